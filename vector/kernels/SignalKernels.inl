@@ -1,0 +1,2 @@
+// Signal kernel templates, written against the class description `Class` of the
+// including namespace (vector types Vf, Vd, VfN, VdN, Vi; scalar operations S).

@@ -1,0 +1,32 @@
+// TNWAVX kernels. Built with only this class's instruction-set flags; everything instantiated here
+// lives in namespace tnw_avx so that the linker cannot mix it with another class's code.
+#include "TNWAVX.h"
+
+#include "KernelIncludes.h"
+
+namespace tnw_avx
+{
+#include "KernelForm.inl"
+#include "VectorOps128.inl"
+#include "VectorOps256.inl"
+
+/// What this class computes with.
+struct Class
+{
+    static constexpr unsigned alignment = 32;
+    static constexpr bool fused = false;
+    using Vf = F256;
+    using Vd = D256;
+    using VfN = F256;
+    using VdN = D256;
+    using Vi = I128;  // integer vector arithmetic is 128 bits wide, the alignment test stays at 32
+    static constexpr unsigned intAlignment = 32;
+    using S = ScalarOps<false>;
+};
+
+#include "KernelFamilies.inl"
+} // namespace tnw_avx
+
+#define TNW_CLASS TNWAVX
+#define TNW_NS tnw_avx
+#include "ClassMembers.inl"

@@ -1,0 +1,35 @@
+// TNWAVX512F kernels. Built with only this class's instruction-set flags; everything instantiated here
+// lives in namespace tnw_avx512f so that the linker cannot mix it with another class's code.
+#include "TNWAVX512F.h"
+
+#include "KernelIncludes.h"
+
+namespace tnw_avx512f
+{
+#include "KernelForm.inl"
+#include "VectorOps128.inl"
+#include "VectorOps256.inl"
+#include "VectorOpsFMA.inl"
+#include "VectorOpsInt256.inl"
+#include "VectorOps512.inl"
+
+/// What this class computes with.
+struct Class
+{
+    static constexpr unsigned alignment = 64;
+    static constexpr bool fused = true;
+    using Vf = F512;
+    using Vd = D512;
+    using VfN = F256F;  // 256-bit kernels test 32-byte alignment
+    using VdN = D256F;
+    using Vi = I512;
+    static constexpr unsigned intAlignment = 64;
+    using S = ScalarOps<true>;
+};
+
+#include "KernelFamilies.inl"
+} // namespace tnw_avx512f
+
+#define TNW_CLASS TNWAVX512F
+#define TNW_NS tnw_avx512f
+#include "ClassMembers.inl"

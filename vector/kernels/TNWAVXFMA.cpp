@@ -1,0 +1,33 @@
+// TNWAVXFMA kernels. Built with only this class's instruction-set flags; everything instantiated here
+// lives in namespace tnw_avxfma so that the linker cannot mix it with another class's code.
+#include "TNWAVXFMA.h"
+
+#include "KernelIncludes.h"
+
+namespace tnw_avxfma
+{
+#include "KernelForm.inl"
+#include "VectorOps128.inl"
+#include "VectorOps256.inl"
+#include "VectorOpsFMA.inl"
+
+/// What this class computes with.
+struct Class
+{
+    static constexpr unsigned alignment = 32;
+    static constexpr bool fused = true;
+    using Vf = F256F;
+    using Vd = D256F;
+    using VfN = F256F;
+    using VdN = D256F;
+    using Vi = I128;  // integer vector arithmetic is 128 bits wide, the alignment test stays at 32
+    static constexpr unsigned intAlignment = 32;
+    using S = ScalarOps<true>;
+};
+
+#include "KernelFamilies.inl"
+} // namespace tnw_avxfma
+
+#define TNW_CLASS TNWAVXFMA
+#define TNW_NS tnw_avxfma
+#include "ClassMembers.inl"

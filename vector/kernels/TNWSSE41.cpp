@@ -1,0 +1,31 @@
+// TNWSSE41 kernels. Built with only this class's instruction-set flags; everything instantiated here
+// lives in namespace tnw_sse41 so that the linker cannot mix it with another class's code.
+#include "TNWSSE41.h"
+
+#include "KernelIncludes.h"
+
+namespace tnw_sse41
+{
+#include "KernelForm.inl"
+#include "VectorOps128.inl"
+
+/// What this class computes with.
+struct Class
+{
+    static constexpr unsigned alignment = 16;
+    static constexpr bool fused = false;
+    using Vf = F128;   // float kernels
+    using Vd = D128;   // double kernels
+    using VfN = F128;  // kernels that the widest class runs on 256-bit vectors
+    using VdN = D128;
+    using Vi = I128;   // integer kernels
+    static constexpr unsigned intAlignment = 16;
+    using S = ScalarOps<false>;
+};
+
+#include "KernelFamilies.inl"
+} // namespace tnw_sse41
+
+#define TNW_CLASS TNWSSE41
+#define TNW_NS tnw_sse41
+#include "ClassMembers.inl"
