@@ -6,12 +6,14 @@
 #include <stdexcept>
 
 #include "TNWDispatch.h"
+#include "TNWPlatformVector.h"
 
 namespace
 {
 void fillElements(float* p, unsigned n, float v) { vTNW_activeSIMD->vFill(p, v, n); }
 void fillElements(double* p, unsigned n, double v) { vTNW_activeSIMD->vFill(p, v, n); }
 void fillElements(char* p, unsigned n, char v) { std::memset(p, v, n); }
+void fillElements(int* p, unsigned n, int v) { tnw::platform::fillInt(&v, p, 1, n); }
 template <typename T>
 void fillElements(T* p, unsigned n, T v)
 {

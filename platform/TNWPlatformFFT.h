@@ -1,0 +1,83 @@
+// Platform radix-2 FFT on split-complex data.
+//
+// A setup is made once per transform length N = 2^log2n (never on the audio path) and serves
+// transforms of exactly that length. Conventions, with X[k] = sum x[n] e^(-2 pi i k n / N) and
+// the unnormalised inverse y[n] = sum X[k] e^(+2 pi i k n / N):
+// - Complex transforms are unnormalised in both directions.
+// - Real data of N values is held as N/2 pairs in a split array: realp[j] = x[2j], imagp[j] = x[2j + 1].
+// - A real spectrum is held packed in N/2 pairs: realp[0] = DC, imagp[0] = Nyquist (both real),
+//   realp[k], imagp[k] = bin k for 1 <= k < N/2.
+// - The real forward transform yields the packed form of 2X (twice the DFT); the real inverse
+//   of a packed X yields y, the unnormalised inverse. Forward then inverse gives 2N x.
+// - Real transforms need N >= 2; complex transforms accept N >= 1.
+// - temp is a scratch pair; each of its arrays needs fftScratchLength(log2n) elements.
+//
+// Threads: making and destroying setups is serialised internally and may happen on any thread;
+// transforms on distinct data may run on any number of threads at once with one setup.
+#pragma once
+
+#include <memory>
+
+#include "TNWPlatformVector.h"
+
+namespace tnw::platform
+{
+enum class FFTDirection
+{
+    Forward = 1,
+    Inverse = -1
+};
+
+/// Plans for one length and precision (float or double).
+template <typename T>
+class FFTSetup
+{
+public:
+    /// Plans every transform of length 2^log2n; throws std::bad_alloc when planning fails.
+    explicit FFTSetup(unsigned log2n);
+    ~FFTSetup();
+    FFTSetup(FFTSetup const&) = delete;
+    FFTSetup& operator=(FFTSetup const&) = delete;
+
+    unsigned log2Length() const { return log2n; }
+    unsigned long length() const { return 1ul << log2n; }
+
+    struct Plans;
+    Plans const& planSet() const { return *plans; }
+
+private:
+    unsigned log2n;
+    std::unique_ptr<Plans> plans;
+};
+
+/// Elements each array of a temp pair needs for transforms of length 2^log2n.
+unsigned long fftScratchLength(unsigned log2n);
+
+/// Complex transform of N points from in to out (in == out: in place); temp is not needed.
+template <typename T>
+void fftComplex(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComplex<T> const* out,
+                FFTDirection direction);
+
+/// Real forward transform in place: z holds N real values as N/2 pairs; afterwards the packed 2X.
+template <typename T>
+void fftRealForward(FFTSetup<T> const& setup, SplitComplex<T> const* z, SplitComplex<T> const* temp);
+
+/// Real inverse transform from a packed spectrum in to N real values as N/2 pairs in out
+/// (in == out allowed); in is not changed unless it is out.
+template <typename T>
+void fftRealInverse(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComplex<T> const* out,
+                    SplitComplex<T> const* temp);
+
+/// Real forward transform of N contiguous values x into N/2 + 1 bins X (unscaled, unpacked):
+/// out.realp[k] = Re X[k], out.imagp[k] = Im X[k] for 0 <= k <= N/2.
+template <typename T>
+void fftRealToBins(FFTSetup<T> const& setup, T const* x, SplitComplex<T> const* out);
+
+/// Real inverse transform of N/2 + 1 bins (unpacked, imaginary parts of DC and Nyquist ignored)
+/// into N contiguous values y. The bins are used as scratch and lost.
+template <typename T>
+void fftBinsToReal(FFTSetup<T> const& setup, SplitComplex<T> const* bins, T* y);
+
+extern template class FFTSetup<float>;
+extern template class FFTSetup<double>;
+} // namespace tnw::platform

@@ -1,0 +1,537 @@
+#include "vTNW_Algorithms.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "TNWDispatch.h"
+#include "TNWPlatformVector.h"
+#include "vTNW_Platform.h"
+
+namespace P = tnw::platform;
+
+namespace
+{
+template <typename T>
+struct Constants;
+
+// Each value is the one the level, phase and window conversions are defined with; they are
+// written out rather than computed (20 / log(10) computed in double is one bit off).
+template <>
+struct Constants<float>
+{
+    static constexpr float twentyOverLn10 = 8.68588924407959f;
+    static constexpr float ln10OverTwenty = 0.115129254758358f;
+    static constexpr float ln2 = 0.6931471824645996f;
+    static constexpr float pi = 3.1415927410125732f;
+    static constexpr float twoPi = 6.2831854820251465f;
+};
+
+template <>
+struct Constants<double>
+{
+    static constexpr double twentyOverLn10 = 8.685889638065037;
+    static constexpr double ln10OverTwenty = 0.11512925464970228;
+    static constexpr double ln2 = 0.6931471805599453;
+    static constexpr double pi = 3.141592653589793;
+    static constexpr double twoPi = 6.283185307179586;
+    static constexpr double twoOverPi = 0.6366197723675814;
+};
+
+template <typename T>
+void vsMul(T const* a, T s, T* out, unsigned int n)
+{
+    vTNW_activeSIMD->vsMul(a, s, out, n);
+}
+
+template <typename T>
+void vsAdd(T const* a, T s, T* out, unsigned int n)
+{
+    vTNW_activeSIMD->vsAdd(a, s, out, n);
+}
+
+template <typename T>
+T magnitude(T v)
+{
+    return std::fabs(v);
+}
+
+template <typename T, typename Key>
+void runningMax(T const* in, T* out, unsigned int n, bool reverse, Key key)
+{
+    if (n == 0)
+        return;
+    if (!reverse)
+    {
+        T m = key(in[0]);
+        out[0] = m;
+        for (unsigned int i = 1; i < n; ++i)
+        {
+            T const v = key(in[i]);
+            if (v > m)
+                m = v;
+            out[i] = m;
+        }
+        return;
+    }
+    T m = key(in[n - 1]);
+    out[n - 1] = m;
+    for (unsigned int i = n - 1; i-- > 0;)
+    {
+        T const v = key(in[i]);
+        if (v > m)
+            m = v;
+        out[i] = m;
+    }
+}
+
+template <typename T>
+void butterworth(T fc, T order, bool highpass, T const* f, T* out, unsigned int n)
+{
+    if (highpass)
+        vTNW_activeSIMD->svDiv(fc, f, out, n);
+    else
+        vsMul(f, T(1) / fc, out, n);
+    T const g = order + order;
+    if (g == T(0))
+        vTNW_activeSIMD->vFill(out, T(1), n);
+    else if (g != T(1))
+    {
+        vTNW_vLog(out, out, n);
+        vsMul(out, g, out, n);
+        vTNW_vExp(out, out, n);
+    }
+    vsAdd(out, T(1), out, n);
+    vTNW_vInvSqrt(out, out, n);
+}
+
+template <typename T>
+void cartToPolar(T const* re, T const* im, T* mag, T* phase, unsigned int n)
+{
+    if (mag != re && mag != im)
+    {
+        vTNW_vDist(re, im, mag, n);
+        vTNW_vAtan2(im, re, phase, n);
+        return;
+    }
+    // mag overwrites an input: each element's inputs are read before its results are stored.
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        T const a = re[i];
+        T const b = im[i];
+        T const angle = (a == T(0) && b == T(0)) ? T(0) : std::atan2(b, a);
+        phase[i] = angle;
+        mag[i] = std::sqrt(b * b + a * a);
+    }
+}
+
+template <typename T>
+void polarToCart(T const* mag, T const* phase, T* re, T* im, unsigned int n)
+{
+    vTNW_vSinCos(phase, im, re, n);
+    vTNW_activeSIMD->vMul(mag, re, n);
+    vTNW_activeSIMD->vMul(mag, im, n);
+}
+
+template <typename T>
+void rangeToScaleOffset(TNWRange<T> from, TNWRange<T> to, T& s, T& o)
+{
+    s = (to.end - to.start) / (from.end - from.start);
+    o = std::fma(from.start, -s, to.start);
+}
+
+template <typename T>
+T smallestNormal()
+{
+    return std::numeric_limits<T>::min();
+}
+} // namespace
+
+#define TNW_DEFINE_ALGORITHMS(T)                                                                                   \
+    bool vTNW_isZero(T const* a, unsigned int n)                                                                   \
+    {                                                                                                              \
+        for (unsigned int i = 0; i < n; ++i)                                                                       \
+            if (!(a[i] == T(0)))                                                                                   \
+                return false;                                                                                      \
+        return true;                                                                                               \
+    }                                                                                                              \
+    bool vTNW_equals(T const* a, T const* b, unsigned int n)                                                       \
+    {                                                                                                              \
+        for (unsigned int i = 0; i < n; ++i)                                                                       \
+            if (!(a[i] == b[i]))                                                                                   \
+                return false;                                                                                      \
+        return true;                                                                                               \
+    }                                                                                                              \
+    bool vTNW_containsNaN(T const* a, unsigned int n)                                                              \
+    {                                                                                                              \
+        for (unsigned int i = 0; i < n; ++i)                                                                       \
+            if (a[i] != a[i])                                                                                      \
+                return true;                                                                                       \
+        return false;                                                                                              \
+    }                                                                                                              \
+    void vTNW_vRunningSum(T const* in, T s, T* out, unsigned int n)                                                \
+    {                                                                                                              \
+        T const w = s;                                                                                             \
+        P::runningSum(in, 1, &w, out, 1, n);                                                                       \
+    }                                                                                                              \
+    void vTNW_vrsumMod(T* a, unsigned int n)                                                                       \
+    {                                                                                                              \
+        if (n < 2)                                                                                                 \
+            return;                                                                                                \
+        T const first = a[0];                                                                                      \
+        a[1] = a[1] + a[0];                                                                                        \
+        T const one = 1;                                                                                           \
+        P::runningSum(a, 1, &one, a, 1, n);                                                                        \
+        a[0] = first;                                                                                              \
+    }                                                                                                              \
+    void vTNW_vRunningMax(T const* in, T* out, unsigned int n, bool reverse)                                       \
+    {                                                                                                              \
+        runningMax(in, out, n, reverse, [](T v) { return v; });                                                    \
+    }                                                                                                              \
+    void vTNW_vRunningMaxMag(T const* in, T* out, unsigned int n, bool reverse)                                    \
+    {                                                                                                              \
+        runningMax(in, out, n, reverse, magnitude<T>);                                                             \
+    }                                                                                                              \
+    void vTNW_vSlideWinSum(T const* in, T* out, unsigned int n, unsigned int w)                                    \
+    {                                                                                                              \
+        P::slidingSum(in, 1, out, 1, n, w);                                                                        \
+    }                                                                                                              \
+    void vTNW_vUndenormalize(T const* in, T* out, unsigned int n)                                                  \
+    {                                                                                                              \
+        T const tiny = smallestNormal<T>();                                                                        \
+        for (unsigned int i = 0; i < n; ++i)                                                                       \
+        {                                                                                                          \
+            T const v = in[i];                                                                                     \
+            out[i] = std::fabs(v) < tiny ? T(0) : v; /* NaN compares false and passes */                          \
+        }                                                                                                          \
+    }                                                                                                              \
+    void vTNW_vReverse(T* a, unsigned int n) { P::reverse(a, 1, n); }                                              \
+    void vTNW_vIndex(T const* table, T const* idx, T* out, unsigned int n)                                         \
+    {                                                                                                              \
+        P::indexLookup(table, idx, 1, out, 1, n);                                                                  \
+    }                                                                                                              \
+    void vTNW_vRealToComplex(T const* re, T const* im, TNWComplex<T>* out, unsigned int n)                         \
+    {                                                                                                              \
+        P::SplitComplex<T> const z{const_cast<T*>(re), const_cast<T*>(im)};                                       \
+        P::splitToInterleaved(&z, 1, reinterpret_cast<T*>(out), 2, n);                                             \
+    }                                                                                                              \
+    void vTNW_vDist(T const* a, T const* b, T* out, unsigned int n) { P::distance(a, 1, b, 1, out, 1, n); }        \
+    void vTNW_vRamp(T start, T step, T* out, unsigned int n)                                                       \
+    {                                                                                                              \
+        T const a = start, b = step;                                                                               \
+        P::ramp(&a, &b, out, 1, n);                                                                                \
+    }                                                                                                              \
+    void vTNW_vLinSpace(T* out, TNWRange<T> r, unsigned int n)                                                     \
+    {                                                                                                              \
+        /* One point has no step: it is the start (the step formula would divide by zero). */                     \
+        if (n == 1)                                                                                                \
+        {                                                                                                          \
+            out[0] = r.start;                                                                                      \
+            return;                                                                                                \
+        }                                                                                                          \
+        T const step = (r.end - r.start) / static_cast<T>(n - 1u);                                                 \
+        vTNW_vRamp(r.start, step, out, n);                                                                         \
+    }                                                                                                              \
+    void vTNW_vsMin(T const* in, T s, T* out, unsigned int n)                                                      \
+    {                                                                                                              \
+        for (unsigned int i = 0; i < n; ++i)                                                                       \
+            out[i] = in[i] < s ? in[i] : s;                                                                        \
+    }                                                                                                              \
+    void vTNW_vsMax(T const* in, T s, T* out, unsigned int n)                                                      \
+    {                                                                                                              \
+        T const t = s;                                                                                             \
+        P::threshold(in, 1, &t, out, 1, n);                                                                        \
+    }                                                                                                              \
+    void vTNW_vMove(T const* src, T* dst, unsigned int n)                                                          \
+    {                                                                                                              \
+        if (n != 0)                                                                                                \
+            std::memmove(dst, src, static_cast<std::size_t>(n) * sizeof(T));                                      \
+    }                                                                                                              \
+    void vTNW_vClr(T* a, int stride, unsigned int n) { P::clear(a, stride, n); }                                   \
+    void vTNW_vAmpToDecibels(T const* in, T* out, unsigned int n)                                                  \
+    {                                                                                                              \
+        vTNW_vLog(in, out, n);                                                                                     \
+        vsMul(out, Constants<T>::twentyOverLn10, out, n);                                                          \
+    }                                                                                                              \
+    void vTNW_vDecibelsToAmp(T const* in, T* out, unsigned int n)                                                  \
+    {                                                                                                              \
+        vsMul(in, Constants<T>::ln10OverTwenty, out, n);                                                           \
+        vTNW_vExp(out, out, n);                                                                                    \
+    }                                                                                                              \
+    void vTNW_vLog2(T const* in, T* out, unsigned int n)                                                           \
+    {                                                                                                              \
+        vTNW_vLog(in, out, n);                                                                                     \
+        vTNW_vsDiv(out, Constants<T>::ln2, out, n);                                                                \
+    }                                                                                                              \
+    void vTNW_vExp2(T const* in, T* out, unsigned int n)                                                           \
+    {                                                                                                              \
+        vsMul(in, Constants<T>::ln2, out, n);                                                                      \
+        vTNW_vExp(out, out, n);                                                                                    \
+    }                                                                                                              \
+    void vTNW_vExpConstBase(T base, T const* in, T* out, unsigned int n)                                           \
+    {                                                                                                              \
+        T const c = std::log(base);                                                                                \
+        vsMul(in, c, out, n);                                                                                      \
+        vTNW_vExp(out, out, n);                                                                                    \
+    }                                                                                                              \
+    void vTNW_vPow(T const* base, T const* exponent, T* out, unsigned int n)                                       \
+    {                                                                                                              \
+        int const c = static_cast<int>(n);                                                                         \
+        P::vecPow(out, exponent, base, &c);                                                                        \
+    }                                                                                                              \
+    void vTNW_vConstantPow(T const* in, T p, T* out, unsigned int n)                                               \
+    {                                                                                                              \
+        if (p == T(0))                                                                                             \
+        {                                                                                                          \
+            vTNW_activeSIMD->vFill(out, T(1), n);                                                                  \
+            return;                                                                                                \
+        }                                                                                                          \
+        if (p == T(1))                                                                                             \
+        {                                                                                                          \
+            if (in != out && n != 0)                                                                               \
+                std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(T));                                     \
+            return;                                                                                                \
+        }                                                                                                          \
+        vTNW_vLog(in, out, n);                                                                                     \
+        vsMul(out, p, out, n);                                                                                     \
+        vTNW_vExp(out, out, n);                                                                                    \
+    }                                                                                                              \
+    void vTNW_vPhaseWrap(T const* in, T period, T* out, unsigned int n)                                            \
+    {                                                                                                              \
+        T const r = T(1) / period;                                                                                 \
+        vsMul(in, r, out, n);                                                                                      \
+        vTNW_vFrac(out, out, n);                                                                                   \
+        vsMul(out, period, out, n);                                                                                \
+    }                                                                                                              \
+    void vTNW_vConstantMod(T const* in, T period, T* out, unsigned int n) { vTNW_vPhaseWrap(in, period, out, n); } \
+    void vTNW_vClipWrapI(T const* in, T* out, unsigned int n) { vTNW_vFrac(in, out, n); }                          \
+    void vTNW_vClipWrapII(T const* in, T* out, unsigned int n)                                                     \
+    {                                                                                                              \
+        vsMul(in, T(0.5), out, n);                                                                                 \
+        vTNW_vRound(out, out, n);                                                                                  \
+        vsMul(out, T(-2), out, n);                                                                                 \
+        vTNW_activeSIMD->vAdd(out, in, out, n);                                                                    \
+    }                                                                                                              \
+    void vTNW_vClipMirror(T const* in, T* out, unsigned int n)                                                     \
+    {                                                                                                              \
+        vsMul(in, T(0.5), out, n);                                                                                 \
+        vTNW_vRound(out, out, n);                                                                                  \
+        vsMul(out, T(2), out, n);                                                                                  \
+        vTNW_activeSIMD->vSub(out, in, out, n);                                                                    \
+        vTNW_vAbs(out, out, n);                                                                                    \
+        vTNW_vCopySign(out, in, out, n);                                                                           \
+    }                                                                                                              \
+    void vTNW_vWrapGreaterThan(T* x, T* thr, T* w, T* out, unsigned int n)                                         \
+    {                                                                                                              \
+        T const t = *thr;                                                                                          \
+        T const negW = -*w;                                                                                        \
+        P::threshold<T>(x, 1, &t, out, 1, n);                                                                      \
+        vTNW_vNeg(out, out, n);                                                                                    \
+        vsAdd(out, *w, out, n);                                                                                    \
+        /* out = ((x + out) + (-w)) + out, each sum rounded on its own as in separate passes, without  */          \
+        /* using the caller's x or w as working space, so a second call wraps the same way.           */          \
+        for (unsigned int i = 0; i < n; ++i)                                                                       \
+        {                                                                                                          \
+            T const o = out[i];                                                                                    \
+            T s = x[i] + o;                                                                                        \
+            s = s + negW;                                                                                          \
+            out[i] = s + o;                                                                                        \
+        }                                                                                                          \
+    }                                                                                                              \
+    void vTNW_vSquareNorm(T* phase, T* out, unsigned int n)                                                        \
+    {                                                                                                              \
+        vsAdd<T>(phase, T(0.25), out, n);                                                                          \
+        vTNW_vFrac(out, out, n);                                                                                   \
+        vTNW_vRound(out, out, n);                                                                                  \
+    }                                                                                                              \
+    void vTNW_vSquareNormBiased(T* phase, T* out, T* exponent, unsigned int n)                                     \
+    {                                                                                                              \
+        vTNW_activeSIMD->vTriNorm(phase, out, n);                                                                  \
+        int const c = static_cast<int>(n);                                                                         \
+        P::vecPow(out, exponent, out, &c);                                                                         \
+        vTNW_vRound(out, out, n);                                                                                  \
+    }                                                                                                              \
+    void vTNW_vSineNorm(T const* phase, T* out, unsigned int n)                                                    \
+    {                                                                                                              \
+        vsMul(phase, Constants<T>::twoPi, out, n);                                                                 \
+        vTNW_vCos(out, out, n);                                                                                    \
+        vTNW_vsMulsAdd(out, T(-0.5), T(0.5), out, n);                                                              \
+    }                                                                                                              \
+    void vTNW_vHann(T* w, unsigned int n, vTNW_vHann_Type type)                                                    \
+    {                                                                                                              \
+        P::hannWindow(w, n);                                                                                       \
+        if (type == vTNW_vHann_UnitMean)                                                                           \
+            vsMul(w, T(2), w, n);                                                                                  \
+    }                                                                                                              \
+    void vTNW_vSincD(T* x, T* out, unsigned int n)                                                                 \
+    {                                                                                                              \
+        vsMul(x, Constants<T>::pi, x, n);                                                                          \
+        vTNW_vSin(x, out, n);                                                                                      \
+        for (unsigned int i = 0; i < n; ++i)                                                                       \
+            if (x[i] == T(0))                                                                                      \
+            {                                                                                                      \
+                out[i] = T(1);                                                                                     \
+                x[i] = T(1);                                                                                       \
+            }                                                                                                      \
+        vTNW_vDiv(out, x, out, n);                                                                                 \
+    }                                                                                                              \
+    void vTNW_vExpComplex(T const* re, T const* im, T* mag, T* outRe, T* outIm, unsigned int n)                    \
+    {                                                                                                              \
+        vTNW_vExp(re, mag, n);                                                                                     \
+        vTNW_vSinCos(im, outIm, outRe, n);                                                                         \
+        vTNW_activeSIMD->vMul(mag, outRe, n);                                                                      \
+        vTNW_activeSIMD->vMul(mag, outIm, n);                                                                      \
+    }                                                                                                              \
+    void vTNW_vCartToPolar(T const* re, T const* im, T* mag, T* phase, unsigned int n)                             \
+    {                                                                                                              \
+        cartToPolar(re, im, mag, phase, n);                                                                        \
+    }                                                                                                              \
+    void vTNW_vPolarToCart(T const* mag, T const* phase, T* re, T* im, unsigned int n)                             \
+    {                                                                                                              \
+        polarToCart(mag, phase, re, im, n);                                                                        \
+    }                                                                                                              \
+    void vTNW_vRect(T const* mag, T const* phase, T* re, T* im, unsigned int n)                                    \
+    {                                                                                                              \
+        polarToCart(mag, phase, re, im, n);                                                                        \
+    }                                                                                                              \
+    void vTNW_vOneMinus(T const* in, T* out, unsigned int n) { vTNW_vsMulsAdd(in, T(-1), T(1), out, n); }          \
+    void vTNW_vMulOneMinus(T const* a, T const* b, T* out, unsigned int n)                                         \
+    {                                                                                                              \
+        P::mulThenSub(a, 1, b, 1, a, 1, out, 1, n);                                                                \
+        vTNW_vNeg(out, out, n);                                                                                    \
+    }                                                                                                              \
+    void vTNW_vScale(T const* in, TNWRange<T> from, T* out, TNWRange<T> to, unsigned int n)                        \
+    {                                                                                                              \
+        vsAdd(in, -from.start, out, n);                                                                            \
+        T const s = (to.end - to.start) / (from.end - from.start);                                                 \
+        vTNW_vsMulsAdd(out, s, to.start, out, n);                                                                  \
+    }                                                                                                              \
+    void vTNW_vButterworthResp(T fc, T order, bool highpass, T const* f, T* out, unsigned int n)                   \
+    {                                                                                                              \
+        butterworth(fc, order, highpass, f, out, n);                                                               \
+    }                                                                                                              \
+    void vTNW_vLinkwitzRileyResp(T fc, T order, bool highpass, T const* f, T* out, unsigned int n)                 \
+    {                                                                                                              \
+        butterworth(fc, order * T(0.5), highpass, f, out, n);                                                      \
+        vTNW_activeSIMD->vSq(out, n);                                                                              \
+    }                                                                                                              \
+    void vTNW_vTabiExtrp(T const* x, TNWRange<T> from, TNWRange<T> to, T const* table, unsigned int M, T* out,     \
+                         unsigned int n)                                                                            \
+    {                                                                                                              \
+        T s, o;                                                                                                    \
+        rangeToScaleOffset(from, to, s, o);                                                                        \
+        vTNW_activeSIMD->vTabiExtrp(x, s, o, table, M, out, n);                                                    \
+    }
+
+TNW_DEFINE_ALGORITHMS(float)
+TNW_DEFINE_ALGORITHMS(double)
+#undef TNW_DEFINE_ALGORITHMS
+
+void vTNW_vTabi(float const* x, TNWRange<float> from, TNWRange<float> to, float const* table, unsigned int M,
+                float* out, unsigned int n)
+{
+    float s, o;
+    rangeToScaleOffset(from, to, s, o);
+    vTNW_vTabi(x, s, o, table, M, out, n); // the platform's lookup
+}
+
+void vTNW_vTabi(double const* x, TNWRange<double> from, TNWRange<double> to, double const* table, unsigned int M,
+                double* out, unsigned int n)
+{
+    double s, o;
+    rangeToScaleOffset(from, to, s, o);
+    vTNW_activeSIMD->vTabi(x, s, o, table, M, out, n);
+}
+
+#define TNW_DEFINE_BLOCK_COPY(E)                                                                                   \
+    void vTNW_vCopy(E const* src, E* dst, unsigned int n)                                                          \
+    {                                                                                                              \
+        if (n != 0)                                                                                                \
+            std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(E));                                        \
+    }
+TNW_DEFINE_BLOCK_COPY(float)
+TNW_DEFINE_BLOCK_COPY(double)
+TNW_DEFINE_BLOCK_COPY(int)
+TNW_DEFINE_BLOCK_COPY(unsigned int)
+TNW_DEFINE_BLOCK_COPY(unsigned long)
+TNW_DEFINE_BLOCK_COPY(bool)
+TNW_DEFINE_BLOCK_COPY(char)
+TNW_DEFINE_BLOCK_COPY(short)
+#undef TNW_DEFINE_BLOCK_COPY
+
+#define TNW_DEFINE_CLEAR(E)                                                                                        \
+    void vTNW_vClr(E* a, unsigned int n)                                                                           \
+    {                                                                                                              \
+        if (n != 0)                                                                                                \
+            std::memset(a, 0, static_cast<std::size_t>(n) * sizeof(E));                                            \
+    }
+TNW_DEFINE_CLEAR(float)
+TNW_DEFINE_CLEAR(double)
+TNW_DEFINE_CLEAR(unsigned int)
+TNW_DEFINE_CLEAR(int)
+TNW_DEFINE_CLEAR(char)
+TNW_DEFINE_CLEAR(short)
+#undef TNW_DEFINE_CLEAR
+
+void vTNW_vFill(unsigned int* a, unsigned int v, unsigned int n)
+{
+    for (unsigned int i = 0; i < n; ++i)
+        a[i] = v;
+}
+
+void vTNW_vFill(int* a, int v, unsigned int n)
+{
+    int const value = v;
+    P::fillInt(&value, a, 1, n);
+}
+
+void vTNW_vFill(char* a, char v, unsigned int n)
+{
+    if (n != 0)
+        std::memset(a, v, n);
+}
+
+void vTNW_vFill(short* a, short v, unsigned int n)
+{
+    for (unsigned int i = 0; i < n; ++i)
+        a[i] = v;
+}
+
+void vTNW_pause()
+{
+    _mm_pause();
+}
+
+void vTNW_vWaveshapeAtan(double const* in, double k, double* out, unsigned int n)
+{
+    double const kk = k * Constants<double>::twoOverPi;
+    vTNW_vsDiv(in, kk, out, n);
+    vTNW_vAtan(out, out, n);
+    vsMul(out, kk, out, n);
+}
+
+void vTNW_vCartToPolarFast(float const* re, float const* im, float* mag, float* phase, unsigned int n)
+{
+    cartToPolar(re, im, mag, phase, n);
+}
+
+void vTNW_vRectFast(float const* mag, float const* phase, float* re, float* im, unsigned int n)
+{
+    polarToCart(mag, phase, re, im, n);
+}
+
+template <typename T>
+void vTNW_vCircShift(T const* in, unsigned int shift, T* out, unsigned int n)
+{
+    if (in == out)
+        throw std::runtime_error("Overlapping arrays in vTNW_vCircShift");
+    if (n <= shift)
+        return;
+    std::memcpy(out + shift, in, static_cast<std::size_t>(n - shift) * sizeof(T));
+    std::memcpy(out, in + (n - shift), static_cast<std::size_t>(shift) * sizeof(T));
+}
+
+template void vTNW_vCircShift<float>(float const*, unsigned int, float*, unsigned int);
+template void vTNW_vCircShift<double>(double const*, unsigned int, double*, unsigned int);

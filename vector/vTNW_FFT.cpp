@@ -1,0 +1,375 @@
+#include "vTNW_FFT.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "TNWDispatch.h"
+
+namespace vTNW_FFT
+{
+namespace P = tnw::platform;
+
+unsigned int nextPowerOfTwo(unsigned int n)
+{
+    unsigned int m = n - 1u;
+    m |= m >> 1;
+    m |= m >> 2;
+    m |= m >> 4;
+    m |= m >> 8;
+    m |= m >> 16;
+    return m + 1u;
+}
+
+int log2Length(unsigned int n)
+{
+    // log2(0) has no value; a length of 0 is given log2N = 0.
+    if (n == 0)
+        return 0;
+    return static_cast<int>(std::log2(static_cast<double>(n)));
+}
+
+namespace
+{
+// Work arrays are aligned for the FFT's vector code (64 bytes covers every instruction set).
+template <typename T>
+T* allocateWork(unsigned long n)
+{
+    if (n == 0)
+        return nullptr;
+    void* p = nullptr;
+    if (posix_memalign(&p, 64, n * sizeof(T)) != 0)
+        throw std::bad_alloc();
+    return static_cast<T*>(p);
+}
+
+template <typename T>
+void scale(T* p, T f, unsigned int n)
+{
+    vTNW_activeSIMD->vsMul(p, f, p, n);
+}
+
+template <typename T>
+P::SplitComplex<T> pair(T const* re, T const* im)
+{
+    return {const_cast<T*>(re), const_cast<T*>(im)};
+}
+
+template <DataType D, typename T>
+FFTData<D, T>& stateOf(FFTDataBase<T>* data)
+{
+    return *static_cast<FFTData<D, T>*>(data);
+}
+
+template <typename T>
+void complexTransform(FFTDataBase<T>* base, T const* inRe, T const* inIm, T* outRe, T* outIm,
+                      P::FFTDirection direction)
+{
+    auto& d = stateOf<Complex>(base);
+    if (d.setup == nullptr)
+        return; // length 0
+    auto const in = pair(inRe, inIm);
+    auto const out = pair<T>(outRe, outIm);
+    P::fftComplex(*d.setup, &in, &out, direction);
+}
+} // namespace
+
+template <typename T>
+FFTDataBase<T>::~FFTDataBase() = default;
+
+template <DataType D, typename T>
+FFTData<D, T>::FFTData(unsigned int n)
+{
+    this->log2N = log2Length(n);
+    this->N = nextPowerOfTwo(n);
+    if (this->N != n)
+        throw std::runtime_error("vTNW_FFT: FFT length is not a power of two");
+    try
+    {
+        if (n != 0)
+        {
+            init(static_cast<unsigned int>(this->log2N));
+            tempLength = std::max<unsigned long>(4ul * std::min(n, 16384u), P::fftScratchLength(this->log2N));
+        }
+        temp.realp = allocateWork<T>(tempLength);
+        temp.imagp = allocateWork<T>(tempLength);
+        unsigned long const splitLength = static_cast<unsigned long>(n & ~1u) + 2;
+        split.realp = allocateWork<T>(splitLength);
+        split.imagp = allocateWork<T>(splitLength);
+    }
+    catch (...)
+    {
+        std::free(split.imagp);
+        std::free(split.realp);
+        std::free(temp.imagp);
+        std::free(temp.realp);
+        delete setup;
+        throw;
+    }
+}
+
+template <DataType D, typename T>
+FFTData<D, T>::~FFTData()
+{
+    std::free(split.imagp);
+    std::free(split.realp);
+    std::free(temp.imagp);
+    std::free(temp.realp);
+    delete setup;
+}
+
+template <DataType D, typename T>
+void FFTData<D, T>::init(unsigned int log2n)
+{
+    auto* fresh = new P::FFTSetup<T>(log2n);
+    delete setup;
+    setup = fresh;
+}
+
+template <typename T>
+void Fwd_RtoC_execute(FFTData<Real, T>* d, T const* in, T* re, T* im)
+{
+    if (d->N < 2)
+        return;
+    unsigned int const h = d->N / 2;
+    auto const bins = P::SplitComplex<T>{d->split.realp, d->split.imagp};
+    P::fftRealToBins(*d->setup, in, &bins);
+    // Pack: the Nyquist value (real) takes the imaginary slot of the DC value (real).
+    std::memcpy(re, bins.realp, h * sizeof(T));
+    im[0] = bins.realp[h];
+    std::memcpy(im + 1, bins.imagp + 1, (h - 1) * sizeof(T));
+}
+
+template <typename T>
+void Inv_CtoR_execute(FFTData<Real, T>* d, T const* re, T const* im, T* out)
+{
+    if (d->N < 2)
+        return;
+    unsigned int const h = d->N / 2;
+    T* const br = d->split.realp;
+    T* const bi = d->split.imagp;
+    std::memcpy(br, re, h * sizeof(T));
+    br[h] = im[0];
+    bi[0] = T(0);
+    std::memcpy(bi + 1, im + 1, (h - 1) * sizeof(T));
+    bi[h] = T(0);
+    auto const bins = P::SplitComplex<T>{br, bi};
+    P::fftBinsToReal(*d->setup, &bins, out);
+}
+
+// ---- Fwd_RtoC ----
+
+template <typename T>
+Fwd_RtoC<T>::Fwd_RtoC(unsigned int N) : data(new FFTData<Real, T>(N))
+{
+}
+
+template <typename T>
+Fwd_RtoC<T>::~Fwd_RtoC()
+{
+    FFTDataBase<T>* d = data;
+    data = nullptr;
+    delete d;
+}
+
+template <typename T>
+void Fwd_RtoC<T>::execute(T const* in, T* re, T* im)
+{
+    Fwd_RtoC_execute(&stateOf<Real>(data), in, re, im);
+}
+
+template <typename T>
+void Fwd_RtoC<T>::executeRaw(T const* in, T* re, T* im)
+{
+    Fwd_RtoC_execute(&stateOf<Real>(data), in, re, im);
+}
+
+template <typename T>
+void Fwd_RtoC<T>::executeTrue(T const* in, T* re, T* im)
+{
+    auto& d = stateOf<Real>(data);
+    Fwd_RtoC_execute(&d, in, re, im);
+    if (d.N < 2)
+        return;
+    T const f = T(1) / static_cast<T>(d.N);
+    scale(re, f, d.N / 2);
+    scale(im, f, d.N / 2);
+}
+
+template <typename T>
+void Fwd_RtoC<T>::execute(T const* in)
+{
+    auto& d = stateOf<Real>(data);
+    if (d.N < 2)
+        return;
+    unsigned int const h = d.N / 2;
+    auto const bins = P::SplitComplex<T>{d.split.realp, d.split.imagp};
+    P::fftRealToBins(*d.setup, in, &bins);
+    bins.imagp[0] = bins.realp[h];
+    // The platform's packed form carries twice the spectrum.
+    T const two = 2;
+    P::mulScalar(bins.realp, 1, &two, bins.realp, 1, h);
+    P::mulScalar(bins.imagp, 1, &two, bins.imagp, 1, h);
+}
+
+template <typename T>
+T Fwd_RtoC<T>::getScale(Scaling s) const
+{
+    return s == ScaleInverse ? T(1) : T(1) / static_cast<T>(data->N);
+}
+
+// ---- Fwd_CtoC ----
+
+template <typename T>
+Fwd_CtoC<T>::Fwd_CtoC(unsigned int N) : data(new FFTData<Complex, T>(N))
+{
+}
+
+template <typename T>
+Fwd_CtoC<T>::~Fwd_CtoC()
+{
+    FFTDataBase<T>* d = data;
+    data = nullptr;
+    delete d;
+}
+
+template <typename T>
+void Fwd_CtoC<T>::execute(T const* inRe, T const* inIm, T* outRe, T* outIm)
+{
+    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Forward);
+}
+
+template <typename T>
+void Fwd_CtoC<T>::executeRaw(T const* inRe, T const* inIm, T* outRe, T* outIm)
+{
+    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Forward);
+}
+
+template <typename T>
+void Fwd_CtoC<T>::executeTrue(T const* inRe, T const* inIm, T* outRe, T* outIm)
+{
+    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Forward);
+    T const f = T(1) / static_cast<T>(data->N);
+    scale(outRe, f, data->N);
+    scale(outIm, f, data->N);
+}
+
+template <typename T>
+T Fwd_CtoC<T>::getScale(Scaling s) const
+{
+    return s == ScaleInverse ? T(1) : T(1) / static_cast<T>(data->N);
+}
+
+// ---- Inv_CtoC ----
+
+template <typename T>
+Inv_CtoC<T>::Inv_CtoC(unsigned int N) : data(new FFTData<Complex, T>(N))
+{
+}
+
+template <typename T>
+Inv_CtoC<T>::~Inv_CtoC()
+{
+    FFTDataBase<T>* d = data;
+    data = nullptr;
+    delete d;
+}
+
+template <typename T>
+void Inv_CtoC<T>::execute(T const* inRe, T const* inIm, T* outRe, T* outIm)
+{
+    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Inverse);
+    T const f = T(1) / static_cast<T>(data->N);
+    scale(outRe, f, data->N);
+    scale(outIm, f, data->N);
+}
+
+template <typename T>
+void Inv_CtoC<T>::executeRaw(T const* inRe, T const* inIm, T* outRe, T* outIm)
+{
+    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Inverse);
+}
+
+template <typename T>
+void Inv_CtoC<T>::executeTrue(T const* inRe, T const* inIm, T* outRe, T* outIm)
+{
+    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Inverse);
+    scale(outRe, T(1), data->N);
+    scale(outIm, T(1), data->N);
+}
+
+template <typename T>
+T Inv_CtoC<T>::getScale(Scaling s) const
+{
+    return s == ScaleInverse ? T(1) / static_cast<T>(data->N) : T(1);
+}
+
+// ---- Inv_CtoR ----
+
+template <typename T>
+Inv_CtoR<T>::Inv_CtoR(unsigned int N) : data(new FFTData<Real, T>(N))
+{
+}
+
+template <typename T>
+Inv_CtoR<T>::~Inv_CtoR()
+{
+    FFTDataBase<T>* d = data;
+    data = nullptr;
+    delete d;
+}
+
+template <typename T>
+void Inv_CtoR<T>::execute(T const* re, T const* im, T* out)
+{
+    auto& d = stateOf<Real>(data);
+    Inv_CtoR_execute(&d, re, im, out);
+    if (d.N < 2)
+        return;
+    scale(out, T(1) / static_cast<T>(d.N), d.N);
+}
+
+template <typename T>
+void Inv_CtoR<T>::executeRaw(T const* re, T const* im, T* out)
+{
+    Inv_CtoR_execute(&stateOf<Real>(data), re, im, out);
+}
+
+template <typename T>
+void Inv_CtoR<T>::executeTrue(T const* re, T const* im, T* out)
+{
+    auto& d = stateOf<Real>(data);
+    Inv_CtoR_execute(&d, re, im, out);
+    if (d.N < 2)
+        return;
+    scale(out, T(1), d.N);
+}
+
+template <typename T>
+T Inv_CtoR<T>::getScale(Scaling s) const
+{
+    return s == ScaleInverse ? T(1) / static_cast<T>(data->N) : T(1);
+}
+
+template class FFTDataBase<float>;
+template class FFTDataBase<double>;
+template class FFTData<Real, float>;
+template class FFTData<Real, double>;
+template class FFTData<Complex, float>;
+template class FFTData<Complex, double>;
+template class Fwd_RtoC<float>;
+template class Fwd_RtoC<double>;
+template class Fwd_CtoC<float>;
+template class Fwd_CtoC<double>;
+template class Inv_CtoC<float>;
+template class Inv_CtoC<double>;
+template class Inv_CtoR<float>;
+template class Inv_CtoR<double>;
+template void Fwd_RtoC_execute<float>(FFTData<Real, float>*, float const*, float*, float*);
+template void Fwd_RtoC_execute<double>(FFTData<Real, double>*, double const*, double*, double*);
+template void Inv_CtoR_execute<float>(FFTData<Real, float>*, float const*, float const*, float*);
+template void Inv_CtoR_execute<double>(FFTData<Real, double>*, double const*, double const*, double*);
+} // namespace vTNW_FFT
