@@ -7,13 +7,15 @@
 // - Real data of N values is held as N/2 pairs in a split array: realp[j] = x[2j], imagp[j] = x[2j + 1].
 // - A real spectrum is held packed in N/2 pairs: realp[0] = DC, imagp[0] = Nyquist (both real),
 //   realp[k], imagp[k] = bin k for 1 <= k < N/2.
-// - The real forward transform yields the packed form of 2X (twice the DFT); the real inverse
-//   of a packed X yields y, the unnormalised inverse. Forward then inverse gives 2N x.
+// - The real forward transform on split pairs yields the packed form of 2X (twice the DFT); the
+//   real inverse of a packed X yields y, the unnormalised inverse. Forward then inverse gives 2N x.
 // - Real transforms need N >= 2; complex transforms accept N >= 1.
-// - temp is a scratch pair; each of its arrays needs fftScratchLength(log2n) elements.
+// - The setup carries its own working arrays: callers pass no scratch, and any array alignment is
+//   accepted.
 //
-// Threads: making and destroying setups is serialised internally and may happen on any thread;
-// transforms on distinct data may run on any number of threads at once with one setup.
+// Threads: making and destroying setups is serialised internally and may happen on any thread.
+// A setup's transforms use its working arrays, so one setup serves one thread at a time;
+// distinct setups may run on different threads at once.
 #pragma once
 
 #include <memory>
@@ -50,33 +52,29 @@ private:
     std::unique_ptr<Plans> plans;
 };
 
-/// Elements each array of a temp pair needs for transforms of length 2^log2n.
-unsigned long fftScratchLength(unsigned log2n);
-
-/// Complex transform of N points from in to out (in == out: in place); temp is not needed.
+/// Complex transform of N points from in to out (in == out: in place).
 template <typename T>
 void fftComplex(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComplex<T> const* out,
                 FFTDirection direction);
 
 /// Real forward transform in place: z holds N real values as N/2 pairs; afterwards the packed 2X.
 template <typename T>
-void fftRealForward(FFTSetup<T> const& setup, SplitComplex<T> const* z, SplitComplex<T> const* temp);
+void fftRealForward(FFTSetup<T> const& setup, SplitComplex<T> const* z);
 
 /// Real inverse transform from a packed spectrum in to N real values as N/2 pairs in out
 /// (in == out allowed); in is not changed unless it is out.
 template <typename T>
-void fftRealInverse(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComplex<T> const* out,
-                    SplitComplex<T> const* temp);
+void fftRealInverse(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComplex<T> const* out);
 
-/// Real forward transform of N contiguous values x into N/2 + 1 bins X (unscaled, unpacked):
-/// out.realp[k] = Re X[k], out.imagp[k] = Im X[k] for 0 <= k <= N/2.
+/// Real forward transform of N contiguous values x into the packed X (not doubled): N/2 values
+/// each in re and im. x is read completely before re and im are written.
 template <typename T>
-void fftRealToBins(FFTSetup<T> const& setup, T const* x, SplitComplex<T> const* out);
+void fftRealToPacked(FFTSetup<T> const& setup, T const* x, T* re, T* im);
 
-/// Real inverse transform of N/2 + 1 bins (unpacked, imaginary parts of DC and Nyquist ignored)
-/// into N contiguous values y. The bins are used as scratch and lost.
+/// Real inverse transform of a packed X (N/2 values each in re and im, not changed) into N
+/// contiguous values y, unnormalised.
 template <typename T>
-void fftBinsToReal(FFTSetup<T> const& setup, SplitComplex<T> const* bins, T* y);
+void fftPackedToReal(FFTSetup<T> const& setup, T const* re, T const* im, T* y);
 
 extern template class FFTSetup<float>;
 extern template class FFTSetup<double>;

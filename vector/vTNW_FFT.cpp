@@ -92,7 +92,7 @@ FFTData<D, T>::FFTData(unsigned int n)
         if (n != 0)
         {
             init(static_cast<unsigned int>(this->log2N));
-            tempLength = std::max<unsigned long>(4ul * std::min(n, 16384u), P::fftScratchLength(this->log2N));
+            tempLength = 4ul * std::min(n, 16384u);
         }
         temp.realp = allocateWork<T>(tempLength);
         temp.imagp = allocateWork<T>(tempLength);
@@ -134,13 +134,7 @@ void Fwd_RtoC_execute(FFTData<Real, T>* d, T const* in, T* re, T* im)
 {
     if (d->N < 2)
         return;
-    unsigned int const h = d->N / 2;
-    auto const bins = P::SplitComplex<T>{d->split.realp, d->split.imagp};
-    P::fftRealToBins(*d->setup, in, &bins);
-    // Pack: the Nyquist value (real) takes the imaginary slot of the DC value (real).
-    std::memcpy(re, bins.realp, h * sizeof(T));
-    im[0] = bins.realp[h];
-    std::memcpy(im + 1, bins.imagp + 1, (h - 1) * sizeof(T));
+    P::fftRealToPacked(*d->setup, in, re, im);
 }
 
 template <typename T>
@@ -148,16 +142,7 @@ void Inv_CtoR_execute(FFTData<Real, T>* d, T const* re, T const* im, T* out)
 {
     if (d->N < 2)
         return;
-    unsigned int const h = d->N / 2;
-    T* const br = d->split.realp;
-    T* const bi = d->split.imagp;
-    std::memcpy(br, re, h * sizeof(T));
-    br[h] = im[0];
-    bi[0] = T(0);
-    std::memcpy(bi + 1, im + 1, (h - 1) * sizeof(T));
-    bi[h] = T(0);
-    auto const bins = P::SplitComplex<T>{br, bi};
-    P::fftBinsToReal(*d->setup, &bins, out);
+    P::fftPackedToReal(*d->setup, re, im, out);
 }
 
 // ---- Fwd_RtoC ----
@@ -206,13 +191,11 @@ void Fwd_RtoC<T>::execute(T const* in)
     if (d.N < 2)
         return;
     unsigned int const h = d.N / 2;
-    auto const bins = P::SplitComplex<T>{d.split.realp, d.split.imagp};
-    P::fftRealToBins(*d.setup, in, &bins);
-    bins.imagp[0] = bins.realp[h];
-    // The platform's packed form carries twice the spectrum.
+    P::fftRealToPacked(*d.setup, in, d.split.realp, d.split.imagp);
+    // The platform's packed form of real data carries twice the spectrum.
     T const two = 2;
-    P::mulScalar(bins.realp, 1, &two, bins.realp, 1, h);
-    P::mulScalar(bins.imagp, 1, &two, bins.imagp, 1, h);
+    P::mulScalar(d.split.realp, 1, &two, d.split.realp, 1, h);
+    P::mulScalar(d.split.imagp, 1, &two, d.split.imagp, 1, h);
 }
 
 template <typename T>

@@ -63,7 +63,7 @@ protected:
 };
 
 /// The platform setup and work arrays of one transform length. The DSP runs transforms on them
-/// directly (tnw::platform::fftRealForward etc. on `setup`, `split` and `temp`; see toPlatform).
+/// directly (tnw::platform::fftRealForward etc. on `*setup` and `split`; see toPlatform).
 template <DataType D, typename T>
 class FFTData : public FFTDataBase<T>
 {
@@ -82,7 +82,8 @@ public:
     /// Work pair of (N & ~1) + 2 values per array: the split form of real data and the result of
     /// the real transforms.
     TNWSplitComplex<T> split{nullptr, nullptr};
-    /// Scratch pair handed to the platform transforms; tempLength values per array.
+    /// Scratch pair of tempLength values per array (4 x min(N, 16384)) for callers' own work
+    /// around the transforms; the platform transforms carry their own working arrays.
     TNWSplitComplex<T> temp{nullptr, nullptr};
     unsigned long tempLength = 0;
     /// Plans for this length; null for length 0.
