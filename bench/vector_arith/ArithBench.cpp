@@ -3,7 +3,8 @@
 // with the class's flags. After the runs a summary prints elements per nanosecond, the ratio to
 // the scalar loop, and the checks on the speed targets (at n = 1024, aligned, float vAdd and vMul
 // at least 4x the scalar loop on TNWAVX2FMA and TNWAVX512F and 2x on TNWSSE41; no wider class more
-// than 10% slower than a narrower one on the same kernel).
+// than 10% slower than a narrower one on the same kernel). With --benchmark_repetitions the summary
+// keeps each benchmark's best repetition, which filters out the load of a shared machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
