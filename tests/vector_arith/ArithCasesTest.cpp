@@ -295,7 +295,7 @@ TEST_P(ArithCases, SignKernelsIgnoreDenormalModes)
     // With DAZ and FTZ set, vNeg and vAbs still pass denormals through, while arithmetic flushes.
     long const saved = simd->getCSR();
     simd->setDAZFTZ(true);
-    unsigned const n = 2 * narrow<float>() + 3;
+    unsigned const n = 67;  // a main part in every kernel of every class, and a tail
     float const tiny = std::numeric_limits<float>::denorm_min();
     Filled<float> a(n, tiny), neg(n, 1.0f), abs(n, 1.0f), back(n, 1.0f), scaled(n, 1.0f), rec(n, 1.0f);
     Filled<double> ad(n, -std::numeric_limits<double>::denorm_min()), negd(n, 1.0);
@@ -329,6 +329,19 @@ TEST_P(ArithCases, RecOfSmallDenormalsWithoutDaz)
     EXPECT_TRUE(std::isfinite(out.p[0])) << cls().name;
     EXPECT_EQ(out.p[1], std::numeric_limits<float>::infinity()) << cls().name;
     EXPECT_TRUE(std::isfinite(out.p[4])) << cls().name;
+}
+
+TEST_P(ArithCases, ScalingByMinusOneIsNotNegation)
+{
+    // Arithmetic quiets a signalling NaN and keeps its sign; only vNeg flips the sign bit.
+    Filled<float> a(37, fromBits<float>(0x7F800001u)), scaled(37, 0.0f), negated(37, 0.0f);
+    simd->vsMul(a.p, -1.0f, scaled.p, 37);
+    simd->vNeg(a.p, negated.p, 37);
+    for (unsigned i = 0; i < 37; ++i)
+    {
+        EXPECT_EQ(bitsOf(scaled.p[i]), 0x7FC00001u) << cls().name << " index " << i;
+        EXPECT_EQ(bitsOf(negated.p[i]), 0xFF800001u) << cls().name << " index " << i;
+    }
 }
 
 TEST_P(ArithCases, FillStoresNaNPayloadsExactly)

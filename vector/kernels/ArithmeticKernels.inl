@@ -260,7 +260,8 @@ inline void subsMul(T const* a, T const* b, T s, T* d, unsigned n)
 }
 
 // --- Crossfade: d = x*a + (1 - x)*b without forming 1 - x. The main part and the tail group the
-// operations differently, and the library has always done so: callers' fades are tuned on it. -----
+// operations differently (and fuse differently), so an element's last bit depends on whether it
+// lies in the main part; both groupings are kept exactly as they are. -----------------------------
 
 template <typename V, unsigned U, typename T = typename V::T>
 inline void crossfade(T const* a, T const* b, T const* x, T* d, unsigned n)
