@@ -32,13 +32,8 @@ using F = Class::Vf;
 using D = Class::Vd;
 using FN = Class::VfN;
 using DN = Class::VdN;
-#ifdef __AVX512F__
-using I = I256;  // the AVX-512 class keeps its integer kernels on AVX2 vectors
-inline constexpr unsigned IA = 32;
-#else
-using I = Class::Vi;
-inline constexpr unsigned IA = Class::intAlignment;
-#endif
+using I = Class::ViN;  // the AVX-512 class keeps its integer kernels on AVX2 vectors
+inline constexpr unsigned IA = Class::intAlignmentN;
 /// True in the class whose widest vectors are 512 bits.
 inline constexpr bool wideClass = Class::alignment == 64;
 
