@@ -41,11 +41,13 @@ endif()
 if(NOT TARGET halden_juce_core)
     add_library(halden_juce_core STATIC)
     # The module targets are INTERFACE libraries that carry their sources; linking them PRIVATE
-    # compiles those sources here, while their link dependencies (pthread, dl, rt, zlib, freetype)
+    # compiles those sources here, while their link dependencies (pthread, dl, rt, zlib, freetype, png, jpeg)
     # still reach the executables that link this library.
     target_link_libraries(halden_juce_core
         PUBLIC halden_juce_headers
-        PRIVATE juce::juce_core juce::juce_events juce::juce_graphics juce::juce_audio_basics)
+        PRIVATE juce::juce_core juce::juce_events juce::juce_graphics juce::juce_audio_basics
+                # Debian's JUCE decodes images with the system libpng and libjpeg.
+                juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     # JUCE's own sources are not held to this project's warning set.
     target_compile_options(halden_juce_core PRIVATE -w)
 endif()
