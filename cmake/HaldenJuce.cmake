@@ -28,11 +28,8 @@ if(NOT TARGET halden_juce_headers)
     target_compile_definitions(halden_juce_headers INTERFACE
         ${_halden_juce_module_defs}
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
-        JUCE_STANDALONE_APPLICATION=1
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
-        JUCE_MODAL_LOOPS_PERMITTED=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
         $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>
         $<$<PLATFORM_ID:Linux>:LINUX=1>)
     unset(_halden_juce_module_defs)
