@@ -224,7 +224,7 @@ RivetParameterDescription makeDescription(int i)
     RivetParameterDescription d;
     d.index = i;
     d.focusOrder = place.focusOrder;
-    // Range and grid repeat the specification table's row, so the two can never disagree.
+    // Range and grid repeat the row of parameterSpecs, so the two tables can never disagree.
     d.defaultValue = spec.defaultValue;
     d.minValue = spec.minValue;
     d.maxValue = spec.maxValue;

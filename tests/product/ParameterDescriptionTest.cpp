@@ -51,7 +51,7 @@ TEST(ParameterDescriptions, CheckedAccess)
     EXPECT_EQ(outOfRangeMessage(1LL << 40), "array::at");
 }
 
-TEST(ParameterDescriptions, AgreeWithTheSpecificationTable)
+TEST(ParameterDescriptions, AgreeWithParameterSpecs)
 {
     for (int i = 0; i < parameterCount; ++i)
     {
