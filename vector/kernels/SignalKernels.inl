@@ -87,6 +87,59 @@ inline __m256 fmaddSub(__m256 a, __m256 b, __m256 c) { return _mm256_fmaddsub_ps
 inline __m256d fmaddSub(__m256d a, __m256d b, __m256d c) { return _mm256_fmaddsub_pd(a, b, c); }
 #endif
 
+// Lane sums of a whole block at once: W registers of W lanes (one per output of a block) reduced
+// to W sums by the lane tree, with horizontal adds across the registers instead of one register at
+// a time. Each sum takes exactly the additions of V::sum on its register: (l0 + l1) + (l2 + l3),
+// the 8-lane tree as two such halves added last, a 512-bit register folded onto its lower half first.
+
+inline void blockLaneSums(__m128 const* acc, float* sums)
+{
+    __m128 const h01 = _mm_hadd_ps(acc[0], acc[1]);  // a0+a1, a2+a3, b0+b1, b2+b3
+    __m128 const h23 = _mm_hadd_ps(acc[2], acc[3]);
+    _mm_storeu_ps(sums, _mm_hadd_ps(h01, h23));
+}
+inline void blockLaneSums(__m128d const* acc, double* sums) { _mm_storeu_pd(sums, _mm_hadd_pd(acc[0], acc[1])); }
+
+#ifdef __AVX__
+inline void blockLaneSums(__m256 const* acc, float* sums)
+{
+    // Per 128-bit half: pair sums, then the sums of lanes 0-3 (low half) and 4-7 (high half).
+    __m256 const q0 = _mm256_hadd_ps(_mm256_hadd_ps(acc[0], acc[1]), _mm256_hadd_ps(acc[2], acc[3]));
+    __m256 const q1 = _mm256_hadd_ps(_mm256_hadd_ps(acc[4], acc[5]), _mm256_hadd_ps(acc[6], acc[7]));
+    __m256 const low = _mm256_permute2f128_ps(q0, q1, 0x20);
+    __m256 const high = _mm256_permute2f128_ps(q0, q1, 0x31);
+    _mm256_storeu_ps(sums, _mm256_add_ps(low, high));
+}
+inline void blockLaneSums(__m256d const* acc, double* sums)
+{
+    __m256d const h01 = _mm256_hadd_pd(acc[0], acc[1]);  // a0+a1, b0+b1, a2+a3, b2+b3
+    __m256d const h23 = _mm256_hadd_pd(acc[2], acc[3]);
+    __m256d const low = _mm256_permute2f128_pd(h01, h23, 0x20);
+    __m256d const high = _mm256_permute2f128_pd(h01, h23, 0x31);
+    _mm256_storeu_pd(sums, _mm256_add_pd(low, high));
+}
+#endif
+
+#ifdef __AVX512F__
+inline void blockLaneSums(__m512 const* acc, float* sums)
+{
+    __m256 folded[16];
+    for (unsigned k = 0; k < 16; ++k)
+        folded[k] = _mm256_add_ps(_mm512_castps512_ps256(acc[k]),
+                                  _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(acc[k]), 1)));
+    blockLaneSums(folded, sums);
+    blockLaneSums(folded + 8, sums + 8);
+}
+inline void blockLaneSums(__m512d const* acc, double* sums)
+{
+    __m256d folded[8];
+    for (unsigned k = 0; k < 8; ++k)
+        folded[k] = _mm256_add_pd(_mm512_castpd512_pd256(acc[k]), _mm512_extractf64x4_pd(acc[k], 1));
+    blockLaneSums(folded, sums);
+    blockLaneSums(folded + 4, sums + 4);
+}
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // Biquad cascade: a scalar recursion along the samples, all stages of a sample before the next.
 
@@ -367,14 +420,18 @@ inline void downsampleKernel(typename V::T const* const (&x)[NS], int factor, ty
                 acc[k / W][k % W] = V::mulAdd(V::loadu(window(k / W, i0 + k % W) + g), hv, acc[k / W][k % W]);
         }
         for (unsigned s = 0; s < NS; ++s)
+        {
+            T sums[W];
+            blockLaneSums(acc[s], sums);
             for (unsigned o = 0; o < W; ++o)
             {
                 T const* const xw = window(s, i0 + o);
-                T r = V::sum(acc[s][o]);
+                T r = sums[o];
                 for (unsigned j = groupTaps; j < hLen; ++j)
                     r = S::mulAdd(xw[j], h[j], r);
                 out[s][i0 + o] = r;
             }
+        }
     }
     for (unsigned i = m; i < n; ++i)
         for (unsigned s = 0; s < NS; ++s)
@@ -422,10 +479,12 @@ inline void convKernel(typename V::T const* signal, typename V::T const* filter,
                 for (unsigned o = 0; o < W; ++o)
                     acc[o] = V::mulAdd(V::loadu(sg + o), c, acc[o]);
             }
+            T sums[W];
+            blockLaneSums(acc, sums);
             for (unsigned o = 0; o < W; ++o)
             {
                 T const* const so = signal + static_cast<std::size_t>(i0) + o;
-                T r = V::sum(acc[o]);
+                T r = sums[o];
                 for (unsigned j = groupTaps; j < taps; ++j)
                     r = S::mulAdd(so[j], coefficient(j), r);
                 out[i0 + o] = r;
