@@ -3,6 +3,9 @@
 // the block sizes, unaligned arrays, guards around the outputs.
 #include "SignalReference.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace tnwtest;
 
 namespace
@@ -183,3 +186,56 @@ TEST_P(Filters, ConvolutionDirection)
 }
 
 TNW_INSTANTIATE_FOR_ALL_CLASSES(Filters);
+
+// Windows more than 2^31 elements past the start: the window offset i * factor is formed in 64 bits.
+// The signal lives in a large read-only reservation of zero pages (no memory is committed); only
+// the pages of the windows are made writable and filled.
+class FarWindows : public SimdClassTest
+{
+protected:
+    template <typename T>
+    void check()
+    {
+        unsigned const W = lanes<T>();
+        unsigned const n = 2 * W + 1;
+        int const factor = 1 << 28;
+        unsigned const hLen = W + 1;
+        std::size_t const span = static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(factor) + hLen;
+        std::size_t const bytes = span * sizeof(T) + 4096;
+        void* const base = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED)
+            GTEST_SKIP() << "cannot reserve " << bytes << " bytes of address space";
+        std::size_t const page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        T* const x = static_cast<T*>(base);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            T* const w = x + static_cast<std::size_t>(i) * static_cast<std::size_t>(factor);
+            auto const first = reinterpret_cast<std::uintptr_t>(w) & ~(page - 1);
+            auto const last = reinterpret_cast<std::uintptr_t>(w + hLen);
+            ASSERT_EQ(mprotect(reinterpret_cast<void*>(first), last - first, PROT_READ | PROT_WRITE), 0);
+            for (unsigned j = 0; j < hLen; ++j)
+                w[j] = static_cast<T>(i + 1);
+        }
+        std::vector<T> const h(hLen, T(1));
+        std::vector<T> out(n), out1(n), out2(n);
+        simd->vDownsample(x, factor, h.data(), hLen, out.data(), n);
+        simd->vDownsample2(x, x, factor, h.data(), hLen, out1.data(), out2.data(), n);
+        munmap(base, bytes);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            T const expected = static_cast<T>((i + 1) * hLen);
+            EXPECT_EQ(out[i], expected) << cls().name << " " << typeName<T>() << " output " << i;
+            EXPECT_EQ(out1[i], expected) << cls().name << " " << typeName<T>() << " output " << i;
+            EXPECT_EQ(out2[i], expected) << cls().name << " " << typeName<T>() << " output " << i;
+        }
+    }
+};
+
+TEST_P(FarWindows, OffsetsDoNotWrapAt32Bits)
+{
+    check<float>();
+    check<double>();
+}
+
+TNW_INSTANTIATE_FOR_ALL_CLASSES(FarWindows);
+
