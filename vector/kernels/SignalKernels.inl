@@ -152,42 +152,85 @@ inline void blockLaneSums(__m512d const* acc, double* sums)
 // ---------------------------------------------------------------------------------------------
 // Biquad cascade: a scalar recursion along the samples, all stages of a sample before the next.
 
-/// Transposed direct form II, record (b0, b1, b2, a0, a1, a2) per stage (a0 is never read), state
-/// (s1, s2) per stage in `delays`. The fused classes round y and s1 once per fused step and round
-/// the a2 product on its own before it is subtracted.
+/// One section for one sample, transposed direct form II: returns y and updates (s1, s2). The
+/// fused classes round y and s1 once per fused step and round the a2 product on its own before it
+/// is subtracted; the others round every product and sum.
+template <bool Fused, typename T>
+inline T biquadStep(T const* c, T x, T& s1, T& s2)
+{
+    T const b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];  // c[3] (a0) is never read
+    T y, nextS1, nextS2;
+    if constexpr (Fused)
+    {
+        using S = ScalarOps<true>;
+        y = S::fma(b0, x, s1);
+        nextS1 = S::fma(-a1, y, S::fma(b1, x, s2));
+        T const a2y = a2 * y;
+        nextS2 = S::fma(b2, x, -a2y);
+    }
+    else
+    {
+        y = b0 * x + s1;
+        nextS1 = (b1 * x + s2) - a1 * y;
+        nextS2 = b2 * x - a2 * y;
+    }
+    s1 = nextS1;
+    s2 = nextS2;
+    return y;
+}
+
+/// Short cascades with their state in registers for the whole block, stored back once at the end.
+/// The order of the arithmetic is the general loop's: every stage of a sample before the next.
+template <bool Fused, unsigned N, typename T>
+inline void biquadShort(T* data, unsigned n, T const* coefficients, T* delays)
+{
+    T c[N][6];
+    T s1[N], s2[N];
+    for (unsigned j = 0; j < N; ++j)
+    {
+        for (unsigned k = 0; k < 6; ++k)
+            c[j][k] = coefficients[6 * j + k];
+        s1[j] = delays[2 * j];
+        s2[j] = delays[2 * j + 1];
+    }
+    for (unsigned i = 0; i < n; ++i)
+    {
+        T x = data[i];
+#pragma GCC unroll 4
+        for (unsigned j = 0; j < N; ++j)
+            x = biquadStep<Fused>(c[j], x, s1[j], s2[j]);
+        data[i] = x;
+    }
+    for (unsigned j = 0; j < N; ++j)
+    {
+        delays[2 * j] = s1[j];
+        delays[2 * j + 1] = s2[j];
+    }
+}
+
+/// The cascade over a block: for each sample in increasing order, each stage in cascade order, the
+/// stage's output being the next stage's input. Records of 6 values (b0, b1, b2, a0, a1, a2) per
+/// stage, delay pairs (s1, s2) per stage, read and updated.
 template <bool Fused, typename T>
 inline void biquadProcess(T* data, unsigned n, T const* coefficients, T* delays, unsigned stages)
 {
     if (n == 0 || stages == 0)
         return;
-    using S = ScalarOps<Fused>;
+    switch (stages)
+    {
+    case 1: return biquadShort<Fused, 1>(data, n, coefficients, delays);
+    case 2: return biquadShort<Fused, 2>(data, n, coefficients, delays);
+    case 3: return biquadShort<Fused, 3>(data, n, coefficients, delays);
+    case 4: return biquadShort<Fused, 4>(data, n, coefficients, delays);
+    default: break;
+    }
     for (unsigned i = 0; i < n; ++i)
     {
         T x = data[i];
         T const* c = coefficients;
         T* d = delays;
         for (unsigned j = 0; j < stages; ++j, c += 6, d += 2)
-        {
-            T const b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];
-            T const s1 = d[0], s2 = d[1];
-            T y, nextS1, nextS2;
-            if constexpr (Fused)
-            {
-                y = S::fma(b0, x, s1);
-                nextS1 = S::fma(-a1, y, S::fma(b1, x, s2));
-                T const a2y = a2 * y;
-                nextS2 = S::fma(b2, x, -a2y);
-            }
-            else
-            {
-                y = b0 * x + s1;
-                nextS1 = (b1 * x + s2) - a1 * y;
-                nextS2 = b2 * x - a2 * y;
-            }
-            d[0] = nextS1;
-            d[1] = nextS2;
-            x = y;
-        }
+            x = biquadStep<Fused>(c, x, d[0], d[1]);
         data[i] = x;
     }
 }
