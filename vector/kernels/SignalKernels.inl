@@ -7,7 +7,7 @@
 // an unroll factor or a summation order here changes results, not only speed.
 
 // ---------------------------------------------------------------------------------------------
-// Shared pieces
+// Shared helpers
 
 /// Scalar operations fused exactly when the vector type's are.
 template <typename V>
