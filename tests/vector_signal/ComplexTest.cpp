@@ -43,8 +43,8 @@ protected:
         EXPECT_EQ(im, (std::vector<T>{2, 4, 6}));
     }
 
-    /// zvMul and zvMulAdd on TNWComplex arrays: every length around the pass, aligned and one value
-    /// off, out of place and in place, guards after the last value.
+    /// zvMul and zvMulAdd on TNWComplex arrays: every length around the pass, aligned and one
+    /// element of T off, out of place and in place, guards after the last value.
     template <typename T>
     void checkInterleaved()
     {
@@ -56,11 +56,11 @@ protected:
                 for (int alias : {-1, 0, 1})  // output separate, on a, on b
                     for (bool accumulate : {false, true})
                     {
-                        unsigned const total = n + offset + 1;
-                        GuardedBuffer<T> ba(2 * total), bb(2 * total), bo(2 * total);
-                        C* a = reinterpret_cast<C*>(ba.at(0)) + offset;
-                        C* b = reinterpret_cast<C*>(bb.at(0)) + offset;
-                        C* o = reinterpret_cast<C*>(bo.at(0)) + offset;
+                        // offset 1: one T off, so that no class's alignment test passes.
+                        GuardedBuffer<T> ba(2 * n + 3), bb(2 * n + 3), bo(2 * n + 3);
+                        C* a = reinterpret_cast<C*>(ba.at(offset));
+                        C* b = reinterpret_cast<C*>(bb.at(offset));
+                        C* o = reinterpret_cast<C*>(bo.at(offset));
                         std::vector<C> va(n + 1), vb(n + 1), vo(n + 1);
                         for (unsigned i = 0; i <= n; ++i)
                         {
