@@ -188,8 +188,9 @@ inline void biquadShort(T* data, unsigned n, T const* coefficients, T* delays)
     T s1[N], s2[N];
     for (unsigned j = 0; j < N; ++j)
     {
-        for (unsigned k = 0; k < 6; ++k)
+        for (unsigned k : {0u, 1u, 2u, 4u, 5u})  // a0 is not read
             c[j][k] = coefficients[6 * j + k];
+        c[j][3] = T(1);
         s1[j] = delays[2 * j];
         s2[j] = delays[2 * j + 1];
     }
