@@ -123,8 +123,6 @@ inline void blockLaneSums(__m256d const* acc, double* sums)
 #ifdef __AVX512F__
 /// Half h of a 512-bit register. The zero-masking form, because GCC 12's plain extract and cast
 /// intrinsics start from an undefined register and raise false uninitialised-value warnings.
-inline __m256d half256(__m512d v, std::integral_constant<int, 0>) { return _mm512_maskz_extractf64x4_pd(0xFF, v, 0); }
-inline __m256d half256(__m512d v, std::integral_constant<int, 1>) { return _mm512_maskz_extractf64x4_pd(0xFF, v, 1); }
 
 inline void blockLaneSums(__m512 const* acc, float* sums)
 {
@@ -132,8 +130,8 @@ inline void blockLaneSums(__m512 const* acc, float* sums)
     for (unsigned k = 0; k < 16; ++k)
     {
         __m512d const v = _mm512_castps_pd(acc[k]);
-        folded[k] = _mm256_add_ps(_mm256_castpd_ps(half256(v, std::integral_constant<int, 0>{})),
-                                  _mm256_castpd_ps(half256(v, std::integral_constant<int, 1>{})));
+        folded[k] = _mm256_add_ps(_mm256_castpd_ps(lowerHalf(v)),
+                                  _mm256_castpd_ps(upperHalf(v)));
     }
     blockLaneSums(folded, sums);
     blockLaneSums(folded + 8, sums + 8);
@@ -142,8 +140,8 @@ inline void blockLaneSums(__m512d const* acc, double* sums)
 {
     __m256d folded[8];
     for (unsigned k = 0; k < 8; ++k)
-        folded[k] = _mm256_add_pd(half256(acc[k], std::integral_constant<int, 0>{}),
-                                  half256(acc[k], std::integral_constant<int, 1>{}));
+        folded[k] = _mm256_add_pd(lowerHalf(acc[k]),
+                                  upperHalf(acc[k]));
     blockLaneSums(folded, sums);
     blockLaneSums(folded + 4, sums + 4);
 }
@@ -239,26 +237,6 @@ inline void biquadProcess(T* data, unsigned n, T const* coefficients, T* delays,
 // ---------------------------------------------------------------------------------------------
 // Reductions: sum of squares, mean, dot products.
 
-/// The lane-sum tree of one register, as V::sum; a 512-bit register's halves are taken with the
-/// zero-masking extract (see half256) and added before the 256-bit tree.
-template <typename V>
-inline typename V::T registerSum(typename V::R v)
-{
-#ifdef __AVX512F__
-    if constexpr (sizeof(typename V::R) == 64 && sizeof(typename V::T) == 4)
-    {
-        __m512d const d = _mm512_castps_pd(v);
-        return F256::sum(_mm256_add_ps(_mm256_castpd_ps(half256(d, std::integral_constant<int, 0>{})),
-                                       _mm256_castpd_ps(half256(d, std::integral_constant<int, 1>{}))));
-    }
-    else if constexpr (sizeof(typename V::R) == 64)
-        return D256::sum(_mm256_add_pd(half256(v, std::integral_constant<int, 0>{}),
-                                       half256(v, std::integral_constant<int, 1>{})));
-    else
-#endif
-        return V::sum(v);
-}
-
 /// Sum of a register's lanes after combining K accumulators as ((acc0 + acc1) + acc2) + acc3.
 template <typename V, unsigned K>
 inline typename V::T combineAndSum(typename V::R const (&acc)[K])
@@ -266,7 +244,7 @@ inline typename V::T combineAndSum(typename V::R const (&acc)[K])
     typename V::R v = acc[0];
     for (unsigned k = 1; k < K; ++k)
         v = V::add(v, acc[k]);
-    return registerSum<V>(v);
+    return V::sum(v);
 }
 
 /// *result = sum of a[i]^2: four accumulators of W lanes, the lane tree, then the remainder's own
