@@ -21,6 +21,8 @@ struct Class
     using VdN = D256;
     using Vi = I128;  // integer vector arithmetic is 128 bits wide, the alignment test stays at 32
     static constexpr unsigned intAlignment = 32;
+    using ViN = I128;  // integer kernels that the widest class keeps on 256-bit vectors
+    static constexpr unsigned intAlignmentN = 32;
     using S = ScalarOps<false>;
 };
 

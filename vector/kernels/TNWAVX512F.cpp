@@ -24,6 +24,8 @@ struct Class
     using VdN = D256F;
     using Vi = I512;
     static constexpr unsigned intAlignment = 64;
+    using ViN = I256;  // integer kernels that the widest class keeps on 256-bit vectors
+    static constexpr unsigned intAlignmentN = 32;
     using S = ScalarOps<true>;
 };
 

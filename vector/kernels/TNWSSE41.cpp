@@ -20,6 +20,8 @@ struct Class
     using VdN = D128;
     using Vi = I128;   // integer kernels
     static constexpr unsigned intAlignment = 16;
+    using ViN = I128;  // integer kernels that the widest class keeps on 256-bit vectors
+    static constexpr unsigned intAlignmentN = 16;
     using S = ScalarOps<false>;
 };
 

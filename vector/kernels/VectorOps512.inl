@@ -2,6 +2,11 @@
 // Only AVX-512F instructions: bitwise operations go through the integer forms (the float forms
 // need AVX-512DQ), comparisons give k-masks.
 
+/// Halves of a 512-bit register. The zero-masking extract keeps GCC from seeing the undefined
+/// upper lanes that the plain cast starts from (a false uninitialised-use warning).
+inline __m256d lowerHalf(__m512d v) { return _mm512_maskz_extractf64x4_pd(0xFF, v, 0); }
+inline __m256d upperHalf(__m512d v) { return _mm512_maskz_extractf64x4_pd(0xFF, v, 1); }
+
 struct F512
 {
     using T = float;
@@ -51,9 +56,8 @@ struct F512
     /// Upper half added lane by lane onto the lower half, then the 8-lane tree.
     static T sum(R v)
     {
-        __m256 const lo = _mm512_castps512_ps256(v);
-        __m256 const hi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1));
-        return F256::sum(_mm256_add_ps(lo, hi));
+        __m512d const d = _mm512_castps_pd(v);
+        return F256::sum(_mm256_add_ps(_mm256_castpd_ps(lowerHalf(d)), _mm256_castpd_ps(upperHalf(d))));
     }
 };
 
@@ -103,7 +107,7 @@ struct D512
     /// Upper half added lane by lane onto the lower half, then the 4-lane tree.
     static T sum(R v)
     {
-        return D256::sum(_mm256_add_pd(_mm512_castpd512_pd256(v), _mm512_extractf64x4_pd(v, 1)));
+        return D256::sum(_mm256_add_pd(lowerHalf(v), upperHalf(v)));
     }
 };
 

@@ -1,0 +1,50 @@
+# JUCE for the layers below the plug-in target.
+#
+# Two targets, made once however many folders include this file:
+#   halden_juce_headers  INTERFACE: JUCE's include path and the configuration every translation unit
+#                        that includes a JUCE module header must share. Libraries link this PUBLIC.
+#   halden_juce_core     STATIC: juce_core, juce_events, juce_graphics and juce_audio_basics compiled
+#                        once with that configuration, for executables that are not the plug-in
+#                        (tests, tools), so each of them does not recompile JUCE.
+# The plug-in target compiles its own JUCE modules with the plug-in settings and must not link
+# halden_juce_core as well (the module sources would be linked twice).
+include_guard(GLOBAL)
+
+if(NOT TARGET juce::juce_core)
+    # Debian's config is exact-version: ask for 7.0.5, and only once per build tree (a second
+    # find_package fails on the already defined module targets).
+    find_package(JUCE 7.0.5 CONFIG REQUIRED)
+endif()
+
+set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics)
+
+if(NOT TARGET halden_juce_headers)
+    add_library(halden_juce_headers INTERFACE)
+    target_include_directories(halden_juce_headers SYSTEM INTERFACE ${JUCE_MODULES_DIR})
+    set(_halden_juce_module_defs)
+    foreach(module IN LISTS HALDEN_JUCE_MODULES)
+        list(APPEND _halden_juce_module_defs JUCE_MODULE_AVAILABLE_${module}=1)
+    endforeach()
+    target_compile_definitions(halden_juce_headers INTERFACE
+        ${_halden_juce_module_defs}
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>
+        $<$<PLATFORM_ID:Linux>:LINUX=1>)
+    unset(_halden_juce_module_defs)
+endif()
+
+if(NOT TARGET halden_juce_core)
+    add_library(halden_juce_core STATIC)
+    # The module targets are INTERFACE libraries that carry their sources; linking them PRIVATE
+    # compiles those sources here, while their link dependencies (pthread, dl, rt, zlib, freetype, png, jpeg)
+    # still reach the executables that link this library.
+    target_link_libraries(halden_juce_core
+        PUBLIC halden_juce_headers
+        PRIVATE juce::juce_core juce::juce_events juce::juce_graphics juce::juce_audio_basics
+                # Debian's JUCE decodes images with the system libpng and libjpeg.
+                juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    # JUCE's own sources are not held to this project's warning set.
+    target_compile_options(halden_juce_core PRIVATE -w)
+endif()

@@ -1,0 +1,106 @@
+// The numeric definition of the product's 24 parameters: plain range, default and the three step
+// grids, shared by the DSP and the framework side, which must agree on them exactly.
+//
+// Threads: constant data, complete before any code runs; any thread reads it without a lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+/// Number of product parameters; parameter indices run from 0 to 23.
+inline constexpr int parameterCount = 24;
+
+/// A step as a ratio of two int32, numerator / denominator (3/1 is a step of 3, 1/10 of 0.1).
+struct TNWStepRatio
+{
+    std::int32_t numerator = 0;
+    std::int32_t denominator = 1;
+
+    /// The step the ratio denotes, in double precision (how the step rule compares ratios).
+    constexpr double value() const noexcept { return double(numerator) / double(denominator); }
+    constexpr bool operator==(const TNWStepRatio&) const = default;
+};
+
+/// One parameter's numeric definition. Granularity 0 is the precision grid to which every kept,
+/// sent or shown plain value is rounded; 1 is the standard step, 2 the coarse step.
+struct TNWParameterSpec
+{
+    std::int32_t index = 0;         ///< parameter index, equal to the record's position
+    float minValue = 0.0f;          ///< plain minimum
+    float maxValue = 0.0f;          ///< plain maximum
+    float defaultValue = 0.0f;      ///< plain default; every DSP parameter slot starts with it
+    TNWStepRatio precisionStep;     ///< granularity 0: the finest grid
+    TNWStepRatio coarseStep;        ///< granularity 2
+    TNWStepRatio standardStep;      ///< granularity 1
+    bool scaleStepWithMagnitude = false; ///< the numerator grows with the value, three significant digits
+    bool fixedPrecisionStep = false;     ///< with the above: the precision step is not scaled
+    bool extraDecimalBelowTen = false;   ///< below |x| = 10 the step is ten times finer
+    float rangeDivisor = -1.0f;     ///< > 0: rounded values clamp to the range divided by it
+    const char* identifier = nullptr; ///< short identifier, as in the parameter's description
+    bool finerStepBelowOne = false; ///< granularities 1, 2: below |x| = 1 ten times finer (not below precision)
+    bool powerOfTwoSteps = false;   ///< granularities 1, 2: a unit step becomes a power of two of |x|
+    bool finerStepBelowOneAlt = false; ///< the same effect as finerStepBelowOne
+};
+
+namespace parameter_spec_detail
+{
+constexpr TNWParameterSpec row(std::int32_t index, const char* identifier, float minValue, float maxValue,
+                               float defaultValue, TNWStepRatio precision, TNWStepRatio coarse,
+                               TNWStepRatio standard)
+{
+    TNWParameterSpec s;
+    s.index = index;
+    s.identifier = identifier;
+    s.minValue = minValue;
+    s.maxValue = maxValue;
+    s.defaultValue = defaultValue;
+    s.precisionStep = precision;
+    s.coarseStep = coarse;
+    s.standardStep = standard;
+    return s;
+}
+constexpr TNWParameterSpec withExtraDecimalBelowTen(TNWParameterSpec s)
+{
+    s.extraDecimalBelowTen = true;
+    return s;
+}
+constexpr TNWParameterSpec withFinerStepBelowOne(TNWParameterSpec s)
+{
+    s.finerStepBelowOne = true;
+    return s;
+}
+} // namespace parameter_spec_detail
+
+/// The 24 records in index order. Indexed directly: readers pass parameter indices 0 to 23 only.
+/// Units: dB for 1, 5, 13, 17, 22, 23; percent for 2, 3, 4, 6, 10, 15, 19, 20; a time-constant
+/// multiplier for 7, 8; degrees for 12; switch position for 0, 9, 16, 18, 21; choice for 11, 14.
+inline constexpr std::array<TNWParameterSpec, parameterCount> parameterSpecs = [] {
+    using namespace parameter_spec_detail;
+    // index, identifier, min, max, default, precision, coarse, standard
+    return std::array<TNWParameterSpec, parameterCount>{
+        row(0, "power", 0.0f, 1.0f, 1.0f, {1, 1}, {1, 1}, {1, 1}),
+        row(1, "in", -24.0f, 12.0f, 0.0f, {1, 10}, {3, 1}, {1, 2}),
+        row(2, "cm", 0.0f, 100.0f, 50.0f, {1, 1}, {10, 1}, {1, 1}),
+        row(3, "wf", 0.0f, 100.0f, 15.0f, {1, 1}, {10, 1}, {1, 1}),
+        row(4, "lf", 0.0f, 100.0f, 50.0f, {1, 1}, {10, 1}, {1, 1}),
+        row(5, "out", -24.0f, 12.0f, 0.0f, {1, 10}, {3, 1}, {1, 2}),
+        withExtraDecimalBelowTen(row(6, "mix", 0.0f, 100.0f, 100.0f, {1, 1}, {10, 1}, {1, 1})),
+        withFinerStepBelowOne(row(7, "cat", 0.1f, 8.0f, 1.0f, {1, 10}, {1, 1}, {1, 10})),
+        withFinerStepBelowOne(row(8, "cre", 0.1f, 8.0f, 1.0f, {1, 10}, {1, 1}, {1, 10})),
+        row(9, "csl", 0.0f, 1.0f, 1.0f, {1, 1}, {1, 1}, {1, 1}),
+        row(10, "wfm", 0.0f, 100.0f, 100.0f, {1, 1}, {10, 1}, {1, 1}),
+        row(11, "wfs", 0.0f, 2.0f, 0.0f, {1, 1}, {1, 1}, {1, 1}),
+        row(12, "wfp", 0.0f, 360.0f, 0.0f, {1, 1}, {15, 1}, {1, 1}),
+        row(13, "lfng", -96.0f, 12.0f, 0.0f, {1, 10}, {3, 1}, {1, 1}),
+        row(14, "lft", 0.0f, 2.0f, 0.0f, {1, 1}, {1, 1}, {1, 1}),
+        row(15, "lfc", 0.0f, 100.0f, 0.0f, {1, 1}, {10, 1}, {1, 1}),
+        row(16, "hq", 0.0f, 1.0f, 0.0f, {1, 1}, {1, 1}, {1, 1}),
+        row(17, "drl", -36.0f, 0.0f, -18.0f, {1, 10}, {3, 1}, {1, 2}),
+        row(18, "scl", 0.0f, 1.0f, 0.0f, {1, 1}, {1, 1}, {1, 1}),
+        row(19, "sce", 0.0f, 100.0f, 0.0f, {1, 1}, {10, 1}, {1, 1}),
+        row(20, "sct", -100.0f, 100.0f, 0.0f, {1, 1}, {10, 1}, {1, 1}),
+        row(21, "rstm", 0.0f, 1.0f, 0.0f, {1, 1}, {1, 1}, {1, 1}),
+        row(22, "ppig", -30.0f, 30.0f, 0.0f, {1, 10}, {3, 1}, {1, 2}),
+        row(23, "ppog", -30.0f, 30.0f, 0.0f, {1, 10}, {3, 1}, {1, 2}),
+    };
+}();

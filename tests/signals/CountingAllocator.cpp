@@ -1,0 +1,43 @@
+#include "CountingAllocator.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<std::size_t> allocationCount {0};
+std::atomic<std::size_t> liveCount {0};
+std::atomic<std::size_t> failCountdown {0};
+
+void* allocate(std::size_t size)
+{
+    if (failCountdown.load() != 0 && failCountdown.fetch_sub(1) == 1)
+        throw std::bad_alloc();
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    ++allocationCount;
+    ++liveCount;
+    return p;
+}
+
+void release(void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+    --liveCount;
+    std::free(p);
+}
+} // namespace
+
+std::size_t CountingAllocator::allocations() { return allocationCount.load(); }
+std::size_t CountingAllocator::liveBlocks() { return liveCount.load(); }
+void CountingAllocator::failAt(std::size_t n) { failCountdown.store(n); }
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
