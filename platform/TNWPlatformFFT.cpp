@@ -3,9 +3,9 @@
 // FFTW's plans are tied to the arrays they were made for: executing one on other arrays needs the
 // same alignment and, for split complex data, the same distance between the real and imaginary
 // arrays. Callers' arrays promise neither, so every setup carries its own working arrays, planned
-// once (measured for speed) and always executed on them. The real transforms use FFTW's
-// halfcomplex form (one real array in, one out), so they may also run straight from or into a
-// caller's array whenever that array has FFTW's preferred alignment, saving a copy.
+// once (measured for speed) and executed on them. The real transforms read or write their real
+// side straight from or into a caller's array whenever that array has FFTW's preferred alignment
+// (a single array, so there is no distance to match), saving a copy.
 // FFTW's planner is not thread-safe: planning and plan destruction hold one process-wide lock.
 #include "TNWPlatformFFT.h"
 
@@ -44,12 +44,12 @@ struct Fftw<float>
     {
         return fftwf_plan_guru_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
     }
-    static Plan planR2R(int n, float* in, float* out, fftw_r2r_kind kind, unsigned f)
-    {
-        return fftwf_plan_r2r_1d(n, in, out, kind, f);
-    }
+    using Complex = fftwf_complex;
+    static Plan planR2C(int n, float* in, Complex* out, unsigned f) { return fftwf_plan_dft_r2c_1d(n, in, out, f); }
+    static Plan planC2R(int n, Complex* in, float* out, unsigned f) { return fftwf_plan_dft_c2r_1d(n, in, out, f); }
     static void execute(Plan p) { fftwf_execute(p); }
-    static void executeR2R(Plan p, float* in, float* out) { fftwf_execute_r2r(p, in, out); }
+    static void executeR2C(Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c(p, in, out); }
+    static void executeC2R(Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
 };
 
 template <>
@@ -64,12 +64,12 @@ struct Fftw<double>
     {
         return fftw_plan_guru_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
     }
-    static Plan planR2R(int n, double* in, double* out, fftw_r2r_kind kind, unsigned f)
-    {
-        return fftw_plan_r2r_1d(n, in, out, kind, f);
-    }
+    using Complex = fftw_complex;
+    static Plan planR2C(int n, double* in, Complex* out, unsigned f) { return fftw_plan_dft_r2c_1d(n, in, out, f); }
+    static Plan planC2R(int n, Complex* in, double* out, unsigned f) { return fftw_plan_dft_c2r_1d(n, in, out, f); }
     static void execute(Plan p) { fftw_execute(p); }
-    static void executeR2R(Plan p, double* in, double* out) { fftw_execute_r2r(p, in, out); }
+    static void executeR2C(Plan p, double* in, Complex* out) { fftw_execute_dft_r2c(p, in, out); }
+    static void executeC2R(Plan p, Complex* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
 };
 } // namespace
 
@@ -79,15 +79,16 @@ struct FFTSetup<T>::Plans
     using F = Fftw<T>;
     using P = typename F::Plan;
     unsigned long n = 0;
-    // Working arrays of n values each: real signal, halfcomplex spectrum, complex real/imaginary.
+    // Working arrays: real signal (n), bins 0 to n/2 interleaved (n + 2), complex real/imaginary (n).
     T* x = nullptr;
     T* h = nullptr;
     T* re = nullptr;
     T* im = nullptr;
     P forwardComplex = nullptr; // in place on (re, im)
     P inverseComplex = nullptr; // in place on (im, re): the split form's inverse
-    P forwardReal = nullptr;    // x -> h (halfcomplex)
-    P inverseReal = nullptr;    // h -> x
+    P forwardReal = nullptr;    // x -> h
+    P inverseReal = nullptr;    // h -> x (destroys h)
+    typename F::Complex* bins() const { return reinterpret_cast<typename F::Complex*>(h); }
 
     ~Plans()
     {
@@ -110,7 +111,7 @@ FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
     p->n = n;
     for (T** a : {&p->x, &p->h, &p->re, &p->im})
     {
-        *a = static_cast<T*>(F::malloc(n * sizeof(T)));
+        *a = static_cast<T*>(F::malloc((n + 2) * sizeof(T)));
         if (*a == nullptr)
             throw std::bad_alloc();
     }
@@ -123,8 +124,8 @@ FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
         throw std::bad_alloc();
     if (n >= 2)
     {
-        p->forwardReal = F::planR2R(static_cast<int>(n), p->x, p->h, FFTW_R2HC, flags);
-        p->inverseReal = F::planR2R(static_cast<int>(n), p->h, p->x, FFTW_HC2R, flags);
+        p->forwardReal = F::planR2C(static_cast<int>(n), p->x, p->bins(), flags);
+        p->inverseReal = F::planC2R(static_cast<int>(n), p->bins(), p->x, flags);
         if (p->forwardReal == nullptr || p->inverseReal == nullptr)
             throw std::bad_alloc();
     }
@@ -140,56 +141,66 @@ FFTSetup<T>::~FFTSetup()
 
 namespace
 {
-// Forward halfcomplex transform of x (n values) into the setup's h.
+// Forward transform of x (n values) into the setup's bins h.
 template <typename T>
-void realToHalfcomplex(typename FFTSetup<T>::Plans const& p, T const* x)
+void realToBins(typename FFTSetup<T>::Plans const& p, T const* x)
 {
     using F = Fftw<T>;
     if (F::simdAligned(x))
     {
-        F::executeR2R(p.forwardReal, const_cast<T*>(x), p.h); // reads x only
+        F::executeR2C(p.forwardReal, const_cast<T*>(x), p.bins()); // reads x only
         return;
     }
     std::memcpy(p.x, x, p.n * sizeof(T));
     F::execute(p.forwardReal);
 }
 
-// Inverse halfcomplex transform of the setup's h (destroyed) into y (n values).
+// Inverse transform of the setup's bins h (destroyed) into y (n values).
 template <typename T>
-void halfcomplexToReal(typename FFTSetup<T>::Plans const& p, T* y)
+void binsToReal(typename FFTSetup<T>::Plans const& p, T* y)
 {
     using F = Fftw<T>;
-    if (F::simdAligned(y) && y != p.h)
+    if (F::simdAligned(y))
     {
-        F::executeR2R(p.inverseReal, p.h, y);
+        F::executeC2R(p.inverseReal, p.bins(), y);
         return;
     }
     F::execute(p.inverseReal);
     std::memcpy(y, p.x, p.n * sizeof(T));
 }
 
-// Halfcomplex h = r0 r1 .. r(n/2) i(n/2 - 1) .. i1 to the packed pair, multiplied by scale.
-template <typename T>
-void unpack(T const* h, unsigned long n, T* re, T* im, T scale)
-{
-    unsigned long const half = n / 2;
-    for (unsigned long k = 0; k < half; ++k)
-        re[k] = scale * h[k];
-    T const nyquist = scale * h[half];
-    for (unsigned long k = 1; k < half; ++k)
-        im[k] = scale * h[n - k];
-    im[0] = nyquist;
-}
-
-template <typename T>
-void pack(T const* re, T const* im, unsigned long n, T* h)
-{
-    unsigned long const half = n / 2;
-    std::memcpy(h, re, half * sizeof(T));
-    h[half] = im[0];
-    for (unsigned long k = 1; k < half; ++k)
-        h[n - k] = im[k];
-}
+// Interleaved bins 0 to n/2 to the packed pair and back, multiplied by scale (a power of two,
+// so that the scaling is exact). These passes are the whole cost of the packed layout over FFTW's
+// own; they get a wider-vector version where the processor has one.
+#define TNW_PACKING(T)                                                                             \
+    [[gnu::target_clones("avx2", "default")]] void unpack(T const* h, unsigned long n, T* re, T* im, \
+                                                          T scale)                                 \
+    {                                                                                              \
+        unsigned long const half = n / 2;                                                          \
+        T const nyquist = scale * h[2 * half];                                                     \
+        for (unsigned long k = 0; k < half; ++k)                                                   \
+        {                                                                                          \
+            re[k] = scale * h[2 * k];                                                              \
+            im[k] = scale * h[2 * k + 1];                                                          \
+        }                                                                                          \
+        im[0] = nyquist;                                                                           \
+    }                                                                                              \
+    [[gnu::target_clones("avx2", "default")]] void pack(T const* re, T const* im, unsigned long n, \
+                                                        T* h, T scale)                             \
+    {                                                                                              \
+        unsigned long const half = n / 2;                                                          \
+        for (unsigned long k = 0; k < half; ++k)                                                   \
+        {                                                                                          \
+            h[2 * k] = scale * re[k];                                                              \
+            h[2 * k + 1] = scale * im[k];                                                          \
+        }                                                                                          \
+        h[1] = 0;                                                                                  \
+        h[2 * half] = scale * im[0];                                                               \
+        h[2 * half + 1] = 0;                                                                       \
+    }
+TNW_PACKING(float)
+TNW_PACKING(double)
+#undef TNW_PACKING
 } // namespace
 
 template <typename T>
@@ -224,7 +235,7 @@ void fftRealInverse(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitCo
 {
     auto const& p = setup.planSet();
     unsigned long const half = p.n / 2;
-    pack(in->realp, in->imagp, p.n, p.h);
+    pack(in->realp, in->imagp, p.n, p.h, T(1));
     Fftw<T>::execute(p.inverseReal);
     for (unsigned long j = 0; j < half; ++j)
     {
@@ -234,19 +245,19 @@ void fftRealInverse(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitCo
 }
 
 template <typename T>
-void fftRealToPacked(FFTSetup<T> const& setup, T const* x, T* re, T* im)
+void fftRealToPacked(FFTSetup<T> const& setup, T const* x, T* re, T* im, T scale)
 {
     auto const& p = setup.planSet();
-    realToHalfcomplex<T>(p, x);
-    unpack(p.h, p.n, re, im, T(1));
+    realToBins<T>(p, x);
+    unpack(p.h, p.n, re, im, scale);
 }
 
 template <typename T>
-void fftPackedToReal(FFTSetup<T> const& setup, T const* re, T const* im, T* y)
+void fftPackedToReal(FFTSetup<T> const& setup, T const* re, T const* im, T* y, T scale)
 {
     auto const& p = setup.planSet();
-    pack(re, im, p.n, p.h);
-    halfcomplexToReal<T>(p, y);
+    pack(re, im, p.n, p.h, scale);
+    binsToReal<T>(p, y);
 }
 
 #define TNW_FFT_INSTANCES(T)                                                                                      \
@@ -254,8 +265,8 @@ void fftPackedToReal(FFTSetup<T> const& setup, T const* re, T const* im, T* y)
     template void fftComplex<T>(FFTSetup<T> const&, SplitComplex<T> const*, SplitComplex<T> const*, FFTDirection); \
     template void fftRealForward<T>(FFTSetup<T> const&, SplitComplex<T> const*);                                 \
     template void fftRealInverse<T>(FFTSetup<T> const&, SplitComplex<T> const*, SplitComplex<T> const*);         \
-    template void fftRealToPacked<T>(FFTSetup<T> const&, T const*, T*, T*);                                      \
-    template void fftPackedToReal<T>(FFTSetup<T> const&, T const*, T const*, T*);
+    template void fftRealToPacked<T>(FFTSetup<T> const&, T const*, T*, T*, T);                                   \
+    template void fftPackedToReal<T>(FFTSetup<T> const&, T const*, T const*, T*, T);
 
 TNW_FFT_INSTANCES(float)
 TNW_FFT_INSTANCES(double)

@@ -66,15 +66,18 @@ void fftRealForward(FFTSetup<T> const& setup, SplitComplex<T> const* z);
 template <typename T>
 void fftRealInverse(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComplex<T> const* out);
 
-/// Real forward transform of N contiguous values x into the packed X (not doubled): N/2 values
-/// each in re and im. x is read completely before re and im are written.
+/// Real forward transform of N contiguous values x into the packed X x scale (not doubled): N/2
+/// values each in re and im. x is read completely before re and im are written. scale must be
+/// a power of two (it is applied exactly, as a separate multiplication would be).
 template <typename T>
-void fftRealToPacked(FFTSetup<T> const& setup, T const* x, T* re, T* im);
+void fftRealToPacked(FFTSetup<T> const& setup, T const* x, T* re, T* im, T scale = T(1));
 
 /// Real inverse transform of a packed X (N/2 values each in re and im, not changed) into N
-/// contiguous values y, unnormalised.
+/// contiguous values y x scale (unnormalised for scale 1). scale must be a power of two: scaling
+/// the spectrum by it scales every step of the transform exactly, so the result is the same as
+/// multiplying y afterwards.
 template <typename T>
-void fftPackedToReal(FFTSetup<T> const& setup, T const* re, T const* im, T* y);
+void fftPackedToReal(FFTSetup<T> const& setup, T const* re, T const* im, T* y, T scale = T(1));
 
 extern template class FFTSetup<float>;
 extern template class FFTSetup<double>;

@@ -176,12 +176,10 @@ template <typename T>
 void Fwd_RtoC<T>::executeTrue(T const* in, T* re, T* im)
 {
     auto& d = stateOf<Real>(data);
-    Fwd_RtoC_execute(&d, in, re, im);
     if (d.N < 2)
         return;
-    T const f = T(1) / static_cast<T>(d.N);
-    scale(re, f, d.N / 2);
-    scale(im, f, d.N / 2);
+    // 1/N is a power of two: applied while unpacking it gives exactly what a separate pass would.
+    P::fftRealToPacked(*d.setup, in, re, im, T(1) / static_cast<T>(d.N));
 }
 
 template <typename T>
@@ -309,10 +307,11 @@ template <typename T>
 void Inv_CtoR<T>::execute(T const* re, T const* im, T* out)
 {
     auto& d = stateOf<Real>(data);
-    Inv_CtoR_execute(&d, re, im, out);
     if (d.N < 2)
         return;
-    scale(out, T(1) / static_cast<T>(d.N), d.N);
+    // 1/N is a power of two: scaling the spectrum scales every step of the transform exactly, so
+    // this equals multiplying the result by 1/N, without a further pass over it.
+    P::fftPackedToReal(*d.setup, re, im, out, T(1) / static_cast<T>(d.N));
 }
 
 template <typename T>
@@ -324,11 +323,8 @@ void Inv_CtoR<T>::executeRaw(T const* re, T const* im, T* out)
 template <typename T>
 void Inv_CtoR<T>::executeTrue(T const* re, T const* im, T* out)
 {
-    auto& d = stateOf<Real>(data);
-    Inv_CtoR_execute(&d, re, im, out);
-    if (d.N < 2)
-        return;
-    scale(out, T(1), d.N);
+    // The true inverse carries a factor of 1: the raw result.
+    Inv_CtoR_execute(&stateOf<Real>(data), re, im, out);
 }
 
 template <typename T>

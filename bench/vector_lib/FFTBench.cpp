@@ -1,0 +1,154 @@
+// One forward and one inverse real transform per iteration through the FFT classes, against the
+// same transforms made with FFTW directly (real-to-complex into FFTW's interleaved bins and back,
+// measured plans, the caller's arrays planned in place). The "normalised" pair scales the result by 1/N as execute does; the "raw" pair does not.
+#include <benchmark/benchmark.h>
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "vTNW.h"
+
+namespace
+{
+template <typename T>
+struct Direct;
+
+template <>
+struct Direct<float>
+{
+    fftwf_plan forward, inverse;
+    fftwf_complex* bins;
+    Direct(int n, float* x, float* y) : bins(fftwf_alloc_complex(n / 2 + 1))
+    {
+        forward = fftwf_plan_dft_r2c_1d(n, x, bins, FFTW_MEASURE);
+        inverse = fftwf_plan_dft_c2r_1d(n, bins, y, FFTW_MEASURE);
+    }
+    ~Direct()
+    {
+        fftwf_destroy_plan(forward);
+        fftwf_destroy_plan(inverse);
+        fftwf_free(bins);
+    }
+    void run() const
+    {
+        fftwf_execute(forward);
+        fftwf_execute(inverse);
+    }
+};
+
+template <>
+struct Direct<double>
+{
+    fftw_plan forward, inverse;
+    fftw_complex* bins;
+    Direct(int n, double* x, double* y) : bins(fftw_alloc_complex(n / 2 + 1))
+    {
+        forward = fftw_plan_dft_r2c_1d(n, x, bins, FFTW_MEASURE);
+        inverse = fftw_plan_dft_c2r_1d(n, bins, y, FFTW_MEASURE);
+    }
+    ~Direct()
+    {
+        fftw_destroy_plan(forward);
+        fftw_destroy_plan(inverse);
+        fftw_free(bins);
+    }
+    void run() const
+    {
+        fftw_execute(forward);
+        fftw_execute(inverse);
+    }
+};
+
+template <typename T>
+std::vector<T> signal(unsigned n)
+{
+    std::vector<T> x(n);
+    for (unsigned i = 0; i < n; ++i)
+        x[i] = T(std::sin(0.01 * i) + 0.25 * std::cos(0.37 * i));
+    return x;
+}
+
+template <typename T>
+void ClassesNormalised(benchmark::State& state)
+{
+    unsigned const n = static_cast<unsigned>(state.range(0));
+    TNWArray<T> x(n, true), re(n / 2, true), im(n / 2, true), y(n, true);
+    auto const s = signal<T>(n);
+    std::copy(s.begin(), s.end(), x.data());
+    vTNW_FFT::Fwd_RtoC<T> f(n);
+    vTNW_FFT::Inv_CtoR<T> i(n);
+    for (auto _ : state)
+    {
+        f.execute(x.data(), re.data(), im.data());
+        i.execute(re.data(), im.data(), y.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+template <typename T>
+void DirectNormalised(benchmark::State& state)
+{
+    unsigned const n = static_cast<unsigned>(state.range(0));
+    TNWArray<T> x(n, true), y(n, true);
+    Direct<T> d(static_cast<int>(n), x.data(), y.data());
+    auto const s = signal<T>(n);
+    std::copy(s.begin(), s.end(), x.data());
+    T const scale = T(1) / T(n);
+    for (auto _ : state)
+    {
+        d.run();
+        for (unsigned k = 0; k < n; ++k)
+            y[k] *= scale;
+        benchmark::ClobberMemory();
+    }
+}
+
+template <typename T>
+void ClassesRaw(benchmark::State& state)
+{
+    unsigned const n = static_cast<unsigned>(state.range(0));
+    TNWArray<T> x(n, true), re(n / 2, true), im(n / 2, true), y(n, true);
+    auto const s = signal<T>(n);
+    std::copy(s.begin(), s.end(), x.data());
+    vTNW_FFT::Fwd_RtoC<T> f(n);
+    vTNW_FFT::Inv_CtoR<T> i(n);
+    for (auto _ : state)
+    {
+        f.executeRaw(x.data(), re.data(), im.data());
+        i.executeRaw(re.data(), im.data(), y.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+template <typename T>
+void DirectRaw(benchmark::State& state)
+{
+    unsigned const n = static_cast<unsigned>(state.range(0));
+    TNWArray<T> x(n, true), y(n, true);
+    Direct<T> d(static_cast<int>(n), x.data(), y.data());
+    auto const s = signal<T>(n);
+    std::copy(s.begin(), s.end(), x.data());
+    for (auto _ : state)
+    {
+        d.run();
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+// The machine is shared: the best of several repetitions is the figure to compare
+// (run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true).
+double best(std::vector<double> const& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+#define TNW_FFT_BENCH(F)                                                                           \
+    BENCHMARK_TEMPLATE(F, float)->RangeMultiplier(2)->Range(256, 16384)->ComputeStatistics("min", best); \
+    BENCHMARK_TEMPLATE(F, double)->RangeMultiplier(2)->Range(256, 16384)->ComputeStatistics("min", best)
+TNW_FFT_BENCH(ClassesNormalised);
+TNW_FFT_BENCH(DirectNormalised);
+TNW_FFT_BENCH(ClassesRaw);
+TNW_FFT_BENCH(DirectRaw);
