@@ -17,7 +17,7 @@
 
 /// Window scaling of vTNW_vHann: 0 multiplies the window by 2 (mean 1), any other value keeps
 /// the plain window (peak 1).
-enum vTNW_vHann_Type
+enum vTNW_vHann_Type : int
 {
     vTNW_vHann_UnitMean = 0,
     vTNW_vHann_UnitPeak = 1

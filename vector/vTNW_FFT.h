@@ -31,13 +31,13 @@
 
 namespace vTNW_FFT
 {
-enum DataType
+enum DataType : int
 {
     Real = 0,
     Complex = 1
 };
 
-enum Scaling
+enum Scaling : int
 {
     ScaleForward = 0, ///< the factor 1/N belongs to the forward transform
     ScaleInverse = 1  ///< the factor 1/N belongs to the inverse transform; any other value acts as ScaleForward

@@ -13,14 +13,14 @@
 #include "TNWTypes.h"
 
 /// Direction of vTNW_vMidSide: 0 left/right to mid/side (halved), any other value back.
-enum vTNW_vMidSide_Mode
+enum vTNW_vMidSide_Mode : int
 {
     vTNW_vMidSide_LRtoMS = 0,
     vTNW_vMidSide_MStoLR = 1
 };
 
 /// Order of vTNW_vSortIndex: 0 ascending, any other value descending.
-enum vTNW_vSortIndex_Type
+enum vTNW_vSortIndex_Type : int
 {
     vTNW_vSortIndex_Ascending = 0,
     vTNW_vSortIndex_Descending = 1

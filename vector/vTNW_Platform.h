@@ -14,7 +14,7 @@
 #include "TNWTypes.h"
 
 /// Which occurrence of an extreme the index functions report: 0 first, any other value last.
-enum vTNW_Index_Location
+enum vTNW_Index_Location : int
 {
     vTNW_Index_First = 0,
     vTNW_Index_Last = 1
@@ -22,7 +22,7 @@ enum vTNW_Index_Location
 
 /// Floating-to-integer conversion: 0 toward zero, any other value to the nearest integer
 /// (halves away from zero). NaN converts to 0; values beyond the target range saturate.
-enum vTNW_RoundingMode
+enum vTNW_RoundingMode : int
 {
     vTNW_Truncate = 0,
     vTNW_RoundNearest = 1
