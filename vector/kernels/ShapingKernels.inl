@@ -396,16 +396,99 @@ inline void triNorm(typename V::T const* x, typename V::T* out, unsigned n)
 template <typename V>
 inline constexpr unsigned tableRegs = (V::W == 16) ? 2 : 4;
 
-/// Fetches a = t[k] and b = t[k + 1] for the K registers of clamped positions c (0 <= c <= L - 1).
-/// The integer index is clamped to `last` = L - 1 as well, and at the last entry b repeats t[last]:
-/// no entry outside t[0 .. L-1] is read whatever the conversion gave. Lane by lane, except the
-/// 512-bit float registers, which gather (the entry after k only in the lanes where k < last).
+/// The four 32-bit lanes of v as unsigned indices: two 64-bit moves and integer shifts, which keep
+/// the shuffle port free for the pair interleaving below.
+inline void indexLanes(__m128i v, unsigned (&k)[4])
+{
+    auto const q0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+    auto const q1 = static_cast<std::uint64_t>(_mm_extract_epi64(v, 1));
+    k[0] = static_cast<unsigned>(q0);
+    k[1] = static_cast<unsigned>(q0 >> 32);
+    k[2] = static_cast<unsigned>(q1);
+    k[3] = static_cast<unsigned>(q1 >> 32);
+}
+
+/// Neighbouring double entries t[k], t[k + 1] of the W lanes of one register, from one 128-bit
+/// load per lane: a gets the first of each pair, b the second. The indices satisfy k + 1 <= L - 1.
+inline __m128d pairLoad(double const* t, unsigned k) { return _mm_loadu_pd(t + k); }
+
+inline void splitPairs(double const* t, __m128i idx, __m128d& a, __m128d& b)
+{
+    auto const q0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(idx));
+    __m128d const p0 = pairLoad(t, static_cast<unsigned>(q0));
+    __m128d const p1 = pairLoad(t, static_cast<unsigned>(q0 >> 32));
+    a = _mm_unpacklo_pd(p0, p1);
+    b = _mm_unpackhi_pd(p0, p1);
+}
+
+#ifdef __AVX__
+inline void splitPairs(double const* t, __m128i idx, __m256d& a, __m256d& b)
+{
+    unsigned k[4];
+    indexLanes(idx, k);
+    // (t[k0], t[k0+1], t[k2], t[k2+1]) and (t[k1], t[k1+1], t[k3], t[k3+1]), then interleave.
+    __m256d const p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(pairLoad(t, k[0])), pairLoad(t, k[2]), 1);
+    __m256d const p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(pairLoad(t, k[1])), pairLoad(t, k[3]), 1);
+    a = _mm256_unpacklo_pd(p02, p13);
+    b = _mm256_unpackhi_pd(p02, p13);
+}
+#endif
+
+#ifdef __AVX512F__
+inline void splitPairs(double const* t, __m256i idx, __m512d& a, __m512d& b)
+{
+    __m256d aLo, bLo, aHi, bHi;
+    splitPairs(t, _mm256_castsi256_si128(idx), aLo, bLo);
+    splitPairs(t, _mm256_extracti128_si256(idx, 1), aHi, bHi);
+    a = _mm512_insertf64x4(_mm512_castpd256_pd512(aLo), aHi, 1);
+    b = _mm512_insertf64x4(_mm512_castpd256_pd512(bLo), bHi, 1);
+}
+#endif
+
+/// Fetches the table entries around the K registers of clamped positions c (0 <= c <= hi), for the
+/// main part of the table kernels. Where c < hi, a = t[k] and b = t[k + 1] with k = trunc(c); where
+/// c = hi (the last entry), b = t[L - 1] and a is not used. The integer index is clamped as well,
+/// so no entry outside t[0 .. L-1] is read whatever the conversion gave.
+///
+/// double: each lane reads its pair of neighbours with one load, at index min(k, L - 2), so the
+/// last entry arrives as the second of the pair. float: the 512-bit registers gather (the entry
+/// after k only where k < L - 1); the others go lane by lane, repeating t[L - 1] at the end.
 template <unsigned K, typename V>
 inline void fetchPairs(typename V::R const (&c)[K], typename V::T const* t, unsigned last, typename V::R (&a)[K],
                        typename V::R (&b)[K])
 {
     using T = typename V::T;
     using Sc = ScalarT<T>;
+    if (last == 0)
+    {
+        // One entry: nothing to interpolate, every lane ends on t[0].
+        for (unsigned j = 0; j < K; ++j)
+            a[j] = b[j] = V::set1(t[0]);
+        return;
+    }
+    if constexpr (std::is_same_v<T, double>)
+    {
+        // Truncating conversion, then the unsigned clamp to L - 2 (an indefinite conversion reads
+        // as 2^31 and is clamped too).
+        for (unsigned j = 0; j < K; ++j)
+        {
+            if constexpr (V::W == 2)
+                splitPairs(t, _mm_min_epu32(_mm_cvttpd_epi32(c[j]), _mm_set1_epi32(static_cast<int>(last - 1))), a[j],
+                           b[j]);
+#ifdef __AVX__
+            else if constexpr (V::W == 4)
+                splitPairs(t, _mm_min_epu32(_mm256_cvttpd_epi32(c[j]), _mm_set1_epi32(static_cast<int>(last - 1))),
+                           a[j], b[j]);
+#endif
+#ifdef __AVX512F__
+            else if constexpr (V::W == 8)
+                splitPairs(t,
+                           _mm256_min_epu32(_mm512_cvttpd_epi32(c[j]), _mm256_set1_epi32(static_cast<int>(last - 1))),
+                           a[j], b[j]);
+#endif
+        }
+        return;
+    }
 #ifdef __AVX512F__
     if constexpr (std::is_same_v<T, float> && sizeof(typename V::R) == 64)
     {
@@ -486,7 +569,7 @@ inline void tabi(typename V::T const* x, typename V::T scale, typename V::T offs
             {
                 auto const f = V::sub(c[j], V::trunc(c[j]));
                 auto const inner = V::mulAdd(f, V::sub(b[j], a[j]), a[j]);
-                r[j] = V::select(inner, a[j], V::cmpGe(c[j], vhi));
+                r[j] = V::select(inner, b[j], V::cmpGe(c[j], vhi));
             }
             storeRegs<K, V>(out + i, r, path);
         },
@@ -542,10 +625,9 @@ inline void tabiExtrp(typename V::T const* x, typename V::T scale, typename V::T
                 auto const u = V::sub(v[j], V::max(v[j], zero));
                 auto const w = V::sub(v[j], V::min(v[j], vhi));
                 auto const e = V::mulAdd(w, vs1, V::mul(u, vs0));
-                auto const base = V::add(a[j], e);
                 auto const f = V::sub(c[j], V::trunc(c[j]));
-                auto const inner = V::mulAdd(f, V::sub(b[j], a[j]), base);
-                r[j] = V::select(inner, base, V::cmpGe(c[j], vhi));
+                auto const inner = V::mulAdd(f, V::sub(b[j], a[j]), V::add(a[j], e));
+                r[j] = V::select(inner, V::add(b[j], e), V::cmpGe(c[j], vhi));
             }
             storeRegs<K, V>(out + i, r, path);
         },
