@@ -77,6 +77,20 @@ struct ScalarT
     }
 };
 
+/// mask ? b : a, lane by lane, for masks made by a comparison (all ones or all zeros per lane).
+/// Register masks are applied with AND/ANDNOT/OR: GCC 12 rewrites the blend instructions into a
+/// sign test of the mask as integer lanes, and where the class has no integer compare of that
+/// width (64-bit lanes before SSE4.2, any 256-bit lanes before AVX2) it then splits the blend into
+/// one branch per lane. k-masks of the 512-bit registers use the masked blend.
+template <typename V>
+inline typename V::R blend(typename V::R a, typename V::R b, typename V::Mask mask)
+{
+    if constexpr (sizeof(typename V::Mask) == sizeof(typename V::R))
+        return V::bitOr(V::bitAnd(mask, b), V::andNot(mask, a));
+    else
+        return V::select(a, b, mask);
+}
+
 /// Loads K consecutive registers of V starting at p.
 template <unsigned K, typename V, typename Path>
 inline void loadRegs(typename V::R (&r)[K], typename V::T const* p, Path path)
@@ -138,7 +152,7 @@ inline void threshold(typename V::T const* a, typename V::T t, typename V::T* ou
 {
     auto const vt = V::set1(t);
     mapKernel<V>(
-        n, [&](auto va) { return V::select(vt, va, V::cmpLe(vt, va)); }, [&](auto x) { return t <= x ? x : t; },
+        n, [&](auto va) { return blend<V>(vt, va, V::cmpLe(vt, va)); }, [&](auto x) { return t <= x ? x : t; },
         out, a);
 }
 
@@ -181,7 +195,7 @@ inline void threshSignedConst(typename V::T const* a, typename V::T t, typename 
             typename V::R r[K];
             loadRegs<K, V>(r, a + i, path);
             for (unsigned j = 0; j < K; ++j)
-                r[j] = V::select(vnc, vc, V::cmpGe(r[j], vt));
+                r[j] = blend<V>(vnc, vc, V::cmpGe(r[j], vt));
             storeRegs<K, V>(out + i, r, path);
         },
         [&](unsigned i) { out[i] = a[i] >= t ? c : negC; }, a, out);
@@ -248,8 +262,8 @@ inline void signSplit(typename V::T const* a, typename V::T* pos, typename V::T*
             for (unsigned j = 0; j < K; ++j)
             {
                 auto const nonNegative = V::cmpGe(r[j], zero);
-                p[j] = V::select(zero, r[j], nonNegative);
-                q[j] = V::select(V::bitXor(r[j], flip), zero, nonNegative);
+                p[j] = blend<V>(zero, r[j], nonNegative);
+                q[j] = blend<V>(V::bitXor(r[j], flip), zero, nonNegative);
             }
             storeRegs<K, V>(pos + i, p, path);
             storeRegs<K, V>(neg + i, q, path);
@@ -569,7 +583,7 @@ inline void tabi(typename V::T const* x, typename V::T scale, typename V::T offs
             {
                 auto const f = V::sub(c[j], V::trunc(c[j]));
                 auto const inner = V::mulAdd(f, V::sub(b[j], a[j]), a[j]);
-                r[j] = V::select(inner, b[j], V::cmpGe(c[j], vhi));
+                r[j] = blend<V>(inner, b[j], V::cmpGe(c[j], vhi));
             }
             storeRegs<K, V>(out + i, r, path);
         },
@@ -627,7 +641,7 @@ inline void tabiExtrp(typename V::T const* x, typename V::T scale, typename V::T
                 auto const e = V::mulAdd(w, vs1, V::mul(u, vs0));
                 auto const f = V::sub(c[j], V::trunc(c[j]));
                 auto const inner = V::mulAdd(f, V::sub(b[j], a[j]), V::add(a[j], e));
-                r[j] = V::select(inner, V::add(b[j], e), V::cmpGe(c[j], vhi));
+                r[j] = blend<V>(inner, V::add(b[j], e), V::cmpGe(c[j], vhi));
             }
             storeRegs<K, V>(out + i, r, path);
         },
