@@ -79,9 +79,9 @@ struct ScalarT
 
 /// mask ? b : a, lane by lane, for masks made by a comparison (all ones or all zeros per lane).
 /// Register masks are applied with AND/ANDNOT/OR: GCC 12 rewrites the blend instructions into a
-/// sign test of the mask as integer lanes, and where the class has no integer compare of that
-/// width (64-bit lanes before SSE4.2, any 256-bit lanes before AVX2) it then splits the blend into
-/// one branch per lane. k-masks of the 512-bit registers use the masked blend.
+/// sign test of the mask as integer lanes, and in the classes without 256-bit integer compares
+/// (TNWAVX, TNWAVXFMA) it then splits a 256-bit blend into one branch per lane. k-masks of the
+/// 512-bit registers use the masked blend.
 template <typename V>
 inline typename V::R blend(typename V::R a, typename V::R b, typename V::Mask mask)
 {
