@@ -78,16 +78,19 @@ struct ScalarT
 };
 
 /// mask ? b : a, lane by lane, for masks made by a comparison (all ones or all zeros per lane).
-/// Register masks are applied with AND/ANDNOT/OR: GCC 12 rewrites the blend instructions into a
-/// sign test of the mask as integer lanes, and in the classes without 256-bit integer compares
-/// (TNWAVX, TNWAVXFMA) it then splits a 256-bit blend into one branch per lane. k-masks of the
-/// 512-bit registers use the masked blend.
+/// Below AVX2, register masks are applied with AND/ANDNOT/OR: GCC 12 rewrites the blend
+/// instructions into a sign test of the mask as integer lanes, and in the classes without 256-bit
+/// integer compares (TNWAVX, TNWAVXFMA) it then splits a 256-bit blend into one branch per lane.
+/// The AVX2 classes keep the blend instruction; k-masks of the 512-bit registers use the masked
+/// blend.
 template <typename V>
 inline typename V::R blend(typename V::R a, typename V::R b, typename V::Mask mask)
 {
+#ifndef __AVX2__
     if constexpr (sizeof(typename V::Mask) == sizeof(typename V::R))
         return V::bitOr(V::bitAnd(mask, b), V::andNot(mask, a));
     else
+#endif
         return V::select(a, b, mask);
 }
 
@@ -459,81 +462,95 @@ inline void splitPairs(double const* t, __m256i idx, __m512d& a, __m512d& b)
 }
 #endif
 
-/// Fetches the table entries around the K registers of clamped positions c (0 <= c <= hi), for the
+/// The float form: one 64-bit load of (t[k], t[k + 1]) per lane, then two shuffles separate the
+/// first and second entries of four lanes.
+inline __m128 pairLoad(float const* t, unsigned k)
+{
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<double const*>(t + k)));
+}
+
+inline void splitPairs(float const* t, __m128i idx, __m128& a, __m128& b)
+{
+    unsigned k[4];
+    indexLanes(idx, k);
+    __m128 const p01 = _mm_movelh_ps(pairLoad(t, k[0]), pairLoad(t, k[1]));
+    __m128 const p23 = _mm_movelh_ps(pairLoad(t, k[2]), pairLoad(t, k[3]));
+    a = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+    b = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+#ifdef __AVX__
+inline void splitPairs(float const* t, __m128i idxLo, __m128i idxHi, __m256& a, __m256& b)
+{
+    __m128 aLo, bLo, aHi, bHi;
+    splitPairs(t, idxLo, aLo, bLo);
+    splitPairs(t, idxHi, aHi, bHi);
+    a = _mm256_insertf128_ps(_mm256_castps128_ps256(aLo), aHi, 1);
+    b = _mm256_insertf128_ps(_mm256_castps128_ps256(bLo), bHi, 1);
+}
+#endif
+
+/// Fetches the table entries around one register of clamped positions c (0 <= c <= hi), for the
 /// main part of the table kernels. Where c < hi, a = t[k] and b = t[k + 1] with k = trunc(c); where
 /// c = hi (the last entry), b = t[L - 1] and a is not used. The integer index is clamped as well,
 /// so no entry outside t[0 .. L-1] is read whatever the conversion gave.
 ///
-/// double: each lane reads its pair of neighbours with one load, at index min(k, L - 2), so the
-/// last entry arrives as the second of the pair. float: the 512-bit registers gather (the entry
-/// after k only where k < L - 1); the others go lane by lane, repeating t[L - 1] at the end.
+/// Each lane reads its pair of neighbours with one load, at index min(k, L - 2) (an indefinite
+/// conversion reads as 2^31 and is clamped too), so the last entry arrives as the second of the
+/// pair; except the 512-bit float registers, which gather, the entry after k only where k < L - 1.
+/// One entry (L = 1) is broadcast.
+template <typename V>
+inline void fetchPair(typename V::R c, typename V::T const* t, unsigned last, typename V::R& a, typename V::R& b)
+{
+    using T = typename V::T;
+    constexpr bool isDouble = std::is_same_v<T, double>;
+    constexpr unsigned bytes = sizeof(typename V::R);
+    if (last == 0)
+    {
+        a = b = V::set1(t[0]);
+        return;
+    }
+    int const pairMax = static_cast<int>(last - 1);
+    if constexpr (isDouble && bytes == 16)
+        splitPairs(t, _mm_min_epu32(_mm_cvttpd_epi32(c), _mm_set1_epi32(pairMax)), a, b);
+    else if constexpr (!isDouble && bytes == 16)
+        splitPairs(t, _mm_min_epu32(_mm_cvttps_epi32(c), _mm_set1_epi32(pairMax)), a, b);
+#ifdef __AVX__
+    else if constexpr (isDouble && bytes == 32)
+        splitPairs(t, _mm_min_epu32(_mm256_cvttpd_epi32(c), _mm_set1_epi32(pairMax)), a, b);
+    else if constexpr (!isDouble && bytes == 32)
+    {
+        // The conversion is 256 bits wide; the clamp works on 128-bit halves, the classes without
+        // AVX2 having no 256-bit integer arithmetic.
+        __m256i const k = _mm256_cvttps_epi32(c);
+        __m128i const maxIndex = _mm_set1_epi32(pairMax);
+        splitPairs(t, _mm_min_epu32(_mm256_castsi256_si128(k), maxIndex),
+                   _mm_min_epu32(_mm256_extractf128_si256(k, 1), maxIndex), a, b);
+    }
+#endif
+#ifdef __AVX512F__
+    else if constexpr (isDouble && bytes == 64)
+        splitPairs(t, _mm256_min_epu32(_mm512_cvttpd_epi32(c), _mm256_set1_epi32(pairMax)), a, b);
+    else if constexpr (!isDouble && bytes == 64)
+    {
+        // Gather indices are signed: the clamp keeps them below 2^31 as well.
+        __m512i const k = _mm512_min_epu32(_mm512_cvttps_epi32(c),
+                                           _mm512_set1_epi32(static_cast<int>(last < 0x7FFFFFFFu ? last : 0x7FFFFFFFu)));
+        __mmask16 const inner = _mm512_cmplt_epu32_mask(k, _mm512_set1_epi32(static_cast<int>(last)));
+        a = _mm512_i32gather_ps(k, t, 4);
+        b = _mm512_mask_i32gather_ps(a, inner, k, t + 1, 4);
+    }
+#endif
+    else
+        static_assert(bytes == 0, "no table fetch for this register type");
+}
+
 template <unsigned K, typename V>
 inline void fetchPairs(typename V::R const (&c)[K], typename V::T const* t, unsigned last, typename V::R (&a)[K],
                        typename V::R (&b)[K])
 {
-    using T = typename V::T;
-    using Sc = ScalarT<T>;
-    if (last == 0)
-    {
-        // One entry: nothing to interpolate, every lane ends on t[0].
-        for (unsigned j = 0; j < K; ++j)
-            a[j] = b[j] = V::set1(t[0]);
-        return;
-    }
-    if constexpr (std::is_same_v<T, double>)
-    {
-        // Truncating conversion, then the unsigned clamp to L - 2 (an indefinite conversion reads
-        // as 2^31 and is clamped too).
-        for (unsigned j = 0; j < K; ++j)
-        {
-            if constexpr (V::W == 2)
-                splitPairs(t, _mm_min_epu32(_mm_cvttpd_epi32(c[j]), _mm_set1_epi32(static_cast<int>(last - 1))), a[j],
-                           b[j]);
-#ifdef __AVX__
-            else if constexpr (V::W == 4)
-                splitPairs(t, _mm_min_epu32(_mm256_cvttpd_epi32(c[j]), _mm_set1_epi32(static_cast<int>(last - 1))),
-                           a[j], b[j]);
-#endif
-#ifdef __AVX512F__
-            else if constexpr (V::W == 8)
-                splitPairs(t,
-                           _mm256_min_epu32(_mm512_cvttpd_epi32(c[j]), _mm256_set1_epi32(static_cast<int>(last - 1))),
-                           a[j], b[j]);
-#endif
-        }
-        return;
-    }
-#ifdef __AVX512F__
-    if constexpr (std::is_same_v<T, float> && sizeof(typename V::R) == 64)
-    {
-        // Gather indices are signed: the clamp keeps them below 2^31 as well.
-        __m512i const lastV = _mm512_set1_epi32(static_cast<int>(last));
-        __m512i const maxIndex = _mm512_set1_epi32(static_cast<int>(last < 0x7FFFFFFFu ? last : 0x7FFFFFFFu));
-        for (unsigned j = 0; j < K; ++j)
-        {
-            __m512i const k = _mm512_min_epu32(_mm512_cvttps_epi32(c[j]), maxIndex);
-            __mmask16 const inner = _mm512_cmplt_epu32_mask(k, lastV);
-            a[j] = _mm512_i32gather_ps(k, t, 4);
-            b[j] = _mm512_mask_i32gather_ps(a[j], inner, k, t + 1, 4);
-        }
-        return;
-    }
-#endif
-    constexpr unsigned B = K * V::W;
-    alignas(64) T cl[B];
-    alignas(64) T al[B];
-    alignas(64) T bl[B];
-    storeRegs<K, V>(cl, c, AlignedPath{});
-    for (unsigned l = 0; l < B; ++l)
-    {
-        unsigned k = static_cast<unsigned>(Sc::toIntTrunc(cl[l]));
-        if (k > last)
-            k = last;
-        al[l] = t[k];
-        bl[l] = t[k < last ? k + 1 : k];
-    }
-    loadRegs<K, V>(a, al, AlignedPath{});
-    loadRegs<K, V>(b, bl, AlignedPath{});
+    for (unsigned j = 0; j < K; ++j)
+        fetchPair<V>(c[j], t, last, a[j], b[j]);
 }
 
 /// Tail interpolation inside the table, 0 <= v < hi: (1 - f) * t[k] + f * t[k + 1], the second
