@@ -13,10 +13,11 @@
 // vTabiExtrp, vInterpQuad): callers and tests rely on the exact bits of both.
 
 // GCC 12 reports its own AVX-512 intrinsic headers (the self-initialised _mm512_undefined_*
-// operands of the unmasked forms) as "may be used uninitialized" once they are inlined here; the
-// operand is a don't-care of a fully unmasked instruction.
+// operands of the unmasked forms) as "(may be) used uninitialized" once they are inlined here;
+// the operand is a don't-care of a fully unmasked instruction.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 namespace shaping
 {
