@@ -427,6 +427,9 @@ TEST_P(SelectionKernels, ZeroCountTouchesNoMemory)
     simd->vMax(nd, nd, nd, 0);
     simd->vMaxMag(nf, nf, nf, 0);
     simd->vSignSplit(nd, nd, nd, 0, true);
+    simd->vTri(nf, 1.0f, 1.0f, nf, 0);
+    simd->vTriNorm(nd, nd, 0);
+    simd->vInterpQuad(nd, nd, nd, 0);
 }
 
 TNW_INSTANTIATE_FOR_ALL_CLASSES(SelectionKernels);
