@@ -79,19 +79,17 @@ struct ScalarT
 };
 
 /// mask ? b : a, lane by lane, for masks made by a comparison (all ones or all zeros per lane).
-/// Below AVX2, register masks are applied with AND/ANDNOT/OR: GCC 12 rewrites the blend
-/// instructions into a sign test of the mask as integer lanes, and in the classes without 256-bit
-/// integer compares (TNWAVX, TNWAVXFMA) it then splits a 256-bit blend into one branch per lane.
-/// The AVX2 classes keep the blend instruction; k-masks of the 512-bit registers use the masked
-/// blend.
+/// Register masks are applied with AND/ANDNOT/OR: GCC 12 rewrites the blend instructions into a
+/// sign test of the mask as integer lanes, and in the classes without 256-bit integer compares
+/// (TNWAVX, TNWAVXFMA) it then splits a 256-bit blend into one branch per lane; the three bitwise
+/// operations cost no more than the blend elsewhere. k-masks of the 512-bit registers use the
+/// masked blend.
 template <typename V>
 inline typename V::R blend(typename V::R a, typename V::R b, typename V::Mask mask)
 {
-#ifndef __AVX2__
     if constexpr (sizeof(typename V::Mask) == sizeof(typename V::R))
         return V::bitOr(V::bitAnd(mask, b), V::andNot(mask, a));
     else
-#endif
         return V::select(a, b, mask);
 }
 
