@@ -78,21 +78,6 @@ struct ScalarT
     }
 };
 
-/// mask ? b : a, lane by lane, for masks made by a comparison (all ones or all zeros per lane).
-/// Register masks are applied with AND/ANDNOT/OR: GCC 12 rewrites the blend instructions into a
-/// sign test of the mask as integer lanes, and in the classes without 256-bit integer compares
-/// (TNWAVX, TNWAVXFMA) it then splits a 256-bit blend into one branch per lane; the three bitwise
-/// operations cost no more than the blend elsewhere. k-masks of the 512-bit registers use the
-/// masked blend.
-template <typename V>
-inline typename V::R blend(typename V::R a, typename V::R b, typename V::Mask mask)
-{
-    if constexpr (sizeof(typename V::Mask) == sizeof(typename V::R))
-        return V::bitOr(V::bitAnd(mask, b), V::andNot(mask, a));
-    else
-        return V::select(a, b, mask);
-}
-
 /// Loads K consecutive registers of V starting at p.
 template <unsigned K, typename V, typename Path>
 inline void loadRegs(typename V::R (&r)[K], typename V::T const* p, Path path)
@@ -154,7 +139,7 @@ inline void threshold(typename V::T const* a, typename V::T t, typename V::T* ou
 {
     auto const vt = V::set1(t);
     mapKernel<V>(
-        n, [&](auto va) { return blend<V>(vt, va, V::cmpLe(vt, va)); }, [&](auto x) { return t <= x ? x : t; },
+        n, [&](auto va) { return V::select(vt, va, V::cmpLe(vt, va)); }, [&](auto x) { return t <= x ? x : t; },
         out, a);
 }
 
@@ -197,7 +182,7 @@ inline void threshSignedConst(typename V::T const* a, typename V::T t, typename 
             typename V::R r[K];
             loadRegs<K, V>(r, a + i, path);
             for (unsigned j = 0; j < K; ++j)
-                r[j] = blend<V>(vnc, vc, V::cmpGe(r[j], vt));
+                r[j] = V::select(vnc, vc, V::cmpGe(r[j], vt));
             storeRegs<K, V>(out + i, r, path);
         },
         [&](unsigned i) { out[i] = a[i] >= t ? c : negC; }, a, out);
@@ -264,8 +249,8 @@ inline void signSplit(typename V::T const* a, typename V::T* pos, typename V::T*
             for (unsigned j = 0; j < K; ++j)
             {
                 auto const nonNegative = V::cmpGe(r[j], zero);
-                p[j] = blend<V>(zero, r[j], nonNegative);
-                q[j] = blend<V>(V::bitXor(r[j], flip), zero, nonNegative);
+                p[j] = V::select(zero, r[j], nonNegative);
+                q[j] = V::select(V::bitXor(r[j], flip), zero, nonNegative);
             }
             storeRegs<K, V>(pos + i, p, path);
             storeRegs<K, V>(neg + i, q, path);
@@ -599,7 +584,7 @@ inline void tabi(typename V::T const* x, typename V::T scale, typename V::T offs
             {
                 auto const f = V::sub(c[j], V::trunc(c[j]));
                 auto const inner = V::mulAdd(f, V::sub(b[j], a[j]), a[j]);
-                r[j] = blend<V>(inner, b[j], V::cmpGe(c[j], vhi));
+                r[j] = V::select(inner, b[j], V::cmpGe(c[j], vhi));
             }
             storeRegs<K, V>(out + i, r, path);
         },
@@ -657,7 +642,7 @@ inline void tabiExtrp(typename V::T const* x, typename V::T scale, typename V::T
                 auto const e = V::mulAdd(w, vs1, V::mul(u, vs0));
                 auto const f = V::sub(c[j], V::trunc(c[j]));
                 auto const inner = V::mulAdd(f, V::sub(b[j], a[j]), V::add(a[j], e));
-                r[j] = blend<V>(inner, V::add(b[j], e), V::cmpGe(c[j], vhi));
+                r[j] = V::select(inner, V::add(b[j], e), V::cmpGe(c[j], vhi));
             }
             storeRegs<K, V>(out + i, r, path);
         },
