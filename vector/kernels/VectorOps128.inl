@@ -43,8 +43,10 @@ struct F128
     static R cmpEq(R a, R b) { return _mm_cmpeq_ps(a, b); }
     static R cmpNeq(R a, R b) { return _mm_cmpneq_ps(a, b); }
     static R cmpUnord(R a, R b) { return _mm_cmpunord_ps(a, b); }
-    /// mask ? b : a, lane by lane (mask lanes all ones or all zeros).
-    static R select(R a, R b, R mask) { return _mm_blendv_ps(a, b, mask); }
+    /// mask ? b : a, lane by lane (mask lanes all ones or all zeros, as comparisons make them).
+    /// Bitwise rather than a blend instruction: GCC 12 rewrites a 256-bit blend into a sign test of
+    /// integer lanes, which the AVX classes (no 256-bit integer compares) split into per-lane branches.
+    static R select(R a, R b, R mask) { return bitOr(bitAnd(mask, b), andNot(mask, a)); }
     static R floor(R a) { return _mm_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static R ceil(R a) { return _mm_round_ps(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
@@ -99,7 +101,7 @@ struct D128
     static R cmpEq(R a, R b) { return _mm_cmpeq_pd(a, b); }
     static R cmpNeq(R a, R b) { return _mm_cmpneq_pd(a, b); }
     static R cmpUnord(R a, R b) { return _mm_cmpunord_pd(a, b); }
-    static R select(R a, R b, R mask) { return _mm_blendv_pd(a, b, mask); }
+    static R select(R a, R b, R mask) { return bitOr(bitAnd(mask, b), andNot(mask, a)); }
     static R floor(R a) { return _mm_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static R ceil(R a) { return _mm_round_pd(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }

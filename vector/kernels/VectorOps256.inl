@@ -42,8 +42,10 @@ struct F256
     static R cmpEq(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
     static R cmpNeq(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
     static R cmpUnord(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_UNORD_Q); }
-    /// mask ? b : a, lane by lane (mask lanes all ones or all zeros).
-    static R select(R a, R b, R mask) { return _mm256_blendv_ps(a, b, mask); }
+    /// mask ? b : a, lane by lane (mask lanes all ones or all zeros, as comparisons make them).
+    /// Bitwise rather than a blend instruction: GCC 12 rewrites a 256-bit blend into a sign test of
+    /// integer lanes, which the AVX classes (no 256-bit integer compares) split into per-lane branches.
+    static R select(R a, R b, R mask) { return bitOr(bitAnd(mask, b), andNot(mask, a)); }
     static R floor(R a) { return _mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static R ceil(R a) { return _mm256_round_ps(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm256_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
@@ -98,7 +100,7 @@ struct D256
     static R cmpEq(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
     static R cmpNeq(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
     static R cmpUnord(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_UNORD_Q); }
-    static R select(R a, R b, R mask) { return _mm256_blendv_pd(a, b, mask); }
+    static R select(R a, R b, R mask) { return bitOr(bitAnd(mask, b), andNot(mask, a)); }
     static R floor(R a) { return _mm256_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static R ceil(R a) { return _mm256_round_pd(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
