@@ -596,9 +596,11 @@ void fillInt(int const* v, int* c, Stride sc, Length n)
 template <typename T>
 void hannWindow(T* c, Length n)
 {
-    double const w = 2.0 * 3.141592653589793 / static_cast<double>(n);
+    // Extended precision keeps the window's exact points exact (0.5 at a quarter, 1 at the middle)
+    // after rounding to T.
+    long double const w = 2.0L * 3.14159265358979323846264338327950288L / static_cast<long double>(n);
     for (Length i = 0; i < n; ++i)
-        c[i] = static_cast<T>(0.5 * (1.0 - std::cos(w * static_cast<double>(i))));
+        c[i] = static_cast<T>(0.5L * (1.0L - std::cos(w * static_cast<long double>(i))));
 }
 
 // ---- Element-wise mathematical functions -----------------------------------------------------
