@@ -27,7 +27,7 @@ std::mutex& plannerLock()
 
 // Lengths up to this size are measured at setup; longer ones take FFTW's estimate, which keeps the
 // setup time of very long transforms bounded.
-constexpr unsigned long measuredLengthLimit = 1ul << 16;
+constexpr unsigned long measuredLengthLimit = 1ul << 14;
 
 template <typename T>
 struct Fftw;
@@ -79,7 +79,11 @@ struct FFTSetup<T>::Plans
     using F = Fftw<T>;
     using P = typename F::Plan;
     unsigned long n = 0;
-    // Working arrays: real signal (n), bins 0 to n/2 interleaved (n + 2), complex real/imaginary (n).
+    // Working arrays, in one block at fixed distances from each other: FFTW recognises a problem it
+    // has measured before only when the layout matches, so every setup of a length lays them out
+    // alike and only the first one of a length and precision pays for measuring.
+    // Real signal (n), bins 0 to n/2 interleaved (n + 2), complex real and imaginary parts (n each).
+    T* block = nullptr;
     T* x = nullptr;
     T* h = nullptr;
     T* re = nullptr;
@@ -95,8 +99,7 @@ struct FFTSetup<T>::Plans
         for (P p : {forwardComplex, inverseComplex, forwardReal, inverseReal})
             if (p != nullptr)
                 F::destroy(p);
-        for (T* a : {x, h, re, im})
-            F::free(a);
+        F::free(block);
     }
 };
 
@@ -109,12 +112,14 @@ FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
     std::lock_guard<std::mutex> lock(plannerLock());
     auto p = std::make_unique<Plans>();
     p->n = n;
-    for (T** a : {&p->x, &p->h, &p->re, &p->im})
-    {
-        *a = static_cast<T*>(F::malloc((n + 2) * sizeof(T)));
-        if (*a == nullptr)
-            throw std::bad_alloc();
-    }
+    unsigned long const stride = (n + 2 + 15) & ~15ul; // keeps every array 64-byte aligned
+    p->block = static_cast<T*>(F::malloc(4 * stride * sizeof(T)));
+    if (p->block == nullptr)
+        throw std::bad_alloc();
+    p->x = p->block;
+    p->h = p->block + stride;
+    p->re = p->block + 2 * stride;
+    p->im = p->block + 3 * stride;
 
     unsigned const flags = n <= measuredLengthLimit ? FFTW_MEASURE : FFTW_ESTIMATE;
     fftw_iodim dim{static_cast<int>(n), 1, 1};
