@@ -3,11 +3,13 @@
 // alignment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "vTNW.h"
@@ -334,4 +336,30 @@ TYPED_TEST(FFT, StateDrivesThePlatformTransformsDirectly)
     P::fftComplex(*c.setup, &z, &z, P::FFTDirection::Inverse);
     for (unsigned k = 0; k < n; ++k)
         EXPECT_NEAR(z.imagp[k], T(n) * xi[k], this->tol(n) * n * n);
+}
+
+TEST(FFTThreads, ObjectsMadeAndRunOnSeveralThreadsAtOnce)
+{
+    // Planning is serialised inside; each object's transforms use only its own state.
+    std::vector<std::thread> threads;
+    std::vector<double> worst(4, 0.0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &worst] {
+            unsigned const n = 64u << (t % 2);
+            auto x = randomSignal<double>(n, 100 + t);
+            std::vector<double> re(n / 2), im(n / 2), y(n);
+            for (int round = 0; round < 20; ++round)
+            {
+                Fwd_RtoC<double> f(n);
+                Inv_CtoR<double> i(n);
+                f.execute(x.data(), re.data(), im.data());
+                i.execute(re.data(), im.data(), y.data());
+                for (unsigned k = 0; k < n; ++k)
+                    worst[t] = std::max(worst[t], std::abs(y[k] - x[k]));
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    for (double w : worst)
+        EXPECT_LT(w, 1e-13);
 }
