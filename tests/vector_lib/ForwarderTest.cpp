@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "KernelHarness.h"
 #include "RecordingSIMD.h"
 #include "vTNW.h"
 
@@ -217,4 +219,68 @@ TEST_F(RecordingTest, PackedCorrectionAddsTheImaginaryProductAroundTheKernel)
     EXPECT_EQ(a2Re[0], 3.0 - 35.0);
     EXPECT_EQ(a2Im[0], 4.0 - 35.0);
     ASSERT_EQ(calls().size(), 2u);
+}
+
+TEST(ForwarderResults, PackedMultiplyAddWorkedExample)
+{
+    // Element 0: a = 2 + 3i, b = 5 + 7i, acc = 1 + 1i; element 1 an ordinary complex product.
+    for (bool packed : {true, false})
+    {
+        float aRe[2] = {2, 1}, aIm[2] = {3, 2}, bRe[2] = {5, 3}, bIm[2] = {7, 4};
+        float accRe[2] = {1, 1}, accIm[2] = {1, 1};
+        vTNW_zvMulAdd(aRe, aIm, bRe, bIm, accRe, accIm, 2, packed);
+        EXPECT_EQ(accRe[0], packed ? 11.0f : -10.0f);
+        EXPECT_EQ(accIm[0], packed ? 22.0f : 30.0f);
+        EXPECT_EQ(accRe[1], 1.0f + 3.0f - 8.0f); // (1 + 2i)(3 + 4i) = -5 + 10i
+        EXPECT_EQ(accIm[1], 1.0f + 10.0f);
+
+        double re[2] = {2, 1}, im[2] = {3, 2}, re2[2] = {5, 3}, im2[2] = {7, 4};
+        double ar[2] = {1, 1}, ai[2] = {1, 1}, br[2] = {0, 0}, bi[2] = {0, 0};
+        TNWSplitComplex<double> const a{re, im}, b{re2, im2};
+        TNWSplitComplex<double> acc{ar, ai};
+        vTNW_zvMulAdd(&a, &b, &acc, 2, packed);
+        EXPECT_EQ(ar[0], packed ? 11.0 : -10.0);
+        EXPECT_EQ(ai[0], packed ? 22.0 : 30.0);
+        // Two accumulators: x z into the first, y z into the second (here y = x).
+        ar[0] = ai[0] = 1;
+        ar[1] = ai[1] = 1;
+        br[0] = bi[0] = 1;
+        vTNW_zvMulAdd2(re, im, re, im, re2, im2, ar, ai, br, bi, 1, packed);
+        EXPECT_EQ(ar[0], packed ? 11.0 : -10.0);
+        EXPECT_EQ(bi[0], packed ? 22.0 : 30.0);
+    }
+}
+
+TEST(ForwarderResults, RadiansToDegreesIsTheScalarProductWithK)
+{
+    float const a[5] = {1, 3.14159265f, -0.5f, 1e-3f, 100};
+    float out[5], ref[5];
+    vTNW_vRad2Deg(a, out, 5);
+    vTNW_vsMul(a, 57.29578f, ref, 5);
+    EXPECT_EQ(std::memcmp(out, ref, sizeof out), 0);
+    EXPECT_EQ(tnwtest::bitsOf(out[0]), 0x42652EE1u);
+    double const d[2] = {1, -2};
+    double dout[2];
+    vTNW_vRad2Deg(d, dout, 2);
+    EXPECT_EQ(tnwtest::bitsOf(dout[0]), 0x404CA5DC1A63C1F8ull);
+}
+
+TEST(ForwarderResults, OptionEnumerationsReachTheKernels)
+{
+    double const a[2] = {3, 1}, b[2] = {1, 1};
+    double m[2], s[2];
+    vTNW_vMidSide(a, b, m, s, 2, vTNW_vMidSide_LRtoMS);
+    EXPECT_EQ(m[0], 2.0);
+    EXPECT_EQ(s[0], 1.0);
+    vTNW_vMidSide(a, b, m, s, 2, static_cast<vTNW_vMidSide_Mode>(3));
+    EXPECT_EQ(m[0], 4.0);
+    EXPECT_EQ(s[0], 2.0);
+    float const v[3] = {2, 9, 4};
+    int idx[3];
+    vTNW_vSortIndex(v, idx, 3, vTNW_vSortIndex_Ascending);
+    EXPECT_EQ(idx[0], 0);
+    EXPECT_EQ(idx[2], 1);
+    vTNW_vSortIndex(v, idx, 3, static_cast<vTNW_vSortIndex_Type>(2));
+    EXPECT_EQ(idx[0], 1);
+    EXPECT_EQ(idx[2], 0);
 }
