@@ -15,7 +15,7 @@
 
 #include "RivetCheckedTables.h"
 #include "TNWChecked.h"
-#include "TNWParameterSpec.h"
+#include "TNWParameterTable.h"
 
 #include <juce_graphics/juce_graphics.h>
 

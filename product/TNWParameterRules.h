@@ -7,7 +7,7 @@
 // audio thread through the DSP's value hook).
 #pragma once
 
-#include "TNWParameterSpec.h"
+#include "TNWParameterTable.h"
 
 /// Granularities: the grid a value is rounded to (0) and the steps of one increment (1, 2).
 enum TNWGranularity : int

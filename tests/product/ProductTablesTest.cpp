@@ -1,4 +1,4 @@
-#include "MeterElementSpec.h"
+#include "MeterElements.h"
 #include "RivetEditorLayout.h"
 #include "RivetLanguage.h"
 #include "RivetLanguageLists.h"

@@ -1,4 +1,4 @@
-#include "MeterElementSpec.h"
+#include "MeterElements.h"
 
 namespace
 {

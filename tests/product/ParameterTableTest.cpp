@@ -1,5 +1,5 @@
 #include "TNWParameterRules.h"
-#include "TNWParameterSpec.h"
+#include "TNWParameterTable.h"
 
 #include <gtest/gtest.h>
 
