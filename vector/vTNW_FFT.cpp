@@ -145,37 +145,46 @@ void Inv_CtoR_execute(FFTData<Real, T>* d, T const* re, T const* im, T* out)
     P::fftPackedToReal(*d->setup, re, im, out);
 }
 
+// ---- Shared by the four transforms ----
+
+template <DataType D, typename T, bool Forward>
+FFTTransform<D, T, Forward>::FFTTransform(unsigned int N) : data(new FFTData<D, T>(N))
+{
+}
+
+template <DataType D, typename T, bool Forward>
+FFTTransform<D, T, Forward>::~FFTTransform()
+{
+    delete data;
+}
+
+template <DataType D, typename T, bool Forward>
+T FFTTransform<D, T, Forward>::getScale(Scaling s) const
+{
+    T const perPoint = T(1) / static_cast<T>(data->N);
+    if (Forward)
+        return s == ScaleInverse ? T(1) : perPoint;
+    return s == ScaleInverse ? perPoint : T(1);
+}
+
 // ---- Fwd_RtoC ----
-
-template <typename T>
-Fwd_RtoC<T>::Fwd_RtoC(unsigned int N) : data(new FFTData<Real, T>(N))
-{
-}
-
-template <typename T>
-Fwd_RtoC<T>::~Fwd_RtoC()
-{
-    FFTDataBase<T>* d = data;
-    data = nullptr;
-    delete d;
-}
 
 template <typename T>
 void Fwd_RtoC<T>::execute(T const* in, T* re, T* im)
 {
-    Fwd_RtoC_execute(&stateOf<Real>(data), in, re, im);
+    Fwd_RtoC_execute(&stateOf<Real>(this->data), in, re, im);
 }
 
 template <typename T>
 void Fwd_RtoC<T>::executeRaw(T const* in, T* re, T* im)
 {
-    Fwd_RtoC_execute(&stateOf<Real>(data), in, re, im);
+    Fwd_RtoC_execute(&stateOf<Real>(this->data), in, re, im);
 }
 
 template <typename T>
 void Fwd_RtoC<T>::executeTrue(T const* in, T* re, T* im)
 {
-    auto& d = stateOf<Real>(data);
+    auto& d = stateOf<Real>(this->data);
     if (d.N < 2)
         return;
     // 1/N is a power of two: applied while unpacking it gives exactly what a separate pass would.
@@ -185,128 +194,71 @@ void Fwd_RtoC<T>::executeTrue(T const* in, T* re, T* im)
 template <typename T>
 void Fwd_RtoC<T>::execute(T const* in)
 {
-    auto& d = stateOf<Real>(data);
+    auto& d = stateOf<Real>(this->data);
     if (d.N < 2)
         return;
     unsigned int const h = d.N / 2;
     P::fftRealToPacked(*d.setup, in, d.split.realp, d.split.imagp);
-    // The platform's packed form of real data carries twice the spectrum.
+    // The platform's packed form of real this->data carries twice the spectrum.
     T const two = 2;
     P::mulScalar(d.split.realp, 1, &two, d.split.realp, 1, h);
     P::mulScalar(d.split.imagp, 1, &two, d.split.imagp, 1, h);
 }
 
-template <typename T>
-T Fwd_RtoC<T>::getScale(Scaling s) const
-{
-    return s == ScaleInverse ? T(1) : T(1) / static_cast<T>(data->N);
-}
-
 // ---- Fwd_CtoC ----
-
-template <typename T>
-Fwd_CtoC<T>::Fwd_CtoC(unsigned int N) : data(new FFTData<Complex, T>(N))
-{
-}
-
-template <typename T>
-Fwd_CtoC<T>::~Fwd_CtoC()
-{
-    FFTDataBase<T>* d = data;
-    data = nullptr;
-    delete d;
-}
 
 template <typename T>
 void Fwd_CtoC<T>::execute(T const* inRe, T const* inIm, T* outRe, T* outIm)
 {
-    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Forward);
+    complexTransform(this->data, inRe, inIm, outRe, outIm, P::FFTDirection::Forward);
 }
 
 template <typename T>
 void Fwd_CtoC<T>::executeRaw(T const* inRe, T const* inIm, T* outRe, T* outIm)
 {
-    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Forward);
+    complexTransform(this->data, inRe, inIm, outRe, outIm, P::FFTDirection::Forward);
 }
 
 template <typename T>
 void Fwd_CtoC<T>::executeTrue(T const* inRe, T const* inIm, T* outRe, T* outIm)
 {
-    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Forward);
-    T const f = T(1) / static_cast<T>(data->N);
-    scale(outRe, f, data->N);
-    scale(outIm, f, data->N);
-}
-
-template <typename T>
-T Fwd_CtoC<T>::getScale(Scaling s) const
-{
-    return s == ScaleInverse ? T(1) : T(1) / static_cast<T>(data->N);
+    complexTransform(this->data, inRe, inIm, outRe, outIm, P::FFTDirection::Forward);
+    T const f = T(1) / static_cast<T>(this->data->N);
+    scale(outRe, f, this->data->N);
+    scale(outIm, f, this->data->N);
 }
 
 // ---- Inv_CtoC ----
 
 template <typename T>
-Inv_CtoC<T>::Inv_CtoC(unsigned int N) : data(new FFTData<Complex, T>(N))
-{
-}
-
-template <typename T>
-Inv_CtoC<T>::~Inv_CtoC()
-{
-    FFTDataBase<T>* d = data;
-    data = nullptr;
-    delete d;
-}
-
-template <typename T>
 void Inv_CtoC<T>::execute(T const* inRe, T const* inIm, T* outRe, T* outIm)
 {
-    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Inverse);
-    T const f = T(1) / static_cast<T>(data->N);
-    scale(outRe, f, data->N);
-    scale(outIm, f, data->N);
+    complexTransform(this->data, inRe, inIm, outRe, outIm, P::FFTDirection::Inverse);
+    T const f = T(1) / static_cast<T>(this->data->N);
+    scale(outRe, f, this->data->N);
+    scale(outIm, f, this->data->N);
 }
 
 template <typename T>
 void Inv_CtoC<T>::executeRaw(T const* inRe, T const* inIm, T* outRe, T* outIm)
 {
-    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Inverse);
+    complexTransform(this->data, inRe, inIm, outRe, outIm, P::FFTDirection::Inverse);
 }
 
 template <typename T>
 void Inv_CtoC<T>::executeTrue(T const* inRe, T const* inIm, T* outRe, T* outIm)
 {
-    complexTransform(data, inRe, inIm, outRe, outIm, P::FFTDirection::Inverse);
-    scale(outRe, T(1), data->N);
-    scale(outIm, T(1), data->N);
-}
-
-template <typename T>
-T Inv_CtoC<T>::getScale(Scaling s) const
-{
-    return s == ScaleInverse ? T(1) / static_cast<T>(data->N) : T(1);
+    complexTransform(this->data, inRe, inIm, outRe, outIm, P::FFTDirection::Inverse);
+    scale(outRe, T(1), this->data->N);
+    scale(outIm, T(1), this->data->N);
 }
 
 // ---- Inv_CtoR ----
 
 template <typename T>
-Inv_CtoR<T>::Inv_CtoR(unsigned int N) : data(new FFTData<Real, T>(N))
-{
-}
-
-template <typename T>
-Inv_CtoR<T>::~Inv_CtoR()
-{
-    FFTDataBase<T>* d = data;
-    data = nullptr;
-    delete d;
-}
-
-template <typename T>
 void Inv_CtoR<T>::execute(T const* re, T const* im, T* out)
 {
-    auto& d = stateOf<Real>(data);
+    auto& d = stateOf<Real>(this->data);
     if (d.N < 2)
         return;
     // 1/N is a power of two: scaling the spectrum scales every step of the transform exactly, so
@@ -317,20 +269,14 @@ void Inv_CtoR<T>::execute(T const* re, T const* im, T* out)
 template <typename T>
 void Inv_CtoR<T>::executeRaw(T const* re, T const* im, T* out)
 {
-    Inv_CtoR_execute(&stateOf<Real>(data), re, im, out);
+    Inv_CtoR_execute(&stateOf<Real>(this->data), re, im, out);
 }
 
 template <typename T>
 void Inv_CtoR<T>::executeTrue(T const* re, T const* im, T* out)
 {
     // The true inverse carries a factor of 1: the raw result.
-    Inv_CtoR_execute(&stateOf<Real>(data), re, im, out);
-}
-
-template <typename T>
-T Inv_CtoR<T>::getScale(Scaling s) const
-{
-    return s == ScaleInverse ? T(1) / static_cast<T>(data->N) : T(1);
+    Inv_CtoR_execute(&stateOf<Real>(this->data), re, im, out);
 }
 
 template class FFTDataBase<float>;
@@ -339,6 +285,14 @@ template class FFTData<Real, float>;
 template class FFTData<Real, double>;
 template class FFTData<Complex, float>;
 template class FFTData<Complex, double>;
+template class FFTTransform<Real, float, true>;
+template class FFTTransform<Real, double, true>;
+template class FFTTransform<Complex, float, true>;
+template class FFTTransform<Complex, double, true>;
+template class FFTTransform<Real, float, false>;
+template class FFTTransform<Real, double, false>;
+template class FFTTransform<Complex, float, false>;
+template class FFTTransform<Complex, double, false>;
 template class Fwd_RtoC<float>;
 template class Fwd_RtoC<double>;
 template class Fwd_CtoC<float>;

@@ -97,15 +97,31 @@ tnw::platform::SplitComplex<T> toPlatform(TNWSplitComplex<T> const& z)
     return {z.realp, z.imagp};
 }
 
-/// Forward transform of N real values to the packed spectrum.
-template <typename T>
-class Fwd_RtoC
+/// What the four transform classes share: the state of one length, made at construction and
+/// released with the object, and the scale factor of each scaling convention.
+template <DataType D, typename T, bool Forward>
+class FFTTransform
 {
 public:
-    explicit Fwd_RtoC(unsigned int N);
-    ~Fwd_RtoC();
-    Fwd_RtoC(Fwd_RtoC const&) = delete;
-    Fwd_RtoC& operator=(Fwd_RtoC const&) = delete;
+    explicit FFTTransform(unsigned int N);
+    ~FFTTransform();
+    FFTTransform(FFTTransform const&) = delete;
+    FFTTransform& operator=(FFTTransform const&) = delete;
+
+    /// The factor 1/N where the convention puts it on this direction, else 1.
+    T getScale(Scaling s) const;
+    FFTData<D, T>* getData() const { return static_cast<FFTData<D, T>*>(data); }
+
+protected:
+    FFTDataBase<T>* data;
+};
+
+/// Forward transform of N real values to the packed spectrum.
+template <typename T>
+class Fwd_RtoC : public FFTTransform<Real, T, true>
+{
+public:
+    using FFTTransform<Real, T, true>::FFTTransform;
 
     /// re, im: N/2 values each, packed X.
     void execute(T const* in, T* re, T* im);
@@ -114,62 +130,38 @@ public:
     void executeTrue(T const* in, T* re, T* im);
     /// Leaves the packed 2X in the state's split pair; writes no caller array.
     void execute(T const* in);
-    T getScale(Scaling s) const;
-    FFTData<Real, T>* getData() const { return static_cast<FFTData<Real, T>*>(data); }
-
-private:
-    FFTDataBase<T>* data;
 };
 
 /// Forward complex transform of N points.
 template <typename T>
-class Fwd_CtoC
+class Fwd_CtoC : public FFTTransform<Complex, T, true>
 {
 public:
-    explicit Fwd_CtoC(unsigned int N);
-    ~Fwd_CtoC();
-    Fwd_CtoC(Fwd_CtoC const&) = delete;
-    Fwd_CtoC& operator=(Fwd_CtoC const&) = delete;
+    using FFTTransform<Complex, T, true>::FFTTransform;
 
     void execute(T const* inRe, T const* inIm, T* outRe, T* outIm);
     void executeRaw(T const* inRe, T const* inIm, T* outRe, T* outIm);
     void executeTrue(T const* inRe, T const* inIm, T* outRe, T* outIm);
-    T getScale(Scaling s) const;
-    FFTData<Complex, T>* getData() const { return static_cast<FFTData<Complex, T>*>(data); }
-
-private:
-    FFTDataBase<T>* data;
 };
 
 /// Inverse complex transform of N points.
 template <typename T>
-class Inv_CtoC
+class Inv_CtoC : public FFTTransform<Complex, T, false>
 {
 public:
-    explicit Inv_CtoC(unsigned int N);
-    ~Inv_CtoC();
-    Inv_CtoC(Inv_CtoC const&) = delete;
-    Inv_CtoC& operator=(Inv_CtoC const&) = delete;
+    using FFTTransform<Complex, T, false>::FFTTransform;
 
     void execute(T const* inRe, T const* inIm, T* outRe, T* outIm);
     void executeRaw(T const* inRe, T const* inIm, T* outRe, T* outIm);
     void executeTrue(T const* inRe, T const* inIm, T* outRe, T* outIm);
-    T getScale(Scaling s) const;
-    FFTData<Complex, T>* getData() const { return static_cast<FFTData<Complex, T>*>(data); }
-
-private:
-    FFTDataBase<T>* data;
 };
 
 /// Inverse transform of a packed spectrum to N real values.
 template <typename T>
-class Inv_CtoR
+class Inv_CtoR : public FFTTransform<Real, T, false>
 {
 public:
-    explicit Inv_CtoR(unsigned int N);
-    ~Inv_CtoR();
-    Inv_CtoR(Inv_CtoR const&) = delete;
-    Inv_CtoR& operator=(Inv_CtoR const&) = delete;
+    using FFTTransform<Real, T, false>::FFTTransform;
 
     /// re, im: N/2 values each (packed, not changed); out: N values.
     void execute(T const* re, T const* im, T* out);
@@ -177,11 +169,6 @@ public:
     void executeTrue(T const* re, T const* im, T* out);
     /// No effect.
     void execute(T const*, T*) {}
-    T getScale(Scaling s) const;
-    FFTData<Real, T>* getData() const { return static_cast<FFTData<Real, T>*>(data); }
-
-private:
-    FFTDataBase<T>* data;
 };
 
 /// Fwd_RtoC<T>::execute on a state without a transform object.
@@ -197,6 +184,14 @@ extern template class FFTData<Real, float>;
 extern template class FFTData<Real, double>;
 extern template class FFTData<Complex, float>;
 extern template class FFTData<Complex, double>;
+extern template class FFTTransform<Real, float, true>;
+extern template class FFTTransform<Real, double, true>;
+extern template class FFTTransform<Complex, float, true>;
+extern template class FFTTransform<Complex, double, true>;
+extern template class FFTTransform<Real, float, false>;
+extern template class FFTTransform<Real, double, false>;
+extern template class FFTTransform<Complex, float, false>;
+extern template class FFTTransform<Complex, double, false>;
 extern template class Fwd_RtoC<float>;
 extern template class Fwd_RtoC<double>;
 extern template class Fwd_CtoC<float>;
