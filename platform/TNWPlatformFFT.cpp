@@ -40,13 +40,13 @@ struct Fftw<float>
     static void free(void* p) { fftwf_free(p); }
     static bool simdAligned(float const* p) { return fftwf_alignment_of(const_cast<float*>(p)) == 0; }
     static void destroy(Plan p) { fftwf_destroy_plan(p); }
-    static Plan planC2C(fftw_iodim const* d, float* ri, float* ii, float* ro, float* io, unsigned f)
+    static Plan planC2C(fftw_iodim64 const* d, float* ri, float* ii, float* ro, float* io, unsigned f)
     {
-        return fftwf_plan_guru_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
+        return fftwf_plan_guru64_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
     }
     using Complex = fftwf_complex;
-    static Plan planR2C(int n, float* in, Complex* out, unsigned f) { return fftwf_plan_dft_r2c_1d(n, in, out, f); }
-    static Plan planC2R(int n, Complex* in, float* out, unsigned f) { return fftwf_plan_dft_c2r_1d(n, in, out, f); }
+    static Plan planR2C(fftw_iodim64 const* d, float* in, Complex* out, unsigned f) { return fftwf_plan_guru64_dft_r2c(1, d, 0, nullptr, in, out, f); }
+    static Plan planC2R(fftw_iodim64 const* d, Complex* in, float* out, unsigned f) { return fftwf_plan_guru64_dft_c2r(1, d, 0, nullptr, in, out, f); }
     static void execute(Plan p) { fftwf_execute(p); }
     static void executeR2C(Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c(p, in, out); }
     static void executeC2R(Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
@@ -60,13 +60,13 @@ struct Fftw<double>
     static void free(void* p) { fftw_free(p); }
     static bool simdAligned(double const* p) { return fftw_alignment_of(const_cast<double*>(p)) == 0; }
     static void destroy(Plan p) { fftw_destroy_plan(p); }
-    static Plan planC2C(fftw_iodim const* d, double* ri, double* ii, double* ro, double* io, unsigned f)
+    static Plan planC2C(fftw_iodim64 const* d, double* ri, double* ii, double* ro, double* io, unsigned f)
     {
-        return fftw_plan_guru_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
+        return fftw_plan_guru64_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
     }
     using Complex = fftw_complex;
-    static Plan planR2C(int n, double* in, Complex* out, unsigned f) { return fftw_plan_dft_r2c_1d(n, in, out, f); }
-    static Plan planC2R(int n, Complex* in, double* out, unsigned f) { return fftw_plan_dft_c2r_1d(n, in, out, f); }
+    static Plan planR2C(fftw_iodim64 const* d, double* in, Complex* out, unsigned f) { return fftw_plan_guru64_dft_r2c(1, d, 0, nullptr, in, out, f); }
+    static Plan planC2R(fftw_iodim64 const* d, Complex* in, double* out, unsigned f) { return fftw_plan_guru64_dft_c2r(1, d, 0, nullptr, in, out, f); }
     static void execute(Plan p) { fftw_execute(p); }
     static void executeR2C(Plan p, double* in, Complex* out) { fftw_execute_dft_r2c(p, in, out); }
     static void executeC2R(Plan p, Complex* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
@@ -122,15 +122,16 @@ FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
     p->im = p->block + 3 * stride;
 
     unsigned const flags = n <= measuredLengthLimit ? FFTW_MEASURE : FFTW_ESTIMATE;
-    fftw_iodim dim{static_cast<int>(n), 1, 1};
+    // 64-bit dimensions: every power-of-two length up to 2^31 can be planned.
+    fftw_iodim64 dim{static_cast<std::ptrdiff_t>(n), 1, 1};
     p->forwardComplex = F::planC2C(&dim, p->re, p->im, p->re, p->im, flags);
     p->inverseComplex = F::planC2C(&dim, p->im, p->re, p->im, p->re, flags);
     if (p->forwardComplex == nullptr || p->inverseComplex == nullptr)
         throw std::bad_alloc();
     if (n >= 2)
     {
-        p->forwardReal = F::planR2C(static_cast<int>(n), p->x, p->bins(), flags);
-        p->inverseReal = F::planC2R(static_cast<int>(n), p->bins(), p->x, flags);
+        p->forwardReal = F::planR2C(&dim, p->x, p->bins(), flags);
+        p->inverseReal = F::planC2R(&dim, p->bins(), p->x, flags);
         if (p->forwardReal == nullptr || p->inverseReal == nullptr)
             throw std::bad_alloc();
     }
