@@ -292,6 +292,30 @@ TEST_P(PolyTri, RoundingDirectionIsInTheInstruction)
         }
 }
 
+// Products beyond 2^23 (float) / 2^52 (double) are whole numbers already: the nearest whole number
+// is the product itself in every rounding mode, main part and tail alike.
+TEST_P(PolyTri, WholeProductsGiveZeroInEveryRoundingMode)
+{
+    auto check = [&](auto big) {
+        using T = decltype(big);
+        for (unsigned mode : {_MM_ROUND_NEAREST, _MM_ROUND_TOWARD_ZERO, _MM_ROUND_UP, _MM_ROUND_DOWN})
+            for (T x : {big, -big, big + big})
+            {
+                unsigned const n = lanes<T>() + 1;
+                std::vector<T> in(n, x), out(n, T(-1));
+                {
+                    MxcsrScope scope(mode);
+                    simd->vTri(in.data(), T(0.5), T(1), out.data(), n);
+                }
+                for (unsigned i = 0; i < n; ++i)
+                    EXPECT_EQ(T(0), out[i]) << cls().name << " " << typeName<T>() << " mode " << mode << " x=" << x
+                                            << " i=" << i;
+            }
+    };
+    check(8388609.0f);
+    check(4503599627370497.0);
+}
+
 TNW_INSTANTIATE_FOR_ALL_CLASSES(PolyTri);
 
 } // namespace

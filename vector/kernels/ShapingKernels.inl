@@ -341,9 +341,11 @@ inline void poly(typename V::T const* x, typename V::T const* c, unsigned m, typ
 // ---------------------------------------------------------------------------------------------
 // Triangle waves
 
-/// out = (peak + peak) * |r - y|, y = x * frequency, r a whole number nearest to y. Ties are at
-/// distance 0.5 from both neighbours, so the main part (ties to even) and the tail (ties away from
-/// zero) give the same bits.
+/// out = (peak + peak) * |r - y|, y = x * frequency, r a whole number nearest to y. Main part and
+/// tail both take r from the round instruction with its direction in the immediate, so the MXCSR
+/// rounding mode cannot move r (adding a constant below one half would round up to the next whole
+/// number beyond 2^23 when MXCSR rounds up). Ties are at distance 0.5 from either neighbour, so the
+/// choice of tie rule never shows in the result.
 template <typename V>
 inline void tri(typename V::T const* x, typename V::T peak, typename V::T frequency, typename V::T* out, unsigned n)
 {
@@ -361,7 +363,7 @@ inline void tri(typename V::T const* x, typename V::T peak, typename V::T freque
         },
         [&](T xs) {
             T const y = xs * frequency;
-            return h * Sc::abs(Sc::roundHalfAway(y) - y);
+            return h * Sc::abs(Sc::template round<_MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC>(y) - y);
         },
         out, x);
 }
