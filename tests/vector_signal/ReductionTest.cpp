@@ -1,6 +1,8 @@
 // Sums of squares, means and dot products: bit for bit the blocked sums of each class (number of
 // accumulators, lane tree, remainder added last), at every length around the block sizes, aligned
 // and one element off.
+#include <xmmintrin.h>
+
 #include "SignalReference.h"
 
 using namespace tnwtest;
@@ -152,6 +154,28 @@ TEST_P(Reductions, BlockStructureShowsInTheResult)
     bool const sse = cls().alignment == 16;
     for (auto const& c : cases)
         EXPECT_EQ(c.run(*simd, c.a), sse ? c.sse : c.others) << cls().name << " " << c.what;
+}
+
+// The count divides as n rounded to nearest, whatever MXCSR's rounding mode: 2^24 + 3 is 16777220
+// as a float, so one 1 among zeros gives 1/16777220 rounded in the caller's mode.
+TEST_P(Reductions, LargeCountsRoundToNearestInEveryMode)
+{
+    unsigned const n = (1u << 24) + 3u;
+    std::vector<float> a(n, 0.0f);
+    a[0] = 1.0f;
+    unsigned const saved = _mm_getcsr();
+    for (unsigned mode : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO})
+    {
+        _mm_setcsr((saved & ~0x6000u) | mode);
+        volatile float one = 1.0f, count = 16777220.0f;  // volatile: divided at run time, in this mode
+        float const expected = one / count;
+        float mean = 0, meanSq = 0;
+        simd->mean(a.data(), &mean, n);
+        simd->meanSq(a.data(), &meanSq, n);
+        _mm_setcsr(saved);
+        EXPECT_EQ(expected, mean) << cls().name << " mode " << mode;
+        EXPECT_EQ(expected, meanSq) << cls().name << " mode " << mode;
+    }
 }
 
 TNW_INSTANTIATE_FOR_ALL_CLASSES(Reductions);

@@ -284,6 +284,28 @@ inline void sumSqKernel(typename V::T const* a, typename V::T* result, unsigned 
     *result = lanes + r;
 }
 
+/// The count n as T, rounded to nearest (ties to even) whatever the MXCSR rounding mode: exact for
+/// double, and for float up to 2^24; above that the low bits are rounded in integer arithmetic,
+/// since the conversion instruction would round in the caller's mode.
+template <typename T>
+inline T countAs(unsigned n)
+{
+    if constexpr (sizeof(T) == 8)
+        return static_cast<T>(n);
+    else
+    {
+        if (n <= (1u << 24))
+            return static_cast<T>(n);
+        unsigned const shift = 8u - static_cast<unsigned>(__builtin_clz(n)); // keep 24 significant bits
+        unsigned const kept = n >> shift;
+        unsigned const dropped = n & ((1u << shift) - 1u);
+        unsigned const half = 1u << (shift - 1u);
+        unsigned const rounded = kept + ((dropped > half || (dropped == half && (kept & 1u))) ? 1u : 0u);
+        // rounded < 2^25 and the scale is a power of two: both steps are exact.
+        return static_cast<T>(rounded) * static_cast<T>(1u << shift);
+    }
+}
+
 /// *result = (sum of a[i]) / n: one accumulator, the lane tree, then the remaining elements added
 /// one at a time onto that sum. The running sum stays in a local and is stored once, so a result
 /// pointer into the input cannot disturb the sum.
@@ -309,7 +331,7 @@ inline void meanKernel(typename V::T const* a, typename V::T* result, unsigned n
     T s = V::sum(acc);
     for (unsigned i = m; i < n; ++i)
         s = s + a[i];
-    *result = s / static_cast<T>(n);
+    *result = s / countAs<T>(n);
 }
 
 /// Accumulators per sum of the dot products: two for float, four for double, so that a pass covers

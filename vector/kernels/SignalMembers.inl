@@ -17,12 +17,12 @@ void TNW_CLASS::mean(double const* a, double* result, unsigned int n) const { TN
 void TNW_CLASS::meanSq(float const* a, float* result, unsigned int n) const
 {
     sumSq(a, result, n);
-    *result = *result / static_cast<float>(n);
+    *result = *result / TNW_NS::countAs<float>(n);
 }
 void TNW_CLASS::meanSq(double const* a, double* result, unsigned int n) const
 {
     sumSq(a, result, n);
-    *result = *result / static_cast<double>(n);
+    *result = *result / TNW_NS::countAs<double>(n);
 }
 void TNW_CLASS::sumSq(float const* a, float* result, unsigned int n) const { TNW_NS::sumSqKernel<TNW_NS::Class::VfN>(a, result, n); }
 void TNW_CLASS::sumSq(double const* a, double* result, unsigned int n) const { TNW_NS::sumSqKernel<TNW_NS::Class::VdN>(a, result, n); }
