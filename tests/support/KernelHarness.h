@@ -32,7 +32,7 @@
 namespace tnwtest
 {
 
-/// One instruction-set class and the facts the kernel Parts rely on.
+/// One instruction-set class and the facts its kernels rely on.
 struct SimdClass
 {
     char const* name;
