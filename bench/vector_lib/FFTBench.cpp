@@ -14,19 +14,19 @@
 namespace
 {
 template <typename T>
-struct Direct;
+struct DirectPair;
 
 template <>
-struct Direct<float>
+struct DirectPair<float>
 {
     fftwf_plan forward, inverse;
     fftwf_complex* bins;
-    Direct(int n, float* x, float* y) : bins(fftwf_alloc_complex(n / 2 + 1))
+    DirectPair(int n, float* x, float* y) : bins(fftwf_alloc_complex(n / 2 + 1))
     {
         forward = fftwf_plan_dft_r2c_1d(n, x, bins, FFTW_MEASURE);
         inverse = fftwf_plan_dft_c2r_1d(n, bins, y, FFTW_MEASURE);
     }
-    ~Direct()
+    ~DirectPair()
     {
         fftwf_destroy_plan(forward);
         fftwf_destroy_plan(inverse);
@@ -40,16 +40,16 @@ struct Direct<float>
 };
 
 template <>
-struct Direct<double>
+struct DirectPair<double>
 {
     fftw_plan forward, inverse;
     fftw_complex* bins;
-    Direct(int n, double* x, double* y) : bins(fftw_alloc_complex(n / 2 + 1))
+    DirectPair(int n, double* x, double* y) : bins(fftw_alloc_complex(n / 2 + 1))
     {
         forward = fftw_plan_dft_r2c_1d(n, x, bins, FFTW_MEASURE);
         inverse = fftw_plan_dft_c2r_1d(n, bins, y, FFTW_MEASURE);
     }
-    ~Direct()
+    ~DirectPair()
     {
         fftw_destroy_plan(forward);
         fftw_destroy_plan(inverse);
@@ -71,8 +71,10 @@ std::vector<T> signal(unsigned n)
     return x;
 }
 
-template <typename T>
-void ClassesNormalised(benchmark::State& state)
+/// Forward then inverse real transform through the library's classes: execute (the inverse
+/// scaled by 1/N) or, with Raw, executeRaw (unscaled).
+template <typename T, bool Raw>
+void Classes(benchmark::State& state)
 {
     unsigned const n = static_cast<unsigned>(state.range(0));
     TNWArray<T> x(n, true), re(n / 2, true), im(n / 2, true), y(n, true);
@@ -82,61 +84,48 @@ void ClassesNormalised(benchmark::State& state)
     vTNW_FFT::Inv_CtoR<T> i(n);
     for (auto _ : state)
     {
-        f.execute(x.data(), re.data(), im.data());
-        i.execute(re.data(), im.data(), y.data());
+        if constexpr (Raw)
+        {
+            f.executeRaw(x.data(), re.data(), im.data());
+            i.executeRaw(re.data(), im.data(), y.data());
+        }
+        else
+        {
+            f.execute(x.data(), re.data(), im.data());
+            i.execute(re.data(), im.data(), y.data());
+        }
         benchmark::ClobberMemory();
     }
 }
 
-template <typename T>
-void DirectNormalised(benchmark::State& state)
+/// The same pair on FFTW directly; without Raw the result is scaled by 1/N in a plain loop.
+template <typename T, bool Raw>
+void Direct(benchmark::State& state)
 {
     unsigned const n = static_cast<unsigned>(state.range(0));
     TNWArray<T> x(n, true), y(n, true);
-    Direct<T> d(static_cast<int>(n), x.data(), y.data());
+    DirectPair<T> d(static_cast<int>(n), x.data(), y.data());
     auto const s = signal<T>(n);
     std::copy(s.begin(), s.end(), x.data());
     T const scale = T(1) / T(n);
     for (auto _ : state)
     {
         d.run();
-        for (unsigned k = 0; k < n; ++k)
-            y[k] *= scale;
+        if constexpr (!Raw)
+            for (unsigned k = 0; k < n; ++k)
+                y[k] *= scale;
         benchmark::ClobberMemory();
     }
 }
 
 template <typename T>
-void ClassesRaw(benchmark::State& state)
-{
-    unsigned const n = static_cast<unsigned>(state.range(0));
-    TNWArray<T> x(n, true), re(n / 2, true), im(n / 2, true), y(n, true);
-    auto const s = signal<T>(n);
-    std::copy(s.begin(), s.end(), x.data());
-    vTNW_FFT::Fwd_RtoC<T> f(n);
-    vTNW_FFT::Inv_CtoR<T> i(n);
-    for (auto _ : state)
-    {
-        f.executeRaw(x.data(), re.data(), im.data());
-        i.executeRaw(re.data(), im.data(), y.data());
-        benchmark::ClobberMemory();
-    }
-}
-
+void ClassesNormalised(benchmark::State& state) { Classes<T, false>(state); }
 template <typename T>
-void DirectRaw(benchmark::State& state)
-{
-    unsigned const n = static_cast<unsigned>(state.range(0));
-    TNWArray<T> x(n, true), y(n, true);
-    Direct<T> d(static_cast<int>(n), x.data(), y.data());
-    auto const s = signal<T>(n);
-    std::copy(s.begin(), s.end(), x.data());
-    for (auto _ : state)
-    {
-        d.run();
-        benchmark::ClobberMemory();
-    }
-}
+void DirectNormalised(benchmark::State& state) { Direct<T, false>(state); }
+template <typename T>
+void ClassesRaw(benchmark::State& state) { Classes<T, true>(state); }
+template <typename T>
+void DirectRaw(benchmark::State& state) { Direct<T, true>(state); }
 } // namespace
 
 // The machine is shared: the best of several repetitions is the figure to compare
