@@ -1,6 +1,7 @@
 #include "TNWEasingFloat.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -142,6 +143,7 @@ T TNWEasingFloat<T>::limited(T v) const
 template <typename T>
 void TNWEasingFloat<T>::process(unsigned int n)
 {
+    assert(n <= values.size());
     if (ramping && rampPosition >= rampLength)
         ramping = false;
 
