@@ -113,33 +113,19 @@ void HostPairX4(benchmark::State& state)
     state.counters["us_per_audio_second"] = perAudioSecond(512, 48000);
 }
 
-void UpConverterX4(benchmark::State& state)
+/// One converter of the pair on its own, stereo: up from 512 samples at 48 kHz, or down from
+/// 2048 at 192 kHz.
+void ConverterX4(benchmark::State& state, double source, double dest, unsigned n)
 {
-    auto up = converter(48000, 192000, 512);
-    TNWAudioBuffer<float> host(2, 512), high(2, 2052);
-    fillNoise(host.channel(0), 512);
-    fillNoise(host.channel(1), 512);
+    auto src = converter(source, dest, n);
+    TNWAudioBuffer<float> in(2, n), out(2, src->getMaxDestLength() + 4);
+    fillNoise(in.channel(0), n);
+    fillNoise(in.channel(1), n);
     for (auto _ : state)
     {
-        unsigned nUp = 0;
-        up->processSrc(host, 512, high, &nUp);
-        benchmark::DoNotOptimize(high.channel(0));
-    }
-    state.counters["us_per_audio_second"] = perAudioSecond(512, 48000);
-}
-
-/// 2048 samples at 192 kHz, stereo, to 512 at 48 kHz.
-void DownConverterX4(benchmark::State& state)
-{
-    auto down = converter(192000, 48000, 2048);
-    TNWAudioBuffer<float> high(2, 2048), back(2, 516);
-    fillNoise(high.channel(0), 2048);
-    fillNoise(high.channel(1), 2048);
-    for (auto _ : state)
-    {
-        unsigned nDown = 0;
-        down->processSrc(high, 2048, back, &nDown);
-        benchmark::DoNotOptimize(back.channel(0));
+        unsigned produced = 0;
+        src->processSrc(in, n, out, &produced);
+        benchmark::DoNotOptimize(out.channel(0));
     }
     state.counters["us_per_audio_second"] = perAudioSecond(512, 48000);
 }
@@ -165,6 +151,6 @@ BENCHMARK(DesignMinimumPhase)->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::k
 BENCHMARK(FFTConvolverFFT)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
 BENCHMARK(FFTConvolverDirect)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
 BENCHMARK(HostPairX4)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
-BENCHMARK(UpConverterX4)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
-BENCHMARK(DownConverterX4)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
+BENCHMARK_CAPTURE(ConverterX4, Up, 48000.0, 192000.0, 512u)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
+BENCHMARK_CAPTURE(ConverterX4, Down, 192000.0, 48000.0, 2048u)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
 BENCHMARK(DownScalarPolyphaseX4)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
