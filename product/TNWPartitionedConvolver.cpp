@@ -100,6 +100,8 @@ void TNWPartitionedConvolver::reset()
     tailOutput->writeValue(N, 0.0f);
     zero(tailOverlap);
     zero(nearOverlap);
+    // A tail accumulated before the reset may still wait for its inverse transform: forget it, or
+    // the first tail after the reset would carry the old signal.
     zero(accRe);
     zero(accIm);
     tailPending = false;

@@ -248,13 +248,18 @@ TEST(PartitionedConvolver, AnImpulseAfterResetYieldsTheTaps)
     auto const h = randomTaps(H, 13);
     TNWPartitionedConvolver conv(1, H);
     conv.loadFilter(h.data(), H, -300.0f);
-    auto const noise = randomSignal(1, 1000, 14);
-    run(noise, stagedSplits(1000, 15), false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
+    // Noise in whole blocks, then a short call: the last block's tail is accumulated and waits for
+    // its inverse transform when the reset comes, which must forget it too.
+    std::vector<unsigned> calls(8, 128u);
+    calls.push_back(10);
+    auto const noise = randomSignal(1, 8 * 128 + 10, 14);
+    run(noise, calls, false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
         conv.process(in, out, n, offset);
     });
 
     conv.reset();
     EXPECT_EQ(conv.getStagedCount(), 0u);
+    EXPECT_FALSE(conv.bypass);
     Signal impulse(1, std::vector<float>(H + 300, 0.0f));
     impulse[0][0] = 1.0f;
     auto const y = run(impulse, stagedSplits(H + 300, 16), false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
