@@ -204,6 +204,34 @@ TEST(SampleRateConverter, FractionalRatioYieldsTheDestinationRate)
     EXPECT_NEAR(amplitudeAt(y, 48000, 96000, 2000.0), 0.5, 0.5 * 1e-4);
 }
 
+TEST(SampleRateConverter, FractionalBlocksNeverExceedTheDerivedLength)
+{
+    struct Ratio
+    {
+        double source, dest;
+    };
+    for (Ratio r : {Ratio{44100, 48000}, Ratio{48000, 44100}, Ratio{44100, 32000}, Ratio{96000, 44100}})
+        for (unsigned maxBlock : {64u, 441u, 512u})
+        {
+            SCOPED_TRACE(testing::Message() << r.source << " -> " << r.dest << " block " << maxBlock);
+            auto src = make(r.source, r.dest, maxBlock);
+            ASSERT_TRUE(src->isFractional());
+            TNWAudioBuffer<float> in(1, maxBlock), out(1, src->getMaxDestLength());
+            std::size_t consumed = 0, produced = 0;
+            for (unsigned b = 0; consumed < 2 * r.source; ++b)
+            {
+                unsigned const n = b % 3 == 0 ? maxBlock : 1 + (b * 37) % maxBlock; // varying blocks
+                unsigned got = 0;
+                src->processSrc(in, n, out, &got);
+                ASSERT_LE(got, src->getMaxDestLength());
+                consumed += n;
+                produced += got;
+            }
+            // Only the samples the filter still holds are missing.
+            EXPECT_NEAR(double(produced), consumed * r.dest / r.source, (src->getTapSpan() + 2) * r.dest / r.source);
+        }
+}
+
 namespace
 {
 struct PairCase
