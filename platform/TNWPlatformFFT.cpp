@@ -3,9 +3,9 @@
 // FFTW's plans are tied to the arrays they were made for: executing one on other arrays needs the
 // same alignment and, for split complex data, the same distance between the real and imaginary
 // arrays. Callers' arrays promise neither, so every setup carries its own working arrays, planned
-// once and executed on them. The real transforms read or write their real
-// side straight from or into a caller's array whenever that array has FFTW's preferred alignment
-// (a single array, so there is no distance to match), saving a copy.
+// once and executed on them. The real transforms read or write their real side straight from or
+// into a caller's array whenever that array has FFTW's preferred alignment (a single array, so
+// there is no distance to match), saving a copy.
 // FFTW's planner is not thread-safe: planning and plan destruction hold one process-wide lock.
 //
 // Plans are estimated, never measured: DSP objects are built when playback is prepared and again
