@@ -45,6 +45,7 @@ void TNWSeamlessSwitcher<T>::requestAlternative(unsigned index)
     if (started)
     {
         fading = true;
+        fadingIn = false;
         startFade(T(0), fadeOutMs);
         return;
     }
@@ -97,15 +98,16 @@ void TNWSeamlessSwitcher<T>::process(TNWAudioBuffer<T>& buffer, unsigned n)
     applyFade(buffer, n, true); // the same gain again: the sine is still in `sine`
 
     // The fade has run to its end once it settles; within the block that reaches the end it still
-    // counts as ramping, but its value then already is exactly the target.
+    // counts as ramping, but its value then already is exactly the target it heads for.
     T const v = fade.value();
-    bool const rampDone = !fade.isRamping() || v == T(0) || v == T(1);
+    bool const rampDone = !fade.isRamping() || v == (fadingIn ? T(1) : T(0));
     if (!fading || !rampDone)
         return;
     if (v == T(0))
     {
         current = pending.get(); // a fade-out always follows a request
         justSwitched = true;
+        fadingIn = true;
         startFade(T(1), fadeInMs);
     }
     else if (v == T(1))

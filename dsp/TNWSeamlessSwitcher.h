@@ -64,6 +64,8 @@ private:
     bool started = false;
     bool fading = false;
     bool justSwitched = false;
+    // The running fade heads for 1 (in) rather than 0 (out).
+    bool fadingIn = false;
     TNWEasingFloat<T> fade;
     TNWArray<T> sine;
     std::vector<Alternative> alternatives;
