@@ -1,5 +1,6 @@
 #include "TNWBiquad.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "vTNW.h"
@@ -89,6 +90,7 @@ void TNWBiquad<T>::runActive(T* io, unsigned n)
 template <typename T>
 void TNWBiquad<T>::process(T* io, unsigned n)
 {
+    assert(n <= blockSize);
     if (!interpolate)
     {
         if (pending)

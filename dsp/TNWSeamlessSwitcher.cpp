@@ -1,5 +1,6 @@
 #include "TNWSeamlessSwitcher.h"
 
+#include <cassert>
 #include <limits>
 #include <utility>
 
@@ -88,6 +89,7 @@ void TNWSeamlessSwitcher<T>::applyFade(TNWAudioBuffer<T>& buffer, unsigned n, bo
 template <typename T>
 void TNWSeamlessSwitcher<T>::process(TNWAudioBuffer<T>& buffer, unsigned n)
 {
+    assert(n <= blockSize);
     justSwitched = false;
     started = true;
     fade.process(n);
