@@ -50,16 +50,19 @@ void TNWSeamlessSwitcher<T>::requestAlternative(unsigned index)
         startFade(T(0), fadeOutMs);
         return;
     }
-    current = index;
-    fading = false;
-    justSwitched = true;
-    fade.jumpTo(T(1));
+    switchNow(index);
 }
 
 template <typename T>
 void TNWSeamlessSwitcher<T>::selectImmediately(unsigned index)
 {
     pending = index;
+    switchNow(index);
+}
+
+template <typename T>
+void TNWSeamlessSwitcher<T>::switchNow(unsigned index)
+{
     current = index;
     fading = false;
     justSwitched = true;
@@ -120,12 +123,7 @@ template <typename T>
 void TNWSeamlessSwitcher<T>::reset()
 {
     if (fading)
-    {
-        current = pending.get();
-        justSwitched = true;
-        fade.jumpTo(T(1));
-        fading = false;
-    }
+        switchNow(pending.get());
     started = false;
     TNWAudioBase::reset();
 }

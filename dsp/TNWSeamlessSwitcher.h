@@ -57,6 +57,8 @@ public:
 
 private:
     void startFade(T target, double timeMs);
+    /// `index` runs from now on, at full gain, with no switch in progress.
+    void switchNow(unsigned index);
     void applyFade(TNWAudioBuffer<T>& buffer, unsigned n, bool sineReady);
 
     double fadeOutMs;
