@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "AlignedAllocationCounter.h"
 
 namespace
 {
@@ -290,7 +290,7 @@ TEST(BiquadFilter, ProcessingAndDesignAllocateNothing)
 {
     TNWBiquad<double> plain(config(), 4, false), faded(config(), 4, true);
     std::vector<double> x = noise(kBlock, 1);
-    std::size_t const before = CountingAllocator::allocations();
+    std::size_t const before = allAllocations();
     for (int k = 0; k < 20; ++k)
     {
         plain.setFilter(k % 2 ? 0 : 3, false, 500 + k, 3, 0.7, 6);
@@ -300,5 +300,13 @@ TEST(BiquadFilter, ProcessingAndDesignAllocateNothing)
         faded.process(x.data(), 17);
     }
     faded.reset();
-    EXPECT_EQ(CountingAllocator::allocations(), before);
+    EXPECT_EQ(allAllocations(), before);
+}
+
+TEST(BiquadFilter, AllocationCounterSeesAlignedArrays)
+{
+    // The no-allocation checks above count TNWArray storage too.
+    std::size_t const before = allAllocations();
+    TNWArray<double> a(64, true);
+    EXPECT_EQ(allAllocations(), before + 1);
 }

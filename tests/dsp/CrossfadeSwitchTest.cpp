@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "CountingAllocator.h"
+#include "AlignedAllocationCounter.h"
 
 namespace
 {
@@ -100,7 +100,7 @@ TEST(CrossfadeSwitch, SwitchTimeZeroJumps)
 TEST(CrossfadeSwitch, RunningAllocatesNothing)
 {
     TNWCrossfaded<float, bool> x(kBlock, 48000.0, 1);
-    std::size_t const before = CountingAllocator::allocations();
+    std::size_t const before = allAllocations();
     for (int k = 0; k < 40; ++k)
     {
         if (k % 7 == 0)
@@ -108,5 +108,5 @@ TEST(CrossfadeSwitch, RunningAllocatesNothing)
         block(x);
     }
     x.reset(false);
-    EXPECT_EQ(CountingAllocator::allocations(), before);
+    EXPECT_EQ(allAllocations(), before);
 }

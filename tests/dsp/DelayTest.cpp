@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "AlignedAllocationCounter.h"
 
 namespace
 {
@@ -146,7 +146,7 @@ TYPED_TEST(DelayLine, ArrayWriteFillClearAndNoAllocation)
     TNWArray<T> in(kBlock, T(3));
     std::vector<T> delays(kBlock, T(1)), mono(kBlock, T(9));
 
-    std::size_t const before = CountingAllocator::allocations();
+    std::size_t const before = allAllocations();
     this->line.write(in, 16); // one array goes into every channel
     this->line.read(0, a, 16);
     this->line.read(1, b, 16);
@@ -156,7 +156,7 @@ TYPED_TEST(DelayLine, ArrayWriteFillClearAndNoAllocation)
     this->line.clear();
     this->line.read(kMaxDelay, d, kBlock);
     this->line.read(0, e, kBlock);
-    std::size_t const after = CountingAllocator::allocations();
+    std::size_t const after = allAllocations();
 
     EXPECT_EQ(after, before);
     EXPECT_EQ(a.channel(0)[15], T(3));

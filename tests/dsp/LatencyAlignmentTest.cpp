@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "CountingAllocator.h"
+#include "AlignedAllocationCounter.h"
 #include "MeterIds.h"
 #include "TNWParameterTable.h"
 
@@ -130,13 +130,13 @@ TEST(LatencyAlignment, ObjectResetSilencesTheSanitizerWithoutAllocating)
     TNWAudioBuffer<float> io(2, 128);
     io.channel(0)[127] = 1.0f;
     io.channel(1)[127] = 1.0f;
-    std::size_t const before = CountingAllocator::allocations();
+    std::size_t const before = allAllocations();
     s.process(io, 128); // the impulse is now held in the line
     dsp.reset();
     io.channel(0)[127] = 0.0f;
     io.channel(1)[127] = 0.0f;
     s.process(io, 128);
-    std::size_t const after = CountingAllocator::allocations();
+    std::size_t const after = allAllocations();
     EXPECT_EQ(after, before);
     EXPECT_EQ(io.channel(0)[0], 0.0f);
     EXPECT_EQ(io.channel(1)[0], 0.0f);

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "AlignedAllocationCounter.h"
 
 namespace
 {
@@ -187,7 +187,7 @@ TEST(SeamlessSwitcher, SwitchingAllocatesNothing)
     Rig rig;
     rig.switcher.requestAlternative(0);
     TNWAudioBuffer<double>& buf = rig.buffer;
-    std::size_t const before = CountingAllocator::allocations();
+    std::size_t const before = allAllocations();
     for (int b = 0; b < 80; ++b)
     {
         if (b % 20 == 3)
@@ -195,5 +195,5 @@ TEST(SeamlessSwitcher, SwitchingAllocatesNothing)
         rig.switcher.process(buf, kBlock);
     }
     rig.switcher.reset();
-    EXPECT_EQ(CountingAllocator::allocations(), before);
+    EXPECT_EQ(allAllocations(), before);
 }
