@@ -97,6 +97,32 @@ unsigned int TNWAbstractDSP::getLatencySamples() const
     return total;
 }
 
+void TNWAbstractDSP::setLatency(unsigned int samples)
+{
+    unsigned int const F = oversamplingFactor;
+    if (F >= 2)
+    {
+        // The DSP host reports the latency in host samples, the DSP latency divided by F and
+        // truncated; the output is delayed by what is missing to the next multiple of F so that
+        // the report is exact.
+        unsigned int const r = (samples + getLatencySamples()) % F;
+        if (r != 0)
+        {
+            unsigned int const extra = F - r;
+            auto sanitizer = std::make_unique<TNWLatencySanitizer<float>>(configMain, F);
+            sanitizer->setExtraDelay(extra);
+            latencySanitizer = std::move(sanitizer);
+            latencySanitizer->reset();
+            samples += extra;
+        }
+    }
+    if (!latencySet)
+    {
+        latencySamples = samples;
+        latencySet = true;
+    }
+}
+
 void TNWAbstractDSP::beginBlock()
 {
     meteringActive.update(meterMessaging != nullptr && meterMessaging->isActive());

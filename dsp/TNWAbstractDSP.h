@@ -22,6 +22,7 @@
 
 #include "MeterMessaging.h"
 #include "TNWAudioBuffer.h"
+#include "TNWLatencySanitizer.h"
 #include "TNWParameterTable.h"
 #include "TNWResettable.h"
 
@@ -124,6 +125,10 @@ public:
     std::vector<ParameterSlot> const& getParameterSlots() const noexcept { return parameterSlots; }
     /// Values the derived class publishes each block for the host.
     std::vector<float> const& getHostMeterValues() const noexcept { return hostMeterValues; }
+    /// The delay that aligns an oversampled latency to a whole number of host samples; null
+    /// unless setLatency needed one. The DSP host pushes each output block at the DSP's rate
+    /// through it.
+    TNWLatencySanitizer<float>* getLatencySanitizer() const noexcept { return latencySanitizer.get(); }
 
     // Fixed at construction.
     HostConfig const hostConfig;
@@ -154,6 +159,13 @@ protected:
                    unsigned int numParameters, unsigned int numHostMeterValues, unsigned int numMeters,
                    ParameterFunction transformParameter, ParameterFunction normaliseParameter);
 
+    /// Called by DSP constructors with the object's own latency in samples at its own rate. With
+    /// F >= 2 and (samples + getLatencySamples()) not a multiple of F, a sanitizer delaying the
+    /// output by the F - r samples missing to the next multiple (r the remainder) replaces any
+    /// earlier one and those samples are added. The first call stores the latency; later calls
+    /// leave it as it is.
+    void setLatency(unsigned int samples);
+
     ParameterFunction transformParameter;
     /// Stored for the derived class; the base never calls it.
     ParameterFunction normaliseParameter;
@@ -174,4 +186,6 @@ protected:
 
     /// Child DSP objects; they follow the transport, the block protocol and reset.
     std::vector<std::shared_ptr<TNWAbstractDSP>> children;
+    /// Built by setLatency when needed; declared last so that it leaves the resetter first.
+    std::unique_ptr<TNWLatencySanitizer<float>> latencySanitizer;
 };
