@@ -378,3 +378,9 @@ bool TNWFAMEQ<S, D>::process(TNWAudioBuffer<D>& io, unsigned n)
 }
 
 template class TNWFAMEQ<float, double>;
+
+unsigned toneEqualiserLength(double sampleRate)
+{
+    double const octaves = std::ceil(std::max(0.0, std::log2(sampleRate / 48000.0)));
+    return 512u << static_cast<unsigned>(octaves);
+}
