@@ -70,7 +70,7 @@ void MeterMessaging::detachAll()
     closed.store(true);
 }
 
-DataStore const* MeterMessaging::storeOf(std::uint32_t meter, std::uint32_t slot) const noexcept
+DataStore* MeterMessaging::storeOf(std::uint32_t meter, std::uint32_t slot) const noexcept
 {
     if (meter >= meterCount || slot >= slotsPerMeter)
         return nullptr;

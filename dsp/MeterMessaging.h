@@ -84,7 +84,7 @@ public:
     std::uint32_t getMeterCount() const noexcept { return meterCount; }
     std::uint32_t getQueueLength() const noexcept { return queueLength; }
     /// The store of (meter, slot), or null; for the render thread and tests.
-    DataStore const* storeOf(std::uint32_t meter, std::uint32_t slot = 0) const noexcept;
+    DataStore* storeOf(std::uint32_t meter, std::uint32_t slot = 0) const noexcept;
 
 private:
     std::size_t keyIndex(std::uint32_t meter, std::uint32_t slot) const noexcept

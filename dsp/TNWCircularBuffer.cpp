@@ -63,28 +63,28 @@ void TNWCircularBuffer<T>::commit(unsigned int n) noexcept
 }
 
 template <typename T>
-bool TNWCircularBuffer<T>::write(T const* const* sources, unsigned int offset, unsigned int n)
+template <typename Copy>
+bool TNWCircularBuffer<T>::store(unsigned int n, Copy copy)
 {
     if (!makeRoom(n))
         return false;
     const unsigned int s = writeIndex_;
     const unsigned int e = s + n;
-    const std::size_t N = size_;
+    const unsigned int N = size_;
     for (unsigned int c = 0; c < numChannels_ && n != 0; ++c)
     {
         T* data = channelData_[c].data();
-        T const* src = sources[c] + offset;
-        std::memcpy(data + s, src, n * sizeof(T));
+        copy(c, 0, n, data + s);
         if (e < N)
         {
-            std::memcpy(data + N + s, src, n * sizeof(T));
+            copy(c, 0, n, data + N + s);
         }
         else
         {
             // Those written at and beyond N were the second copies of 0 .. e - N - 1; the first
             // copies of the head go to N + s .. 2N - 1 and of the tail to 0 .. e - N - 1.
-            std::memcpy(data + N + s, src, (N - s) * sizeof(T));
-            std::memcpy(data, src + (N - s), (e - N) * sizeof(T));
+            copy(c, 0, N - s, data + N + s);
+            copy(c, N - s, e - N, data);
         }
     }
     commit(n);
@@ -92,29 +92,17 @@ bool TNWCircularBuffer<T>::write(T const* const* sources, unsigned int offset, u
 }
 
 template <typename T>
+bool TNWCircularBuffer<T>::write(T const* const* sources, unsigned int offset, unsigned int n)
+{
+    return store(n, [sources, offset](unsigned int c, unsigned int from, unsigned int count, T* dst) {
+        std::memcpy(dst, sources[c] + offset + from, std::size_t(count) * sizeof(T));
+    });
+}
+
+template <typename T>
 bool TNWCircularBuffer<T>::writeValue(unsigned int n, T value)
 {
-    if (!makeRoom(n))
-        return false;
-    const unsigned int s = writeIndex_;
-    const unsigned int e = s + n;
-    const std::size_t N = size_;
-    for (unsigned int c = 0; c < numChannels_ && n != 0; ++c)
-    {
-        T* data = channelData_[c].data();
-        std::fill(data + s, data + e, value);
-        if (e < N)
-        {
-            std::fill(data + N + s, data + N + e, value);
-        }
-        else
-        {
-            std::fill(data + N + s, data + 2 * N, value);
-            std::fill(data, data + (e - N), value);
-        }
-    }
-    commit(n);
-    return true;
+    return store(n, [value](unsigned int, unsigned int, unsigned int count, T* dst) { std::fill(dst, dst + count, value); });
 }
 
 template class TNWCircularBuffer<float>;

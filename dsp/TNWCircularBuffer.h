@@ -57,6 +57,10 @@ private:
     bool makeRoom(unsigned int n) noexcept;
     /// Advances the indices past a write of n samples that began at writeIndex_.
     void commit(unsigned int n) noexcept;
+    /// A write of n samples per channel: copy(channel, first sample, count, destination) stores
+    /// samples first .. first + count - 1 of the block at the destination, once per copy kept.
+    template <typename Copy>
+    bool store(unsigned int n, Copy copy);
 
     unsigned int numChannels_;
     unsigned int size_;

@@ -1,6 +1,7 @@
 #include "TNWEasingFloat.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -30,6 +31,8 @@ template <typename T>
 constexpr T ln2 = T(0.69314718055994530942);
 template <typename T>
 constexpr T halfPi = T(1.57079632679489661923);
+template <typename T>
+constexpr T sqrt2 = T(1.41421356237309504880);
 
 /// A sample count from a computed length: NaN and anything below 1 give 0, anything beyond the
 /// counter's range its largest value (a zero or infinite rate must not make the conversion
@@ -142,6 +145,7 @@ T TNWEasingFloat<T>::limited(T v) const
 template <typename T>
 void TNWEasingFloat<T>::process(unsigned int n)
 {
+    assert(n <= values.size());
     if (ramping && rampPosition >= rampLength)
         ramping = false;
 
@@ -345,6 +349,16 @@ void TNWEasingFloat<T>::crossfadeEqualPower(T* scratch, T const* to, T const* fr
         return;
     if (isRamping())
     {
+        if (to == from)
+        {
+            // One signal on both sides (possibly `out` too): out = to x (sin + cos), with
+            // sin(theta) + cos(theta) = sqrt 2 x sin(theta + pi/4), so no input is needed twice.
+            vTNW_vsMulsAdd(values.data(), halfPi<T>, halfPi<T> / T(2), scratch, n);
+            vTNW_vSin(scratch, scratch, n);
+            vTNW_vsMul(scratch, sqrt2<T>, scratch, n);
+            vTNW_vMul(to, scratch, out, n);
+            return;
+        }
         // out = first x w1(theta) + second x w2(theta). When out is `from`, `from` must be scaled
         // first, before it is overwritten; otherwise `to` goes first.
         const bool fromFirst = out == from && out != to;

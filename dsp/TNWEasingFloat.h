@@ -54,9 +54,9 @@ public:
     /// Arms a jump: the next setTarget before the next process jumps.
     void reset() override;
 
-    /// out = to x sin(v pi/2) + from x cos(v pi/2), v this value per sample while ramping. `out`
-    /// may be `to` or `from`; `scratch` holds n values of working space. Settled at 0 or 1 the
-    /// result is exactly `from` or `to`.
+    /// out = to x sin(v pi/2) + from x cos(v pi/2), v this value per sample while ramping. Any of
+    /// to, from and out may be the same array; `scratch` holds n values of working space. Settled
+    /// at 0 or 1 the result is exactly `from` or `to`.
     void crossfadeEqualPower(T* scratch, T const* to, T const* from, T* out, unsigned int n) const;
 
     /// Reference range of the value: a ramp lasts at least span / rate x rampFactor samples.

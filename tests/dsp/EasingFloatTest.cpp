@@ -305,6 +305,14 @@ TEST(EasingFloat, EqualPowerCrossfade)
         for (unsigned i = 0; i < n; ++i)
             EXPECT_NEAR(aliased[i], separate[i], 1e-5f * std::fabs(to[i])) << "alias " << alias;
     }
+    // One array for all three.
+    std::vector<float> same = to;
+    r.crossfadeEqualPower(scratch.data(), same.data(), same.data(), same.data(), n);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double theta = r.buffer()[i] * 1.5707963267948966;
+        EXPECT_NEAR(same[i], to[i] * (std::sin(theta) + std::cos(theta)), 1e-5 * std::fabs(to[i]));
+    }
 }
 
 TEST(EasingFloat, BlockWorkAllocatesNothing)

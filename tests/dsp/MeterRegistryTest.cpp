@@ -154,7 +154,7 @@ TEST_F(Registry, AudioBlocksFollowTheChannelRuleAndAreClampedToTheRecord)
     EXPECT_EQ(front(1).buffer->numChannels(), 1u);
 
     // A push longer than the record's capacity (64) copies what fits.
-    const_cast<DataStore*>(registry.storeOf(0))->pop();
+    registry.storeOf(0)->pop();
     registry.pushAudioBuffer(0, stereo, 128);
     EXPECT_EQ(front(0).numSamples, 64u);
     EXPECT_EQ(front(0).buffer->channel(1)[63], 2063.0);
