@@ -39,7 +39,8 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       runningMax(std::make_unique<TNWConsecMax<double>>(config.blockSize, lookAhead)),
       channelGain(config.numChannels, config.blockSize), gainReductionDb(outputChannels, 0.0f),
       thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), amountEasing(config),
-      attackEasing(config), releaseEasing(config)
+      attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
+      timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC())
 {
     for (unsigned c = 0; c < outputChannels; ++c)
         grHistory.push_back(std::make_unique<TNWCircularBuffer<double>>(1, config.blockSize + averagingLength, true));
@@ -87,9 +88,9 @@ void TNWCompressorGainComputer::interpolateTimingRows(double amount)
         vTNW_vsMul(table[r].data(), 1.0 - fr, row, count);
         vTNW_vsMulAdd(table[r1].data(), fr, row, row, count);
     };
-    blend(TNWProductDspTables::compTimingTableA(), timingRowA.data());
-    blend(TNWProductDspTables::compTimingTableB(), timingRowB.data());
-    blend(TNWProductDspTables::compTimingTableC(), timingRowC.data());
+    blend(*timingTableA, timingRowA.data());
+    blend(*timingTableB, timingRowB.data());
+    blend(*timingTableC, timingRowC.data());
 }
 
 void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
