@@ -83,12 +83,19 @@ void ToneEqualiser(benchmark::State& state)
     std::vector<double> curve(eq.getNumBins());
     for (unsigned i = 0; i < curve.size(); ++i)
         curve[i] = -30.0 * std::pow(double(i) / curve.size(), 2.0);
-    if (crossfading)
-        eq.setCrossfadeTime(1e7); // hours: the crossfade runs for the whole measurement
-    else
-        eq.setCrossfadeTime(0.0);
+    // A designed filter in place at once; the crossfading case then heads for a second one and
+    // stays in the crossfade (hours long) while it is measured, both filters running.
+    eq.setCrossfadeTime(0.0);
     eq.setMagnitudesDb(curve.data());
     eq.process(io, blockSize);
+    if (crossfading)
+    {
+        eq.setCrossfadeTime(1e7);
+        for (auto& v : curve)
+            v *= 0.5;
+        eq.setMagnitudesDb(curve.data());
+        eq.process(io, blockSize);
+    }
 
     for (unsigned c = 0; c < 2; ++c)
         for (unsigned i = 0; i < blockSize; ++i)
