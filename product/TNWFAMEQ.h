@@ -38,7 +38,7 @@ public:
     virtual ~TNWFAMEQBase() = default;
     /// Clears the signal state; a pending filter is loaded at once, a running crossfade goes on.
     virtual void reset() = 0;
-    /// A full crossfade lasts ms milliseconds (0: changes take effect at once).
+    /// A full crossfade lasts ms milliseconds (0, negative or NaN: changes take effect at once).
     virtual void setCrossfadeTime(double ms) = 0;
     /// H / 2.
     virtual unsigned getNumBins() const = 0;

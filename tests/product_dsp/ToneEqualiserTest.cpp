@@ -138,6 +138,32 @@ TEST(ToneEqualiser, CurvesDuringACrossfadeCoalesceIntoOneDesign)
         ASSERT_EQ(f.eq.getDesignedFilter().taps[k], direct.getDesignedFilter().taps[k]) << k;
 }
 
+TEST(ToneEqualiser, CrossfadeTimeSetsTheRampAndNonPositiveTimesSwitchAtOnce)
+{
+    struct Case
+    {
+        double ms;
+        unsigned blocks; // 512-sample blocks until the crossfade has ended
+    };
+    for (Case c : {Case{75.0, 8}, Case{20.0, 2}, Case{0.0, 1}, Case{-5.0, 1},
+                   Case{std::numeric_limits<double>::quiet_NaN(), 1}})
+    {
+        EqualiserFixture f;
+        f.runNoise(blockSize);
+        f.eq.setCrossfadeTime(c.ms);
+        f.eq.setMagnitudesDb(tiltCurve(-6.0).data());
+        unsigned blocks = 0;
+        do
+        {
+            f.runNoise(blockSize);
+            ++blocks;
+        } while (f.eq.isCrossfading() && blocks < 100);
+        EXPECT_EQ(blocks, c.blocks) << c.ms;
+        for (unsigned i = 0; i < blockSize; ++i)
+            ASSERT_TRUE(std::isfinite(f.io.channel(0)[i])) << c.ms;
+    }
+}
+
 TEST(ToneEqualiser, AfterACrossfadeTheOutputIsTheNewFilterAlone)
 {
     EqualiserFixture f(false, 1);
