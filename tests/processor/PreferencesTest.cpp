@@ -209,15 +209,16 @@ TEST(Preferences, TextsAreKeptByteForByte)
     const ScratchFile file("texts");
     const std::string texts[] = {R"(<v type="int" text="42"/>)", "&amp; \"quoted\" \\ back", "caf\xc3\xa9 \xe2\x80\x9cx\xe2\x80\x9d",
                                  "line\nbreak\ttab", " padded "};
+    const std::string keys[] = {"k0", "k1", "k2", "k3", "k4"};
     {
         PreferenceStore store(file);
         for (std::size_t i = 0; i < std::size(texts); ++i)
-            setString(store, "k" + std::to_string(i), texts[i]);
+            setString(store, keys[i], texts[i]);
         ASSERT_TRUE(store.synchronize());
     }
     PreferenceStore fresh(file);
     for (std::size_t i = 0; i < std::size(texts); ++i)
-        EXPECT_EQ(stringAt(fresh, "k" + std::to_string(i)), texts[i]) << i;
+        EXPECT_EQ(stringAt(fresh, keys[i]), texts[i]) << i;
     EXPECT_EQ(prefCreateString("bad \xff utf-8"), nullptr);
 }
 
