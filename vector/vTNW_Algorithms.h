@@ -256,9 +256,9 @@ void vTNW_pause();
 
 /// k' atan(in / k') with k' = k x 2/pi: slope 1 at 0, limits -k and +k.
 void vTNW_vWaveshapeAtan(double const* in, double k, double* out, unsigned int n);
-/// Same as vTNW_vCartToPolar.
+/// Kept for the interface: the same function as vTNW_vCartToPolar.
 void vTNW_vCartToPolarFast(float const* re, float const* im, float* mag, float* phase, unsigned int n);
-/// Same as vTNW_vPolarToCart.
+/// Kept for the interface: the same function as vTNW_vPolarToCart.
 void vTNW_vRectFast(float const* mag, float const* phase, float* re, float* im, unsigned int n);
 
 /// Rotation to the right: out[(i + shift) mod n] = in[i]. Nothing is written when n <= shift.
@@ -267,7 +267,7 @@ void vTNW_vRectFast(float const* mag, float const* phase, float* re, float* im, 
 template <typename T>
 void vTNW_vCircShift(T const* in, unsigned int shift, T* out, unsigned int n);
 
-/// Present for both element types; always true.
+/// Kept for the interface: present for both element types, always true.
 template <typename T>
 bool vTNW_vsMulsMulAdd()
 {
