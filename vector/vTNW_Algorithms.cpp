@@ -235,17 +235,19 @@ void moveBlock(T const* src, T* dst, unsigned int n)
         std::memmove(dst, src, static_cast<std::size_t>(n) * sizeof(T));
 }
 
+// out = ln(in) x c, in two passes.
 template <typename T>
-void ampToDecibels(T const* in, T* out, unsigned int n)
+void scaledLog(T const* in, T c, T* out, unsigned int n)
 {
     vTNW_vLog(in, out, n);
-    vsMul(out, Constants<T>::twentyOverLn10, out, n);
+    vsMul(out, c, out, n);
 }
 
+// out = e^(in x c), in two passes.
 template <typename T>
-void decibelsToAmp(T const* in, T* out, unsigned int n)
+void expOfScaled(T const* in, T c, T* out, unsigned int n)
 {
-    vsMul(in, Constants<T>::ln10OverTwenty, out, n);
+    vsMul(in, c, out, n);
     vTNW_vExp(out, out, n);
 }
 
@@ -254,21 +256,6 @@ void logBase2(T const* in, T* out, unsigned int n)
 {
     vTNW_vLog(in, out, n);
     vTNW_vsDiv(out, Constants<T>::ln2, out, n);
-}
-
-template <typename T>
-void expBase2(T const* in, T* out, unsigned int n)
-{
-    vsMul(in, Constants<T>::ln2, out, n);
-    vTNW_vExp(out, out, n);
-}
-
-template <typename T>
-void expConstBase(T base, T const* in, T* out, unsigned int n)
-{
-    T const c = std::log(base);
-    vsMul(in, c, out, n);
-    vTNW_vExp(out, out, n);
 }
 
 template <typename T>
@@ -292,8 +279,7 @@ void constantPow(T const* in, T p, T* out, unsigned int n)
             std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(T));
         return;
     }
-    vTNW_vLog(in, out, n);
-    vsMul(out, p, out, n);
+    scaledLog(in, p, out, n);
     vTNW_vExp(out, out, n);
 }
 
@@ -541,20 +527,38 @@ void vTNW_vMove(double const* src, double* dst, unsigned int n) { moveBlock(src,
 void vTNW_vClr(float* a, int stride, unsigned int n) { P::clear(a, stride, n); }
 void vTNW_vClr(double* a, int stride, unsigned int n) { P::clear(a, stride, n); }
 
-void vTNW_vAmpToDecibels(float const* in, float* out, unsigned int n) { ampToDecibels(in, out, n); }
-void vTNW_vAmpToDecibels(double const* in, double* out, unsigned int n) { ampToDecibels(in, out, n); }
+void vTNW_vAmpToDecibels(float const* in, float* out, unsigned int n)
+{
+    scaledLog(in, Constants<float>::twentyOverLn10, out, n);
+}
+void vTNW_vAmpToDecibels(double const* in, double* out, unsigned int n)
+{
+    scaledLog(in, Constants<double>::twentyOverLn10, out, n);
+}
 
-void vTNW_vDecibelsToAmp(float const* in, float* out, unsigned int n) { decibelsToAmp(in, out, n); }
-void vTNW_vDecibelsToAmp(double const* in, double* out, unsigned int n) { decibelsToAmp(in, out, n); }
+void vTNW_vDecibelsToAmp(float const* in, float* out, unsigned int n)
+{
+    expOfScaled(in, Constants<float>::ln10OverTwenty, out, n);
+}
+void vTNW_vDecibelsToAmp(double const* in, double* out, unsigned int n)
+{
+    expOfScaled(in, Constants<double>::ln10OverTwenty, out, n);
+}
 
 void vTNW_vLog2(float const* in, float* out, unsigned int n) { logBase2(in, out, n); }
 void vTNW_vLog2(double const* in, double* out, unsigned int n) { logBase2(in, out, n); }
 
-void vTNW_vExp2(float const* in, float* out, unsigned int n) { expBase2(in, out, n); }
-void vTNW_vExp2(double const* in, double* out, unsigned int n) { expBase2(in, out, n); }
+void vTNW_vExp2(float const* in, float* out, unsigned int n) { expOfScaled(in, Constants<float>::ln2, out, n); }
+void vTNW_vExp2(double const* in, double* out, unsigned int n) { expOfScaled(in, Constants<double>::ln2, out, n); }
 
-void vTNW_vExpConstBase(float base, float const* in, float* out, unsigned int n) { expConstBase(base, in, out, n); }
-void vTNW_vExpConstBase(double base, double const* in, double* out, unsigned int n) { expConstBase(base, in, out, n); }
+void vTNW_vExpConstBase(float base, float const* in, float* out, unsigned int n)
+{
+    expOfScaled(in, std::log(base), out, n);
+}
+void vTNW_vExpConstBase(double base, double const* in, double* out, unsigned int n)
+{
+    expOfScaled(in, std::log(base), out, n);
+}
 
 void vTNW_vPow(float const* base, float const* exponent, float* out, unsigned int n)
 {
