@@ -52,6 +52,22 @@ void vsAdd(T const* a, T s, T* out, unsigned int n)
     vTNW_activeSIMD->vsAdd(a, s, out, n);
 }
 
+// out = ln(in) x c, in two passes.
+template <typename T>
+void scaledLog(T const* in, T c, T* out, unsigned int n)
+{
+    vTNW_vLog(in, out, n);
+    vsMul(out, c, out, n);
+}
+
+// out = e^(in x c), in two passes.
+template <typename T>
+void expOfScaled(T const* in, T c, T* out, unsigned int n)
+{
+    vsMul(in, c, out, n);
+    vTNW_vExp(out, out, n);
+}
+
 template <typename T>
 T magnitude(T v)
 {
@@ -99,8 +115,7 @@ void butterworth(T fc, T order, bool highpass, T const* f, T* out, unsigned int 
         vTNW_activeSIMD->vFill(out, T(1), n);
     else if (g != T(1))
     {
-        vTNW_vLog(out, out, n);
-        vsMul(out, g, out, n);
+        scaledLog(out, g, out, n);
         vTNW_vExp(out, out, n);
     }
     vsAdd(out, T(1), out, n);
@@ -233,22 +248,6 @@ void moveBlock(T const* src, T* dst, unsigned int n)
 {
     if (n != 0)
         std::memmove(dst, src, static_cast<std::size_t>(n) * sizeof(T));
-}
-
-// out = ln(in) x c, in two passes.
-template <typename T>
-void scaledLog(T const* in, T c, T* out, unsigned int n)
-{
-    vTNW_vLog(in, out, n);
-    vsMul(out, c, out, n);
-}
-
-// out = e^(in x c), in two passes.
-template <typename T>
-void expOfScaled(T const* in, T c, T* out, unsigned int n)
-{
-    vsMul(in, c, out, n);
-    vTNW_vExp(out, out, n);
 }
 
 template <typename T>
