@@ -59,6 +59,9 @@ void elementwise(void (*routine)(T*, T const*, T const*, int const*), T const* a
     routine(out, a, b, &c);
 }
 
+// The other bodies of more than one statement, one template each; the float and double overloads
+// below call them.
+
 template <typename T>
 void sinCos(T const* in, T* sinOut, T* cosOut, unsigned int n)
 {
