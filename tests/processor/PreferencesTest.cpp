@@ -68,6 +68,12 @@ TEST(Preferences, Domains)
     ASSERT_NE(config, nullptr) << "run through CTest, which sets a scratch XDG_CONFIG_HOME";
     EXPECT_EQ(prefFileForDomain("example.tarnwell"), std::string(config) + "/Tarnwell/example.tarnwell.settings");
     EXPECT_EQ(prefFileForDomain("a/b:c"), std::string(config) + "/Tarnwell/a_b_c.settings");
+
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say: ~/.config then.
+    const std::string saved = config;
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(prefFileForDomain("example.tarnwell"), std::string(std::getenv("HOME")) + "/.config/Tarnwell/example.tarnwell.settings");
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 TEST(Preferences, FoundFlagsAndConversions)
