@@ -16,7 +16,7 @@ if(NOT TARGET juce::juce_core)
     find_package(JUCE 7.0.5 CONFIG REQUIRED)
 endif()
 
-set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics juce_data_structures juce_gui_basics juce_opengl)
+set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics juce_audio_processors juce_data_structures juce_gui_basics juce_gui_extra juce_opengl)
 
 if(NOT TARGET halden_juce_headers)
     add_library(halden_juce_headers INTERFACE)
