@@ -15,7 +15,9 @@ void RivetSkiaComponent::PainterBase::Animation::setDuration(float ms)
 {
     if (durationMs.exchange(ms) == ms)
         return;
-    const float newStep = 1.0f / (frameRate * ms * 0.001f);
+    // The millisecond factor is a double, as in the 1/9 default: a 100 ms slot then takes a step of
+    // exactly the float nearest 1/6, and six steps land on 1.
+    const auto newStep = float(1.0 / (double(frameRate * ms) * 0.001));
     step.store(newStep);
     smoothingCoefficient.store(std::pow(smoothingBase.load(), newStep));
 }

@@ -3,8 +3,14 @@
 // the writer, the reader and the shared position, so the reader never waits and never sees a value
 // being written; values published between two reads are overwritten, only the newest is seen.
 //
+// The shared position and the "not yet consumed" mark travel together in one atomic word: a publish
+// swaps its slot in with the mark set, a read swaps its own slot in with the mark clear. Kept apart
+// (a slot exchange and a separate flag), a read that takes the newest slot between a publish's
+// exchange and its flag store would be followed by a read that swaps the reader's older slot back,
+// and the reader would go back in time.
+//
 // Threads: one writer thread (write, publish) and one reader thread (read); publish and read
-// allocate nothing (publish copies into a preallocated slot, read swaps pointers).
+// allocate nothing (publish copies into a preallocated slot, read swaps indices).
 #pragma once
 
 #include <atomic>
@@ -28,10 +34,8 @@ public:
     /// so a writer that changes one field keeps the others.
     explicit TNWDataMover(const T& initial = T())
     {
-        *writeSlot = initial;
         staging = initial;
-        writeSlot = sharedSlot.exchange(writeSlot);
-        consumed.store(false);
+        publish();
     }
 
     TNWDataMover(const TNWDataMover&) = delete;
@@ -70,13 +74,12 @@ public:
         publish();
     }
 
-    /// Writer thread: copies `staging` into the writer's slot, swaps it into the shared position,
-    /// then marks the publication as not yet consumed (in that order).
+    /// Writer thread: copies `staging` into the writer's slot and swaps it into the shared position,
+    /// marked as not yet consumed; the writer keeps the slot it gets back.
     void publish()
     {
-        *writeSlot = staging;
-        writeSlot = sharedSlot.exchange(writeSlot);
-        consumed.store(false);
+        slots[writeIndex] = staging;
+        writeIndex = shared.exchange(writeIndex | kUnconsumed) & kIndexMask;
     }
 
     /// Reader thread: (newest value, kFresh) when something was published since the last read;
@@ -84,23 +87,31 @@ public:
     /// The pointer stays valid until the next read on this thread.
     std::pair<T*, int> read()
     {
-        if (consumed.exchange(true))
+        if ((shared.load() & kUnconsumed) == 0)
         {
             T* current = currentSlot.load();
             return current != nullptr ? std::pair<T*, int>(current, kUnchanged) : std::pair<T*, int>(nullptr, kNothing);
         }
-        readSlot = sharedSlot.exchange(readSlot);
-        currentSlot.store(readSlot);
-        return {readSlot, kFresh};
+        // Only the writer sets the mark, so it is still set here; a publish in between only makes the
+        // slot received newer.
+        readIndex = shared.exchange(readIndex) & kIndexMask;
+        currentSlot.store(&slots[readIndex]);
+        return {&slots[readIndex], kFresh};
     }
 
 private:
+    static constexpr unsigned kIndexMask = 3u;
+    static constexpr unsigned kUnconsumed = 4u;
+
     T slots[3]{};
-    T* readSlot = &slots[2];
-    T* writeSlot = &slots[0];
-    std::atomic<T*> sharedSlot{&slots[1]};
+    /// The reader's slot (initially the third); touched only by the reader.
+    unsigned readIndex = 2;
+    /// The writer's slot (initially the first); touched only by the writer.
+    unsigned writeIndex = 0;
+    /// The slot neither side holds (initially the second), with the not-yet-consumed mark.
+    std::atomic<unsigned> shared{1};
+    /// The slot the reader last took; null until the first read.
     std::atomic<T*> currentSlot{nullptr};
-    std::atomic<bool> consumed{true};
 
 public:
     /// The writer's working value.
