@@ -15,6 +15,7 @@
 #include <cmath>
 #include <vector>
 
+#include "StaggeredArrays.h"
 #include "vTNW.h"
 
 namespace
@@ -83,22 +84,26 @@ template <typename T, bool Raw>
 void Classes(benchmark::State& state)
 {
     unsigned const n = static_cast<unsigned>(state.range(0));
-    TNWArray<T> x(n, true), re(n / 2, true), im(n / 2, true), y(n, true);
+    benchsupport::StaggeredArrays<T> arrays(4, n);
+    T* const x = arrays[0];
+    T* const re = arrays[1];
+    T* const im = arrays[2];
+    T* const y = arrays[3];
     auto const s = signal<T>(n);
-    std::copy(s.begin(), s.end(), x.data());
+    std::copy(s.begin(), s.end(), x);
     vTNW_FFT::Fwd_RtoC<T> f(n);
     vTNW_FFT::Inv_CtoR<T> i(n);
     for (auto _ : state)
     {
         if constexpr (Raw)
         {
-            f.executeRaw(x.data(), re.data(), im.data());
-            i.executeRaw(re.data(), im.data(), y.data());
+            f.executeRaw(x, re, im);
+            i.executeRaw(re, im, y);
         }
         else
         {
-            f.execute(x.data(), re.data(), im.data());
-            i.execute(re.data(), im.data(), y.data());
+            f.execute(x, re, im);
+            i.execute(re, im, y);
         }
         benchmark::ClobberMemory();
     }
@@ -109,10 +114,12 @@ template <typename T, bool Raw, unsigned Flags = FFTW_ESTIMATE>
 void Direct(benchmark::State& state)
 {
     unsigned const n = static_cast<unsigned>(state.range(0));
-    TNWArray<T> x(n, true), y(n, true);
-    DirectPair<T> d(static_cast<int>(n), x.data(), y.data(), Flags);
+    benchsupport::StaggeredArrays<T> arrays(2, n);
+    T* const x = arrays[0];
+    T* const y = arrays[1];
+    DirectPair<T> d(static_cast<int>(n), x, y, Flags);
     auto const s = signal<T>(n);
-    std::copy(s.begin(), s.end(), x.data());
+    std::copy(s.begin(), s.end(), x);
     T const scale = T(1) / T(n);
     for (auto _ : state)
     {
