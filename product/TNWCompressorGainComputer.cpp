@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "vTNW.h"
 
@@ -17,8 +18,8 @@ constexpr double nepersPerDecibel = 0.11512925464970228; // ln 10 / 20
 constexpr double minimumReleaseTau = 0.015;
 
 /// exp(-z) for z >= 0 (or +inf). Below 1/64, where the smoothing nearly always runs, a degree-6
-/// Taylor polynomial (error below z^7 / 5040 < 5e-17) in Estrin's form: a third of the library
-/// call's latency on the serial chain.
+/// Taylor polynomial (error below z^7 / 5040 < 5e-17) in Estrin's form, much shorter on the
+/// serial chain than the library call.
 inline double decay(double z)
 {
     if (z < 0.015625)
@@ -126,8 +127,13 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     double const lnTimeScale = std::log(timeScale);
     bool const attackRamps = attackEasing.isRamping();
     bool const releaseRamps = releaseEasing.isRamping();
-    double lnAttack = lnTimeScale - std::log(attack[0]);
-    double lnRelease = lnTimeScale - std::log(release[0]);
+    // A multiplier of 0 (or below) makes tau 0: the rate is infinite and the step jumps (release
+    // is then held at its shortest time constant).
+    auto lnRate = [lnTimeScale](double multiplier) {
+        return multiplier > 0.0 ? lnTimeScale - std::log(multiplier) : std::numeric_limits<double>::infinity();
+    };
+    double lnAttack = lnRate(attack[0]);
+    double lnRelease = lnRate(release[0]);
     double const maxReleaseRate = timeScale / minimumReleaseTau;
     double const inverseW = 1.0 / double(W);
 
@@ -170,9 +176,9 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
             interpolateTimingRows(alpha);
         }
         if (attackRamps)
-            lnAttack = lnTimeScale - std::log(attack[i]);
+            lnAttack = lnRate(attack[i]);
         if (releaseRamps)
-            lnRelease = lnTimeScale - std::log(release[i]);
+            lnRelease = lnRate(release[i]);
 
         double const avg = sum * inverseW;
         double const d = T - avg;

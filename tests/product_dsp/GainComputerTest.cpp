@@ -349,6 +349,29 @@ TEST(GainComputer, ResetClearsTheHistoryAndKeepsTheTimingRows)
     EXPECT_EQ(f.gc.timingRowA, rowA);
 }
 
+TEST(GainComputer, ZeroMultipliersJumpOnAttackAndHoldTheShortestRelease)
+{
+    // A multiplier of 0 gives tau 0: attack reaches its target at once; release keeps its
+    // shortest time constant. Alternating loud and quiet blocks against the reference.
+    GainComputerFixture f(1);
+    f.settle(15.0, 0.0, 0.0, 1.0);
+    ReferenceGainComputer reference(f.gc);
+    unsigned const n = 64;
+    std::vector<double> detector(f.gc.lookAhead + n);
+    double const makeup = 1.0, mixValue = 1.0;
+    for (unsigned b = 0; b < 40; ++b)
+    {
+        std::fill(detector.begin(), detector.end(), fromDb(b % 2 == 0 ? -5.0 : -70.0));
+        f.runConstant(detector[0], -60.0, makeup, n);
+        ReferenceGainComputer::Block const block{detector.data(), f.gc.thresholdDb.data(), f.gc.amountEasing.buffer(),
+                                                 f.gc.attackEasing.buffer(), f.gc.releaseEasing.buffer(), &makeup,
+                                                 false, &mixValue, false};
+        auto const expected = reference.compute(block, n);
+        for (unsigned i = 0; i < n; ++i)
+            ASSERT_NEAR(f.gc.channelGain.channel(0)[i], expected[i], 1e-9 * expected[i]) << b << " " << i;
+    }
+}
+
 TEST(GainComputer, MovingProgrammeMatchesThePlainReference)
 {
     // A minute of bursts and pauses with moving amount, attack, release and mix, in blocks of
