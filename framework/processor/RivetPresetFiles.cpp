@@ -1,7 +1,7 @@
 #include "RivetPresetFiles.h"
 
 #include "RivetProductInfo.h"
-#include "TNWParameterMapping.h"
+#include "TNWParameterRules.h"
 
 #include <nlohmann/json.hpp>
 
