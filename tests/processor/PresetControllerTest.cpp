@@ -121,6 +121,7 @@ TEST_F(PresetControllerTest, DefaultPresetRule)
         writeFiles(c.userFavorite, c.factoryFavorite);
         if (!c.withFactoryFile)
             factory.deleteFile();
+        processor->pluginState.setLastPresetRecorded("");  // nothing to restore
         makeController();
         EXPECT_EQ(controller->presets[controller->defaultPresetIndex].uuid, juce::String(c.expectedDefault))
             << c.userFavorite << " " << c.factoryFavorite;
