@@ -15,6 +15,21 @@ bool isProductIndex(int index)
     return index >= 0 && index <= highestIndex;
 }
 
+/// The value `target` must take under the constraint that description `d` places on it when its
+/// own parameter is at `source`; `unconstrained` when `d` names no constraint. An exclusive group
+/// switches the others off when its member is switched to 1; a range partner keeps below (lower
+/// partner) or above (upper partner) the factor times the source.
+float constrained(const RivetParameterDescription& d, float source, float target, float unconstrained)
+{
+    if (!d.exclusiveGroup.empty())
+        return source == 1.0f ? 0.0f : target;
+    if (d.rangeLowerPartner != -1)
+        return std::min(target, d.rangeFactor * source);
+    if (d.rangeUpperPartner != -1)
+        return std::max(target, d.rangeFactor * source);
+    return unconstrained;
+}
+
 /// Gestures closer than this to the creation of the newest applied step join that step.
 constexpr double groupingSeconds = 0.5;
 } // namespace
@@ -275,14 +290,7 @@ void RivetParameterManager::propagateConstraints(int i, float normalised)
         const float l = snapToDisplayPrecision(k, plainFromNormalised(k, pk->getValue()));
 
         // Forward: k follows i's constraint.
-        float t = l;
-        if (!di.exclusiveGroup.empty())
-            t = c == 1.0f ? 0.0f : l;
-        else if (di.rangeLowerPartner != -1)
-            t = std::min(l, di.rangeFactor * c);
-        else if (di.rangeUpperPartner != -1)
-            t = std::max(l, di.rangeFactor * c);
-        t = snapToDisplayPrecision(k, t);
+        float t = snapToDisplayPrecision(k, constrained(di, c, l, l));
         if (t != l)
         {
             const float n = normalisedFromPlain(k, t);
@@ -292,15 +300,7 @@ void RivetParameterManager::propagateConstraints(int i, float normalised)
         }
 
         // Backward: i gives way to k's constraint, roles exchanged.
-        if (!dk.exclusiveGroup.empty())
-            t = l == 1.0f ? 0.0f : c;
-        else if (dk.rangeLowerPartner != -1)
-            t = std::min(c, dk.rangeFactor * l);
-        else if (dk.rangeUpperPartner != -1)
-            t = std::max(c, dk.rangeFactor * l);
-        else
-            t = 0.0f;
-        t = snapToDisplayPrecision(i, t);
+        t = snapToDisplayPrecision(i, constrained(dk, l, c, 0.0f));
         if (t != c)
         {
             const float n = normalisedFromPlain(i, t);

@@ -281,12 +281,10 @@ void RivetPresetController::updatePreset(const juce::String& uuid, const juce::S
 void RivetPresetController::writePreset(const juce::String& name, const juce::String& note, const juce::String& url,
                                         const juce::String& uuid, Values values)
 {
-    RivetPresetFiles::changeUserFile(userFile(), RivetPresetFiles::MissingUserFile::create, true,
-                                     [&](nlohmann::json& document) {
-                                         RivetPresetFiles::writePresetInto(document, name, note, url, uuid, values);
-                                         return true;
-                                     },
-                                     fileWriter);
+    changeUserFile(RivetPresetFiles::MissingUserFile::create, true, [&](nlohmann::json& document) {
+        RivetPresetFiles::writePresetInto(document, name, note, url, uuid, values);
+        return true;
+    });
     load();
     if (const TNWChecked<unsigned> found = findPresetByKey(uuid); found.isValid())
         recallPreset(found.get(), 1, true);
@@ -300,10 +298,9 @@ void RivetPresetController::editPreset(const juce::String& uuid, const juce::Str
     if (currentName == name && currentNote == note)
         return;
 
-    const bool written = RivetPresetFiles::changeUserFile(
-        userFile(), RivetPresetFiles::MissingUserFile::readEmpty, false,
-        [&](nlohmann::json& document) { return RivetPresetFiles::editPresetIn(document, uuid, name, note); },
-        fileWriter);
+    const bool written = changeUserFile(RivetPresetFiles::MissingUserFile::readEmpty, false, [&](nlohmann::json& document) {
+        return RivetPresetFiles::editPresetIn(document, uuid, name, note);
+    });
     if (!written)
         return;
     // Announced once the file holds the new name, so a failed write announces nothing.
@@ -317,14 +314,10 @@ void RivetPresetController::deletePreset(unsigned index)
     if (index >= presets.size())
         return;
     const juce::String uuid = presets[index].uuid;
-    const bool written = RivetPresetFiles::changeUserFile(userFile(), RivetPresetFiles::MissingUserFile::doNothing,
-                                                          true,
-                                                          [&](nlohmann::json& document) {
-                                                              RivetPresetFiles::deletePresetFrom(document, uuid);
-                                                              return true;
-                                                          },
-                                                          fileWriter);
-    if (written)
+    if (changeUserFile(RivetPresetFiles::MissingUserFile::doNothing, true, [&](nlohmann::json& document) {
+            RivetPresetFiles::deletePresetFrom(document, uuid);
+            return true;
+        }))
         load();
 }
 
@@ -333,14 +326,10 @@ void RivetPresetController::movePreset(unsigned index, int position)
     if (index >= presets.size())
         return;
     const juce::String uuid = presets[index].uuid;
-    const bool written = RivetPresetFiles::changeUserFile(userFile(), RivetPresetFiles::MissingUserFile::doNothing,
-                                                          true,
-                                                          [&](nlohmann::json& document) {
-                                                              RivetPresetFiles::movePresetIn(document, uuid, position);
-                                                              return true;
-                                                          },
-                                                          fileWriter);
-    if (written)
+    if (changeUserFile(RivetPresetFiles::MissingUserFile::doNothing, true, [&](nlohmann::json& document) {
+            RivetPresetFiles::movePresetIn(document, uuid, position);
+            return true;
+        }))
         load();
 }
 
@@ -349,14 +338,18 @@ void RivetPresetController::makeDefaultPreset(unsigned index)
     if (index >= presets.size() || index == defaultPresetIndex)
         return;
     const juce::String uuid = presets[index].uuid;
-    RivetPresetFiles::changeUserFile(userFile(), RivetPresetFiles::MissingUserFile::create, true,
-                                     [&](nlohmann::json& document) {
-                                         RivetPresetFiles::setFavoriteIn(document, uuid);
-                                         return true;
-                                     },
-                                     fileWriter);
+    changeUserFile(RivetPresetFiles::MissingUserFile::create, true, [&](nlohmann::json& document) {
+        RivetPresetFiles::setFavoriteIn(document, uuid);
+        return true;
+    });
     // Only once the file holds it: a failed write leaves the default as it was.
     defaultPresetIndex = index;
     load();
     presetsChanged.emit();
+}
+
+bool RivetPresetController::changeUserFile(RivetPresetFiles::MissingUserFile missing, bool emptyIsNull,
+                                           const std::function<bool(nlohmann::json&)>& change)
+{
+    return RivetPresetFiles::changeUserFile(userFile(), missing, emptyIsNull, change, fileWriter);
 }

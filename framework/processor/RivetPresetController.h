@@ -142,6 +142,9 @@ public:
 
 private:
     juce::File userFile() const;
+    /// RivetPresetFiles::changeUserFile on the user file with `fileWriter`.
+    bool changeUserFile(RivetPresetFiles::MissingUserFile missing, bool emptyIsNull,
+                        const std::function<bool(nlohmann::json&)>& change);
     /// The parameter at list position `position`, or null.
     juce::AudioProcessorParameter* parameterAt(int position) const;
 

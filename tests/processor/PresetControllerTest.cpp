@@ -40,24 +40,6 @@ std::string userJson(const std::string& favorite)
             {"name": "U2", "uuid": "u2", "values": {"2": 20}}]}]}})";
 }
 
-bool refuseWrite(const juce::File&, const juce::String&)
-{
-    return false;
-}
-
-std::string errorOf(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const std::runtime_error& e)
-    {
-        return e.what();
-    }
-    return "no exception";
-}
-
 RivetPresetController::Values defaultPlainValues()
 {
     RivetPresetController::Values v {};

@@ -20,12 +20,6 @@ struct ReadResult
     std::vector<juce::String> candidates;
 };
 
-/// A writer that refuses every write, as a full disk or a read-only folder would.
-bool refuseWrite(const juce::File&, const juce::String&)
-{
-    return false;
-}
-
 ReadResult readSource(PresetSourceKind kind, const juce::File& file, int inputs = 2, int outputs = 2,
                       const RivetPresetFiles::FileWriter& writer = RivetPresetFiles::replaceFileText)
 {
@@ -39,19 +33,6 @@ ReadResult readSource(PresetSourceKind kind, const juce::File& file, int inputs 
 std::string fileWith(const std::string& presets, const std::string& productExtra = "")
 {
     return R"({"KT3X": {)" + productExtra + R"("sections": [{"section": "S", "presets": [)" + presets + "]}]}}";
-}
-
-std::string errorOf(const std::function<void()>& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const std::runtime_error& e)
-    {
-        return e.what();
-    }
-    return "no exception";
 }
 
 class PresetFile : public ::testing::Test
@@ -505,38 +486,37 @@ TEST_F(PresetWrite, FailuresThrowAndLeaveTheFileAsItWas)
     EXPECT_FALSE(user.exists());
 }
 
-TEST(PresetWriteFailure, AFolderThatIsAPlainFileCannotBeWritten)
+TEST(PresetWriteFailure, PathsThatCannotHoldTheFile)
 {
-    ScratchHome home;
-    writeBytes(home.folder.getChildFile("Music"), "a plain file where the folder should be");
-    const juce::File user = home.userFile();
-    EXPECT_EQ(errorOf([&] {
-                  RivetPresetFiles::changeUserFile(user, RivetPresetFiles::MissingUserFile::create, true,
-                                                   [](json& d) {
-                                                       RivetPresetFiles::setFavoriteIn(d, "u");
-                                                       return true;
-                                                   },
-                                                   RivetPresetFiles::replaceFileText);
-              }),
-              "Could not write the user preset file: " + user.getFullPathName().toStdString());
-
-    // The writer itself reports the failure when the folder is a file.
-    EXPECT_FALSE(RivetPresetFiles::replaceFileText(user, "x"));
-}
-
-TEST(PresetWriteFailure, AFolderInPlaceOfTheFileIsNotReplaced)
-{
-    ScratchHome home;
-    const juce::File user = home.userFile();
-    user.getChildFile("inside").createDirectory();
-    EXPECT_EQ(errorOf([&] {
-                  RivetPresetFiles::changeUserFile(user, RivetPresetFiles::MissingUserFile::create, true,
-                                                   [](json& d) {
-                                                       RivetPresetFiles::setFavoriteIn(d, "u");
-                                                       return true;
-                                                   },
-                                                   RivetPresetFiles::replaceFileText);
-              }),
-              "Could not write the user preset file: " + user.getFullPathName().toStdString());
-    EXPECT_TRUE(user.getChildFile("inside").isDirectory());
+    // Real file-system failures (not permission bits, which stop nothing when the tests run as
+    // root): a plain file where a folder should be, a folder where the file should be.
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScratchHome&)> prepare;
+    };
+    const Case cases[] = {
+        { "plain file as folder",
+          [](ScratchHome& h) { writeBytes(h.folder.getChildFile("Music"), "a file where the folder should be"); } },
+        { "folder as file", [](ScratchHome& h) { h.userFile().getChildFile("inside").createDirectory(); } },
+    };
+    for (const Case& c : cases)
+    {
+        ScratchHome home;
+        c.prepare(home);
+        const juce::File user = home.userFile();
+        const bool wasFolder = user.isDirectory();
+        EXPECT_EQ(errorOf([&] {
+                      RivetPresetFiles::changeUserFile(user, RivetPresetFiles::MissingUserFile::create, true,
+                                                       [](json& d) {
+                                                           RivetPresetFiles::setFavoriteIn(d, "u");
+                                                           return true;
+                                                       },
+                                                       RivetPresetFiles::replaceFileText);
+                  }),
+                  "Could not write the user preset file: " + user.getFullPathName().toStdString())
+            << c.name;
+        EXPECT_FALSE(RivetPresetFiles::replaceFileText(user, "x")) << c.name;
+        EXPECT_EQ(user.isDirectory(), wasFolder) << c.name;
+    }
 }

@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace PresetTestSupport
@@ -15,8 +17,9 @@ class ScratchHome
 {
 public:
     ScratchHome()
+        // A random name: ctest runs the tests of one executable in parallel processes.
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("rivet_presets_", "", false))
+                     .getChildFile("rivet_presets_" + juce::Uuid().toString()))
     {
         folder.createDirectory();
         if (const char* old = std::getenv("HOME"))
@@ -68,6 +71,26 @@ inline std::string readBytes(const juce::File& file)
     if (!file.loadFileAsData(block))
         return {};
     return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+/// The message of the std::runtime_error that `f` throws, or "no exception".
+inline std::string errorOf(const std::function<void()>& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const std::runtime_error& e)
+    {
+        return e.what();
+    }
+    return "no exception";
+}
+
+/// A writer that refuses every write, as a full disk would.
+inline bool refuseWrite(const juce::File&, const juce::String&)
+{
+    return false;
 }
 
 /// `text` with every "\n" written as "\r\n", as the preset writer stores it.
