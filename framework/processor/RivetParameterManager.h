@@ -93,7 +93,8 @@ public:
     /// one) whose before snapshot holds the current values with `previousKey`.
     void beginPresetChange(juce::String previousKey);
     /// The recall ended: the pending action's after snapshot takes the values with `newKey` and the
-    /// action goes to the undo manager, also when no value changed.
+    /// action goes to the undo manager, also when no value changed. A step that is no preset recall
+    /// (a pasted preset URL) ends with an empty key.
     void endPresetChange(juce::String newKey);
 
     /// The parameters a gesture on `index` moves along: its lower range partner, else its upper

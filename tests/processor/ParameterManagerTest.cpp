@@ -1,3 +1,4 @@
+#include "CountingAllocator.h"
 #include "PresetTestProcessor.h"
 #include "PresetTestSupport.h"
 #include "RivetParameterManager.h"
@@ -209,6 +210,19 @@ TEST_F(ParameterManagerTest, AChangeFromAnotherThreadLeavesNoTrace)
 
     // A gesture begun elsewhere does not leave a pending action behind either.
     drag(3, { 0.6f });
+    EXPECT_EQ(undo->getNumSets(), 1u);
+
+    // On the audio thread the manager returns at once: it allocates nothing there.
+    std::size_t allocated = 1;
+    std::thread host([&] {
+        const std::size_t before = CountingAllocator::allocations();
+        manager->audioProcessorParameterChangeGestureBegin(&processor, 2);
+        manager->audioProcessorParameterChanged(&processor, 2, 0.25f);
+        manager->audioProcessorParameterChangeGestureEnd(&processor, 2);
+        allocated = CountingAllocator::allocations() - before;
+    });
+    host.join();
+    EXPECT_EQ(allocated, 0u);
     EXPECT_EQ(undo->getNumSets(), 1u);
 }
 
