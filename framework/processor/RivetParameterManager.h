@@ -101,7 +101,17 @@ public:
     /// range partner, else its exclusive group. Empty for every index of this product.
     static std::vector<TNWChecked<int>> linkedIndices(int index);
 
-    std::int32_t getABState() const { return abState; }
+    juce::AudioProcessor* processor;
+    RivetUndoManager* undoManager;
+    /// The action being recorded (a gesture or a preset change), or none.
+    std::unique_ptr<ChangeAction> pendingAction;
+    /// The A/B slots "A" and "B".
+    std::map<juce::String, std::shared_ptr<ParameterSnapshot>> snapshots;
+    /// Indices whose open gesture moves linked parameters.
+    std::unordered_set<int> linkedGestures;
+    std::weak_ptr<RivetPresetController> presetController;
+    /// 0 while A is shown, 1 while B is shown.
+    std::int32_t abState = 0;
 
 private:
     bool onOwnThread() const { return std::this_thread::get_id() == ownThread; }
@@ -112,12 +122,5 @@ private:
     void recordAfter(int index);
     void propagateConstraints(int index, float normalised);
 
-    juce::AudioProcessor* processor;
-    RivetUndoManager* undoManager;
-    std::unique_ptr<ChangeAction> pendingAction;
-    std::map<juce::String, std::shared_ptr<ParameterSnapshot>> snapshots;
-    std::unordered_set<int> linkedGestures;
-    std::weak_ptr<RivetPresetController> presetController;
-    std::int32_t abState = 0;
     std::thread::id ownThread;
 };

@@ -175,7 +175,8 @@ TEST_F(ParameterManagerTest, ABComparison)
     EXPECT_NEAR(processor.value(2), 0.5f, 1e-6f);
     EXPECT_EQ(manager->toggleAB("", false), 1);  // B again
     EXPECT_NEAR(processor.value(2), 0.9f, 1e-6f);
-    EXPECT_EQ(undo->getNumSets(), 0u);           // not undo steps
+    EXPECT_EQ(manager->abState, 1);
+    EXPECT_EQ(undo->getNumSets(), 0u);  // not undo steps
 
     // Copy from B: both slots take the current values and the state flips to A; nothing is applied.
     EXPECT_EQ(manager->toggleAB("", true), 0);
