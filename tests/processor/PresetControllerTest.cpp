@@ -422,3 +422,18 @@ TEST_F(PresetControllerTest, SetCurrentPresetSelectsAndSetsModified)
     EXPECT_TRUE(controller->modified);
     EXPECT_NEAR(processor->value(1), 2.0f / 3.0f, 1e-6f);  // not applied
 }
+
+TEST_F(PresetControllerTest, DefaultSourcesAreTheUserFileThenTheFactoryFileInTheBundle)
+{
+    writeFiles("", "");
+    controller = std::make_shared<RivetPresetController>(*processor, processor->pluginState);
+    recorder = std::make_unique<PresetSignalRecorder>(*controller);
+    controller->addDefaultSources();
+    ASSERT_EQ(controller->sources.size(), 2u);
+    EXPECT_EQ(controller->sources[0], PresetSource(presetSourceUser, "~/Music/Tarnwell/TnwUserPresets.json"));
+    EXPECT_EQ(controller->sources[1], PresetSource(presetSourceFactory, "Contents/Resources/RvPresets.json"));
+    // The user file in HOME was read; the loaded signal ends the load.
+    EXPECT_TRUE(controller->findPresetByKey("u1").isValid());
+    ASSERT_FALSE(recorder->events.empty());
+    EXPECT_EQ(recorder->events.back(), "loaded");
+}
