@@ -54,7 +54,10 @@ float getPhysicalPixelSize(const juce::Component* component)
 {
     if (component == nullptr)
         return 0.0f;
+    // Without a window there is no display to ask (and no need to reach the windowing system).
     juce::ComponentPeer* peer = component->getPeer();
+    if (peer == nullptr)
+        return 0.0f;
     const juce::Displays& displays = juce::Desktop::getInstance().getDisplays();
 
     // The component's bounds carried up to the desktop, through every level's position and
@@ -67,7 +70,7 @@ float getPhysicalPixelSize(const juce::Component* component)
             area = area.transformedBy(c->getTransform());
     }
     const juce::Displays::Display* display = displays.getDisplayForRect(area);
-    if (display == nullptr || peer == nullptr)
+    if (display == nullptr)
         return 0.0f;
 
     const float scale = float(display->scale);
