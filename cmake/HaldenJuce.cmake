@@ -16,7 +16,7 @@ if(NOT TARGET juce::juce_core)
     find_package(JUCE 7.0.5 CONFIG REQUIRED)
 endif()
 
-set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics juce_audio_processors juce_data_structures juce_gui_basics juce_gui_extra)
+set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics juce_audio_processors juce_data_structures juce_gui_basics juce_gui_extra juce_opengl)
 
 if(NOT TARGET halden_juce_headers)
     add_library(halden_juce_headers INTERFACE)
@@ -46,6 +46,7 @@ if(NOT TARGET halden_juce_core)
         PRIVATE ${_halden_juce_module_targets}
                 # Debian's JUCE decodes images with the system libpng and libjpeg.
                 juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    unset(_halden_juce_module_targets)
     # JUCE's own sources are not held to this project's warning set.
     target_compile_options(halden_juce_core PRIVATE -w)
 endif()

@@ -46,7 +46,13 @@ juce::String addCurlyQuotes(const juce::String& text)
 float physicalPixelSizeFor(int widthOnWindow, float displayScale, int componentWidth) noexcept
 {
     const float span = std::ceil(float(widthOnWindow) * displayScale);
-    const int pixels = span >= float(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(span);
+    int pixels = 0; // a NaN span (no usable scale) covers nothing
+    if (span >= float(std::numeric_limits<int>::max()))
+        pixels = std::numeric_limits<int>::max();
+    else if (span <= float(std::numeric_limits<int>::min()))
+        pixels = std::numeric_limits<int>::min();
+    else if (span == span)
+        pixels = int(span);
     return float(pixels) / float(componentWidth);
 }
 

@@ -68,6 +68,12 @@ TEST(Preferences, Domains)
     ASSERT_NE(config, nullptr) << "run through CTest, which sets a scratch XDG_CONFIG_HOME";
     EXPECT_EQ(prefFileForDomain("example.tarnwell"), std::string(config) + "/Tarnwell/example.tarnwell.settings");
     EXPECT_EQ(prefFileForDomain("a/b:c"), std::string(config) + "/Tarnwell/a_b_c.settings");
+
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say: ~/.config then.
+    const std::string saved = config;
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(prefFileForDomain("example.tarnwell"), std::string(std::getenv("HOME")) + "/.config/Tarnwell/example.tarnwell.settings");
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 TEST(Preferences, FoundFlagsAndConversions)
@@ -209,15 +215,16 @@ TEST(Preferences, TextsAreKeptByteForByte)
     const ScratchFile file("texts");
     const std::string texts[] = {R"(<v type="int" text="42"/>)", "&amp; \"quoted\" \\ back", "caf\xc3\xa9 \xe2\x80\x9cx\xe2\x80\x9d",
                                  "line\nbreak\ttab", " padded "};
+    const std::string keys[] = {"k0", "k1", "k2", "k3", "k4"};
     {
         PreferenceStore store(file);
         for (std::size_t i = 0; i < std::size(texts); ++i)
-            setString(store, "k" + std::to_string(i), texts[i]);
+            setString(store, keys[i], texts[i]);
         ASSERT_TRUE(store.synchronize());
     }
     PreferenceStore fresh(file);
     for (std::size_t i = 0; i < std::size(texts); ++i)
-        EXPECT_EQ(stringAt(fresh, "k" + std::to_string(i)), texts[i]) << i;
+        EXPECT_EQ(stringAt(fresh, keys[i]), texts[i]) << i;
     EXPECT_EQ(prefCreateString("bad \xff utf-8"), nullptr);
 }
 

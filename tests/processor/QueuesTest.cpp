@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <future>
 #include <memory>
@@ -189,7 +191,12 @@ TEST(WorkThread, APosterAndAWaiterAtOnceNeverHang)
         worker.waitUntilIdle();
         return jobs.load();
     });
-    ASSERT_EQ(run.wait_for(60s), std::future_status::ready) << "deadlock";
+    if (run.wait_for(30s) != std::future_status::ready)
+    {
+        // The hung threads cannot be joined: report and leave at once.
+        std::fprintf(stderr, "deadlock: the worker or a waiter missed its wake-up\n");
+        std::_Exit(1);
+    }
     EXPECT_EQ(run.get(), 3000);
 }
 

@@ -1,11 +1,10 @@
 // Two threads at once, built with ThreadSanitizer: a ring carrying a million callables from a
-// producer to a consumer, a parameter set on one thread while another reads and polls it, and the
-// worker thread posted to and waited for from two threads.
+// producer to a consumer, and a parameter set on one thread while another reads and polls it.
+// (The worker thread's poster-and-waiter check is QueuesTest.cpp's, which can end a hang.)
 
 #include "LockFreeFunctionFifo.h"
 #include "RivetAudioParameter.h"
 #include "TNWParameterRules.h"
-#include "TNWSingleFunctionWorkThread.h"
 
 #include <gtest/gtest.h>
 
@@ -78,22 +77,4 @@ TEST(ThreadStress, ParameterValueAcrossThreads)
     EXPECT_EQ(badReads, 0);
     EXPECT_EQ(badPolls, 0);
     EXPECT_EQ(parameter.currentValue.load(), 75.0f);
-}
-
-TEST(ThreadStress, WorkThreadPosterAndWaiter)
-{
-    TNWSingleFunctionWorkThread worker;
-    int jobs = 0; // written by the worker only, read after waitUntilIdle
-    std::thread poster([&] {
-        for (int i = 0; i < 2000; ++i)
-            worker.post([&jobs] { ++jobs; });
-    });
-    std::thread waiter([&] {
-        for (int i = 0; i < 2000; ++i)
-            worker.waitUntilIdle();
-    });
-    poster.join();
-    waiter.join();
-    worker.waitUntilIdle();
-    EXPECT_EQ(jobs, 2000);
 }
