@@ -326,7 +326,7 @@ double TNW0002DSP::noiseLevelTarget(float lf, float lfng)
 double TNW0002DSP::wowRateForSpeed(float wfs)
 {
     // Compared as a float: a NaN or an infinity never reaches an integer conversion.
-    if (!(wfs >= 0.0f && wfs < 3.0f))
+    if (!(wfs > -1.0f && wfs < 3.0f))
         return 0.0;
     switch (int(wfs))
     {

@@ -86,6 +86,7 @@ public:
     double const* getToneFrequencies() const noexcept { return toneFrequencies.data(); }
     /// Tone curves handed to the equaliser since construction.
     unsigned getToneDesignCount() const noexcept { return toneDesignCount; }
+    unsigned getHumPosition() const noexcept { return humPosition; }
     bool isStereoLinked() const noexcept { return stereoLinked; }
     TNWCompressorGainComputer const& getCompressor() const noexcept { return compressor; }
     unsigned getCurrentListenAlternative() const noexcept { return listenSwitcher.currentAlternative(); }
@@ -93,6 +94,9 @@ public:
     std::array<double, 3> const& getPreEmphasis() const noexcept { return preEmphasis; }
 
 private:
+    /// Stage-level checks of the render tests.
+    friend struct TNW0002DSPTestAccess;
+
     // The stages of process, in chain order.
     void setTargets(unsigned n);
     void publishDigitalReference(TNWAudioBuffer<float> const& input, unsigned n);
