@@ -288,7 +288,10 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
 
 TNW0002DSP::~TNW0002DSP() = default;
 
-double TNW0002DSP::crunchSaturate(double y, double s, double d)
+namespace
+{
+// The crunch's curves, inlined into the per-sample loop.
+inline double saturate(double y, double s, double d)
 {
     if (s >= 0.0)
     {
@@ -314,6 +317,12 @@ double TNW0002DSP::crunchSaturate(double y, double s, double d)
         return (y + 0.004117124589082123) * q - 0.004117124589082123;
     }
     return y;
+}
+} // namespace
+
+double TNW0002DSP::crunchSaturate(double y, double s, double d)
+{
+    return saturate(y, s, d);
 }
 
 double TNW0002DSP::noiseLevelTarget(float lf, float lfng)
@@ -541,10 +550,10 @@ void TNW0002DSP::crunch(unsigned n)
         crunchPreEmphasis.filter(c).process(y, n);
         if (ramping)
             for (unsigned i = 0; i < n; ++i)
-                y[i] = crunchSaturate(y[i], s[i], d[i]);
+                y[i] = saturate(y[i], s[i], d[i]);
         else
             for (unsigned i = 0; i < n; ++i)
-                y[i] = crunchSaturate(y[i], s[i], drive);
+                y[i] = saturate(y[i], s[i], drive);
         crunchDeEmphasis.filter(c).process(y, n);
         if (ramping)
             vTNW_vMul(crunchMakeup.data(), y, n);

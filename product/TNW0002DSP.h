@@ -94,8 +94,8 @@ public:
     std::array<double, 3> const& getPreEmphasis() const noexcept { return preEmphasis; }
 
 private:
-    /// Stage-level checks of the render tests.
-    friend struct TNW0002DSPTestAccess;
+    /// Stage-level access for the chain checks and the per-stage benchmarks.
+    friend struct TNW0002DSPStageAccess;
 
     // The stages of process, in chain order.
     void setTargets(unsigned n);

@@ -14,7 +14,7 @@
 #include "TNWProductDspTables.h"
 
 // Stage-level access for the checks that isolate one stage of the chain.
-struct TNW0002DSPTestAccess
+struct TNW0002DSPStageAccess
 {
     static TNWAudioBuffer<double>& main(TNW0002DSP& d) { return d.mainBuffer; }
     /// Parameter targets and the mix for a block of n.
@@ -33,7 +33,7 @@ namespace
 {
 using tnwtest::makeProductDsp;
 using tnwtest::Signal;
-using Access = TNW0002DSPTestAccess;
+using Access = TNW0002DSPStageAccess;
 
 enum : unsigned
 {

@@ -260,7 +260,9 @@ TEST(RenderCheckMeters, EveryBlockPublishesOneRecordPerMeter)
             EXPECT_EQ(log.sidechainLengths[b], sizes[b]);
             EXPECT_LE(log.gainReduction[b], 0.0f);
             if (mix == 0.0f)
+            {
                 EXPECT_EQ(log.gainReduction[b], 0.0f);
+            }
             ASSERT_EQ(log.input[b].size(), sizes[b]);
             for (unsigned i = 0; i < sizes[b]; ++i)
                 ASSERT_NEAR(log.input[b][i], x[offset + i] * std::pow(10.0, 6.0 / 20.0), 1e-6);
