@@ -173,7 +173,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
 
     // 2. The tilt starts flat: no section on any channel.
     for (unsigned c = 0; c < C; ++c)
-        tiltFilters.filter(c).setCoefficients(nullptr, 0);
+        tiltFilters.filter(c).setCoefficients(tiltCoefficients.data(), 0);
 
     // 4. Wow delay line: the block, the deepest wow and flutter offsets and the fixed read offset of
     // 4 samples, plus the 3 samples the interpolators reach beyond a read position.

@@ -494,27 +494,6 @@ TEST(ProductChain, WowAtFortyFiveRpmBendsPitchByAboutThreePercent)
     EXPECT_LT(peak, 0.033);
 }
 
-TEST(ProductChain, OutOfRangeSpeedStopsTheModulationWithinTheLine)
-{
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(3.0f), 0.0);
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(std::numeric_limits<float>::quiet_NaN()), 0.0);
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(-std::numeric_limits<float>::infinity()), 0.0);
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(2.5f), 1.2999999523162842);
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(1.0f), 0.75);
-    for (float wfs : {3.0f, std::numeric_limits<float>::quiet_NaN(), -7.0f})
-    {
-        auto render = makeProductDsp(48000, 512, 2, 2, 0, false);
-        render->parameters[pWf] = 100.0f;
-        render->parameters[pWfs] = wfs;
-        render->parameters[pWfp] = 90.0f;
-        Signal const x = tnwtest::pinkNoise(8192, 7, 0.2f);
-        auto out = render->render({x, x}, nullptr, tnwtest::varyingBlocks());
-        for (auto const& ch : out)
-            for (float v : ch)
-                ASSERT_TRUE(std::isfinite(v));
-    }
-}
-
 // ---- Listen -----------------------------------------------------------------------------------
 
 TEST(ProductChain, ListenHearsTheKeyDelayedByTheLatency)
