@@ -36,14 +36,6 @@ unsigned roundHalfAway(double x)
     return unsigned(std::lround(x));
 }
 
-// The normalisation hook: the parameter layer's plain-to-normalised mapping. Nothing in the system
-// invokes the hook; it is kept for callers that hand the DSP normalised values.
-float normaliseForHost(unsigned index, float value)
-{
-    (void)index;
-    return value; // pending: normalisedFromPlain(int(index), value)
-}
-
 unsigned outputChannelsOrThrow(TNWAbstractDSP::HostConfig const& config)
 {
     if (config.numInputChannels > config.numOutputChannels)
@@ -98,7 +90,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
           [](unsigned index, float value) {
               return index < unsigned(parameterCount) ? roundToPrecision(parameterSpecs[index], value) : value;
           },
-          [](unsigned index, float value) { return normaliseForHost(index, value); }),
+          [](unsigned index, float value) { return normalisedFromPlain(int(index), value); }),
       channels(outputChannelsOrThrow(config)),
       humLength(roundHalfAway(sampleRate / 60.0)),
       decimationFactors{std::max(1u, unsigned(sampleRate / 22050.0)), std::max(1u, unsigned(sampleRate / 11025.0))},

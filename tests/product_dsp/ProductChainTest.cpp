@@ -11,6 +11,8 @@
 #include "ProductDspFactory.h"
 #include "TNW0002DSP.h"
 #include "TNWDispatch.h"
+#include "TNWParameterRules.h"
+#include "TNWParameterTable.h"
 #include "TNWProductDspTables.h"
 
 // Stage-level access for the checks that isolate one stage of the chain.
@@ -22,6 +24,7 @@ struct TNW0002DSPStageAccess
     static void lofi(TNW0002DSP& d, unsigned n) { d.lofiStage(n); }
     static void wow(TNW0002DSP& d, unsigned n) { d.wowStage(n); }
     static void endBlock(TNW0002DSP& d) { d.endBlock(); }
+    static float normalise(TNW0002DSP& d, unsigned index, float value) { return d.normaliseParameter(index, value); }
     /// The second object continues the first one's noise generator (each is seeded at random).
     static void copyNoise(TNW0002DSP const& from, TNW0002DSP& to)
     {
@@ -116,6 +119,16 @@ TEST(ProductChain, TransformHookIsThePrecisionRule)
     dsp.setParameter(1, true, 13.0f);
     EXPECT_EQ(dsp.getParameterSlots()[6].value, 5.6f);
     EXPECT_EQ(dsp.getParameterSlots()[1].value, 12.0f);
+}
+
+TEST(ProductChain, NormaliseHookIsTheParameterMapping)
+{
+    TNW0002DSP dsp(config(48000, 64, 2, 2), 0);
+    for (unsigned index = 0; index < 24; ++index)
+        for (float v : {parameterSpecs[index].minValue, parameterSpecs[index].defaultValue, parameterSpecs[index].maxValue})
+            EXPECT_EQ(Access::normalise(dsp, index, v), normalisedFromPlain(int(index), v)) << index;
+    EXPECT_FLOAT_EQ(Access::normalise(dsp, 1, 0.0f), 24.0f / 36.0f);
+    EXPECT_FLOAT_EQ(Access::normalise(dsp, 17, -18.0f), 0.5f);
 }
 
 TEST(ProductChain, RefusesMoreInputsThanOutputs)
