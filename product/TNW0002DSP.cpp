@@ -344,34 +344,35 @@ double TNW0002DSP::wowRateForSpeed(float wfs)
 
 // ---- Shared conventions -----------------------------------------------------------------------
 
-void TNW0002DSP::applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
+namespace
 {
-    if (gain.isRamping())
-    {
-        for (unsigned c = 0; c < buffer.numChannels(); ++c)
-            vTNW_vMul(gain.buffer(), buffer.channel(c), n);
-        return;
-    }
+// Every channel of `buffer` scaled by an eased value: sample by sample while it ramps, else by its
+// value, and not at all when that is exactly 1. `divide` removes the gain instead of applying it.
+void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n, bool divide)
+{
+    bool const ramping = gain.isRamping();
     double const g = gain.value();
-    if (g == 1.0)
+    if (!ramping && g == 1.0)
         return;
     for (unsigned c = 0; c < buffer.numChannels(); ++c)
-        vTNW_vsMul(buffer.channel(c), g, buffer.channel(c), n);
+    {
+        double* x = buffer.channel(c);
+        if (ramping)
+            divide ? vTNW_vDiv(x, gain.buffer(), x, n) : vTNW_vMul(gain.buffer(), x, n);
+        else
+            divide ? vTNW_vsDiv(x, g, x, n) : vTNW_vsMul(x, g, x, n);
+    }
+}
+} // namespace
+
+void TNW0002DSP::applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
+{
+    scaleChannels(gain, buffer, n, false);
 }
 
 void TNW0002DSP::divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n)
 {
-    if (digitalRefEasing.isRamping())
-    {
-        for (unsigned c = 0; c < buffer.numChannels(); ++c)
-            vTNW_vDiv(buffer.channel(c), digitalRefEasing.buffer(), buffer.channel(c), n);
-        return;
-    }
-    double const g = digitalRefEasing.value();
-    if (g == 1.0)
-        return;
-    for (unsigned c = 0; c < buffer.numChannels(); ++c)
-        vTNW_vsDiv(buffer.channel(c), g, buffer.channel(c), n);
+    scaleChannels(digitalRefEasing, buffer, n, true);
 }
 
 void TNW0002DSP::crossfade(TNWEasingFloat<double> const& w, double* dry, double const* wet, unsigned n)

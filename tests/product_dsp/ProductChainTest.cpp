@@ -46,13 +46,7 @@ enum : unsigned
 
 TNWAbstractDSP::HostConfig config(double rate, unsigned block, unsigned in, unsigned out, unsigned sc = 0)
 {
-    TNWAbstractDSP::HostConfig c;
-    c.maxBlockSize = int(block);
-    c.sampleRate = rate;
-    c.numInputChannels = int(in);
-    c.numOutputChannels = int(out);
-    c.numSidechainChannels = int(sc);
-    return c;
+    return tnwtest::productHostConfig(rate, block, in, out, sc);
 }
 
 // Runs one stage alone on mainBuffer, block after block, with the given parameters.
