@@ -646,22 +646,11 @@ void TNW0002DSP::compressorStage(unsigned n)
     if (changed(pCsl))
         stereoLinked = numInputChannels == 1 ? numOutputChannels == 2 : value(pCsl) != 0.0f;
 
-    // 2. Sidechain blend: the share of the main signal in the key. Set only when it moves, so that
-    // a ramp towards it runs to its end.
+    // 2. Sidechain blend: the share of the main signal in the key; without a key, the main alone.
     if (sidechainPresent)
-    {
-        double const blend = double(value(pSce) * -0.01f + 1.0f);
-        if (blend != blendTarget)
-        {
-            sidechainBlendEasing.setTarget(blend, rampFactor);
-            blendTarget = blend;
-        }
-    }
+        sidechainBlendEasing.setTarget(double(value(pSce) * -0.01f + 1.0f), rampFactor);
     else
-    {
         sidechainBlendEasing.jumpTo(1.0);
-        blendTarget = 1.0;
-    }
 
     // 3. Tilt.
     if (changed(pSct))
@@ -995,7 +984,6 @@ void TNW0002DSP::reset()
     compressor.reset();
     if (latencyDelay)
         latencyDelay->clear();
-    blendTarget = std::numeric_limits<double>::quiet_NaN();
     TNWAbstractDSP::reset();
 }
 

@@ -138,7 +138,6 @@ private:
     std::vector<TNWBiquadSection> tiltDesign = std::vector<TNWBiquadSection>(1);
     TNWArray<double> blendDb;
     TNWEasingFloat<double> sidechainBlendEasing;
-    double blendTarget = std::numeric_limits<double>::quiet_NaN(); ///< last target set; NaN: none yet
     TNWEasingFloat<double> tiltMakeupEasing;
     TNWSeamlessSwitcher<double> listenSwitcher;
     TNWDelay<double> listenDelay;

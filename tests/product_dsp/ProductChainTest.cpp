@@ -346,6 +346,25 @@ TEST(ProductChain, BlendJumpsToMainWithoutSidechain)
     EXPECT_FALSE(render->dsp().getSidechainBlendEasing().isRamping());
 }
 
+TEST(ProductChain, BlendGlidesToItsTargetWhileTheKeyStays)
+{
+    // The blend's target is handed over in every block with a key; it must still arrive, in the
+    // 0.3 s its rate allows.
+    auto render = makeProductDsp(48000, 512, 2, 2, 2, false);
+    Signal const x(512, 0.0f);
+    std::vector<Signal> const sc{x, x};
+    render->render({x, x}, &sc, {512});
+    EXPECT_EQ(render->dsp().getSidechainBlendEasing().value(), 1.0);
+    render->parameters[pSce] = 100.0f;
+    unsigned samples = 0;
+    while (samples < 48000 && render->dsp().getSidechainBlendEasing().value() != 0.0)
+    {
+        render->render({x, x}, &sc, {512});
+        samples += 512;
+    }
+    EXPECT_LE(samples, unsigned(0.3 * 48000) + 512);
+}
+
 TEST(ProductChain, StereoLinkRule)
 {
     // Mono in, stereo out links whatever csl says (the object's own rule, without the host's).
