@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -34,14 +33,6 @@ constexpr double twentyOverLnTen = 8.685889638065037;
 unsigned roundHalfAway(double x)
 {
     return unsigned(std::lround(x));
-}
-
-// The normalisation hook: the parameter layer's plain-to-normalised mapping. Nothing in the system
-// invokes the hook; it is kept for callers that hand the DSP normalised values.
-float normaliseForHost(unsigned index, float value)
-{
-    (void)index;
-    return value; // pending: normalisedFromPlain(int(index), value)
 }
 
 unsigned outputChannelsOrThrow(TNWAbstractDSP::HostConfig const& config)
@@ -98,7 +89,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
           [](unsigned index, float value) {
               return index < unsigned(parameterCount) ? roundToPrecision(parameterSpecs[index], value) : value;
           },
-          [](unsigned index, float value) { return normaliseForHost(index, value); }),
+          [](unsigned index, float value) { return normalisedFromPlain(int(index), value); }),
       channels(outputChannelsOrThrow(config)),
       humLength(roundHalfAway(sampleRate / 60.0)),
       decimationFactors{std::max(1u, unsigned(sampleRate / 22050.0)), std::max(1u, unsigned(sampleRate / 11025.0))},
@@ -173,7 +164,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
 
     // 2. The tilt starts flat: no section on any channel.
     for (unsigned c = 0; c < C; ++c)
-        tiltFilters.filter(c).setCoefficients(nullptr, 0);
+        tiltFilters.filter(c).setCoefficients(tiltCoefficients.data(), 0);
 
     // 4. Wow delay line: the block, the deepest wow and flutter offsets and the fixed read offset of
     // 4 samples, plus the 3 samples the interpolators reach beyond a read position.
@@ -352,34 +343,35 @@ double TNW0002DSP::wowRateForSpeed(float wfs)
 
 // ---- Shared conventions -----------------------------------------------------------------------
 
-void TNW0002DSP::applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
+namespace
 {
-    if (gain.isRamping())
-    {
-        for (unsigned c = 0; c < buffer.numChannels(); ++c)
-            vTNW_vMul(gain.buffer(), buffer.channel(c), n);
-        return;
-    }
+// Every channel of `buffer` scaled by an eased value: sample by sample while it ramps, else by its
+// value, and not at all when that is exactly 1. `divide` removes the gain instead of applying it.
+void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n, bool divide)
+{
+    bool const ramping = gain.isRamping();
     double const g = gain.value();
-    if (g == 1.0)
+    if (!ramping && g == 1.0)
         return;
     for (unsigned c = 0; c < buffer.numChannels(); ++c)
-        vTNW_vsMul(buffer.channel(c), g, buffer.channel(c), n);
+    {
+        double* x = buffer.channel(c);
+        if (ramping)
+            divide ? vTNW_vDiv(x, gain.buffer(), x, n) : vTNW_vMul(gain.buffer(), x, n);
+        else
+            divide ? vTNW_vsDiv(x, g, x, n) : vTNW_vsMul(x, g, x, n);
+    }
+}
+} // namespace
+
+void TNW0002DSP::applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
+{
+    scaleChannels(gain, buffer, n, false);
 }
 
 void TNW0002DSP::divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n)
 {
-    if (digitalRefEasing.isRamping())
-    {
-        for (unsigned c = 0; c < buffer.numChannels(); ++c)
-            vTNW_vDiv(buffer.channel(c), digitalRefEasing.buffer(), buffer.channel(c), n);
-        return;
-    }
-    double const g = digitalRefEasing.value();
-    if (g == 1.0)
-        return;
-    for (unsigned c = 0; c < buffer.numChannels(); ++c)
-        vTNW_vsDiv(buffer.channel(c), g, buffer.channel(c), n);
+    scaleChannels(digitalRefEasing, buffer, n, true);
 }
 
 void TNW0002DSP::crossfade(TNWEasingFloat<double> const& w, double* dry, double const* wet, unsigned n)
@@ -653,22 +645,11 @@ void TNW0002DSP::compressorStage(unsigned n)
     if (changed(pCsl))
         stereoLinked = numInputChannels == 1 ? numOutputChannels == 2 : value(pCsl) != 0.0f;
 
-    // 2. Sidechain blend: the share of the main signal in the key. Set only when it moves, so that
-    // a ramp towards it runs to its end.
+    // 2. Sidechain blend: the share of the main signal in the key; without a key, the main alone.
     if (sidechainPresent)
-    {
-        double const blend = double(value(pSce) * -0.01f + 1.0f);
-        if (blend != blendTarget)
-        {
-            sidechainBlendEasing.setTarget(blend, rampFactor);
-            blendTarget = blend;
-        }
-    }
+        sidechainBlendEasing.setTarget(double(value(pSce) * -0.01f + 1.0f), rampFactor);
     else
-    {
         sidechainBlendEasing.jumpTo(1.0);
-        blendTarget = 1.0;
-    }
 
     // 3. Tilt.
     if (changed(pSct))
@@ -1002,7 +983,6 @@ void TNW0002DSP::reset()
     compressor.reset();
     if (latencyDelay)
         latencyDelay->clear();
-    blendTarget = std::numeric_limits<double>::quiet_NaN();
     TNWAbstractDSP::reset();
 }
 

@@ -18,7 +18,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -138,7 +137,6 @@ private:
     std::vector<TNWBiquadSection> tiltDesign = std::vector<TNWBiquadSection>(1);
     TNWArray<double> blendDb;
     TNWEasingFloat<double> sidechainBlendEasing;
-    double blendTarget = std::numeric_limits<double>::quiet_NaN(); ///< last target set; NaN: none yet
     TNWEasingFloat<double> tiltMakeupEasing;
     TNWSeamlessSwitcher<double> listenSwitcher;
     TNWDelay<double> listenDelay;

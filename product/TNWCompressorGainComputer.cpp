@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "vTNW.h"
 
@@ -15,6 +16,20 @@ constexpr double decibelsPerNeper = 8.685889638065037;   // 20 / ln 10
 constexpr double nepersPerDecibel = 0.11512925464970228; // ln 10 / 20
 /// The shortest release time constant (before the time scale), so release never jumps.
 constexpr double minimumReleaseTau = 0.015;
+
+/// exp(-z) for z >= 0 (or +inf). Below 1/64, where the smoothing nearly always runs, a degree-6
+/// Taylor polynomial (error below z^7 / 5040 < 5e-17) in Estrin's form, much shorter on the
+/// serial chain than the library call.
+inline double decay(double z)
+{
+    if (z < 0.015625)
+    {
+        double const z2 = z * z;
+        double const high = (1.0 / 24.0 - z * (1.0 / 120.0)) + z2 * (1.0 / 720.0);
+        return (1.0 - z) + z2 * ((0.5 - z * (1.0 / 6.0)) + z2 * high);
+    }
+    return std::exp(-z);
+}
 } // namespace
 
 TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& config, unsigned outputChannels)
@@ -25,7 +40,8 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       runningMax(std::make_unique<TNWConsecMax<double>>(config.blockSize, lookAhead)),
       channelGain(config.numChannels, config.blockSize), gainReductionDb(outputChannels, 0.0f),
       thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), amountEasing(config),
-      attackEasing(config), releaseEasing(config)
+      attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
+      timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC())
 {
     for (unsigned c = 0; c < outputChannels; ++c)
         grHistory.push_back(std::make_unique<TNWCircularBuffer<double>>(1, config.blockSize + averagingLength, true));
@@ -73,9 +89,9 @@ void TNWCompressorGainComputer::interpolateTimingRows(double amount)
         vTNW_vsMul(table[r].data(), 1.0 - fr, row, count);
         vTNW_vsMulAdd(table[r1].data(), fr, row, row, count);
     };
-    blend(TNWProductDspTables::compTimingTableA(), timingRowA.data());
-    blend(TNWProductDspTables::compTimingTableB(), timingRowB.data());
-    blend(TNWProductDspTables::compTimingTableC(), timingRowC.data());
+    blend(*timingTableA, timingRowA.data());
+    blend(*timingTableB, timingRowB.data());
+    blend(*timingTableC, timingRowC.data());
 }
 
 void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
@@ -105,8 +121,25 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     double const* threshold = thresholdDb.data();
     double* y = channelGain.channel(channel);
 
+    // The time constant enters only as timeScale / tau, so the smoothing factor is
+    // exp(-exp(ln(timeScale / multiplier) - a T -+ b d)): no division on the serial chain, and the
+    // logarithms of the multipliers come once per block unless they ramp.
+    double const lnTimeScale = std::log(timeScale);
+    bool const attackRamps = attackEasing.isRamping();
+    bool const releaseRamps = releaseEasing.isRamping();
+    // A multiplier of 0 (or below) makes tau 0: the rate is infinite and the step jumps (release
+    // is then held at its shortest time constant).
+    auto lnRate = [lnTimeScale](double multiplier) {
+        return multiplier > 0.0 ? lnTimeScale - std::log(multiplier) : std::numeric_limits<double>::infinity();
+    };
+    double lnAttack = lnRate(attack[0]);
+    double lnRelease = lnRate(release[0]);
+    double const maxReleaseRate = timeScale / minimumReleaseTau;
+    double const inverseW = 1.0 / double(W);
+
     // 3. The smoothed reduction, sample by sample: each step depends on the previous output and
-    // on the running average of the last W outputs.
+    // on the running average of the last W outputs. What does not (the target, the columns, the
+    // rows) is computed beside that chain.
     for (unsigned i = 0; i < n; ++i)
     {
         double const L = level[i];
@@ -142,28 +175,32 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
             cachedAmountValid = true;
             interpolateTimingRows(alpha);
         }
+        if (attackRamps)
+            lnAttack = lnRate(attack[i]);
+        if (releaseRamps)
+            lnRelease = lnRate(release[i]);
 
-        double const avg = sum / double(W);
+        double const avg = sum * inverseW;
         double const d = T - avg;
+        bool const rising = d >= 0.0;
+        // Attack: tau = exp(a T + b d) x attack, target T + cc d. Release: tau = max(0.015,
+        // exp(a T - b d) x release), target T + 0.75 cc d. A tau of 0 gives rate +inf: y = target.
+        double const lnMultiplier = rising ? lnAttack : lnRelease;
+        double const bSign = rising ? -d : d;
+        double const overshoot = rising ? d : 0.75 * d;
         auto step = [&](unsigned q) {
-            double const a = timingRowA[q];
-            double const b = timingRowB[q];
-            double const cc = timingRowC[q];
-            double tau, target;
-            if (d >= 0.0)
-            {
-                tau = std::max(0.0, std::exp(a * T + b * d) * attack[i]);
-                target = std::max(0.0, T + cc * d);
-            }
-            else
-            {
-                tau = std::max(minimumReleaseTau, std::exp(a * T - b * d) * release[i]);
-                target = std::max(0.0, T + 0.75 * cc * d);
-            }
-            return target + (prev - target) * std::exp(-timeScale / tau);
+            double rate = std::exp(lnMultiplier - timingRowA[q] * T + timingRowB[q] * bSign);
+            if (!rising)
+                rate = std::min(rate, maxReleaseRate);
+            double const target = std::max(0.0, T + timingRowC[q] * overshoot);
+            return target + (prev - target) * decay(rate);
         };
         double const y0 = step(i0);
-        double const yi = (i1 == i0) ? y0 : y0 + (step(i1) - y0) * wj;
+        // Columns with equal coefficients (the same column, or columns 0 to 7 below -45 dB) give
+        // equal results: one step serves both.
+        bool const sameColumns = timingRowA[i1] == timingRowA[i0] && timingRowB[i1] == timingRowB[i0]
+                                 && timingRowC[i1] == timingRowC[i0];
+        double const yi = sameColumns ? y0 : y0 + (step(i1) - y0) * wj;
 
         sum += yi - (i < W ? recent[i] : y[i - W]);
         y[i] = yi;

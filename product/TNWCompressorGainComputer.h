@@ -87,4 +87,9 @@ public:
 private:
     /// Interpolates the three timing rows at amount (0 to 20).
     void interpolateTimingRows(double amount);
+
+    /// The timing tables, built (on first use) by the constructor, never on the audio thread.
+    TNWProductDspTables::CompTimingTable const* timingTableA;
+    TNWProductDspTables::CompTimingTable const* timingTableB;
+    TNWProductDspTables::CompTimingTable const* timingTableC;
 };

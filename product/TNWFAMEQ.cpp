@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "TNWKaiserWindow.h"
 #include "vTNW.h"
@@ -121,7 +122,9 @@ template <typename S, typename D>
 void TNWFAMEQ<S, D>::setCrossfadeTime(double ms)
 {
     // 0 ms gives an infinite rate: the eased value then jumps and the crossfade ends in its block.
-    crossfade->rate = static_cast<float>(1000.0 / (ms * sampleRate));
+    // A negative or NaN time would give a rate no ramp can use: it counts as 0 ms.
+    crossfade->rate = ms > 0.0 ? static_cast<float>(1000.0 / (ms * sampleRate))
+                               : std::numeric_limits<float>::infinity();
 }
 
 template <typename S, typename D>
@@ -378,3 +381,9 @@ bool TNWFAMEQ<S, D>::process(TNWAudioBuffer<D>& io, unsigned n)
 }
 
 template class TNWFAMEQ<float, double>;
+
+unsigned toneEqualiserLength(double sampleRate)
+{
+    double const octaves = std::ceil(std::max(0.0, std::log2(sampleRate / 48000.0)));
+    return 512u << static_cast<unsigned>(octaves);
+}

@@ -38,7 +38,7 @@ public:
     virtual ~TNWFAMEQBase() = default;
     /// Clears the signal state; a pending filter is loaded at once, a running crossfade goes on.
     virtual void reset() = 0;
-    /// A full crossfade lasts ms milliseconds (0: changes take effect at once).
+    /// A full crossfade lasts ms milliseconds (0, negative or NaN: changes take effect at once).
     virtual void setCrossfadeTime(double ms) = 0;
     /// H / 2.
     virtual unsigned getNumBins() const = 0;
@@ -130,3 +130,8 @@ private:
 };
 
 extern template class TNWFAMEQ<float, double>;
+
+/// The product's filter length at a sample rate: 512 up to 48 kHz, doubling with every doubling of
+/// the rate beyond (1024 to 96 kHz, 2048 to 192 kHz, 4096 to 384 kHz), so the bins stay at least
+/// as fine as 93.75 Hz.
+unsigned toneEqualiserLength(double sampleRate);

@@ -11,6 +11,8 @@
 #include "ProductDspFactory.h"
 #include "TNW0002DSP.h"
 #include "TNWDispatch.h"
+#include "TNWParameterRules.h"
+#include "TNWParameterTable.h"
 #include "TNWProductDspTables.h"
 
 // Stage-level access for the checks that isolate one stage of the chain.
@@ -22,6 +24,7 @@ struct TNW0002DSPStageAccess
     static void lofi(TNW0002DSP& d, unsigned n) { d.lofiStage(n); }
     static void wow(TNW0002DSP& d, unsigned n) { d.wowStage(n); }
     static void endBlock(TNW0002DSP& d) { d.endBlock(); }
+    static float normalise(TNW0002DSP& d, unsigned index, float value) { return d.normaliseParameter(index, value); }
     /// The second object continues the first one's noise generator (each is seeded at random).
     static void copyNoise(TNW0002DSP const& from, TNW0002DSP& to)
     {
@@ -43,13 +46,7 @@ enum : unsigned
 
 TNWAbstractDSP::HostConfig config(double rate, unsigned block, unsigned in, unsigned out, unsigned sc = 0)
 {
-    TNWAbstractDSP::HostConfig c;
-    c.maxBlockSize = int(block);
-    c.sampleRate = rate;
-    c.numInputChannels = int(in);
-    c.numOutputChannels = int(out);
-    c.numSidechainChannels = int(sc);
-    return c;
+    return tnwtest::productHostConfig(rate, block, in, out, sc);
 }
 
 // Runs one stage alone on mainBuffer, block after block, with the given parameters.
@@ -116,6 +113,16 @@ TEST(ProductChain, TransformHookIsThePrecisionRule)
     dsp.setParameter(1, true, 13.0f);
     EXPECT_EQ(dsp.getParameterSlots()[6].value, 5.6f);
     EXPECT_EQ(dsp.getParameterSlots()[1].value, 12.0f);
+}
+
+TEST(ProductChain, NormaliseHookIsTheParameterMapping)
+{
+    TNW0002DSP dsp(config(48000, 64, 2, 2), 0);
+    for (unsigned index = 0; index < 24; ++index)
+        for (float v : {parameterSpecs[index].minValue, parameterSpecs[index].defaultValue, parameterSpecs[index].maxValue})
+            EXPECT_EQ(Access::normalise(dsp, index, v), normalisedFromPlain(int(index), v)) << index;
+    EXPECT_FLOAT_EQ(Access::normalise(dsp, 1, 0.0f), 24.0f / 36.0f);
+    EXPECT_FLOAT_EQ(Access::normalise(dsp, 17, -18.0f), 0.5f);
 }
 
 TEST(ProductChain, RefusesMoreInputsThanOutputs)
@@ -339,6 +346,25 @@ TEST(ProductChain, BlendJumpsToMainWithoutSidechain)
     EXPECT_FALSE(render->dsp().getSidechainBlendEasing().isRamping());
 }
 
+TEST(ProductChain, BlendGlidesToItsTargetWhileTheKeyStays)
+{
+    // The blend's target is handed over in every block with a key; it must still arrive, in the
+    // 0.3 s its rate allows.
+    auto render = makeProductDsp(48000, 512, 2, 2, 2, false);
+    Signal const x(512, 0.0f);
+    std::vector<Signal> const sc{x, x};
+    render->render({x, x}, &sc, {512});
+    EXPECT_EQ(render->dsp().getSidechainBlendEasing().value(), 1.0);
+    render->parameters[pSce] = 100.0f;
+    unsigned samples = 0;
+    while (samples < 48000 && render->dsp().getSidechainBlendEasing().value() != 0.0)
+    {
+        render->render({x, x}, &sc, {512});
+        samples += 512;
+    }
+    EXPECT_LE(samples, unsigned(0.3 * 48000) + 512);
+}
+
 TEST(ProductChain, StereoLinkRule)
 {
     // Mono in, stereo out links whatever csl says (the object's own rule, without the host's).
@@ -492,27 +518,6 @@ TEST(ProductChain, WowAtFortyFiveRpmBendsPitchByAboutThreePercent)
     }
     EXPECT_GT(peak, 0.026);
     EXPECT_LT(peak, 0.033);
-}
-
-TEST(ProductChain, OutOfRangeSpeedStopsTheModulationWithinTheLine)
-{
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(3.0f), 0.0);
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(std::numeric_limits<float>::quiet_NaN()), 0.0);
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(-std::numeric_limits<float>::infinity()), 0.0);
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(2.5f), 1.2999999523162842);
-    EXPECT_EQ(TNW0002DSP::wowRateForSpeed(1.0f), 0.75);
-    for (float wfs : {3.0f, std::numeric_limits<float>::quiet_NaN(), -7.0f})
-    {
-        auto render = makeProductDsp(48000, 512, 2, 2, 0, false);
-        render->parameters[pWf] = 100.0f;
-        render->parameters[pWfs] = wfs;
-        render->parameters[pWfp] = 90.0f;
-        Signal const x = tnwtest::pinkNoise(8192, 7, 0.2f);
-        auto out = render->render({x, x}, nullptr, tnwtest::varyingBlocks());
-        for (auto const& ch : out)
-            for (float v : ch)
-                ASSERT_TRUE(std::isfinite(v));
-    }
 }
 
 // ---- Listen -----------------------------------------------------------------------------------

@@ -15,7 +15,9 @@ unsigned hqFactor(double hostRate, bool hq)
     return hq ? (hostRate <= 96000.0 ? 4u : 2u) : 0u;
 }
 
-TNWAbstractDSP::HostConfig configFor(double hostRate, unsigned maxBlock, unsigned in, unsigned out, unsigned sc)
+} // namespace
+
+TNWAbstractDSP::HostConfig productHostConfig(double hostRate, unsigned maxBlock, unsigned in, unsigned out, unsigned sc)
 {
     TNWAbstractDSP::HostConfig config;
     config.maxBlockSize = int(maxBlock);
@@ -25,11 +27,10 @@ TNWAbstractDSP::HostConfig configFor(double hostRate, unsigned maxBlock, unsigne
     config.numSidechainChannels = int(sc);
     return config;
 }
-} // namespace
 
 ProductDspRender::ProductDspRender(double hostRate, unsigned maxBlock, unsigned inCount, unsigned outCount,
                                    unsigned scCount, bool hq)
-    : object(std::make_unique<TNW0002DSP>(configFor(hostRate, maxBlock, inCount, outCount, scCount),
+    : object(std::make_unique<TNW0002DSP>(productHostConfig(hostRate, maxBlock, inCount, outCount, scCount),
                                           hqFactor(hostRate, hq))),
       factor_(std::max(1u, hqFactor(hostRate, hq))), inChannels(inCount), outChannels(outCount),
       sidechainChannels(scCount), in(inCount, object->blockSize), out(outCount, object->blockSize),

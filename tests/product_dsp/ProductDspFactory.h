@@ -50,6 +50,10 @@ private:
     TNWAudioBuffer<float> in, out, sc;
 };
 
+/// The host configuration of a product DSP: rate, block and channel counts, nothing else set.
+TNWAbstractDSP::HostConfig productHostConfig(double hostRate, unsigned maxBlock, unsigned inChannels,
+                                             unsigned outChannels, unsigned sidechainChannels = 0);
+
 /// A product DSP for hostRate and maxBlock (host samples) with the given channel counts.
 std::unique_ptr<ProductDspRender> makeProductDsp(double hostRate, unsigned maxBlock, unsigned inChannels,
                                                  unsigned outChannels, unsigned sidechainChannels, bool hq);
