@@ -168,18 +168,26 @@ struct GainCase
     unsigned int samples; // ramp length at 48 kHz
 };
 
+/// Mono, 48 kHz, a transparent double, a constant input of 1: the output is the gain. One block
+/// has run at 0 dB.
+struct GainHost
+{
+    GainHost() { driver.run(in, out, 0, 512); }
+    TNWPublicDSP host{hostConfig(48000.0, 512, 1, 1), false, recordingFactory(makeControl(0))};
+    HostDriver driver{host, 1, 0};
+    Signals in{tnwtest::dc(4096, 1.0f)};
+    Signals out{1, std::vector<float>(4096)};
+};
+
 class HostGain : public testing::TestWithParam<GainCase>
 {
 };
 
 TEST_P(HostGain, RampLengthFollowsTheChange)
 {
-    TNWPublicDSP host(hostConfig(48000.0, 512, 1, 1), false, recordingFactory(makeControl(0)));
-    HostDriver driver(host, 1, 0);
-    std::size_t const length = 4096;
-    Signals const in{tnwtest::dc(length, 1.0f)};
-    Signals out(1, std::vector<float>(length));
-    driver.run(in, out, 0, 512);
+    GainHost h;
+    auto& [host, driver, in, out] = h;
+    std::size_t const length = out[0].size();
     EXPECT_EQ(out[0][511], 1.0f);
 
     driver.parameters[std::size_t(GetParam().index)] = GetParam().decibels;
@@ -203,12 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Gains, HostGain,
 
 TEST(DspHost, GainChangeDuringARampStartsFromTheCurrentValue)
 {
-    TNWPublicDSP host(hostConfig(48000.0, 512, 1, 1), false, recordingFactory(makeControl(0)));
-    HostDriver driver(host, 1, 0);
-    std::size_t const length = 4096;
-    Signals const in{tnwtest::dc(length, 1.0f)};
-    Signals out(1, std::vector<float>(length));
-    driver.run(in, out, 0, 512);
+    GainHost h;
+    auto& [host, driver, in, out] = h;
+    std::size_t const length = out[0].size();
     driver.parameters[22] = 6.0f;
     driver.run(in, out, 512, 300);
     float const reached = out[0][811];
