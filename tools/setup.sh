@@ -14,6 +14,15 @@ PACKAGES=(
     locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth
 )
 
+# A caller may name a file of further packages, one a line ('#' starts a comment).
+if [ -n "${HALDEN_EXTRA_PACKAGES:-}" ] && [ -f "$HALDEN_EXTRA_PACKAGES" ]; then
+    while read -r line; do
+        line="${line%%#*}"
+        line="${line//[[:space:]]/}"
+        [ -n "$line" ] && PACKAGES+=("$line")
+    done < "$HALDEN_EXTRA_PACKAGES"
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
