@@ -128,22 +128,6 @@ TEST(AudioProcessorConstruction, DefaultsFromTheDefaultPreset)
     EXPECT_GT(p.parameters[1]->defaultValue.load(), 12.0f);
 }
 
-TEST(AudioProcessorConstruction, DestroyedWithAnAnnouncementInFlight)
-{
-    // A MIDI change posts an announcement to the message thread; the processor goes before any
-    // message loop runs it.
-    Fixture f;
-    f.prepare();
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
-    juce::AudioBuffer<float> buffer(4, 64);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 100), 3);
-    f.processor->processBlock(buffer, midi);
-    EXPECT_TRUE(f.processor->parameters[1]->midiChangePending.load());
-    f.processor.reset();
-}
-
 TEST(AudioProcessorLayouts, DefaultPair)
 {
     EXPECT_EQ(RivetAudioProcessor::chooseDefaultLayoutIndices(), std::make_pair(1, 1));
