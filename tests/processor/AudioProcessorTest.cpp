@@ -338,3 +338,46 @@ TEST(AudioProcessorPreparation, RefusedBuildLeavesNoHostAndRecovers)
     EXPECT_EQ(f.processor->getLatencySamples(), 12);
     EXPECT_TRUE(f.processor->getPreparationError().isEmpty());
 }
+
+TEST(AudioProcessorPreparation, WrapperTypes)
+{
+    using W = juce::AudioProcessor::WrapperType;
+    struct Restore
+    {
+        ~Restore() { juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined); }
+    } restoreAfterwards;
+    for (const auto& [wrapper, code] : {std::pair{W::wrapperType_VST3, 2}, std::pair{W::wrapperType_LV2, 8},
+                                        std::pair{W::wrapperType_Standalone, 6}, std::pair{W::wrapperType_Undefined, 0}})
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin(wrapper);
+        Fixture f;
+        f.prepare();
+        EXPECT_EQ(f.host().config.wrapperType, code);
+        EXPECT_EQ(f.processor->getParameters().size(), 24);
+    }
+
+    // Under AAX a host meter parameter follows the 24 and shows the DSP's gain reduction.
+    juce::AudioProcessor::setTypeOfNextNewPlugin(W::wrapperType_AAX);
+    Fixture f;
+    const auto& list = f.processor->getParameters();
+    ASSERT_EQ(list.size(), 25);
+    auto* meter = dynamic_cast<juce::AudioParameterFloat*>(list[24]);
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->getParameterID(), "24");
+    EXPECT_EQ(meter->getName(100), "Gain Reduction");
+    EXPECT_EQ(meter->getCategory(), juce::AudioProcessorParameter::compressorLimiterGainReductionMeter);
+    f.prepare();
+    f.host().meterValues = {1.7f};
+    juce::AudioBuffer<float> buffer(4, 32);
+    juce::MidiBuffer midi;
+    f.processor->processBlock(buffer, midi);
+    EXPECT_EQ(list[24]->getValue(), 1.0f);
+    f.processor->parameters[0]->setValue(0.0f);
+    f.processor->processBlock(buffer, midi);
+    EXPECT_EQ(list[24]->getValue(), 0.0f);
+    // Meter parameters are not part of the host state.
+    juce::MemoryBlock blob;
+    f.processor->getStateInformation(blob);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), int(blob.getSize()));
+    EXPECT_FALSE(xml->hasAttribute("_24"));
+}

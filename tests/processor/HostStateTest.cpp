@@ -15,18 +15,6 @@ juce::MemoryBlock blobOf(const juce::XmlElement& root)
     return block;
 }
 
-void restore(RivetAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation(block.getData(), int(block.getSize()));
-}
-
-std::vector<float> valuesOf(const RivetAudioProcessor& p)
-{
-    std::vector<float> out;
-    for (const RivetAudioParameter* parameter : p.parameters)
-        out.push_back(parameter->getValue());
-    return out;
-}
 
 /// Counts the value-changed messages of each parameter.
 struct AnnouncementCounter : juce::AudioProcessorListener
@@ -60,18 +48,11 @@ TEST(HostState, RoundTrip)
 
     Fixture target;
     RivetAudioProcessor& b = *target.processor;
-    int mapChanges = 0;
-    struct Receiver : RivetSignals::Trackable
-    {
-        int* count;
-        void changed() { ++*count; }
-    } receiver;
-    receiver.count = &mapChanges;
-    b.midiMapChanged.connect(&Receiver::changed, &receiver);
+    EmissionCounter mapChanges(b.midiMapChanged);
     restore(b, blob);
     EXPECT_EQ(valuesOf(b), valuesOf(a));
     EXPECT_TRUE(b.pluginState.element.isEquivalentTo(&a.pluginState.element, false));
-    EXPECT_EQ(mapChanges, 1);
+    EXPECT_EQ(mapChanges.count, 1);
 
     // The restored map reaches the audio thread at the start of the next block.
     EXPECT_TRUE(b.audioMidiMap.empty());

@@ -158,20 +158,13 @@ TEST(MidiLearn, WhatIsLearned)
 TEST(MidiLearn, LearnedMapReachesThePluginState)
 {
     MidiFixture f;
-    int changes = 0;
-    struct Receiver : RivetSignals::Trackable
-    {
-        int* count;
-        void changed() { ++*count; }
-    } receiver;
-    receiver.count = &changes;
-    f.processor->midiMapChanged.connect(&Receiver::changed, &receiver);
+    EmissionCounter changes(f.processor->midiMapChanged);
 
     f.learn(5);
     f.run({{juce::MidiMessage::pitchWheel(1, 0x2000), 0}});
     EXPECT_TRUE(f.processor->pluginState.getMidiMap().empty());
     f.processor->asyncUpdateQueue.handleAsyncUpdate();
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(changes.count, 1);
     const RivetMidiMap stored = f.processor->pluginState.getMidiMap();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.at({Type::pitchBend, -1}), 5);

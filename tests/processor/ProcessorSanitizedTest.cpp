@@ -10,22 +10,6 @@
 
 using namespace ProcessorTest;
 
-namespace
-{
-void restore(RivetAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation(block.getData(), int(block.getSize()));
-}
-
-std::vector<float> valuesOf(const RivetAudioProcessor& p)
-{
-    std::vector<float> out;
-    for (const RivetAudioParameter* parameter : p.parameters)
-        out.push_back(parameter->getValue());
-    return out;
-}
-} // namespace
-
 TEST(AudioProcessorConstruction, DestroyedWithAnAnnouncementInFlight)
 {
     // A MIDI change posts an announcement whose update message waits in the message queue; the

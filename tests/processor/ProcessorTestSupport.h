@@ -169,6 +169,29 @@ public:
     int resets = 0;
 };
 
+/// Restores `block` as a host would.
+inline void restore(RivetAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation(block.getData(), int(block.getSize()));
+}
+
+/// The 24 normalised values.
+inline std::vector<float> valuesOf(const RivetAudioProcessor& p)
+{
+    std::vector<float> out;
+    for (const RivetAudioParameter* parameter : p.parameters)
+        out.push_back(parameter->getValue());
+    return out;
+}
+
+/// Counts the emissions of a signal without arguments.
+struct EmissionCounter : RivetSignals::Trackable
+{
+    explicit EmissionCounter(RivetSignals::Signal<void()>& signal) { signal.connect(&EmissionCounter::emitted, this); }
+    void emitted() { ++count; }
+    int count = 0;
+};
+
 /// A processor on fake hosts in a scratch home (no preset files unless the test writes some).
 struct Fixture
 {
