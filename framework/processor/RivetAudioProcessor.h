@@ -24,6 +24,7 @@
 #include "RivetDSPHost.h"
 #include "RivetHostInfoHandOver.h"
 #include "RivetMidiMap.h"
+#include "RivetParameterDescription.h"
 #include "RivetParameterManager.h"
 #include "RivetPluginState.h"
 #include "RivetPresetController.h"
@@ -37,9 +38,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -164,6 +167,15 @@ public:
     void publishHostInfo();
     /// Reports the DSP host's latency to the host.
     void updateLatency();
+
+    /// The layout rule for (input, output) layout indices: the first of the keys (input, output),
+    /// (input, -1), (-1, output), (-1, -1) that `rules` holds; null when none.
+    static const LayoutOverride* findLayoutRule(const std::map<std::pair<std::int32_t, std::int32_t>, LayoutOverride>& rules,
+                                                int input, int output);
+    /// The plain values of `availability` whose configurations lack (inputs, outputs).
+    static std::unordered_set<float> excludedValuesFor(
+        const std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>& availability, int inputs,
+        int outputs);
 
     static int channelSetToLayoutIndex(const juce::AudioChannelSet& set);
     static juce::AudioChannelSet layoutIndexToChannelSet(int index);
