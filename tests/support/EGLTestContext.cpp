@@ -33,7 +33,7 @@ EGLTestContext::EGLTestContext(int width, int height) : native(std::make_unique<
         return;
     }
     eglBindAPI(EGL_OPENGL_API);
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (eglChooseConfig(native->display, configAttributes, &config, 1, &count) != EGL_TRUE || count < 1)
