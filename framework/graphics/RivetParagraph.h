@@ -1,7 +1,7 @@
 // Text that may wrap over several lines: RivetParagraph wraps one paragraph of the drawing layer's
 // paragraph module and its builder (text appended in text styles, laid out lazily for a width,
 // painted aligned in a box), on one font collection shared by the process in which every font id's
-// family name is registered. RivetTextBlock is a Skia-drawn component that shows one paragraph.
+// family name is registered.
 //
 // Threads: a paragraph is built and laid out by its owner on one thread; painters on the render
 // thread paint a paragraph published to them (atomic shared-pointer store) after its layout, and a
@@ -9,7 +9,6 @@
 #pragma once
 
 #include "RivetFonts.h"
-#include "RivetSkiaComponent.h"
 
 #include <Paragraph.h>
 #include <TNWChecked.h>
@@ -52,39 +51,6 @@ public:
     int32_t alignment = 1;
     bool empty = true;
     SkPoint paintOffset{0, 0};
-};
-
-class RivetTextBlock : public RivetComponent
-{
-public:
-    class Painter : public RivetSkiaComponent::PainterBase
-    {
-    public:
-        explicit Painter(RivetSkiaComponent::Scaffold* scaffold);
-        /// Paints the published paragraph at (0, 0) when it has text and a layout.
-        void paint(SkCanvas* canvas) override;
-
-        RivetSkiaComponent::Scaffold* scaffold = nullptr;
-        std::shared_ptr<RivetParagraph> paragraph; ///< atomic store by the block, atomic load here
-    };
-
-    RivetTextBlock();
-    ~RivetTextBlock() override;
-
-    /// Appends text in the block's style. A paragraph already handed to the painter is never changed:
-    /// the text then goes into a fresh paragraph that repeats the earlier runs.
-    void setParagraphText(const std::string& text);
-    /// Hands the block's paragraph to the painter and marks the block dirty (after its layout).
-    void publishParagraph();
-    /// The height of the block's paragraph; none before a layout.
-    TNWChecked<float> paragraphHeight() const;
-
-    std::shared_ptr<Painter> painter;
-    std::shared_ptr<RivetParagraph> paragraph;
-    RivetTextStyle style;
-
-private:
-    std::vector<std::string> texts; ///< the runs of `paragraph`, to rebuild it fresh
 };
 
 } // namespace juce
