@@ -187,7 +187,8 @@ json advancedBackground()
     list.push_back(strokedEntry("separator above the digital reference",
                                 horizontalLine(d.at(17).bounds.getY(), pane.x, pane.x + pane.w), line,
                                 canvasBounds()));
-    list.push_back(shadowEntry("advanced pane shadow", PathData::rect(pane), {pane.x - 10.0f, pane.y, 10.0f, pane.h}));
+    // The sidebar's shadow on the pane: the main component, drawn over this one, covers the sidebar.
+    list.push_back(shadowEntry("advanced pane shadow", PathData::rect(toBox(sidebarBounds())), {pane.x, pane.y, 10.0f, pane.h}));
     return list;
 }
 
