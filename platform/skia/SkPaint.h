@@ -103,7 +103,6 @@ public:
     Join getStrokeJoin() const { return join; }
     void setStrokeJoin(Join j) { join = j; }
 
-    SkBlendMode getBlendMode_or(SkBlendMode) const { return blendMode; }
     SkBlendMode getBlendMode() const { return blendMode; }
     void setBlendMode(SkBlendMode m) { blendMode = m; }
 
