@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -480,6 +481,13 @@ int main(int argc, char** argv)
         doc["checksum"] = checksum(doc.dump());
 
         const std::string packed = gzip(doc.dump());
+        // Unchanged bytes leave the file alone, so the build does not embed them again.
+        {
+            std::ifstream existing(argv[2], std::ios::binary);
+            const std::string old{std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>()};
+            if (existing && old == packed)
+                return 0;
+        }
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         out.write(packed.data(), static_cast<std::streamsize>(packed.size()));
         if (!out)
