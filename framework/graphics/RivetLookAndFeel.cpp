@@ -1,6 +1,5 @@
 #include "RivetLookAndFeel.h"
 
-#include <mutex>
 
 namespace juce
 {

@@ -144,19 +144,22 @@ void RivetSkiaComponent::paint(Graphics&) {}
 RivetComponent::RivetComponent() = default;
 RivetComponent::~RivetComponent() = default;
 
-void RivetComponent::mouseDown(const MouseEvent& e)
+void RivetComponentRules::forwardMouseDown(Component& c, const MouseEvent& e)
 {
-    if (Component* parent = getParentComponent())
+    if (Component* parent = c.getParentComponent())
         parent->mouseDown(e);
 }
 
-void RivetComponent::enablementChanged()
+void RivetComponentRules::followEnablement(Component& c, RivetSignals::Signal<void()>& signal)
 {
-    // isEnabled is false when this component or any ancestor is disabled.
-    const bool enabled = isEnabled();
-    setInterceptsMouseClicks(enabled, enabled);
-    enablementSignal.emit();
+    // isEnabled is false when the component or any ancestor is disabled.
+    const bool enabled = c.isEnabled();
+    c.setInterceptsMouseClicks(enabled, enabled);
+    signal.emit();
 }
+
+void RivetComponent::mouseDown(const MouseEvent& e) { RivetComponentRules::forwardMouseDown(*this, e); }
+void RivetComponent::enablementChanged() { RivetComponentRules::followEnablement(*this, enablementSignal); }
 
 void RivetComponent::resetInteraction() {}
 bool RivetComponent::animate(bool) { return false; }

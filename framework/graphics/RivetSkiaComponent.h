@@ -163,6 +163,17 @@ public:
     const std::shared_ptr<Scaffold> scaffold;
 };
 
+/// The click and enablement rules of framework components, shared with RivetTempJuceSkiaComponent.
+namespace RivetComponentRules
+{
+/// Calls the parent's mouseDown with the same event (coordinates stay relative to `c`); nothing
+/// without a parent.
+void forwardMouseDown(Component& c, const MouseEvent& e);
+/// A component that is disabled, or has a disabled ancestor, takes no clicks for itself or its
+/// children; an enabled one takes both. Then emits `signal`.
+void followEnablement(Component& c, RivetSignals::Signal<void()>& signal);
+} // namespace RivetComponentRules
+
 /// The framework component: forwards clicks to its parent and follows its enablement.
 class RivetComponent : public RivetSkiaComponent
 {

@@ -1,4 +1,5 @@
 #include "RivetSkiaJuceComponent.h"
+#include "RivetSkiaComponent.h"
 
 #include <cmath>
 
@@ -60,17 +61,11 @@ void RivetSkiaJuceComponent::paint(Graphics& g)
 
 void RivetSkiaJuceComponent::paintSkia(SkCanvas*) {}
 
-void RivetTempJuceSkiaComponent::mouseDown(const MouseEvent& e)
-{
-    if (Component* parent = getParentComponent())
-        parent->mouseDown(e);
-}
+void RivetTempJuceSkiaComponent::mouseDown(const MouseEvent& e) { RivetComponentRules::forwardMouseDown(*this, e); }
 
 void RivetTempJuceSkiaComponent::enablementChanged()
 {
-    const bool enabled = isEnabled();
-    setInterceptsMouseClicks(enabled, enabled);
-    enablementSignal.emit();
+    RivetComponentRules::followEnablement(*this, enablementSignal);
 }
 
 void RivetTempJuceSkiaComponent::resetInteraction() {}

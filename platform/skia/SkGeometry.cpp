@@ -137,13 +137,20 @@ SkRect SkMatrix::mapRect(const SkRect& r) const
 {
     const SkPoint c[4] = {mapXY(r.fLeft, r.fTop), mapXY(r.fRight, r.fTop), mapXY(r.fRight, r.fBottom),
                           mapXY(r.fLeft, r.fBottom)};
-    SkRect out{c[0].fX, c[0].fY, c[0].fX, c[0].fY};
-    for (const SkPoint& p : c)
+    return SkRect::Bounds(c, 4);
+}
+
+SkRect SkRect::Bounds(const SkPoint pts[], int count)
+{
+    if (count <= 0)
+        return SkRect();
+    SkRect out{pts[0].fX, pts[0].fY, pts[0].fX, pts[0].fY};
+    for (int k = 1; k < count; ++k)
     {
-        out.fLeft = std::min(out.fLeft, p.fX);
-        out.fTop = std::min(out.fTop, p.fY);
-        out.fRight = std::max(out.fRight, p.fX);
-        out.fBottom = std::max(out.fBottom, p.fY);
+        out.fLeft = std::min(out.fLeft, pts[k].fX);
+        out.fTop = std::min(out.fTop, pts[k].fY);
+        out.fRight = std::max(out.fRight, pts[k].fX);
+        out.fBottom = std::max(out.fBottom, pts[k].fY);
     }
     return out;
 }

@@ -46,6 +46,8 @@ struct SkRect
     static constexpr SkRect MakeLTRB(SkScalar l, SkScalar t, SkScalar r, SkScalar b) { return {l, t, r, b}; }
     static constexpr SkRect MakeWH(SkScalar w, SkScalar h) { return {0, 0, w, h}; }
     static constexpr SkRect MakeEmpty() { return {}; }
+    /// The smallest rectangle holding every point; empty for no points.
+    static SkRect Bounds(const SkPoint pts[], int count);
     static SkRect Make(const SkIRect& r)
     {
         return {SkScalar(r.fLeft), SkScalar(r.fTop), SkScalar(r.fRight), SkScalar(r.fBottom)};

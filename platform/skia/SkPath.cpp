@@ -279,20 +279,7 @@ void SkPath::transform(const SkMatrix& matrix, SkPath* dst) const
     dst->lastMove = matrix.mapPoint(dst->lastMove);
 }
 
-SkRect SkPath::getBounds() const
-{
-    if (pointList.empty())
-        return SkRect();
-    SkRect b{pointList[0].fX, pointList[0].fY, pointList[0].fX, pointList[0].fY};
-    for (const SkPoint& p : pointList)
-    {
-        b.fLeft = std::min(b.fLeft, p.fX);
-        b.fTop = std::min(b.fTop, p.fY);
-        b.fRight = std::max(b.fRight, p.fX);
-        b.fBottom = std::max(b.fBottom, p.fY);
-    }
-    return b;
-}
+SkRect SkPath::getBounds() const { return SkRect::Bounds(pointList.data(), int(pointList.size())); }
 
 bool SkPath::isFinite() const
 {

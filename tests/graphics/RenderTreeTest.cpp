@@ -78,6 +78,15 @@ TEST(RenderTree, ZeroSizeNodeHasNoTextureUntilItGrows)
     EXPECT_EQ(box.painter->calls, 1);
     EXPECT_EQ(gl.pixelAt(15, 15), 0xFFFF0000u);
     EXPECT_EQ(gl.pixelAt(30, 15), background);
+
+    // So large that the raster request would be refused: no content, nothing drawn, and the old
+    // texture is let go.
+    frame(renderer, gl, {handNode(box, {10, 10, 60000, 60000}, {10, 10})});
+    EXPECT_TRUE(box.scaffold->texture.expired());
+    EXPECT_EQ(box.scaffold->surface, nullptr);
+    EXPECT_TRUE(texture->releaseRequested.load());
+    EXPECT_EQ(gl.pixelAt(15, 15), background);
+    EXPECT_EQ(box.painter->calls, 1);
     renderer.releaseAll();
 }
 

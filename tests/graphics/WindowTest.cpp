@@ -109,11 +109,7 @@ private:
             const int w = viewport[2], h = viewport[3];
             std::vector<uint8_t> rows(size_t(w) * size_t(h) * 4);
             glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-            Image image(Image::ARGB, w, h, false, SoftwareImageType());
-            const Image::BitmapData data(image, Image::BitmapData::writeOnly);
-            for (int y = 0; y < h; ++y)
-                std::memcpy(data.getLinePointer(y), rows.data() + size_t(h - 1 - y) * size_t(w) * 4, size_t(w) * 4);
-            picture = image;
+            picture = PictureCompare::imageFromBottomUpBGRA(rows.data(), w, h);
             ready.notify_all();
         }
         renderer->popRenderTarget();

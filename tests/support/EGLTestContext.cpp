@@ -1,4 +1,5 @@
 #include "EGLTestContext.h"
+#include "PictureCompare.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -99,11 +100,7 @@ juce::Image EGLTestContext::readBack() const
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    juce::Image image(juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
-    const juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < h; ++y) // GL's first row is the bottom one
-        std::memcpy(data.getLinePointer(y), rows.data() + size_t(h - 1 - y) * size_t(w) * 4, size_t(w) * 4);
-    return image;
+    return PictureCompare::imageFromBottomUpBGRA(rows.data(), w, h);
 }
 
 uint32_t EGLTestContext::pixelAt(int x, int y) const

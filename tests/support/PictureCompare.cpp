@@ -49,6 +49,17 @@ juce::Image imageFromBGRA(const void* pixels, int width, int height, size_t rowB
     return image;
 }
 
+juce::Image imageFromBottomUpBGRA(const void* pixels, int width, int height)
+{
+    const size_t rowBytes = size_t(width) * 4;
+    const auto* last = static_cast<const uint8_t*>(pixels) + rowBytes * size_t(height - 1);
+    juce::Image image(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(data.getLinePointer(y), last - size_t(y) * rowBytes, rowBytes);
+    return image;
+}
+
 std::string writeOutput(const juce::Image& image, const std::string& area, const std::string& fileName)
 {
     const juce::File file = juce::File(HALDEN_TEST_OUTPUT_DIR).getChildFile(area).getChildFile(fileName);

@@ -24,6 +24,9 @@ namespace PictureCompare
 /// An ARGB image holding a copy of premultiplied B, G, R, A rows (the drawing layer's raster format).
 juce::Image imageFromBGRA(const void* pixels, int width, int height, size_t rowBytes);
 
+/// The same for rows as glReadPixels gives them (GL_BGRA, bottom row first, no padding).
+juce::Image imageFromBottomUpBGRA(const void* pixels, int width, int height);
+
 /// The premultiplied pixel at (x, y) as 0xAARRGGBB.
 uint32_t premultipliedAt(const juce::Image& image, int x, int y);
 
