@@ -1,7 +1,9 @@
 // The look and feel's text drawing: popup item measures, icons, tooltip placement, the caches, the
 // parameter colours, and pictures of the text sheet and the popup items.
 #include <PictureCompare.h>
+#include <RivetDrawableCustomComponent.h>
 #include <RivetLookAndFeel.h>
+#include <RivetParagraph.h>
 #include <RivetTextItem.h>
 #include <SkUTF.h>
 #include <SkiaCore.h>
@@ -275,6 +277,52 @@ void popupSheet(SkCanvas* c)
         }
     }
 }
+void paragraphSheet(SkCanvas* c)
+{
+    const std::string text = "Sets how quickly the compressor reacts to a rise in level; shorter times catch "
+                             "transients, longer ones let them through.";
+    SkPaint frame;
+    frame.setStyle(SkPaint::kStroke_Style);
+    frame.setColor(0xFF8080FF);
+    float y = 8;
+    for (int align = 0; align < 3; ++align)
+    {
+        RivetParagraph p;
+        p.reset(false);
+        p.addText(text, makeFont(0, 0xFF202020, align, 0xFF111111, 0, 14));
+        p.layout(300);
+        c->drawRect(SkRect::MakeXYWH(8, y, 300, p.paragraph->getHeight()), frame);
+        p.paintAligned(c, 0, 0, SkRect::MakeXYWH(8, y, 300, 200));
+        y += p.paragraph->getHeight() + 10;
+    }
+    RivetParagraph cut;
+    cut.reset(true);
+    cut.addText(text, makeFont(2, 0xFF202020, 0, 0xFF111111, 0, 14));
+    cut.layout(300);
+    cut.paintAligned(c, 0, 0, SkRect::MakeXYWH(8, y, 300, 30));
+    y += 28;
+    RivetParagraph mixed;
+    mixed.reset(false);
+    mixed.addText("Mixed ", makeFont(0, 0xFF202020, 0, 0xFF111111, 0, 16));
+    mixed.addText("bold ", makeFont(2, 0xFFC02020, 0, 0xFF111111, 0, 16));
+    mixed.addText("italic ", makeFont(1, 0xFF2020C0, 0, 0xFF111111, 0, 16));
+    mixed.addText("-12.5 ", makeFont(4, 0xFF208020, 0, 0xFF111111, 0, 16));
+    mixed.addText("table 10 ", makeFont(10, 0xFF202020, 0, 0xFF111111, 0, 16));
+    mixed.addText("\u2714 \u05D0\u05D1\u05D2", makeFont(13, 0xFF202020, 0, 0xFF111111, 0, 16));
+    mixed.layout(300);
+    mixed.paintAligned(c, 0, 0, SkRect::MakeXYWH(8, y, 300, 30));
+    y += 30;
+    for (int k = 0; k < 3; ++k)
+    {
+        const SkRect box = SkRect::MakeXYWH(8 + float(k) * 102, y, 96, 60);
+        c->drawRect(box, frame);
+        RivetParagraph p;
+        p.reset(false);
+        p.addText("Box " + std::to_string(k), makeFont(0, 0xFF202020, 1, 0xFF111111, 0, 13));
+        p.layout(70);
+        p.paintAligned(c, k, k, box);
+    }
+}
 } // namespace
 
 TEST(LookAndFeelText, Pictures)
@@ -287,5 +335,59 @@ TEST(LookAndFeelText, Pictures)
                                                      "text_sheet_" + std::to_string(scale) + "x"));
         EXPECT_TRUE(PictureCompare::matchesReference(drawSheet(scale, popupSheet, 440, 330), "graphics",
                                                      "popup_items_" + std::to_string(scale) + "x"));
+        EXPECT_TRUE(PictureCompare::matchesReference(drawSheet(scale, paragraphSheet, 320, 330), "graphics",
+                                                     "paragraph_sheet_" + std::to_string(scale) + "x"));
     }
+    // Tooltips through juce::Graphics, in the light and the dark theme.
+    for (int theme : {0, 1})
+    {
+        RivetLookAndFeel laf;
+        laf.setTheme(theme);
+        const String tip = "Compression amount: how strongly loud parts are turned down";
+        const Rectangle<int> bounds = laf.getTooltipBounds(tip, {0, 0}, {0, 0, 1000, 1000});
+        Image image(Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, SoftwareImageType());
+        {
+            Graphics g(image);
+            laf.drawTooltip(g, tip, bounds.getWidth(), bounds.getHeight());
+        }
+        EXPECT_TRUE(PictureCompare::matchesReference(image, "graphics", "tooltip_theme" + std::to_string(theme)));
+    }
+}
+
+TEST(LookAndFeelText, DrawableMenuItem)
+{
+    RvDrawingShapeList list;
+    auto addShape = [&](Rectangle<float> box, uint32_t colour) {
+        RvDrawingShape shape;
+        shape.bounds = box;
+        shape.fillColour = colour;
+        shape.path.addRect(SkRect::MakeXYWH(box.getX(), box.getY(), box.getWidth(), box.getHeight()));
+        list.shapes.push_back(shape);
+    };
+    addShape({10, 2, 40.5f, 16}, 0xFFFF0000);
+    addShape({0, 0, 0, 90}, 0xFF00FF00); // an empty box takes no room
+    RivetDrawableCustomComponent item(PopupMenu::Item("").setID(1), list, list);
+    int w = 0, h = 0;
+    item.getIdealSize(w, h);
+    EXPECT_EQ(w, 67);
+    EXPECT_EQ(h, 18);
+
+    RivetLookAndFeel laf;
+    item.setLookAndFeel(&laf);
+    item.setSize(w, h);
+    Image image(Image::ARGB, w, h, true, SoftwareImageType());
+    {
+        Graphics g(image);
+        item.paint(g);
+    }
+    // The shapes are moved 16 right: the red box starts at x 26.
+    EXPECT_EQ(image.getPixelAt(30, 10).getARGB(), 0xFFFF0000u);
+    EXPECT_EQ(image.getPixelAt(20, 10).getAlpha(), 0);
+    item.setLookAndFeel(nullptr);
+
+    LookAndFeel_V4 other;
+    item.setLookAndFeel(&other);
+    Graphics g(image);
+    EXPECT_THROW(item.paint(g), std::bad_cast);
+    item.setLookAndFeel(nullptr);
 }
