@@ -10,6 +10,12 @@
 // running ours and the two peers back to back on one pinned core; the figure is the median of the
 // per-round ratios. Without the peer plug-ins (or without lilv at build time) the comparison
 // reports our figure and says it was skipped.
+//
+// Through the DSP host (TNWPublicDSP) the same chain must stay within 5 % of the bare object with HQ
+// off (same run, median of per-round ratios) and meet the same target against the peers; HQ on is
+// reported with the converters' share; building and resetting the x4 object, the work of an HQ
+// switch's worker, must end within the 50 ms fade-out (target 25 ms, median of ten, the first build
+// included).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +27,8 @@
 #include <vector>
 
 #include "TNW0002DSP.h"
+#include "TNWPublicDSP.h"
+#include "TNWSRC.h"
 #include "TNWDispatch.h"
 #include "TNWParameterTable.h"
 #include "TestSignals.h"
@@ -121,6 +129,61 @@ struct ChainRun
     TNWAudioBuffer<float> in, out;
 };
 
+// The chain through the DSP host, as the processor drives it.
+struct HostRun
+{
+    HostRun(unsigned block_, bool hq_)
+        : block(block_), hq(hq_), host(stereo(block_), hq_), in(2, block_), out(2, block_), sidechain(1, block_)
+    {
+        host.reset();
+    }
+    void pass()
+    {
+        auto const& s = testSignal();
+        for (std::size_t offset = 0; offset + block <= s.left.size(); offset += block)
+        {
+            std::copy_n(s.left.data() + offset, block, in.channel(0));
+            std::copy_n(s.right.data() + offset, block, in.channel(1));
+            for (int i = 0; i < 24; ++i)
+                host.setParameter(i, i == 16 ? (hq ? 1.0f : 0.0f) : parameterSpecs[std::size_t(i)].defaultValue, false);
+            host.processBlock(in, out, sidechain, block, false);
+        }
+        benchmark::DoNotOptimize(out.channel(0)[0]);
+    }
+    unsigned block;
+    bool hq;
+    TNWPublicDSP host;
+    TNWAudioBuffer<float> in, out, sidechain;
+};
+
+// The host's three converters alone at its HQ settings (x4 up, x4 down; no sidechain).
+struct ConverterRun
+{
+    ConverterRun() : in(2, 512), up(2, 512 * 4), out(2, 512)
+    {
+        unsigned source = 512;
+        upConverter.setup(&source, nullptr, 2, 0, 0, rate, rate * 4);
+        source = 512 * 4;
+        downConverter.setup(&source, nullptr, 2, 0, 0, rate * 4, rate);
+    }
+    void pass()
+    {
+        vTNW_dazftzSentry sentry;
+        auto const& s = testSignal();
+        for (std::size_t offset = 0; offset + 512 <= s.left.size(); offset += 512)
+        {
+            std::copy_n(s.left.data() + offset, 512, in.channel(0));
+            std::copy_n(s.right.data() + offset, 512, in.channel(1));
+            unsigned m = 0, k = 0;
+            upConverter.processSrc(in, 512, up, &m);
+            downConverter.processSrc(up, m, out, &k);
+        }
+        benchmark::DoNotOptimize(out.channel(0)[0]);
+    }
+    TNWAudioBuffer<float> in, up, out;
+    TNWSRC upConverter, downConverter;
+};
+
 // One stage alone, on the signal as it enters the chain.
 struct StageRun
 {
@@ -180,6 +243,82 @@ void BM_Chain(benchmark::State& state)
 }
 BENCHMARK(BM_Chain)->Arg(512)->Arg(64)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// HQ off: the host against the bare object, five rounds back to back, median of the ratios.
+void BM_HostOverhead(benchmark::State& state)
+{
+    ChainRun bare(512);
+    HostRun host(512, false);
+    bare.pass();
+    host.pass();
+    for (auto _ : state)
+    {
+        std::vector<double> hostUs, bareUs, ratios;
+        for (int round = 0; round < 5; ++round)
+        {
+            bareUs.push_back(microsPerSecond(bare));
+            hostUs.push_back(microsPerSecond(host));
+            ratios.push_back(hostUs.back() / bareUs.back());
+        }
+        state.SetIterationTime(median(hostUs) * seconds * 1e-6);
+        state.counters["host_us_per_s"] = median(hostUs);
+        state.counters["bare_us_per_s"] = median(bareUs);
+        double const ratio = median(ratios);
+        state.counters["ratio"] = ratio;
+        state.SetLabel(ratio <= 1.05 ? "within target (ratio <= 1.05)" : "OVER TARGET (ratio > 1.05)");
+    }
+}
+BENCHMARK(BM_HostOverhead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// HQ on: the whole host, and the converters' part of it.
+void BM_HostHQ(benchmark::State& state)
+{
+    HostRun host(512, true);
+    ConverterRun converters;
+    host.pass();
+    converters.pass();
+    for (auto _ : state)
+    {
+        std::vector<double> hostUs, converterUs;
+        for (int round = 0; round < 3; ++round)
+        {
+            hostUs.push_back(microsPerSecond(host));
+            converterUs.push_back(microsPerSecond(converters));
+        }
+        state.SetIterationTime(median(hostUs) * seconds * 1e-6);
+        state.counters["us_per_s"] = median(hostUs);
+        state.counters["converters_us_per_s"] = median(converterUs);
+        state.counters["converter_share"] = median(converterUs) / median(hostUs);
+    }
+}
+BENCHMARK(BM_HostHQ)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The worker's part of a switch to HQ at 48 kHz: build and reset the x4 object.
+void BM_BuildOversampled(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        double const start = threadSeconds();
+        auto dsp = std::make_shared<TNW0002DSP>(stereo(512), 4u);
+        dsp->reset();
+        double const elapsed = threadSeconds() - start;
+        state.SetIterationTime(elapsed);
+        benchmark::DoNotOptimize(dsp.get());
+    }
+}
+BENCHMARK(BM_BuildOversampled)
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ComputeStatistics("max", [](std::vector<double> const& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_Stage(benchmark::State& state, std::function<void(TNW0002DSP&, unsigned)> stage,
               std::vector<std::pair<unsigned, float>> settings)
 {
@@ -217,7 +356,8 @@ struct PeerRun
 };
 #endif
 
-void BM_PeerComparison(benchmark::State& state)
+template <typename Run>
+void peerComparison(benchmark::State& state, Run& ours)
 {
     // One core for the whole comparison, so that ours and the peers meet the same caches and clock.
     cpu_set_t set;
@@ -225,7 +365,6 @@ void BM_PeerComparison(benchmark::State& state)
     CPU_SET(sched_getcpu(), &set);
     sched_setaffinity(0, sizeof(set), &set);
 
-    ChainRun ours(512);
     ours.pass();
 #ifdef HALDEN_BENCH_HAVE_LILV
     bool const peers = Lv2PeerHost::isInstalled(lspUri) && Lv2PeerHost::isInstalled(calfUri);
@@ -257,10 +396,6 @@ void BM_PeerComparison(benchmark::State& state)
             }
 #endif
         }
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
         state.SetIterationTime(median(oursUs) * seconds * 1e-6);
         state.counters["ours_us_per_s"] = median(oursUs);
         if (peers)
@@ -275,5 +410,18 @@ void BM_PeerComparison(benchmark::State& state)
             state.SetLabel("comparison skipped: LSP Compressor Stereo or Calf Vinyl (LV2) not available");
     }
 }
+void BM_PeerComparison(benchmark::State& state)
+{
+    ChainRun ours(512);
+    peerComparison(state, ours);
+}
 BENCHMARK(BM_PeerComparison)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same target with the chain running inside the DSP host (HQ off).
+void BM_PeerComparisonThroughHost(benchmark::State& state)
+{
+    HostRun ours(512, false);
+    peerComparison(state, ours);
+}
+BENCHMARK(BM_PeerComparisonThroughHost)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
