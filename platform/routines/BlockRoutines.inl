@@ -899,8 +899,9 @@ template <typename T>
 void ramp(T const* start, T const* step, T* c, Stride sc, Length n)
 {
     T const a = *start, b = *step;
-    if (sc == 1)
-        for (Length i = 0; i < n; ++i)
+    if (sc == 1 && n <= Length(INT_MAX))
+        // A 32-bit counter converts to the same T as the full one and lets the loop vectorise.
+        for (int i = 0; i < static_cast<int>(n); ++i)
             c[i] = a + static_cast<T>(i) * b;
     else
         for (Length i = 0; i < n; ++i)

@@ -37,14 +37,16 @@ inline void store(T* p, Vec<T> v)
     std::memcpy(p, &v, sizeof v);
 }
 
-/// s in every lane, bit for bit.
+/// s in every lane, bit for bit: an integer broadcast of its bits, so that no arithmetic can
+/// touch them (a signalling NaN stays signalling) and the compiler emits one broadcast.
 template <typename X, typename T>
 inline X splat(T s) requires(sizeof(X) > sizeof(T))
 {
-    X v{};
-    for (unsigned i = 0; i < sizeof(X) / sizeof(T); ++i)
-        v[i] = s;
-    return v;
+    using I = std::conditional_t<sizeof(T) == 4, int, std::conditional_t<sizeof(T) == 8, long, short>>;
+    typedef I Bits __attribute__((vector_size(sizeof(X))));
+    I bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    return (X)(Bits{} + bits);
 }
 
 // Signs by bit masks on the sign bit, as the scalar forms do them.
