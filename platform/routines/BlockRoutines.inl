@@ -29,11 +29,14 @@ inline void map1(T const* a, Stride sa, T* c, Stride sc, Length n, F f)
         if constexpr (vectorised)
         {
             constexpr Length W = lanes<T>;
-            for (; i + 2 * W <= n; i += 2 * W)
+            for (; i + 4 * W <= n; i += 4 * W)
             {
-                Vec<T> const x0 = load(a + i), x1 = load(a + i + W);
+                Vec<T> const x0 = load(a + i), x1 = load(a + i + W), x2 = load(a + i + 2 * W),
+                             x3 = load(a + i + 3 * W);
                 store(c + i, f(x0));
                 store(c + i + W, f(x1));
+                store(c + i + 2 * W, f(x2));
+                store(c + i + 3 * W, f(x3));
             }
             for (; i + W <= n; i += W)
                 store(c + i, f(load(a + i)));
@@ -55,12 +58,16 @@ inline void map2(T const* a, Stride sa, T const* b, Stride sb, T* c, Stride sc, 
         if constexpr (vectorised)
         {
             constexpr Length W = lanes<T>;
-            for (; i + 2 * W <= n; i += 2 * W)
+            for (; i + 4 * W <= n; i += 4 * W)
             {
-                Vec<T> const x0 = load(a + i), x1 = load(a + i + W);
-                Vec<T> const y0 = load(b + i), y1 = load(b + i + W);
+                Vec<T> const x0 = load(a + i), x1 = load(a + i + W), x2 = load(a + i + 2 * W),
+                             x3 = load(a + i + 3 * W);
+                Vec<T> const y0 = load(b + i), y1 = load(b + i + W), y2 = load(b + i + 2 * W),
+                             y3 = load(b + i + 3 * W);
                 store(c + i, f(x0, y0));
                 store(c + i + W, f(x1, y1));
+                store(c + i + 2 * W, f(x2, y2));
+                store(c + i + 3 * W, f(x3, y3));
             }
             for (; i + W <= n; i += W)
                 store(c + i, f(load(a + i), load(b + i)));
@@ -225,12 +232,22 @@ template <typename T>
 void clip(T const* a, Stride sa, T const* lo, T const* hi, T* d, Stride sd, Length n)
 {
     T const l = *lo, h = *hi;
-    map1(a, sa, d, sd, n, [l, h](auto x) {
-        using X = decltype(x);
-        X const lv = splat<X>(l), hv = splat<X>(h);
-        X const upper = x > hv ? hv : x;
-        return x < lv ? lv : upper;
-    });
+    if (l <= h)
+        // With lo <= hi the lower limit may be applied to the upper-limited value, as one maximum:
+        // NaN stays NaN (the maximum keeps its second operand) and signed zeros come out the same.
+        map1(a, sa, d, sd, n, [l, h](auto x) {
+            using X = decltype(x);
+            X const lv = splat<X>(l), hv = splat<X>(h);
+            X const upper = x > hv ? hv : x;
+            return lv > upper ? lv : upper;
+        });
+    else
+        map1(a, sa, d, sd, n, [l, h](auto x) {
+            using X = decltype(x);
+            X const lv = splat<X>(l), hv = splat<X>(h);
+            X const upper = x > hv ? hv : x;
+            return x < lv ? lv : upper;
+        });
 }
 
 template <typename T>

@@ -263,6 +263,13 @@ std::vector<Named<T>> cases()
         {"clip", false,
          [](P::RoutineTable const& t, Io<T>& io, Length n, Stride s, std::size_t o) {
              of<T>(t).clip(place(io.a, n, s, o), s, &scalars[1], &scalars[0], place(io.out, n, s, o), s, n);
+             of<T>(t).clip(place(io.a, n, s, o), s, &scalars[0], &scalars[1], place(io.out2, n, s, o), s, n);
+         }},
+        {"clip to signed zeros", false,
+         [](P::RoutineTable const& t, Io<T>& io, Length n, Stride s, std::size_t o) {
+             static T const zeros[2] = {-T(0), T(0)};
+             of<T>(t).clip(place(io.a, n, s, o), s, &zeros[0], &zeros[1], place(io.out, n, s, o), s, n);
+             of<T>(t).clip(place(io.b, n, s, o), s, &zeros[1], &zeros[0], place(io.out2, n, s, o), s, n);
          }},
         {"thresholdSignedConstant", false,
          [](P::RoutineTable const& t, Io<T>& io, Length n, Stride s, std::size_t o) {
