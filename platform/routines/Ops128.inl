@@ -20,7 +20,6 @@ inline VecF mathCos(VecF v) { return Sleef_cosf4_u10sse4(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd2_u10sse4(v); }
 inline VecF mathExp(VecF v) { return Sleef_expf4_u10sse4(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd2_u10sse4(v); }
-inline VecF mathLog(VecF v) { return Sleef_logf4_u10sse4(v); }
 inline VecD mathLog(VecD v) { return Sleef_logd2_u10sse4(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf4_u10sse4(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand2_u10sse4(v); }

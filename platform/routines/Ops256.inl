@@ -22,7 +22,6 @@ inline VecF mathCos(VecF v) { return Sleef_cosf8_u10avx2(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd4_u10avx2(v); }
 inline VecF mathExp(VecF v) { return Sleef_expf8_u10avx2(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd4_u10avx2(v); }
-inline VecF mathLog(VecF v) { return Sleef_logf8_u10avx2(v); }
 inline VecD mathLog(VecD v) { return Sleef_logd4_u10avx2(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf8_u10avx2(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand4_u10avx2(v); }
@@ -37,7 +36,6 @@ inline VecF mathCos(VecF v) { return Sleef_cosf8_u10avx(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd4_u10avx(v); }
 inline VecF mathExp(VecF v) { return Sleef_expf8_u10avx(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd4_u10avx(v); }
-inline VecF mathLog(VecF v) { return Sleef_logf8_u10avx(v); }
 inline VecD mathLog(VecD v) { return Sleef_logd4_u10avx(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf8_u10avx(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand4_u10avx(v); }

@@ -21,7 +21,6 @@ inline VecF mathCos(VecF v) { return Sleef_cosf16_u10avx512f(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd8_u10avx512f(v); }
 inline VecF mathExp(VecF v) { return Sleef_expf16_u10avx512f(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd8_u10avx512f(v); }
-inline VecF mathLog(VecF v) { return Sleef_logf16_u10avx512f(v); }
 inline VecD mathLog(VecD v) { return Sleef_logd8_u10avx512f(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf16_u10avx512f(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand8_u10avx512f(v); }
