@@ -19,6 +19,7 @@ public:
     /// 0: no usable SSE ... 5: SSE4.1, 6: SSE4.2+POPCNT, 7: AVX (OS-enabled), 8: AVX2, 9: AVX-512F (OS-enabled).
     static int instrset_detect();
     static bool hasFMA3();
+    /// AMD's FMA4 and XOP: no class uses them; kept for the detection interface.
     static bool hasFMA4();
     static bool hasXOP();
 };
@@ -33,7 +34,7 @@ TNWSIMD* GetSIMDFor(int level, bool fma);
 /// The process-wide active object, created during the library's static initialisation.
 extern std::unique_ptr<TNWSIMD> vTNW_activeSIMD;
 
-/// Nothing to do: the library initialises itself at load.
+/// Kept for the interface only: does nothing, the library initialises itself at load.
 void vTNW_vInit();
 
 /// Installs a lower (or equal) class than the processor allows, for the kernels and the platform

@@ -23,98 +23,209 @@ enum vTNW_vHann_Type : int
     vTNW_vHann_UnitPeak = 1
 };
 
-#define TNW_DECLARE_ALGORITHMS(T)                                                                                  \
-    /* ---- tests, scans and copies ---- */                                                                        \
-    /** Every a[i] == 0 (-0 counts as zero, NaN does not); true for n = 0. */                                      \
-    bool vTNW_isZero(T const* a, unsigned int n);                                                                  \
-    /** Every a[i] == b[i]; true for n = 0. */                                                                     \
-    bool vTNW_equals(T const* a, T const* b, unsigned int n);                                                      \
-    bool vTNW_containsNaN(T const* a, unsigned int n);                                                             \
-    /** out[0] = 0, out[m] = out[m - 1] + s x in[m]. */                                                            \
-    void vTNW_vRunningSum(T const* in, T s, T* out, unsigned int n);                                               \
-    /** In place inclusive running sum: a[m] = a[0] + ... + a[m]. */                                               \
-    void vTNW_vrsumMod(T* a, unsigned int n);                                                                      \
-    /** Running maximum from the start, or from the end when reverse is true; a value replaces the               \
-        running maximum only when strictly greater. */                                                             \
-    void vTNW_vRunningMax(T const* in, T* out, unsigned int n, bool reverse);                                      \
-    void vTNW_vRunningMaxMag(T const* in, T* out, unsigned int n, bool reverse);                                   \
-    /** out[i] = in[i] + ... + in[i + w - 1]; in needs n + w - 1 elements. */                                      \
-    void vTNW_vSlideWinSum(T const* in, T* out, unsigned int n, unsigned int w);                                   \
-    /** Zero and subnormal values become +0; everything else passes. */                                           \
-    void vTNW_vUndenormalize(T const* in, T* out, unsigned int n);                                                 \
-    void vTNW_vReverse(T* a, unsigned int n);                                                                      \
-    /** out[i] = table[trunc(idx[i])]. */                                                                          \
-    void vTNW_vIndex(T const* table, T const* idx, T* out, unsigned int n);                                        \
-    void vTNW_vRealToComplex(T const* re, T const* im, TNWComplex<T>* out, unsigned int n);                        \
-    /** sqrt(a[i]^2 + b[i]^2). */                                                                                  \
-    void vTNW_vDist(T const* a, T const* b, T* out, unsigned int n);                                               \
-    void vTNW_vRamp(T start, T step, T* out, unsigned int n);                                                      \
-    /** n values from r.start to r.end; n = 1 gives r.start. */                                                    \
-    void vTNW_vLinSpace(T* out, TNWRange<T> r, unsigned int n);                                                    \
-    /** in[i] < s ? in[i] : s (NaN and ties give s). */                                                            \
-    void vTNW_vsMin(T const* in, T s, T* out, unsigned int n);                                                     \
-    /** in[i] >= s ? in[i] : s. */                                                                                 \
-    void vTNW_vsMax(T const* in, T s, T* out, unsigned int n);                                                     \
-    /** Block move; the arrays may overlap. */                                                                     \
-    void vTNW_vMove(T const* src, T* dst, unsigned int n);                                                         \
-    /** a[i x stride] = 0. */                                                                                      \
-    void vTNW_vClr(T* a, int stride, unsigned int n);                                                              \
-    /* ---- shaping and conversions ---- */                                                                        \
-    void vTNW_vAmpToDecibels(T const* in, T* out, unsigned int n);                                                 \
-    void vTNW_vDecibelsToAmp(T const* in, T* out, unsigned int n);                                                 \
-    void vTNW_vLog2(T const* in, T* out, unsigned int n);                                                          \
-    void vTNW_vExp2(T const* in, T* out, unsigned int n);                                                          \
-    /** base to the power in[i]. */                                                                                \
-    void vTNW_vExpConstBase(T base, T const* in, T* out, unsigned int n);                                          \
-    /** base[i] to the power exponent[i]. */                                                                       \
-    void vTNW_vPow(T const* base, T const* exponent, T* out, unsigned int n);                                      \
-    /** in[i] to the power p (p = 0 gives 1, p = 1 copies, otherwise exp(p log in)). */                            \
-    void vTNW_vConstantPow(T const* in, T p, T* out, unsigned int n);                                              \
-    /** Remainder of in / period toward zero, as period x frac(in / period). */                                    \
-    void vTNW_vPhaseWrap(T const* in, T period, T* out, unsigned int n);                                           \
-    void vTNW_vConstantMod(T const* in, T period, T* out, unsigned int n);                                         \
-    void vTNW_vClipWrapI(T const* in, T* out, unsigned int n);                                                     \
-    void vTNW_vClipWrapII(T const* in, T* out, unsigned int n);                                                    \
-    void vTNW_vClipMirror(T const* in, T* out, unsigned int n);                                                    \
-    /** out = x + *w - 2 max(x, *thr): with *w = 2 *thr values above thr are reflected about it.               \
-        x and the scalars are only read. */                                                                        \
-    void vTNW_vWrapGreaterThan(T* x, T* thr, T* w, T* out, unsigned int n);                                        \
-    /** Square wave of 0 and 1 over the phase in cycles (phase only read). */                                      \
-    void vTNW_vSquareNorm(T* phase, T* out, unsigned int n);                                                       \
-    /** Pulse wave whose duty cycle the exponents set (phase and exponent only read). */                           \
-    void vTNW_vSquareNormBiased(T* phase, T* out, T* exponent, unsigned int n);                                    \
-    /** (1 - cos(2 pi phase)) / 2. */                                                                              \
-    void vTNW_vSineNorm(T const* phase, T* out, unsigned int n);                                                   \
-    /** Periodic Hann window of n points. */                                                                       \
-    void vTNW_vHann(T* w, unsigned int n, vTNW_vHann_Type type);                                                   \
-    /** sin(pi x) / (pi x), 1 at 0; x is left holding pi x (1 where it was 0). */                                  \
-    void vTNW_vSincD(T* x, T* out, unsigned int n);                                                                \
-    /* ---- polar forms, range maps and filter responses ---- */                                                   \
-    /** mag = e^re; outRe + i outIm = e^(re + i im). */                                                            \
-    void vTNW_vExpComplex(T const* re, T const* im, T* mag, T* outRe, T* outIm, unsigned int n);                   \
-    void vTNW_vCartToPolar(T const* re, T const* im, T* mag, T* phase, unsigned int n);                            \
-    /** re and im must differ from mag. */                                                                         \
-    void vTNW_vPolarToCart(T const* mag, T const* phase, T* re, T* im, unsigned int n);                            \
-    void vTNW_vRect(T const* mag, T const* phase, T* re, T* im, unsigned int n);                                   \
-    /** 1 - in[i]. */                                                                                              \
-    void vTNW_vOneMinus(T const* in, T* out, unsigned int n);                                                      \
-    /** a[i] x (1 - b[i]). */                                                                                      \
-    void vTNW_vMulOneMinus(T const* a, T const* b, T* out, unsigned int n);                                        \
-    /** Linear map of the range from onto the range to. */                                                         \
-    void vTNW_vScale(T const* in, TNWRange<T> from, T* out, TNWRange<T> to, unsigned int n);                       \
-    /** 1 / sqrt(1 + r^(2 order)), r = f / fc (low-pass) or fc / f (high-pass). */                                  \
-    void vTNW_vButterworthResp(T fc, T order, bool highpass, T const* f, T* out, unsigned int n);                  \
-    /** 1 / (1 + r^order). */                                                                                      \
-    void vTNW_vLinkwitzRileyResp(T fc, T order, bool highpass, T const* f, T* out, unsigned int n);                \
-    /** Table read at positions x mapped from the range from onto the table positions to. */                       \
-    void vTNW_vTabi(T const* x, TNWRange<T> from, TNWRange<T> to, T const* table, unsigned int M, T* out,          \
-                    unsigned int n);                                                                                \
-    void vTNW_vTabiExtrp(T const* x, TNWRange<T> from, TNWRange<T> to, T const* table, unsigned int M, T* out,     \
-                         unsigned int n);
+// ---- Tests, scans and copies ----
 
-TNW_DECLARE_ALGORITHMS(float)
-TNW_DECLARE_ALGORITHMS(double)
-#undef TNW_DECLARE_ALGORITHMS
+/// Every a[i] == 0 (-0 counts as zero, NaN does not); true for n = 0.
+bool vTNW_isZero(float const* a, unsigned int n);
+bool vTNW_isZero(double const* a, unsigned int n);
+
+/// Every a[i] == b[i]; true for n = 0.
+bool vTNW_equals(float const* a, float const* b, unsigned int n);
+bool vTNW_equals(double const* a, double const* b, unsigned int n);
+
+/// Some a[i] is NaN; false for n = 0.
+bool vTNW_containsNaN(float const* a, unsigned int n);
+bool vTNW_containsNaN(double const* a, unsigned int n);
+
+/// out[0] = 0, out[m] = out[m - 1] + s x in[m].
+void vTNW_vRunningSum(float const* in, float s, float* out, unsigned int n);
+void vTNW_vRunningSum(double const* in, double s, double* out, unsigned int n);
+
+/// In place inclusive running sum: a[m] = a[0] + ... + a[m].
+void vTNW_vrsumMod(float* a, unsigned int n);
+void vTNW_vrsumMod(double* a, unsigned int n);
+
+/// Running maximum from the start, or from the end when reverse is true; a value replaces the
+/// running maximum only when strictly greater.
+void vTNW_vRunningMax(float const* in, float* out, unsigned int n, bool reverse);
+void vTNW_vRunningMax(double const* in, double* out, unsigned int n, bool reverse);
+
+/// vTNW_vRunningMax over the magnitudes of the values.
+void vTNW_vRunningMaxMag(float const* in, float* out, unsigned int n, bool reverse);
+void vTNW_vRunningMaxMag(double const* in, double* out, unsigned int n, bool reverse);
+
+/// out[i] = in[i] + ... + in[i + w - 1]; in needs n + w - 1 elements.
+void vTNW_vSlideWinSum(float const* in, float* out, unsigned int n, unsigned int w);
+void vTNW_vSlideWinSum(double const* in, double* out, unsigned int n, unsigned int w);
+
+/// Zero and subnormal values become +0; everything else passes.
+void vTNW_vUndenormalize(float const* in, float* out, unsigned int n);
+void vTNW_vUndenormalize(double const* in, double* out, unsigned int n);
+
+/// Reverses the order of the n elements in place.
+void vTNW_vReverse(float* a, unsigned int n);
+void vTNW_vReverse(double* a, unsigned int n);
+
+/// out[i] = table[trunc(idx[i])].
+void vTNW_vIndex(float const* table, float const* idx, float* out, unsigned int n);
+void vTNW_vIndex(double const* table, double const* idx, double* out, unsigned int n);
+
+/// out[i] = (re[i], im[i]).
+void vTNW_vRealToComplex(float const* re, float const* im, TNWComplex<float>* out, unsigned int n);
+void vTNW_vRealToComplex(double const* re, double const* im, TNWComplex<double>* out, unsigned int n);
+
+/// sqrt(a[i]^2 + b[i]^2).
+void vTNW_vDist(float const* a, float const* b, float* out, unsigned int n);
+void vTNW_vDist(double const* a, double const* b, double* out, unsigned int n);
+
+/// out[i] = start + i x step.
+void vTNW_vRamp(float start, float step, float* out, unsigned int n);
+void vTNW_vRamp(double start, double step, double* out, unsigned int n);
+
+/// n values from r.start to r.end; n = 1 gives r.start.
+void vTNW_vLinSpace(float* out, TNWRange<float> r, unsigned int n);
+void vTNW_vLinSpace(double* out, TNWRange<double> r, unsigned int n);
+
+/// in[i] < s ? in[i] : s (NaN and ties give s).
+void vTNW_vsMin(float const* in, float s, float* out, unsigned int n);
+void vTNW_vsMin(double const* in, double s, double* out, unsigned int n);
+
+/// in[i] >= s ? in[i] : s.
+void vTNW_vsMax(float const* in, float s, float* out, unsigned int n);
+void vTNW_vsMax(double const* in, double s, double* out, unsigned int n);
+
+/// Block move; the arrays may overlap.
+void vTNW_vMove(float const* src, float* dst, unsigned int n);
+void vTNW_vMove(double const* src, double* dst, unsigned int n);
+
+/// a[i x stride] = 0.
+void vTNW_vClr(float* a, int stride, unsigned int n);
+void vTNW_vClr(double* a, int stride, unsigned int n);
+
+// ---- Shaping and conversions ----
+
+/// 20 log10(in[i]), as ln(in[i]) x 20 / ln 10.
+void vTNW_vAmpToDecibels(float const* in, float* out, unsigned int n);
+void vTNW_vAmpToDecibels(double const* in, double* out, unsigned int n);
+
+/// 10^(in[i] / 20), as e^(in[i] x ln 10 / 20).
+void vTNW_vDecibelsToAmp(float const* in, float* out, unsigned int n);
+void vTNW_vDecibelsToAmp(double const* in, double* out, unsigned int n);
+
+/// log2(in[i]), as ln(in[i]) / ln 2.
+void vTNW_vLog2(float const* in, float* out, unsigned int n);
+void vTNW_vLog2(double const* in, double* out, unsigned int n);
+
+/// 2^in[i], as e^(in[i] x ln 2).
+void vTNW_vExp2(float const* in, float* out, unsigned int n);
+void vTNW_vExp2(double const* in, double* out, unsigned int n);
+
+/// base to the power in[i].
+void vTNW_vExpConstBase(float base, float const* in, float* out, unsigned int n);
+void vTNW_vExpConstBase(double base, double const* in, double* out, unsigned int n);
+
+/// base[i] to the power exponent[i].
+void vTNW_vPow(float const* base, float const* exponent, float* out, unsigned int n);
+void vTNW_vPow(double const* base, double const* exponent, double* out, unsigned int n);
+
+/// in[i] to the power p (p = 0 gives 1, p = 1 copies, otherwise exp(p log in)).
+void vTNW_vConstantPow(float const* in, float p, float* out, unsigned int n);
+void vTNW_vConstantPow(double const* in, double p, double* out, unsigned int n);
+
+/// Remainder of in / period toward zero, as period x frac(in / period).
+void vTNW_vPhaseWrap(float const* in, float period, float* out, unsigned int n);
+void vTNW_vPhaseWrap(double const* in, double period, double* out, unsigned int n);
+
+/// Same as vTNW_vPhaseWrap.
+void vTNW_vConstantMod(float const* in, float period, float* out, unsigned int n);
+void vTNW_vConstantMod(double const* in, double period, double* out, unsigned int n);
+
+/// in[i] minus in[i] truncated toward zero: wraps into (-1, 1).
+void vTNW_vClipWrapI(float const* in, float* out, unsigned int n);
+void vTNW_vClipWrapI(double const* in, double* out, unsigned int n);
+
+/// in[i] - 2 nint(in[i] / 2): wraps into [-1, 1] with period 2.
+void vTNW_vClipWrapII(float const* in, float* out, unsigned int n);
+void vTNW_vClipWrapII(double const* in, double* out, unsigned int n);
+
+/// sign(in[i]) x |in[i] - 2 nint(in[i] / 2)|: values beyond [-1, 1] are folded back.
+void vTNW_vClipMirror(float const* in, float* out, unsigned int n);
+void vTNW_vClipMirror(double const* in, double* out, unsigned int n);
+
+/// out = x + *w - 2 max(x, *thr): with *w = 2 *thr values above thr are reflected about it.
+/// x and the scalars are only read.
+void vTNW_vWrapGreaterThan(float* x, float* thr, float* w, float* out, unsigned int n);
+void vTNW_vWrapGreaterThan(double* x, double* thr, double* w, double* out, unsigned int n);
+
+/// Square wave of 0 and 1 over the phase in cycles (phase only read).
+void vTNW_vSquareNorm(float* phase, float* out, unsigned int n);
+void vTNW_vSquareNorm(double* phase, double* out, unsigned int n);
+
+/// Pulse wave whose duty cycle the exponents set (phase and exponent only read).
+void vTNW_vSquareNormBiased(float* phase, float* out, float* exponent, unsigned int n);
+void vTNW_vSquareNormBiased(double* phase, double* out, double* exponent, unsigned int n);
+
+/// (1 - cos(2 pi phase)) / 2.
+void vTNW_vSineNorm(float const* phase, float* out, unsigned int n);
+void vTNW_vSineNorm(double const* phase, double* out, unsigned int n);
+
+/// Periodic Hann window of n points.
+void vTNW_vHann(float* w, unsigned int n, vTNW_vHann_Type type);
+void vTNW_vHann(double* w, unsigned int n, vTNW_vHann_Type type);
+
+/// sin(pi x) / (pi x), 1 at 0; x is left holding pi x (1 where it was 0).
+void vTNW_vSincD(float* x, float* out, unsigned int n);
+void vTNW_vSincD(double* x, double* out, unsigned int n);
+
+// ---- Polar forms, range maps and filter responses ----
+
+/// mag = e^re; outRe + i outIm = e^(re + i im).
+void vTNW_vExpComplex(float const* re, float const* im, float* mag, float* outRe, float* outIm, unsigned int n);
+void vTNW_vExpComplex(double const* re, double const* im, double* mag, double* outRe, double* outIm, unsigned int n);
+
+/// mag = sqrt(re^2 + im^2), phase = atan2(im, re); mag may be re or im.
+void vTNW_vCartToPolar(float const* re, float const* im, float* mag, float* phase, unsigned int n);
+void vTNW_vCartToPolar(double const* re, double const* im, double* mag, double* phase, unsigned int n);
+
+/// re and im must differ from mag.
+void vTNW_vPolarToCart(float const* mag, float const* phase, float* re, float* im, unsigned int n);
+void vTNW_vPolarToCart(double const* mag, double const* phase, double* re, double* im, unsigned int n);
+
+/// Same as vTNW_vPolarToCart.
+void vTNW_vRect(float const* mag, float const* phase, float* re, float* im, unsigned int n);
+void vTNW_vRect(double const* mag, double const* phase, double* re, double* im, unsigned int n);
+
+/// 1 - in[i].
+void vTNW_vOneMinus(float const* in, float* out, unsigned int n);
+void vTNW_vOneMinus(double const* in, double* out, unsigned int n);
+
+/// a[i] x (1 - b[i]).
+void vTNW_vMulOneMinus(float const* a, float const* b, float* out, unsigned int n);
+void vTNW_vMulOneMinus(double const* a, double const* b, double* out, unsigned int n);
+
+/// Linear map of the range from onto the range to.
+void vTNW_vScale(float const* in, TNWRange<float> from, float* out, TNWRange<float> to, unsigned int n);
+void vTNW_vScale(double const* in, TNWRange<double> from, double* out, TNWRange<double> to, unsigned int n);
+
+/// 1 / sqrt(1 + r^(2 order)), r = f / fc (low-pass) or fc / f (high-pass).
+void vTNW_vButterworthResp(float fc, float order, bool highpass, float const* f, float* out, unsigned int n);
+void vTNW_vButterworthResp(double fc, double order, bool highpass, double const* f, double* out, unsigned int n);
+
+/// 1 / (1 + r^order).
+void vTNW_vLinkwitzRileyResp(float fc, float order, bool highpass, float const* f, float* out, unsigned int n);
+void vTNW_vLinkwitzRileyResp(double fc, double order, bool highpass, double const* f, double* out, unsigned int n);
+
+/// Table read at positions x mapped from the range from onto the table positions to.
+void vTNW_vTabi(float const* x, TNWRange<float> from, TNWRange<float> to, float const* table, unsigned int M,
+                float* out, unsigned int n);
+void vTNW_vTabi(double const* x, TNWRange<double> from, TNWRange<double> to, double const* table, unsigned int M,
+                double* out, unsigned int n);
+
+/// Table read as vTNW_vTabi, the first and last segments continued beyond the ends (M >= 2).
+void vTNW_vTabiExtrp(float const* x, TNWRange<float> from, TNWRange<float> to, float const* table, unsigned int M,
+                     float* out, unsigned int n);
+void vTNW_vTabiExtrp(double const* x, TNWRange<double> from, TNWRange<double> to, double const* table, unsigned int M,
+                     double* out, unsigned int n);
 
 /// Block copy of n elements; the arrays must not overlap.
 void vTNW_vCopy(float const* src, float* dst, unsigned int n);
@@ -145,9 +256,9 @@ void vTNW_pause();
 
 /// k' atan(in / k') with k' = k x 2/pi: slope 1 at 0, limits -k and +k.
 void vTNW_vWaveshapeAtan(double const* in, double k, double* out, unsigned int n);
-/// Same as vTNW_vCartToPolar.
+/// Kept for the interface: the same function as vTNW_vCartToPolar.
 void vTNW_vCartToPolarFast(float const* re, float const* im, float* mag, float* phase, unsigned int n);
-/// Same as vTNW_vPolarToCart.
+/// Kept for the interface: the same function as vTNW_vPolarToCart.
 void vTNW_vRectFast(float const* mag, float const* phase, float* re, float* im, unsigned int n);
 
 /// Rotation to the right: out[(i + shift) mod n] = in[i]. Nothing is written when n <= shift.
@@ -156,7 +267,7 @@ void vTNW_vRectFast(float const* mag, float const* phase, float* re, float* im, 
 template <typename T>
 void vTNW_vCircShift(T const* in, unsigned int shift, T* out, unsigned int n);
 
-/// Present for both element types; always true.
+/// Kept for the interface: present for both element types, always true.
 template <typename T>
 bool vTNW_vsMulsMulAdd()
 {

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "ScalarLoops.h"
+#include "StaggeredArrays.h"
 #include "TNWDispatch.h"
 #include "TNWSIMD.h"
 
@@ -48,25 +48,18 @@ bool processorRuns(ClassInfo const& c)
     return TNWCPUDetect::instrset_detect() >= c.level && (!c.fma || TNWCPUDetect::hasFMA3());
 }
 
-/// Four 64-byte-aligned arrays of n + 1 elements with ordinary values.
+/// Four arrays of n + 16 elements with ordinary values, staggered so that no two alias.
 template <typename T>
 struct Arrays
 {
-    explicit Arrays(unsigned n)
+    explicit Arrays(unsigned n) : mem(4, n + 16)
     {
-        for (auto& a : mem)
-        {
-            void* p = nullptr;
-            if (posix_memalign(&p, 64, (n + 16) * sizeof(T)) != 0)
-                std::abort();
-            a.reset(static_cast<T*>(p));
+        for (unsigned k = 0; k < 4; ++k)
             for (unsigned i = 0; i < n + 16; ++i)
-                a.get()[i] = T(0.25) + T(i % 97) / T(128);
-        }
+                mem[k][i] = T(0.25) + T(i % 97) / T(128);
     }
-    T* at(unsigned k, unsigned offset) { return mem[k].get() + offset; }
-    struct Free { void operator()(T* p) const { std::free(p); } };
-    std::unique_ptr<T, Free> mem[4];
+    T* at(unsigned k, unsigned offset) { return mem[k] + offset; }
+    benchsupport::StaggeredArrays<T> mem;
 };
 
 template <typename T>

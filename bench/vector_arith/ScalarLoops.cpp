@@ -1,5 +1,5 @@
-// One copy per class: TNW_SCALAR_CLASS names it. Everything sits in an anonymous namespace so that
-// the copies built with different flags cannot be merged by the linker.
+// One copy per class: TNW_SCALAR_LOOPS names its accessor. Everything else sits in an anonymous
+// namespace so that the copies built with different flags cannot be merged by the linker.
 #include "ScalarLoops.h"
 
 namespace
@@ -58,10 +58,7 @@ void crossfade(T const* a, T const* b, T const* x, T* d, unsigned n)
 }
 } // namespace
 
-#define TNW_CAT2(a, b) a##b
-#define TNW_CAT(a, b) TNW_CAT2(a, b)
-
-arithbench::ScalarLoops const& arithbench::TNW_CAT(scalarLoops_, TNW_SCALAR_CLASS)()
+arithbench::ScalarLoops const& arithbench::TNW_SCALAR_LOOPS()
 {
     static ScalarLoops const loops{
         {add<float>, mul<float>, mulAddLoop<float>, sMulAdd<float>, crossfade<float>},

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "StaggeredArrays.h"
 #include "vTNW.h"
 
 namespace
@@ -10,7 +11,7 @@ namespace
 constexpr unsigned n = 1024;
 
 template <typename T>
-void fillInput(TNWArray<T>& x)
+void fillInput(T* x)
 {
     for (unsigned i = 0; i < n; ++i)
         x[i] = T(0.001) + T(i) * T(0.0071); // positive, within a few periods
@@ -19,11 +20,13 @@ void fillInput(TNWArray<T>& x)
 template <typename T, void (*F)(T const*, T*, unsigned int)>
 void Vector(benchmark::State& state)
 {
-    TNWArray<T> x(n, true), y(n, true);
+    benchsupport::StaggeredArrays<T> arrays(2, n);
+    T* const x = arrays[0];
+    T* const y = arrays[1];
     fillInput(x);
     for (auto _ : state)
     {
-        F(x.data(), y.data(), n);
+        F(x, y, n);
         benchmark::ClobberMemory();
     }
 }
@@ -31,7 +34,9 @@ void Vector(benchmark::State& state)
 template <typename T, T (*F)(T)>
 void Scalar(benchmark::State& state)
 {
-    TNWArray<T> x(n, true), y(n, true);
+    benchsupport::StaggeredArrays<T> arrays(2, n);
+    T* const x = arrays[0];
+    T* const y = arrays[1];
     fillInput(x);
     for (auto _ : state)
     {

@@ -1,7 +1,9 @@
-// One element at a time, the straightforward way a caller would write each operation.
+// One element at a time, the straightforward way a caller would write each operation. One copy
+// per class: TNW_SCALAR_LOOPS names its accessor. Everything else sits in an anonymous namespace so
+// that the copies built with different flags cannot be merged by the linker.
 #include "ScalarLoops.h"
 
-namespace SCALAR_NS
+namespace
 {
 void tabi(double const* x, double scale, double offset, double const* t, unsigned len, double* out, unsigned n)
 {
@@ -42,7 +44,7 @@ void clip(float const* a, float lo, float hi, float* out, unsigned n)
 }
 
 template <typename T>
-static void polyT(T const* x, T const* c, unsigned m, T* out, unsigned n)
+void poly(T const* x, T const* c, unsigned m, T* out, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
     {
@@ -57,7 +59,10 @@ static void polyT(T const* x, T const* c, unsigned m, T* out, unsigned n)
         out[i] = acc;
     }
 }
+} // namespace
 
-void poly(float const* x, float const* c, unsigned m, float* out, unsigned n) { polyT(x, c, m, out, n); }
-void poly(double const* x, double const* c, unsigned m, double* out, unsigned n) { polyT(x, c, m, out, n); }
-} // namespace SCALAR_NS
+shapingbench::ScalarLoops const& shapingbench::TNW_SCALAR_LOOPS()
+{
+    static ScalarLoops const loops{tabi, tri, clip, poly<float>, poly<double>};
+    return loops;
+}

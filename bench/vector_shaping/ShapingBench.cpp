@@ -5,30 +5,36 @@
 // Target: every kernel at least twice as fast as its scalar loop on TNWAVX2FMA.
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "ScalarLoops.h"
-#include "TNWArray.h"
+#include "StaggeredArrays.h"
 #include "TNWDispatch.h"
 #include "TNWSIMD.h"
 
 namespace
 {
+using shapingbench::ScalarLoops;
+
 constexpr unsigned n = 1024;
+constexpr unsigned tableLength = 2047;
 
 struct ClassInfo
 {
     char const* name;
     int level;
     bool fma;
+    ScalarLoops const& (*scalar)();
 };
 
 ClassInfo const classes[] = {
-    {"TNWSSE41", 5, false}, {"TNWAVX", 7, false}, {"TNWAVXFMA", 7, true}, {"TNWAVX2FMA", 8, true}, {"TNWAVX512F", 9, true},
+    {"TNWSSE41", 5, false, shapingbench::scalarLoops_TNWSSE41},
+    {"TNWAVX", 7, false, shapingbench::scalarLoops_TNWAVX},
+    {"TNWAVXFMA", 7, true, shapingbench::scalarLoops_TNWAVXFMA},
+    {"TNWAVX2FMA", 8, true, shapingbench::scalarLoops_TNWAVX2FMA},
+    {"TNWAVX512F", 9, true, shapingbench::scalarLoops_TNWAVX512F},
 };
 
 bool runs(ClassInfo const& c)
@@ -36,11 +42,16 @@ bool runs(ClassInfo const& c)
     return TNWCPUDetect::instrset_detect() >= c.level && (!c.fma || TNWCPUDetect::hasFMA3());
 }
 
-/// Inputs and tables shared by every benchmark; aligned as TNWArray allocates them.
+/// Inputs and tables shared by every benchmark, each array at its own offset modulo 4 KiB.
 struct Data
 {
-    TNWArray<double> xd{n, true}, outd{n, true}, table{2047, true};
-    TNWArray<float> xf{n, true}, outf{n, true};
+    benchsupport::StaggeredArrays<double> doubles{3, tableLength};
+    benchsupport::StaggeredArrays<float> floats{2, n};
+    double* const xd = doubles[0];
+    double* const outd = doubles[1];
+    double* const table = doubles[2];
+    float* const xf = floats[0];
+    float* const outf = floats[1];
     double cd[4] = {0.25, -0.5, 1.5, 0.125};
     float cf[4] = {0.25f, -0.5f, 1.5f, 0.125f};
 
@@ -53,7 +64,7 @@ struct Data
             xd[i] = d(rng);
             xf[i] = float(d(rng));
         }
-        for (unsigned k = 0; k < 2047; ++k)
+        for (unsigned k = 0; k < tableLength; ++k)
             table[k] = 1.0 / (1.0 + 0.01 * k);
     }
 };
@@ -64,10 +75,10 @@ Data& data()
     return d;
 }
 
-using Scalar = std::function<void(Data&)>;
-using Kernel = std::function<void(TNWSIMD const&, Data&)>;
+using Kernel = void (*)(TNWSIMD const&, Data&);
+using Scalar = void (*)(ScalarLoops const&, Data&);
 
-void runKernel(benchmark::State& state, ClassInfo c, Kernel const& k)
+void runKernel(benchmark::State& state, ClassInfo c, Kernel k)
 {
     if (!runs(c))
     {
@@ -84,49 +95,43 @@ void runKernel(benchmark::State& state, ClassInfo c, Kernel const& k)
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
-void runScalar(benchmark::State& state, ClassInfo c, Scalar const& s)
+void runScalar(benchmark::State& state, ClassInfo c, Scalar s)
 {
     if (!runs(c))
     {
         state.SkipWithError((std::string(c.name) + " skipped: this processor does not support it").c_str());
         return;
     }
+    ScalarLoops const& loops = c.scalar();
     Data& d = data();
     for (auto _ : state)
     {
-        s(d);
+        s(loops, d);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
-#define SHAPING_SCALARS(NS)                                                                                     \
-    {                                                                                                           \
-        [](Data& d) { NS::tabi(d.xd.data(), 511.5, 1023.0, d.table.data(), 2047, d.outd.data(), n); },          \
-            [](Data& d) { NS::tri(d.xd.data(), 0.5, 1.0, d.outd.data(), n); },                                  \
-            [](Data& d) { NS::clip(d.xf.data(), -0.5f, 0.75f, d.outf.data(), n); },                             \
-            [](Data& d) { NS::poly(d.xf.data(), d.cf, 4, d.outf.data(), n); },                                  \
-            [](Data& d) { NS::poly(d.xd.data(), d.cd, 4, d.outd.data(), n); },                                  \
-    }
-
+/// Each kernel with its scalar loop, on the same arrays and arguments.
 struct Op
 {
     char const* name;
     Kernel kernel;
+    Scalar scalar;
 };
 
 Op const ops[] = {
     {"vTabi<double>/L=2047",
-     [](TNWSIMD const& s, Data& d) { s.vTabi(d.xd.data(), 511.5, 1023.0, d.table.data(), 2047, d.outd.data(), n); }},
-    {"vTri<double>", [](TNWSIMD const& s, Data& d) { s.vTri(d.xd.data(), 0.5, 1.0, d.outd.data(), n); }},
-    {"vClip<float>", [](TNWSIMD const& s, Data& d) { s.vClip(d.xf.data(), -0.5f, 0.75f, d.outf.data(), n); }},
-    {"vPoly<float>/m=4", [](TNWSIMD const& s, Data& d) { s.vPoly(d.xf.data(), d.cf, 4, d.outf.data(), n); }},
-    {"vPoly<double>/m=4", [](TNWSIMD const& s, Data& d) { s.vPoly(d.xd.data(), d.cd, 4, d.outd.data(), n); }},
-};
-
-std::vector<std::vector<Scalar>> const scalars = {
-    SHAPING_SCALARS(scalar_TNWSSE41), SHAPING_SCALARS(scalar_TNWAVX), SHAPING_SCALARS(scalar_TNWAVXFMA),
-    SHAPING_SCALARS(scalar_TNWAVX2FMA), SHAPING_SCALARS(scalar_TNWAVX512F),
+     [](TNWSIMD const& s, Data& d) { s.vTabi(d.xd, 511.5, 1023.0, d.table, tableLength, d.outd, n); },
+     [](ScalarLoops const& s, Data& d) { s.tabi(d.xd, 511.5, 1023.0, d.table, tableLength, d.outd, n); }},
+    {"vTri<double>", [](TNWSIMD const& s, Data& d) { s.vTri(d.xd, 0.5, 1.0, d.outd, n); },
+     [](ScalarLoops const& s, Data& d) { s.tri(d.xd, 0.5, 1.0, d.outd, n); }},
+    {"vClip<float>", [](TNWSIMD const& s, Data& d) { s.vClip(d.xf, -0.5f, 0.75f, d.outf, n); },
+     [](ScalarLoops const& s, Data& d) { s.clip(d.xf, -0.5f, 0.75f, d.outf, n); }},
+    {"vPoly<float>/m=4", [](TNWSIMD const& s, Data& d) { s.vPoly(d.xf, d.cf, 4, d.outf, n); },
+     [](ScalarLoops const& s, Data& d) { s.polyFloat(d.xf, d.cf, 4, d.outf, n); }},
+    {"vPoly<double>/m=4", [](TNWSIMD const& s, Data& d) { s.vPoly(d.xd, d.cd, 4, d.outd, n); },
+     [](ScalarLoops const& s, Data& d) { s.polyDouble(d.xd, d.cd, 4, d.outd, n); }},
 };
 
 int const registered = [] {
@@ -138,7 +143,7 @@ int const registered = [] {
             benchmark::RegisterBenchmark((base + "/kernel").c_str(),
                                          [ci, o](benchmark::State& s) { runKernel(s, ci, ops[o].kernel); });
             benchmark::RegisterBenchmark((base + "/scalar").c_str(),
-                                         [ci, o, c](benchmark::State& s) { runScalar(s, ci, scalars[c][o]); });
+                                         [ci, o](benchmark::State& s) { runScalar(s, ci, ops[o].scalar); });
         }
     return 0;
 }();

@@ -1,6 +1,9 @@
+// One element at a time. One copy per class: TNW_SCALAR_LOOPS names its accessor. Everything else
+// sits in an anonymous namespace so that the copies built with different flags cannot be merged by
+// the linker.
 #include "ScalarLoops.h"
 
-namespace scalarloops
+namespace
 {
 void biquad(double* x, unsigned n, double const* c, double* d, unsigned stages)
 {
@@ -54,4 +57,10 @@ void mulAdd2(float const* xRe, float const* xIm, float const* yRe, float const* 
         acc2Im[i] += yRe[i] * zIm[i] + yIm[i] * zRe[i];
     }
 }
-} // namespace scalarloops
+} // namespace
+
+signalbench::ScalarLoops const& signalbench::TNW_SCALAR_LOOPS()
+{
+    static ScalarLoops const loops{biquad, downsample2, dotProduct, mulAdd2};
+    return loops;
+}

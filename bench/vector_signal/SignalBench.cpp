@@ -1,90 +1,106 @@
-// The signal kernels of every instruction-set class against plain scalar loops: double biquad
-// cascade (4 stages, 512 samples), float decimating FIR on two channels (factor 4, 64 taps, 512
-// outputs), float dot product (1024) and float split multiply-add on two accumulators (1024).
-// Arrays come from TNWArray, aligned for the widest class.
+// The signal kernels of every instruction-set class against plain scalar loops built with the same
+// class's flags: double biquad cascade (4 stages, 512 samples), float decimating FIR on two
+// channels (factor 4, 64 taps, 512 outputs), float dot product (1024) and float split multiply-add
+// on two accumulators (1024). Arrays are aligned for the widest class and staggered modulo 4 KiB.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 
 #include "ScalarLoops.h"
-#include "TNWArray.h"
+#include "StaggeredArrays.h"
 #include "TNWDispatch.h"
 #include "TNWSIMD.h"
 
 namespace
 {
-/// The class object, or null (and the benchmark skipped) when the processor lacks it.
-std::unique_ptr<TNWSIMD> classFor(benchmark::State& state, int level, bool fma)
+using benchsupport::StaggeredArrays;
+using signalbench::ScalarLoops;
+
+bool processorRuns(benchmark::State& state, int level, bool fma)
 {
     if (TNWCPUDetect::instrset_detect() < level || (fma && !TNWCPUDetect::hasFMA3()))
     {
         state.SkipWithError("this processor does not support the class");
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+/// The class object, or null (and the benchmark skipped) when the processor lacks it.
+std::unique_ptr<TNWSIMD> classFor(benchmark::State& state, int level, bool fma)
+{
+    if (!processorRuns(state, level, fma))
+        return nullptr;
     return std::unique_ptr<TNWSIMD>(GetSIMDFor(level, fma));
 }
 
 template <typename T>
-void fillSignal(TNWArray<T>& a, unsigned seed)
+void fillSignal(T* a, std::size_t length, unsigned seed)
 {
-    for (unsigned i = 0; i < a.size(); ++i)
+    for (std::size_t i = 0; i < length; ++i)
         a[i] = static_cast<T>(std::sin(0.01 * (i + 1) * (seed + 1)));
 }
 
 constexpr unsigned biquadN = 512, biquadStages = 4;
 constexpr unsigned firOut = 512, firFactor = 4, firTaps = 64;
+constexpr unsigned firIn = (firOut - 1) * firFactor + firTaps;
 constexpr unsigned dotN = 1024, cmaN = 1024;
 
 struct BiquadData
 {
-    TNWArray<double> x{biquadN, true}, c{6 * biquadStages, true}, d{2 * biquadStages, true};
+    StaggeredArrays<double> arrays{3, biquadN};
+    double* const x = arrays[0];
+    double* const c = arrays[1];
+    double* const d = arrays[2];  // delays, zero
     BiquadData()
     {
-        fillSignal(x, 1);
+        fillSignal(x, biquadN, 1);
         for (unsigned s = 0; s < biquadStages; ++s)
         {
             double const cs[6] = {0.2, 0.3, 0.2, 1.0, -0.9, 0.4};
             for (unsigned k = 0; k < 6; ++k)
                 c[6 * s + k] = cs[k];
         }
-        for (unsigned k = 0; k < d.size(); ++k)
-            d[k] = 0;
     }
 };
 
 struct FirData
 {
-    TNWArray<float> x1{(firOut - 1) * firFactor + firTaps, true}, x2{(firOut - 1) * firFactor + firTaps, true};
-    TNWArray<float> h{firTaps, true}, out1{firOut, true}, out2{firOut, true};
+    StaggeredArrays<float> arrays{5, firIn};
+    float* const x1 = arrays[0];
+    float* const x2 = arrays[1];
+    float* const h = arrays[2];
+    float* const out1 = arrays[3];
+    float* const out2 = arrays[4];
     FirData()
     {
-        fillSignal(x1, 2);
-        fillSignal(x2, 3);
-        fillSignal(h, 4);
+        fillSignal(x1, firIn, 2);
+        fillSignal(x2, firIn, 3);
+        fillSignal(h, firTaps, 4);
     }
 };
 
 struct DotData
 {
-    TNWArray<float> a{dotN, true}, b{dotN, true};
+    StaggeredArrays<float> arrays{2, dotN};
+    float* const a = arrays[0];
+    float* const b = arrays[1];
     DotData()
     {
-        fillSignal(a, 5);
-        fillSignal(b, 6);
+        fillSignal(a, dotN, 5);
+        fillSignal(b, dotN, 6);
     }
 };
 
 struct CmaData
 {
-    TNWArray<float> v[10];
+    StaggeredArrays<float> arrays{10, cmaN};
+    float* v(unsigned k) const { return arrays[k]; }
     CmaData()
     {
         for (unsigned k = 0; k < 10; ++k)
-        {
-            v[k] = TNWArray<float>(cmaN, true);
-            fillSignal(v[k], 7 + k);
-        }
+            fillSignal(arrays[k], cmaN, 7 + k);
     }
 };
 
@@ -96,18 +112,21 @@ void Biquad(benchmark::State& state, int level, bool fma)
     BiquadData data;
     for (auto _ : state)
     {
-        simd->vBiquadProcess(data.x.data(), biquadN, data.c.data(), data.d.data(), biquadStages);
+        simd->vBiquadProcess(data.x, biquadN, data.c, data.d, biquadStages);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * biquadN);
 }
 
-void BiquadScalar(benchmark::State& state)
+void BiquadScalar(benchmark::State& state, int level, bool fma, ScalarLoops const& (*scalar)())
 {
+    if (!processorRuns(state, level, fma))
+        return;
+    ScalarLoops const& loops = scalar();
     BiquadData data;
     for (auto _ : state)
     {
-        scalarloops::biquad(data.x.data(), biquadN, data.c.data(), data.d.data(), biquadStages);
+        loops.biquad(data.x, biquadN, data.c, data.d, biquadStages);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * biquadN);
@@ -121,20 +140,21 @@ void Downsample2(benchmark::State& state, int level, bool fma)
     FirData data;
     for (auto _ : state)
     {
-        simd->vDownsample2(data.x1.data(), data.x2.data(), firFactor, data.h.data(), firTaps, data.out1.data(),
-                           data.out2.data(), firOut);
+        simd->vDownsample2(data.x1, data.x2, firFactor, data.h, firTaps, data.out1, data.out2, firOut);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * firOut);
 }
 
-void Downsample2Scalar(benchmark::State& state)
+void Downsample2Scalar(benchmark::State& state, int level, bool fma, ScalarLoops const& (*scalar)())
 {
+    if (!processorRuns(state, level, fma))
+        return;
+    ScalarLoops const& loops = scalar();
     FirData data;
     for (auto _ : state)
     {
-        scalarloops::downsample2(data.x1.data(), data.x2.data(), firFactor, data.h.data(), firTaps, data.out1.data(),
-                                 data.out2.data(), firOut);
+        loops.downsample2(data.x1, data.x2, firFactor, data.h, firTaps, data.out1, data.out2, firOut);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * firOut);
@@ -149,17 +169,20 @@ void DotProduct(benchmark::State& state, int level, bool fma)
     float r = 0;
     for (auto _ : state)
     {
-        simd->dotProduct(data.a.data(), data.b.data(), &r, dotN);
+        simd->dotProduct(data.a, data.b, &r, dotN);
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(state.iterations() * dotN);
 }
 
-void DotProductScalar(benchmark::State& state)
+void DotProductScalar(benchmark::State& state, int level, bool fma, ScalarLoops const& (*scalar)())
 {
+    if (!processorRuns(state, level, fma))
+        return;
+    ScalarLoops const& loops = scalar();
     DotData data;
     for (auto _ : state)
-        benchmark::DoNotOptimize(scalarloops::dotProduct(data.a.data(), data.b.data(), dotN));
+        benchmark::DoNotOptimize(loops.dotProduct(data.a, data.b, dotN));
     state.SetItemsProcessed(state.iterations() * dotN);
 }
 
@@ -171,32 +194,37 @@ void MulAdd2(benchmark::State& state, int level, bool fma)
     CmaData d;
     for (auto _ : state)
     {
-        simd->zvMulAdd2(d.v[0].data(), d.v[1].data(), d.v[2].data(), d.v[3].data(), d.v[4].data(), d.v[5].data(),
-                        d.v[6].data(), d.v[7].data(), d.v[8].data(), d.v[9].data(), cmaN);
+        simd->zvMulAdd2(d.v(0), d.v(1), d.v(2), d.v(3), d.v(4), d.v(5), d.v(6), d.v(7), d.v(8), d.v(9), cmaN);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * cmaN);
 }
 
-void MulAdd2Scalar(benchmark::State& state)
+void MulAdd2Scalar(benchmark::State& state, int level, bool fma, ScalarLoops const& (*scalar)())
 {
+    if (!processorRuns(state, level, fma))
+        return;
+    ScalarLoops const& loops = scalar();
     CmaData d;
     for (auto _ : state)
     {
-        scalarloops::mulAdd2(d.v[0].data(), d.v[1].data(), d.v[2].data(), d.v[3].data(), d.v[4].data(), d.v[5].data(),
-                             d.v[6].data(), d.v[7].data(), d.v[8].data(), d.v[9].data(), cmaN);
+        loops.mulAdd2(d.v(0), d.v(1), d.v(2), d.v(3), d.v(4), d.v(5), d.v(6), d.v(7), d.v(8), d.v(9), cmaN);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * cmaN);
 }
 } // namespace
 
-#define SIGNAL_BENCH_ALL_CLASSES(F)                \
-    BENCHMARK(F##Scalar);                          \
-    BENCHMARK_CAPTURE(F, TNWSSE41, 5, false);      \
-    BENCHMARK_CAPTURE(F, TNWAVX, 7, false);        \
-    BENCHMARK_CAPTURE(F, TNWAVXFMA, 7, true);      \
-    BENCHMARK_CAPTURE(F, TNWAVX2FMA, 8, true);     \
+#define SIGNAL_BENCH_ALL_CLASSES(F)                                                        \
+    BENCHMARK_CAPTURE(F##Scalar, TNWSSE41, 5, false, signalbench::scalarLoops_TNWSSE41);     \
+    BENCHMARK_CAPTURE(F, TNWSSE41, 5, false);                                              \
+    BENCHMARK_CAPTURE(F##Scalar, TNWAVX, 7, false, signalbench::scalarLoops_TNWAVX);         \
+    BENCHMARK_CAPTURE(F, TNWAVX, 7, false);                                                \
+    BENCHMARK_CAPTURE(F##Scalar, TNWAVXFMA, 7, true, signalbench::scalarLoops_TNWAVXFMA);    \
+    BENCHMARK_CAPTURE(F, TNWAVXFMA, 7, true);                                              \
+    BENCHMARK_CAPTURE(F##Scalar, TNWAVX2FMA, 8, true, signalbench::scalarLoops_TNWAVX2FMA);  \
+    BENCHMARK_CAPTURE(F, TNWAVX2FMA, 8, true);                                             \
+    BENCHMARK_CAPTURE(F##Scalar, TNWAVX512F, 9, true, signalbench::scalarLoops_TNWAVX512F);  \
     BENCHMARK_CAPTURE(F, TNWAVX512F, 9, true)
 
 SIGNAL_BENCH_ALL_CLASSES(Biquad);

@@ -1,4 +1,5 @@
 #include "MeterElements.h"
+#include "MeterIds.h"
 #include "RivetEditorLayout.h"
 #include "RivetLanguage.h"
 #include "RivetLanguageLists.h"
@@ -41,6 +42,17 @@ TEST(MeterElements, KeyedById)
     EXPECT_EQ(outOfRangeMessage([] { meterElements().at(-1); }), "map::at:  key not found");
     // Elements keep references to their records: the same record on every look-up.
     EXPECT_EQ(&meterElements().at(3), &meterElements().at(3));
+}
+
+// The DSP publishes under the same numbers the displays are keyed by.
+TEST(MeterElements, IdsAreTheMeterIdentifiers)
+{
+    EXPECT_EQ(meterElements().size(), std::size_t(MeterId::count));
+    EXPECT_STREQ(meterElements().at(MeterId::Input).name, "Input Meter");
+    EXPECT_STREQ(meterElements().at(MeterId::Output).name, "Output Meter");
+    EXPECT_STREQ(meterElements().at(MeterId::GainReduction).name, "Sidebar");
+    EXPECT_STREQ(meterElements().at(MeterId::Sidechain).name, "Sidechain Meter");
+    EXPECT_STREQ(meterElements().at(MeterId::DigitalReference).name, "Digital Ref Meter");
 }
 
 TEST(MeterElements, BoundElementsLieOnTheirControls)

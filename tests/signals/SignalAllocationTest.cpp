@@ -1,7 +1,7 @@
-// What emission and connect allocate, counted by the replaced global operator new (CountingAllocator.cpp):
-// emission allocates nothing beyond the per-slot copies of by-value arguments, also when slots end
-// connections or emit again; a connect that fails part-way leaves the signal with the slots it had and
-// leaks nothing.
+// What emission and connect allocate, counted by the replaced global operator new
+// (tests/support/CountingAllocator.cpp): emission allocates nothing beyond the per-slot copies of
+// by-value arguments, also when slots end connections or emit again; a connect that fails part-way
+// leaves the signal with the slots it had and leaks nothing.
 
 #include "CountingAllocator.h"
 #include "RivetSignals.h"

@@ -1,5 +1,5 @@
 // Arithmetic kernel templates, written against the class description `Class` of the
-// including namespace (vector types Vf, Vd, VfN, VdN, Vi; scalar operations S).
+// including namespace (vector types Vf, Vd, VfN, VdN, ViN; scalar operations S).
 
 /// x[i] = v; the bits of v are stored unchanged. Nothing is read from x.
 template <typename V>

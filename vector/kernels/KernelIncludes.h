@@ -6,9 +6,4 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 #include <type_traits>
-
-/// Marks a kernel whose body is not written yet: it refuses to run rather than pass for a result.
-#define TNW_KERNEL_PENDING(NAME) throw std::logic_error(std::string("vTNW kernel not built yet: ") + (NAME))

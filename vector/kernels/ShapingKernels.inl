@@ -1,5 +1,5 @@
 // Shaping kernel templates, written against the class description `Class` of the
-// including namespace (vector types Vf, Vd, VfN, VdN, Vi; scalar operations S).
+// including namespace (vector types Vf, Vd, VfN, VdN, ViN; scalar operations S).
 //
 // Every template takes the vector type it computes with as V: the members pass Class::Vf/Vd for
 // the kernels that use the class's widest registers (vPoly, vTabi, vTabiExtrp) and Class::VfN/VdN

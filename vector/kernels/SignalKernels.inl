@@ -1,5 +1,5 @@
 // Signal kernel templates, written against the class description `Class` of the
-// including namespace (vector types Vf, Vd, VfN, VdN, Vi; scalar operations S).
+// including namespace (vector types Vf, Vd, VfN, VdN, ViN; scalar operations S).
 //
 // Most of these kernels are reductions or block-shaped filters: the number of accumulators, the
 // block shapes, the lane-sum tree and the places where a product is fused into a sum are part of

@@ -19,9 +19,7 @@ struct Class
     using Vd = D256;
     using VfN = F256;
     using VdN = D256;
-    using Vi = I128;  // integer vector arithmetic is 128 bits wide, the alignment test stays at 32
-    static constexpr unsigned intAlignment = 32;
-    using ViN = I128;  // integer kernels that the widest class keeps on 256-bit vectors
+    using ViN = I128;  // integer arithmetic is 128 bits wide; the alignment test stays at 32
     static constexpr unsigned intAlignmentN = 32;
     using S = ScalarOps<false>;
 };

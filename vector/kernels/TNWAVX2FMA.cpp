@@ -21,9 +21,7 @@ struct Class
     using Vd = D256F;
     using VfN = F256F;
     using VdN = D256F;
-    using Vi = I256;
-    static constexpr unsigned intAlignment = 32;
-    using ViN = I256;  // integer kernels that the widest class keeps on 256-bit vectors
+    using ViN = I256;  // integer kernels
     static constexpr unsigned intAlignmentN = 32;
     using S = ScalarOps<true>;
 };

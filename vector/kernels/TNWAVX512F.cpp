@@ -22,9 +22,7 @@ struct Class
     using Vd = D512;
     using VfN = F256F;  // 256-bit kernels test 32-byte alignment
     using VdN = D256F;
-    using Vi = I512;
-    static constexpr unsigned intAlignment = 64;
-    using ViN = I256;  // integer kernels that the widest class keeps on 256-bit vectors
+    using ViN = I256;  // integer kernels stay on 256-bit vectors
     static constexpr unsigned intAlignmentN = 32;
     using S = ScalarOps<true>;
 };

@@ -20,9 +20,7 @@ struct Class
     using Vd = D256F;
     using VfN = F256F;
     using VdN = D256F;
-    using Vi = I128;  // integer vector arithmetic is 128 bits wide, the alignment test stays at 32
-    static constexpr unsigned intAlignment = 32;
-    using ViN = I128;  // integer kernels that the widest class keeps on 256-bit vectors
+    using ViN = I128;  // integer arithmetic is 128 bits wide; the alignment test stays at 32
     static constexpr unsigned intAlignmentN = 32;
     using S = ScalarOps<true>;
 };

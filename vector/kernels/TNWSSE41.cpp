@@ -18,9 +18,7 @@ struct Class
     using Vd = D128;   // double kernels
     using VfN = F128;  // kernels that the widest class runs on 256-bit vectors
     using VdN = D128;
-    using Vi = I128;   // integer kernels
-    static constexpr unsigned intAlignment = 16;
-    using ViN = I128;  // integer kernels that the widest class keeps on 256-bit vectors
+    using ViN = I128;  // integer kernels
     static constexpr unsigned intAlignmentN = 16;
     using S = ScalarOps<false>;
 };

@@ -16,7 +16,6 @@ struct F128
     static void store(T* p, R v, AlignedPath) { _mm_store_ps(p, v); }
     static void store(T* p, R v, UnalignedPath) { _mm_storeu_ps(p, v); }
     static R loadu(T const* p) { return _mm_loadu_ps(p); }
-    static void storeu(T* p, R v) { _mm_storeu_ps(p, v); }
     static R set1(T x) { return _mm_set1_ps(x); }
     static R zero() { return _mm_setzero_ps(); }
     static R add(R a, R b) { return _mm_add_ps(a, b); }
@@ -36,25 +35,18 @@ struct F128
     static R bitXor(R a, R b) { return _mm_xor_ps(a, b); }
     /// ~a & b
     static R andNot(R a, R b) { return _mm_andnot_ps(a, b); }
-    static R cmpLt(R a, R b) { return _mm_cmplt_ps(a, b); }
     static R cmpLe(R a, R b) { return _mm_cmple_ps(a, b); }
-    static R cmpGt(R a, R b) { return _mm_cmpgt_ps(a, b); }
     static R cmpGe(R a, R b) { return _mm_cmpge_ps(a, b); }
-    static R cmpEq(R a, R b) { return _mm_cmpeq_ps(a, b); }
-    static R cmpNeq(R a, R b) { return _mm_cmpneq_ps(a, b); }
-    static R cmpUnord(R a, R b) { return _mm_cmpunord_ps(a, b); }
     /// mask ? b : a, lane by lane (mask lanes all ones or all zeros, as comparisons make them).
     /// Bitwise rather than a blend instruction: GCC 12 rewrites a 256-bit blend into a sign test of
     /// integer lanes, which the AVX classes (no 256-bit integer compares) split into per-lane branches.
     static R select(R a, R b, R mask) { return bitOr(bitAnd(mask, b), andNot(mask, a)); }
     static R floor(R a) { return _mm_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
-    static R ceil(R a) { return _mm_round_ps(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static R nearest(R a) { return _mm_round_ps(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static R signBit() { return _mm_set1_ps(-0.0f); }
     /// Truncating conversion to int32 (out-of-range and NaN give 0x80000000).
     static __m128i toIntTrunc(R a) { return _mm_cvttps_epi32(a); }
-    static R fromInt(__m128i a) { return _mm_cvtepi32_ps(a); }
     /// Lane-sum tree (l0 + l1) + (l2 + l3).
     static T sum(R v)
     {
@@ -78,7 +70,6 @@ struct D128
     static void store(T* p, R v, AlignedPath) { _mm_store_pd(p, v); }
     static void store(T* p, R v, UnalignedPath) { _mm_storeu_pd(p, v); }
     static R loadu(T const* p) { return _mm_loadu_pd(p); }
-    static void storeu(T* p, R v) { _mm_storeu_pd(p, v); }
     static R set1(T x) { return _mm_set1_pd(x); }
     static R zero() { return _mm_setzero_pd(); }
     static R add(R a, R b) { return _mm_add_pd(a, b); }
@@ -94,16 +85,10 @@ struct D128
     static R bitOr(R a, R b) { return _mm_or_pd(a, b); }
     static R bitXor(R a, R b) { return _mm_xor_pd(a, b); }
     static R andNot(R a, R b) { return _mm_andnot_pd(a, b); }
-    static R cmpLt(R a, R b) { return _mm_cmplt_pd(a, b); }
     static R cmpLe(R a, R b) { return _mm_cmple_pd(a, b); }
-    static R cmpGt(R a, R b) { return _mm_cmpgt_pd(a, b); }
     static R cmpGe(R a, R b) { return _mm_cmpge_pd(a, b); }
-    static R cmpEq(R a, R b) { return _mm_cmpeq_pd(a, b); }
-    static R cmpNeq(R a, R b) { return _mm_cmpneq_pd(a, b); }
-    static R cmpUnord(R a, R b) { return _mm_cmpunord_pd(a, b); }
     static R select(R a, R b, R mask) { return bitOr(bitAnd(mask, b), andNot(mask, a)); }
     static R floor(R a) { return _mm_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
-    static R ceil(R a) { return _mm_round_pd(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static R nearest(R a) { return _mm_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static R signBit() { return _mm_set1_pd(-0.0); }

@@ -15,7 +15,6 @@ struct F256
     static void store(T* p, R v, AlignedPath) { _mm256_store_ps(p, v); }
     static void store(T* p, R v, UnalignedPath) { _mm256_storeu_ps(p, v); }
     static R loadu(T const* p) { return _mm256_loadu_ps(p); }
-    static void storeu(T* p, R v) { _mm256_storeu_ps(p, v); }
     static R set1(T x) { return _mm256_set1_ps(x); }
     static R zero() { return _mm256_setzero_ps(); }
     static R add(R a, R b) { return _mm256_add_ps(a, b); }
@@ -35,25 +34,18 @@ struct F256
     static R bitXor(R a, R b) { return _mm256_xor_ps(a, b); }
     /// ~a & b
     static R andNot(R a, R b) { return _mm256_andnot_ps(a, b); }
-    static R cmpLt(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
     static R cmpLe(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
-    static R cmpGt(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
     static R cmpGe(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
-    static R cmpEq(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
-    static R cmpNeq(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
-    static R cmpUnord(R a, R b) { return _mm256_cmp_ps(a, b, _CMP_UNORD_Q); }
     /// mask ? b : a, lane by lane (mask lanes all ones or all zeros, as comparisons make them).
     /// Bitwise rather than a blend instruction: GCC 12 rewrites a 256-bit blend into a sign test of
     /// integer lanes, which the AVX classes (no 256-bit integer compares) split into per-lane branches.
     static R select(R a, R b, R mask) { return bitOr(bitAnd(mask, b), andNot(mask, a)); }
     static R floor(R a) { return _mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
-    static R ceil(R a) { return _mm256_round_ps(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm256_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static R nearest(R a) { return _mm256_round_ps(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static R signBit() { return _mm256_set1_ps(-0.0f); }
     /// Truncating conversion to int32 (out-of-range and NaN give 0x80000000).
     static __m256i toIntTrunc(R a) { return _mm256_cvttps_epi32(a); }
-    static R fromInt(__m256i a) { return _mm256_cvtepi32_ps(a); }
     /// Lane-sum tree ((l0 + l1) + (l2 + l3)) + ((l4 + l5) + (l6 + l7)).
     static T sum(R v)
     {
@@ -77,7 +69,6 @@ struct D256
     static void store(T* p, R v, AlignedPath) { _mm256_store_pd(p, v); }
     static void store(T* p, R v, UnalignedPath) { _mm256_storeu_pd(p, v); }
     static R loadu(T const* p) { return _mm256_loadu_pd(p); }
-    static void storeu(T* p, R v) { _mm256_storeu_pd(p, v); }
     static R set1(T x) { return _mm256_set1_pd(x); }
     static R zero() { return _mm256_setzero_pd(); }
     static R add(R a, R b) { return _mm256_add_pd(a, b); }
@@ -93,16 +84,10 @@ struct D256
     static R bitOr(R a, R b) { return _mm256_or_pd(a, b); }
     static R bitXor(R a, R b) { return _mm256_xor_pd(a, b); }
     static R andNot(R a, R b) { return _mm256_andnot_pd(a, b); }
-    static R cmpLt(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_LT_OS); }
     static R cmpLe(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_LE_OS); }
-    static R cmpGt(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
     static R cmpGe(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_GE_OS); }
-    static R cmpEq(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
-    static R cmpNeq(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
-    static R cmpUnord(R a, R b) { return _mm256_cmp_pd(a, b, _CMP_UNORD_Q); }
     static R select(R a, R b, R mask) { return bitOr(bitAnd(mask, b), andNot(mask, a)); }
     static R floor(R a) { return _mm256_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
-    static R ceil(R a) { return _mm256_round_pd(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static R nearest(R a) { return _mm256_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static R signBit() { return _mm256_set1_pd(-0.0); }

@@ -21,7 +21,6 @@ struct F512
     static void store(T* p, R v, AlignedPath) { _mm512_store_ps(p, v); }
     static void store(T* p, R v, UnalignedPath) { _mm512_storeu_ps(p, v); }
     static R loadu(T const* p) { return _mm512_loadu_ps(p); }
-    static void storeu(T* p, R v) { _mm512_storeu_ps(p, v); }
     static R set1(T x) { return _mm512_set1_ps(x); }
     static R zero() { return _mm512_setzero_ps(); }
     static R add(R a, R b) { return _mm512_add_ps(a, b); }
@@ -37,22 +36,15 @@ struct F512
     static R bitOr(R a, R b) { return _mm512_castsi512_ps(_mm512_or_si512(_mm512_castps_si512(a), _mm512_castps_si512(b))); }
     static R bitXor(R a, R b) { return _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(a), _mm512_castps_si512(b))); }
     static R andNot(R a, R b) { return _mm512_castsi512_ps(_mm512_andnot_si512(_mm512_castps_si512(a), _mm512_castps_si512(b))); }
-    static Mask cmpLt(R a, R b) { return _mm512_cmp_ps_mask(a, b, _CMP_LT_OS); }
     static Mask cmpLe(R a, R b) { return _mm512_cmp_ps_mask(a, b, _CMP_LE_OS); }
-    static Mask cmpGt(R a, R b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OS); }
     static Mask cmpGe(R a, R b) { return _mm512_cmp_ps_mask(a, b, _CMP_GE_OS); }
-    static Mask cmpEq(R a, R b) { return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ); }
-    static Mask cmpNeq(R a, R b) { return _mm512_cmp_ps_mask(a, b, _CMP_NEQ_UQ); }
-    static Mask cmpUnord(R a, R b) { return _mm512_cmp_ps_mask(a, b, _CMP_UNORD_Q); }
     /// mask ? b : a
     static R select(R a, R b, Mask mask) { return _mm512_mask_blend_ps(mask, a, b); }
     static R floor(R a) { return _mm512_roundscale_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
-    static R ceil(R a) { return _mm512_roundscale_ps(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm512_roundscale_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static R nearest(R a) { return _mm512_roundscale_ps(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static R signBit() { return _mm512_set1_ps(-0.0f); }
     static __m512i toIntTrunc(R a) { return _mm512_cvttps_epi32(a); }
-    static R fromInt(__m512i a) { return _mm512_cvtepi32_ps(a); }
     /// Upper half added lane by lane onto the lower half, then the 8-lane tree.
     static T sum(R v)
     {
@@ -75,7 +67,6 @@ struct D512
     static void store(T* p, R v, AlignedPath) { _mm512_store_pd(p, v); }
     static void store(T* p, R v, UnalignedPath) { _mm512_storeu_pd(p, v); }
     static R loadu(T const* p) { return _mm512_loadu_pd(p); }
-    static void storeu(T* p, R v) { _mm512_storeu_pd(p, v); }
     static R set1(T x) { return _mm512_set1_pd(x); }
     static R zero() { return _mm512_setzero_pd(); }
     static R add(R a, R b) { return _mm512_add_pd(a, b); }
@@ -91,16 +82,10 @@ struct D512
     static R bitOr(R a, R b) { return _mm512_castsi512_pd(_mm512_or_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b))); }
     static R bitXor(R a, R b) { return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b))); }
     static R andNot(R a, R b) { return _mm512_castsi512_pd(_mm512_andnot_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b))); }
-    static Mask cmpLt(R a, R b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OS); }
     static Mask cmpLe(R a, R b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OS); }
-    static Mask cmpGt(R a, R b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OS); }
     static Mask cmpGe(R a, R b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OS); }
-    static Mask cmpEq(R a, R b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
-    static Mask cmpNeq(R a, R b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
-    static Mask cmpUnord(R a, R b) { return _mm512_cmp_pd_mask(a, b, _CMP_UNORD_Q); }
     static R select(R a, R b, Mask mask) { return _mm512_mask_blend_pd(mask, a, b); }
     static R floor(R a) { return _mm512_roundscale_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
-    static R ceil(R a) { return _mm512_roundscale_pd(a, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC); }
     static R trunc(R a) { return _mm512_roundscale_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static R nearest(R a) { return _mm512_roundscale_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static R signBit() { return _mm512_set1_pd(-0.0); }
@@ -109,21 +94,4 @@ struct D512
     {
         return D256::sum(_mm256_add_pd(lowerHalf(v), upperHalf(v)));
     }
-};
-
-struct I512
-{
-    using T = int;
-    using R = __m512i;
-    static constexpr unsigned W = 16;
-    static constexpr unsigned A = 64;
-
-    static R load(T const* p, AlignedPath) { return _mm512_load_si512(p); }
-    static R load(T const* p, UnalignedPath) { return _mm512_loadu_si512(p); }
-    static void store(T* p, R v, AlignedPath) { _mm512_store_si512(p, v); }
-    static void store(T* p, R v, UnalignedPath) { _mm512_storeu_si512(p, v); }
-    static R set1(T x) { return _mm512_set1_epi32(x); }
-    static R add(R a, R b) { return _mm512_add_epi32(a, b); }
-    static R sub(R a, R b) { return _mm512_sub_epi32(a, b); }
-    static R mul(R a, R b) { return _mm512_mullo_epi32(a, b); }
 };

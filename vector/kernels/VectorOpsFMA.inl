@@ -16,19 +16,3 @@ struct D256F : D256
     static R mulSub(R a, R b, R c) { return _mm256_fmsub_pd(a, b, c); }
     static R negMulAdd(R a, R b, R c) { return _mm256_fnmadd_pd(a, b, c); }
 };
-
-struct F128F : F128
-{
-    static constexpr bool fused = true;
-    static R mulAdd(R a, R b, R c) { return _mm_fmadd_ps(a, b, c); }
-    static R mulSub(R a, R b, R c) { return _mm_fmsub_ps(a, b, c); }
-    static R negMulAdd(R a, R b, R c) { return _mm_fnmadd_ps(a, b, c); }
-};
-
-struct D128F : D128
-{
-    static constexpr bool fused = true;
-    static R mulAdd(R a, R b, R c) { return _mm_fmadd_pd(a, b, c); }
-    static R mulSub(R a, R b, R c) { return _mm_fmsub_pd(a, b, c); }
-    static R negMulAdd(R a, R b, R c) { return _mm_fnmadd_pd(a, b, c); }
-};

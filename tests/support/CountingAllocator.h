@@ -1,6 +1,8 @@
 #pragma once
 
-// Counting replacements of the global allocation functions, linked into the plain test executable only.
+// Counting replacements of the global allocation functions (target tnw_counting_allocator), linked
+// only into test executables built without a sanitizer. Every form of operator new is counted,
+// aligned ones included; memory taken straight from the C library (posix_memalign) is not.
 
 #include <cstddef>
 

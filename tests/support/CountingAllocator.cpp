@@ -10,11 +10,20 @@ std::atomic<std::size_t> allocationCount {0};
 std::atomic<std::size_t> liveCount {0};
 std::atomic<std::size_t> failCountdown {0};
 
-void* allocate(std::size_t size)
+void* allocate(std::size_t size, std::size_t alignment = 0)
 {
     if (failCountdown.load() != 0 && failCountdown.fetch_sub(1) == 1)
         throw std::bad_alloc();
-    void* p = std::malloc(size == 0 ? 1 : size);
+    void* p = nullptr;
+    if (alignment > alignof(std::max_align_t))
+    {
+        if (posix_memalign(&p, alignment, size == 0 ? 1 : size) != 0)
+            p = nullptr;
+    }
+    else
+    {
+        p = std::malloc(size == 0 ? 1 : size);
+    }
     if (p == nullptr)
         throw std::bad_alloc();
     ++allocationCount;
@@ -37,7 +46,13 @@ void CountingAllocator::failAt(std::size_t n) { failCountdown.store(n); }
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return allocate(size, std::size_t(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return allocate(size, std::size_t(a)); }
 void operator delete(void* p) noexcept { release(p); }
 void operator delete[](void* p) noexcept { release(p); }
 void operator delete(void* p, std::size_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }

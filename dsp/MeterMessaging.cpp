@@ -1,0 +1,166 @@
+#include "MeterMessaging.h"
+
+#include <algorithm>
+#include <thread>
+
+using SharedMeterTypes::DataArray;
+using SharedMeterTypes::DataPoint;
+using SharedMeterTypes::TNWAudioBufferMeter;
+
+MeterMessaging::MeterMessaging(std::uint32_t meterCount_)
+    : meterCount(meterCount_),
+      stores(std::make_unique<std::atomic<DataStore*>[]>(std::size_t(meterCount_) * slotsPerMeter)),
+      consumers(std::size_t(meterCount_) * slotsPerMeter),
+      enabled(std::make_unique<std::atomic<bool>[]>(std::size_t(meterCount_) * slotsPerMeter))
+{
+    const std::size_t keys = std::size_t(meterCount) * slotsPerMeter;
+    for (std::size_t k = 0; k < keys; ++k)
+    {
+        stores[k].store(nullptr, std::memory_order_relaxed);
+        enabled[k].store(false, std::memory_order_relaxed);
+    }
+    active.store(false, std::memory_order_release);
+}
+
+MeterMessaging::~MeterMessaging()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        active.store(false);
+        closed.store(true);
+    }
+    const std::size_t keys = std::size_t(meterCount) * slotsPerMeter;
+    for (std::size_t k = 0; k < keys; ++k)
+        enabled[k].store(false);
+    consumers.clear();
+    for (std::size_t k = 0; k < keys; ++k)
+        delete stores[k].exchange(nullptr);
+}
+
+void MeterMessaging::attach(std::uint32_t meter, std::unique_ptr<DataStore> store, Consumer consumer)
+{
+    const std::size_t key = keyIndex(meter, 0);
+    consumers[key].push_back(std::move(consumer));
+
+    // A push that passed the closed and enabled checks may still be writing into the old store.
+    // Pushes count themselves in flight before they look for a store (sequentially consistent, as
+    // is this exchange): once the count has been seen at 0 after the exchange, every later push
+    // finds the new store, so the old one can go.
+    DataStore* const old = stores[key].exchange(store.release());
+    if (old != nullptr)
+    {
+        while (pushesInFlight.load() != 0)
+            std::this_thread::yield();
+        delete old;
+    }
+
+    enabled[key].store(true);
+    active.store(true);
+}
+
+void MeterMessaging::detachAll()
+{
+    const std::size_t keys = std::size_t(meterCount) * slotsPerMeter;
+    for (std::size_t k = 0; k < keys; ++k)
+    {
+        enabled[k].store(false);
+        consumers[k].clear();
+    }
+    active.store(false);
+    closed.store(true);
+}
+
+DataStore* MeterMessaging::storeOf(std::uint32_t meter, std::uint32_t slot) const noexcept
+{
+    if (meter >= meterCount || slot >= slotsPerMeter)
+        return nullptr;
+    return stores[keyIndex(meter, slot)].load(std::memory_order_acquire);
+}
+
+void MeterMessaging::dispatch()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!active.load())
+        return;
+    const bool overflowed = overflow.load();
+
+    const std::size_t keys = std::size_t(meterCount) * slotsPerMeter;
+    for (std::size_t key = 0; key < keys; ++key)
+    {
+        DataStore* const store = stores[key].load(std::memory_order_acquire);
+        if (store == nullptr || consumers[key].empty())
+            continue;
+        // Only what was there at the start: records pushed meanwhile wait for the next dispatch.
+        for (unsigned int k = store->available(); k > 0 && !store->isEmpty(); --k)
+        {
+            // After an overflow only the newest record of the backlog is worth showing.
+            if (overflowed && store->available() != 1)
+            {
+                store->pop();
+                continue;
+            }
+            for (Consumer const& consumer : consumers[key])
+                consumer(store->front());
+            store->pop();
+        }
+    }
+    if (overflowed)
+        overflow.exchange(false);
+}
+
+template <typename Record, typename Fill>
+void MeterMessaging::push(std::uint32_t meter, Fill&& fill) noexcept
+{
+    struct InFlight
+    {
+        explicit InFlight(std::atomic<std::uint32_t>& c) : count(c) { count.fetch_add(1); }
+        ~InFlight() { count.fetch_sub(1); }
+        std::atomic<std::uint32_t>& count;
+    } inFlight(pushesInFlight);
+
+    if (closed.load(std::memory_order_acquire))
+        return;
+    if (meter >= meterCount)
+        return;
+    const std::size_t key = keyIndex(meter, 0);
+    if (!enabled[key].load(std::memory_order_acquire))
+        return;
+    DataStore* const store = stores[key].load();
+    // A store of another record type is no store for this push.
+    if (store == nullptr || store->kind != MeterRecordKindOf<Record>::value)
+        return;
+    auto* const typed = static_cast<AtomicFIFODataStore<Record>*>(store);
+    Record* const record = typed->slotToFill();
+    if (record == nullptr)
+    {
+        overflow.exchange(true);
+        return;
+    }
+    fill(*record);
+    typed->publish();
+}
+
+void MeterMessaging::pushAudioBuffer(std::uint32_t meter, TNWAudioBuffer<double> const& source,
+                                     std::uint32_t numSamples) noexcept
+{
+    push<TNWAudioBufferMeter<double>>(meter, [&](TNWAudioBufferMeter<double>& record) {
+        // The record's size came from the editor's side: never copy more than it holds.
+        const std::uint32_t n = std::min(numSamples, record.capacity());
+        record.numSamples = n;
+        record.buffer->copyFrom(source, n);
+    });
+}
+
+void MeterMessaging::pushDataPoint(std::uint32_t meter, float value) noexcept
+{
+    push<DataPoint<float>>(meter, [&](DataPoint<float>& record) { record.value = value; });
+}
+
+void MeterMessaging::pushDataArray(std::uint32_t meter, float const* values, std::uint32_t count) noexcept
+{
+    push<DataArray<float>>(meter, [&](DataArray<float>& record) {
+        const std::uint32_t n = std::min(count, record.capacity);
+        record.count = n;
+        std::copy(values, values + n, record.values.get());
+    });
+}

@@ -1,0 +1,25 @@
+#include "AlignedAllocationCounter.h"
+
+#include <atomic>
+#include <cerrno>
+#include <malloc.h>
+
+namespace
+{
+std::atomic<std::size_t> count{0};
+}
+
+std::size_t AlignedAllocationCounter::allocations()
+{
+    return count.load();
+}
+
+extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    ++count;
+    void* p = memalign(alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// Counts aligned blocks taken with posix_memalign (the storage of every TNWArray), which the
+// counting operator new does not see. Linked into dsp_blocks_tests only: its posix_memalign stands
+// in for the C library's and forwards to memalign.
+
+#include <cstddef>
+
+#include "CountingAllocator.h"
+
+namespace AlignedAllocationCounter
+{
+/** posix_memalign calls since the program started. */
+std::size_t allocations();
+} // namespace AlignedAllocationCounter
+
+/** Every allocation so far: operator new and posix_memalign. */
+inline std::size_t allAllocations()
+{
+    return CountingAllocator::allocations() + AlignedAllocationCounter::allocations();
+}
