@@ -963,10 +963,15 @@ void hannWindow(T* c, Length n)
 // The vector classes run every element through the vector function, the tail through one more
 // call on a padded copy, so that an element's result does not depend on where it lies.
 
+inline Length countOf(int const* n)
+{
+    return *n > 0 ? static_cast<Length>(*n) : 0;
+}
+
 template <typename T, unsigned Inputs, unsigned Outputs, typename F>
 inline void mapMath(T* const (&out)[Outputs], T const* const (&in)[Inputs], int const* count, F f)
 {
-    Length const n = *count > 0 ? static_cast<Length>(*count) : 0;
+    Length const n = countOf(count);
     Length i = 0;
     if constexpr (vectorised)
     {
@@ -1059,30 +1064,32 @@ void vecAtan2(T* y, T const* a, T const* b, int const* n)
 {
     mapMath<T, 2, 1>({y}, {a, b}, n, [](auto u, auto v) { return mathAtan2(u, v); });
 }
+// The exact ones need no padded tail: their scalar forms give the same bits.
+
 template <typename T>
 void vecSqrt(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) { return squareRoot(v); });
+    map1(x, 1, y, 1, countOf(n), [](auto v) { return squareRoot(v); });
 }
 template <typename T>
 void vecRsqrt(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) { return splat<decltype(v)>(T(1)) / squareRoot(v); });
+    map1(x, 1, y, 1, countOf(n), [](auto v) { return splat<decltype(v)>(T(1)) / squareRoot(v); });
 }
 template <typename T>
 void vecFloor(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) { return floorOf(v); });
+    map1(x, 1, y, 1, countOf(n), [](auto v) { return floorOf(v); });
 }
 template <typename T>
 void vecNearest(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) { return nearest(v); });
+    map1(x, 1, y, 1, countOf(n), [](auto v) { return nearest(v); });
 }
 template <typename T>
 void vecCopySign(T* y, T const* mag, T const* sign, int const* n)
 {
-    mapMath<T, 2, 1>({y}, {mag, sign}, n, [](auto m, auto s) { return copySign(m, s); });
+    map2(mag, 1, sign, 1, y, 1, countOf(n), [](auto m, auto s) { return copySign(m, s); });
 }
 template <typename T>
 void vecPow(T* y, T const* exponent, T const* base, int const* n)
