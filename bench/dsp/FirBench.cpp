@@ -140,7 +140,7 @@ void DownScalarPolyphaseX4(benchmark::State& state)
     fillNoise(x2.data(), static_cast<unsigned>(x2.size()));
     for (auto _ : state)
     {
-        scalarloops::downsample2(x1.data(), x2.data(), 4, down->getTaps().data(), T, y1.data(), y2.data(), 512);
+        signalbench::scalarLoops_TNWSSE41().downsample2(x1.data(), x2.data(), 4, down->getTaps().data(), T, y1.data(), y2.data(), 512);
         benchmark::DoNotOptimize(y1.data());
     }
     state.counters["us_per_audio_second"] = perAudioSecond(512, 48000);
