@@ -1,7 +1,8 @@
 // The float logarithm of the vector classes, included after the class's width file.
 
-/// Natural logarithm of float lanes, within 1 ulp, written for the vector classes because SLEEF's
-/// 1-ulp float logarithm works in double-float arithmetic and runs at half this speed.
+/// Natural logarithm of float lanes, within 1 ulp (0.86 at most, checked over every float), written
+/// for the vector classes because SLEEF's 1-ulp float logarithm works in double-float arithmetic
+/// and runs at half this speed.
 /// x = 2^k * m with m in [sqrt(1/2), sqrt(2)); f = m - 1 is exact; with s = f / (2 + f),
 /// log(m) = log(1 + s) - log(1 - s) = f - f^2/2 + s (f^2/2 + R(s^2)), R(z) = 2z/3 + 2z^2/5 + ...;
 /// k ln 2 is added in two parts so that the large part is exact.

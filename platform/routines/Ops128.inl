@@ -10,6 +10,11 @@ inline VecD nearest(VecD v) { return _mm_round_pd(v, _MM_FROUND_CUR_DIRECTION | 
 inline VecF squareRoot(VecF v) { return _mm_sqrt_ps(v); }
 inline VecD squareRoot(VecD v) { return _mm_sqrt_pd(v); }
 
+/// a b + c (this class has no fused multiply-add: two roundings).
+inline VecF mulAdd(VecF a, VecF b, VecF c) { return a * b + c; }
+/// Nearest, halves to even, whatever the rounding mode.
+inline VecF nearestEven(VecF v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+
 /// One bit per lane, set where the comparison result is true.
 inline unsigned laneBits(BitsF m) { return unsigned(_mm_movemask_ps((__m128)m)); }
 inline unsigned laneBits(BitsD m) { return unsigned(_mm_movemask_pd((__m128d)m)); }
@@ -18,7 +23,6 @@ inline VecF mathSin(VecF v) { return Sleef_sinf4_u10sse4(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind2_u10sse4(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf4_u10sse4(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd2_u10sse4(v); }
-inline VecF mathExp(VecF v) { return Sleef_expf4_u10sse4(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd2_u10sse4(v); }
 inline VecD mathLog(VecD v) { return Sleef_logd2_u10sse4(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf4_u10sse4(v); }

@@ -11,6 +11,15 @@ inline VecD nearest(VecD v) { return _mm256_round_pd(v, _MM_FROUND_CUR_DIRECTION
 inline VecF squareRoot(VecF v) { return _mm256_sqrt_ps(v); }
 inline VecD squareRoot(VecD v) { return _mm256_sqrt_pd(v); }
 
+/// a b + c, fused (one rounding) where the class has FMA.
+#ifdef __FMA__
+inline VecF mulAdd(VecF a, VecF b, VecF c) { return _mm256_fmadd_ps(a, b, c); }
+#else
+inline VecF mulAdd(VecF a, VecF b, VecF c) { return a * b + c; }
+#endif
+/// Nearest, halves to even, whatever the rounding mode.
+inline VecF nearestEven(VecF v) { return _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+
 /// One bit per lane, set where the comparison result is true.
 inline unsigned laneBits(BitsF m) { return unsigned(_mm256_movemask_ps((__m256)m)); }
 inline unsigned laneBits(BitsD m) { return unsigned(_mm256_movemask_pd((__m256d)m)); }
@@ -20,7 +29,6 @@ inline VecF mathSin(VecF v) { return Sleef_sinf8_u10avx2(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind4_u10avx2(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf8_u10avx2(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd4_u10avx2(v); }
-inline VecF mathExp(VecF v) { return Sleef_expf8_u10avx2(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd4_u10avx2(v); }
 inline VecD mathLog(VecD v) { return Sleef_logd4_u10avx2(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf8_u10avx2(v); }
@@ -34,7 +42,6 @@ inline VecF mathSin(VecF v) { return Sleef_sinf8_u10avx(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind4_u10avx(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf8_u10avx(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd4_u10avx(v); }
-inline VecF mathExp(VecF v) { return Sleef_expf8_u10avx(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd4_u10avx(v); }
 inline VecD mathLog(VecD v) { return Sleef_logd4_u10avx(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf8_u10avx(v); }

@@ -11,6 +11,11 @@ inline VecD nearest(VecD v) { return _mm512_mask_roundscale_pd(v, 0xFF, v, _MM_F
 inline VecF squareRoot(VecF v) { return _mm512_mask_sqrt_ps(v, 0xFFFF, v); }
 inline VecD squareRoot(VecD v) { return _mm512_mask_sqrt_pd(v, 0xFF, v); }
 
+/// a b + c, fused (one rounding).
+inline VecF mulAdd(VecF a, VecF b, VecF c) { return _mm512_fmadd_ps(a, b, c); }
+/// Nearest, halves to even, whatever the rounding mode.
+inline VecF nearestEven(VecF v) { return _mm512_mask_roundscale_ps(v, 0xFFFF, v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+
 /// One bit per lane, set where the comparison result is true.
 inline unsigned laneBits(BitsF m) { return unsigned(_mm512_cmpneq_epi32_mask((__m512i)m, _mm512_setzero_si512())); }
 inline unsigned laneBits(BitsD m) { return unsigned(_mm512_cmpneq_epi64_mask((__m512i)m, _mm512_setzero_si512())); }
@@ -19,7 +24,6 @@ inline VecF mathSin(VecF v) { return Sleef_sinf16_u10avx512f(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind8_u10avx512f(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf16_u10avx512f(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd8_u10avx512f(v); }
-inline VecF mathExp(VecF v) { return Sleef_expf16_u10avx512f(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd8_u10avx512f(v); }
 inline VecD mathLog(VecD v) { return Sleef_logd8_u10avx512f(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf16_u10avx512f(v); }

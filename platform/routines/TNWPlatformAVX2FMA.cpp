@@ -9,6 +9,7 @@ namespace tnw::platform::avx2fma
 constexpr unsigned vectorBytes = 32;
 #include "VectorOps.inl"
 #include "Ops256.inl"
+#include "FloatExp.inl"
 #include "FloatLog.inl"
 #include "ScalarOps.inl"
 #include "BlockRoutines.inl"

@@ -9,6 +9,7 @@ namespace tnw::platform::avx512f
 constexpr unsigned vectorBytes = 64;
 #include "VectorOps.inl"
 #include "Ops512.inl"
+#include "FloatExp.inl"
 #include "FloatLog.inl"
 #include "ScalarOps.inl"
 #include "BlockRoutines.inl"

@@ -9,6 +9,7 @@ namespace tnw::platform::sse41
 constexpr unsigned vectorBytes = 16;
 #include "VectorOps.inl"
 #include "Ops128.inl"
+#include "FloatExp.inl"
 #include "FloatLog.inl"
 #include "ScalarOps.inl"
 #include "BlockRoutines.inl"
