@@ -19,12 +19,13 @@ inline VecF logOfNormal(BitsF ix, BitsF k)
     X const s = f / (2.0f + f);
     X const z = s * s;
     X const w = z * z;
-    X const r = z * (float(2.0 / 3.0) + w * float(2.0 / 7.0)) + w * (float(2.0 / 5.0) + w * float(2.0 / 9.0));
+    auto const c = [](double v) { return splat<X>(float(v)); };
+    X const r = mulAdd(z, mulAdd(w, c(2.0 / 7.0), c(2.0 / 3.0)), w * mulAdd(w, c(2.0 / 9.0), c(2.0 / 5.0)));
     X const halfSquare = 0.5f * f * f;
     X const dk = __builtin_convertvector(k, X);
     constexpr float ln2High = 0x1.62ep-1f; // ln 2 to 12 bits: k ln2High is exact for every k
     constexpr float ln2Low = float(0.6931471805599453094 - double(ln2High));
-    return s * (halfSquare + r) + dk * ln2Low - halfSquare + f + dk * ln2High;
+    return mulAdd(s, halfSquare + r, dk * ln2Low) - halfSquare + f + dk * ln2High;
 }
 
 inline VecF mathLog(VecF x)
