@@ -662,16 +662,23 @@ inline void convert(T const* a, Stride sa, D* c, Stride sc, Length n, VectorForm
         c[at(i, sc)] = s(a[at(i, sa)]);
 }
 
+/// A conversion the compiler vectorises by itself on unit strides (one instruction per vector,
+/// exact or rounded as the scalar conversion is).
+template <typename D, typename T>
+inline void plainConvert(T const* a, Stride sa, D* c, Stride sc, Length n)
+{
+    if (sa == 1 && sc == 1)
+        for (Length i = 0; i < n; ++i)
+            c[i] = static_cast<D>(a[i]);
+    else
+        for (Length i = 0; i < n; ++i)
+            c[at(i, sc)] = static_cast<D>(a[at(i, sa)]);
+}
+
 template <typename T>
 void intToFloating(int const* a, Stride sa, T* c, Stride sc, Length n)
 {
-    convert(
-        a, sa, c, sc, n,
-        [](auto const* p, auto* q) {
-            if constexpr (vectorised)
-                store(q, __builtin_convertvector(loadAs<LanesOf<int, T>>(p), Vec<T>));
-        },
-        [](int v) { return static_cast<T>(v); });
+    plainConvert(a, sa, c, sc, n);
 }
 
 template <typename T>
@@ -724,24 +731,12 @@ void floatingToShortNearest(T const* a, Stride sa, short* c, Stride sc, Length n
 
 void doubleToFloat(double const* a, Stride sa, float* c, Stride sc, Length n)
 {
-    convert(
-        a, sa, c, sc, n,
-        [](auto const* p, auto* q) {
-            if constexpr (vectorised)
-                storeAs(q, __builtin_convertvector(load(p), LanesOf<float, double>));
-        },
-        [](double v) { return static_cast<float>(v); });
+    plainConvert(a, sa, c, sc, n);
 }
 
 void floatToDouble(float const* a, Stride sa, double* c, Stride sc, Length n)
 {
-    convert(
-        a, sa, c, sc, n,
-        [](auto const* p, auto* q) {
-            if constexpr (vectorised)
-                store(q, __builtin_convertvector(loadAs<LanesOf<float, double>>(p), Vec<double>));
-        },
-        [](float v) { return static_cast<double>(v); });
+    plainConvert(a, sa, c, sc, n);
 }
 
 template <typename T>
