@@ -3,9 +3,9 @@
 # Two targets, made once however many folders include this file:
 #   halden_juce_headers  INTERFACE: JUCE's include path and the configuration every translation unit
 #                        that includes a JUCE module header must share. Libraries link this PUBLIC.
-#   halden_juce_core     STATIC: juce_core, juce_events, juce_graphics and juce_audio_basics compiled
-#                        once with that configuration, for executables that are not the plug-in
-#                        (tests, tools), so each of them does not recompile JUCE.
+#   halden_juce_core     STATIC: the modules of HALDEN_JUCE_MODULES compiled once with that
+#                        configuration, for executables that are not the plug-in (tests, tools), so
+#                        each of them does not recompile JUCE.
 # The plug-in target compiles its own JUCE modules with the plug-in settings and must not link
 # halden_juce_core as well (the module sources would be linked twice).
 include_guard(GLOBAL)
@@ -16,7 +16,7 @@ if(NOT TARGET juce::juce_core)
     find_package(JUCE 7.0.5 CONFIG REQUIRED)
 endif()
 
-set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics)
+set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics juce_audio_processors juce_data_structures juce_gui_basics juce_gui_extra juce_opengl)
 
 if(NOT TARGET halden_juce_headers)
     add_library(halden_juce_headers INTERFACE)
@@ -40,11 +40,13 @@ if(NOT TARGET halden_juce_core)
     # The module targets are INTERFACE libraries that carry their sources; linking them PRIVATE
     # compiles those sources here, while their link dependencies (pthread, dl, rt, zlib, freetype, png, jpeg)
     # still reach the executables that link this library.
+    list(TRANSFORM HALDEN_JUCE_MODULES PREPEND juce:: OUTPUT_VARIABLE _halden_juce_module_targets)
     target_link_libraries(halden_juce_core
         PUBLIC halden_juce_headers
-        PRIVATE juce::juce_core juce::juce_events juce::juce_graphics juce::juce_audio_basics
+        PRIVATE ${_halden_juce_module_targets}
                 # Debian's JUCE decodes images with the system libpng and libjpeg.
                 juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    unset(_halden_juce_module_targets)
     # JUCE's own sources are not held to this project's warning set.
     target_compile_options(halden_juce_core PRIVATE -w)
 endif()

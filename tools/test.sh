@@ -1,6 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything and runs the tests.
+# Builds everything and runs the tests. The tests run under one virtual X display (Xvfb, Mesa's
+# software OpenGL) so that those opening windows or GL contexts have one; without xvfb-run they run
+# as they are, and the tests that need a display skip with a message.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+# The parameter texts are also checked under a decimal-comma locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "warning: could not generate de_DE.UTF-8; its test is skipped"
+fi
 cmake --build "$BUILD" -j "$JOBS"
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+if command -v xvfb-run >/dev/null 2>&1; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+else
+    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
+fi

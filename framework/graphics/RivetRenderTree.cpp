@@ -1,0 +1,336 @@
+#include "RivetRenderTree.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <climits>
+#include <cmath>
+#include <iostream>
+
+namespace juce
+{
+
+using namespace juce::gl;
+
+// ---- message thread
+
+void buildRenderTree(std::vector<RenderTreeNode>& out, Component* parent, TNWChecked<Rectangle<float>>& clip)
+{
+    if (!clip.isValid())
+        clip = Rectangle<float>(0.0f, 0.0f, float(parent->getWidth()), float(parent->getHeight()));
+    const Rectangle<float> c = clip.get();
+    for (int i = 0; i < parent->getNumChildComponents(); ++i)
+    {
+        Component* child = parent->getChildComponent(i);
+        // The clip's corner in the child's coordinates (its position and transform); the size stays
+        // the parent's.
+        const Point<float> p = child->getLocalPoint(parent, c.getTopLeft());
+        const float left = std::max(0.0f, p.x), top = std::max(0.0f, p.y);
+        const float right = std::min(float(child->getWidth()), p.x + c.getWidth());
+        const float bottom = std::min(float(child->getHeight()), p.y + c.getHeight());
+        const Rectangle<float> part = (right - left < 0 || bottom - top < 0)
+                                          ? Rectangle<float>()
+                                          : Rectangle<float>(left, top, right - left, bottom - top);
+        if (!child->isVisible() || !(part.getWidth() > 0) || !(part.getHeight() > 0))
+            continue;
+        if (auto* skia = dynamic_cast<RivetSkiaComponent*>(child))
+            out.push_back(makeRenderNode(skia, part));
+        else
+        {
+            TNWChecked<Rectangle<float>> inner(part);
+            buildRenderTree(out, child, inner);
+        }
+    }
+}
+
+RenderTreeNode makeRenderNode(RivetSkiaComponent* component, Rectangle<float> clip)
+{
+    RenderTreeNode node;
+    TNWChecked<Rectangle<float>> childClip(clip);
+    buildRenderTree(node.children, component, childClip);
+
+    Component* editor = component->findParentComponentOfClass<AudioProcessorEditor>();
+    if (editor == nullptr)
+        editor = component->getTopLevelComponent();
+    node.topLeftInEditor = editor == component ? Point<float>() : editor->getLocalPoint(component, Point<float>());
+
+    const Component* focused = Component::getCurrentlyFocusedComponent();
+    node.focusState = focused == component ? 1 : (focused != nullptr && component->isParentOf(focused) ? 2 : 0);
+    node.alpha = component->getAlpha();
+    node.visible = component->isVisible();
+    node.bounds = component->getBounds();
+    node.clip = clip;
+    node.scaffold = component->scaffold;
+    return node;
+}
+
+std::vector<RenderTreeNode> copyRenderTree(const std::vector<RenderTreeNode>& nodes) { return nodes; }
+
+void compositeSnapshot(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes)
+{
+    const std::vector<RenderTreeNode> copy = copyRenderTree(nodes);
+    for (const RenderTreeNode& n : copy)
+        n.scaffold->applyRenderNode(n);
+    for (const RenderTreeNode& n : copy)
+        n.scaffold->prepareTree(renderer);
+    for (const RenderTreeNode& n : copy)
+        n.scaffold->compositeTree(renderer);
+}
+
+// ---- render thread
+
+void RivetSkiaComponent::Scaffold::applyRenderNode(const RenderTreeNode& node)
+{
+    bool changed = children.size() != node.children.size();
+    for (size_t i = 0; !changed && i < children.size(); ++i)
+        changed = children[i].scaffold != node.children[i].scaffold;
+    if (changed)
+        needsComposite = true;
+    alpha = node.alpha;
+    visible = node.visible;
+    focusState = node.focusState;
+    bounds = node.bounds;
+    topLeftInEditor = node.topLeftInEditor;
+    clip = node.clip;
+    children = node.children;
+    for (const RenderTreeNode& c : node.children)
+        c.scaffold->applyRenderNode(c);
+}
+
+void RivetSkiaComponent::Scaffold::prepareTree(RivetGPURenderer* renderer)
+{
+    if (renderer == nullptr)
+        return;
+    // A painter runs on the GL thread: an exception leaving it would end the host. The node keeps the
+    // texture it had, the failure is reported once for this Scaffold, and the frame goes on.
+    try
+    {
+        updateSurface(*renderer);
+    }
+    catch (const std::exception& e)
+    {
+        if (!failureReported)
+        {
+            failureReported = true;
+            std::cerr << "render tree: a component's drawing failed and keeps its previous content: " << e.what()
+                      << std::endl;
+        }
+    }
+    for (const RenderTreeNode& c : children)
+        c.scaffold->prepareTree(renderer);
+}
+
+void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
+{
+    const float s = R.displayScale * R.uiScale;
+    const int w = bounds.getWidth(), h = bounds.getHeight();
+    std::shared_ptr<RivetTexture> tex = texture.lock();
+    std::shared_ptr<RivetRenderTarget> lay = layer.lock();
+    bool resized = false, alphaForced = false;
+
+    if (tex == nullptr || Point<int>(w, h) != cachedSize || s != cachedScale)
+    {
+        needsComposite = true;
+        cachedSize = {w, h};
+        cachedScale = s;
+        dirty.store(true);
+        // One device pixel more than the scaled size, rounded up. A size the raster layer would refuse
+        // (or a non-finite one) gets no content, as a size of 0 does.
+        const double twd = std::ceil(double(float(w) * s + 1.0f)), thd = std::ceil(double(float(h) * s + 1.0f));
+        const bool fits = twd > 0 && thd > 0 && twd * thd * 4.0 <= double(INT_MAX);
+        if (w == 0 || h == 0 || !fits)
+        {
+            surface.reset();
+            pixels = TNWArray<char>();
+            if (tex != nullptr)
+                tex->releaseRequested.store(true);
+            if (lay != nullptr)
+                lay->releaseRequested.store(true);
+            texture.reset();
+            layer.reset();
+            return;
+        }
+        const int tw = int(twd), th = int(thd);
+        auto fresh = std::make_shared<RivetTexture>(tw, th);
+        if (tex != nullptr)
+            tex->releaseRequested.store(true);
+        texture = fresh;
+        R.track(fresh);
+        tex = fresh;
+        if (lay != nullptr)
+        {
+            lay->width = float(tw);
+            lay->height = float(th);
+            lay->attach();
+        }
+        surface.reset(); // before the memory it draws into
+        pixels = TNWArray<char>(unsigned(tw) * unsigned(th) * 4u, false);
+        surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(tw, th, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
+                                              pixels.data(), size_t(tw) * 4, nullptr);
+        if (surface == nullptr || surface->getCanvas() == nullptr)
+            return;
+        resized = true;
+        alphaForced = lay == nullptr;
+    }
+
+    if (alpha != cachedAlpha || alphaForced)
+    {
+        needsComposite = true;
+        cachedAlpha = alpha;
+        if (alpha < 1.0f || forceLayer)
+        {
+            if (lay == nullptr)
+            {
+                auto fresh = std::make_shared<RivetRenderTarget>();
+                glGenFramebuffers(1, &fresh->framebuffer);
+                fresh->ownsFramebuffer = true;
+                fresh->position = tex->position;
+                fresh->width = float(tex->width);
+                fresh->height = float(tex->height);
+                fresh->attach();
+                layer = fresh;
+                R.track(fresh);
+                lay = fresh;
+            }
+        }
+        else if (lay != nullptr)
+        {
+            lay->releaseRequested.store(true);
+            layer.reset();
+            lay.reset();
+        }
+    }
+
+    if (surface == nullptr || surface->getCanvas() == nullptr)
+        return;
+    const bool wasDirty = dirty.exchange(false);
+    const bool clipChanged = !lastClip.isValid() || lastClip.get() != clip;
+    if (clipChanged)
+        lastClip = clip;
+    const Point<float> devicePosition = topLeftInEditor * R.displayScale;
+
+    if (!lastDevicePosition.isValid() || lastDevicePosition.get() != devicePosition)
+    {
+        lastDevicePosition = devicePosition;
+        if (wasDirty || clipChanged)
+            renderContent(*tex, lay.get(), surface->getCanvas(), resized);
+        else
+        {
+            // A pure move: the old texture is drawn at the new place; a full render re-aligns it to the
+            // pixel grid three unchanged frames later.
+            needsComposite = true;
+            const Point<float> offset = devicePosition - renderedOffset.get();
+            tex->position = offset;
+            if (lay != nullptr)
+            {
+                lay->position = offset;
+                if (lay->texture != nullptr)
+                    lay->texture->position = offset;
+            }
+            framesSinceMove = 1;
+        }
+    }
+    else if (wasDirty || clipChanged)
+        renderContent(*tex, lay.get(), surface->getCanvas(), resized);
+    else if (framesSinceMove > 0)
+    {
+        if (framesSinceMove < 3)
+            ++framesSinceMove;
+        else
+            renderContent(*tex, lay.get(), surface->getCanvas(), resized);
+    }
+
+    if (lay != nullptr && lay->texture != nullptr)
+        lay->texture->extraAlpha = cachedAlpha;
+}
+
+void RivetSkiaComponent::Scaffold::renderContent(RivetTexture& tex, RivetRenderTarget* lay, SkCanvas* canvas,
+                                                 bool resized)
+{
+    needsComposite = true;
+    const Point<float> p = lastDevicePosition.get();
+    const Point<float> ip(std::trunc(p.x), std::trunc(p.y));
+    const Point<float> f = p - ip;
+    if (!renderedOffset.isValid() || renderedOffset.get() != f)
+    {
+        renderedOffset = f;
+        resized = true;
+    }
+    if (resized)
+    {
+        canvas->resetMatrix();
+        canvas->translate(f.x, f.y);
+        canvas->scale(cachedScale, cachedScale);
+    }
+    framesSinceMove = 0;
+
+    const int saved = canvas->save();
+    canvas->drawColor(SK_ColorTRANSPARENT, SkBlendMode::kSrc);
+    const Rectangle<float> c = lastClip.get();
+    canvas->clipRect(SkRect::MakeXYWH(c.getX(), c.getY(), c.getWidth(), c.getHeight()), SkClipOp::kIntersect, true);
+    {
+        const std::shared_ptr<PainterBase> current = std::atomic_load(&painter);
+        try
+        {
+            if (current != nullptr)
+                current->paint(canvas);
+        }
+        catch (...)
+        {
+            canvas->restoreToCount(saved); // the upload is skipped: the texture keeps its content
+            throw;
+        }
+    }
+    tex.upload(pixels.data(), ip.x, ip.y);
+    if (lay != nullptr)
+    {
+        lay->position = ip;
+        if (lay->texture != nullptr)
+            lay->texture->position = ip;
+    }
+    canvas->restoreToCount(saved);
+}
+
+bool RivetSkiaComponent::Scaffold::subtreeNeedsRedraw() const
+{
+    if (needsComposite)
+        return true;
+    for (const RenderTreeNode& c : children)
+        if (c.scaffold->subtreeNeedsRedraw())
+            return true;
+    return false;
+}
+
+void RivetSkiaComponent::Scaffold::compositeTree(RivetGPURenderer* R)
+{
+    if (R == nullptr)
+        return;
+    const std::shared_ptr<RivetTexture> tex = texture.lock();
+    if (const std::shared_ptr<RivetRenderTarget> lay = layer.lock())
+    {
+        if (subtreeNeedsRedraw())
+        {
+            R->pushRenderTarget(lay.get());
+            GLfloat previousClear[4] = {};
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, previousClear);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(previousClear[0], previousClear[1], previousClear[2], previousClear[3]);
+            if (tex != nullptr)
+                R->drawTexture(*tex);
+            needsComposite = false;
+            for (const RenderTreeNode& c : children)
+                c.scaffold->compositeTree(R);
+            R->popRenderTarget();
+        }
+        if (lay->texture != nullptr)
+            R->drawTexture(*lay->texture);
+        return;
+    }
+    if (tex != nullptr)
+        R->drawTexture(*tex);
+    needsComposite = false;
+    for (const RenderTreeNode& c : children)
+        c.scaffold->compositeTree(R);
+}
+
+} // namespace juce

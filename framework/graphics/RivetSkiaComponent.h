@@ -1,0 +1,244 @@
+// The component base of every view of the framework. A view is a JUCE component that JUCE never
+// paints: its content is drawn on the OpenGL render thread by a painter object, and the component
+// and the render thread meet in a shared record, the Scaffold.
+//
+// Threads: components live on the message thread. The Scaffold's `dirty`, `painter` and `palette`
+// are shared with the render thread (atomics and atomic shared-pointer loads and stores); every
+// other Scaffold field except `forceLayer` and `lookAndFeel` belongs to the render thread.
+#pragma once
+
+#include "RivetColorPalette.h"
+#include "RivetLookAndFeel.h"
+
+#include <RivetSignals.h>
+#include <TNWArray.h>
+#include <TNWChecked.h>
+#include <SkiaCore.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace juce
+{
+
+class RivetTexture;
+class RivetRenderTarget;
+class RivetGPURenderer;
+struct RenderTreeNode;
+
+class RivetSkiaComponent : public Component
+{
+public:
+    /// Base of every painter: draws its component's content on the render thread.
+    class PainterBase
+    {
+    public:
+        /// One animation slot of a painter: started by the component on the message thread, advanced by
+        /// the painter once per painted frame on the render thread.
+        struct Animation
+        {
+            Animation();
+
+            /// Message thread: a new length in ms; step and smoothing coefficient follow when it changed.
+            void setDuration(float ms);
+            /// Message thread: runs the slot from 0, or jumps to its end when starts are suppressed
+            /// (before the first frame end) or the slot is disabled.
+            void start();
+            /// Render thread, once per painted frame after drawing: one step forwards, or, for a slot
+            /// that was already at 1 when the step began, the end of a cycle or of the animation.
+            void advance();
+            /// Message thread, once per editor frame: emits `finished` when the render thread finished
+            /// the slot, then clears `suppressNextStart` and `restartRequested`.
+            void frameEnd();
+
+            RivetSignals::Signal<void()> finished;
+            std::atomic<bool> running{false};
+            std::atomic<float> progress{1.0f};
+            std::atomic<float> durationMs{150.0f};
+            std::atomic<float> step{1.0f / 9.0f};
+            std::atomic<float> smoothingBase;
+            std::atomic<bool> suppressNextStart{true};
+            std::atomic<bool> enabled{true};
+            float frameRate = 60.0f;
+            std::atomic<float> smoothingCoefficient{0.57375f};
+            int32_t repeats = 0;
+            int32_t repeatIncrement = 1;
+            std::atomic<bool> skipToEnd{false};
+            int32_t cycleCounter = 0;
+            std::atomic<bool> restartRequested{false};
+            std::atomic<bool> finishedPending{false};
+        };
+
+        explicit PainterBase(unsigned int animationCount = 0);
+        virtual ~PainterBase();
+        /// Render thread: draws in the component's own coordinates (logical pixels; the caller set the
+        /// scale and the clip).
+        virtual void paint(SkCanvas* canvas) = 0;
+
+        /// Render thread: advance() on every slot.
+        void advanceAnimations();
+        /// Message thread: frameEnd() on every slot.
+        void finishAnimationFrame();
+
+        std::vector<Animation> animations;
+    };
+
+    /// The record the component and the render thread share. M = message thread writes, R = render thread.
+    struct Scaffold
+    {
+        Scaffold();
+        /// Marks the texture and the layer for release (the GL names go on the render thread).
+        ~Scaffold();
+        Scaffold(const Scaffold&) = delete;
+        Scaffold& operator=(const Scaffold&) = delete;
+
+        // ---- colours (any thread reads, message thread writes)
+        /// Own palette, then the look and feel's palette, else 0.
+        uint32_t findColour(int id) const;
+        /// Message thread: in place when the id exists (no store when equal), else a new palette with the
+        /// id added. Does not set `dirty`.
+        void setColour(int id, uint32_t colour);
+
+        // ---- render thread (prepareTree and compositeTree do nothing with a null renderer)
+        /// Copies a node's geometry and children into this Scaffold tree; marks a changed child list.
+        void applyRenderNode(const RenderTreeNode& node);
+        /// updateSurface for this Scaffold, then prepareTree for each child. An exception from this node
+        /// (a painter's) is reported once per Scaffold on standard error; the node keeps its texture.
+        void prepareTree(RivetGPURenderer* renderer);
+        /// Keeps surface, texture and layer in shape and re-renders when needed.
+        void updateSurface(RivetGPURenderer& renderer);
+        /// Runs the painter into the surface and uploads it.
+        void renderContent(RivetTexture& texture, RivetRenderTarget* layer, SkCanvas* canvas, bool resized);
+        /// True when this node or a descendant needs compositing.
+        bool subtreeNeedsRedraw() const;
+        /// Draws this node and its subtree into the current target.
+        void compositeTree(RivetGPURenderer* renderer);
+
+        bool forceLayer = false;                 // M, once
+        bool needsComposite = true;              // R
+        std::atomic<bool> dirty{true};           // M sets, R clears
+        float alpha = 1.0f;                      // R
+        bool visible = false;                    // R
+        int32_t focusState = 0;                  // R
+        Rectangle<int> bounds;                   // R
+        Point<float> topLeftInEditor;            // R
+        Rectangle<float> clip;                   // R
+        std::vector<RenderTreeNode> children;    // R
+        TNWArray<char> pixels;                   // R
+        sk_sp<SkSurface> surface;                // R
+        Point<int> cachedSize;                   // R
+        float cachedAlpha = 1.0f;                // R
+        float cachedScale = 1.0f;                // R
+        int32_t framesSinceMove = 0;             // R
+        TNWChecked<Point<float>> lastDevicePosition; // R
+        TNWChecked<Rectangle<float>> lastClip;   // R
+        TNWChecked<Point<float>> renderedOffset; // R
+        std::shared_ptr<PainterBase> painter;    // M atomic store, R atomic load
+        std::weak_ptr<RivetTexture> texture;     // R
+        std::weak_ptr<RivetRenderTarget> layer;  // R
+        mutable std::mutex paletteMutex;         // M
+        std::shared_ptr<RivetColorPalette> palette; // M atomic store, R atomic load
+        std::shared_ptr<RivetLookAndFeel> lookAndFeel; // M, once
+
+    private:
+        bool failureReported = false; // R: a painter failure of this node was reported
+    };
+
+    RivetSkiaComponent();
+    ~RivetSkiaComponent() override;
+
+    /// Hands the painter to the render thread (atomic store), then sets `dirty`.
+    void setPainter(const std::shared_ptr<PainterBase>& painter);
+
+    void visibilityChanged() override;
+    void alphaChanged() override;
+    /// JUCE never paints a framework view.
+    void paint(Graphics&) override;
+
+    /// Created by the constructor and never replaced; painters and render nodes may keep it alive.
+    const std::shared_ptr<Scaffold> scaffold;
+};
+
+/// The click and enablement rules of framework components, shared with RivetTempJuceSkiaComponent.
+namespace RivetComponentRules
+{
+/// Calls the parent's mouseDown with the same event (coordinates stay relative to `c`); nothing
+/// without a parent.
+void forwardMouseDown(Component& c, const MouseEvent& e);
+/// A component that is disabled, or has a disabled ancestor, takes no clicks for itself or its
+/// children; an enabled one takes both. Then emits `signal`.
+void followEnablement(Component& c, RivetSignals::Signal<void()>& signal);
+} // namespace RivetComponentRules
+
+/// The framework component: forwards clicks to its parent and follows its enablement.
+class RivetComponent : public RivetSkiaComponent
+{
+public:
+    RivetComponent();
+    ~RivetComponent() override;
+
+    /// Calls the parent's mouseDown with the same event (coordinates stay relative to this component).
+    void mouseDown(const MouseEvent& e) override;
+    /// A component that is disabled, or has a disabled ancestor, takes no clicks for itself or its
+    /// children; an enabled one takes both. Then emits `enablementSignal`.
+    void enablementChanged() override;
+
+    /// Clears hover and press state; nothing here.
+    virtual void resetInteraction();
+    /// One animation step per editor frame; true while the component still needs frames.
+    virtual bool animate(bool force);
+
+    RivetSignals::Signal<void()> enablementSignal;
+};
+
+/// A component that owns child components and passes layout and animation to them; takes no clicks
+/// itself but lets its children take them.
+class RivetMetaComponent : public RivetComponent
+{
+public:
+    RivetMetaComponent();
+    ~RivetMetaComponent() override;
+
+    /// Appends the child and makes it a JUCE child on top of the others; its visibility is unchanged.
+    void addChild(std::shared_ptr<RivetComponent> child);
+    /// Calls resized on every JUCE child, in child order.
+    void resized() override;
+    /// Not showing and not forced: false. Otherwise every child's animate (false), in order, ORed.
+    bool animate(bool force) override;
+    /// Sets `dirty` on every descendant, then on itself.
+    void markAllDirty();
+
+    std::vector<std::shared_ptr<RivetComponent>> children;
+};
+
+/// A meta component with a background of its own: its painter draws nothing until a subclass sets one.
+class RivetMetaComponentWithBackground : public RivetMetaComponent
+{
+public:
+    RivetMetaComponentWithBackground();
+};
+
+/// One node of a render tree: a Skia-drawn component's geometry, its Scaffold and the Skia-drawn
+/// components below it. A value: copies share the Scaffolds.
+struct RenderTreeNode
+{
+    std::shared_ptr<RivetSkiaComponent::Scaffold> scaffold;
+    /// (255 - JUCE transparency) / 255.
+    float alpha = 1.0f;
+    bool visible = false;
+    /// 1 this component has keyboard focus, 2 a descendant has it, else 0.
+    int32_t focusState = 0;
+    /// Position and size in the parent.
+    Rectangle<int> bounds;
+    /// Origin in the editor's coordinates (through every ancestor's position and transform).
+    Point<float> topLeftInEditor;
+    /// Visible part in the component's own coordinates.
+    Rectangle<float> clip;
+    std::vector<RenderTreeNode> children;
+};
+
+} // namespace juce

@@ -1,0 +1,396 @@
+// The canvas on cairo. cairo keeps path points in device space once they are added, so each draw
+// hands cairo the canvas matrix, builds the path, and then strokes with the matrix still set (the
+// stroke width scales with it) or, for hairlines, with the identity (one device pixel).
+#include "SkCanvas.h"
+#include "SkSurface.h"
+
+#include <cairo.h>
+
+#include <cmath>
+
+namespace
+{
+cairo_t* ctx(void* p) { return static_cast<cairo_t*>(p); }
+
+cairo_operator_t toCairo(SkBlendMode mode)
+{
+    switch (mode)
+    {
+    case SkBlendMode::kClear: return CAIRO_OPERATOR_CLEAR;
+    case SkBlendMode::kSrc: return CAIRO_OPERATOR_SOURCE;
+    case SkBlendMode::kSrcOver: break;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+/// A matrix cairo can take: affine, finite and invertible.
+bool drawable(const SkMatrix& m) { return !m.hasPerspective() && m.invert(nullptr); }
+
+cairo_matrix_t toCairo(const SkMatrix& m)
+{
+    cairo_matrix_t c;
+    cairo_matrix_init(&c, m[SkMatrix::kMScaleX], m[SkMatrix::kMSkewY], m[SkMatrix::kMSkewX], m[SkMatrix::kMScaleY],
+                      m[SkMatrix::kMTransX], m[SkMatrix::kMTransY]);
+    return c;
+}
+
+/// Points of a conic, flattened: cairo has no rational curves.
+void addConic(cairo_t* cr, SkPoint p0, SkPoint p1, SkPoint p2, float w)
+{
+    constexpr int steps = 16;
+    for (int k = 1; k <= steps; ++k)
+    {
+        const double t = double(k) / steps, u = 1 - t;
+        const double a = u * u, b = 2 * w * u * t, c = t * t, d = a + b + c;
+        cairo_line_to(cr, (a * p0.fX + b * p1.fX + c * p2.fX) / d, (a * p0.fY + b * p1.fY + c * p2.fY) / d);
+    }
+}
+} // namespace
+
+SkCanvas::SkCanvas(SkSurface* owner, void* cairoSurface, int w, int h) : surface(owner), width(w), height(h)
+{
+    cr = cairo_create(static_cast<cairo_surface_t*>(cairoSurface));
+    cairo_set_miter_limit(ctx(cr), 4);
+    stack.push_back({});
+}
+
+SkCanvas::~SkCanvas()
+{
+    restoreToCount(1);
+    cairo_destroy(ctx(cr));
+}
+
+int SkCanvas::save()
+{
+    const int before = getSaveCount();
+    cairo_save(ctx(cr));
+    stack.push_back({stack.back().matrix, false, 1});
+    return before;
+}
+
+int SkCanvas::saveLayer(const SkRect*, const SkPaint* paint)
+{
+    const int before = getSaveCount();
+    cairo_push_group(ctx(cr)); // saves the cairo state too
+    stack.push_back({stack.back().matrix, true, paint != nullptr ? paint->getAlphaf() : 1.0f});
+    return before;
+}
+
+int SkCanvas::saveLayerAlpha(const SkRect* bounds, U8CPU alpha)
+{
+    SkPaint p;
+    p.setAlpha(alpha);
+    return saveLayer(bounds, &p);
+}
+
+void SkCanvas::restore()
+{
+    if (stack.size() <= 1)
+        return;
+    const State top = stack.back();
+    stack.pop_back();
+    cairo_t* c = ctx(cr);
+    if (top.isLayer)
+    {
+        // Back in the state of the saveLayer call (its matrix and clip), composite the layer.
+        cairo_pop_group_to_source(c);
+        cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+        cairo_paint_with_alpha(c, top.layerAlpha);
+        cairo_set_source_rgba(c, 0, 0, 0, 0);
+    }
+    else
+        cairo_restore(c);
+}
+
+void SkCanvas::restoreToCount(int count)
+{
+    if (count < 1)
+        count = 1;
+    while (getSaveCount() > count)
+        restore();
+}
+
+void SkCanvas::resetMatrix() { stack.back().matrix = SkMatrix(); }
+void SkCanvas::setMatrix(const SkMatrix& m) { stack.back().matrix = m; }
+void SkCanvas::translate(SkScalar dx, SkScalar dy) { stack.back().matrix.preTranslate(dx, dy); }
+void SkCanvas::scale(SkScalar sx, SkScalar sy) { stack.back().matrix.preScale(sx, sy); }
+void SkCanvas::rotate(SkScalar degrees) { stack.back().matrix.preConcat(SkMatrix::RotateDeg(degrees)); }
+void SkCanvas::rotate(SkScalar degrees, SkScalar px, SkScalar py)
+{
+    stack.back().matrix.preConcat(SkMatrix::RotateDeg(degrees, {px, py}));
+}
+void SkCanvas::concat(const SkMatrix& m) { stack.back().matrix.preConcat(m); }
+
+bool SkCanvas::applyMatrix()
+{
+    const SkMatrix& m = stack.back().matrix;
+    if (!drawable(m))
+        return false;
+    const cairo_matrix_t c = toCairo(m);
+    cairo_set_matrix(ctx(cr), &c);
+    return true;
+}
+
+bool SkCanvas::buildPath(const SkPath& path)
+{
+    cairo_t* c = ctx(cr);
+    cairo_new_path(c);
+    if (!path.isFinite())
+        return false;
+    const auto& pts = path.points();
+    size_t pi = 0, wi = 0;
+    SkPoint last{};
+    for (SkPathVerb v : path.verbs())
+    {
+        switch (v)
+        {
+        case SkPathVerb::kMove:
+            cairo_move_to(c, pts[pi].fX, pts[pi].fY);
+            last = pts[pi++];
+            break;
+        case SkPathVerb::kLine:
+            cairo_line_to(c, pts[pi].fX, pts[pi].fY);
+            last = pts[pi++];
+            break;
+        case SkPathVerb::kQuad:
+        {
+            // A quadratic as the cubic with the same curve.
+            const SkPoint q = pts[pi], e = pts[pi + 1];
+            cairo_curve_to(c, last.fX + 2.0 / 3 * (q.fX - last.fX), last.fY + 2.0 / 3 * (q.fY - last.fY),
+                           e.fX + 2.0 / 3 * (q.fX - e.fX), e.fY + 2.0 / 3 * (q.fY - e.fY), e.fX, e.fY);
+            last = e;
+            pi += 2;
+            break;
+        }
+        case SkPathVerb::kConic:
+            addConic(c, last, pts[pi], pts[pi + 1], path.conicWeights()[wi++]);
+            last = pts[pi + 1];
+            pi += 2;
+            break;
+        case SkPathVerb::kCubic:
+            cairo_curve_to(c, pts[pi].fX, pts[pi].fY, pts[pi + 1].fX, pts[pi + 1].fY, pts[pi + 2].fX, pts[pi + 2].fY);
+            last = pts[pi + 2];
+            pi += 3;
+            break;
+        case SkPathVerb::kClose:
+            cairo_close_path(c);
+            double x, y;
+            cairo_get_current_point(c, &x, &y);
+            last = {float(x), float(y)};
+            break;
+        }
+    }
+    return true;
+}
+
+void SkCanvas::applyPaint(const SkPaint& paint)
+{
+    cairo_t* c = ctx(cr);
+    const SkColor4f col = paint.getColor4f();
+    cairo_set_source_rgba(c, col.fR, col.fG, col.fB, col.fA);
+    cairo_set_operator(c, toCairo(paint.getBlendMode()));
+    cairo_set_antialias(c, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void SkCanvas::drawCurrentPath(const SkPaint& paint, bool closedShape, SkPathFillType fillType)
+{
+    cairo_t* c = ctx(cr);
+    applyPaint(paint);
+    const SkPaint::Style style = paint.getStyle();
+    const bool fill = closedShape && (style == SkPaint::kFill_Style || style == SkPaint::kStrokeAndFill_Style);
+    const bool stroke = style != SkPaint::kFill_Style || !closedShape;
+    if (fill)
+    {
+        cairo_set_fill_rule(c, (fillType == SkPathFillType::kEvenOdd || fillType == SkPathFillType::kInverseEvenOdd)
+                                   ? CAIRO_FILL_RULE_EVEN_ODD
+                                   : CAIRO_FILL_RULE_WINDING);
+        if (stroke)
+            cairo_fill_preserve(c);
+        else
+            cairo_fill(c);
+    }
+    if (stroke)
+    {
+        static constexpr cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+        static constexpr cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND,
+                                                      CAIRO_LINE_JOIN_BEVEL};
+        cairo_set_line_cap(c, caps[paint.getStrokeCap()]);
+        cairo_set_line_join(c, joins[paint.getStrokeJoin()]);
+        cairo_set_miter_limit(c, paint.getStrokeMiter());
+        if (paint.getStrokeWidth() == 0)
+        {
+            // The path is already in device space: stroke it one device pixel wide.
+            cairo_identity_matrix(c);
+            cairo_set_line_width(c, 1.0);
+        }
+        else
+            cairo_set_line_width(c, paint.getStrokeWidth());
+        cairo_stroke(c);
+    }
+    cairo_new_path(c);
+}
+
+void SkCanvas::clipEverything()
+{
+    cairo_t* c = ctx(cr);
+    cairo_identity_matrix(c);
+    cairo_new_path(c);
+    cairo_rectangle(c, 0, 0, 0, 0);
+    cairo_clip(c);
+}
+
+void SkCanvas::clipCurrentPath(SkClipOp op, bool antiAlias, SkPathFillType fillType)
+{
+    cairo_t* c = ctx(cr);
+    cairo_set_antialias(c, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    if (op == SkClipOp::kDifference)
+    {
+        // The complement: the current clip bounds plus the shape, even-odd, so the shape is a hole.
+        cairo_identity_matrix(c);
+        double x0, y0, x1, y1;
+        cairo_clip_extents(c, &x0, &y0, &x1, &y1);
+        cairo_rectangle(c, x0, y0, x1 - x0, y1 - y0);
+        cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
+    }
+    else
+        cairo_set_fill_rule(c, (fillType == SkPathFillType::kEvenOdd || fillType == SkPathFillType::kInverseEvenOdd)
+                                   ? CAIRO_FILL_RULE_EVEN_ODD
+                                   : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(c);
+}
+
+void SkCanvas::clipPath(const SkPath& path, SkClipOp op, bool antiAlias)
+{
+    if (!applyMatrix() || !buildPath(path))
+    {
+        clipEverything();
+        return;
+    }
+    clipCurrentPath(op, antiAlias, path.getFillType());
+}
+
+void SkCanvas::clipRect(const SkRect& rect, SkClipOp op, bool antiAlias)
+{
+    SkPath p;
+    SkRect r = rect;
+    r.sort();
+    p.addRect(r);
+    clipPath(p, op, antiAlias);
+}
+
+void SkCanvas::clipRRect(const SkRRect& rrect, SkClipOp op, bool antiAlias)
+{
+    SkPath p;
+    p.addRRect(rrect);
+    clipPath(p, op, antiAlias);
+}
+
+void SkCanvas::drawColor(SkColor color, SkBlendMode mode) { drawColor(SkColor4f::FromColor(color), mode); }
+
+void SkCanvas::drawColor(const SkColor4f& color, SkBlendMode mode)
+{
+    SkPaint p(color);
+    p.setBlendMode(mode);
+    drawPaint(p);
+}
+
+void SkCanvas::drawPaint(const SkPaint& paint)
+{
+    cairo_t* c = ctx(cr);
+    applyPaint(paint);
+    cairo_paint(c);
+}
+
+void SkCanvas::drawPath(const SkPath& path, const SkPaint& paint)
+{
+    if (!applyMatrix() || !buildPath(path))
+        return;
+    drawCurrentPath(paint, true, path.getFillType());
+}
+
+void SkCanvas::drawRect(const SkRect& rect, const SkPaint& paint)
+{
+    SkPath p;
+    SkRect r = rect;
+    r.sort();
+    p.addRect(r);
+    drawPath(p, paint);
+}
+
+void SkCanvas::drawRRect(const SkRRect& rrect, const SkPaint& paint)
+{
+    SkPath p;
+    p.addRRect(rrect);
+    drawPath(p, paint);
+}
+
+void SkCanvas::drawOval(const SkRect& oval, const SkPaint& paint)
+{
+    SkPath p;
+    p.addOval(oval);
+    drawPath(p, paint);
+}
+
+void SkCanvas::drawCircle(SkScalar cx, SkScalar cy, SkScalar radius, const SkPaint& paint)
+{
+    SkPath p;
+    p.addCircle(cx, cy, radius);
+    drawPath(p, paint);
+}
+
+void SkCanvas::drawArc(const SkRect& oval, SkScalar startAngle, SkScalar sweepAngle, bool useCenter,
+                       const SkPaint& paint)
+{
+    SkPath p;
+    if (useCenter)
+    {
+        p.moveTo(oval.centerX(), oval.centerY());
+        SkPath arc;
+        arc.addArc(oval, startAngle, sweepAngle);
+        p.addPath(arc, SkPath::kExtend_AddPathMode);
+        p.close();
+    }
+    else
+        p.addArc(oval, startAngle, sweepAngle);
+    if (!applyMatrix() || !buildPath(p))
+        return;
+    // An arc without its centre is an open curve: filled it is closed by its chord, as a stroke it stays open.
+    drawCurrentPath(paint, true, p.getFillType());
+}
+
+void SkCanvas::drawLine(SkScalar x0, SkScalar y0, SkScalar x1, SkScalar y1, const SkPaint& paint)
+{
+    const SkPoint pts[2] = {{x0, y0}, {x1, y1}};
+    drawPoints(kLines_PointMode, 2, pts, paint);
+}
+
+void SkCanvas::drawPoints(PointMode mode, size_t count, const SkPoint points[], const SkPaint& paint)
+{
+    if (count == 0 || points == nullptr)
+        return;
+    SkPath p;
+    if (mode == kLines_PointMode)
+        for (size_t k = 0; k + 1 < count; k += 2)
+            p.moveTo(points[k]).lineTo(points[k + 1]);
+    else if (mode == kPolygon_PointMode)
+        p.addPoly(points, int(count), false);
+    else
+        for (size_t k = 0; k < count; ++k)
+            p.moveTo(points[k]).lineTo(points[k]);
+    if (p.isEmpty() || !applyMatrix() || !buildPath(p))
+        return;
+    SkPaint stroke = paint;
+    stroke.setStyle(SkPaint::kStroke_Style);
+    if (mode == kPoints_PointMode && stroke.getStrokeCap() == SkPaint::kButt_Cap)
+        stroke.setStrokeCap(SkPaint::kSquare_Cap); // a zero-length segment shows only with a cap
+    drawCurrentPath(stroke, false, SkPathFillType::kWinding);
+}
+
+SkISize SkCanvas::getBaseLayerSize() const { return {width, height}; }
+
+void SkCanvas::flush()
+{
+    cairo_surface_flush(cairo_get_target(ctx(cr)));
+    if (surface != nullptr)
+        surface->flushToTexture();
+}
