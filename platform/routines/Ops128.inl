@@ -1,6 +1,7 @@
 // 128-bit vectors (TNWSSE41): rounding, square root and lane masks, and the
-// element-wise maths on SLEEF's 1-ulp functions of its SSE4.1 build, except cosine, the double
-// logarithm and the powers, where the C library is faster on this class.
+// element-wise maths on SLEEF's 1-ulp functions of its SSE4.1 build. Cosine (and so sincos), the
+// double logarithm and the powers have no vector form here: the C library's loop runs them faster
+// on this class.
 
 inline VecF truncate(VecF v) { return _mm_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
 inline VecD truncate(VecD v) { return _mm_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
@@ -22,13 +23,8 @@ inline unsigned laneBits(BitsD m) { return unsigned(_mm_movemask_pd((__m128d)m))
 
 inline VecF mathSin(VecF v) { return Sleef_sinf4_u10sse4(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind2_u10sse4(v); }
-inline VecF mathCos(VecF v) { return eachLane(v, [](float x) { return std::cos(x); }); }
-inline VecD mathCos(VecD v) { return eachLane(v, [](double x) { return std::cos(x); }); }
 inline VecD mathExp(VecD v) { return Sleef_expd2_u10sse4(v); }
-inline VecD mathLog(VecD v) { return eachLane(v, [](double x) { return std::log(x); }); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf4_u10sse4(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand2_u10sse4(v); }
 inline VecF mathAtan2(VecF y, VecF x) { return Sleef_atan2f4_u10sse4(y, x); }
 inline VecD mathAtan2(VecD y, VecD x) { return Sleef_atan2d2_u10sse4(y, x); }
-inline VecF mathPow(VecF b, VecF e) { return eachLane(b, e, [](float x, float y) { return std::pow(x, y); }); }
-inline VecD mathPow(VecD b, VecD e) { return eachLane(b, e, [](double x, double y) { return std::pow(x, y); }); }

@@ -76,20 +76,3 @@ inline VecD copySign(VecD m, VecD s)
     BitsD const k = (BitsD)splat<VecD>(-0.0);
     return (VecD)(((BitsD)m & ~k) | ((BitsD)s & k));
 }
-
-/// The C library's function lane by lane: the maths of a class where SLEEF's vector form runs
-/// slower than it (bench_platform shows which); the C library meets the same 1-ulp contract.
-template <typename V, typename F>
-inline V eachLane(V v, F f)
-{
-    for (unsigned i = 0; i < sizeof(V) / sizeof(v[0]); ++i)
-        v[i] = f(v[i]);
-    return v;
-}
-template <typename V, typename F>
-inline V eachLane(V a, V b, F f)
-{
-    for (unsigned i = 0; i < sizeof(V) / sizeof(a[0]); ++i)
-        a[i] = f(a[i], b[i]);
-    return a;
-}
