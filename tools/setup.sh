@@ -6,12 +6,14 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev nlohmann-json3-dev
+    libfftw3-dev libsleef-dev nlohmann-json3-dev
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     libjpeg-dev libpng-dev zlib1g-dev
     locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth
+    python3-fonttools fonts-dejavu-core fonts-dejavu-extra
+    libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev fonts-inter-variable
 )
 
 # A caller may name a file of further packages, one a line ('#' starts a comment).

@@ -22,6 +22,7 @@
 #include "LockFreeFunctionFifo.h"
 #include "RivetAudioParameter.h"
 #include "RivetDSPHost.h"
+#include "RivetDrawingDocumentHold.h"
 #include "RivetHostInfoHandOver.h"
 #include "RivetMidiMap.h"
 #include "RivetParameterDescription.h"
@@ -47,7 +48,6 @@
 #include <vector>
 
 class MeterMessaging;
-class RvDrawingJSON;
 
 /// What the processor tells its editor through the editor rings. The editor implements it and
 /// drains the rings with itself.
@@ -65,7 +65,11 @@ public:
     virtual void processorReset() = 0;
 };
 
-class RivetAudioProcessor : public juce::AudioProcessor, public RivetSignals::Trackable
+/// The drawing-document hold is a base so that the editor's preload reaches the processor's own
+/// `drawingDocumentOnce` and `drawingDocument`.
+class RivetAudioProcessor : public juce::AudioProcessor,
+                            public RivetSignals::Trackable,
+                            public RivetDrawingDocumentHold
 {
 public:
     using RivetPluginState = ::RivetPluginState;
@@ -247,9 +251,6 @@ public:
     RivetUndoManager undoManager;
     RivetParameterManager parameterManager;
     std::shared_ptr<RivetPresetController> presetController;
-    /// The parsed drawing description, held from the first editor on.
-    std::unique_ptr<std::shared_ptr<RvDrawingJSON>> drawingDocument;
-    std::once_flag drawingDocumentOnce;
     std::shared_ptr<CPUUsage> audioCpuUsage;
     std::shared_ptr<CPUUsage> renderCpuUsage;
     TNWChecked<bool> hostIsPlaying;

@@ -17,6 +17,9 @@
 
 class GrRecordingContext;
 class SkSurface;
+class SkFont;
+class SkTextBlob;
+enum class SkTextEncoding;
 
 enum class SkClipOp
 {
@@ -93,6 +96,19 @@ public:
     void drawPoints(PointMode mode, size_t count, const SkPoint points[], const SkPaint& paint);
     void drawPath(const SkPath& path, const SkPaint& paint);
 
+    // ---- text (the text library, tnw_skia_text, draws these)
+    /// The blob's glyph outlines with the blob's origin at (x, y), filled or stroked as the paint says.
+    /// Positions are not rounded; anti-aliasing is grayscale (a raster surface has no LCD information).
+    void drawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint);
+    void drawTextBlob(const sk_sp<SkTextBlob>& blob, SkScalar x, SkScalar y, const SkPaint& paint)
+    {
+        drawTextBlob(blob.get(), x, y, paint);
+    }
+    /// The text's glyphs by the font's character map, advanced by their widths (no shaping), the
+    /// baseline's start at (x, y).
+    void drawSimpleText(const void* text, size_t byteLength, SkTextEncoding encoding, SkScalar x, SkScalar y,
+                        const SkFont& font, const SkPaint& paint);
+
     /// Size of the surface drawn into.
     SkISize getBaseLayerSize() const;
     /// The GPU context of a GPU-backed surface's canvas; null for a raster canvas.
@@ -112,6 +128,7 @@ private:
         SkMatrix matrix;
         bool isLayer = false;
         float layerAlpha = 1;
+        sk_sp<SkImageFilter> layerFilter; ///< applied to the layer at restore (drop shadow)
     };
 
     /// Gives the renderer the current matrix; false (nothing drawn) when it is not drawable.
@@ -122,6 +139,10 @@ private:
     void applyPaint(const SkPaint& paint);
     void clipCurrentPath(SkClipOp op, bool antiAlias, SkPathFillType fillType);
     void clipEverything();
+    /// The path's coverage, blurred by `sigma` device pixels, painted through the paint's source.
+    void drawBlurred(const SkPath& path, const SkPaint& paint, float sigma);
+    /// A layer's drop shadow under the layer's content (`group` is its cairo pattern).
+    void drawLayerShadow(void* group, const State& layer);
 
     SkSurface* surface = nullptr;
     GrRecordingContext* context = nullptr;

@@ -137,6 +137,15 @@ TEST(DspHost, MonoInputFillsBothChannelsAndInactiveSidechainIsSilent)
         driver.render(in, 100, &key, true);
         EXPECT_EQ(tnwtest::activeDouble(host).sidechainPeak, 0.25f);
     }
+    {
+        // With sidechain channels too, a mono main input fills both main channels.
+        TNWPublicDSP host(hostConfig(48000.0, 256, 2, 2, 2), false, recordingFactory(makeControl(0)));
+        HostDriver driver(host, 1, 2);
+        Signals const in{tnwtest::pinkNoise(600, 4, 0.3f)};
+        Signals const out = driver.render(in, 256, nullptr, false);
+        EXPECT_EQ(out[0], in[0]);
+        EXPECT_EQ(out[1], in[0]);
+    }
 }
 
 TEST(DspHost, NonFiniteAndSubnormalInputBecomesZero)
