@@ -314,6 +314,11 @@ TEST(DrawingShapes, EffectsWithExtremeValuesFinishPromptly)
 
     Raster r(300, 200);
     const auto start = clock::now();
+    // Many pieces, under the limit: dashed, each contour walked once.
+    const float fine[] = {1e-3f, 1e-3f};
+    SkPath fineDashes;
+    ASSERT_TRUE(SkDashPathEffect::Make(fine, 2, 0)->filterPath(&fineDashes, rect));
+    EXPECT_GT(fineDashes.countVerbs(), 500000);
     SkPaint p;
     p.setMaskFilter(SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, 1e6f, true));
     r.canvas->drawPath(rect, p);
