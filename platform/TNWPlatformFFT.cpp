@@ -3,10 +3,17 @@
 // FFTW's plans are tied to the arrays they were made for: executing one on other arrays needs the
 // same alignment and, for split complex data, the same distance between the real and imaginary
 // arrays. Callers' arrays promise neither, so every setup carries its own working arrays, planned
-// once (measured for speed) and executed on them. The real transforms read or write their real
-// side straight from or into a caller's array whenever that array has FFTW's preferred alignment
-// (a single array, so there is no distance to match), saving a copy.
+// once and executed on them. The real transforms read or write their real side straight from or
+// into a caller's array whenever that array has FFTW's preferred alignment (a single array, so
+// there is no distance to match), saving a copy.
 // FFTW's planner is not thread-safe: planning and plan destruction hold one process-wide lock.
+//
+// Plans are estimated, never measured: DSP objects are built when playback is prepared and again
+// on an HQ switch, whose rebuild must finish inside its fade-out, so a setup may cost milliseconds,
+// not the hundreds of milliseconds that measuring takes per length. An estimated plan is also the
+// same plan in every process, so results do not change in their last bits from one run to the
+// next. Where an administrator has stored wisdom for this machine (FFTW's fftw-wisdom tool writes
+// the system wisdom files), it is imported once per process and estimated planning uses it.
 #include "TNWPlatformFFT.h"
 
 #include <fftw3.h>
@@ -25,9 +32,7 @@ std::mutex& plannerLock()
     return m;
 }
 
-// Lengths up to this size are measured at setup; longer ones take FFTW's estimate, which keeps the
-// setup time of very long transforms bounded.
-constexpr unsigned long measuredLengthLimit = 1ul << 14;
+constexpr unsigned planningFlags = FFTW_ESTIMATE;
 
 template <typename T>
 struct Fftw;
@@ -36,6 +41,7 @@ template <>
 struct Fftw<float>
 {
     using Plan = fftwf_plan;
+    static void importSystemWisdom() { fftwf_import_system_wisdom(); }
     static void* malloc(std::size_t n) { return fftwf_malloc(n); }
     static void free(void* p) { fftwf_free(p); }
     static bool simdAligned(float const* p) { return fftwf_alignment_of(const_cast<float*>(p)) == 0; }
@@ -56,6 +62,7 @@ template <>
 struct Fftw<double>
 {
     using Plan = fftw_plan;
+    static void importSystemWisdom() { fftw_import_system_wisdom(); }
     static void* malloc(std::size_t n) { return fftw_malloc(n); }
     static void free(void* p) { fftw_free(p); }
     static bool simdAligned(double const* p) { return fftw_alignment_of(const_cast<double*>(p)) == 0; }
@@ -80,8 +87,7 @@ struct FFTSetup<T>::Plans
     using P = typename F::Plan;
     unsigned long n = 0;
     // Working arrays, in one block at fixed distances from each other: FFTW recognises a problem it
-    // has measured before only when the layout matches, so every setup of a length lays them out
-    // alike and only the first one of a length and precision pays for measuring.
+    // has wisdom for only when the layout matches, so every setup of a length lays them out alike.
     // Real signal (n), bins 0 to n/2 interleaved (n + 2), complex real and imaginary parts (n each).
     T* block = nullptr;
     T* x = nullptr;
@@ -110,6 +116,9 @@ FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
     unsigned long const n = 1ul << log2n;
     // Held until the end, so that a failure destroys its partial plans under the lock too.
     std::lock_guard<std::mutex> lock(plannerLock());
+    // Once per process and precision, under the planner's lock; absent wisdom files are normal.
+    static bool const wisdomImported = (F::importSystemWisdom(), true);
+    (void)wisdomImported;
     auto p = std::make_unique<Plans>();
     p->n = n;
     unsigned long const stride = (n + 2 + 15) & ~15ul; // keeps every array 64-byte aligned
@@ -121,7 +130,7 @@ FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
     p->re = p->block + 2 * stride;
     p->im = p->block + 3 * stride;
 
-    unsigned const flags = n <= measuredLengthLimit ? FFTW_MEASURE : FFTW_ESTIMATE;
+    unsigned const flags = planningFlags;
     // 64-bit dimensions: every power-of-two length up to 2^31 can be planned.
     fftw_iodim64 dim{static_cast<std::ptrdiff_t>(n), 1, 1};
     p->forwardComplex = F::planC2C(&dim, p->re, p->im, p->re, p->im, flags);

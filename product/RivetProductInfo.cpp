@@ -33,7 +33,7 @@ const std::string& productIdentifier()
 
 const std::string& productPageUrl()
 {
-    static const std::string s = "https://www.tarnwell.com/products/halden-comp";
+    static const std::string s = "https://tarnwell.example/products/halden-comp";
     return s;
 }
 

@@ -150,23 +150,79 @@ float roundToGrid(const TNWParameterSpec& spec, float x, int granularity) noexce
     return s;
 }
 
-float normalisedToPlain(int index, float normalised) noexcept
+// The mapping per index. The constants are written as the single-precision values every reader
+// uses (ln 80, ln 10 and 1 / ln 80 for the time constants, so plain = 0.1 * 80^n), and the product
+// is formed before the sum, so the DSP, the host state, the presets and the controls agree to the bit.
+float plainFromNormalised(int index, float n) noexcept
 {
-    if (index < 0 || index >= parameterCount)
+    switch (index)
+    {
+    case 0: case 9: case 16: case 18: case 21:
+        return n;
+    case 1: case 5:
+        return 36.0f * n - 24.0f;
+    case 7: case 8:
+        return std::exp(4.3820267f * n - 2.3025851f);
+    case 11: case 14:
+        return 2.0f * n;
+    case 12:
+        return 360.0f * n;
+    case 13:
+        return 108.0f * n - 96.0f;
+    case 17:
+        return 36.0f * n - 36.0f;
+    case 20:
+        return 200.0f * n - 100.0f;
+    case 22: case 23:
+        return 60.0f * n - 30.0f;
+    case 2: case 3: case 4: case 6: case 10: case 15: case 19:
+        return 100.0f * n;
+    default:
         return 0.0f;
+    }
+}
+
+float normalisedFromPlain(int index, float p) noexcept
+{
+    switch (index)
+    {
+    case 0: case 9: case 16: case 18: case 21:
+        return p;
+    case 1: case 5:
+        return (p + 24.0f) / 36.0f;
+    case 7: case 8:
+        return (std::log(p) + 2.3025851f) * 0.2282049f;
+    case 11: case 14:
+        return 0.5f * p;
+    case 12:
+        return p / 360.0f;
+    case 13:
+        return (p + 96.0f) / 108.0f;
+    case 17:
+        return (p + 36.0f) / 36.0f;
+    case 20:
+        return (p + 100.0f) / 200.0f;
+    case 22: case 23:
+        return (p + 30.0f) / 60.0f;
+    case 2: case 3: case 4: case 6: case 10: case 15: case 19:
+        return p / 100.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+float clampedNormalisedToPlain(int index, float normalised) noexcept
+{
     // Outside data (host, MIDI, restored state) is brought into the normalised range first.
     float v = normalised == normalised ? normalised : 0.0f;
     v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-
-    if (index == 7 || index == 8)
-        return std::exp(4.3820267f * v - 2.3025851f); // 0.1 * 80^v: ln 80, ln 0.1
-    const TNWParameterSpec& spec = parameterSpecs[static_cast<std::size_t>(index)];
-    return v * (spec.maxValue - spec.minValue) + spec.minValue;
+    return plainFromNormalised(index, v);
 }
 
 float normalisedToPlainRounded(int index, float normalised) noexcept
 {
     if (index < 0 || index >= parameterCount)
         return 0.0f;
-    return roundToPrecision(parameterSpecs[static_cast<std::size_t>(index)], normalisedToPlain(index, normalised));
+    return roundToPrecision(parameterSpecs[static_cast<std::size_t>(index)],
+                            clampedNormalisedToPlain(index, normalised));
 }

@@ -31,11 +31,21 @@ inline float roundToPrecision(const TNWParameterSpec& spec, float x) noexcept
     return roundToGrid(spec, x, granularityPrecision);
 }
 
-/// Plain value of parameter `index` at normalised value `v` (unrounded): logarithmic from 0.1 to 8
-/// for 7 and 8, linear over the range otherwise. `v` is clamped to [0, 1], NaN taken as 0; an index
-/// outside 0 to 23 gives 0.
-float normalisedToPlain(int index, float normalised) noexcept;
+/// The plain value of parameter `index` at normalised value `n`, by the product's fixed mapping
+/// (single-precision constants, the product formed before the sum). Nothing is clamped: a
+/// normalised value outside 0 to 1 gives a plain value outside the range. An index outside 0 to 23
+/// gives 0.
+float plainFromNormalised(int index, float normalised) noexcept;
 
-/// The rounded plain value of parameter `index` at normalised value `v`: normalisedToPlain, then
-/// the precision rule. An index outside 0 to 23 gives 0.
+/// The normalised value of plain value `p` of parameter `index`, the inverse of
+/// plainFromNormalised; unclamped. Indices 7 and 8 need p > 0 (the logarithm of 0 is -inf).
+/// An index outside 0 to 23 gives 0.
+float normalisedFromPlain(int index, float plain) noexcept;
+
+/// plainFromNormalised for outside data: `v` is clamped to [0, 1], NaN taken as 0, then mapped;
+/// an index outside 0 to 23 gives 0.
+float clampedNormalisedToPlain(int index, float normalised) noexcept;
+
+/// The rounded plain value of parameter `index` at normalised value `v`: clampedNormalisedToPlain,
+/// then the precision rule. An index outside 0 to 23 gives 0.
 float normalisedToPlainRounded(int index, float normalised) noexcept;

@@ -11,7 +11,7 @@ PACKAGES=(
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     libjpeg-dev libpng-dev zlib1g-dev
-    libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth
+    locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth
     python3-fonttools fonts-dejavu-core fonts-dejavu-extra
 )
 

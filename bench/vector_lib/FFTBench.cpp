@@ -1,6 +1,12 @@
 // One forward and one inverse real transform per iteration through the FFT classes, against the
 // same transforms made with FFTW directly (real-to-complex into FFTW's interleaved bins and back,
-// measured plans, the caller's arrays planned in place). The "normalised" pair scales the result by 1/N as execute does; the "raw" pair does not.
+// the caller's arrays planned in place). The "normalised" pair scales the result by 1/N as execute
+// does; the "raw" pair does not.
+//
+// Targets: the classes' pair within 15 % of FFTW called directly with the same planning flag
+// (estimated plans: Direct*); the comparison with measured plans (DirectMeasured*) is a reported
+// figure only. Setup times (Setup*: a forward and an inverse real transform object made and
+// destroyed, which is what a DSP object pays per length) at most 5 ms for every length up to 16384.
 #include <benchmark/benchmark.h>
 
 #include <fftw3.h>
@@ -22,10 +28,10 @@ struct DirectPair<float>
 {
     fftwf_plan forward, inverse;
     fftwf_complex* bins;
-    DirectPair(int n, float* x, float* y) : bins(fftwf_alloc_complex(n / 2 + 1))
+    DirectPair(int n, float* x, float* y, unsigned flags) : bins(fftwf_alloc_complex(n / 2 + 1))
     {
-        forward = fftwf_plan_dft_r2c_1d(n, x, bins, FFTW_MEASURE);
-        inverse = fftwf_plan_dft_c2r_1d(n, bins, y, FFTW_MEASURE);
+        forward = fftwf_plan_dft_r2c_1d(n, x, bins, flags);
+        inverse = fftwf_plan_dft_c2r_1d(n, bins, y, flags);
     }
     ~DirectPair()
     {
@@ -45,10 +51,10 @@ struct DirectPair<double>
 {
     fftw_plan forward, inverse;
     fftw_complex* bins;
-    DirectPair(int n, double* x, double* y) : bins(fftw_alloc_complex(n / 2 + 1))
+    DirectPair(int n, double* x, double* y, unsigned flags) : bins(fftw_alloc_complex(n / 2 + 1))
     {
-        forward = fftw_plan_dft_r2c_1d(n, x, bins, FFTW_MEASURE);
-        inverse = fftw_plan_dft_c2r_1d(n, bins, y, FFTW_MEASURE);
+        forward = fftw_plan_dft_r2c_1d(n, x, bins, flags);
+        inverse = fftw_plan_dft_c2r_1d(n, bins, y, flags);
     }
     ~DirectPair()
     {
@@ -104,14 +110,14 @@ void Classes(benchmark::State& state)
 }
 
 /// The same pair on FFTW directly; without Raw the result is scaled by 1/N in a plain loop.
-template <typename T, bool Raw>
+template <typename T, bool Raw, unsigned Flags = FFTW_ESTIMATE>
 void Direct(benchmark::State& state)
 {
     unsigned const n = static_cast<unsigned>(state.range(0));
     benchsupport::StaggeredArrays<T> arrays(2, n);
     T* const x = arrays[0];
     T* const y = arrays[1];
-    DirectPair<T> d(static_cast<int>(n), x, y);
+    DirectPair<T> d(static_cast<int>(n), x, y, Flags);
     auto const s = signal<T>(n);
     std::copy(s.begin(), s.end(), x);
     T const scale = T(1) / T(n);
@@ -133,6 +139,22 @@ template <typename T>
 void ClassesRaw(benchmark::State& state) { Classes<T, true>(state); }
 template <typename T>
 void DirectRaw(benchmark::State& state) { Direct<T, true>(state); }
+template <typename T>
+void DirectMeasuredNormalised(benchmark::State& state) { Direct<T, false, FFTW_MEASURE>(state); }
+
+/// Making and destroying the forward and inverse real transform objects of one length.
+template <typename T>
+void Setup(benchmark::State& state)
+{
+    unsigned const n = static_cast<unsigned>(state.range(0));
+    for (auto _ : state)
+    {
+        vTNW_FFT::Fwd_RtoC<T> f(n);
+        vTNW_FFT::Inv_CtoR<T> i(n);
+        benchmark::DoNotOptimize(f.getData());
+        benchmark::DoNotOptimize(i.getData());
+    }
+}
 } // namespace
 
 // The machine is shared: the best of several repetitions is the figure to compare
@@ -148,3 +170,6 @@ TNW_FFT_BENCH(ClassesNormalised);
 TNW_FFT_BENCH(DirectNormalised);
 TNW_FFT_BENCH(ClassesRaw);
 TNW_FFT_BENCH(DirectRaw);
+TNW_FFT_BENCH(DirectMeasuredNormalised);
+BENCHMARK_TEMPLATE(Setup, float)->RangeMultiplier(2)->Range(256, 16384)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(Setup, double)->RangeMultiplier(2)->Range(256, 16384)->Unit(benchmark::kMillisecond);

@@ -156,6 +156,7 @@ TEST(ProductInfo, Texts)
                                  std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
 
     const std::string& page = productPageUrl();
+    EXPECT_EQ(page, "https://tarnwell.example/products/halden-comp");
     EXPECT_EQ(page.substr(page.rfind('/') + 1), "halden-comp");
     EXPECT_EQ(manualUrl(), page + "/manual/3.15");
     EXPECT_EQ(productUrlWords(), (std::vector<std::string>{"halden-comp"}));

@@ -1,0 +1,59 @@
+#include "TNWDirectConvolver.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "vTNW_Functions.h"
+#include "vTNW_Platform.h"
+
+TNWDirectConvolver::TNWDirectConvolver(std::uint32_t numChannels, std::uint32_t maxBlockSize, std::uint32_t length)
+    : response(length),
+      channels(numChannels),
+      maxBlock(maxBlockSize),
+      history(numChannels, length + maxBlockSize),
+      scratch(length + maxBlockSize, true)
+{
+}
+
+void TNWDirectConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioBuffer<float>& out, unsigned n)
+{
+    assert(in.numChannels() >= channels && out.numChannels() >= channels);
+    process(in.channels(), out.channels(), 0, n);
+}
+
+void TNWDirectConvolver::process(float const* const* in, float* const* out, unsigned offset, unsigned n)
+{
+    assert(n <= maxBlock);
+    unsigned const L = response.length;
+    if (L == 0)
+        return;
+    float const* lastTap = response.taps.data() + (L - 1);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        float* h = history.channel(c);
+        // The new samples follow the history, so out may overwrite in.
+        std::memcpy(h + L, in[c] + offset, n * sizeof(float));
+        // out[k] = sum_m taps[m] x[k - m]: a correlation of the history with the filter read
+        // backwards.
+        vTNW_vConv(h + 1, 1, lastTap, -1, out[c] + offset, 1, n, L);
+        std::memmove(h, h + n, L * sizeof(float));
+    }
+}
+
+void TNWDirectConvolver::append(float const* const* in, unsigned offset, unsigned n)
+{
+    assert(n <= maxBlock);
+    unsigned const L = response.length;
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        float* h = history.channel(c);
+        std::memcpy(h + L, in[c] + offset, n * sizeof(float));
+        std::memmove(h, h + n, L * sizeof(float));
+    }
+}
+
+void TNWDirectConvolver::clearHistory()
+{
+    for (unsigned c = 0; c < channels; ++c)
+        vTNW_vFill(history.channel(c), 0.0f, history.length());
+}

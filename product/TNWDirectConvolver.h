@@ -1,0 +1,42 @@
+// TNWDirectConvolver: time-domain FIR convolution of every channel with one filter, block by
+// block, with the last L input samples of each channel kept as history. Short filters of the tone
+// equaliser, the lo-fi decimators and the first taps of the partitioned convolver run through it.
+//
+// Loading a filter is the owner's job: copy the taps into `response` and zero `history`.
+//
+// Threads: built on the thread that builds its owner; process on one thread at a time (the audio
+// thread), allocating and locking nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "TNWArray.h"
+#include "TNWAudioBuffer.h"
+#include "TNWImpulseResponse.h"
+
+class TNWDirectConvolver
+{
+public:
+    /// channels channels, blocks of at most maxBlock samples, a filter of length taps (the unit
+    /// impulse until the owner loads one).
+    TNWDirectConvolver(std::uint32_t channels, std::uint32_t maxBlock, std::uint32_t length);
+
+    /// Filters n <= maxBlock samples of every channel from in into out (they may be the same
+    /// buffer); both have the convolver's channel count.
+    void process(TNWAudioBuffer<float> const& in, TNWAudioBuffer<float>& out, unsigned n);
+    /// The same on samples offset .. offset + n - 1 of channel pointer lists.
+    void process(float const* const* in, float* const* out, unsigned offset, unsigned n);
+    /// Takes samples offset .. offset + n - 1 (n <= maxBlock) of every channel into the history
+    /// without computing output, so that a later call continues from them.
+    void append(float const* const* in, unsigned offset, unsigned n);
+    /// Zeroes the history.
+    void clearHistory();
+
+    TNWImpulseResponse response;
+    std::uint32_t channels;
+    std::uint32_t maxBlock;
+    /// Per channel L + maxBlock samples; the first L hold the most recent input, oldest first.
+    TNWAudioBuffer<float> history;
+    /// L + maxBlock samples for owners that convolve into a separate buffer; process leaves it alone.
+    TNWArray<float> scratch;
+};
