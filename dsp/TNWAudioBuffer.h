@@ -24,6 +24,9 @@ public:
     TNWAudioBuffer(TNWAudioBuffer const& source, unsigned int first, unsigned int last);
     /// As copy assignment.
     TNWAudioBuffer(TNWAudioBuffer const& other);
+    /// A view of `numChannels` channels that points nowhere yet; pointAt binds it. For an owner
+    /// that processes straight into buffers it is handed block by block.
+    static TNWAudioBuffer unboundView(unsigned int numChannels);
     /// Copies storage, length, stride and channel count. An owning buffer gets its channel
     /// pointers rebuilt into its own copy; a view keeps pointing where the copied view points.
     TNWAudioBuffer& operator=(TNWAudioBuffer const& other);
@@ -43,6 +46,10 @@ public:
     /// a one-channel source into every channel, otherwise the first min(counts) channels. Both
     /// buffers must hold at least n samples per channel. Allocates nothing.
     void copyFrom(TNWAudioBuffer const& source, unsigned int n);
+
+    /// Rebinds a view: channel i points at channel first + i of `source` (which has at least
+    /// first + numChannels() channels), with the source's stride and length n. Allocates nothing.
+    void pointAt(TNWAudioBuffer& source, unsigned int first, unsigned int n) noexcept;
 
     /// Samples per channel asked of the last allocate (0 for a view).
     unsigned int length() const noexcept { return length_; }

@@ -13,7 +13,17 @@ PACKAGES=(
     libjpeg-dev libpng-dev zlib1g-dev
     locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth
     python3-fonttools fonts-dejavu-core fonts-dejavu-extra
+    libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev fonts-inter-variable
 )
+
+# A caller may name a file of further packages, one a line ('#' starts a comment).
+if [ -n "${HALDEN_EXTRA_PACKAGES:-}" ] && [ -f "$HALDEN_EXTRA_PACKAGES" ]; then
+    while read -r line; do
+        line="${line%%#*}"
+        line="${line//[[:space:]]/}"
+        [ -n "$line" ] && PACKAGES+=("$line")
+    done < "$HALDEN_EXTRA_PACKAGES"
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
