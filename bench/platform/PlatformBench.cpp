@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "NativeLoops.h"
+#include "StaggeredArrays.h"
 #include "TNWDispatch.h"
 #include "TNWSIMD.h"
 #include "vTNW.h"
@@ -39,12 +40,21 @@ bool runs(ClassInfo const& c)
 
 constexpr unsigned maxN = 4096;
 
+/// Inputs and outputs at staggered offsets (no two share their low 12 address bits), so that no
+/// routine's figure depends on where the allocator put its arrays.
 template <typename T>
 struct Data
 {
-    TNWArray<T> a{maxN, true}, b{maxN, true}, pos{maxN, true}, positive{maxN, true}, table{maxN + 2, true};
-    TNWArray<T> out{2 * maxN, true}, out2{maxN, true};
-    TNWArray<int> ints{maxN, true};
+    benchsupport::StaggeredArrays<T> arrays{7, 2 * maxN + 2};
+    benchsupport::StaggeredArrays<int> intArrays{1, maxN};
+    T* a = arrays[0];
+    T* b = arrays[1];
+    T* pos = arrays[2];
+    T* positive = arrays[3];
+    T* table = arrays[4];
+    T* out = arrays[5];
+    T* out2 = arrays[6];
+    int* ints = intArrays[0];
 
     Data()
     {
@@ -95,8 +105,8 @@ template <typename T, T (*F)(T)>
 Run<T> libmLoop(bool positive)
 {
     return [positive](Data<T>& d, unsigned n) {
-        T const* x = positive ? d.positive.data() : d.a.data();
-        T* y = d.out.data();
+        T const* x = positive ? d.positive : d.a;
+        T* y = d.out;
         for (unsigned i = 0; i < n; ++i)
             y[i] = F(x[i]);
     };
@@ -112,64 +122,64 @@ std::vector<Case<T>> cases()
 {
     using D = Data<T>;
     return {
-        {"vClip", [](D& d, unsigned n) { vTNW_vClip(d.a.data(), T(-0.5), T(0.75), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vClip(d.a.data(), T(-0.5), T(0.75), d.out.data(), n); }},
-        {"vMax", [](D& d, unsigned n) { vTNW_vMax(d.a.data(), d.b.data(), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vMax(d.a.data(), d.b.data(), d.out.data(), n); }},
-        {"vMaxMag", [](D& d, unsigned n) { vTNW_vMaxMag(d.a.data(), d.b.data(), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vMaxMag(d.a.data(), d.b.data(), d.out.data(), n); }},
-        {"vDiv", [](D& d, unsigned n) { vTNW_vDiv(d.a.data(), d.b.data(), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vDiv(d.a.data(), d.b.data(), d.out.data(), n); }},
-        {"vsDiv", [](D& d, unsigned n) { vTNW_vsDiv(d.a.data(), T(3), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vsDiv(d.a.data(), T(3), d.out.data(), n); }},
-        {"vAbs", [](D& d, unsigned n) { vTNW_vAbs(d.a.data(), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vAbs(d.a.data(), d.out.data(), n); }},
-        {"vNeg", [](D& d, unsigned n) { vTNW_vNeg(d.a.data(), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vNeg(d.a.data(), d.out.data(), n); }},
-        {"vFrac", [](D& d, unsigned n) { vTNW_vFrac(d.a.data(), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vFrac(d.a.data(), d.out.data(), n); }},
-        {"vFloor", [](D& d, unsigned n) { vTNW_vFloor(d.a.data(), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vFloor(d.a.data(), d.out.data(), n); }},
-        {"vCopySign", [](D& d, unsigned n) { vTNW_vCopySign(d.a.data(), d.b.data(), d.out.data(), n); }, "kernel",
-         [](D& d, unsigned n) { k().vCopySign(d.a.data(), d.b.data(), d.out.data(), n); }},
-        {"vThreshold", [](D& d, unsigned n) { vTNW_vThreshold(d.a.data(), T(0.25), d.out.data(), n, false); },
-         "kernel", [](D& d, unsigned n) { k().vThreshold(d.a.data(), T(0.25), d.out.data(), n); }},
-        {"vMin", [](D& d, unsigned n) { vTNW_vMin(d.a.data(), d.b.data(), d.out.data(), n); }, "native",
-         [](D& d, unsigned n) { native::min(d.a.data(), d.b.data(), d.out.data(), n); }},
-        {"vsCrossfade", [](D& d, unsigned n) { vTNW_vsCrossfade(d.a.data(), d.b.data(), T(0.25), d.out.data(), n); },
-         "native", [](D& d, unsigned n) { native::crossfade(d.a.data(), d.b.data(), T(0.25), d.out.data(), n); }},
-        {"vCopy(T->int)", [](D& d, unsigned n) { vTNW_vCopy(d.a.data(), 1, d.ints.data(), 1, n); }, "native",
-         [](D& d, unsigned n) { native::truncToInt(d.a.data(), d.ints.data(), n); }},
-        {"vCopy(int->T)", [](D& d, unsigned n) { vTNW_vCopy(d.ints.data(), d.out.data(), n); }, "native",
-         [](D& d, unsigned n) { native::intToFloating(d.ints.data(), d.out.data(), n); }},
-        {"vInterp", [](D& d, unsigned n) { vTNW_vInterp(d.table.data(), d.pos.data(), d.out.data(), n, 0); },
-         "native", [](D& d, unsigned n) { native::linearInterp(d.table.data(), d.pos.data(), d.out.data(), n); }},
-        {"vRamp", [](D& d, unsigned n) { vTNW_vRamp(T(0.5), T(0.25), d.out.data(), n); }, "native",
-         [](D& d, unsigned n) { native::ramp(T(0.5), T(0.25), d.out.data(), n); }},
+        {"vClip", [](D& d, unsigned n) { vTNW_vClip(d.a, T(-0.5), T(0.75), d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vClip(d.a, T(-0.5), T(0.75), d.out, n); }},
+        {"vMax", [](D& d, unsigned n) { vTNW_vMax(d.a, d.b, d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vMax(d.a, d.b, d.out, n); }},
+        {"vMaxMag", [](D& d, unsigned n) { vTNW_vMaxMag(d.a, d.b, d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vMaxMag(d.a, d.b, d.out, n); }},
+        {"vDiv", [](D& d, unsigned n) { vTNW_vDiv(d.a, d.b, d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vDiv(d.a, d.b, d.out, n); }},
+        {"vsDiv", [](D& d, unsigned n) { vTNW_vsDiv(d.a, T(3), d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vsDiv(d.a, T(3), d.out, n); }},
+        {"vAbs", [](D& d, unsigned n) { vTNW_vAbs(d.a, d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vAbs(d.a, d.out, n); }},
+        {"vNeg", [](D& d, unsigned n) { vTNW_vNeg(d.a, d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vNeg(d.a, d.out, n); }},
+        {"vFrac", [](D& d, unsigned n) { vTNW_vFrac(d.a, d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vFrac(d.a, d.out, n); }},
+        {"vFloor", [](D& d, unsigned n) { vTNW_vFloor(d.a, d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vFloor(d.a, d.out, n); }},
+        {"vCopySign", [](D& d, unsigned n) { vTNW_vCopySign(d.a, d.b, d.out, n); }, "kernel",
+         [](D& d, unsigned n) { k().vCopySign(d.a, d.b, d.out, n); }},
+        {"vThreshold", [](D& d, unsigned n) { vTNW_vThreshold(d.a, T(0.25), d.out, n, false); },
+         "kernel", [](D& d, unsigned n) { k().vThreshold(d.a, T(0.25), d.out, n); }},
+        {"vMin", [](D& d, unsigned n) { vTNW_vMin(d.a, d.b, d.out, n); }, "native",
+         [](D& d, unsigned n) { native::min(d.a, d.b, d.out, n); }},
+        {"vsCrossfade", [](D& d, unsigned n) { vTNW_vsCrossfade(d.a, d.b, T(0.25), d.out, n); },
+         "native", [](D& d, unsigned n) { native::crossfade(d.a, d.b, T(0.25), d.out, n); }},
+        {"vCopy(T->int)", [](D& d, unsigned n) { vTNW_vCopy(d.a, 1, d.ints, 1, n); }, "native",
+         [](D& d, unsigned n) { native::truncToInt(d.a, d.ints, n); }},
+        {"vCopy(int->T)", [](D& d, unsigned n) { vTNW_vCopy(d.ints, d.out, n); }, "native",
+         [](D& d, unsigned n) { native::intToFloating(d.ints, d.out, n); }},
+        {"vInterp", [](D& d, unsigned n) { vTNW_vInterp(d.table, d.pos, d.out, n, 0); },
+         "native", [](D& d, unsigned n) { native::linearInterp(d.table, d.pos, d.out, n); }},
+        {"vRamp", [](D& d, unsigned n) { vTNW_vRamp(T(0.5), T(0.25), d.out, n); }, "native",
+         [](D& d, unsigned n) { native::ramp(T(0.5), T(0.25), d.out, n); }},
         {"vRealToComplex",
          [](D& d, unsigned n) {
-             vTNW_vRealToComplex(d.a.data(), d.b.data(), reinterpret_cast<TNWComplex<T>*>(d.out.data()), n);
+             vTNW_vRealToComplex(d.a, d.b, reinterpret_cast<TNWComplex<T>*>(d.out), n);
          },
-         "native", [](D& d, unsigned n) { native::splitToInterleaved(d.a.data(), d.b.data(), d.out.data(), n); }},
-        {"max", [](D& d, unsigned n) { T r; vTNW_max(d.a.data(), &r, n); benchmark::DoNotOptimize(r); }, nullptr, {}},
-        {"min", [](D& d, unsigned n) { T r; vTNW_min(d.a.data(), &r, n); benchmark::DoNotOptimize(r); }, nullptr, {}},
-        {"maxMag", [](D& d, unsigned n) { T r; vTNW_maxMag(d.a.data(), &r, n); benchmark::DoNotOptimize(r); },
+         "native", [](D& d, unsigned n) { native::splitToInterleaved(d.a, d.b, d.out, n); }},
+        {"max", [](D& d, unsigned n) { T r; vTNW_max(d.a, &r, n); benchmark::DoNotOptimize(r); }, nullptr, {}},
+        {"min", [](D& d, unsigned n) { T r; vTNW_min(d.a, &r, n); benchmark::DoNotOptimize(r); }, nullptr, {}},
+        {"maxMag", [](D& d, unsigned n) { T r; vTNW_maxMag(d.a, &r, n); benchmark::DoNotOptimize(r); },
          nullptr, {}},
         {"maxIndex",
          [](D& d, unsigned n) {
              T r;
              int i;
-             vTNW_maxIndex(d.a.data(), &r, &i, vTNW_Index_First, n);
+             vTNW_maxIndex(d.a, &r, &i, vTNW_Index_First, n);
              benchmark::DoNotOptimize(i);
          },
          nullptr, {}},
-        {"vExp", [](D& d, unsigned n) { vTNW_vExp(d.a.data(), d.out.data(), n); }, "libm", libmLoop<T, libmExp<T>>(false)},
-        {"vLog", [](D& d, unsigned n) { vTNW_vLog(d.positive.data(), d.out.data(), n); }, "libm",
+        {"vExp", [](D& d, unsigned n) { vTNW_vExp(d.a, d.out, n); }, "libm", libmLoop<T, libmExp<T>>(false)},
+        {"vLog", [](D& d, unsigned n) { vTNW_vLog(d.positive, d.out, n); }, "libm",
          libmLoop<T, libmLog<T>>(true)},
-        {"vSin", [](D& d, unsigned n) { vTNW_vSin(d.a.data(), d.out.data(), n); }, "libm", libmLoop<T, libmSin<T>>(false)},
-        {"vCos", [](D& d, unsigned n) { vTNW_vCos(d.a.data(), d.out.data(), n); }, "libm", libmLoop<T, libmCos<T>>(false)},
-        {"vPow", [](D& d, unsigned n) { vTNW_vPow(d.positive.data(), d.a.data(), d.out.data(), n); }, nullptr, {}},
-        {"vAtan2", [](D& d, unsigned n) { vTNW_vAtan2(d.a.data(), d.b.data(), d.out.data(), n); }, nullptr, {}},
+        {"vSin", [](D& d, unsigned n) { vTNW_vSin(d.a, d.out, n); }, "libm", libmLoop<T, libmSin<T>>(false)},
+        {"vCos", [](D& d, unsigned n) { vTNW_vCos(d.a, d.out, n); }, "libm", libmLoop<T, libmCos<T>>(false)},
+        {"vPow", [](D& d, unsigned n) { vTNW_vPow(d.positive, d.a, d.out, n); }, nullptr, {}},
+        {"vAtan2", [](D& d, unsigned n) { vTNW_vAtan2(d.a, d.b, d.out, n); }, nullptr, {}},
     };
 }
 

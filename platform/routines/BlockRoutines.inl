@@ -956,7 +956,8 @@ void hannWindow(T* c, Length n)
 
 // ---- Element-wise mathematical functions -----------------------------------------------------
 // The vector classes run every element through the vector function, the tail through one more
-// call on a padded copy, so that an element's result does not depend on where it lies.
+// call on a padded copy, so that an element's result does not depend on where it lies. A function
+// that a class has no vector form of (the width file says which) runs the C library's loop.
 
 inline Length countOf(int const* n)
 {
@@ -968,7 +969,16 @@ inline void mapMath(T* const (&out)[Outputs], T const* const (&in)[Inputs], int 
 {
     Length const n = countOf(count);
     Length i = 0;
-    if constexpr (vectorised)
+    // A function without a vector form in this class runs as the plain loop below.
+    constexpr bool vectorForm = [] {
+        if constexpr (Inputs == 1 && Outputs == 1)
+            return std::is_invocable_v<F, Vec<T>>;
+        else if constexpr (Inputs == 2)
+            return std::is_invocable_v<F, Vec<T>, Vec<T>>;
+        else
+            return std::is_invocable_v<F, Vec<T>, Vec<T>&, Vec<T>&>;
+    }();
+    if constexpr (vectorised && vectorForm)
     {
         constexpr Length W = lanes<T>;
         auto const one = [&](auto const& read, auto const& write) {
@@ -1024,17 +1034,17 @@ inline void mapMath(T* const (&out)[Outputs], T const* const (&in)[Inputs], int 
 template <typename T>
 void vecSin(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) { return mathSin(v); });
+    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathSin(v); } { return mathSin(v); });
 }
 template <typename T>
 void vecCos(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) { return mathCos(v); });
+    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathCos(v); } { return mathCos(v); });
 }
 template <typename T>
 void vecSinCos(T* s, T* c, T const* x, int const* n)
 {
-    mapMath<T, 1, 2>({s, c}, {x}, n, [](auto v, auto& sv, auto& cv) {
+    mapMath<T, 1, 2>({s, c}, {x}, n, [](auto v, auto& sv, auto& cv) requires requires { mathSin(v), mathCos(v); } {
         sv = mathSin(v);
         cv = mathCos(v);
     });
@@ -1042,22 +1052,22 @@ void vecSinCos(T* s, T* c, T const* x, int const* n)
 template <typename T>
 void vecExp(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) { return mathExp(v); });
+    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathExp(v); } { return mathExp(v); });
 }
 template <typename T>
 void vecLog(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) { return mathLog(v); });
+    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathLog(v); } { return mathLog(v); });
 }
 template <typename T>
 void vecAtan(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) { return mathAtan(v); });
+    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathAtan(v); } { return mathAtan(v); });
 }
 template <typename T>
 void vecAtan2(T* y, T const* a, T const* b, int const* n)
 {
-    mapMath<T, 2, 1>({y}, {a, b}, n, [](auto u, auto v) { return mathAtan2(u, v); });
+    mapMath<T, 2, 1>({y}, {a, b}, n, [](auto u, auto v) requires requires { mathAtan2(u, v); } { return mathAtan2(u, v); });
 }
 // The exact ones need no padded tail: their scalar forms give the same bits.
 
@@ -1089,7 +1099,7 @@ void vecCopySign(T* y, T const* mag, T const* sign, int const* n)
 template <typename T>
 void vecPow(T* y, T const* exponent, T const* base, int const* n)
 {
-    mapMath<T, 2, 1>({y}, {base, exponent}, n, [](auto b, auto e) { return mathPow(b, e); });
+    mapMath<T, 2, 1>({y}, {base, exponent}, n, [](auto b, auto e) requires requires { mathPow(b, e); } { return mathPow(b, e); });
 }
 
 // ---- FFT packing -----------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 // 128-bit vectors (TNWSSE41): rounding, square root and lane masks, and the
-// element-wise maths on SLEEF's 1-ulp functions of its SSE4.1 build.
+// element-wise maths on SLEEF's 1-ulp functions of its SSE4.1 build. Cosine (and so sincos), the
+// double logarithm and the powers have no vector form here: the C library's loop runs them faster
+// on this class.
 
 inline VecF truncate(VecF v) { return _mm_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
 inline VecD truncate(VecD v) { return _mm_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
@@ -21,13 +23,8 @@ inline unsigned laneBits(BitsD m) { return unsigned(_mm_movemask_pd((__m128d)m))
 
 inline VecF mathSin(VecF v) { return Sleef_sinf4_u10sse4(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind2_u10sse4(v); }
-inline VecF mathCos(VecF v) { return Sleef_cosf4_u10sse4(v); }
-inline VecD mathCos(VecD v) { return Sleef_cosd2_u10sse4(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd2_u10sse4(v); }
-inline VecD mathLog(VecD v) { return Sleef_logd2_u10sse4(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf4_u10sse4(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand2_u10sse4(v); }
 inline VecF mathAtan2(VecF y, VecF x) { return Sleef_atan2f4_u10sse4(y, x); }
 inline VecD mathAtan2(VecD y, VecD x) { return Sleef_atan2d2_u10sse4(y, x); }
-inline VecF mathPow(VecF b, VecF e) { return Sleef_powf4_u10sse4(b, e); }
-inline VecD mathPow(VecD b, VecD e) { return Sleef_powd2_u10sse4(b, e); }

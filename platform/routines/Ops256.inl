@@ -1,6 +1,7 @@
 // 256-bit vectors (TNWAVX, TNWAVXFMA, TNWAVX2FMA): rounding, square root and lane masks, and the
 // element-wise maths on SLEEF's 1-ulp functions for the class (its AVX2 build where the class has
-// AVX2, its AVX build otherwise).
+// AVX2, its AVX build otherwise, which has no vector form of the double logarithm and the float
+// power: the C library's loop runs them faster).
 
 inline VecF truncate(VecF v) { return _mm256_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
 inline VecD truncate(VecD v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
@@ -43,11 +44,9 @@ inline VecD mathSin(VecD v) { return Sleef_sind4_u10avx(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf8_u10avx(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd4_u10avx(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd4_u10avx(v); }
-inline VecD mathLog(VecD v) { return Sleef_logd4_u10avx(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf8_u10avx(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand4_u10avx(v); }
 inline VecF mathAtan2(VecF y, VecF x) { return Sleef_atan2f8_u10avx(y, x); }
 inline VecD mathAtan2(VecD y, VecD x) { return Sleef_atan2d4_u10avx(y, x); }
-inline VecF mathPow(VecF b, VecF e) { return Sleef_powf8_u10avx(b, e); }
 inline VecD mathPow(VecD b, VecD e) { return Sleef_powd4_u10avx(b, e); }
 #endif
