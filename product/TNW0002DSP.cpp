@@ -1063,8 +1063,14 @@ void TNW0002DSP::wowStage(unsigned n)
                 double const* y0 = src + k0 + int(i) - 2;
                 double const* y1 = src + k1 + int(i) - 1;
                 Doubles2 y[6];
-                for (unsigned j = 0; j < 6; ++j)
-                    y[j] = Doubles2{y0[j], y1[j]};
+                if (k1 == k0)
+                    // The usual case: the second window is the first moved on by one sample, so
+                    // each pair of points is two neighbours in the line.
+                    for (unsigned j = 0; j < 6; ++j)
+                        std::memcpy(&y[j], y0 + j, sizeof(Doubles2));
+                else
+                    for (unsigned j = 0; j < 6; ++j)
+                        y[j] = Doubles2{y0[j], y1[j]};
                 Doubles2 const r = interpolateSixPoints(y, f);
                 out[i] = r[0];
                 out[i + 1] = r[1];
