@@ -12,6 +12,7 @@ PACKAGES=(
     libxcursor-dev libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     libjpeg-dev libpng-dev zlib1g-dev
     locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth
+    python3-fonttools fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()

@@ -8,18 +8,63 @@
 #pragma once
 
 #include "RivetColorPalette.h"
+#include "RivetFonts.h"
+#include "RivetParagraph.h"
 
 #include <TNWChecked.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <deque>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace juce
 {
 
-class RivetLookAndFeel : public LookAndFeel_V4
+/// What the controls ask of the look and feel. The control base names it
+/// RivetControl::LookAndFeelMethods and passes its parameter index.
+class RivetControlLookAndFeelMethods
+{
+public:
+    virtual ~RivetControlLookAndFeelMethods() = default;
+    /// The opaque ARGB colour of a parameter's control; std::out_of_range "array::at" above 23.
+    virtual uint32_t getParameterColour(int parameterIndex) = 0;
+};
+
+/// A laid-out text's cache key: the text, then font id, size, colour and alignment (the style's font,
+/// stroke colour and stroke width take no part).
+struct TextLayoutKey
+{
+    std::string text;
+    RivetTextStyle style;
+    bool operator<(const TextLayoutKey& o) const;
+};
+
+/// Laid-out texts, first in first out, at most `capacity`. Message thread only.
+class TextLayoutCache
+{
+public:
+    explicit TextLayoutCache(int capacityLimit) : capacity(capacityLimit) {}
+    /// The paragraph of (text, style), laid out at width 300; made (and the oldest entry dropped when
+    /// full) on a miss. A hit does not change the order. Valid until the next get.
+    RivetParagraph& get(const std::string& text, const RivetTextStyle& style);
+
+    int capacity;
+    std::deque<TextLayoutKey> order;
+    std::map<TextLayoutKey, RivetParagraph> entries;
+};
+
+/// Draws `text` in font id 3 at `size`, centred horizontally by its measured width in the box, with the
+/// baseline at the box's middle plus half the cap height.
+void drawGlyphInBox(SkCanvas* canvas, const std::string& text, uint32_t colour, SkPoint topLeft, SkPoint bottomRight,
+                    float size);
+/// drawGlyphInBox over a rectangle.
+void drawCentredText(SkCanvas* canvas, const std::string& text, uint32_t colour, SkRect rect, float size);
+
+class RivetLookAndFeel : public LookAndFeel_V4, public RivetControlLookAndFeelMethods
 {
 public:
     /// Palette from the base list followed by the light list; theme 2 (drawn light); scale 100 %;
@@ -33,10 +78,36 @@ public:
     /// (other ids are ignored), then mirrors the palette into JUCE's colour table again.
     void setTheme(int value);
 
+    // ---- drawing overrides (message thread)
+    /// A plain font of height buttonHeight x 0.7.
+    Font getTextButtonFont(TextButton& button, int buttonHeight) override;
+    Rectangle<int> getTooltipBounds(const String& tipText, Point<int> screenPos, Rectangle<int> parentArea) override;
+    void drawTooltip(Graphics& g, const String& text, int width, int height) override;
+    void getIdealPopupMenuItemSizeWithOptions(const String& text, bool isSeparator, int standardMenuItemHeight,
+                                              int& idealWidth, int& idealHeight,
+                                              const PopupMenu::Options& options) override;
+    void drawPopupMenuItemWithOptions(Graphics& g, const Rectangle<int>& area, bool isHighlighted,
+                                      const PopupMenu::Item& item, const PopupMenu::Options& options) override;
+    int getDefaultScrollbarWidth() override { return 8; }
+    uint32_t getParameterColour(int parameterIndex) override;
+
+    /// getIdealPopupMenuItemSizeWithOptions, with section headers (bold, 7 higher, no icon).
+    void measurePopupMenuItem(const String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth,
+                              int& idealHeight, const PopupMenu::Options& options, bool isHeader);
+    /// The standard popup item (or header) in `area` on a canvas.
+    void drawPopupMenuItemOnCanvas(SkCanvas* canvas, const Rectangle<int>& area, bool isHighlighted,
+                                   const PopupMenu::Item& item, const PopupMenu::Options& options, bool isHeader);
+    /// The cache's paragraph of `text` in the regular 14-point style of `colour`.
+    RivetParagraph& regularTextLayout(TextLayoutCache& cache, const std::string& text, uint32_t colour);
+    /// The symbol-font icon (UTF-8) of a menu item's text; empty for none and for headers.
+    static std::string menuItemIcon(const std::string& text, bool isHeader);
+
     /// 1 dark; any other value light.
     std::atomic<int> theme{0};
     /// Interface scale in percent, written by the editor.
     std::atomic<int> uiScalePercent{0};
+    TextLayoutCache tooltipLayouts{2};
+    TextLayoutCache menuLayouts{20};
     RivetColorPalette palette;
 
 private:

@@ -17,6 +17,9 @@
 
 class GrRecordingContext;
 class SkSurface;
+class SkFont;
+class SkTextBlob;
+enum class SkTextEncoding;
 
 enum class SkClipOp
 {
@@ -92,6 +95,19 @@ public:
     /// kPolygon_PointMode: one open polyline. kPoints_PointMode: a dot per point.
     void drawPoints(PointMode mode, size_t count, const SkPoint points[], const SkPaint& paint);
     void drawPath(const SkPath& path, const SkPaint& paint);
+
+    // ---- text (the text library, tnw_skia_text, draws these)
+    /// The blob's glyph outlines with the blob's origin at (x, y), filled or stroked as the paint says.
+    /// Positions are not rounded; anti-aliasing is grayscale (a raster surface has no LCD information).
+    void drawTextBlob(const SkTextBlob* blob, SkScalar x, SkScalar y, const SkPaint& paint);
+    void drawTextBlob(const sk_sp<SkTextBlob>& blob, SkScalar x, SkScalar y, const SkPaint& paint)
+    {
+        drawTextBlob(blob.get(), x, y, paint);
+    }
+    /// The text's glyphs by the font's character map, advanced by their widths (no shaping), the
+    /// baseline's start at (x, y).
+    void drawSimpleText(const void* text, size_t byteLength, SkTextEncoding encoding, SkScalar x, SkScalar y,
+                        const SkFont& font, const SkPaint& paint);
 
     /// Size of the surface drawn into.
     SkISize getBaseLayerSize() const;

@@ -1,0 +1,146 @@
+#include "RivetFonts.h"
+
+#include <BinaryData.h>
+#include <RivetProductInfo.h>
+#include <TNWSupportPaths.h>
+
+#include <juce_core/juce_core.h>
+
+namespace juce
+{
+
+namespace
+{
+constexpr SkFourByteTag wghtTag = SkSetFourByteTag('w', 'g', 'h', 't');
+constexpr SkFourByteTag wdthTag = SkSetFourByteTag('w', 'd', 't', 'h');
+constexpr SkFourByteTag slntTag = SkSetFourByteTag('s', 'l', 'n', 't');
+
+sk_sp<SkTypeface> cloneAt(const SkTypeface& typeface, const RivetFontAxes& axes)
+{
+    std::vector<SkFontArguments::VariationPosition::Coordinate> coords;
+    for (const auto& [tag, value] : axes)
+        coords.push_back({tag, value});
+    return typeface.makeClone(
+        SkFontArguments().setVariationDesignPosition({coords.data(), int(coords.size())}).setCollectionIndex(0));
+}
+
+sk_sp<SkTypeface> numbersTypeface()
+{
+    static const sk_sp<SkTypeface> tf =
+        makeTypefaceFromData(BinaryData::TnwNumbersCompressed_ttf, size_t(BinaryData::TnwNumbersCompressed_ttfSize));
+    return tf;
+}
+} // namespace
+
+bool usesDefaultVariableInstance()
+{
+    const auto os = SystemStats::getOperatingSystemType();
+    if ((os & SystemStats::MacOSX) == 0)
+        return false;
+    const int minor = os & 0xFF;
+    return minor >= 7 && minor <= 14;
+}
+
+sk_sp<SkTypeface> makeTypefaceFromData(const void* data, size_t size)
+{
+    return SkTypeface::MakeFromData(SkData::MakeWithCopy(data, size), 0);
+}
+
+sk_sp<SkTypeface> makeTextFontInstance(float wght, float wdth, float slnt)
+{
+    const std::string path = resolveSupportPath(variableTextFontPath());
+    sk_sp<SkTypeface> file = SkTypeface::MakeFromFile(path.c_str(), 0);
+    if (file == nullptr || usesDefaultVariableInstance())
+        return file; // a missing file has nothing to clone: the entry stays null
+    return cloneAt(*file, {{wghtTag, wght}, {wdthTag, wdth}, {slntTag, slnt}});
+}
+
+sk_sp<SkTypeface> typefaceForFont(int fontId)
+{
+    switch (fontId)
+    {
+    case fontTextItalic:
+    {
+        static const sk_sp<SkTypeface> tf = makeTextFontInstance(500, 90, -10);
+        return tf;
+    }
+    case fontTextBold:
+    {
+        static const sk_sp<SkTypeface> tf = makeTextFontInstance(800, 100, 0);
+        return tf;
+    }
+    case fontSymbols:
+    case fontNumbers:
+    case fontNumbersNarrow: return numbersTypeface();
+    case fontPluginSymbols:
+    {
+        static const sk_sp<SkTypeface> tf =
+            makeTypefaceFromData(BinaryData::PluginSymbols_otf, size_t(BinaryData::PluginSymbols_otfSize));
+        return tf;
+    }
+    case fontTextBoldNarrow:
+    {
+        static const sk_sp<SkTypeface> tf = makeTextFontInstance(800, 60, 0);
+        return tf;
+    }
+    case fontTextBoldNumbers:
+    {
+        static const sk_sp<SkTypeface> tf = makeTextFontInstance(800, 50, 0);
+        return tf;
+    }
+    case fontTextNarrowest:
+    {
+        static const sk_sp<SkTypeface> tf = makeTextFontInstance(500, 50, -10);
+        return tf;
+    }
+    case fontTextTableNumbers:
+    {
+        static const sk_sp<SkTypeface> tf = makeTextFontInstance(550, 80, 0);
+        return tf;
+    }
+    case fontSwissNumbers:
+    {
+        static const sk_sp<SkTypeface> tf = makeTextFontInstance(700, 50, 0);
+        return tf;
+    }
+    case fontCustomEmbed:
+    {
+        static const sk_sp<SkTypeface> tf =
+            makeTypefaceFromData(BinaryData::CustomEmbedFont_ttf, size_t(BinaryData::CustomEmbedFont_ttfSize));
+        return tf;
+    }
+    case fontTextVariable:
+    {
+        static const sk_sp<SkTypeface> tf =
+            SkTypeface::MakeFromFile(resolveSupportPath(secondTextFontPath()).c_str(), 0);
+        return tf;
+    }
+    default:
+    {
+        static const sk_sp<SkTypeface> tf = makeTextFontInstance(600, 90, 0);
+        return tf;
+    }
+    }
+}
+
+RivetTextStyle makeFont(int fontId, uint32_t colour, int alignment, uint32_t strokeColour, int strokeWidth, float size,
+                        const RivetFontAxes& axes)
+{
+    RivetTextStyle style;
+    style.fontId = fontId;
+    style.size = size;
+    style.colour = colour;
+    style.alignment = alignment;
+    style.strokeColour = strokeColour;
+    style.strokeWidth = strokeWidth;
+    sk_sp<SkTypeface> typeface = typefaceForFont(fontId);
+    if (!axes.empty() && typeface != nullptr && !usesDefaultVariableInstance())
+        typeface = cloneAt(*typeface, axes);
+    style.font = SkFont(std::move(typeface), size);
+    style.font.setEdging(SkFont::Edging::kSubpixelAntiAlias);
+    style.font.setHinting(SkFontHinting::kNone);
+    style.font.setSubpixel(true);
+    return style;
+}
+
+} // namespace juce

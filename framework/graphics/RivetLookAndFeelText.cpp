@@ -1,0 +1,276 @@
+// The look and feel's drawing: tooltips and popup-menu items drawn with the drawing layer, their
+// laid-out texts cached, the symbol glyphs of menu items, and the parameter colours.
+#include "RivetLookAndFeel.h"
+#include "RivetSkiaJuceComponent.h"
+
+#include <RivetParameterDescription.h>
+#include <SkUTF.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace juce
+{
+
+namespace
+{
+constexpr float layoutWidthForCaches = 300.0f;
+
+/// 8-bit channel value, ties to even (the default rounding mode).
+uint32_t scaledAlpha(uint32_t colour, float factor)
+{
+    const float a = std::nearbyint(float(colour >> 24) * factor);
+    return (colour & 0x00FFFFFFu) | (uint32_t(std::min(a, 255.0f)) << 24);
+}
+
+std::string utf8Of(SkUnichar c)
+{
+    std::string s;
+    SkUTF::AppendUTF8(s, c);
+    return s;
+}
+
+bool laidOut(const RivetParagraph& p) { return p.paragraph != nullptr && p.layoutWidth.isValid() && !p.empty; }
+} // namespace
+
+bool TextLayoutKey::operator<(const TextLayoutKey& o) const
+{
+    return std::tie(text, style.fontId, style.size, style.colour, style.alignment)
+         < std::tie(o.text, o.style.fontId, o.style.size, o.style.colour, o.style.alignment);
+}
+
+RivetParagraph& TextLayoutCache::get(const std::string& text, const RivetTextStyle& style)
+{
+    TextLayoutKey key{text, style};
+    auto it = entries.find(key);
+    if (it != entries.end())
+        return it->second;
+    if (int(entries.size()) >= capacity && !order.empty())
+    {
+        entries.erase(order.front());
+        order.pop_front();
+    }
+    RivetParagraph& p = entries[key];
+    p.reset(false);
+    p.addText(text, style);
+    p.layout(layoutWidthForCaches);
+    order.push_back(std::move(key));
+    return p;
+}
+
+void drawGlyphInBox(SkCanvas* canvas, const std::string& text, uint32_t colour, SkPoint topLeft, SkPoint bottomRight,
+                    float size)
+{
+    if (canvas == nullptr)
+        return;
+    const RivetTextStyle style = makeFont(fontSymbols, colour, 1, 0xFF111111, 0, size);
+    const float width = style.font.measureText(text.data(), text.size(), SkTextEncoding::kUTF8);
+    SkFontMetrics metrics;
+    style.font.getMetrics(&metrics);
+    const float x = topLeft.fX + ((bottomRight.fX - topLeft.fX) - width) / 2;
+    const float y = topLeft.fY + (bottomRight.fY - topLeft.fY) / 2 + metrics.fCapHeight / 2;
+    SkPaint paint;
+    paint.setAntiAlias(true);
+    paint.setColor(colour);
+    canvas->drawSimpleText(text.data(), text.size(), SkTextEncoding::kUTF8, x, y, style.font, paint);
+}
+
+void drawCentredText(SkCanvas* canvas, const std::string& text, uint32_t colour, SkRect rect, float size)
+{
+    drawGlyphInBox(canvas, text, colour, {rect.fLeft, rect.fTop}, {rect.fRight, rect.fBottom}, size);
+}
+
+Font RivetLookAndFeel::getTextButtonFont(TextButton&, int buttonHeight) { return Font(float(buttonHeight) * 0.7f); }
+
+RivetParagraph& RivetLookAndFeel::regularTextLayout(TextLayoutCache& cache, const std::string& text, uint32_t colour)
+{
+    return cache.get(text, makeFont(fontTextRegular, colour, 0, 0xFF111111, 0, 14));
+}
+
+std::string RivetLookAndFeel::menuItemIcon(const std::string& text, bool isHeader)
+{
+    if (isHeader)
+        return {};
+    static const std::map<std::string, SkUnichar> exact = {{"Language", 0xE11C},
+                                                           {"MIDI Learn", 0xE120},
+                                                           {"Diagnostics", 0xE11E},
+                                                           {"Preferences", 0xE104},
+                                                           {"Reset Meters", 0xE11F}};
+    if (const auto it = exact.find(text); it != exact.end())
+        return utf8Of(it->second);
+    static const std::string manual = "Manual", copyUrl = "Copy as URL";
+    if (text.size() >= 6 && text.compare(text.size() - manual.size(), manual.size(), manual) == 0)
+        return utf8Of(0xE11B);
+    if (text.size() >= 11 && text.compare(0, copyUrl.size(), copyUrl) == 0)
+        return utf8Of(0xE11D);
+    return {};
+}
+
+Rectangle<int> RivetLookAndFeel::getTooltipBounds(const String& tipText, Point<int> screenPos, Rectangle<int> parentArea)
+{
+    const RivetParagraph& p = regularTextLayout(tooltipLayouts, tipText.toStdString(), 0);
+    int w = 10, h = 2;
+    if (laidOut(p))
+    {
+        w = int(p.paragraph->getLongestLine() + 10);
+        h = int(p.paragraph->getHeight() + 2);
+    }
+    // A stored scale of 0 or below would divide by zero: such a preference places tooltips at 100 %.
+    int percent = uiScalePercent.load();
+    if (percent <= 0)
+        percent = 100;
+    const double s = double(percent) * 0.01;
+    const int left = int(std::floor(parentArea.getX() / s)), top = int(std::floor(parentArea.getY() / s));
+    const int right = int(std::ceil(parentArea.getRight() / s)), bottom = int(std::ceil(parentArea.getBottom() / s));
+    const int px = std::clamp(screenPos.x, left, std::max(left, right));
+    const int py = std::clamp(screenPos.y, top, std::max(top, bottom));
+    int x = px + 8, y = py + 18;
+    if (x + w > right)
+        x = px - w - 8;
+    if (y + h > bottom)
+        y = py - h - 8;
+    return {x, y, w, h};
+}
+
+void RivetLookAndFeel::drawTooltip(Graphics& g, const String& text, int width, int height)
+{
+    const uint32_t background = palette.find(TooltipWindow::backgroundColourId);
+    const uint32_t textColour = palette.find(TooltipWindow::textColourId);
+    RivetParagraph& p = regularTextLayout(tooltipLayouts, text.toStdString(), textColour);
+    paintSkiaIntoGraphics(
+        g,
+        [&](SkCanvas* canvas) {
+            if (canvas == nullptr)
+                return;
+            SkPaint fill;
+            fill.setAntiAlias(true);
+            fill.setColor(background);
+            canvas->drawRect(SkRect::MakeWH(float(width), float(height)), fill);
+            if (laidOut(p))
+                p.paragraph->paint(canvas, 5, 1);
+        },
+        Rectangle<float>(0, 0, float(width), float(height)));
+}
+
+void RivetLookAndFeel::getIdealPopupMenuItemSizeWithOptions(const String& text, bool isSeparator,
+                                                            int standardMenuItemHeight, int& idealWidth,
+                                                            int& idealHeight, const PopupMenu::Options& options)
+{
+    measurePopupMenuItem(text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight, options, false);
+}
+
+void RivetLookAndFeel::measurePopupMenuItem(const String& text, bool isSeparator, int, int& idealWidth,
+                                            int& idealHeight, const PopupMenu::Options& options, bool isHeader)
+{
+    if (isSeparator)
+    {
+        idealWidth = 50;
+        idealHeight = 8;
+        return;
+    }
+    const uint32_t c = palette.find(PopupMenu::textColourId);
+    const std::string utf8 = text.toStdString();
+    const RivetParagraph& p = isHeader ? menuLayouts.get(utf8, makeFont(fontTextBold, c, 0, 0xFF111111, 0, 14))
+                                       : regularTextLayout(menuLayouts, utf8, c);
+    float width = 0, height = 0;
+    if (laidOut(p))
+        width = p.paragraph->getLongestLine(), height = p.paragraph->getHeight();
+    idealHeight = int(height) + (isHeader ? 7 : 4);
+    idealWidth = int(width) + 34;
+    if (!menuItemIcon(utf8, isHeader).empty())
+        idealWidth += 30;
+    else
+        idealWidth += options.getMinimumWidth();
+}
+
+void RivetLookAndFeel::drawPopupMenuItemWithOptions(Graphics& g, const Rectangle<int>& area, bool isHighlighted,
+                                                    const PopupMenu::Item& item, const PopupMenu::Options& options)
+{
+    const Rectangle<int> clip = g.getClipBounds();
+    paintSkiaIntoGraphics(
+        g,
+        [&](SkCanvas* canvas) {
+            if (canvas != nullptr)
+                drawPopupMenuItemOnCanvas(canvas, area, isHighlighted, item, options, false);
+        },
+        Rectangle<float>(0, 0, float(clip.getWidth()), float(clip.getHeight())));
+}
+
+void RivetLookAndFeel::drawPopupMenuItemOnCanvas(SkCanvas* canvas, const Rectangle<int>& area, bool isHighlighted,
+                                                 const PopupMenu::Item& item, const PopupMenu::Options&, bool isHeader)
+{
+    const int ax = area.getX(), ay = area.getY(), aw = area.getWidth(), ah = area.getHeight();
+    bool hasSubMenu = false;
+    if (item.subMenu != nullptr)
+    {
+        hasSubMenu = item.itemID == 0;
+        for (PopupMenu::MenuItemIterator it(*item.subMenu); !hasSubMenu && it.next();)
+            hasSubMenu = !it.getItem().isSeparator;
+    }
+    SkPaint paint;
+    paint.setAntiAlias(true);
+    uint32_t textColour = 0;
+    const bool haveTextColour = palette.lookup(PopupMenu::textColourId, textColour);
+    if (item.isSeparator)
+    {
+        paint.setColor(haveTextColour ? ((textColour & 0x00FFFFFFu) | 0x26000000u) : 0x26000000u);
+        paint.setStyle(SkPaint::kStroke_Style);
+        paint.setStrokeWidth(1);
+        canvas->drawLine(10, 5, float(aw - 10), 5, paint);
+        return;
+    }
+    uint32_t t = item.colour.getARGB() != 0 ? item.colour.getARGB() : textColour;
+    const int rx = ax + 1, ry = ay + 1, rw = std::max(aw - 2, 0), rh = std::max(ah - 2, 0);
+    if (isHighlighted && item.isEnabled)
+    {
+        paint.setColor(palette.find(PopupMenu::highlightedBackgroundColourId));
+        canvas->drawRect(SkRect::MakeXYWH(float(rx), float(ry), float(rw), float(rh)), paint);
+        t = palette.find(PopupMenu::highlightedTextColourId);
+    }
+    else
+        t = scaledAlpha(t, item.isEnabled ? 1.0f : 0.5f);
+
+    const int m = std::min(aw / 20, 5);
+    const int v = std::max(rw - 2 * m, 0);
+    const int x = rx + m;
+    const int c = std::min(v, isHeader ? 4 : 14);
+    const float top = float(ry), bottom = float(ry + rh);
+    if (item.isTicked)
+        drawGlyphInBox(canvas, "\xE2\x9C\x94", t, {float(x - 2), top}, {float(x + c - 2), bottom}, 16);
+    int rem = v - c;
+    if (hasSubMenu)
+    {
+        const int k = std::min(rem, 16);
+        drawGlyphInBox(canvas, utf8Of(0xE238), t, {float(x + v - k), top}, {float(x + v), bottom}, 16);
+        rem -= k;
+    }
+    const int s = x + c;
+    const std::string text = item.text.toStdString();
+    const std::string icon = menuItemIcon(text, isHeader);
+    if (!icon.empty())
+    {
+        const int k = std::min(rem, hasSubMenu ? 16 : 30);
+        drawGlyphInBox(canvas, icon, scaledAlpha(t, 0.75f), {float(s + rem - k), top}, {float(s + rem), bottom}, 14);
+    }
+    RivetParagraph& p = isHeader ? menuLayouts.get(text, makeFont(fontTextBold, t, 0, 0xFF111111, 0, 14))
+                                 : regularTextLayout(menuLayouts, text, t);
+    if (laidOut(p))
+        p.paragraph->paint(canvas, float(s), float(ry) + (isHeader ? 4.0f : 2.0f));
+}
+
+uint32_t RivetLookAndFeel::getParameterColour(int parameterIndex)
+{
+    const RivetParameterDescription& d = parameterDescriptions().at(parameterIndex);
+    const float* rgb = theme.load() == 1 ? d.darkColour : d.lightColour;
+    auto channel = [](float v) -> uint32_t {
+        if (!(v > 0))
+            return 0;
+        if (v >= 1)
+            return 255;
+        return uint32_t(std::nearbyint(v * 255.0f));
+    };
+    return 0xFF000000u | (channel(rgb[0]) << 16) | (channel(rgb[1]) << 8) | channel(rgb[2]);
+}
+
+} // namespace juce

@@ -1,0 +1,86 @@
+#include "RivetParagraph.h"
+
+#include <SkFontMgr.h>
+
+namespace juce
+{
+
+namespace tl = skia::textlayout;
+
+sk_sp<tl::FontCollection> rivetFontCollection()
+{
+    static const sk_sp<tl::FontCollection> collection = [] {
+        auto provider = sk_make_sp<tl::TypefaceFontProvider>();
+        for (int id : {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 13, 11})
+            provider->registerTypeface(typefaceForFont(id), SkString(fontFamilyName(id)));
+        auto fc = sk_make_sp<tl::FontCollection>();
+        fc->setDefaultFontManager(SkFontMgr::RefDefault());
+        fc->setAssetFontManager(provider);
+        return fc;
+    }();
+    return collection;
+}
+
+void RivetParagraph::reset(bool withEllipsis)
+{
+    layoutWidth = TNWChecked<float>();
+    alignment = 1;
+    empty = true;
+    tl::ParagraphStyle style;
+    if (withEllipsis)
+        style.setEllipsis(SkString("\xE2\x80\xA6"));
+    builder = tl::ParagraphBuilder::make(style, rivetFontCollection());
+    paragraph.reset();
+}
+
+void RivetParagraph::addText(const std::string& text, const RivetTextStyle& style)
+{
+    if (builder == nullptr)
+        return;
+    tl::TextStyle ts;
+    ts.setFontFamilies({SkString(fontFamilyName(style.fontId))});
+    ts.setColor(style.colour);
+    ts.setFontSize(style.size);
+    ts.addFontFeature(SkString("tnum"), 1);
+    alignment = style.alignment;
+    builder->pushStyle(ts);
+    builder->addText(text.c_str());
+    builder->pop();
+    layoutWidth = TNWChecked<float>();
+    empty = false;
+}
+
+void RivetParagraph::layout(float width)
+{
+    if (empty || builder == nullptr)
+        return;
+    if (layoutWidth.isValid() && layoutWidth.get() == width)
+        return;
+    layoutWidth = width;
+    paragraph = builder->Build();
+    paragraph->updateTextAlign(alignment == 2 ? tl::TextAlign::kRight
+                                              : (alignment == 1 ? tl::TextAlign::kCenter : tl::TextAlign::kLeft));
+    paragraph->layout(width);
+}
+
+void RivetParagraph::paintAligned(SkCanvas* canvas, int horizontal, int vertical, SkRect box)
+{
+    if (paragraph == nullptr || empty)
+        return;
+    const float width = layoutWidth.get(); // throws for text added since the last layout
+    const float h = paragraph->getHeight();
+    const float x = horizontal == 0 ? box.fLeft
+                  : horizontal == 2 ? box.fRight - width
+                                    : box.fLeft + (box.width() - width) / 2;
+    const float y = vertical == 0 ? box.fTop : vertical == 2 ? box.fBottom - h : box.fTop + (box.height() - h) / 2;
+    paragraph->paint(canvas, x + paintOffset.fX, y + paintOffset.fY);
+}
+
+TNWChecked<float> RivetParagraph::height() const
+{
+    if (paragraph == nullptr || !layoutWidth.isValid())
+        return {};
+    return paragraph->getHeight();
+}
+
+} // namespace juce

@@ -1,0 +1,493 @@
+// Writes the editor's drawing description, RvDrawing.json.gz, from the product tables: the pane
+// backgrounds from the editor layout, the control backgrounds and labels from the parameter
+// descriptions, the choice labels from their value labels and the HUD labels from the HUD table.
+// Labels are text outlines, so the plug-in draws them without a font.
+//
+// Usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>
+//
+// The output depends only on the tables and the font: coordinates are rounded to 0.01 px, objects
+// are written with sorted keys, and the gzip member carries no file name and time 0, so a rebuild
+// over unchanged inputs writes the same bytes.
+
+#include "DrawingGeneratorText.h"
+#include "RivetEditorLayout.h"
+#include "RivetParameterDescription.h"
+
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using json = nlohmann::json;
+
+namespace
+{
+// Authored colours, ARGB.
+struct Colours
+{
+    std::uint32_t light;
+    std::uint32_t dark;
+};
+constexpr Colours mainPanel{0xFFF2F2F2u, 0xFF0D0D0Du};
+constexpr Colours sidebar{0xFFE3E3E3u, 0xFF1F1F1Fu};
+constexpr Colours bottomStrip{0xFFE8E8E8u, 0xFF171717u};
+constexpr Colours advancedPane{0xFFF7F7F7u, 0xFF1A1A1Au};
+constexpr Colours line{0x1F000000u, 0x1FFFFFFFu};
+constexpr Colours well{0xFFE0E0E0u, 0xFF2A2A2Au};
+constexpr Colours ink{0xD9000000u, 0xD9FFFFFFu};
+constexpr std::uint32_t hudInk = 0xFF000000u;
+constexpr float shadowRadius = 8.0f;
+constexpr float shadowAlpha = 0.25f;
+
+constexpr float labelSize = 9.0f;
+constexpr float groupLabelSize = 10.0f;
+constexpr float scaleNumberSize = 8.0f;
+
+json colourFill(std::uint32_t argb) { return json::array({"f", argb}); }
+
+json style(const json& fill, const json* stroke = nullptr)
+{
+    json s = json::object();
+    if (!fill.is_null())
+        s["fill"] = fill;
+    if (stroke != nullptr)
+        s["stroke"] = *stroke;
+    return s;
+}
+
+json canvasBounds() { return json::array({0, 0, 793, 402}); }
+
+json rectBounds(const Box& b) { return json::array({round2(b.x), round2(b.y), round2(b.w), round2(b.h)}); }
+
+/// A filled shape in both themes.
+json filledEntry(const std::string& label, const PathData& path, Colours c, const json& bounds)
+{
+    json e = json::object();
+    e["label"] = label;
+    e["default"] = style(colourFill(c.light));
+    e["dark"] = style(colourFill(c.dark));
+    writePath(e, path);
+    e["bounds"] = bounds;
+    return e;
+}
+
+/// A 1-px outline in both themes (no fill).
+json strokedEntry(const std::string& label, const PathData& path, Colours c, const json& bounds)
+{
+    json e = json::object();
+    e["label"] = label;
+    const json light = json::array({c.light, 1});
+    const json dark = json::array({c.dark, 1});
+    e["default"] = style(json(), &light);
+    e["dark"] = style(json(), &dark);
+    writePath(e, path);
+    e["bounds"] = bounds;
+    return e;
+}
+
+/// A soft shadow of `path` seen only inside `clip`: a transparent fill and a shadow, the same in
+/// both themes (no "dark" style).
+json shadowEntry(const std::string& label, const PathData& path, const Box& clip)
+{
+    json e = json::object();
+    e["label"] = label;
+    json s = json::object();
+    s["fill"] = colourFill(0);
+    s["shadow"] = json::array({shadowRadius, shadowAlpha, rectBounds(clip), 0});
+    e["default"] = s;
+    writePath(e, path);
+    e["bounds"] = canvasBounds();
+    return e;
+}
+
+/// Text outline entry in the ink colours.
+json textEntry(const std::string& label, const TextOutline& text, Colours c)
+{
+    json e = json::object();
+    e["label"] = label;
+    e["default"] = style(colourFill(c.light));
+    e["dark"] = style(colourFill(c.dark));
+    writePath(e, text.path);
+    e["bounds"] = rectBounds(text.ink);
+    return e;
+}
+
+Box toBox(const juce::Rectangle<float>& r) { return {r.getX(), r.getY(), r.getWidth(), r.getHeight()}; }
+
+PathData verticalLine(float x, float y0, float y1)
+{
+    PathData p;
+    p.moveTo(x + 0.5f, y0);
+    p.lineTo(x + 0.5f, y1);
+    return p;
+}
+
+PathData horizontalLine(float y, float x0, float x1)
+{
+    PathData p;
+    p.moveTo(x0, y + 0.5f);
+    p.lineTo(x1, y + 0.5f);
+    return p;
+}
+
+/// "bg": the main pane with the sidebar and the bottom strip.
+json mainBackground()
+{
+    json list = json::array();
+    // The main panel rectangle; the contour closes on its start point, as the panel was drawn.
+    PathData panel;
+    panel.moveTo(0, 380);
+    panel.lineTo(395, 380);
+    panel.lineTo(395, 0);
+    panel.lineTo(0, 0);
+    panel.lineTo(0, 380);
+    panel.close();
+    list.push_back(filledEntry("main panel", panel, mainPanel, canvasBounds()));
+    list.push_back(filledEntry("sidebar", PathData::rect(toBox(sidebarBounds())), sidebar, canvasBounds()));
+    list.push_back(filledEntry("bottom strip", PathData::rect(toBox(bottomBarBounds())), bottomStrip, canvasBounds()));
+    const auto& descriptions = parameterDescriptions();
+    for (int p = 1; p <= 4; ++p)
+    {
+        const auto& b = descriptions.at(static_cast<std::size_t>(p)).bounds;
+        list.push_back(strokedEntry("separator after column " + std::to_string(p),
+                                    verticalLine(b.getRight() - 1.0f, b.getY(), b.getBottom()), line,
+                                    canvasBounds()));
+    }
+    const Box side = toBox(sidebarBounds());
+    list.push_back(shadowEntry("sidebar shadow", PathData::rect(side), {side.x - 10.0f, side.y, 10.0f, side.h}));
+    return list;
+}
+
+/// "bg-adv": the advanced pane, its bottom strip, the group separators and its shadow.
+json advancedBackground()
+{
+    json list = json::array();
+    const Box pane = toBox(advancedPaneBounds());
+    list.push_back(filledEntry("advanced pane", PathData::rect(pane), advancedPane, canvasBounds()));
+    const Box strip{pane.x, 380.0f, pane.w, 22.0f};
+    list.push_back(filledEntry("advanced bottom strip", PathData::rect(strip), bottomStrip, canvasBounds()));
+    const auto& d = parameterDescriptions();
+    // Between the compressor, wow/flutter and lo-fi groups, down to the sidechain row.
+    const float groupsBottom = d.at(18).bounds.getY();
+    for (int p : {10, 13})
+    {
+        const float x = d.at(static_cast<std::size_t>(p)).bounds.getX();
+        list.push_back(strokedEntry("separator before parameter " + std::to_string(p),
+                                    verticalLine(x, pane.y, groupsBottom), line, canvasBounds()));
+    }
+    list.push_back(strokedEntry("separator above the sidechain row", horizontalLine(groupsBottom, pane.x, pane.x + pane.w),
+                                line, canvasBounds()));
+    list.push_back(strokedEntry("separator above the digital reference",
+                                horizontalLine(d.at(17).bounds.getY(), pane.x, pane.x + pane.w), line,
+                                canvasBounds()));
+    list.push_back(shadowEntry("advanced pane shadow", PathData::rect(pane), {pane.x - 10.0f, pane.y, 10.0f, pane.h}));
+    return list;
+}
+
+/// A group label centred in `band` (canvas coordinates).
+json groupLabel(const TextSetter& setter, const std::string& text, const Box& band)
+{
+    return textEntry(text, setter.fit(text, groupLabelSize, band), ink);
+}
+
+json mainGroupLabels(const TextSetter& setter)
+{
+    static const char* const names[] = {"INPUT", "COMPRESS", "WOW/FLUTTER", "LO-FI", "OUTPUT"};
+    json list = json::array();
+    const auto& d = parameterDescriptions();
+    for (int p = 1; p <= 5; ++p)
+    {
+        const auto& row = d.at(static_cast<std::size_t>(p));
+        // The band above the track.
+        const Box band{row.bounds.getX(), row.bounds.getY(), row.bounds.getWidth(), row.activeBounds.getY()};
+        list.push_back(groupLabel(setter, names[p - 1], band));
+    }
+    return json{{"en", list}};
+}
+
+json advancedGroupLabels(const TextSetter& setter)
+{
+    const auto& d = parameterDescriptions();
+    json list = json::array();
+    const float top = advancedPaneBounds().getY();
+    const auto above = [&](int first, int last) {
+        const float x0 = d.at(static_cast<std::size_t>(first)).bounds.getX();
+        const float x1 = d.at(static_cast<std::size_t>(last)).bounds.getRight();
+        const float y1 = d.at(static_cast<std::size_t>(first)).bounds.getY();
+        return Box{x0, top, x1 - x0, y1 - top};
+    };
+    list.push_back(groupLabel(setter, "COMPRESSOR", above(7, 8)));
+    list.push_back(groupLabel(setter, "WOW/FLUTTER", above(10, 12)));
+    list.push_back(groupLabel(setter, "LO-FI", above(13, 15)));
+    const auto& first = d.at(18).bounds;
+    const float x0 = advancedPaneBounds().getX();
+    list.push_back(groupLabel(setter, "SIDECHAIN", {x0, first.getY(), first.getX() - x0, first.getHeight()}));
+    return json{{"en", list}};
+}
+
+const char* parameterLabelText(int p)
+{
+    switch (p)
+    {
+        case 6: return "MIX";
+        case 7: return "ATTACK";
+        case 8: return "RELEASE";
+        case 9: return "STEREO LINK";
+        case 10: return "MIX";
+        case 11: return "SPEED";
+        case 12: return "PHASE";
+        case 13: return "NOISE";
+        case 14: return "TYPE";
+        case 15: return "CRUNCH";
+        case 17: return "DIGITAL REF";
+        case 19: return "EXTERNAL";
+        case 20: return "TILT";
+        default: return nullptr;
+    }
+}
+
+/// Where a parameter label goes, in the control's own coordinates: above the active area when
+/// there is room for a line, else the largest free band of the control's box around it.
+Box labelBand(const RivetParameterDescription& row)
+{
+    const float w = row.bounds.getWidth();
+    const float h = row.bounds.getHeight();
+    const auto& a = row.activeBounds;
+    if (a.getY() >= 12.0f)
+        return {0.0f, 0.0f, w, a.getY()};
+    const Box bands[] = {
+        {0.0f, 0.0f, w, a.getY()},                       // above
+        {0.0f, a.getBottom(), w, h - a.getBottom()},     // below
+        {0.0f, 0.0f, a.getX(), h},                       // left
+        {a.getRight(), 0.0f, w - a.getRight(), h},       // right
+    };
+    const Box* best = &bands[0];
+    for (const Box& b : bands)
+        if (b.w * b.h > best->w * best->h)
+            best = &b;
+    return *best;
+}
+
+json parameterLabels(const TextSetter& setter)
+{
+    json all = json::object();
+    const auto& d = parameterDescriptions();
+    for (int p = 0; p < parameterCount; ++p)
+    {
+        json list = json::array();
+        if (const char* text = parameterLabelText(p))
+            list.push_back(textEntry(text, setter.fit(text, labelSize, labelBand(d.at(static_cast<std::size_t>(p)))), ink));
+        all[std::to_string(p)] = json{{"en", list}};
+    }
+    return all;
+}
+
+/// A scale legend as the row's number format writes it, without unit, and without a zero fraction
+/// ("-24", "0.1", "8").
+std::string scaleNumber(const RivetParameterDescription& row, float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, row.format != nullptr ? row.format : "%g", static_cast<double>(value));
+    std::string s = text;
+    if (const auto dot = s.find('.'); dot != std::string::npos)
+    {
+        std::size_t end = s.size();
+        while (end > dot + 1 && s[end - 1] == '0')
+            --end;
+        if (end == dot + 1)
+            end = dot;
+        s.erase(end);
+    }
+    if (s == "-0")
+        s = "0";
+    if (!s.empty() && s[0] == '+')
+        s.erase(0, 1);
+    return s;
+}
+
+json controlBackground(const TextSetter& setter, const RivetParameterDescription& row)
+{
+    json list = json::array();
+    const Box active = toBox(row.activeBounds);
+    const std::string name = row.name != nullptr ? row.name : "";
+    switch (row.controlType)
+    {
+        case 0: // slider: the track with its scale legends
+        {
+            list.push_back(filledEntry(name + " track", PathData::roundedRect(active, row.cornerRadius), well,
+                                       rectBounds(active)));
+            for (const ScaleMark& mark : row.scaleMarks)
+            {
+                const std::string text = scaleNumber(row, mark.value);
+                const float centre = 0.5f * (mark.from + mark.to);
+                TextOutline outline = row.isHorizontal
+                                          ? setter.placeCentredX(text, scaleNumberSize, centre, active.y + 2.0f)
+                                          : setter.placeCentredY(text, scaleNumberSize, active.x + 3.0f, centre);
+                list.push_back(textEntry(name + " scale " + text, outline, ink));
+            }
+            break;
+        }
+        case 6: // number control: a well
+            list.push_back(filledEntry(name + " well", PathData::roundedRect(active, row.cornerRadius), well,
+                                       rectBounds(active)));
+            break;
+        case 7:
+        case 8: // toggle: an outline around each value rectangle
+            for (std::size_t v = 0; v < row.valueRects.size(); ++v)
+            {
+                const auto r = row.valueRects[v].translated(-row.bounds.getX(), -row.bounds.getY());
+                const Box b = toBox(r);
+                list.push_back(strokedEntry(name + " value " + std::to_string(v),
+                                            PathData::roundedRect(b.inset(0.5f), row.cornerRadius), line, rectBounds(b)));
+            }
+            break;
+        default: // indexed controls: an outline of the press area
+            list.push_back(strokedEntry(name + " outline", PathData::roundedRect(active.inset(0.5f), row.cornerRadius),
+                                        line, rectBounds(active)));
+            break;
+    }
+    return list;
+}
+
+json parameterBackgrounds(const TextSetter& setter)
+{
+    json all = json::object();
+    const auto& d = parameterDescriptions();
+    for (int p = 0; p < parameterCount; ++p)
+    {
+        if (p == 18)
+            continue; // the sidechain listen button draws itself
+        all[std::to_string(p)] = controlBackground(setter, d.at(static_cast<std::size_t>(p)));
+    }
+    return all;
+}
+
+/// A label drawn from (0, 0): the reader centres it in its own box.
+json originLabel(const TextSetter& setter, const std::string& text, float maxWidth, float maxHeight, Colours c)
+{
+    TextOutline outline = setter.fit(text, labelSize, {0.0f, 0.0f, maxWidth, maxHeight});
+    outline.moveTo(0.0f, 0.0f);
+    return textEntry(text, outline, c);
+}
+
+json choiceLabels(const TextSetter& setter)
+{
+    json all = json::object();
+    const auto& d = parameterDescriptions();
+    for (int p : {0, 9, 11, 14, 16, 18, 21})
+    {
+        const auto& row = d.at(static_cast<std::size_t>(p));
+        json choices = json::object();
+        for (std::size_t c = 0; c < row.valueLabels.size(); ++c)
+        {
+            json list = json::array();
+            list.push_back(originLabel(setter, row.valueLabels[c], row.activeBounds.getWidth() - 4.0f,
+                                       row.activeBounds.getHeight() - 2.0f, ink));
+            choices[std::to_string(c)] = json{{"en", list}};
+        }
+        all[std::to_string(p)] = choices;
+    }
+    return all;
+}
+
+json hudLabels(const TextSetter& setter)
+{
+    json huds = json::object();
+    const HUDControlSpec& spec = hudControlSpec();
+    for (std::size_t h = 0; h < spec.buttons.size(); ++h)
+    {
+        const HUDButtonSpec& button = spec.buttons[h];
+        json states = json::object();
+        for (std::size_t s = 0; s < button.valueTexts.size(); ++s)
+        {
+            json list = json::array();
+            list.push_back(originLabel(setter, button.valueTexts[s].text, button.bounds.getWidth() - 4.0f,
+                                       button.bounds.getHeight() - 2.0f, {hudInk, hudInk}));
+            // The HUD reads "default" in both themes.
+            list.back().erase("dark");
+            states[std::to_string(s)] = json{{"en", list}};
+        }
+        huds[std::to_string(h)] = states;
+    }
+    return huds;
+}
+
+/// 128-bit FNV-1a of the text, as 32 hex digits.
+std::string checksum(const std::string& text)
+{
+    using u128 = unsigned __int128;
+    const u128 prime = (u128(0x0000000001000000ull) << 64) | 0x000000000000013Bull;
+    u128 hash = (u128(0x6C62272E07BB0142ull) << 64) | 0x62B821756295C58Dull;
+    for (unsigned char c : text)
+    {
+        hash ^= c;
+        hash *= prime;
+    }
+    char out[33];
+    std::snprintf(out, sizeof out, "%016llx%016llx", static_cast<unsigned long long>(hash >> 64),
+                  static_cast<unsigned long long>(hash));
+    return out;
+}
+
+std::string gzip(const std::string& text)
+{
+    z_stream zs{};
+    // windowBits 15 + 16: a gzip wrapper with zlib's default header (no name, time 0).
+    if (deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&zs, static_cast<uLong>(text.size())) + 64, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = static_cast<uInt>(text.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        throw std::runtime_error("deflate failed");
+    return out;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>\n";
+        return 2;
+    }
+    try
+    {
+        const TextSetter setter(argv[1]);
+        json doc = json::object();
+        doc["bg"] = mainBackground();
+        doc["bg-adv"] = advancedBackground();
+        doc["clump-labels"] = mainGroupLabels(setter);
+        doc["clump-labels-adv"] = advancedGroupLabels(setter);
+        doc["param-labels"] = parameterLabels(setter);
+        doc["param-bgs"] = parameterBackgrounds(setter);
+        doc["param-string-translations"] = choiceLabels(setter);
+        doc["hud-controls"] = hudLabels(setter);
+        doc["flags"] = json{{"arm", json::array()}};
+        doc["checksum"] = checksum(doc.dump());
+
+        const std::string packed = gzip(doc.dump());
+        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+        out.write(packed.data(), static_cast<std::streamsize>(packed.size()));
+        if (!out)
+            throw std::runtime_error(std::string("cannot write ") + argv[2]);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "halden_drawing_generator: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
