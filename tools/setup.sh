@@ -13,6 +13,7 @@ PACKAGES=(
     libjpeg-dev libpng-dev zlib1g-dev
     locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth
     python3-fonttools fonts-dejavu-core fonts-dejavu-extra
+    libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev fonts-inter-variable
 )
 
 missing=()

@@ -55,71 +55,65 @@ sk_sp<SkTypeface> makeTextFontInstance(float wght, float wdth, float slnt)
     return cloneAt(*file, {{wghtTag, wght}, {wdthTag, wdth}, {slntTag, slnt}});
 }
 
+namespace
+{
+/// Axis positions (wght, wdth, slnt) of the ids that are instances of the variable text font.
+struct TextAxes
+{
+    float wght, wdth, slnt;
+};
+constexpr TextAxes textAxes[rivetFontCount] = {
+    {600, 90, 0}, {500, 90, -10}, {800, 100, 0}, {}, {}, {}, {}, {800, 60, 0},
+    {800, 50, 0}, {500, 50, -10}, {550, 80, 0},  {700, 50, 0}, {}, {},
+};
+
+/// One cache entry per variable-font id, made on first use.
+template <int Id>
+sk_sp<SkTypeface> textInstance()
+{
+    static const sk_sp<SkTypeface> tf = makeTextFontInstance(textAxes[Id].wght, textAxes[Id].wdth, textAxes[Id].slnt);
+    return tf;
+}
+
+sk_sp<SkTypeface> embedded(const char* data, int size)
+{
+    return makeTypefaceFromData(data, size_t(size));
+}
+} // namespace
+
 sk_sp<SkTypeface> typefaceForFont(int fontId)
 {
     switch (fontId)
     {
-    case fontTextItalic:
-    {
-        static const sk_sp<SkTypeface> tf = makeTextFontInstance(500, 90, -10);
-        return tf;
-    }
-    case fontTextBold:
-    {
-        static const sk_sp<SkTypeface> tf = makeTextFontInstance(800, 100, 0);
-        return tf;
-    }
+    case fontTextItalic: return textInstance<fontTextItalic>();
+    case fontTextBold: return textInstance<fontTextBold>();
     case fontSymbols:
     case fontNumbers:
     case fontNumbersNarrow: return numbersTypeface();
     case fontPluginSymbols:
     {
-        static const sk_sp<SkTypeface> tf =
-            makeTypefaceFromData(BinaryData::PluginSymbols_otf, size_t(BinaryData::PluginSymbols_otfSize));
+        static const sk_sp<SkTypeface> tf = embedded(BinaryData::PluginSymbols_otf, BinaryData::PluginSymbols_otfSize);
         return tf;
     }
-    case fontTextBoldNarrow:
-    {
-        static const sk_sp<SkTypeface> tf = makeTextFontInstance(800, 60, 0);
-        return tf;
-    }
-    case fontTextBoldNumbers:
-    {
-        static const sk_sp<SkTypeface> tf = makeTextFontInstance(800, 50, 0);
-        return tf;
-    }
-    case fontTextNarrowest:
-    {
-        static const sk_sp<SkTypeface> tf = makeTextFontInstance(500, 50, -10);
-        return tf;
-    }
-    case fontTextTableNumbers:
-    {
-        static const sk_sp<SkTypeface> tf = makeTextFontInstance(550, 80, 0);
-        return tf;
-    }
-    case fontSwissNumbers:
-    {
-        static const sk_sp<SkTypeface> tf = makeTextFontInstance(700, 50, 0);
-        return tf;
-    }
+    case fontTextBoldNarrow: return textInstance<fontTextBoldNarrow>();
+    case fontTextBoldNumbers: return textInstance<fontTextBoldNumbers>();
+    case fontTextNarrowest: return textInstance<fontTextNarrowest>();
+    case fontTextTableNumbers: return textInstance<fontTextTableNumbers>();
+    case fontSwissNumbers: return textInstance<fontSwissNumbers>();
     case fontCustomEmbed:
     {
         static const sk_sp<SkTypeface> tf =
-            makeTypefaceFromData(BinaryData::CustomEmbedFont_ttf, size_t(BinaryData::CustomEmbedFont_ttfSize));
+            embedded(BinaryData::CustomEmbedFont_ttf, BinaryData::CustomEmbedFont_ttfSize);
         return tf;
     }
     case fontTextVariable:
     {
+        // The second text font is used as stored, without axis positions.
         static const sk_sp<SkTypeface> tf =
             SkTypeface::MakeFromFile(resolveSupportPath(secondTextFontPath()).c_str(), 0);
         return tf;
     }
-    default:
-    {
-        static const sk_sp<SkTypeface> tf = makeTextFontInstance(600, 90, 0);
-        return tf;
-    }
+    default: return textInstance<fontTextRegular>();
     }
 }
 

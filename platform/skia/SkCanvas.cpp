@@ -2,6 +2,7 @@
 // hands cairo the canvas matrix, builds the path, and then strokes with the matrix still set (the
 // stroke width scales with it) or, for hairlines, with the identity (one device pixel).
 #include "SkCanvas.h"
+#include "SkEffects.h"
 #include "SkSurface.h"
 
 #include <cairo.h>
@@ -64,7 +65,7 @@ int SkCanvas::save()
 {
     const int before = getSaveCount();
     cairo_save(ctx(cr));
-    stack.push_back({stack.back().matrix, false, 1});
+    stack.push_back({stack.back().matrix, false, 1, nullptr});
     return before;
 }
 
@@ -72,7 +73,8 @@ int SkCanvas::saveLayer(const SkRect*, const SkPaint* paint)
 {
     const int before = getSaveCount();
     cairo_push_group(ctx(cr)); // saves the cairo state too
-    stack.push_back({stack.back().matrix, true, paint != nullptr ? paint->getAlphaf() : 1.0f});
+    stack.push_back({stack.back().matrix, true, paint != nullptr ? paint->getAlphaf() : 1.0f,
+                     paint != nullptr ? paint->refImageFilter() : nullptr});
     return before;
 }
 
@@ -92,8 +94,13 @@ void SkCanvas::restore()
     cairo_t* c = ctx(cr);
     if (top.isLayer)
     {
-        // Back in the state of the saveLayer call (its matrix and clip), composite the layer.
-        cairo_pop_group_to_source(c);
+        // Back in the state of the saveLayer call (its matrix and clip), composite the layer,
+        // its drop shadow first when its paint has one.
+        cairo_pattern_t* group = cairo_pop_group(c);
+        if (top.layerFilter)
+            drawLayerShadow(group, top);
+        cairo_set_source(c, group);
+        cairo_pattern_destroy(group);
         cairo_set_operator(c, CAIRO_OPERATOR_OVER);
         cairo_paint_with_alpha(c, top.layerAlpha);
         cairo_set_source_rgba(c, 0, 0, 0, 0);
@@ -131,9 +138,18 @@ bool SkCanvas::applyMatrix()
     return true;
 }
 
-bool SkCanvas::buildPath(const SkPath& path)
+namespace
 {
-    cairo_t* c = ctx(cr);
+bool addPath(cairo_t* c, const SkPath& path);
+}
+
+bool SkCanvas::buildPath(const SkPath& path) { return addPath(ctx(cr), path); }
+
+namespace
+{
+/// Builds `path` in `c` under its current matrix; false when a point is not finite.
+bool addPath(cairo_t* c, const SkPath& path)
+{
     cairo_new_path(c);
     if (!path.isFinite())
         return false;
@@ -183,19 +199,40 @@ bool SkCanvas::buildPath(const SkPath& path)
     return true;
 }
 
-void SkCanvas::applyPaint(const SkPaint& paint)
+/// The paint's source: its gradient (colours scaled by the paint's alpha) or its colour. Set while
+/// the canvas matrix is current, so a gradient lies in local coordinates.
+void setSource(cairo_t* c, const SkPaint& paint)
 {
-    cairo_t* c = ctx(cr);
     const SkColor4f col = paint.getColor4f();
-    cairo_set_source_rgba(c, col.fR, col.fG, col.fB, col.fA);
-    cairo_set_operator(c, toCairo(paint.getBlendMode()));
-    cairo_set_antialias(c, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    const SkEffectsAccess::LinearGradientParams* g = SkEffectsAccess::linearGradient(paint.getShader());
+    if (g == nullptr)
+    {
+        cairo_set_source_rgba(c, col.fR, col.fG, col.fB, col.fA);
+        return;
+    }
+    cairo_pattern_t* p = cairo_pattern_create_linear(g->pts[0].fX, g->pts[0].fY, g->pts[1].fX, g->pts[1].fY);
+    for (size_t i = 0; i < g->colors.size(); ++i)
+    {
+        const SkColor4f s = SkColor4f::FromColor(g->colors[i]);
+        cairo_pattern_add_color_stop_rgba(p, g->positions[i], s.fR, s.fG, s.fB, s.fA * col.fA);
+    }
+    static constexpr cairo_extend_t extends[] = {CAIRO_EXTEND_PAD, CAIRO_EXTEND_REPEAT, CAIRO_EXTEND_REFLECT,
+                                                 CAIRO_EXTEND_NONE};
+    cairo_pattern_set_extend(p, extends[int(g->mode)]);
+    SkMatrix inverse;
+    if (g->localMatrix.invert(&inverse))
+    {
+        // cairo's pattern matrix maps user space to pattern space: the inverse of the local matrix.
+        const cairo_matrix_t m = toCairo(inverse);
+        cairo_pattern_set_matrix(p, &m);
+    }
+    cairo_set_source(c, p);
+    cairo_pattern_destroy(p);
 }
 
-void SkCanvas::drawCurrentPath(const SkPaint& paint, bool closedShape, SkPathFillType fillType)
+/// Fills and strokes the path built in `c` as the paint asks (no source or operator set here).
+void renderPath(cairo_t* c, const SkPaint& paint, bool closedShape, SkPathFillType fillType)
 {
-    cairo_t* c = ctx(cr);
-    applyPaint(paint);
     const SkPaint::Style style = paint.getStyle();
     const bool fill = closedShape && (style == SkPaint::kFill_Style || style == SkPaint::kStrokeAndFill_Style);
     const bool stroke = style != SkPaint::kFill_Style || !closedShape;
@@ -228,6 +265,155 @@ void SkCanvas::drawCurrentPath(const SkPaint& paint, bool closedShape, SkPathFil
         cairo_stroke(c);
     }
     cairo_new_path(c);
+}
+
+/// The path after the paint's path effect (the path itself when there is none or it declines).
+const SkPath& effected(const SkPath& path, const SkPaint& paint, SkPath* storage)
+{
+    const SkPathEffect* effect = paint.getPathEffect();
+    return effect != nullptr && effect->filterPath(storage, path) ? *storage : path;
+}
+
+/// Device pixels of blur margin kept around a mask: beyond three sigmas nothing shows, and the
+/// cap keeps the mask's size bounded for any sigma.
+int blurMargin(float sigma) { return int(std::ceil(std::min(3.0f * sigma, 256.0f))) + 1; }
+
+/// The clip's device rectangle, in whole pixels.
+void deviceClip(cairo_t* c, int* x0, int* y0, int* x1, int* y1)
+{
+    cairo_save(c);
+    cairo_identity_matrix(c);
+    double a, b, e, f;
+    cairo_clip_extents(c, &a, &b, &e, &f);
+    cairo_restore(c);
+    *x0 = int(std::floor(a));
+    *y0 = int(std::floor(b));
+    *x1 = int(std::ceil(e));
+    *y1 = int(std::ceil(f));
+}
+} // namespace
+
+void SkCanvas::applyPaint(const SkPaint& paint)
+{
+    cairo_t* c = ctx(cr);
+    setSource(c, paint);
+    cairo_set_operator(c, toCairo(paint.getBlendMode()));
+    cairo_set_antialias(c, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void SkCanvas::drawCurrentPath(const SkPaint& paint, bool closedShape, SkPathFillType fillType)
+{
+    applyPaint(paint);
+    renderPath(ctx(cr), paint, closedShape, fillType);
+}
+
+void SkCanvas::drawBlurred(const SkPath& path, const SkPaint& paint, float sigma)
+{
+    cairo_t* c = ctx(cr);
+    // Only the part of the blurred coverage inside the clip shows; the path around it (within the
+    // blur's reach) still contributes.
+    int cx0, cy0, cx1, cy1;
+    deviceClip(c, &cx0, &cy0, &cx1, &cy1);
+    const SkMatrix& m = stack.back().matrix;
+    SkRect bounds = m.mapRect(path.getBounds());
+    if (paint.getStyle() != SkPaint::kFill_Style)
+    {
+        const float half = std::max(paint.getStrokeWidth(), 1.0f) * std::max(1.0f, std::fabs(m.getScaleX()) + std::fabs(m[SkMatrix::kMSkewX]))
+                           * paint.getStrokeMiter();
+        bounds = {bounds.fLeft - half, bounds.fTop - half, bounds.fRight + half, bounds.fBottom + half};
+    }
+    const int margin = blurMargin(sigma);
+    const int x0 = std::max(cx0 - margin, int(std::floor(bounds.fLeft)) - margin);
+    const int y0 = std::max(cy0 - margin, int(std::floor(bounds.fTop)) - margin);
+    const int x1 = std::min(cx1 + margin, int(std::ceil(bounds.fRight)) + margin);
+    const int y1 = std::min(cy1 + margin, int(std::ceil(bounds.fBottom)) + margin);
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    cairo_t* t = cairo_create(mask);
+    cairo_matrix_t mm = toCairo(m);
+    mm.x0 -= x0;
+    mm.y0 -= y0;
+    cairo_set_matrix(t, &mm);
+    cairo_set_antialias(t, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    if (addPath(t, path))
+        renderPath(t, paint, true, path.getFillType());
+    cairo_destroy(t);
+    cairo_surface_flush(mask);
+    SkEffectsAccess::blurMask(cairo_image_surface_get_data(mask), x1 - x0, y1 - y0,
+                              cairo_image_surface_get_stride(mask), sigma, sigma);
+    cairo_surface_mark_dirty(mask);
+
+    applyPaint(paint); // with the canvas matrix current, so a gradient lies in local space
+    cairo_identity_matrix(c);
+    cairo_mask_surface(c, mask, x0, y0);
+    cairo_surface_destroy(mask);
+}
+
+void SkCanvas::drawLayerShadow(void* groupPattern, const State& layer)
+{
+    SkEffectsAccess::DropShadowParams p;
+    if (!SkEffectsAccess::dropShadow(layer.layerFilter.get(), &p))
+        return;
+    cairo_t* c = ctx(cr);
+    auto* group = static_cast<cairo_pattern_t*>(groupPattern);
+    const SkMatrix& m = layer.matrix;
+    const float scale = [&] {
+        const float det = m[SkMatrix::kMScaleX] * m[SkMatrix::kMScaleY] - m[SkMatrix::kMSkewX] * m[SkMatrix::kMSkewY];
+        const float s = std::sqrt(std::fabs(det));
+        return std::isfinite(s) ? s : 0.0f;
+    }();
+    const float sx = p.sigmaX * scale, sy = p.sigmaY * scale;
+    // The offset is a vector: the matrix without its translation.
+    const double odx = m[SkMatrix::kMScaleX] * p.dx + m[SkMatrix::kMSkewX] * p.dy;
+    const double ody = m[SkMatrix::kMSkewY] * p.dx + m[SkMatrix::kMScaleY] * p.dy;
+    if (!std::isfinite(odx) || !std::isfinite(ody) || !drawable(m))
+        return;
+    int cx0, cy0, cx1, cy1;
+    deviceClip(c, &cx0, &cy0, &cx1, &cy1);
+    // The layer pixels that land in the clip once offset, with the blur's reach around them.
+    const int mx = blurMargin(sx), my = blurMargin(sy);
+    const int x0 = cx0 - int(std::ceil(odx)) - mx, y0 = cy0 - int(std::ceil(ody)) - my;
+    const int x1 = cx1 - int(std::floor(odx)) + mx, y1 = cy1 - int(std::floor(ody)) + my;
+    if (x1 <= x0 || y1 <= y0 || x1 - x0 > 1 << 14 || y1 - y0 > 1 << 14)
+        return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(mask);
+        return;
+    }
+    cairo_t* t = cairo_create(mask);
+    cairo_translate(t, -x0, -y0);
+    cairo_set_source(t, group);
+    cairo_paint(t);
+    cairo_destroy(t);
+    cairo_surface_flush(mask);
+    SkEffectsAccess::blurMask(cairo_image_surface_get_data(mask), x1 - x0, y1 - y0,
+                              cairo_image_surface_get_stride(mask), sx, sy);
+    cairo_surface_mark_dirty(mask);
+
+    cairo_save(c);
+    if (p.hasCrop)
+    {
+        const cairo_matrix_t cm = toCairo(m);
+        cairo_set_matrix(c, &cm);
+        cairo_new_path(c);
+        cairo_rectangle(c, p.crop.fLeft, p.crop.fTop, p.crop.width(), p.crop.height());
+        cairo_clip(c);
+    }
+    cairo_identity_matrix(c);
+    const SkColor4f col = SkColor4f::FromColor(p.color);
+    cairo_set_source_rgba(c, col.fR, col.fG, col.fB, col.fA * layer.layerAlpha);
+    cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+    cairo_mask_surface(c, mask, x0 + odx, y0 + ody);
+    cairo_restore(c);
+    cairo_surface_destroy(mask);
 }
 
 void SkCanvas::clipEverything()
@@ -303,9 +489,18 @@ void SkCanvas::drawPaint(const SkPaint& paint)
 
 void SkCanvas::drawPath(const SkPath& path, const SkPaint& paint)
 {
-    if (!applyMatrix() || !buildPath(path))
+    SkPath storage;
+    const SkPath& shape = effected(path, paint, &storage);
+    if (!applyMatrix() || !shape.isFinite())
         return;
-    drawCurrentPath(paint, true, path.getFillType());
+    if (const float sigma = SkEffectsAccess::blurSigma(paint.getMaskFilter(), stack.back().matrix); sigma > 0)
+    {
+        drawBlurred(shape, paint, sigma);
+        return;
+    }
+    if (!buildPath(shape))
+        return;
+    drawCurrentPath(paint, true, shape.getFillType());
 }
 
 void SkCanvas::drawRect(const SkRect& rect, const SkPaint& paint)
@@ -377,7 +572,9 @@ void SkCanvas::drawPoints(PointMode mode, size_t count, const SkPoint points[], 
     else
         for (size_t k = 0; k < count; ++k)
             p.moveTo(points[k]).lineTo(points[k]);
-    if (p.isEmpty() || !applyMatrix() || !buildPath(p))
+    SkPath storage;
+    const SkPath& shape = effected(p, paint, &storage);
+    if (shape.isEmpty() || !applyMatrix() || !buildPath(shape))
         return;
     SkPaint stroke = paint;
     stroke.setStyle(SkPaint::kStroke_Style);

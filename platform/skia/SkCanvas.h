@@ -128,6 +128,7 @@ private:
         SkMatrix matrix;
         bool isLayer = false;
         float layerAlpha = 1;
+        sk_sp<SkImageFilter> layerFilter; ///< applied to the layer at restore (drop shadow)
     };
 
     /// Gives the renderer the current matrix; false (nothing drawn) when it is not drawable.
@@ -138,6 +139,10 @@ private:
     void applyPaint(const SkPaint& paint);
     void clipCurrentPath(SkClipOp op, bool antiAlias, SkPathFillType fillType);
     void clipEverything();
+    /// The path's coverage, blurred by `sigma` device pixels, painted through the paint's source.
+    void drawBlurred(const SkPath& path, const SkPaint& paint, float sigma);
+    /// A layer's drop shadow under the layer's content (`group` is its cairo pattern).
+    void drawLayerShadow(void* group, const State& layer);
 
     SkSurface* surface = nullptr;
     GrRecordingContext* context = nullptr;

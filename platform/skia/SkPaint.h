@@ -11,13 +11,33 @@ class SkColorSpace;
 class SkShader : public SkRefCnt
 {
 };
-/// Changes a path before it is drawn (dashes, roughening); kinds derive from it.
+class SkPath;
+
+/// Changes a path before it is drawn (dashes, roughening); kinds derive from it (SkEffects.h).
 class SkPathEffect : public SkRefCnt
 {
+public:
+    /// Writes the changed `src` into `dst`; false when the effect leaves the path as it is (then
+    /// `dst` is not used).
+    virtual bool filterPath(SkPath* dst, const SkPath& src) const = 0;
 };
+
+enum SkBlurStyle
+{
+    kNormal_SkBlurStyle, ///< blurred inside and outside
+    kSolid_SkBlurStyle,
+    kOuter_SkBlurStyle,
+    kInner_SkBlurStyle
+};
+
 /// Changes the coverage mask of a drawing (blur); kinds derive from it.
 class SkMaskFilter : public SkRefCnt
 {
+public:
+    /// A Gaussian blur of the coverage with `sigma` (local units scaled by the canvas matrix when
+    /// `respectCTM`, else device pixels). Only the normal style is drawn; null for another style
+    /// and for a sigma of 0 or less or not finite.
+    static sk_sp<SkMaskFilter> MakeBlur(SkBlurStyle style, SkScalar sigma, bool respectCTM = true);
 };
 /// Filters a drawing's result image; kinds derive from it.
 class SkImageFilter : public SkRefCnt

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -187,7 +188,8 @@ json advancedBackground()
     list.push_back(strokedEntry("separator above the digital reference",
                                 horizontalLine(d.at(17).bounds.getY(), pane.x, pane.x + pane.w), line,
                                 canvasBounds()));
-    list.push_back(shadowEntry("advanced pane shadow", PathData::rect(pane), {pane.x - 10.0f, pane.y, 10.0f, pane.h}));
+    // The sidebar's shadow on the pane: the main component, drawn over this one, covers the sidebar.
+    list.push_back(shadowEntry("advanced pane shadow", PathData::rect(toBox(sidebarBounds())), {pane.x, pane.y, 10.0f, pane.h}));
     return list;
 }
 
@@ -479,6 +481,13 @@ int main(int argc, char** argv)
         doc["checksum"] = checksum(doc.dump());
 
         const std::string packed = gzip(doc.dump());
+        // Unchanged bytes leave the file alone, so the build does not embed them again.
+        {
+            std::ifstream existing(argv[2], std::ios::binary);
+            const std::string old{std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>()};
+            if (existing && old == packed)
+                return 0;
+        }
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         out.write(packed.data(), static_cast<std::streamsize>(packed.size()));
         if (!out)

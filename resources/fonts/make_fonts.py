@@ -15,6 +15,7 @@ Usage: make_fonts.py --sans DejaVuSans.ttf --condensed-bold DejaVuSansCondensed-
 """
 
 import argparse
+import io
 import os
 import sys
 
@@ -206,6 +207,20 @@ def rename(font, family, notices):
         table.setName(text, name_id, 1, 0, 0)
 
 
+def save_if_changed(font, path):
+    """Writes the font only when its bytes differ from the file's, so the build does not embed an
+    unchanged font again."""
+    buffer = io.BytesIO()
+    font.save(buffer)
+    data = buffer.getvalue()
+    if os.path.isfile(path):
+        with open(path, "rb") as existing:
+            if existing.read() == data:
+                return
+    with open(path, "wb") as out:
+        out.write(data)
+
+
 def fix_times(font):
     font.recalcTimestamp = False
     font["head"].created = FIXED_TIMESTAMP
@@ -282,7 +297,7 @@ def build_numbers(sans, bold, out_path):
     )
     rename(font, "TnwNumbersCompressed", notice_records(bold))
     fix_times(font)
-    font.save(out_path)
+    save_if_changed(font, out_path)
 
 
 def build_symbols(sans, bold, out_path):
@@ -330,14 +345,14 @@ def build_symbols(sans, bold, out_path):
     fb.setupPost()
     fb.setupHead(unitsPerEm=upem, created=FIXED_TIMESTAMP, modified=FIXED_TIMESTAMP)
     fix_times(fb.font)
-    fb.save(out_path)
+    save_if_changed(fb.font, out_path)
 
 
 def build_text(sans, out_path):
     font = subset_font(sans.reader.file.name, LATIN, keep_kerning=True)
     rename(font, "CustomEmbedFont", notice_records(sans))
     fix_times(font)
-    font.save(out_path)
+    save_if_changed(font, out_path)
 
 
 def main():

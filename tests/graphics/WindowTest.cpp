@@ -4,6 +4,7 @@
 // with the frame routine and reads the framebuffer back. Needs an X display (tools/test.sh runs the
 // tests under Xvfb); skips without one.
 #include "MockEditor.h"
+#include "WindowManagerAtoms.h"
 #include <PictureCompare.h>
 #include <RivetRenderTree.h>
 #include <TNWDataMover.h>
@@ -29,28 +30,6 @@ namespace
 /// JUCE looks up without creating them, and JUCE then sets properties on atom 0 and is stopped by the
 /// server. Interning them before JUCE connects, on a connection that stays open (so the server keeps
 /// them), gives JUCE the display a desktop session would.
-struct WindowManagerAtoms
-{
-    WindowManagerAtoms()
-    {
-        const char* name = std::getenv("DISPLAY");
-        if (name == nullptr || *name == 0 || (display = XOpenDisplay(nullptr)) == nullptr)
-            return;
-        for (const char* atom : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                 "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                 "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-                                 "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE", "_MOTIF_WM_HINTS"})
-            XInternAtom(display, atom, False);
-        XSync(display, False);
-    }
-    ~WindowManagerAtoms()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-    }
-    Display* display = nullptr;
-};
-const WindowManagerAtoms windowManagerAtoms; // before main, so before JUCE opens its connection
 
 class GLWindow : public Component, private OpenGLRenderer, private Timer
 {
@@ -155,7 +134,7 @@ private:
 TEST(Window, OpenGLContextRendersTheSameTreeAndFollowsChanges)
 {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0 || windowManagerAtoms.display == nullptr
+    if (display == nullptr || *display == 0 || !xDisplayAvailable()
         || Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no X display (run the tests through tools/test.sh, which starts Xvfb)";
 

@@ -1,0 +1,38 @@
+// The interface languages. The value is the Language preference; 12 means no language chosen.
+// Each language has the tag under which the drawing description and the translations file key
+// its drawn texts.
+#pragma once
+
+#include <string>
+
+namespace RivetLanguage
+{
+enum Language : int
+{
+    English = 0,
+    Korean = 1,
+    Japanese = 2,
+    Portuguese = 3,
+    French = 4,
+    Italian = 5,
+    Spanish = 6,
+    Arabic = 7,
+    ChineseSimplified = 8,
+    ChineseTraditional = 9,
+    Asemic = 10, ///< tag "zxx"
+    Hebrew = 11,
+    None = 12    ///< no language chosen
+};
+
+/// The tag of language index `language`: "en", "ko", "ja", "pt", "fr", "it", "es", "ar", "zh-Hans",
+/// "zh-Hant", "zxx", "he", "none" for 0 to 12, and an empty text (under which no lookup finds
+/// anything) for any other index. Any thread.
+inline std::string toLanguageTag(int language)
+{
+    static constexpr const char* tags[] = {"en", "ko", "ja", "pt", "fr", "it", "es",
+                                           "ar", "zh-Hans", "zh-Hant", "zxx", "he", "none"};
+    if (language < 0 || language >= int(std::size(tags)))
+        return {};
+    return tags[language];
+}
+} // namespace RivetLanguage

@@ -1,0 +1,238 @@
+// The generated drawing description against the product tables: every key with its structure and
+// counts, the first background entry, control entries inside their boxes, labels clear of every
+// control's active area, label boxes from the origin, and the contrast of every text against the
+// authored fills in both styles.
+#include <BinaryData.h>
+#include <RivetEditorLayout.h>
+#include <RivetParameterDescription.h>
+#include <RvDrawingJSON.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+
+namespace
+{
+
+const json& document()
+{
+    static const json doc = juce::gunzipJson(BinaryData::RvDrawing_json_gz, size_t(BinaryData::RvDrawing_json_gzSize));
+    return doc;
+}
+
+struct Box
+{
+    double x, y, w, h;
+};
+
+Box boxOf(const json& entry)
+{
+    const json& b = entry.at("bounds");
+    return {b[0].get<double>(), b[1].get<double>(), b[2].get<double>(), b[3].get<double>()};
+}
+
+Box boxOf(const juce::Rectangle<float>& r) { return {r.getX(), r.getY(), r.getWidth(), r.getHeight()}; }
+
+bool overlaps(const Box& a, const Box& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+/// Every point of the entry's path and its box inside (0, 0, w, h).
+void expectInside(const json& entry, double w, double h, const std::string& what)
+{
+    constexpr double tolerance = 0.5;
+    const Box b = boxOf(entry);
+    EXPECT_GE(b.x, -tolerance) << what;
+    EXPECT_GE(b.y, -tolerance) << what;
+    EXPECT_LE(b.x + b.w, w + tolerance) << what;
+    EXPECT_LE(b.y + b.h, h + tolerance) << what;
+    for (const json& p : entry.at("sk_pts"))
+    {
+        EXPECT_GE(p[0].get<double>(), -tolerance) << what;
+        EXPECT_LE(p[0].get<double>(), w + tolerance) << what;
+        EXPECT_GE(p[1].get<double>(), -tolerance) << what;
+        EXPECT_LE(p[1].get<double>(), h + tolerance) << what;
+    }
+}
+
+double channel(double c)
+{
+    c /= 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(double r, double g, double b) { return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b); }
+
+/// Contrast ratio of `text` (ARGB, alpha blended) over the opaque `fill`.
+double contrast(std::uint32_t text, std::uint32_t fill)
+{
+    const double a = double(text >> 24) / 255.0;
+    auto blend = [&](int shift) {
+        return a * double((text >> shift) & 0xFF) + (1 - a) * double((fill >> shift) & 0xFF);
+    };
+    const double lt = luminance(blend(16), blend(8), blend(0));
+    const double lf = luminance((fill >> 16) & 0xFF, (fill >> 8) & 0xFF, fill & 0xFF);
+    return (std::max(lt, lf) + 0.05) / (std::min(lt, lf) + 0.05);
+}
+
+std::uint32_t fillOf(const json& entry, const char* style)
+{
+    const json& s = entry.contains(style) ? entry.at(style) : entry.at("default");
+    return s.contains("fill") ? s.at("fill")[1].get<std::uint32_t>() : 0;
+}
+
+/// Every text entry: group labels, parameter labels and scale numbers, with what they are.
+std::vector<std::pair<std::string, const json*>> textEntries()
+{
+    std::vector<std::pair<std::string, const json*>> out;
+    for (const char* key : {"clump-labels", "clump-labels-adv"})
+        for (const json& e : document().at(key).at("en"))
+            out.emplace_back(key, &e);
+    for (const auto& [index, byLanguage] : document().at("param-labels").items())
+        for (const json& e : byLanguage.at("en"))
+            out.emplace_back("param-labels " + index, &e);
+    for (const auto& [index, list] : document().at("param-bgs").items())
+        for (const json& e : list)
+            if (e.at("label").get<std::string>().find(" scale ") != std::string::npos)
+                out.emplace_back("scale number " + index, &e);
+    return out;
+}
+
+} // namespace
+
+TEST(GeneratedDrawing, KeysStructureAndCounts)
+{
+    const json& doc = document();
+    ASSERT_TRUE(doc.is_object());
+    for (const char* key : {"bg", "bg-adv", "clump-labels", "clump-labels-adv", "param-labels", "param-bgs",
+                            "param-string-translations", "hud-controls", "flags"})
+        EXPECT_TRUE(doc.contains(key)) << key;
+    EXPECT_EQ(doc.at("checksum").get<std::string>().size(), 32u);
+    EXPECT_EQ(doc.at("clump-labels").at("en").size(), 5u);
+    EXPECT_EQ(doc.at("clump-labels-adv").at("en").size(), 4u);
+    EXPECT_EQ(doc.at("flags"), json::parse(R"({"arm": []})"));
+
+    const std::set<int> noLabel{0, 1, 2, 3, 4, 5, 16, 18, 21, 22, 23};
+    ASSERT_EQ(doc.at("param-labels").size(), 24u);
+    for (int p = 0; p < 24; ++p)
+        EXPECT_EQ(doc.at("param-labels").at(std::to_string(p)).at("en").size(), noLabel.count(p) ? 0u : 1u) << p;
+
+    EXPECT_EQ(doc.at("param-bgs").size(), 23u);
+    EXPECT_FALSE(doc.at("param-bgs").contains("18"));
+
+    const auto& descriptions = parameterDescriptions();
+    const json& choices = doc.at("param-string-translations");
+    EXPECT_EQ(choices.size(), 7u);
+    for (int p : {0, 9, 11, 14, 16, 18, 21})
+    {
+        const auto& labels = descriptions.at(size_t(p)).valueLabels;
+        ASSERT_EQ(choices.at(std::to_string(p)).size(), labels.size()) << p;
+        for (size_t c = 0; c < labels.size(); ++c)
+        {
+            const json& e = choices.at(std::to_string(p)).at(std::to_string(c)).at("en").at(0);
+            EXPECT_EQ(e.at("label"), labels[c]);
+            const Box b = boxOf(e);
+            EXPECT_EQ(b.x, 0.0);
+            EXPECT_EQ(b.y, 0.0);
+            EXPECT_LE(b.w, descriptions.at(size_t(p)).activeBounds.getWidth());
+        }
+    }
+
+    const json& hud = doc.at("hud-controls").at("0");
+    ASSERT_EQ(hud.size(), 2u);
+    const auto& texts = hudControlSpec().buttons.at(0).valueTexts;
+    for (size_t s = 0; s < 2; ++s)
+    {
+        const json& e = hud.at(std::to_string(s)).at("en").at(0);
+        EXPECT_EQ(e.at("label"), texts[s].text);
+        EXPECT_FALSE(e.contains("dark"));
+        EXPECT_EQ(boxOf(e).x, 0.0);
+        EXPECT_EQ(boxOf(e).y, 0.0);
+    }
+}
+
+TEST(GeneratedDrawing, FirstBackgroundEntryAndCanvasBounds)
+{
+    const json& first = document().at("bg").at(0);
+    EXPECT_EQ(first.at("sk_pts"), json::parse("[[0, 380], [395, 380], [395, 0], [0, 0], [0, 380]]"));
+    EXPECT_EQ(first.at("sk_verbs"), json::parse("[0, 1, 1, 1, 1, 5]"));
+    EXPECT_EQ(first.at("default").at("fill"), json::parse(R"(["f", 4294111986])"));
+    EXPECT_EQ(first.at("dark").at("fill"), json::parse(R"(["f", 4279045389])"));
+    for (const char* key : {"bg", "bg-adv"})
+    {
+        size_t shadows = 0;
+        for (const json& e : document().at(key))
+        {
+            EXPECT_EQ(e.at("bounds"), json::parse("[0, 0, 793, 402]")) << key;
+            EXPECT_TRUE(e.contains("label"));
+            if (e.at("default").contains("shadow"))
+            {
+                ++shadows;
+                EXPECT_FALSE(e.contains("dark"));
+                EXPECT_EQ(e.at("default").at("fill"), json::parse(R"(["f", 0])"));
+            }
+        }
+        EXPECT_EQ(shadows, 1u) << key;
+    }
+}
+
+TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
+{
+    const auto& descriptions = parameterDescriptions();
+    std::vector<Box> active;
+    for (const auto& d : descriptions)
+        active.push_back(boxOf(d.activeBounds.translated(d.bounds.getX(), d.bounds.getY())));
+
+    for (int p = 0; p < 24; ++p)
+    {
+        const auto& d = descriptions.at(size_t(p));
+        const std::string key = std::to_string(p);
+        if (document().at("param-bgs").contains(key))
+            for (const json& e : document().at("param-bgs").at(key))
+                expectInside(e, d.bounds.getWidth(), d.bounds.getHeight(), "param-bgs " + key);
+        for (const json& e : document().at("param-labels").at(key).at("en"))
+        {
+            expectInside(e, d.bounds.getWidth(), d.bounds.getHeight(), "param-labels " + key);
+            Box b = boxOf(e);
+            b.x += d.bounds.getX();
+            b.y += d.bounds.getY();
+            for (size_t q = 0; q < active.size(); ++q)
+                EXPECT_FALSE(overlaps(b, active[q])) << "label of " << p << " over control " << q;
+        }
+    }
+    for (const char* key : {"clump-labels", "clump-labels-adv"})
+        for (const json& e : document().at(key).at("en"))
+        {
+            expectInside(e, 793, 402, key);
+            for (size_t q = 0; q < active.size(); ++q)
+                EXPECT_FALSE(overlaps(boxOf(e), active[q])) << e.at("label") << " over control " << q;
+        }
+}
+
+TEST(GeneratedDrawing, TextContrastAgainstEveryAuthoredFill)
+{
+    for (const char* style : {"default", "dark"})
+    {
+        // The opaque fills of the backgrounds and the controls.
+        std::set<std::uint32_t> fills;
+        for (const char* key : {"bg", "bg-adv"})
+            for (const json& e : document().at(key))
+                fills.insert(fillOf(e, style));
+        for (const auto& [index, list] : document().at("param-bgs").items())
+            for (const json& e : list)
+                fills.insert(fillOf(e, style));
+        std::erase_if(fills, [](std::uint32_t c) { return (c >> 24) != 0xFF; });
+        ASSERT_GE(fills.size(), 4u);
+
+        for (const auto& [what, entry] : textEntries())
+            for (std::uint32_t fill : fills)
+                EXPECT_GE(contrast(fillOf(*entry, style), fill), 4.5)
+                    << what << " " << entry->at("label") << " on " << std::hex << fill << " (" << style << ")";
+    }
+}
