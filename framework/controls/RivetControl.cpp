@@ -133,6 +133,16 @@ float RivetControl::defaultNormalisedValue() const
     return normalisedFromPlain(int(parameterIndex), description.defaultValue);
 }
 
+void RivetControl::setFocusRingColour(int theme)
+{
+    const uint32_t argb = parameterColourFor(description, theme);
+    auto& ring = *focusRingData;
+    ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
+    ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
+    ring.colour[2] = float(argb & 0xFF) / 255.0f;
+    ring.colour[3] = 1.0f;
+}
+
 void RivetControl::refreshParameterState()
 {
     const bool enabled = parameter->enabled.load();
@@ -309,12 +319,7 @@ bool RivetControl::animate(bool force)
             level = target + disabledFade.smoothingCoefficient.load() * (staging.disabledLevel - target);
         staging.disabledLevel = level;
 
-        const uint32_t argb = parameterColourFor(description, staging.theme);
-        auto& ring = *focusRingData;
-        ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
-        ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
-        ring.colour[2] = float(argb & 0xFF) / 255.0f;
-        ring.colour[3] = 1.0f;
+        setFocusRingColour(staging.theme);
         painter->data.publish();
     }
 

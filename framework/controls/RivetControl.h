@@ -293,6 +293,8 @@ protected:
     void resetToDefault(bool ownGesture);
 
     void startAnimation(int slot);
+    /// The focus ring takes the parameter colour of `theme` (8 bits a channel) at full alpha.
+    void setFocusRingColour(int theme);
 
 private:
     String typedText;
