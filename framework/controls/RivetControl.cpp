@@ -124,6 +124,15 @@ RivetBlankControl::RivetBlankControl(::RivetAudioParameter* p, unsigned int inde
 
 RivetBlankControl::~RivetBlankControl() = default;
 
+RivetControl::Options RivetBlankControl::optionsFor(const RivetParameterDescription& d)
+{
+    Options o;
+    o.gestureOnPress = true;
+    const bool tap = d.tapTempoScale != 0.0f;
+    o.ignoreKeyRepeat = o.tapTempo = o.tapOnClick = tap;
+    return o;
+}
+
 // ---- state
 
 void RivetControl::startAnimation(int slot) { painter->animations.at(size_t(slot)).start(); }
