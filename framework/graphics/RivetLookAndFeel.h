@@ -1,10 +1,12 @@
-// RivetLookAndFeel: the process-wide look and feel as far as colours go: its theme, the interface
-// scale and the theme palette that every component's colour lookup falls back to. One instance is
-// shared by every editor and component of the process (RivetLookAndFeelWrapper::getShared) and is
-// JUCE's default look and feel while it lives.
+// RivetLookAndFeel: the process-wide look and feel: its theme, the interface scale and the theme
+// palette that every component's colour lookup falls back to, and what JUCE itself draws of the
+// editor, tooltips and popup-menu items, drawn with the drawing layer (their laid-out texts cached).
+// One instance is shared by every editor and component of the process
+// (RivetLookAndFeelWrapper::getShared) and is JUCE's default look and feel while it lives.
 //
-// Threads: construction, setTheme and getShared on the message thread; the palette's values,
-// `theme` and `uiScalePercent` are atomics that the render thread reads.
+// Threads: construction, setTheme, getShared, the drawing overrides and the text-layout caches on the
+// message thread; the palette's values, `theme` and `uiScalePercent` are atomics that the render
+// thread reads.
 #pragma once
 
 #include "RivetColorPalette.h"

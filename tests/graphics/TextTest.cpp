@@ -7,6 +7,8 @@
 #include <RivetTextBlock.h>
 #include <RivetTextItem.h>
 
+#include <BinaryData.h>
+
 #include <SkFontMgr.h>
 #include <SkShaper.h>
 
@@ -85,6 +87,15 @@ TEST(Typefaces, SharedEntriesAndUnknownIds)
     EXPECT_EQ(s.font.getSize(), 17.0f);
     EXPECT_EQ(s.colour, 0xFF123456u);
     EXPECT_EQ(s.alignment, 2);
+}
+
+TEST(Typefaces, MissingOrCorruptFontFilesGiveNull)
+{
+    EXPECT_EQ(SkTypeface::MakeFromFile("/nonexistent/font.ttf", 0), nullptr);
+    const char garbage[] = "this is not a font, only some bytes";
+    EXPECT_EQ(SkTypeface::MakeFromData(SkData::MakeWithCopy(garbage, sizeof(garbage)), 0), nullptr);
+    EXPECT_EQ(SkTypeface::MakeFromData(nullptr, 0), nullptr);
+    EXPECT_NE(makeTypefaceFromData(BinaryData::PluginSymbols_otf, size_t(BinaryData::PluginSymbols_otfSize)), nullptr);
 }
 
 TEST(Typefaces, TextFontsFromTheSupportFolder)
@@ -250,6 +261,16 @@ TEST(Shaping, ValidTextReportsNothingAndBadUtf8StaysInside)
     for (const auto& run : item.blob->runs())
         glyphs += run.glyphs.size();
     EXPECT_EQ(glyphs, 4u);
+}
+
+TEST(Shaping, CharactersNoFontHasShapeAsTheMissingGlyph)
+{
+    RivetTextItem item;
+    makeShapedTextBlob(item, "\U0010FFFD", makeFont(0, 0xFF000000, 1, 0xFF111111, 0, 14), {0, 0});
+    ASSERT_NE(item.blob, nullptr);
+    ASSERT_EQ(item.blob->runs().size(), 1u);
+    ASSERT_EQ(item.blob->runs()[0].glyphs.size(), 1u);
+    EXPECT_EQ(item.blob->runs()[0].glyphs[0], 0);
 }
 
 // ---- drawing a text item

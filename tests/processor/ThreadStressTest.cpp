@@ -56,6 +56,11 @@ TEST(ThreadStress, ParameterValueAcrossThreads)
 {
     RivetAudioParameter parameter(2); // plain 25 and 75 map to 0.25 and 0.75 exactly
     parameter.setValue(0.25f);
+    // Take the set-up change now, so that every poll below reports values the automation wrote
+    // (the first one would otherwise still carry the default as its previous value).
+    float ignoredCurrent = 0.0f;
+    float ignoredPrevious = 0.0f;
+    parameter.pollValueChange(ignoredCurrent, ignoredPrevious);
     std::atomic<bool> done{false};
     std::thread automation([&] {
         for (int i = 0; i < 200000; ++i)

@@ -1,0 +1,243 @@
+#include "TNWCompressorGainComputer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#include "vTNW.h"
+
+namespace
+{
+constexpr unsigned lastGainColumn = TNWProductDspTables::compGainColumns - 1;  // 63
+constexpr unsigned lastAmountRow = TNWProductDspTables::compAmountRows - 1;    // 20
+constexpr unsigned lastTimingColumn = TNWProductDspTables::compTimingColumns - 1; // 22
+constexpr double decibelsPerNeper = 8.685889638065037;   // 20 / ln 10
+constexpr double nepersPerDecibel = 0.11512925464970228; // ln 10 / 20
+/// The shortest release time constant (before the time scale), so release never jumps.
+constexpr double minimumReleaseTau = 0.015;
+
+/// exp(-z) for z >= 0 (or +inf). Below 1/64, where the smoothing nearly always runs, a degree-6
+/// Taylor polynomial (error below z^7 / 5040 < 5e-17) in Estrin's form, much shorter on the
+/// serial chain than the library call.
+inline double decay(double z)
+{
+    if (z < 0.015625)
+    {
+        double const z2 = z * z;
+        double const high = (1.0 / 24.0 - z * (1.0 / 120.0)) + z2 * (1.0 / 720.0);
+        return (1.0 - z) + z2 * ((0.5 - z * (1.0 / 6.0)) + z2 * high);
+    }
+    return std::exp(-z);
+}
+} // namespace
+
+TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& config, unsigned outputChannels)
+    : lookAhead(static_cast<std::uint32_t>(std::lround(24.0 * config.sampleRate / 88200.0))),
+      averagingLength(static_cast<std::uint32_t>(std::lround(80.0 * config.sampleRate / 88200.0))),
+      timeScale(1000.0 / (640.0 * config.sampleRate)),
+      detectorBuffer(std::make_unique<TNWAudioBuffer<double>>(outputChannels, config.blockSize + lookAhead)),
+      runningMax(std::make_unique<TNWConsecMax<double>>(config.blockSize, lookAhead)),
+      channelGain(config.numChannels, config.blockSize), gainReductionDb(outputChannels, 0.0f),
+      thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), amountEasing(config),
+      attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
+      timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC())
+{
+    for (unsigned c = 0; c < outputChannels; ++c)
+        grHistory.push_back(std::make_unique<TNWCircularBuffer<double>>(1, config.blockSize + averagingLength, true));
+
+    attackEasing.span = 4.0;
+    attackEasing.rate = (80.0 / 3.0) / config.sampleRate;
+    releaseEasing.span = 4.0;
+    releaseEasing.rate = (80.0 / 3.0) / config.sampleRate;
+    amountEasing.span = 20.0;
+    amountEasing.rate = (200.0 / 3.0) / config.sampleRate;
+    amountEasing.lowerLimit = 0.0;
+    amountEasing.upperLimit = double(lastAmountRow);
+
+    auto const& table = TNWProductDspTables::compGainTable();
+    for (unsigned r = 0; r <= lastAmountRow; ++r)
+        grTableRows[r] = table[r].data();
+}
+
+void TNWCompressorGainComputer::reset()
+{
+    for (auto& history : grHistory)
+        history->clear();
+}
+
+double TNWCompressorGainComputer::timingPosition(double levelDb, double thresholdDb)
+{
+    double const over = levelDb > thresholdDb ? levelDb - thresholdDb : 0.0;
+    double m = (-over - thresholdDb) / 3.0;
+    if (!(m > 0.0))
+        m = 0.0; // also NaN
+    else if (m > double(lastTimingColumn))
+        m = double(lastTimingColumn);
+    return double(lastTimingColumn) - m;
+}
+
+void TNWCompressorGainComputer::interpolateTimingRows(double amount)
+{
+    // The eased amount is limited to 0..20, so both rows exist; row 20 blends with itself.
+    auto const r = static_cast<unsigned>(std::floor(amount));
+    assert(r <= lastAmountRow);
+    double const fr = amount - double(r);
+    unsigned const r1 = std::min(r + 1, lastAmountRow);
+    unsigned const count = TNWProductDspTables::compTimingColumns;
+    auto blend = [&](TNWProductDspTables::CompTimingTable const& table, double* row) {
+        vTNW_vsMul(table[r].data(), 1.0 - fr, row, count);
+        vTNW_vsMulAdd(table[r1].data(), fr, row, row, count);
+    };
+    blend(*timingTableA, timingRowA.data());
+    blend(*timingTableB, timingRowB.data());
+    blend(*timingTableC, timingRowC.data());
+}
+
+void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
+                                        TNWEasingFloat<double> const& sidechainBlendEasing)
+{
+    if (n == 0)
+        return;
+
+    // 1. Level: the detector's peak over the look-ahead window, in dB (silence gives -inf).
+    runningMax->process(detectorBuffer->channel(0), lookAhead + 1, n);
+    double* level = runningMax->output.data();
+    vTNW_vLog(level, level, n);
+    vTNW_vsMul(level, decibelsPerNeper, level, n);
+
+    // 2. The history's last W values (contiguous in the ring) and their sum.
+    TNWCircularBuffer<double>& history = *grHistory[channel];
+    unsigned const size = history.size();
+    unsigned const W = averagingLength;
+    double const* recent = history.channel(0) + (history.writeIndex() + size - W) % size;
+    double sum = 0.0;
+    vTNW_sum(recent, &sum, W);
+    double prev = history.channel(0)[(history.writeIndex() + size - 1) % size];
+
+    double const* amount = amountEasing.buffer();
+    double const* attack = attackEasing.buffer();
+    double const* release = releaseEasing.buffer();
+    double const* threshold = thresholdDb.data();
+    double* y = channelGain.channel(channel);
+
+    // The time constant enters only as timeScale / tau, so the smoothing factor is
+    // exp(-exp(ln(timeScale / multiplier) - a T -+ b d)): no division on the serial chain, and the
+    // logarithms of the multipliers come once per block unless they ramp.
+    double const lnTimeScale = std::log(timeScale);
+    bool const attackRamps = attackEasing.isRamping();
+    bool const releaseRamps = releaseEasing.isRamping();
+    // A multiplier of 0 (or below) makes tau 0: the rate is infinite and the step jumps (release
+    // is then held at its shortest time constant).
+    auto lnRate = [lnTimeScale](double multiplier) {
+        return multiplier > 0.0 ? lnTimeScale - std::log(multiplier) : std::numeric_limits<double>::infinity();
+    };
+    double lnAttack = lnRate(attack[0]);
+    double lnRelease = lnRate(release[0]);
+    double const maxReleaseRate = timeScale / minimumReleaseTau;
+    double const inverseW = 1.0 / double(W);
+
+    // 3. The smoothed reduction, sample by sample: each step depends on the previous output and
+    // on the running average of the last W outputs. What does not (the target, the columns, the
+    // rows) is computed beside that chain.
+    for (unsigned i = 0; i < n; ++i)
+    {
+        double const L = level[i];
+        double const theta = threshold[i];
+        double const alpha = amount[i];
+
+        double T = 0.0;
+        if (L > theta)
+        {
+            double const ac = std::clamp(alpha, 0.0, double(lastAmountRow));
+            auto const r = static_cast<unsigned>(ac);
+            double const fr = ac - double(r);
+            double const oc = std::min(L - theta, double(lastGainColumn));
+            auto const k = static_cast<unsigned>(oc);
+            double const fo = oc - double(k);
+            unsigned const k1 = std::min(k, lastGainColumn - 1) + 1;
+            unsigned const r1 = std::min(r, lastAmountRow - 1) + 1;
+            double const* g0 = grTableRows[r];
+            double const* g1 = grTableRows[r1];
+            double const t0 = g0[k] + (g0[k1] - g0[k]) * fo;
+            double const t1 = g1[k] + (g1[k1] - g1[k]) * fo;
+            T = t0 + (t1 - t0) * fr;
+        }
+
+        double const j = timingPosition(L, theta);
+        auto const i0 = static_cast<unsigned>(j);
+        unsigned const i1 = std::min(i0 + 1, lastTimingColumn);
+        double const wj = j - double(i0);
+
+        if (!cachedAmountValid || alpha != cachedAmount)
+        {
+            cachedAmount = alpha;
+            cachedAmountValid = true;
+            interpolateTimingRows(alpha);
+        }
+        if (attackRamps)
+            lnAttack = lnRate(attack[i]);
+        if (releaseRamps)
+            lnRelease = lnRate(release[i]);
+
+        double const avg = sum * inverseW;
+        double const d = T - avg;
+        bool const rising = d >= 0.0;
+        // Attack: tau = exp(a T + b d) x attack, target T + cc d. Release: tau = max(0.015,
+        // exp(a T - b d) x release), target T + 0.75 cc d. A tau of 0 gives rate +inf: y = target.
+        double const lnMultiplier = rising ? lnAttack : lnRelease;
+        double const bSign = rising ? -d : d;
+        double const overshoot = rising ? d : 0.75 * d;
+        auto step = [&](unsigned q) {
+            double rate = std::exp(lnMultiplier - timingRowA[q] * T + timingRowB[q] * bSign);
+            if (!rising)
+                rate = std::min(rate, maxReleaseRate);
+            double const target = std::max(0.0, T + timingRowC[q] * overshoot);
+            return target + (prev - target) * decay(rate);
+        };
+        double const y0 = step(i0);
+        // Columns with equal coefficients (the same column, or columns 0 to 7 below -45 dB) give
+        // equal results: one step serves both.
+        bool const sameColumns = timingRowA[i1] == timingRowA[i0] && timingRowB[i1] == timingRowB[i0]
+                                 && timingRowC[i1] == timingRowC[i0];
+        double const yi = sameColumns ? y0 : y0 + (step(i1) - y0) * wj;
+
+        sum += yi - (i < W ? recent[i] : y[i - W]);
+        y[i] = yi;
+        prev = yi;
+    }
+    double const* newest = y;
+    history.write(&newest, 0, n);
+
+    // 4.-5. Gain change in dB and the meter value.
+    vTNW_vNeg(y, y, n);
+    double minimum = 0.0;
+    vTNW_min(y, &minimum, n);
+    gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(minimum);
+
+    // 6.-7. Linear, with the makeup.
+    vTNW_vsMul(y, nepersPerDecibel, y, n);
+    vTNW_vExp(y, y, n);
+    if (amountEasing.isRamping() || sidechainBlendEasing.isRamping())
+        vTNW_vMul(makeupGain.data(), y, n);
+    else
+        vTNW_vsMul(y, makeupGain[0], y, n);
+
+    // 8. The master mix scales the whole gain change in dB, makeup included.
+    if (mixEasing.isRamping())
+    {
+        vTNW_vPow(y, mixEasing.buffer(), y, n);
+        return;
+    }
+    double const mu = mixEasing.value();
+    if (mu == 1.0)
+        return;
+    if (mu == 0.0)
+    {
+        vTNW_vFill(y, 1.0, n);
+        return;
+    }
+    vTNW_vLog(y, y, n);
+    vTNW_vsMul(y, mu, y, n);
+    vTNW_vExp(y, y, n);
+}

@@ -1,0 +1,95 @@
+// The compressor's control path: from the detector (the key signal's magnitude with a short
+// look-ahead history) to a linear gain per channel and sample, and the block's gain change for the
+// gain-reduction meter. Table driven: compGainTable gives the target reduction from the amount and
+// the level above threshold; the three timing tables set how fast the smoothed reduction follows
+// it, by amount, level and the target's distance from the recent average. Attack and release
+// multiply the resulting time constants.
+//
+// The product DSP object owns one and calls compute once per block and output channel (once for
+// channel 0 when the stereo link is on), after its compressor stage has filled detectorBuffer,
+// thresholdDb and makeupGain and processed the eased values for the block. The stage sets the
+// targets of the three eased values held here; the master mix and the sidechain blend belong to
+// the product object and are passed in.
+//
+// Threads: built on the thread that builds the DSP object; compute and reset on the audio thread,
+// allocating and locking nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "TNWArray.h"
+#include "TNWAudioBuffer.h"
+#include "TNWCircularBuffer.h"
+#include "TNWConsec.h"
+#include "TNWEasingFloat.h"
+#include "TNWProductDspTables.h"
+#include "TNWResettable.h"
+
+class TNWCompressorGainComputer
+{
+public:
+    /// config: the DSP rate's block size B, rate R and resetter, and C = config.numChannels
+    /// channels of channelGain; outputChannels (Co) detector channels, histories and meter values.
+    TNWCompressorGainComputer(TNWAudioConfig const& config, unsigned outputChannels);
+
+    /// Computes n (0 to B) gains of `channel` into channelGain, gainReductionDb[channel] and
+    /// history `channel`, from detector channel 0 (L + n samples, the first L the look-ahead
+    /// history). mixEasing (master mix 0 to 1) and sidechainBlendEasing must have been processed
+    /// for this block. n = 0 changes nothing.
+    void compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
+                 TNWEasingFloat<double> const& sidechainBlendEasing);
+
+    /// Refills every history with zeros. The timing rows stay: they depend on the amount only.
+    void reset();
+
+    /// Position between the timing-table columns for a level and a threshold (dB): 22 - m with
+    /// m = -max(level, threshold) / 3 limited to 0 .. 22 (0 for NaN); 22 at 0 dBFS.
+    static double timingPosition(double levelDb, double thresholdDb);
+
+    /// Look-ahead L in samples: 24 samples at 88.2 kHz, rounded half away from zero.
+    std::uint32_t const lookAhead;
+    /// Length W of the moving average of the smoothed reduction: 80 samples at 88.2 kHz.
+    std::uint32_t const averagingLength;
+    /// Time unit of the timing tables per sample: 1000 / (640 R).
+    double const timeScale;
+    /// Co channels of L + B samples: the detector of the block in channel 0.
+    std::unique_ptr<TNWAudioBuffer<double>> detectorBuffer;
+    /// Peak of the detector over L + 1 samples.
+    std::unique_ptr<TNWConsecMax<double>> runningMax;
+    /// Per output channel the smoothed gain reduction in dB (>= 0), one value per sample; size
+    /// B + W, starting full of zeros.
+    std::vector<std::unique_ptr<TNWCircularBuffer<double>>> grHistory;
+    /// C channels of B samples: the linear gain per sample.
+    TNWAudioBuffer<double> channelGain;
+    /// Per output channel: the block's gain change in dB (0 or negative) scaled by the master mix.
+    std::vector<float> gainReductionDb;
+    /// Threshold in dB per sample (B), filled over the block by the compressor stage.
+    TNWArray<double> thresholdDb;
+    /// Linear makeup per sample (B), or in element 0 only while amount and blend are steady.
+    TNWArray<double> makeupGain;
+    /// Amount 0 to 20 (span 20, 200/3 per second, limited to 0..20).
+    TNWEasingFloat<double> amountEasing;
+    /// Attack and release multipliers of the time constants (span 4, 80/3 per second).
+    TNWEasingFloat<double> attackEasing;
+    TNWEasingFloat<double> releaseEasing;
+    /// The 21 rows of compGainTable.
+    std::array<double const*, TNWProductDspTables::compAmountRows> grTableRows;
+    /// The timing tables' rows interpolated at cachedAmount.
+    std::array<double, TNWProductDspTables::compTimingColumns> timingRowA{};
+    std::array<double, TNWProductDspTables::compTimingColumns> timingRowB{};
+    std::array<double, TNWProductDspTables::compTimingColumns> timingRowC{};
+    double cachedAmount = 0.0;
+    bool cachedAmountValid = false;
+
+private:
+    /// Interpolates the three timing rows at amount (0 to 20).
+    void interpolateTimingRows(double amount);
+
+    /// The timing tables, built (on first use) by the constructor, never on the audio thread.
+    TNWProductDspTables::CompTimingTable const* timingTableA;
+    TNWProductDspTables::CompTimingTable const* timingTableB;
+    TNWProductDspTables::CompTimingTable const* timingTableC;
+};
