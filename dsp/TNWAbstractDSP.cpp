@@ -169,6 +169,22 @@ void TNWAbstractDSP::setParameter(unsigned int index, bool applyTransform, float
     slot.changed = true;
 }
 
+void TNWAbstractDSP::takeOverStateFrom(TNWAbstractDSP const& previous) noexcept
+{
+    assert(previous.parameterSlots.size() == parameterSlots.size());
+    std::size_t const n = std::min(previous.parameterSlots.size(), parameterSlots.size());
+    std::copy_n(previous.parameterSlots.begin(), n, parameterSlots.begin());
+    for (ParameterSlot& slot : parameterSlots)
+        slot.changed = true;
+    ppqPosition = previous.ppqPosition;
+    bpm = previous.bpm;
+    tempoChanged = previous.tempoChanged;
+    isPlaying = previous.isPlaying;
+    timeInSeconds = previous.timeInSeconds;
+    frameRate = previous.frameRate;
+    isNonRealtime = previous.isNonRealtime;
+}
+
 void TNWAbstractDSP::setPpqPositionAndBpm(double ppq, double newBpm)
 {
     tempoChanged = !(newBpm == bpm);

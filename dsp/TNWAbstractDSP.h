@@ -122,6 +122,13 @@ public:
     void setNonRealtime(bool nonRealtime);
     void setFrameRate(int code);
 
+    /// Takes over from the object this one replaces (the DSP host's switch): a copy of all its
+    /// parameter slots, each then marked changed so that the next block re-derives every
+    /// parameter-driven value, and its transport state (position and tempo with the tempo flag,
+    /// playing state with its flags, time, frame rate, non-realtime flag). Both objects have the
+    /// same parameter count. Allocates nothing.
+    void takeOverStateFrom(TNWAbstractDSP const& previous) noexcept;
+
     std::vector<ParameterSlot> const& getParameterSlots() const noexcept { return parameterSlots; }
     /// Values the derived class publishes each block for the host.
     std::vector<float> const& getHostMeterValues() const noexcept { return hostMeterValues; }

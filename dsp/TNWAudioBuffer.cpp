@@ -1,6 +1,7 @@
 #include "TNWAudioBuffer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -28,6 +29,25 @@ TNWAudioBuffer<T>::TNWAudioBuffer(TNWAudioBuffer const& source, unsigned int fir
     : stride_(source.stride_), numChannels_(last - first),
       channels_(source.channels_.begin() + first, source.channels_.begin() + last)
 {
+}
+
+template <typename T>
+TNWAudioBuffer<T> TNWAudioBuffer<T>::unboundView(unsigned int numChannels)
+{
+    TNWAudioBuffer view;
+    view.numChannels_ = numChannels;
+    view.channels_.assign(numChannels, nullptr);
+    return view;
+}
+
+template <typename T>
+void TNWAudioBuffer<T>::pointAt(TNWAudioBuffer& source, unsigned int first, unsigned int n) noexcept
+{
+    assert(storage_.empty() && first + numChannels_ <= source.numChannels_);
+    for (unsigned int i = 0; i < numChannels_; ++i)
+        channels_[i] = source.channels_[first + i];
+    stride_ = source.stride_;
+    length_ = n;
 }
 
 template <typename T>
@@ -100,6 +120,15 @@ void TNWAudioBuffer<T>::copyFrom(TNWAudioBuffer const& source, unsigned int n)
     const unsigned int count = std::min(numChannels_, source.numChannels_);
     for (unsigned int c = 0; c < count; ++c)
         copyChannel(channels_[c], source.channels_[c]);
+}
+
+template <typename T>
+void TNWAudioBuffer<T>::pointIntoAt(TNWAudioBuffer& source, unsigned int offset) noexcept
+{
+    const unsigned int count = std::min(numChannels_, source.numChannels_);
+    for (unsigned int c = 0; c < count; ++c)
+        channels_[c] = source.channels_[c] + offset;
+    stride_ = source.stride_;
 }
 
 template class TNWAudioBuffer<float>;

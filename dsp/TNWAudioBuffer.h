@@ -24,6 +24,9 @@ public:
     TNWAudioBuffer(TNWAudioBuffer const& source, unsigned int first, unsigned int last);
     /// As copy assignment.
     TNWAudioBuffer(TNWAudioBuffer const& other);
+    /// A view of `numChannels` channels that points nowhere yet; pointAt binds it. For an owner
+    /// that processes straight into buffers it is handed block by block.
+    static TNWAudioBuffer unboundView(unsigned int numChannels);
     /// Copies storage, length, stride and channel count. An owning buffer gets its channel
     /// pointers rebuilt into its own copy; a view keeps pointing where the copied view points.
     TNWAudioBuffer& operator=(TNWAudioBuffer const& other);
@@ -44,6 +47,10 @@ public:
     /// buffers must hold at least n samples per channel. Allocates nothing.
     void copyFrom(TNWAudioBuffer const& source, unsigned int n);
 
+    /// Rebinds a view: channel i points at channel first + i of `source` (which has at least
+    /// first + numChannels() channels), with the source's stride and length n. Allocates nothing.
+    void pointAt(TNWAudioBuffer& source, unsigned int first, unsigned int n) noexcept;
+
     /// Samples per channel asked of the last allocate (0 for a view).
     unsigned int length() const noexcept { return length_; }
     /// Distance in samples between channel starts.
@@ -60,6 +67,11 @@ public:
 
     /// Samples per alignment unit of the active instruction-set class for T.
     static unsigned int alignmentUnit();
+
+    /// Rebinds a view of `source`'s channel count: channel i points at sample `offset` of channel i
+    /// of `source`, so a block part starting at `offset` is processed in place. The view keeps its
+    /// channel count and stride. Allocates nothing.
+    void pointIntoAt(TNWAudioBuffer& source, unsigned int offset) noexcept;
 
 private:
     void pointChannelsIntoStorage();

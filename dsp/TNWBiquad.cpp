@@ -76,7 +76,8 @@ bool TNWBiquad<T>::setCoefficients(double const* values, unsigned numSections)
     if (numSections > maxStages)
         return false;
     loadPassThrough();
-    std::memcpy(coefficients.data(), values, sizeof(double) * 5 * numSections);
+    if (numSections > 0) // an empty set may come with a null pointer
+        std::memcpy(coefficients.data(), values, sizeof(double) * 5 * numSections);
     numStages = numSections;
     return true;
 }

@@ -49,7 +49,16 @@ void TNWSingleFunctionWorkThread::run()
             std::unique_lock<std::mutex> lock(mutex);
             condition.wait(lock, [this] { return mPending.load() || mQuit.load(); });
             if (!mQuit.load())
-                mJob();
+            {
+                // A job's failure is the job's to report; the worker lives on for the next one.
+                try
+                {
+                    mJob();
+                }
+                catch (...)
+                {
+                }
+            }
             mPending = false;
         }
         condition.notify_all();

@@ -26,7 +26,7 @@ public:
     TNWSingleFunctionWorkThread(const TNWSingleFunctionWorkThread&) = delete;
     TNWSingleFunctionWorkThread& operator=(const TNWSingleFunctionWorkThread&) = delete;
 
-    /// Hands `job` to the worker: waits while the previous job is pending or running, installs the
+    /// Hands `job` to the worker (an exception it lets out is dropped, and the worker goes on): waits while the previous job is pending or running, installs the
     /// new one (the previous job object is destroyed here, on the caller's thread) and wakes the
     /// worker. Moving a std::function allocates nothing.
     void post(std::function<void()> job);

@@ -23,33 +23,38 @@ void TNWDirectConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioBuffer
 
 void TNWDirectConvolver::process(float const* const* in, float* const* out, unsigned offset, unsigned n)
 {
-    assert(n <= maxBlock);
+    for (unsigned c = 0; c < channels; ++c)
+        processChannel(c, in[c] + offset, out[c] + offset, n);
+}
+
+void TNWDirectConvolver::processChannel(unsigned c, float const* in, float* out, unsigned n)
+{
+    assert(n <= maxBlock && c < channels);
     unsigned const L = response.length;
     if (L == 0)
         return;
     float const* lastTap = response.taps.data() + (L - 1);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        float* h = history.channel(c);
-        // The new samples follow the history, so out may overwrite in.
-        std::memcpy(h + L, in[c] + offset, n * sizeof(float));
-        // out[k] = sum_m taps[m] x[k - m]: a correlation of the history with the filter read
-        // backwards.
-        vTNW_vConv(h + 1, 1, lastTap, -1, out[c] + offset, 1, n, L);
-        std::memmove(h, h + n, L * sizeof(float));
-    }
+    float* h = history.channel(c);
+    // The new samples follow the history, so out may overwrite in.
+    std::memcpy(h + L, in, n * sizeof(float));
+    // out[k] = sum_m taps[m] x[k - m]: a correlation of the history with the filter read backwards.
+    vTNW_vConv(h + 1, 1, lastTap, -1, out, 1, n, L);
+    std::memmove(h, h + n, L * sizeof(float));
 }
 
 void TNWDirectConvolver::append(float const* const* in, unsigned offset, unsigned n)
 {
-    assert(n <= maxBlock);
-    unsigned const L = response.length;
     for (unsigned c = 0; c < channels; ++c)
-    {
-        float* h = history.channel(c);
-        std::memcpy(h + L, in[c] + offset, n * sizeof(float));
-        std::memmove(h, h + n, L * sizeof(float));
-    }
+        appendChannel(c, in[c] + offset, n);
+}
+
+void TNWDirectConvolver::appendChannel(unsigned c, float const* in, unsigned n)
+{
+    assert(n <= maxBlock && c < channels);
+    unsigned const L = response.length;
+    float* h = history.channel(c);
+    std::memcpy(h + L, in, n * sizeof(float));
+    std::memmove(h, h + n, L * sizeof(float));
 }
 
 void TNWDirectConvolver::clearHistory()

@@ -26,9 +26,13 @@ public:
     void process(TNWAudioBuffer<float> const& in, TNWAudioBuffer<float>& out, unsigned n);
     /// The same on samples offset .. offset + n - 1 of channel pointer lists.
     void process(float const* const* in, float* const* out, unsigned offset, unsigned n);
+    /// Channel c alone: n <= maxBlock samples from in to out (which may be the same array).
+    void processChannel(unsigned c, float const* in, float* out, unsigned n);
     /// Takes samples offset .. offset + n - 1 (n <= maxBlock) of every channel into the history
     /// without computing output, so that a later call continues from them.
     void append(float const* const* in, unsigned offset, unsigned n);
+    /// Channel c alone: takes n <= maxBlock samples into its history without computing output.
+    void appendChannel(unsigned c, float const* in, unsigned n);
     /// Zeroes the history.
     void clearHistory();
 

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev nlohmann-json3-dev
+    libfftw3-dev libsleef-dev nlohmann-json3-dev
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
@@ -15,6 +15,15 @@ PACKAGES=(
     python3-fonttools fonts-dejavu-core fonts-dejavu-extra
     libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev fonts-inter-variable
 )
+
+# A caller may name a file of further packages, one a line ('#' starts a comment).
+if [ -n "${HALDEN_EXTRA_PACKAGES:-}" ] && [ -f "$HALDEN_EXTRA_PACKAGES" ]; then
+    while read -r line; do
+        line="${line%%#*}"
+        line="${line//[[:space:]]/}"
+        [ -n "$line" ] && PACKAGES+=("$line")
+    done < "$HALDEN_EXTRA_PACKAGES"
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

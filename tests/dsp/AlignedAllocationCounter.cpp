@@ -7,16 +7,23 @@
 namespace
 {
 std::atomic<std::size_t> count{0};
-}
+thread_local std::size_t threadCount = 0;
+} // namespace
 
 std::size_t AlignedAllocationCounter::allocations()
 {
     return count.load();
 }
 
+std::size_t AlignedAllocationCounter::threadAllocations()
+{
+    return threadCount;
+}
+
 extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 {
     ++count;
+    ++threadCount;
     void* p = memalign(alignment, size);
     if (p == nullptr)
         return ENOMEM;

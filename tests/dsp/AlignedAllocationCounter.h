@@ -12,7 +12,15 @@ namespace AlignedAllocationCounter
 {
 /** posix_memalign calls since the program started. */
 std::size_t allocations();
+/** posix_memalign calls on the calling thread since it started. */
+std::size_t threadAllocations();
 } // namespace AlignedAllocationCounter
+
+/** Every allocation on the calling thread so far: operator new and posix_memalign. */
+inline std::size_t allThreadAllocations()
+{
+    return CountingAllocator::threadAllocations() + AlignedAllocationCounter::threadAllocations();
+}
 
 /** Every allocation so far: operator new and posix_memalign. */
 inline std::size_t allAllocations()

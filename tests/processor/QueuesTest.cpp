@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -169,6 +170,16 @@ TEST(WorkThread, DestructionLetsTheRunningJobFinish)
         ASSERT_TRUE(eventually([&] { return started.load(); }));
     }
     EXPECT_TRUE(finished.load());
+}
+
+TEST(WorkThread, AJobThatThrowsLeavesTheWorkerRunning)
+{
+    TNWSingleFunctionWorkThread worker;
+    worker.post([] { throw std::runtime_error("job failed"); });
+    std::atomic<bool> ran{false};
+    worker.post([&ran] { ran = true; });
+    worker.waitUntilIdle();
+    EXPECT_TRUE(ran.load());
 }
 
 TEST(WorkThread, APosterAndAWaiterAtOnceNeverHang)

@@ -9,6 +9,7 @@ namespace
 std::atomic<std::size_t> allocationCount {0};
 std::atomic<std::size_t> liveCount {0};
 std::atomic<std::size_t> failCountdown {0};
+thread_local std::size_t threadCount = 0;
 
 void* allocate(std::size_t size, std::size_t alignment = 0)
 {
@@ -27,6 +28,7 @@ void* allocate(std::size_t size, std::size_t alignment = 0)
     if (p == nullptr)
         throw std::bad_alloc();
     ++allocationCount;
+    ++threadCount;
     ++liveCount;
     return p;
 }
@@ -41,6 +43,7 @@ void release(void* p) noexcept
 } // namespace
 
 std::size_t CountingAllocator::allocations() { return allocationCount.load(); }
+std::size_t CountingAllocator::threadAllocations() { return threadCount; }
 std::size_t CountingAllocator::liveBlocks() { return liveCount.load(); }
 void CountingAllocator::failAt(std::size_t n) { failCountdown.store(n); }
 

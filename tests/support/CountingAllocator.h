@@ -12,6 +12,9 @@ namespace CountingAllocator
 /** Allocations made through operator new since the program started. */
 std::size_t allocations();
 
+/** Allocations made through operator new on the calling thread since it started. */
+std::size_t threadAllocations();
+
 /** Blocks allocated and not yet freed. */
 std::size_t liveBlocks();
 

@@ -1,0 +1,998 @@
+#include "TNW0002DSP.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <stdexcept>
+
+#include "MeterIds.h"
+#include "TNWBiquadDesign.h"
+#include "TNWParameterRules.h"
+#include "TNWParameterTable.h"
+#include "TNWProductDspTables.h"
+#include "TNWRandom.h"
+#include "vTNW_Algorithms.h"
+#include "vTNW_Functions.h"
+#include "vTNW_Platform.h"
+
+namespace
+{
+// Parameter indices of the DSP-side table.
+enum Param : unsigned
+{
+    pIn = 1, pCm = 2, pWf = 3, pLf = 4, pOut = 5, pMix = 6, pCat = 7, pCre = 8, pCsl = 9, pWfm = 10,
+    pWfs = 11, pWfp = 12, pLfng = 13, pLft = 14, pLfc = 15, pDrl = 17, pScl = 18, pSce = 19, pSct = 20
+};
+
+constexpr double rampFactor = 0.25;
+constexpr double lnTenOverTwenty = 0.11512925464970228;
+constexpr double twentyOverLnTen = 8.685889638065037;
+
+// Halves away from zero, as every derived length of the chain is rounded.
+unsigned roundHalfAway(double x)
+{
+    return unsigned(std::lround(x));
+}
+
+unsigned outputChannelsOrThrow(TNWAbstractDSP::HostConfig const& config)
+{
+    if (config.numInputChannels > config.numOutputChannels)
+        throw std::invalid_argument("TNW0002DSP: more main inputs than outputs");
+    return unsigned(std::max(config.numOutputChannels, 0));
+}
+
+// 512 taps up to 48 kHz, doubled for every octave (or part of one) above.
+unsigned toneLengthFor(double rate)
+{
+    unsigned length = 512;
+    for (double top = 48000.0; top < rate; top *= 2.0)
+        length *= 2;
+    return length;
+}
+
+unsigned wowReachFor(double rate)
+{
+    return unsigned(std::ceil(2.0 * 13.8 * rate / 1000.0)) + unsigned(std::ceil(2.0 * 2.14 * rate / 18000.0));
+}
+
+// Channels of `source` converted into `destination` by the channel rule: equal counts channel by
+// channel, a single source channel into every destination channel, else the first min(counts).
+template <typename S, typename D>
+void convertChannels(TNWAudioBuffer<S> const& source, TNWAudioBuffer<D>& destination, unsigned n)
+{
+    unsigned const from = source.numChannels();
+    unsigned const to = destination.numChannels();
+    if (from == 0)
+        return;
+    unsigned const count = from == 1 ? to : std::min(from, to);
+    for (unsigned c = 0; c < count; ++c)
+        vTNW_vCopy(source.channel(from == 1 ? 0 : c), destination.channel(c), n);
+}
+
+// Start of the n newest samples of channel c of an always-full ring, delayed by d (n + d <= size).
+double const* delayedBlock(TNWCircularBuffer<double> const& ring, unsigned c, unsigned n, unsigned d)
+{
+    return ring.channel(c) + ring.readIndex() + ring.size() - n - d;
+}
+
+void configureEasing(TNWEasingFloat<double>& e, double span, double ratePerSecond, double sampleRate)
+{
+    e.span = span;
+    e.rate = ratePerSecond / sampleRate;
+}
+} // namespace
+
+TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
+    : TNWAbstractDSP(
+          config, oversampling, parameterSpecs.data(), unsigned(parameterCount), 1, MeterId::count,
+          [](unsigned index, float value) {
+              return index < unsigned(parameterCount) ? roundToPrecision(parameterSpecs[index], value) : value;
+          },
+          [](unsigned index, float value) { return normalisedFromPlain(int(index), value); }),
+      channels(outputChannelsOrThrow(config)),
+      humLength(roundHalfAway(sampleRate / 60.0)),
+      decimationFactors{std::max(1u, unsigned(sampleRate / 22050.0)), std::max(1u, unsigned(sampleRate / 11025.0))},
+      toneFftSize(toneLengthFor(sampleRate)),
+      toneBins(toneFftSize / 2),
+      noiseScale(std::sqrt(sampleRate / 44100.0) * std::pow(10.0, -90.0 / 20.0) * std::ldexp(1.0, -31)),
+      wowMaxOffset(wowReachFor(sampleRate)),
+      mainBuffer(channels, blockSize),
+      mixEasing(configMain),
+      wowReadPointers(channels, nullptr),
+      inputGainEasing(configMain),
+      outputGainEasing(configMain),
+      digitalRefEasing(configMain),
+      sidechainBuffer(channels, blockSize),
+      tiltFilters(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, true),
+      blendDb(blockSize, true),
+      sidechainBlendEasing(configMain),
+      tiltMakeupEasing(configMain),
+      listenSwitcher(configMain, 125.0, 250.0,
+                     {[this](TNWAudioBuffer<double>& b, unsigned n) { listenNormal(b, n); },
+                      [this](TNWAudioBuffer<double>& b, unsigned n) { listenAudition(b, n); }}),
+      wowCrossfadeScratch(blockSize, true),
+      wowRateEasing(configMain),
+      wowPhaseEasing(configMain),
+      wowDepthEasing(configMain),
+      wowMixEasing(configMain),
+      wowDry(channels, blockSize),
+      wowModulator(TNWAudioConfig{blockSize, sampleRate, resetter, channels}),
+      toneBaseDb(toneBins, true),
+      toneAmountDb(toneBins, true),
+      toneFrequencies(toneBins, true),
+      toneTargetDb(toneBins, true),
+      toneIo(channels, blockSize),
+      humTable(humLength, true),
+      noiseBlock(blockSize, true),
+      noiseLevel(blockSize, true),
+      noiseLevelEasing(configMain),
+      noiseState(2 * blockSize, true),
+      noiseScratch(2, blockSize),
+      lofiAmountEasing(configMain),
+      lofiTypeEasing(configMain),
+      lofiPaths(2, blockSize),
+      lofiWeights(2, blockSize),
+      crunchDriveEasing(configMain),
+      crunchBuffer(channels, blockSize),
+      crunchMakeup(blockSize, true),
+      crunchPreEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
+      crunchDeEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
+      crunchHighPass(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
+      compressor(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, channels),
+      shaperScratch(1, blockSize)
+{
+    double const R = sampleRate;
+    unsigned const B = blockSize;
+    unsigned const C = channels;
+
+    // 1. Eased values: spans and rates (units per second, stored per sample).
+    configureEasing(mixEasing, 1.0, 20.0 / 3.0, R);
+    for (TNWEasingFloat<double>* gain : {&inputGainEasing, &outputGainEasing, &digitalRefEasing})
+    {
+        gain->jumpTo(1.0);
+        configureEasing(*gain, 12.0, 80.0, R);
+        gain->addOperation(0); // dB to gain
+    }
+    configureEasing(sidechainBlendEasing, 1.0, 10.0 / 3.0, R);
+    configureEasing(tiltMakeupEasing, 1.0, 20.0 / 3.0, R);
+    tiltMakeupEasing.jumpTo(1.0);
+    configureEasing(wowRateEasing, 1.0, 1.0, R);
+    configureEasing(wowPhaseEasing, 1.0, 1.0, R);
+    configureEasing(wowDepthEasing, 1.0, 1.0, R);
+    configureEasing(wowMixEasing, 1.0, 20.0 / 3.0, R);
+
+    // 2. The tilt starts flat: no section on any channel.
+    for (unsigned c = 0; c < C; ++c)
+        tiltFilters.filter(c).setCoefficients(tiltCoefficients.data(), 0);
+
+    // 4. Wow delay line: the block, the deepest wow and flutter offsets and the fixed read offset of
+    // 4 samples, plus the 3 samples the interpolators reach beyond a read position.
+    wowDelayLine = std::make_unique<TNWCircularBuffer<double>>(C, B + wowMaxOffset + 4 + 3, true);
+
+    // 5. Tone equaliser, flat until the first block sets its curve.
+    toneEq = std::make_unique<TNWFAMEQ<float, double>>();
+    toneEq->setup(TNWAudioConfig{B, R, resetter, C}, toneFftSize, false, 1.0);
+    toneEq->partitionFloorDb = -96.0f;
+    toneEq->getBinFrequencies(toneFrequencies.data());
+    toneEq->setMagnitudesDb(toneTargetDb.data());
+
+    // 7. Noise level follows the mix.
+    configureEasing(noiseLevelEasing, 1.0, 20.0 / 3.0, R);
+    noiseLevelEasing.addOperation(0, &mixEasing);
+
+    // 8. Noise generator states: non-negative 31-bit seeds from a freshly seeded generator.
+    {
+        TNWRandom random;
+        for (unsigned i = 0; i < 2 * B; ++i)
+            noiseState[i] = int(random.next() & 0x7fffffffu);
+    }
+
+    // 9. One period of the mains hum, at exactly R / N Hz so that the table loops seamlessly.
+    {
+        static constexpr std::array<int, 7> harmonics{1, 3, 5, 7, 9, 15, 21};
+        static constexpr std::array<double, 7> amplitudes{
+            1.9275249131909365e-05, 1.412537544622754e-05, 3.3496543915782776e-06, 2.884031503126609e-06,
+            2.9512092266663884e-06, 2.691534803926914e-06,  1.6788040181225628e-06};
+        double const f0 = R / double(humLength);
+        for (unsigned i = 0; i < humLength; ++i)
+        {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < harmonics.size(); ++k)
+                sum += amplitudes[k] * std::sin(2.0 * std::numbers::pi * harmonics[k] * f0 * double(i) / R);
+            humTable[i] = sum;
+        }
+    }
+
+    // 10. Lo-fi amount (follows the mix) and character position.
+    configureEasing(lofiAmountEasing, 1.0, 20.0 / 3.0, R);
+    lofiAmountEasing.addOperation(0, &mixEasing);
+    configureEasing(lofiTypeEasing, 1.0, 20.0 / 3.0, R);
+
+    // 11. The decimators' moving averages over their hold factors.
+    lofiHighRate = std::make_unique<TNWDirectConvolver>(C, B, decimationFactors[0]);
+    lofiLowRate = std::make_unique<TNWDirectConvolver>(C, B, decimationFactors[1]);
+    for (TNWDirectConvolver* filter : {lofiHighRate.get(), lofiLowRate.get()})
+    {
+        filter->response.isIdentity = false;
+        for (unsigned k = 0; k < filter->response.length; ++k)
+            filter->response.taps[k] = 1.0f / float(filter->response.length);
+    }
+
+    // 12. Crunch drive.
+    configureEasing(crunchDriveEasing, 0.33, 2.2, R);
+
+    // 13. Emphasis around the saturator (so that it bites on the highs first), its exact inverse and
+    // a DC-blocking high-pass.
+    {
+        double const e = std::exp(-2.0 * std::numbers::pi * 22050.0 / R);
+        double const g = 0.8888908052782899;
+        double const K = 1.799906726569031;
+        double const b0 = K * (g * (1.0 + e) / 2.0 + (1.0 - g));
+        double const b1 = -K * ((1.0 - g) * e + g * (1.0 + e) / 2.0);
+        preEmphasis = {b0, b1, -e};
+        double const pre[5] = {b0, b1, 0.0, -e, 0.0};
+        double const de[5] = {1.0 / b0, -e / b0, 0.0, b1 / b0, 0.0};
+        for (unsigned c = 0; c < C; ++c)
+        {
+            crunchPreEmphasis.filter(c).setCoefficients(pre, 1);
+            crunchDeEmphasis.filter(c).setCoefficients(de, 1);
+        }
+        std::vector<TNWBiquadSection> sections(biquadCascadeSectionCount(TNWBiquadButterworthHighPass, 2.0));
+        unsigned const count =
+            designBiquadCascade(sections, TNWBiquadButterworthHighPass, false, R, 16.0, 0.0, 0.7071067811865476, 2.0);
+        std::array<double, 5> hp{1.0, 0.0, 0.0, 0.0, 0.0};
+        if (count == 1)
+        {
+            TNWBiquadSection const& s = sections[0];
+            hp = {s.b0 / s.a0, s.b1 / s.a0, s.b2 / s.a0, s.a1 / s.a0, s.a2 / s.a0};
+        }
+        for (unsigned c = 0; c < C; ++c)
+            crunchHighPass.filter(c).setCoefficients(hp.data(), count == 1 ? 1 : 0);
+    }
+
+    // 14. Look-ahead delays of the key and of the main signal.
+    unsigned const L = compressor.lookAhead;
+    sidechainDelay = std::make_unique<TNWCircularBuffer<double>>(C, B + L, true);
+    mainDelay = std::make_unique<TNWCircularBuffer<double>>(C, B + L, true);
+
+    // 15. Latency: look-ahead plus the wow read offset; oversampled, a whole number of host samples,
+    // the difference made up by the alignment delay of the last stage.
+    unsigned const F = oversamplingFactor;
+    if (F >= 2)
+    {
+        unsigned const path = L + 2;
+        setLatency((path + F - 1) / F * F);
+        latencyPadding = int(getLatencySamples() - path);
+        latencyDelay = std::make_unique<TNWCircularBuffer<double>>(C, B + unsigned(latencyPadding), true);
+    }
+    else
+    {
+        setLatency(L + 4);
+        latencyPadding = 0;
+    }
+
+    // 16. The auditioned key is delayed by the whole latency.
+    listenDelay.prepare(C, B, getLatencySamples());
+    listenDelay.fixedDelay = getLatencySamples();
+}
+
+TNW0002DSP::~TNW0002DSP() = default;
+
+namespace
+{
+// The crunch's curves, inlined into the per-sample loop.
+inline double saturate(double y, double s, double d)
+{
+    if (s >= 0.0)
+    {
+        if (y >= 0.00859848465084853)
+            return (y - 0.00859848465084853) * (0.960068541899088 - 0.95 * d) + 0.00859848465084853;
+        if (y < -0.00836467013735038)
+            return (y + 0.00836467013735038) * 0.950787138155376 - 0.00836467013735038;
+        return y;
+    }
+    if (y >= 0.00670680953020802)
+        return (y - 0.00670680953020802) * 0.94274951757942 + 0.00670680953020802;
+    if (y <= -0.006911845303262264)
+        return (y + 0.004117124589082123) * 0.955744302812075 - 0.004117124589082123;
+    if (y < -0.004117124589082123)
+    {
+        // The knee: u runs from 0 at its upper end to 1 at its lower end, and the polynomial joins
+        // slope 1 to the lower segment's slope whatever the drive.
+        double const u = (std::log(-y) * twentyOverLnTen + 47.708119810731986) * 0.2222222222222222;
+        double const a = 0.955744302812075 + 3.2 * d;
+        double const q =
+            ((0.5 * (0.13276709156377497 - a + 1.0) * u + (a + 1.91148860562415 - 3.0)) * u +
+             (0.955744302812075 - a) * 0.5) * u + 1.0;
+        return (y + 0.004117124589082123) * q - 0.004117124589082123;
+    }
+    return y;
+}
+} // namespace
+
+double TNW0002DSP::crunchSaturate(double y, double s, double d)
+{
+    return saturate(y, s, d);
+}
+
+double TNW0002DSP::noiseLevelTarget(float lf, float lfng)
+{
+    if (lfng == -96.0f)
+        return 5.963483198341269e-08;
+    return std::exp((double(lf) * 0.01 * 12.0 + double(lfng) - 12.0) * lnTenOverTwenty);
+}
+
+double TNW0002DSP::wowRateForSpeed(float wfs)
+{
+    // Compared as a float: a NaN or an infinity never reaches an integer conversion.
+    if (!(wfs > -1.0f && wfs < 3.0f))
+        return 0.0;
+    switch (int(wfs))
+    {
+    case 0:
+        return 0.5555555820465088; // 33 1/3 RPM
+    case 1:
+        return 0.75; // 45 RPM
+    case 2:
+        return 1.2999999523162842; // 78 RPM
+    default:
+        return 0.0;
+    }
+}
+
+// ---- Shared conventions -----------------------------------------------------------------------
+
+namespace
+{
+// Every channel of `buffer` scaled by an eased value: sample by sample while it ramps, else by its
+// value, and not at all when that is exactly 1. `divide` removes the gain instead of applying it.
+void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n, bool divide)
+{
+    bool const ramping = gain.isRamping();
+    double const g = gain.value();
+    if (!ramping && g == 1.0)
+        return;
+    for (unsigned c = 0; c < buffer.numChannels(); ++c)
+    {
+        double* x = buffer.channel(c);
+        if (ramping)
+            divide ? vTNW_vDiv(x, gain.buffer(), x, n) : vTNW_vMul(gain.buffer(), x, n);
+        else
+            divide ? vTNW_vsDiv(x, g, x, n) : vTNW_vsMul(x, g, x, n);
+    }
+}
+} // namespace
+
+void TNW0002DSP::applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
+{
+    scaleChannels(gain, buffer, n, false);
+}
+
+void TNW0002DSP::divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n)
+{
+    scaleChannels(digitalRefEasing, buffer, n, true);
+}
+
+void TNW0002DSP::crossfade(TNWEasingFloat<double> const& w, double* dry, double const* wet, unsigned n)
+{
+    if (w.isRamping())
+    {
+        vTNW_vCrossfade(wet, dry, w.buffer(), dry, n);
+        return;
+    }
+    double const v = w.value();
+    if (v == 0.0)
+        return;
+    if (v == 1.0)
+        vTNW_vCopy(wet, dry, n);
+    else
+        vTNW_vsCrossfade(wet, dry, v, dry, n);
+}
+
+// ---- The chain --------------------------------------------------------------------------------
+
+void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<float>& output,
+                         TNWAudioBuffer<float> const* sidechain, unsigned numSamples, bool sidechainActive)
+{
+    unsigned const n = std::min(numSamples, blockSize);
+    if (n == 0)
+        return;
+    setTargets(n);                                   // 1
+    publishDigitalReference(input, n);               // 2
+    convertInput(input, sidechainActive ? sidechain : nullptr, n); // 3
+    inputGainEasing.process(n);                      // 4
+    applyGain(inputGainEasing, mainBuffer, n);
+    if (metersActive())
+        meterMessaging->pushAudioBuffer(MeterId::Input, mainBuffer, n);
+    digitalRefEasing.process(n);                     // 5
+    applyGain(digitalRefEasing, mainBuffer, n);
+    if (sidechainPresent)
+        applyGain(digitalRefEasing, sidechainBuffer, n);
+    addHumAndNoise(n);                               // 6
+    crunch(n);                                       // 7
+    compressorStage(n);                              // 8
+    lofiStage(n);                                    // 9
+    toneStage(n);                                    // 10
+    wowStage(n);                                     // 11
+    outputStage(n);                                  // 12
+    listenStage(n);                                  // 13
+    alignAndConvert(output, n);                      // 14
+}
+
+void TNW0002DSP::setTargets(unsigned n)
+{
+    if (changed(pMix))
+        mixEasing.setTarget(double(value(pMix)) / 100.0, rampFactor);
+    if (changed(pIn))
+        inputGainEasing.setTarget(value(pIn), rampFactor);
+    if (changed(pOut))
+        outputGainEasing.setTarget(value(pOut), rampFactor);
+    if (changed(pDrl))
+        digitalRefEasing.setTarget(double(-18.0f - value(pDrl)), rampFactor);
+    mixEasing.process(n);
+}
+
+void TNW0002DSP::publishDigitalReference(TNWAudioBuffer<float> const& input, unsigned n)
+{
+    if (!metersActive())
+        return;
+    float peak = input.numChannels() == 0 ? 0.015848933f : 0.0f;
+    for (unsigned c = 0; c < input.numChannels(); ++c)
+    {
+        float p = 0.0f;
+        vTNW_maxMag(input.channel(c), &p, n);
+        peak = std::max(peak, p);
+    }
+    // The comparisons also turn a NaN peak into the floor.
+    if (!(peak >= 0.015848933f))
+        peak = 0.015848933f;
+    if (peak > 1.0f)
+        peak = 1.0f;
+    float const record[2] = {std::log(peak) * 8.685889f, float(n)};
+    meterMessaging->pushDataArray(MeterId::DigitalReference, record, 2);
+}
+
+void TNW0002DSP::convertInput(TNWAudioBuffer<float> const& input, TNWAudioBuffer<float> const* sidechain, unsigned n)
+{
+    convertChannels(input, mainBuffer, n);
+    sidechainPresent = sidechain != nullptr && sidechain->numChannels() > 0;
+    if (sidechainPresent)
+        convertChannels(*sidechain, sidechainBuffer, n);
+}
+
+void TNW0002DSP::addHumAndNoise(unsigned n)
+{
+    // Hum: the table read on from where the last block stopped.
+    for (unsigned done = 0; done < n;)
+    {
+        unsigned const count = std::min(n - done, humLength - humPosition);
+        vTNW_vCopy(humTable.data() + humPosition, noiseBlock.data() + done, count);
+        done += count;
+        humPosition += count;
+        if (humPosition == humLength)
+            humPosition = 0;
+    }
+
+    if (changed(pLf) || changed(pLfng) || changed(pDrl))
+        noiseLevelEasing.setTarget(noiseLevelTarget(value(pLf), value(pLfng)), rampFactor);
+    noiseLevelEasing.process(n);
+    if (noiseLevelEasing.isRamping())
+        vTNW_vCopy(noiseLevelEasing.buffer(), noiseLevel.data(), n);
+    else
+        vTNW_vFill(noiseLevel.data(), noiseLevelEasing.value(), n);
+    // The noise keeps its level relative to the signal when the digital reference moves.
+    if (digitalRefEasing.isRamping())
+        vTNW_vMul(digitalRefEasing.buffer(), noiseLevel.data(), n);
+    else if (digitalRefEasing.value() != 1.0)
+        vTNW_vsMul(noiseLevel.data(), digitalRefEasing.value(), noiseLevel.data(), n);
+
+    vTNW_vMul(noiseLevel.data(), noiseBlock.data(), n);
+    for (unsigned c = 0; c < channels; ++c)
+        vTNW_vAdd(noiseBlock.data(), mainBuffer.channel(c), n);
+
+    // Linear congruential step, modulo 2^32.
+    int* state = noiseState.data();
+    vTNW_vsMul(state, 69069, state, 2 * n);
+    vTNW_vsAdd(state, int(2147846086u), state, 2 * n);
+
+    double* u1 = noiseScratch.channel(0);
+    double* u2 = noiseScratch.channel(1);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        // Even channels pair neighbouring states, odd ones the first half with the reversed
+        // second half: two independent noises, repeated on channels 2, 4 ... and 3, 5 ...
+        if (c % 2 == 0)
+        {
+            vTNW_vCopy(state, 2, u1, 1, n);
+            vTNW_vCopy(state + 1, 2, u2, 1, n);
+        }
+        else
+        {
+            vTNW_vCopy(state, 1, u1, 1, n);
+            vTNW_vCopy(state + 2 * n - 1, -1, u2, 1, n);
+        }
+        vTNW_vAddsMul(u1, u2, noiseScale, u1, n);
+        vTNW_vMulAdd(u1, noiseLevel.data(), mainBuffer.channel(c), mainBuffer.channel(c), n);
+    }
+}
+
+void TNW0002DSP::crunch(unsigned n)
+{
+    if (changed(pLfc))
+        crunchDriveEasing.setTarget(double(value(pLfc)) * 0.01 * 0.5 + 0.0165, rampFactor);
+    crunchDriveEasing.process(n);
+    crunchBuffer.copyFrom(mainBuffer, n);
+
+    bool const ramping = crunchDriveEasing.isRamping();
+    if (ramping)
+    {
+        vTNW_vsMulsAdd(crunchDriveEasing.buffer(), -1.0, 0.960068541899088, crunchMakeup.data(), n);
+        vTNW_vRec(crunchMakeup.data(), crunchMakeup.data(), n);
+    }
+    else
+        crunchMakeup[0] = 1.0 / (0.960068541899088 - crunchDriveEasing.value());
+
+    double const drive = crunchDriveEasing.value();
+    double const* d = crunchDriveEasing.buffer();
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* y = crunchBuffer.channel(c);
+        double* s = mainBuffer.channel(c);
+        crunchPreEmphasis.filter(c).process(y, n);
+        if (ramping)
+            for (unsigned i = 0; i < n; ++i)
+                y[i] = saturate(y[i], s[i], d[i]);
+        else
+            for (unsigned i = 0; i < n; ++i)
+                y[i] = saturate(y[i], s[i], drive);
+        crunchDeEmphasis.filter(c).process(y, n);
+        if (ramping)
+            vTNW_vMul(crunchMakeup.data(), y, n);
+        else
+            vTNW_vsMul(y, crunchMakeup[0], y, n);
+        crunchHighPass.filter(c).process(y, n);
+        crossfade(mixEasing, s, y, n);
+    }
+}
+
+void TNW0002DSP::updateTilt()
+{
+    double const t = double(value(pSct)) * 0.01 * -24.0;
+    double target = 1.0;
+    unsigned sections = 0;
+    tiltCoefficients = {1.0, 0.0, 0.0, 0.0, 0.0};
+    if (t != 0.0)
+    {
+        // Boosting the lows of the key makes the compressor react to the bass (and its makeup
+        // lowers the key by 35 % of the boost); cutting them lets it follow the rest.
+        double const frequency = t > 0.0 ? 60.0 : 150.0;
+        target = std::pow(10.0, (t > 0.0 ? -0.35 : -0.25) * t / 20.0);
+        if (designBiquadCascade(tiltDesign, TNWBiquadLowShelf, false, sampleRate, frequency, t, 0.7071067811865476,
+                                2.0) == 1)
+        {
+            TNWBiquadSection const& s = tiltDesign[0];
+            tiltCoefficients = {s.b0 / s.a0, s.b1 / s.a0, s.b2 / s.a0, s.a1 / s.a0, s.a2 / s.a0};
+            sections = 1;
+        }
+    }
+    for (unsigned c = 0; c < channels; ++c)
+        tiltFilters.filter(c).setCoefficients(tiltCoefficients.data(), sections);
+
+    // Every makeup change glides in 0.15 s, the return to 1 included.
+    double const v = tiltMakeupEasing.value();
+    if (target != v)
+    {
+        double const distance = std::abs(target - v);
+        tiltMakeupEasing.span = distance;
+        tiltMakeupEasing.rate = distance * (20.0 / 3.0) / sampleRate;
+    }
+    tiltMakeupEasing.setTarget(target, rampFactor);
+}
+
+void TNW0002DSP::prepareGainInputs(unsigned n)
+{
+    using namespace TNWProductDspTables;
+    auto& c = compressor;
+    bool const amountRamps = c.amountEasing.isRamping();
+    bool const blendRamps = sidechainBlendEasing.isRamping();
+    if (amountRamps || blendRamps)
+    {
+        double* amount = c.thresholdDb.data();
+        // Per-sample amount: the eased buffer while it ramps, its value otherwise.
+        double const* a = c.amountEasing.buffer();
+        if (!amountRamps)
+        {
+            vTNW_vFill(blendDb.data(), c.amountEasing.value(), n);
+            a = blendDb.data();
+        }
+        vTNW_vTabi(a, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), c.makeupGain.data(), n);
+        vTNW_vTabi(a, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), amount, n);
+        if (blendRamps)
+            vTNW_vLog(sidechainBlendEasing.buffer(), blendDb.data(), n);
+        else
+            vTNW_vFill(blendDb.data(), std::log(sidechainBlendEasing.value()), n);
+        vTNW_vsMul(blendDb.data(), twentyOverLnTen, blendDb.data(), n);
+        vTNW_vAdd(blendDb.data(), c.makeupGain.data(), n);
+        vTNW_vThreshold(c.makeupGain.data(), 0.0, c.makeupGain.data(), n, false);
+        vTNW_vsMul(c.makeupGain.data(), lnTenOverTwenty, c.makeupGain.data(), n);
+        vTNW_vExp(c.makeupGain.data(), c.makeupGain.data(), n);
+        return;
+    }
+    double const amount = c.amountEasing.value();
+    double threshold = 0.0;
+    double makeupDb = 0.0;
+    vTNW_vTabi(&amount, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), &threshold, 1);
+    vTNW_vTabi(&amount, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), &makeupDb, 1);
+    vTNW_vFill(c.thresholdDb.data(), threshold, n);
+    // A blend of 0 (external key only) gives -inf dB: the makeup falls to 0 dB.
+    double const total = makeupDb + twentyOverLnTen * std::log(sidechainBlendEasing.value());
+    c.makeupGain[0] = std::exp((total > 0.0 ? total : 0.0) * lnTenOverTwenty);
+}
+
+void TNW0002DSP::compressorStage(unsigned n)
+{
+    auto& comp = compressor;
+    unsigned const L = comp.lookAhead;
+
+    // 1. Targets.
+    if (changed(pCm))
+        comp.amountEasing.setTarget(double(value(pCm)) / 5.0, rampFactor);
+    if (changed(pCat))
+        comp.attackEasing.setTarget(value(pCat), rampFactor);
+    if (changed(pCre))
+        comp.releaseEasing.setTarget(value(pCre), rampFactor);
+    if (changed(pCsl))
+        stereoLinked = numInputChannels == 1 ? numOutputChannels == 2 : value(pCsl) != 0.0f;
+
+    // 2. Sidechain blend: the share of the main signal in the key; without a key, the main alone.
+    if (sidechainPresent)
+        sidechainBlendEasing.setTarget(double(value(pSce) * -0.01f + 1.0f), rampFactor);
+    else
+        sidechainBlendEasing.jumpTo(1.0);
+
+    // 3. Tilt.
+    if (changed(pSct))
+        updateTilt();
+
+    // 4.
+    sidechainBlendEasing.process(n);
+    comp.amountEasing.process(n);
+    comp.attackEasing.process(n);
+    comp.releaseEasing.process(n);
+
+    // 5. Main signal into its look-ahead delay.
+    mainDelay->write(mainBuffer.channels(), 0, n);
+
+    // 6. Key signal.
+    if (!sidechainPresent)
+        sidechainBuffer.copyFrom(mainBuffer, n);
+    else
+        for (unsigned c = 0; c < channels; ++c)
+            crossfade(sidechainBlendEasing, sidechainBuffer.channel(c), mainBuffer.channel(c), n);
+
+    // 7, 8. Tilt and its makeup.
+    for (unsigned c = 0; c < channels; ++c)
+        tiltFilters.filter(c).process(sidechainBuffer.channel(c), n);
+    tiltMakeupEasing.process(n);
+    applyGain(tiltMakeupEasing, sidechainBuffer, n);
+
+    // 9. Sidechain meter, at the level outside the chain.
+    TNWAudioBuffer<double>& detector = *comp.detectorBuffer;
+    if (metersActive())
+    {
+        detector.copyFrom(sidechainBuffer, n);
+        divideByDigitalReference(detector, n);
+        meterMessaging->pushAudioBuffer(MeterId::Sidechain, detector, n);
+    }
+
+    // 10.
+    sidechainDelay->write(sidechainBuffer.channels(), 0, n);
+    for (unsigned c = 0; c < detector.numChannels(); ++c)
+        vTNW_vFill(detector.channel(c), 0.0, detector.length());
+
+    // 11.
+    prepareGainInputs(n);
+
+    // 12. Detector over the look-ahead window and the gain computer.
+    if (stereoLinked && channels >= 2)
+    {
+        vTNW_vMaxMag(delayedBlock(*sidechainDelay, 0, n, L), delayedBlock(*sidechainDelay, 1, n, L),
+                     detector.channel(0), n + L);
+        comp.compute(n, 0, mixEasing, sidechainBlendEasing);
+        for (unsigned c = 1; c < channels; ++c)
+        {
+            vTNW_vCopy(comp.channelGain.channel(0), comp.channelGain.channel(c), n);
+            double const* newest = delayedBlock(*comp.grHistory[0], 0, n, 0);
+            double const* sources[1] = {newest};
+            comp.grHistory[c]->write(sources, 0, n);
+        }
+    }
+    else
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            vTNW_vAbs(delayedBlock(*sidechainDelay, c, n, L), detector.channel(0), n + L);
+            comp.compute(n, c, mixEasing, sidechainBlendEasing);
+        }
+
+    // 13. Gain-reduction meter and the host's meter value.
+    float g = comp.gainReductionDb[0];
+    if (!(stereoLinked && channels >= 2))
+    {
+        float sum = 0.0f;
+        for (unsigned c = 0; c < channels; ++c)
+            sum += comp.gainReductionDb[c];
+        g = sum / float(channels);
+    }
+    hostMeterValues[0] = 1.0f - std::exp(g * 0.115129255f);
+    if (metersActive())
+        meterMessaging->pushDataPoint(MeterId::GainReduction, g);
+
+    // 14. The main signal, delayed by exactly the look-ahead, times the gain.
+    for (unsigned c = 0; c < channels; ++c)
+        vTNW_vMul(delayedBlock(*mainDelay, c, n, L), comp.channelGain.channel(c), mainBuffer.channel(c), n);
+
+    // 15. Output shaper over -2 .. 2, crossfaded by the mix.
+    auto const& shaper = TNWProductDspTables::shaperTable();
+    double* shaped = shaperScratch.channel(0);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        vTNW_vTabi(mainBuffer.channel(c), 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), shaped, n);
+        crossfade(mixEasing, mainBuffer.channel(c), shaped, n);
+    }
+}
+
+void TNW0002DSP::decimate(double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor, unsigned n)
+{
+    // Moving average of the last K samples in single precision, then a zero-order hold by K that
+    // restarts at the block's first sample; the last n - floor(n / K) K samples stay averaged.
+    float* scratch = filter.scratch.data();
+    vTNW_vCopy(path, scratch, n);
+    filter.processChannel(c, scratch, scratch, n);
+    vTNW_vCopy(scratch, path, n);
+    unsigned const holds = n / factor;
+    if (holds > 0)
+        for (unsigned k = 1; k < factor; ++k)
+            vTNW_vCopy(path, factor, path + k, factor, holds);
+}
+
+void TNW0002DSP::lofiStage(unsigned n)
+{
+    if (changed(pLf))
+        lofiAmountEasing.setTarget(double(value(pLf)) * 0.01, rampFactor);
+    if (changed(pLft))
+        lofiTypeEasing.setTarget(double(value(pLft)) * 0.5, rampFactor);
+    lofiAmountEasing.process(n);
+    lofiTypeEasing.process(n);
+
+    // Settled at "Analog" the decimated paths are not heard: the filters only keep their history.
+    if (!lofiTypeEasing.isRamping() && lofiTypeEasing.value() == 0.0)
+    {
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            vTNW_vCopy(mainBuffer.channel(c), lofiHighRate->scratch.data(), n);
+            float const* in = lofiHighRate->scratch.data();
+            lofiHighRate->appendChannel(c, in, n);
+            lofiLowRate->appendChannel(c, in, n);
+        }
+        return;
+    }
+
+    double* w0 = lofiWeights.channel(0);
+    double* w1 = lofiWeights.channel(1);
+    if (lofiAmountEasing.isRamping())
+        vTNW_vsMulsAdd(lofiAmountEasing.buffer(), -2.0, 2.0, w0, n);
+    else
+        vTNW_vFill(w0, lofiAmountEasing.value() * -2.0 + 2.0, n);
+    vTNW_vClip(w0, 0.0, 1.0, w0, n);
+    vTNW_vOneMinus(w0, w1, n);
+
+    double* high = lofiPaths.channel(0);
+    double* low = lofiPaths.channel(1);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        vTNW_vCopy(mainBuffer.channel(c), high, n);
+        vTNW_vCopy(mainBuffer.channel(c), low, n);
+        decimate(high, *lofiHighRate, c, decimationFactors[0], n);
+        decimate(low, *lofiLowRate, c, decimationFactors[1], n);
+        vTNW_vMulMulAdd(high, w0, low, w1, high, n);
+        crossfade(lofiTypeEasing, mainBuffer.channel(c), high, n);
+    }
+}
+
+void TNW0002DSP::toneStage(unsigned n)
+{
+    using namespace TNWProductDspTables;
+    double const scale = 0.08533333333333333; // one table entry per 11.71875 Hz
+    auto lookup = [&](auto const& table, double* out) {
+        vTNW_vTabi(toneFrequencies.data(), scale, 0.0, table.data(), unsigned(table.size()), out, toneBins);
+    };
+    if (changed(pLf))
+    {
+        double const a = double(value(pLf)) * 0.01;
+        if (a == 0.0)
+            vTNW_vFill(toneAmountDb.data(), 0.0, toneBins);
+        else if (a > 0.5)
+        {
+            lookup(toneHalfAmountCurve(), toneTargetDb.data());
+            lookup(toneFullAmountCurve(), toneAmountDb.data());
+            double const w = (a - 0.5) * 2.0;
+            vTNW_vsMulsMulAdd(toneAmountDb.data(), w, toneTargetDb.data(), 1.0 - w, toneAmountDb.data(), toneBins);
+        }
+        else
+        {
+            lookup(toneHalfAmountCurve(), toneTargetDb.data());
+            vTNW_vsMul(toneTargetDb.data(), 2.0 * a, toneAmountDb.data(), toneBins);
+        }
+    }
+    if (changed(pLf) || changed(pMix) || !toneBaseReady)
+    {
+        if (!toneBaseReady)
+        {
+            lookup(toneBaseCurve(), toneBaseDb.data());
+            vTNW_vsAdd(toneBaseDb.data(), 1.32, toneBaseDb.data(), toneBins);
+            toneBaseReady = true;
+        }
+        vTNW_vAdd(toneAmountDb.data(), toneBaseDb.data(), toneTargetDb.data(), toneBins);
+        vTNW_vsMul(toneTargetDb.data(), double(value(pMix)) * 0.01, toneTargetDb.data(), toneBins);
+        toneEq->setMagnitudesDb(toneTargetDb.data());
+        ++toneDesignCount;
+    }
+    convertChannels(mainBuffer, toneIo, n);
+    toneEq->process(toneIo, n);
+    convertChannels(toneIo, mainBuffer, n);
+}
+
+void TNW0002DSP::wowStage(unsigned n)
+{
+    TNWCircularBuffer<double>& line = *wowDelayLine;
+    line.write(mainBuffer.channels(), 0, n);
+
+    if (std::any_of(wowParameterIndices.begin(), wowParameterIndices.end(), [this](unsigned i) { return changed(i); }))
+    {
+        if (changed(pWfs))
+            wowRateEasing.setTarget(wowRateForSpeed(value(pWfs)), rampFactor);
+        if (changed(pWf) || changed(pMix))
+            wowDepthEasing.setTarget(double(value(pWf)) * 0.01 * double(value(pMix)) * 0.01, rampFactor);
+        if (changed(pWfp))
+            wowPhaseEasing.setTarget(double(value(pWfp)) / 360.0, rampFactor);
+        if (changed(pWfm))
+            wowMixEasing.setTarget(double(value(pWfm)) * 0.01, rampFactor);
+    }
+    wowRateEasing.process(n);
+    wowPhaseEasing.process(n);
+    wowDepthEasing.process(n);
+    wowMixEasing.process(n);
+
+    // Read geometry: from the oldest sample, o + i is input sample i delayed by 4 (2 oversampled).
+    for (unsigned c = 0; c < channels; ++c)
+        wowReadPointers[c] = line.channel(c) + line.readIndex();
+    int const o = (oversamplingFactor >= 2 ? -2 : -4) + int(line.size() - n);
+
+    bool const active = (wowDepthEasing.isRamping() || wowDepthEasing.value() != 0.0) &&
+                        (wowMixEasing.isRamping() || wowMixEasing.value() != 0.0);
+    if (!active)
+    {
+        for (unsigned c = 0; c < channels; ++c)
+            vTNW_vCopy(wowReadPointers[c] + o, mainBuffer.channel(c), n);
+        return;
+    }
+
+    double* speed = wowCrossfadeScratch.data();
+    if (wowRateEasing.isRamping())
+        vTNW_vCopy(wowRateEasing.buffer(), speed, n);
+    else
+        vTNW_vFill(speed, wowRateEasing.value(), n);
+    wowModulator.modulate(channels, wowModulation, speed, n, false, wowPhaseEasing, wowDepthEasing);
+    wowModulator.modulate(channels, flutterModulation, speed, n, true, wowPhaseEasing, wowDepthEasing);
+
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* p = wowModulator.wowReadPositions.channel(c);
+        // No setting can move the read outside the line: the offsets are held to the deepest
+        // modulation the line was sized for.
+        vTNW_vClip(p, 0.0, double(wowMaxOffset), p, n);
+        vTNW_vsMulsAdd(p, -1.0, double(o), p, n);
+        double const* src = wowReadPointers[c];
+        double* out = mainBuffer.channel(c);
+        if (oversamplingFactor < 2)
+        {
+            for (unsigned i = 0; i < n; ++i)
+            {
+                int const k = int(p[i]);
+                double const f = p[i] - double(k);
+                double const* y = src + k + int(i) - 2;
+                double const c1 = 16.0 * (y[3] - y[1]) + 2.0 * (y[0] - y[4]);
+                double const c2 = 16.0 * (y[3] + y[1]) - y[0] - 30.0 * y[2] - y[4];
+                double const c3 = -9.0 * y[0] + 39.0 * y[1] - 70.0 * y[2] + 66.0 * y[3] - 33.0 * y[4] + 7.0 * y[5];
+                double const c4 = 13.0 * y[0] - 64.0 * y[1] + 126.0 * y[2] - 124.0 * y[3] + 61.0 * y[4] - 12.0 * y[5];
+                double const c5 = 5.0 * (y[5] - y[0]) + 50.0 * (y[3] - y[2]) + 25.0 * (y[1] - y[4]);
+                out[i] = y[2] + (f * 0.04166666666) * ((((c5 * f + c4) * f + c3) * f + c2) * f + c1);
+            }
+        }
+        else
+        {
+            double* ramp = wowDry.channel(c);
+            vTNW_vRamp(0.0, 1.0, ramp, n);
+            vTNW_vAdd(ramp, p, n);
+            vTNW_vInterp(src, p, out, n, 1);
+        }
+        double* dry = wowDry.channel(c);
+        vTNW_vCopy(src + o, dry, n);
+        wowMixEasing.crossfadeEqualPower(wowCrossfadeScratch.data(), out, dry, out, n);
+    }
+}
+
+void TNW0002DSP::outputStage(unsigned n)
+{
+    outputGainEasing.process(n);
+    applyGain(outputGainEasing, mainBuffer, n);
+    divideByDigitalReference(mainBuffer, n);
+    if (metersActive())
+        meterMessaging->pushAudioBuffer(MeterId::Output, mainBuffer, n);
+}
+
+void TNW0002DSP::listenNormal(TNWAudioBuffer<double>&, unsigned)
+{
+    if (listenDelayUsed)
+    {
+        listenDelay.clear();
+        listenDelayUsed = false;
+    }
+}
+
+void TNW0002DSP::listenAudition(TNWAudioBuffer<double>& buffer, unsigned n)
+{
+    listenDelayUsed = true;
+    divideByDigitalReference(buffer, n);
+    listenDelay.write(buffer, n);
+    listenDelay.read(0, buffer, n);
+}
+
+void TNW0002DSP::listenStage(unsigned n)
+{
+    if (!sidechainPresent)
+        listenSwitcher.selectImmediately(0);
+    else
+        listenSwitcher.requestAlternative(value(pScl) == 1.0f ? 1u : 0u);
+    if (sidechainPresent && listenSwitcher.currentAlternative() == 1)
+        mainBuffer.copyFrom(sidechainBuffer, n);
+    listenSwitcher.process(mainBuffer, n);
+}
+
+void TNW0002DSP::alignAndConvert(TNWAudioBuffer<float>& output, unsigned n)
+{
+    if (latencyDelay)
+    {
+        latencyDelay->write(mainBuffer.channels(), 0, n);
+        unsigned const D = unsigned(latencyPadding);
+        for (unsigned c = 0; c < channels; ++c)
+            vTNW_vCopy(delayedBlock(*latencyDelay, c, n, D), mainBuffer.channel(c), n);
+    }
+    convertChannels(mainBuffer, output, n);
+}
+
+void TNW0002DSP::reset()
+{
+    wowDelayLine->clear();
+    toneEq->reset();
+    lofiHighRate->clearHistory();
+    lofiLowRate->clearHistory();
+    sidechainDelay->clear();
+    mainDelay->clear();
+    compressor.reset();
+    if (latencyDelay)
+        latencyDelay->clear();
+    TNWAbstractDSP::reset();
+}
+
+void TNW0002DSP::onPlaybackStarted()
+{
+    wowModulation.phase = 0.0;
+    flutterModulation.phase = 0.0;
+    if (listenDelayUsed)
+    {
+        listenDelay.clear();
+        listenDelayUsed = false;
+    }
+}

@@ -1,0 +1,183 @@
+// TNWPublicDSP: the DSP host, the one object through which the audio processor drives the product's
+// signal processing. It owns the product DSP object and runs it at the host rate or, in HQ mode,
+// oversampled between three sample-rate converters (main input up, sidechain up, main output
+// down). Around the object it applies, per block part: flush-to-zero, the master on/off switch as
+// a 50 ms linear crossfade to the dry input delayed by the active latency, the pre-process and
+// post-process gains, the Reset Meters trigger, and the fade that hides an HQ switch.
+//
+// HQ switch: the object for the other mode is built on the host's worker thread while audio runs,
+// input and output fade to silence, the new object is swapped in at the first block part in which
+// the fade is exactly 0 (taking over the old object's parameter slots and transport state), the
+// new latency is announced through latencyChanged and then dspChanged, the fade rises again and
+// the old object is released on the worker. Before the first block after construction or reset a
+// switch happens at once on the calling thread. A request that arrives while a switch is pending
+// is dropped; the processor hands parameter 16 over in every block part, so the mode follows the
+// parameter again as soon as the switch has ended.
+//
+// Switch states (pending, ready): idle (no, no), prebuilt (no, yes: after construction with HQ off
+// the oversampled object waits), building (yes, no), ready (yes, yes), cleaning (yes, no).
+//
+// A build that throws (on the worker or on the calling thread) leaves the current mode running:
+// the request is withdrawn, sound fades back in, and the failed mode is not requested again until
+// parameter 16 has shown the active mode, so a failing build is not retried every block part.
+//
+// Threads: constructed, reset and destroyed on the thread that prepares playback, never while a
+// block runs; processBlock, setParameter and setIsPlaying on the audio thread; getLatencySamples
+// on any thread. The audio thread never builds or destroys a DSP object while audio runs; it
+// allocates nothing, and locks only to post a build or release job to the worker (a post waits
+// while the worker runs a job). The signals' slots run on the thread that swaps (the audio thread
+// while audio runs).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "RivetSignals.h"
+#include "TNWAbstractDSP.h"
+#include "TNWAudioBuffer.h"
+#include "TNWCrossfaded.h"
+#include "TNWDelay.h"
+#include "TNWEasingFloat.h"
+#include "TNWSRC.h"
+#include "TNWSingleFunctionWorkThread.h"
+
+class TNWPublicDSP
+{
+public:
+    /// Builds a DSP object for a host configuration and an oversampling factor (0: host rate).
+    /// Called on the constructing thread and on the worker; it may throw.
+    using DSPFactory =
+        std::function<std::shared_ptr<TNWAbstractDSP>(TNWAbstractDSP::HostConfig const&, unsigned int)>;
+
+    /// The product's factory: a TNW0002DSP.
+    static DSPFactory productFactory();
+
+    /// Builds everything for `config`; `hqOn` when the HQ parameter's plain value is 1. Throws the
+    /// converters' std::runtime_error for a host rate below 8000 Hz or not finite, and whatever
+    /// the factory throws.
+    TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, DSPFactory factory = productFactory());
+    /// Stops the worker first (a running build finishes), then releases everything here.
+    ~TNWPublicDSP();
+
+    TNWPublicDSP(TNWPublicDSP const&) = delete;
+    TNWPublicDSP& operator=(TNWPublicDSP const&) = delete;
+
+    /// One block part of n samples (1 to the maximum block size). `mainIn` may have fewer or more
+    /// channels than configured (a mono input fills every channel); `out` has at least the
+    /// configured main output channels and may be `mainIn` itself; `sidechain` is read only with
+    /// sidechain channels configured and `sidechainActive`. Non-finite and subnormal input samples
+    /// count as 0. Audio thread.
+    void processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuffer<float>& out,
+                      TNWAudioBuffer<float> const& sidechain, unsigned int n, bool sidechainActive);
+
+    /// Hands one parameter's plain value to the active object (Comp Stereo Link follows the
+    /// layout for mono inputs); index 16 then runs the HQ request. Audio thread.
+    void setParameter(int index, float plainValue, bool flag);
+    /// Records the host's playing state and hands it to the active object. Audio thread.
+    void setIsPlaying(bool playing);
+
+    /// Prepares for playback with an unchanged configuration: waits for the worker, completes a
+    /// built switch at once, clears the converters, gains, power crossfade and dry delay, resets
+    /// the active object. Not while a block runs.
+    void reset();
+
+    /// The latency to report to the host, in host samples: the upcoming object's while a built
+    /// switch waits, else the active one's. Any thread.
+    int getLatencySamples() const;
+
+    /// The object that processes audio. Audio thread (and the preparing thread between blocks).
+    std::shared_ptr<TNWAbstractDSP> const& getActiveDSP() const noexcept { return mActiveDSP; }
+    TNWAbstractDSP::HostConfig const& getHostConfig() const noexcept { return mHostConfig; }
+    unsigned int getOversamplingFactor() const noexcept { return mOversamplingFactor; }
+    bool isPlaying() const noexcept { return mIsPlaying; }
+    /// The mode of the active object, and the mode last requested.
+    bool isHQActive() const noexcept { return mHQActive.load(); }
+    bool isHQRequested() const noexcept { return mHQRequested.load(); }
+    bool isSwitchPending() const noexcept { return mSwitchPending.load(); }
+    bool isUpcomingReady() const noexcept { return mUpcomingReady.load(); }
+    /// Latency of the up- plus the down-converter, host samples.
+    double getConverterLatency() const noexcept { return mConverterLatency; }
+    /// Delay capacity of the dry path, host samples.
+    unsigned int getMaxLatency() const noexcept;
+
+    /// A new object became active: first this (the processor reports the latency) ...
+    RivetSignals::Signal<void()> latencyChanged;
+    /// ... then this (the processor republishes the host information).
+    RivetSignals::Signal<void()> dspChanged;
+
+    /// The dry half of the power switch: the main input, delayed by the active latency, and the
+    /// linear crossfade between it and the processed signal.
+    class DryPath
+    {
+    public:
+        DryPath(unsigned int numChannels, unsigned int maxBlockSize, double sampleRate, unsigned int maxLatency);
+
+        /// Takes the block's dry main input (before any fade or gain) with the channel rule.
+        void write(TNWAudioBuffer<float> const& mainInput, unsigned int n);
+        /// Mixes the dry signal, `latency` samples back, into `out` by the crossfader's state.
+        void apply(TNWAudioBuffer<float>& out, unsigned int n, unsigned int latency);
+        /// Silence in the delay line.
+        void clear();
+
+        unsigned int getMaxLatency() const noexcept { return maxLatency; }
+        /// State true: processed; false: dry.
+        TNWCrossfaded<float, bool>& crossfader() noexcept { return fader; }
+
+    private:
+        unsigned int numChannels;
+        unsigned int maxLatency;
+        TNWAudioBuffer<float> dryBuffer;
+        TNWCrossfaded<float, bool> fader;
+        std::unique_ptr<TNWDelay<float>> delay;
+    };
+
+private:
+    struct Converters
+    {
+        TNWSRC mUpConverter;
+        TNWSRC mDownConverter;
+        TNWSRC mSidechainUpConverter;
+    };
+
+    void processInternal(unsigned int n, bool sidechainActive);
+    /// The HQ request of parameter 16.
+    void requestHQ(bool wantHQ);
+    void initUpcomingDSP();
+    void swapInUpcomingDSP(bool checkFade, bool cleanupOnWorker);
+    void cleanupInactiveDSP(bool onWorker);
+    /// The build of a switch failed: the current mode stays.
+    void withdrawFailedSwitch();
+    std::shared_ptr<TNWAbstractDSP> makeDSP(unsigned int factor) const;
+    void resetConverters();
+    /// In host samples: an oversampled object's latency / factor + the converters', truncated.
+    int hostLatency(TNWAbstractDSP const& dsp) const;
+
+    DSPFactory mFactory;
+    TNWAbstractDSP::HostConfig mHostConfig;
+    std::uint32_t mOversamplingFactor;
+    bool mIsPlaying = false;
+    bool mAudioStarted = false;
+    std::atomic<std::int32_t> mUpcomingLatencySamples{0};
+    std::atomic<std::int32_t> mLatencySamples{0};
+    double mConverterLatency = 0.0;
+    std::shared_ptr<TNWAbstractDSP> mUpcomingDSP, mActiveDSP, mInactiveDSP;
+    std::unique_ptr<TNWEasingFloat<float>> mFade;
+    std::unique_ptr<Converters> mConverters;
+    std::unique_ptr<TNWAudioBuffer<float>> mOversampledInput;
+    std::unique_ptr<TNWAudioBuffer<float>> mOversampledOutput;
+    std::unique_ptr<TNWAudioBuffer<float>> mHostInput;
+    std::unique_ptr<TNWAudioBuffer<float>> mHostMainInput, mHostSidechainInput;
+    std::unique_ptr<TNWAudioBuffer<float>> mHostOutput;
+    std::unique_ptr<DryPath> mDryPath;
+    std::unique_ptr<TNWEasingFloat<float>> mPreGain, mPostGain;
+    std::atomic<bool> mSwitchPending{false}, mUpcomingReady{false}, mHQActive{false}, mHQRequested{false};
+    /// Set where a build failed; the block path then lets the fade rise again.
+    std::atomic<bool> mSwitchFailed{false};
+    /// After a failed build: requests for the other mode wait until parameter 16 shows the active one.
+    std::atomic<bool> mRetryBlocked{false};
+    std::unique_ptr<TNWAudioBuffer<float>> mOversampledMainInput, mOversampledSidechainInput;
+    /// Declared last: destroyed first, so no job runs on a half-destroyed host.
+    TNWSingleFunctionWorkThread mWorker;
+};

@@ -1,0 +1,11 @@
+// The host's default factory, apart from the host itself, so that a test that builds the host
+// around a DSP double does not need the product chain.
+#include "TNW0002DSP.h"
+#include "TNWPublicDSP.h"
+
+TNWPublicDSP::DSPFactory TNWPublicDSP::productFactory()
+{
+    return [](TNWAbstractDSP::HostConfig const& config, unsigned int factor) -> std::shared_ptr<TNWAbstractDSP> {
+        return std::make_shared<TNW0002DSP>(config, factor);
+    };
+}
