@@ -2,7 +2,9 @@
 // input in RivetControlPointer.cpp, the painter in RivetControlPainter.cpp.
 #include "RivetControl.h"
 
+#include <RivetLanguage.h>
 #include <RivetParameterValues.h>
+#include <RvDrawingJSON.h>
 #include <TNWParameterRules.h>
 
 #include <algorithm>
@@ -14,14 +16,6 @@ namespace juce
 
 namespace
 {
-const char* const languageTags[] = {"en", "ko",      "ja",      "pt",  "fr", "it",  "es",
-                                    "ar", "zh-Hans", "zh-Hant", "zxx", "he", "none"};
-
-std::string languageTag(int language)
-{
-    return language >= 0 && language <= 12 ? languageTags[language] : "";
-}
-
 } // namespace
 
 int stepModeForModifiers(ModifierKeys modifiers, int granularity)
@@ -52,13 +46,13 @@ std::shared_ptr<const RivetParameterDescription> RivetControl::givenRow(unsigned
 RivetControl::RivetControl(::RivetAudioParameter* p, unsigned int index, Options o)
     : RivetControl(p, index, o, tableRow(index), KindPainter{})
 {
-    construct(true);
+    finishConstruction(std::make_shared<Painter>(7, descriptionRow, displayedValue.load()));
 }
 
 RivetControl::RivetControl(::RivetAudioParameter* p, unsigned int index, Options o, RivetParameterDescription record)
     : RivetControl(p, index, o, givenRow(index, std::move(record)), KindPainter{})
 {
-    construct(true);
+    finishConstruction(std::make_shared<Painter>(7, descriptionRow, displayedValue.load()));
 }
 
 RivetControl::RivetControl(::RivetAudioParameter* p, unsigned int index, Options o,
@@ -70,6 +64,7 @@ RivetControl::RivetControl(::RivetAudioParameter* p, unsigned int index, Options
       description(*row),
       descriptionRow(row)
 {
+    drawingDocument = RvDrawingJSON::getShared();
 
     twoLineText = description.controlType == 12;
     bipolar = description.stepping != 1 && description.minValue < 0.0f && description.maxValue > 0.0f;
@@ -108,20 +103,14 @@ RivetControl::RivetControl(::RivetAudioParameter* p, unsigned int index, Options
     setTooltipText(String::fromUTF8(description.name != nullptr ? description.name : ""));
 }
 
-void RivetControl::construct(bool makePainter)
-{
-    if (makePainter)
-        installPainter(std::make_shared<Painter>(7, descriptionRow, displayedValue.load()));
-    for (auto& d : disabledBy)
-        d.store(false);
-    setWantsKeyboardFocus(true);
-}
-
-void RivetControl::installPainter(std::shared_ptr<Painter> kindPainter)
+void RivetControl::finishConstruction(std::shared_ptr<Painter> kindPainter)
 {
     painter = std::move(kindPainter);
     setPainter(painter);
     painter->animations.at(6).setDuration(90.0f);
+    for (auto& d : disabledBy)
+        d.store(false);
+    setWantsKeyboardFocus(true);
     painter->valueChanged.store(true);
     valueTextDirty.store(true);
 }
@@ -279,7 +268,7 @@ bool RivetControl::isInsideControlArea(Point<float> p)
 
 void RivetControl::applyLanguageAndTheme(LanguageAndTheme lt, bool hoverMarkersEnabled)
 {
-    const auto offset = description.languageOffsets.find(languageTag(lt.language));
+    const auto offset = description.languageOffsets.find(RivetLanguage::toLanguageTag(lt.language));
     if (offset != description.languageOffsets.end())
         setTransform(AffineTransform::translation(offset->second.x, offset->second.y));
 

@@ -283,17 +283,18 @@ protected:
     };
     RivetControl(::RivetAudioParameter* parameter, unsigned int parameterIndex, Options options,
                  std::shared_ptr<const RivetParameterDescription> row, KindPainter);
-    /// Publishes `kindPainter` with setPainter and keeps it as `painter` (slot 6 at 90 ms).
-    void installPainter(std::shared_ptr<Painter> kindPainter);
+    /// The end of construction with the kind's painter: publishes it with setPainter and keeps it as
+    /// `painter` (slot 6 at 90 ms), clears disabledBy, takes keyboard focus, marks the value text dirty.
+    void finishConstruction(std::shared_ptr<Painter> kindPainter);
 
     /// Moves keyboard focus to the enclosing editor, or gives it away when there is none that takes it.
     void focusEnclosingEditor();
     /// Resets to the default inside a source-0 gesture unless the press already opened one.
     void resetToDefault(bool ownGesture);
 
-private:
-    void construct(bool makePainter);
     void startAnimation(int slot);
+
+private:
     String typedText;
 };
 

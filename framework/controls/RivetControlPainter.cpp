@@ -1,6 +1,7 @@
 #include "RivetControlPainter.h"
 
 #include <MeterElements.h>
+#include <RivetLanguage.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,11 @@ RivetControlPainter::Data initialData(float displayedValue)
 
 RivetControlPainter::RivetControlPainter(unsigned int animationCount,
                                          std::shared_ptr<const RivetParameterDescription> row, float displayedValue)
-    : PainterBase(animationCount), description(row.get()), data(initialData(displayedValue)), rowHold(std::move(row))
+    : PainterBase(animationCount),
+      description(row.get()),
+      data(initialData(displayedValue)),
+      drawingDocument(RvDrawingJSON::getShared()),
+      rowHold(std::move(row))
 {
     animations.at(5).setDuration(500.0f);
     animations.at(1).enabled.store(false);
@@ -80,6 +85,19 @@ void RivetControlPainter::loadParameterDrawings(const Data& d)
     cachedTheme = d.theme;
     cachedHoverMarkers = d.hoverMarkersEnabled;
     drawingsLoaded = true;
+
+    const std::string style = d.theme == 1 ? "dark" : "default";
+    const std::string index = std::to_string(description->index);
+    std::string tag = "en";
+    if (d.language != 0)
+    {
+        drawingDocument->mergeTranslationsOnce();
+        tag = RivetLanguage::toLanguageTag(d.language);
+    }
+    // The document is read as the copy it is at this moment; a merge publishes a new one.
+    const RvDrawingJSON::Document document = drawingDocument->document();
+    backgroundShapes = RvDrawingData::readDrawingData(rvLookup(*document, {"param-bgs", index}), style, {});
+    labelShapes = RvDrawingData::readDrawingData(rvLookup(*document, {"param-labels", index, tag}), style, {});
 }
 
 void RivetControlPainter::paint(SkCanvas* canvas)
@@ -152,7 +170,11 @@ void RivetControlPainter::paint(SkCanvas* canvas)
     }
 
     if (ownBackground)
+    {
         loadParameterDrawings(d);
+        backgroundShapes.draw(canvas);
+        labelShapes.draw(canvas);
+    }
 
     paintContent(canvas, d);
     advanceAnimations();

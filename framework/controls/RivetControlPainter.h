@@ -15,6 +15,8 @@
 #include <RivetLookAndFeel.h>
 #include <RivetParameterDescription.h>
 #include <RivetSkiaComponent.h>
+#include <RvDrawingJSON.h>
+#include <RvDrawingShape.h>
 #include <RivetTextItem.h>
 #include <TNWDataMover.h>
 
@@ -100,9 +102,12 @@ public:
     int32_t cachedTheme = 2;
     bool cachedHoverMarkers = true;
     bool drawingsLoaded = false;
+    RvDrawingShapeList labelShapes;
+    RvDrawingShapeList backgroundShapes;
     TNWDataMover<Data> data;
     /// Set by the control whenever the shown value, language or typed text changes; kinds take it.
     std::atomic<bool> valueChanged{false};
+    std::shared_ptr<RvDrawingJSON> drawingDocument;
     bool lockPathBuilt = false;
     SkPath lockPath;
 

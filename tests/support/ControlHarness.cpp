@@ -1,6 +1,6 @@
 #include "ControlHarness.h"
 #include "PictureCompare.h"
-#include "XDisplayAtoms.h"
+#include "../graphics/WindowManagerAtoms.h"
 
 #include <RivetControlClock.h>
 
@@ -76,7 +76,7 @@ void TestEditor::mouseDown(const juce::MouseEvent&) { ++pressesReceived; }
 bool TestEditorWindow::available()
 {
     const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0 && XDisplayAtoms::prepared()
+    return display != nullptr && *display != 0 && xDisplayAvailable()
            && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
