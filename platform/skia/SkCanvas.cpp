@@ -389,7 +389,13 @@ void SkCanvas::drawLayerShadow(void* groupPattern, const State& layer)
         return;
     }
     cairo_t* t = cairo_create(mask);
-    cairo_translate(t, -x0, -y0);
+    // The popped group is placed for the user space `c` had when it was popped (whatever matrix the
+    // last drawing left there): read it through that same space, moved to the mask's origin.
+    cairo_matrix_t groupSpace;
+    cairo_get_matrix(c, &groupSpace);
+    groupSpace.x0 -= x0;
+    groupSpace.y0 -= y0;
+    cairo_set_matrix(t, &groupSpace);
     cairo_set_source(t, group);
     cairo_paint(t);
     cairo_destroy(t);
