@@ -81,7 +81,7 @@ KeyPress character(char c) { return KeyPress(c, ModifierKeys(), juce_wchar(c)); 
 TEST_F(Window, HeldArrowStepsInsideOneGestureAndTheReleaseClosesIt)
 {
     auto c = place(20);
-    c->grabKeyboardFocus();
+    window->focus(*c);
     ASSERT_TRUE(c->hasKeyboardFocus(false));
     processor.clearEvents();
     const float x0 = c->currentPlainValue();
@@ -102,7 +102,7 @@ TEST_F(Window, HeldArrowStepsInsideOneGestureAndTheReleaseClosesIt)
 TEST_F(Window, TwoArrowsReleasedTogetherCloseBothGestures)
 {
     auto c = place(20);
-    c->grabKeyboardFocus();
+    window->focus(*c);
     window->key(arrow(KeyPress::upKey));
     window->key(arrow(KeyPress::rightKey));
     EXPECT_EQ(processor.parameter(20).gestureCount(1), 2);
@@ -116,18 +116,18 @@ TEST_F(Window, KeyRepeatSwallowedPopupRefusesAndFocusLossReleases)
     RivetControl::Options o;
     o.ignoreKeyRepeat = true;
     auto c = place(20, o);
-    c->grabKeyboardFocus();
+    window->focus(*c);
     processor.clearEvents();
     window->key(arrow(KeyPress::downKey));
     window->key(arrow(KeyPress::downKey));
     EXPECT_EQ(processor.count(HostEvent::valueChanged, 20), 1) << "the repeat is swallowed";
 
     // Focus moving away releases the held key: its gesture closes.
-    window->editor.grabKeyboardFocus();
+    window->focus(window->editor);
     EXPECT_TRUE(c->heldKeys.empty());
     EXPECT_EQ(processor.parameter(20).gestureCount(1), 0);
 
-    c->grabKeyboardFocus();
+    window->focus(*c);
     c->popupOpen = true;
     EXPECT_FALSE(window->key(arrow(KeyPress::upKey)));
     EXPECT_EQ(processor.parameter(20).gestureCount(1), 0);
@@ -140,7 +140,7 @@ TEST_F(Window, TypedEntryReturnEscapeAndTab)
     number.entryKind = 1;
     auto a = place(20, number);
     auto b = place(19, number);
-    a->grabKeyboardFocus();
+    window->focus(*a);
     for (char ch : {'-', '3'})
         EXPECT_TRUE(window->key(character(ch)));
     EXPECT_TRUE(window->key(arrow(KeyPress::returnKey)));
@@ -155,7 +155,7 @@ TEST_F(Window, TypedEntryReturnEscapeAndTab)
     EXPECT_EQ(plain(20), 7.0f);
     EXPECT_TRUE(window->editor.hasKeyboardFocus(false)) << "double-click mode hands the focus to the editor";
 
-    a->grabKeyboardFocus();
+    window->focus(*a);
     window->key(character('9'));
     EXPECT_TRUE(window->key(arrow(KeyPress::escapeKey)));
     EXPECT_EQ(plain(20), 7.0f);
@@ -163,7 +163,7 @@ TEST_F(Window, TypedEntryReturnEscapeAndTab)
     EXPECT_TRUE(window->editor.hasKeyboardFocus(false));
     EXPECT_TRUE(a->heldKeys.empty()) << "a key whose handling moved the focus is not held";
 
-    a->grabKeyboardFocus();
+    window->focus(*a);
     window->key(character('5'));
     EXPECT_TRUE(window->key(arrow(KeyPress::tabKey)));
     EXPECT_EQ(plain(20), 5.0f) << "Tab commits";
@@ -199,7 +199,7 @@ TEST_F(Window, DoubleClickResetsOrTakesTheFocusByMode)
     c->setParameterFromPlainValue(false, 40.0f);
     c->keyboardFocusMode.store(1);
     c->setMouseClickGrabsKeyboardFocus(false); // as the editor does in double-click mode
-    window->editor.grabKeyboardFocus();
+    window->focus(window->editor);
     window->click(at(*c, 50, 25), t + 1000);
     EXPECT_TRUE(window->editor.hasKeyboardFocus(false)) << "a single click does not focus the control";
     window->click(at(*c, 50, 25), t + 1100);
@@ -331,4 +331,79 @@ TEST_F(Window, TooltipInsideTheActiveAreaAndHoverMarkers)
     window->move(at(*c, 50, 80), t + 100);
     window->move(at(*c, 50, 25), t + 110);
     EXPECT_FALSE(c->painter->data.staging.hovered) << "markers off: never hovered";
+}
+
+TEST_F(Window, WheelDirectionScaleAndInertia)
+{
+    auto mix = place(6); // horizontal, active width 237
+    const Point<float> p = at(*mix, 150, 30);
+    struct Case
+    {
+        float deltaY;
+        bool reversed, inertial, invertOption, command;
+        float pixels; // the drag the event stands for
+    } cases[] = {
+        {0.5f, false, false, false, false, 12.8f},  {0.5f, true, false, false, false, -12.8f},
+        {0.5f, false, true, false, false, 6.4f},    {0.5f, false, false, false, true, 3.2f},
+        {0.5f, false, false, true, false, -12.8f},  {0.5f, true, false, true, false, 12.8f},
+    };
+    for (const auto& k : cases)
+    {
+        RivetControl::Options o;
+        o.invertWheel = k.invertOption;
+        auto c = place(6, o);
+        c->setParameterFromPlainValue(false, 50.0f);
+        const float v = processor.parameter(6).getValue();
+        window->setModifiers(k.command ? ModifierKeys::commandModifier : 0);
+        t += 1000;
+        window->wheel(p, t, MouseWheelDetails{0.0f, k.deltaY, k.reversed, false, k.inertial});
+        const int mode = k.command ? 0 : 1;
+        EXPECT_EQ(processor.parameter(6).getValue(), normalisedToPlain(6, mode, v + k.pixels / 237.0f))
+            << k.reversed << k.inertial << k.invertOption << k.command;
+        window->editor.removeChildComponent(c.get());
+    }
+    window->setModifiers({});
+}
+
+TEST_F(Window, SlowSteppersWaitBetweenWheelSteps)
+{
+    auto d = parameterDescriptions().at(11);
+    d.controlType = 13;
+    auto c = std::make_unique<RivetControl>(&processor.parameter(11), 11u, RivetControl::Options{}, d);
+    window->add(*c, d.bounds.toNearestInt());
+    c->scrollEnabled.store(true);
+    const Point<float> p = at(*c, 50, 30);
+    const MouseWheelDetails notch{0.0f, 0.5f, false, false, false};
+    window->wheel(p, t, notch);
+    show(*c);
+    EXPECT_EQ(plain(11), 1.0f);
+    window->wheel(p, t + 100, notch);
+    show(*c);
+    EXPECT_EQ(plain(11), 1.0f) << "within 150 ms of the last step";
+    window->wheel(p, t + 260, notch);
+    show(*c);
+    EXPECT_EQ(plain(11), 2.0f);
+}
+
+TEST_F(Window, ClicksTapTempoOnRelease)
+{
+    auto d = parameterDescriptions().at(7);
+    d.valueKind = 8;
+    d.tapTempoScale = 10.0f;
+    RivetControl::Options o;
+    o.tapTempo = true;
+    o.tapOnClick = true;
+    auto c = std::make_unique<RivetControl>(&processor.parameter(7), 7u, o, d);
+    window->add(*c, d.bounds.toNearestInt());
+    const Point<float> p = at(*c, 20, 60);
+    window->click(p, t);
+    window->click(p, t + 500);
+    EXPECT_EQ(plain(7), 5.0f) << "0.5 s between the presses";
+    window->click(p, t + 800); // a double click: no reset with tap-on-click, and still a tap
+    EXPECT_NEAR(plain(7), 4.0f, 0.2f);
+    window->setModifiers(ModifierKeys::altModifier);
+    const float before = plain(7);
+    window->click(p, t + 1500);
+    window->setModifiers({});
+    EXPECT_EQ(plain(7), before) << "no tap with Alt";
 }
