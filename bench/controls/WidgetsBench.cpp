@@ -1,4 +1,4 @@
-// Widgets: typing into a text editor (insertion, relayout, caret) on the message thread, and a text
+// Widgets (in the controls' benchmark program): typing into a text editor (insertion, relayout, caret) on the message thread, and a text
 // button's painter at scale 2 with a text and with the drop shadow of a HUD button.
 #include <RivetTextButton.h>
 #include <RivetTextEditor.h>
@@ -76,12 +76,3 @@ void BM_TextButtonPaintShadow(benchmark::State& state)
 }
 BENCHMARK(BM_TextButtonPaintShadow);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
