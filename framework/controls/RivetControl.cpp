@@ -124,6 +124,15 @@ RivetBlankControl::RivetBlankControl(::RivetAudioParameter* p, unsigned int inde
 
 RivetBlankControl::~RivetBlankControl() = default;
 
+RivetControl::Options RivetBlankControl::optionsFor(const RivetParameterDescription& d)
+{
+    Options o;
+    o.gestureOnPress = true;
+    const bool tap = d.tapTempoScale != 0.0f;
+    o.ignoreKeyRepeat = o.tapTempo = o.tapOnClick = tap;
+    return o;
+}
+
 // ---- state
 
 void RivetControl::startAnimation(int slot) { painter->animations.at(size_t(slot)).start(); }
@@ -131,6 +140,16 @@ void RivetControl::startAnimation(int slot) { painter->animations.at(size_t(slot
 float RivetControl::defaultNormalisedValue() const
 {
     return normalisedFromPlain(int(parameterIndex), description.defaultValue);
+}
+
+void RivetControl::setFocusRingColour(int theme)
+{
+    const uint32_t argb = parameterColourFor(description, theme);
+    auto& ring = *focusRingData;
+    ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
+    ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
+    ring.colour[2] = float(argb & 0xFF) / 255.0f;
+    ring.colour[3] = 1.0f;
 }
 
 void RivetControl::refreshParameterState()
@@ -309,12 +328,7 @@ bool RivetControl::animate(bool force)
             level = target + disabledFade.smoothingCoefficient.load() * (staging.disabledLevel - target);
         staging.disabledLevel = level;
 
-        const uint32_t argb = parameterColourFor(description, staging.theme);
-        auto& ring = *focusRingData;
-        ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
-        ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
-        ring.colour[2] = float(argb & 0xFF) / 255.0f;
-        ring.colour[3] = 1.0f;
+        setFocusRingColour(staging.theme);
         painter->data.publish();
     }
 

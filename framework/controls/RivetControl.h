@@ -293,6 +293,8 @@ protected:
     void resetToDefault(bool ownGesture);
 
     void startAnimation(int slot);
+    /// The focus ring takes the parameter colour of `theme` (8 bits a channel) at full alpha.
+    void setFocusRingColour(int theme);
 
 private:
     String typedText;
@@ -304,6 +306,10 @@ class RivetBlankControl : public RivetControl
 public:
     RivetBlankControl(::RivetAudioParameter* parameter, unsigned int parameterIndex, Options options);
     ~RivetBlankControl() override;
+
+    /// The options the editor gives a blank control: no typed entry, a gesture per press, and with a
+    /// tap factor the tap-tempo options (t key, clicks, repeats swallowed).
+    static Options optionsFor(const RivetParameterDescription& description);
 };
 
 } // namespace juce

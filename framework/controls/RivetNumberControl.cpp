@@ -83,11 +83,7 @@ RivetNumberControl::RivetNumberControl(::RivetAudioParameter* p, unsigned int in
     if (ring.shape != 0 && ring.shape != 2)
         ring.y -= 1.0f;
     ring.cornerRadius = description.cornerRadius;
-    const uint32_t argb = parameterColourFor(description, painter->data.staging.theme);
-    ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
-    ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
-    ring.colour[2] = float(argb & 0xFF) / 255.0f;
-    ring.colour[3] = 1.0f;
+    setFocusRingColour(painter->data.staging.theme);
     ring.visible = true;
 
     if (description.suppressInitialFade)

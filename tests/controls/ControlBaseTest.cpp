@@ -68,6 +68,18 @@ TEST_F(ControlBase, ConstructionFlagsSlotsAndRecord)
     }
 }
 
+TEST_F(ControlBase, BlankControlOptions)
+{
+    auto d = row(19);
+    auto o = RivetBlankControl::optionsFor(d);
+    EXPECT_EQ(o.entryKind, 0);
+    EXPECT_TRUE(o.gestureOnPress);
+    EXPECT_FALSE(o.tapTempo || o.tapOnClick || o.ignoreKeyRepeat || o.wrapAround || o.invertWheel);
+    d.tapTempoScale = 2.0f;
+    o = RivetBlankControl::optionsFor(d);
+    EXPECT_TRUE(o.tapTempo && o.tapOnClick && o.ignoreKeyRepeat);
+}
+
 TEST_F(ControlBase, TempoUnitsFollowMillisecondsAndFrequencyWithoutNoteEntry)
 {
     struct Case

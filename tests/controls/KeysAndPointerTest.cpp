@@ -332,3 +332,78 @@ TEST_F(Window, TooltipInsideTheActiveAreaAndHoverMarkers)
     window->move(at(*c, 50, 25), t + 110);
     EXPECT_FALSE(c->painter->data.staging.hovered) << "markers off: never hovered";
 }
+
+TEST_F(Window, WheelDirectionScaleAndInertia)
+{
+    auto mix = place(6); // horizontal, active width 237
+    const Point<float> p = at(*mix, 150, 30);
+    struct Case
+    {
+        float deltaY;
+        bool reversed, inertial, invertOption, command;
+        float pixels; // the drag the event stands for
+    } cases[] = {
+        {0.5f, false, false, false, false, 12.8f},  {0.5f, true, false, false, false, -12.8f},
+        {0.5f, false, true, false, false, 6.4f},    {0.5f, false, false, false, true, 3.2f},
+        {0.5f, false, false, true, false, -12.8f},  {0.5f, true, false, true, false, 12.8f},
+    };
+    for (const auto& k : cases)
+    {
+        RivetControl::Options o;
+        o.invertWheel = k.invertOption;
+        auto c = place(6, o);
+        c->setParameterFromPlainValue(false, 50.0f);
+        const float v = processor.parameter(6).getValue();
+        window->setModifiers(k.command ? ModifierKeys::commandModifier : 0);
+        t += 1000;
+        window->wheel(p, t, MouseWheelDetails{0.0f, k.deltaY, k.reversed, false, k.inertial});
+        const int mode = k.command ? 0 : 1;
+        EXPECT_EQ(processor.parameter(6).getValue(), normalisedToPlain(6, mode, v + k.pixels / 237.0f))
+            << k.reversed << k.inertial << k.invertOption << k.command;
+        window->editor.removeChildComponent(c.get());
+    }
+    window->setModifiers({});
+}
+
+TEST_F(Window, SlowSteppersWaitBetweenWheelSteps)
+{
+    auto d = parameterDescriptions().at(11);
+    d.controlType = 13;
+    auto c = std::make_unique<RivetControl>(&processor.parameter(11), 11u, RivetControl::Options{}, d);
+    window->add(*c, d.bounds.toNearestInt());
+    c->scrollEnabled.store(true);
+    const Point<float> p = at(*c, 50, 30);
+    const MouseWheelDetails notch{0.0f, 0.5f, false, false, false};
+    window->wheel(p, t, notch);
+    show(*c);
+    EXPECT_EQ(plain(11), 1.0f);
+    window->wheel(p, t + 100, notch);
+    show(*c);
+    EXPECT_EQ(plain(11), 1.0f) << "within 150 ms of the last step";
+    window->wheel(p, t + 260, notch);
+    show(*c);
+    EXPECT_EQ(plain(11), 2.0f);
+}
+
+TEST_F(Window, ClicksTapTempoOnRelease)
+{
+    auto d = parameterDescriptions().at(7);
+    d.valueKind = 8;
+    d.tapTempoScale = 10.0f;
+    RivetControl::Options o;
+    o.tapTempo = true;
+    o.tapOnClick = true;
+    auto c = std::make_unique<RivetControl>(&processor.parameter(7), 7u, o, d);
+    window->add(*c, d.bounds.toNearestInt());
+    const Point<float> p = at(*c, 20, 60);
+    window->click(p, t);
+    window->click(p, t + 500);
+    EXPECT_EQ(plain(7), 5.0f) << "0.5 s between the presses";
+    window->click(p, t + 800); // a double click: no reset with tap-on-click, and still a tap
+    EXPECT_NEAR(plain(7), 4.0f, 0.2f);
+    window->setModifiers(ModifierKeys::altModifier);
+    const float before = plain(7);
+    window->click(p, t + 1500);
+    window->setModifiers({});
+    EXPECT_EQ(plain(7), before) << "no tap with Alt";
+}

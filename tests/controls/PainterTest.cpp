@@ -72,6 +72,15 @@ TEST(ControlPainter, DisabledFadeAndTapFlashAsLayerAlpha)
     p->data.publish();
     EXPECT_EQ(alphaAt(renderPainter(*p, 120, 64), 45, 35), 102) << "40 % opacity";
 
+    // New data with text: the value text is drawn at 1 - 0.25 x the disabled level.
+    FixtureProcessor processor;
+    RivetNumberControl box(&processor.parameter(19), 19u);
+    box.disabledBy[0].store(true);
+    box.updateDisabledState();
+    box.animate(true);
+    renderPainter(*box.painter, 120, 64);
+    EXPECT_EQ(box.painter->data.staging.textData->lines[0].alpha, 0.75f);
+
     auto ranged = row(19);
     ranged.rangeUpperPartner = 20; // drawn by a range control: no disabled fade of its own
     auto q = solid(ranged);

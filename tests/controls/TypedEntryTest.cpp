@@ -2,6 +2,7 @@
 // numbers with their pending commit, and tap tempo.
 #include <ControlHarness.h>
 #include <RivetControl.h>
+#include <RivetFrameworkHelpers.h>
 #include <RivetParameterValues.h>
 #include <TNWParameterRules.h>
 
@@ -354,4 +355,85 @@ TEST_F(Entry, TapTempoSmoothsRestartsAndKeepsSourcesApart)
     EXPECT_EQ(plain(7), 4.0f);
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 7), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 7), 1);
+}
+
+TEST_F(Entry, ValueTextRunsColoursAndCaret)
+{
+    auto hz = row(20);
+    hz.valueFonts = {{4, 18.0f, {}}, {6, 14.0f, {}}};
+    RivetControl::Options o = entry(3);
+    auto c = control(20, o, hz);
+    c->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+
+    // A value: main text, a spacer at a quarter of the size, the unit in font 4 at 0.6 of the alpha.
+    c->buildTextData();
+    const auto* line = &c->painter->data.staging.textData->lines[0];
+    ASSERT_TRUE(line->ready.load());
+    ASSERT_EQ(line->items.size(), 3u);
+    EXPECT_EQ(line->items[0].text, "50");
+    EXPECT_EQ(line->items[1].text, " ");
+    EXPECT_EQ(line->items[1].style.size, 4.5f);
+    EXPECT_EQ(line->items[2].style.fontId, 4);
+    EXPECT_EQ(line->items[2].text, unitToSymbolGlyphs(RivetAudioParameter::unitText(20, false, 50.0f), 0).toStdString());
+    const uint32_t colour = line->items[0].style.colour;
+    EXPECT_EQ(line->items[2].style.colour >> 24, uint32_t(std::lround((colour >> 24) * 0.6)));
+    EXPECT_EQ(line->alignment, hz.valueTextAlignment);
+    EXPECT_FLOAT_EQ(line->advance, line->items[0].bounds.width() + line->items[1].bounds.width() + line->items[2].bounds.width());
+
+    // A value the configuration does not allow: half the alpha.
+    processor.parameter(20).excludedValues.insert(50.0f);
+    c->buildTextData();
+    line = &c->painter->data.staging.textData->lines[0];
+    EXPECT_EQ(line->items[0].style.colour >> 24, 128u);
+    processor.parameter(20).excludedValues.clear();
+
+    // Typed text: sharp and flat as glyphs, upper case, a caret that blinks every 33 frames.
+    type(*c, "c#5");
+    c->buildTextData();
+    line = &c->painter->data.staging.textData->lines[0];
+    ASSERT_EQ(line->items.size(), 2u);
+    EXPECT_EQ(line->items[0].text, ("C" + unitToSymbolGlyphs("#", 0) + "5").toStdString());
+    EXPECT_EQ(line->items[1].text, "|");
+    EXPECT_EQ(line->items[1].style.colour >> 24, 255u);
+    for (int i = 0; i < 33; ++i)
+        c->buildTextData();
+    line = &c->painter->data.staging.textData->lines[0];
+    EXPECT_EQ(line->items[1].style.colour >> 24, 0u) << "phase past one half";
+    c->cancelTypedText();
+
+    // The second-line font of a numbers style: no spacer, the unit one size smaller, glyph style by kind.
+    auto compact = row(20);
+    compact.valueFonts = {{13, 12.0f, {}}};
+    for (int kind : {0, 6})
+    {
+        compact.controlType = kind;
+        auto k = control(20, {}, compact);
+        k->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+        k->buildTextData();
+        const auto& l = k->painter->data.staging.textData->lines[0];
+        ASSERT_EQ(l.items.size(), 2u);
+        EXPECT_EQ(l.items[1].style.size, 11.0f);
+        EXPECT_EQ(l.items[1].text,
+                  unitToSymbolGlyphs(RivetAudioParameter::unitText(20, false, 50.0f), kind == 0 ? 2 : 1).toStdString());
+    }
+
+    // Two lines for the sketch control kind: the value, then the unit.
+    auto twoLines = row(20);
+    twoLines.controlType = 12;
+    auto t = control(20, {}, twoLines);
+    t->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+    t->buildTextData();
+    const auto& data = *t->painter->data.staging.textData;
+    ASSERT_EQ(data.lines[0].items.size(), 1u);
+    EXPECT_EQ(data.lines[0].items[0].text, "50");
+    ASSERT_EQ(data.lines[1].items.size(), 3u);
+    EXPECT_EQ(data.lines[1].items[0].text, "");
+
+    auto bare = row(20);
+    bare.valueFonts.clear();
+    auto b = control(20, {}, bare);
+    EXPECT_THROW(b->buildTextData(), std::out_of_range);
+    RivetTextLine scratch;
+    RivetControl::ValueTextSource noValue;
+    EXPECT_THROW(c->formatValueText(scratch, noValue), std::runtime_error);
 }
