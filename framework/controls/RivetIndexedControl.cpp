@@ -325,11 +325,7 @@ RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int 
     ring.width = valueBox.getWidth();
     ring.height = valueBox.getHeight();
     ring.cornerRadius = description.cornerRadius;
-    const uint32_t argb = parameterColourFor(description, painter->data.staging.theme);
-    ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
-    ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
-    ring.colour[2] = float(argb & 0xFF) / 255.0f;
-    ring.colour[3] = 1.0f;
+    setFocusRingColour(painter->data.staging.theme);
     ring.visible = true;
 
     painter->animations.at(0).setDuration(250.0f);

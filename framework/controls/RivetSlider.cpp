@@ -473,16 +473,15 @@ Rectangle<float> RivetSlider::updateValueText()
     ring.width = box.getWidth();
     ring.height = box.getHeight();
     ring.cornerRadius = description.cornerRadius;
-    uint32_t argb = parameterColourFor(description, painter->data.staging.theme);
+    setFocusRingColour(painter->data.staging.theme);
     if (description.lookVariant == 11)
     {
         ring.shape = 3;
-        argb = RivetControlPainter::valueTextColour(description, painter->data.staging.theme, false);
+        const uint32_t argb = RivetControlPainter::valueTextColour(description, painter->data.staging.theme, false);
+        ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
+        ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
+        ring.colour[2] = float(argb & 0xFF) / 255.0f;
     }
-    ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
-    ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
-    ring.colour[2] = float(argb & 0xFF) / 255.0f;
-    ring.colour[3] = 1.0f;
     ring.visible = true;
     return textBounds;
 }

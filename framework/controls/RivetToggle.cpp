@@ -372,11 +372,7 @@ Rectangle<float> RivetToggle::updateValueText()
     }
 
     RivetFocusRing::Data& ring = *focusRingData;
-    const uint32_t argb = parameterColourFor(description, painter->data.staging.theme);
-    ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
-    ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
-    ring.colour[2] = float(argb & 0xFF) / 255.0f;
-    ring.colour[3] = 1.0f;
+    setFocusRingColour(painter->data.staging.theme);
     Rectangle<float> r = selection;
     if (description.controlType == 8)
         r = {r.getX() - 1.0f, r.getY() - 1.0f, std::max(r.getWidth() + 2.0f, 0.0f), std::max(r.getHeight() + 2.0f, 0.0f)};
