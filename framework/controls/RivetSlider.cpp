@@ -290,7 +290,7 @@ void RivetSlider::mouseDown(const MouseEvent& e)
     const bool inside = insideTransformedBox(pos);
     if (!inside && (e.originalComponent == this || layout.mode == 0))
     {
-        const float along = description.isHorizontal ? pos.x : pos.y;
+        const float along = description.isHorizontal ? e.position.x : e.position.y;
         if (m != ModifierKeys::commandModifier)
         {
             for (const auto& mark : description.scaleMarks)
