@@ -59,8 +59,11 @@ void TNWSketch::SkiaDrawLayer::ensureSurface(SkCanvas* target)
         const SkImageInfo info =
             SkImageInfo::Make(size.width(), size.height(), kBGRA_8888_SkColorType, kPremul_SkAlphaType);
         const size_t bytes = size_t(std::max(size.width(), 0)) * size_t(std::max(size.height(), 0)) * 4;
-        if (bytes > 0xFFFFFFFFu || pixels.allocateArray(unsigned(bytes)) != 0)
+        if (bytes == 0)
+            return; // nothing to draw into: the layer draws with no canvas and tries again next time
+        if (bytes > 0xFFFFFFFFu)
             throw std::bad_alloc();
+        pixels.allocateArray(unsigned(bytes)); // std::bad_alloc when the memory is not there
         surface = SkSurface::MakeRasterDirect(info, pixels.data(), size_t(size.width()) * 4, nullptr);
     }
     if (surface != nullptr && surface->getCanvas() != nullptr)
