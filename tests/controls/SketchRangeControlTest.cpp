@@ -76,10 +76,12 @@ TEST_F(SketchControl, ForwardsEveryEventAndLeavesTheParameter)
     EXPECT_EQ(kinds.front(), "enter");
     EXPECT_EQ(kinds.back(), "exit");
     for (const auto& s : view.seen)
+    {
         if (s.kind == "down")
             EXPECT_EQ(s.position, Point<float>(60, 70)) << "in the wrapped component's coordinates";
         else if (s.kind == "drag" || s.kind == "up")
             EXPECT_EQ(s.position, Point<float>(80, 90));
+    }
     EXPECT_EQ(plain(bound), before);
     EXPECT_EQ(processor.count(HostEvent::valueChanged, bound), 0);
 
@@ -205,7 +207,7 @@ struct RangeControl : ParamControlTest
     }
     void placeRange(RivetRangeControl& r) { window->add(r, {0, 290, 395, 60}); }
     /// A click between the sliders' halves reaches the range control itself, which takes the focus.
-    void focusByClick(RivetRangeControl& r)
+    void focusByClick()
     {
         t += 1000;
         window->click({200, 320}, t);
@@ -240,7 +242,7 @@ TEST_F(RangeControl, KeysMoveBothSlidersAndTabStaysInside)
     placeRange(*r);
     r->grabKeyboardFocus();
     EXPECT_TRUE(window->editor.hasKeyboardFocus(false)) << "focus set directly is passed on";
-    focusByClick(*r);
+    focusByClick();
     ASSERT_TRUE(r->hasKeyboardFocus(false));
     processor.clearEvents();
     window->key(KeyPress(KeyPress::rightKey));
@@ -256,14 +258,14 @@ TEST_F(RangeControl, KeysMoveBothSlidersAndTabStaysInside)
     window->key(KeyPress(KeyPress::tabKey));
     EXPECT_TRUE(r->highSlider->hasKeyboardFocus(false)) << "Tab inside goes to the high slider";
 
-    focusByClick(*r);
+    focusByClick();
     window->key(KeyPress(KeyPress::tabKey, ModifierKeys::shiftModifier, 0));
     EXPECT_TRUE(r->lowSlider->hasKeyboardFocus(false)) << "exactly Shift: the previous one";
-    focusByClick(*r);
+    focusByClick();
     window->key(KeyPress(KeyPress::tabKey, ModifierKeys(ModifierKeys::shiftModifier | ModifierKeys::altModifier), 0));
     EXPECT_TRUE(r->highSlider->hasKeyboardFocus(false)) << "Shift with Alt counts as plain Tab";
 
-    focusByClick(*r);
+    focusByClick();
     window->key(KeyPress(KeyPress::escapeKey));
     EXPECT_TRUE(window->editor.hasKeyboardFocus(false)) << "Escape hands the focus to the editor";
 
