@@ -77,10 +77,11 @@ TEST_F(SketchControl, ForwardsEveryEventAndLeavesTheParameter)
     EXPECT_EQ(kinds.back(), "exit");
     for (const auto& s : view.seen)
     {
-        if (s.kind == "down")
-            EXPECT_EQ(s.position, Point<float>(60, 70)) << "in the wrapped component's coordinates";
-        else if (s.kind == "drag" || s.kind == "up")
-            EXPECT_EQ(s.position, Point<float>(80, 90));
+        const Point<float> expected = s.kind == "down" ? Point<float>(60, 70) : Point<float>(80, 90);
+        if (s.kind == "down" || s.kind == "drag" || s.kind == "up")
+        {
+            EXPECT_EQ(s.position, expected) << s.kind << ": in the wrapped component's coordinates";
+        }
     }
     EXPECT_EQ(plain(bound), before);
     EXPECT_EQ(processor.count(HostEvent::valueChanged, bound), 0);
