@@ -1,5 +1,6 @@
 #include "RivetIndexedControl.h"
 
+#include "RivetArgb.h"
 #include "RivetShapeUnion.h"
 
 #include <RivetDrawableCustomComponent.h>
@@ -25,19 +26,6 @@ constexpr int pressPulseSlot = 2;
 constexpr int arrowHoverSlot = 4;
 constexpr int64_t pulseAfterMs = 250;
 constexpr int64_t dismissResetWindowMs = 499;
-
-uint32_t withAlpha(uint32_t rgb, float alpha)
-{
-    const float a = std::clamp(alpha, 0.0f, 1.0f);
-    return (uint32_t(std::lround(a * 255.0f)) << 24) | (rgb & 0x00FFFFFFu);
-}
-
-uint32_t withAlphaByte(uint32_t rgb, uint32_t alpha) { return (alpha << 24) | (rgb & 0x00FFFFFFu); }
-
-bool insideHalfOpen(Rectangle<float> r, Point<float> p)
-{
-    return p.x >= r.getX() && p.y >= r.getY() && p.x < r.getRight() && p.y < r.getBottom();
-}
 
 /// The link groups of a description: any of the three click-link groups set.
 bool hasLinkGroup(const RivetParameterDescription& d)
@@ -145,7 +133,7 @@ void RivetIndexedControl::ControlPainter::paintArrows(SkCanvas* canvas, uint32_t
         glyph.transform(m);
         SkPaint paint;
         paint.setAntiAlias(true);
-        paint.setColor(withAlpha(rgb, 0.25f + 0.75f * h));
+        paint.setColor(argbWithAlphaf(rgb, 0.25f + 0.75f * h));
         canvas->drawPath(glyph, paint);
     }
 }
@@ -179,31 +167,31 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
     case 1:
         if (momentary)
         {
-            stroke(withAlphaByte(rgb, 0x80));
-            fill(withAlpha(rgb, 0.3f * on));
+            stroke(argbWithAlpha(rgb, 0x80));
+            fill(argbWithAlphaf(rgb, 0.3f * on));
         }
         else if (kind == 1)
         {
-            fill(withAlpha(rgb, on));
+            fill(argbWithAlphaf(rgb, on));
             if (on == 0.0f)
-                stroke(withAlphaByte(rgb, 0x26));
+                stroke(argbWithAlpha(rgb, 0x26));
         }
         else
-            stroke(withAlphaByte(rgb, 0x80));
+            stroke(argbWithAlpha(rgb, 0x80));
         break;
     case 2:
         if (kind == 1)
         {
-            stroke(withAlpha(rgb, (1.0f - on) * 0.5f));
-            fill(withAlpha(rgb, on));
-            fill(withAlpha(rgb, on));
+            stroke(argbWithAlphaf(rgb, (1.0f - on) * 0.5f));
+            fill(argbWithAlphaf(rgb, on));
+            fill(argbWithAlphaf(rgb, on));
         }
         else
-            fill(withAlphaByte(rgb, 0xFF));
+            fill(argbWithAlpha(rgb, 0xFF));
         break;
     case 3:
     {
-        fill(withAlphaByte(rgb, 0xFF));
+        fill(argbWithAlpha(rgb, 0xFF));
         SkPaint p;
         p.setAntiAlias(true);
         p.setStroke(true);
@@ -215,7 +203,7 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
     }
     case 4:
         if (kind == 1 && on != 0.0f)
-            fill(withAlpha(rgb, on));
+            fill(argbWithAlphaf(rgb, on));
         break;
     case 8:
         if (kind == 1)
@@ -226,14 +214,14 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
                 const auto channel = [&](int shift) { return uint32_t(float((rgb >> shift) & 0xFF) * 0.71428573f); };
                 c = (channel(16) << 16) | (channel(8) << 8) | channel(0);
             }
-            fill(withAlphaByte(c, 0xFF));
+            fill(argbWithAlpha(c, 0xFF));
         }
         break;
     case 11:
         if (momentary)
         {
-            stroke(withAlphaByte(rgb, 0x40));
-            fill(withAlpha(rgb, 0.3f * on));
+            stroke(argbWithAlpha(rgb, 0x40));
+            fill(argbWithAlphaf(rgb, 0.3f * on));
         }
         break;
     default:
@@ -253,7 +241,7 @@ void RivetIndexedControl::ControlPainter::paintLabel(SkCanvas* canvas, const Dat
             return;
         RivetParagraph paragraph;
         paragraph.reset(true);
-        paragraph.addText(label, makeFont(0, withAlphaByte(rgb, 0xFF), 1, 0xFF111111u, 0, 14.0f));
+        paragraph.addText(label, makeFont(0, argbWithAlpha(rgb, 0xFF), 1, 0xFF111111u, 0, 14.0f));
         paragraph.layout(W);
         paragraph.paintAligned(canvas, 1, 1, SkRect::MakeLTRB(X, Y, X + W, Y + H));
         return;
@@ -391,9 +379,9 @@ void RivetIndexedControl::mouseDown(const MouseEvent& e)
         else if (kind == 3 || kind == 13)
         {
             byHalf = false;
-            if (insideHalfOpen(rightArrowZone, pos))
+            if (rightArrowZone.contains(pos))
                 stepFromPress(true, m);
-            else if (insideHalfOpen(leftArrowZone, pos))
+            else if (leftArrowZone.contains(pos))
                 stepFromPress(false, m);
             else
             {
@@ -494,8 +482,8 @@ void RivetIndexedControl::mouseMove(const MouseEvent& e)
 {
     const Point<float> pos = e.position;
     if (description.controlType == 3 || description.controlType == 13)
-        setHoveredArrow(insideHalfOpen(rightArrowZone, pos) ? 2 : (insideHalfOpen(leftArrowZone, pos) ? 1 : 0));
-    const bool over = insideHalfOpen(valueBox, pos);
+        setHoveredArrow(rightArrowZone.contains(pos) ? 2 : (leftArrowZone.contains(pos) ? 1 : 0));
+    const bool over = valueBox.contains(pos);
     if (over != pointerOverValueBox)
     {
         pointerOverValueBox = over;

@@ -1,5 +1,6 @@
 #include "RivetSlider.h"
 
+#include "RivetArgb.h"
 #include "RivetNumberControl.h"
 
 #include <RivetParameterValues.h>
@@ -16,8 +17,6 @@ namespace juce
 namespace
 {
 constexpr float tiltRadians = -0.76794487f; // -44 degrees
-
-uint32_t withAlphaByte(uint32_t rgb, uint32_t alpha) { return (alpha << 24) | (rgb & 0x00FFFFFFu); }
 
 /// Halves toward zero: the slider's step drag keeps to the nearer step only past the middle.
 float roundHalfTowardZero(float x)
@@ -87,7 +86,7 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
         float radius = 6.0f;
         if (look == 1)
         {
-            colour = withAlphaByte(rgb, 0x1A);
+            colour = argbWithAlpha(rgb, 0x1A);
             radius = 0.0f;
         }
         else if (look == 10)
@@ -114,21 +113,21 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
         stroke.setAntiAlias(true);
         stroke.setStroke(true);
         stroke.setStrokeWidth(1.0f);
-        stroke.setColor(withAlphaByte(rgb, 0xBF));
+        stroke.setColor(argbWithAlpha(rgb, 0xBF));
         canvas->drawRRect(R, stroke);
         uint32_t panel = 0;
         if (const auto scaffold = owner.lock())
             panel = scaffold->findColour(0x300000B);
         SkPaint fill;
         fill.setAntiAlias(true);
-        fill.setColor(withAlphaByte(panel, 0xBF));
+        fill.setColor(argbWithAlpha(panel, 0xBF));
         canvas->drawRRect(R, fill);
     }
     else if (look != 11)
     {
         SkPaint fill;
         fill.setAntiAlias(true);
-        fill.setColor(withAlphaByte(rgb, 0xFF));
+        fill.setColor(argbWithAlpha(rgb, 0xFF));
         canvas->drawRRect(R, fill);
     }
 

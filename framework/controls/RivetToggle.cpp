@@ -1,6 +1,7 @@
 #include "RivetToggle.h"
 
 #include "RivetIndexedControl.h"
+#include "RivetArgb.h"
 #include "RivetShapeUnion.h"
 
 #include <RivetParameterValues.h>
@@ -14,13 +15,6 @@ namespace juce
 
 namespace
 {
-uint32_t withAlphaByte(uint32_t rgb, uint32_t alpha) { return (alpha << 24) | (rgb & 0x00FFFFFFu); }
-
-bool insideHalfOpen(const Rectangle<float>& r, Point<float> p)
-{
-    return p.x >= r.getX() && p.y >= r.getY() && p.x < r.getRight() && p.y < r.getBottom();
-}
-
 bool isArrowKey(int code)
 {
     return code == KeyPress::upKey || code == KeyPress::downKey || code == KeyPress::leftKey
@@ -87,7 +81,7 @@ void RivetToggle::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
     stroke.setAntiAlias(true);
     stroke.setStroke(true);
     stroke.setStrokeWidth(2.0f);
-    stroke.setColor(withAlphaByte(rgb, 0xBF));
+    stroke.setColor(argbWithAlpha(rgb, 0xBF));
     canvas->drawRRect(SkRRect::MakeRectXY(outline, description->cornerRadius, description->cornerRadius), stroke);
 }
 
@@ -117,16 +111,16 @@ void RivetToggle::ControlPainter::paintSwatch(SkCanvas* canvas, const Data& data
         canvas->drawOval(circle, cut);
         return;
     }
-    paint.setColor(withAlphaByte(rgb, 0xFF));
+    paint.setColor(argbWithAlpha(rgb, 0xFF));
     canvas->drawRect(swatch, paint);
     SkPaint ring;
     ring.setAntiAlias(true);
     ring.setStroke(true);
     ring.setStrokeWidth(0.75f);
-    ring.setColor(withAlphaByte(rgb, 0x80));
+    ring.setColor(argbWithAlpha(rgb, 0x80));
     canvas->drawOval(circle, ring);
     SkPaint mark;
-    mark.setColor(withAlphaByte(Colours::white.getARGB(), 0xD9));
+    mark.setColor(argbWithAlpha(Colours::white.getARGB(), 0xD9));
     canvas->drawRect(SkRect::MakeXYWH(b.getX(), b.getY(), b.getWidth(), b.getHeight()), mark);
 }
 
@@ -202,7 +196,7 @@ void RivetToggle::advance()
 std::optional<size_t> RivetToggle::choiceAt(Point<float> position) const
 {
     for (size_t i = 0; i < layout.choiceRects.size(); ++i)
-        if (insideHalfOpen(layout.choiceRects[i], position))
+        if (layout.choiceRects[i].contains(position))
             return i;
     return std::nullopt;
 }
@@ -229,7 +223,7 @@ void RivetToggle::mouseDown(const MouseEvent& e)
     const int index = int(parameterIndex);
     // The current choice comes from a host value: one without a rectangle is a press outside them all.
     const float c = snapToStepGrid(index, 0, plainFromNormalised(index, s));
-    if (c >= 0.0f && c < float(layout.choiceRects.size()) && insideHalfOpen(layout.choiceRects[size_t(c)], e.position))
+    if (c >= 0.0f && c < float(layout.choiceRects.size()) && layout.choiceRects[size_t(c)].contains(e.position))
         return;
     if (description.lookVariant == 7)
         advance();

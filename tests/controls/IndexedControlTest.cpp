@@ -224,6 +224,7 @@ TEST_F(IndexedControl, MenuItemsOptionsAndExclusions)
     auto items = itemsOf(c->buildChoiceMenu());
     ASSERT_EQ(items.size(), 3u);
     const uint32_t textColour = c->scaffold->findColour(0x3000005);
+    EXPECT_NE(textColour, 0u) << "the theme's text colour";
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ(items[size_t(i)].id, i + 1);
@@ -232,10 +233,8 @@ TEST_F(IndexedControl, MenuItemsOptionsAndExclusions)
         ASSERT_NE(items[size_t(i)].drawn, nullptr) << "the generated document draws every speed";
         for (const auto& shape : items[size_t(i)].drawn->shapes.shapes)
         {
-            if (shape.fillColour != 0)
-                EXPECT_EQ(shape.fillColour, textColour);
-            if (shape.stroke.isValid())
-                EXPECT_EQ(shape.stroke.get().colour, textColour);
+            EXPECT_TRUE(shape.fillColour == 0 || shape.fillColour == textColour);
+            EXPECT_TRUE(!shape.stroke.isValid() || shape.stroke.get().colour == textColour);
         }
     }
 
