@@ -1,6 +1,7 @@
 #include "RivetIndexedControl.h"
 
 #include "RivetArgb.h"
+#include "RivetControlKind.h"
 #include "RivetShapeUnion.h"
 
 #include <RivetDrawableCustomComponent.h>
@@ -268,8 +269,7 @@ RivetControl::Options RivetIndexedControl::optionsFor(const RivetParameterDescri
     o.gestureOnPress = false;
     o.invertWheel = true;
     o.ignoreKeyRepeat = true;
-    o.tapTempo = d.tapTempoScale != 0.0f;
-    o.tapOnClick = d.tapTempoScale != 0.0f && d.controlType != 0;
+    setTapOptions(o, d);
     return o;
 }
 
@@ -319,13 +319,7 @@ RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int 
     painter->animations.at(0).setDuration(250.0f);
     painter->animations.at(pressPulseSlot).setDuration(125.0f);
     painter->animations.at(arrowHoverSlot).setDuration(250.0f);
-    if (description.suppressInitialFade)
-        painter->animations.at(0).enabled.store(false);
-
-    updateMouseCursor();
-    refreshParameterState();
-    valueChanged();
-    RivetControl::animate(true);
+    finishKindConstruction(*this);
 }
 
 RivetIndexedControl::~RivetIndexedControl()

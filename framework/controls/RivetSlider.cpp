@@ -1,6 +1,7 @@
 #include "RivetSlider.h"
 
 #include "RivetArgb.h"
+#include "RivetControlKind.h"
 #include "RivetNumberControl.h"
 
 #include <RivetParameterValues.h>
@@ -178,10 +179,8 @@ RivetControl::Options RivetSlider::optionsFor(const RivetParameterDescription& d
     o.wrapAround = false;
     o.gestureOnPress = true;
     o.invertWheel = false;
-    const bool tap = d.tapTempoScale != 0.0f;
-    o.ignoreKeyRepeat = tap;
-    o.tapTempo = tap;
-    o.tapOnClick = tap && d.controlType != 0;
+    setTapOptions(o, d);
+    o.ignoreKeyRepeat = o.tapTempo;
     return o;
 }
 
@@ -218,13 +217,7 @@ RivetSlider::RivetSlider(::RivetAudioParameter* p, unsigned int index, int mode,
 
     sliderPainter = std::make_shared<ControlPainter>(descriptionRow, displayedValue.load(), &layout, scaffold);
     finishConstruction(sliderPainter);
-    if (description.suppressInitialFade)
-        painter->animations.at(0).enabled.store(false);
-
-    updateMouseCursor();
-    refreshParameterState();
-    valueChanged();
-    RivetControl::animate(true);
+    finishKindConstruction(*this);
 }
 
 RivetSlider::~RivetSlider() { sliderPainter.reset(); }
@@ -275,11 +268,7 @@ void RivetSlider::hideBox()
 
 void RivetSlider::mouseDown(const MouseEvent& e)
 {
-    const float s = displayedValue.load();
-    if (handleClickGesture(e))
-        return;
-    anchorValue = s;
-    if (handleModifierClick(e.mods))
+    if (pressTakenByBase(*this, e))
         return;
     const int m = modifierFlagsWithoutButtons(e.mods);
     if (description.lookVariant == 10 && (e.mods.isShiftDown() || e.mods.isCommandDown()))

@@ -2,6 +2,7 @@
 
 #include "RivetIndexedControl.h"
 #include "RivetArgb.h"
+#include "RivetControlKind.h"
 #include "RivetShapeUnion.h"
 
 #include <RivetParameterValues.h>
@@ -134,8 +135,7 @@ RivetControl::Options RivetToggle::optionsFor(const RivetParameterDescription& d
     o.gestureOnPress = true;
     o.invertWheel = false;
     o.ignoreKeyRepeat = true;
-    o.tapTempo = d.tapTempoScale != 0.0f;
-    o.tapOnClick = d.tapTempoScale != 0.0f && d.controlType != 0;
+    setTapOptions(o, d);
     return o;
 }
 
@@ -172,13 +172,7 @@ RivetToggle::RivetToggle(::RivetAudioParameter* p, unsigned int index, std::vect
                                           togglePainter->data.staging.modalDimmed);
     togglePainter->animations.at(0).setDuration(75.0f);
     finishConstruction(togglePainter);
-    if (description.suppressInitialFade)
-        painter->animations.at(0).enabled.store(false);
-
-    updateMouseCursor();
-    refreshParameterState();
-    valueChanged();
-    RivetControl::animate(true);
+    finishKindConstruction(*this);
 }
 
 RivetToggle::~RivetToggle() { togglePainter.reset(); }
@@ -213,16 +207,12 @@ void RivetToggle::selectChoiceAt(Point<float> position)
 
 void RivetToggle::mouseDown(const MouseEvent& e)
 {
-    const float s = displayedValue.load();
-    if (handleClickGesture(e))
-        return;
-    anchorValue = s;
-    if (handleModifierClick(e.mods))
+    if (pressTakenByBase(*this, e))
         return;
     pressPosition = e.position;
     const int index = int(parameterIndex);
     // The current choice comes from a host value: one without a rectangle is a press outside them all.
-    const float c = snapToStepGrid(index, 0, plainFromNormalised(index, s));
+    const float c = snapToStepGrid(index, 0, plainFromNormalised(index, anchorValue.get()));
     if (c >= 0.0f && c < float(layout.choiceRects.size()) && layout.choiceRects[size_t(c)].contains(e.position))
         return;
     if (description.lookVariant == 7)
