@@ -26,6 +26,17 @@ inline void finishKindConstruction(RivetControl& c)
     c.RivetControl::animate(true);
 }
 
+/// Puts the focus ring around `r` with corners of `cornerRadius`; a ring drawn as lines (any shape but
+/// the rounded rectangle 0 and the bracket 2) sits one pixel higher.
+inline void placeFocusRing(RivetFocusRing::Data& ring, Rectangle<float> r, float cornerRadius)
+{
+    ring.x = r.getX();
+    ring.y = ring.shape != 0 && ring.shape != 2 ? r.getY() - 1.0f : r.getY();
+    ring.width = r.getWidth();
+    ring.height = r.getHeight();
+    ring.cornerRadius = cornerRadius;
+}
+
 /// The base's share of a press: the click gesture, then (with the value before the press as the drag
 /// anchor) the modifier clicks. True when the base consumed the press.
 inline bool pressTakenByBase(RivetControl& c, const MouseEvent& e)

@@ -308,11 +308,7 @@ RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int 
         ring.shape = 1;
     else if (description.bounds.getHeight() - valueBox.getHeight() < 10.0f)
         ring.shape = 2;
-    ring.x = valueBox.getX();
-    ring.y = ring.shape != 0 && ring.shape != 2 ? valueBox.getY() - 1.0f : valueBox.getY();
-    ring.width = valueBox.getWidth();
-    ring.height = valueBox.getHeight();
-    ring.cornerRadius = description.cornerRadius;
+    placeFocusRing(ring, valueBox, description.cornerRadius);
     setFocusRingColour(painter->data.staging.theme);
     ring.visible = true;
 

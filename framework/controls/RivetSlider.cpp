@@ -456,11 +456,7 @@ Rectangle<float> RivetSlider::updateValueText()
     const SkMatrix m = boxTransform(layout, box, float(getHeight()), true);
     const float t[6] = {m.getScaleX(), m.getSkewX(), m.getTranslateX(), m.getSkewY(), m.getScaleY(), m.getTranslateY()};
     std::copy(std::begin(t), std::end(t), ring.transform);
-    ring.x = box.getX();
-    ring.y = ring.shape != 0 && ring.shape != 2 ? box.getY() - 1.0f : box.getY();
-    ring.width = box.getWidth();
-    ring.height = box.getHeight();
-    ring.cornerRadius = description.cornerRadius;
+    placeFocusRing(ring, box, description.cornerRadius);
     setFocusRingColour(painter->data.staging.theme);
     if (description.lookVariant == 11)
     {

@@ -360,11 +360,7 @@ Rectangle<float> RivetToggle::updateValueText()
     Rectangle<float> r = selection;
     if (description.controlType == 8)
         r = {r.getX() - 1.0f, r.getY() - 1.0f, std::max(r.getWidth() + 2.0f, 0.0f), std::max(r.getHeight() + 2.0f, 0.0f)};
-    ring.x = r.getX();
-    ring.y = ring.shape != 0 && ring.shape != 2 ? r.getY() - 1.0f : r.getY();
-    ring.width = r.getWidth();
-    ring.height = r.getHeight();
-    ring.cornerRadius = description.cornerRadius;
+    placeFocusRing(ring, r, description.cornerRadius);
     ring.visible = true;
     return {};
 }
