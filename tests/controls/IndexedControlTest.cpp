@@ -374,3 +374,36 @@ TEST(ChoiceLabelDrawing, LanguageFallbackAndMissingDrawing)
     findChoiceLabelDrawing(none, *drawing, speed, 7, 0, 0);
     EXPECT_TRUE(none.shapes.empty());
 }
+
+TEST_F(IndexedControl, TextLabelWithEllipsisWithoutADrawingAndNaNHostValues)
+{
+    // A document of the test's own without any choice drawing: the label is the text, cut to the box.
+    const ScopedDrawingDocument fixture(nlohmann::json::object());
+    auto d = row(speed);
+    d.valueLabels = {"A choice label far too long for its box", "Medium", "Fast"};
+    auto c = make(speed, d);
+    c->applyLanguageAndTheme({0, 0}, false);
+    setPlain(*c, 0.0f);
+    const Image picture = ControlHarness::renderPainter(*c->painter, 112, 60);
+    EXPECT_TRUE(c->controlPainter->choiceLabel.shapes.empty());
+    int left = 112, right = -1;
+    for (int y = 14; y < 34; ++y)
+        for (int x = 0; x < 112; ++x)
+            if (picture.getPixelAt(x, y).getAlpha() > 128 && x > 20 && x < 92)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_LT(left, right) << "some text";
+    for (int y = 0; y < 60; ++y)
+        for (int x : {0, 1, 2, 109, 110, 111})
+            ASSERT_EQ(picture.getPixelAt(x, y).getAlpha(), 0) << "the text stays inside the box at " << x << ", " << y;
+
+    // Host values outside the choices: the painter clamps the label, the menu ticks nothing beyond.
+    for (float v : {std::nanf(""), -1.0f, 7.0f})
+    {
+        c->setDisplayedValue(v);
+        EXPECT_NO_THROW(ControlHarness::renderPainter(*c->painter, 112, 60)) << v;
+        EXPECT_NO_THROW(c->buildChoiceMenu()) << v;
+    }
+}
