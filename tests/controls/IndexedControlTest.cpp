@@ -407,3 +407,34 @@ TEST_F(IndexedControl, TextLabelWithEllipsisWithoutADrawingAndNaNHostValues)
         EXPECT_NO_THROW(c->buildChoiceMenu()) << v;
     }
 }
+
+TEST_F(IndexedControl, ShiftOrCommandPressOnALinkedControlReachesTheEditor)
+{
+    OPEN_WINDOW_OR_SKIP();
+    struct Case
+    {
+        int linkGroup;
+        int index;
+        int modifiers;
+        bool reaches;
+    } cases[] = {
+        {1, listen, ModifierKeys::shiftModifier, true},
+        {1, listen, ModifierKeys::commandModifier, true},
+        {1, listen, 0, false},
+        {0, listen, ModifierKeys::shiftModifier, false},
+        {1, reset, ModifierKeys::shiftModifier, false}, // momentary
+    };
+    for (const auto& k : cases)
+    {
+        auto d = row(k.index);
+        d.clickLinkShiftGroup = k.linkGroup;
+        auto c = make(k.index, d);
+        place(*c);
+        const int before = window->editor.pressesReceived;
+        window->setModifiers(k.modifiers);
+        click(*c, {20, 10});
+        window->setModifiers({});
+        EXPECT_EQ(window->editor.pressesReceived - before, k.reaches ? 1 : 0)
+            << "group " << k.linkGroup << " index " << k.index << " modifiers " << k.modifiers;
+    }
+}
