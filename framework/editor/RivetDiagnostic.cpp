@@ -103,7 +103,20 @@ bool preferencesSelfTest(const PreferenceSeam& seam)
 }
 } // namespace
 
-const char* buildId() { return rivetBuildIdText; }
+namespace
+{
+const char*& currentBuildId()
+{
+    static const char* id = rivetBuildIdText;
+    return id;
+}
+} // namespace
+
+const char* buildId() { return currentBuildId(); }
+
+ScopedBuildId::ScopedBuildId(const char* id) : previous(currentBuildId()) { currentBuildId() = id; }
+
+ScopedBuildId::~ScopedBuildId() { currentBuildId() = previous; }
 
 juce::String layoutName(int layoutIndex)
 {
