@@ -125,6 +125,9 @@ public:
     std::weak_ptr<Usage> dspUsage;
     std::weak_ptr<Usage> gpuUsage;
     std::function<void()> callback;
+    /// The laid-out paragraphs of the latest paint and what they were built from.
+    std::vector<juce::RivetParagraph> paragraphCache;
+    juce::String paragraphKey;
 };
 
 /// The diagnostics menu: one custom item (id 351) holding the panel, which closes every menu 850 ms

@@ -193,6 +193,26 @@ TEST_F(DiagnosticPanel, Pictures)
     laf.setTheme(2);
 }
 
+TEST_F(DiagnosticPanel, EachPaintShowsTheLatestLoads)
+{
+    Built b = build(fixedMap(), dsp, gpu, laf, [] {});
+    const juce::Image loading = paintPanel(*b.panel, laf);
+    EXPECT_EQ(b.panel->runs[11].text, "Loading...");
+    dsp->load.store(7.5f);
+    const juce::Image measured = paintPanel(*b.panel, laf);
+    EXPECT_EQ(b.panel->runs[11].text, "7.5%");
+    const juce::Image again = paintPanel(*b.panel, laf);
+    int changed = 0, same = 0;
+    for (int y = 0; y < loading.getHeight(); ++y)
+        for (int x = 0; x < loading.getWidth(); ++x)
+        {
+            changed += loading.getPixelAt(x, y) != measured.getPixelAt(x, y) ? 1 : 0;
+            same += measured.getPixelAt(x, y) != again.getPixelAt(x, y) ? 1 : 0;
+        }
+    EXPECT_GT(changed, 20);
+    EXPECT_EQ(same, 0);
+}
+
 TEST_F(DiagnosticPanel, ConfirmationAlphaOverATransparentCanvas)
 {
     Built b = build(fixedMap(), dsp, gpu, laf, [] {});
