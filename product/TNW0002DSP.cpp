@@ -12,6 +12,7 @@
 #include "TNWParameterTable.h"
 #include "TNWProductDspTables.h"
 #include "TNWRandom.h"
+#include "TNWWowRead.h"
 #include "vTNW_Algorithms.h"
 #include "vTNW_Functions.h"
 #include "vTNW_Platform.h"
@@ -985,21 +986,6 @@ void TNW0002DSP::toneStage(unsigned n)
     convertChannels(toneIo, mainBuffer, n);
 }
 
-namespace
-{
-// The wow read: six points y[0..5] around the position (y[2] at its integer part, f the fraction),
-// the fifth-order interpolation with its constant as given.
-inline Doubles2 interpolateSixPoints(Doubles2 const (&y)[6], Doubles2 f)
-{
-    Doubles2 const c1 = 16.0 * (y[3] - y[1]) + 2.0 * (y[0] - y[4]);
-    Doubles2 const c2 = 16.0 * (y[3] + y[1]) - y[0] - 30.0 * y[2] - y[4];
-    Doubles2 const c3 = -9.0 * y[0] + 39.0 * y[1] - 70.0 * y[2] + 66.0 * y[3] - 33.0 * y[4] + 7.0 * y[5];
-    Doubles2 const c4 = 13.0 * y[0] - 64.0 * y[1] + 126.0 * y[2] - 124.0 * y[3] + 61.0 * y[4] - 12.0 * y[5];
-    Doubles2 const c5 = 5.0 * (y[5] - y[0]) + 50.0 * (y[3] - y[2]) + 25.0 * (y[1] - y[4]);
-    return y[2] + (f * 0.04166666666) * ((((c5 * f + c4) * f + c3) * f + c2) * f + c1);
-}
-} // namespace
-
 void TNW0002DSP::wowStage(unsigned n)
 {
     TNWCircularBuffer<double>& line = *wowDelayLine;
@@ -1053,38 +1039,7 @@ void TNW0002DSP::wowStage(unsigned n)
         double const* src = wowReadPointers[c];
         double* out = mainBuffer.channel(c);
         if (oversamplingFactor < 2)
-        {
-            // Two output samples at a time in the lanes of one vector (the same arithmetic per lane).
-            unsigned i = 0;
-            for (; i + 2 <= n; i += 2)
-            {
-                int const k0 = int(p[i]), k1 = int(p[i + 1]);
-                Doubles2 const f = Doubles2{p[i], p[i + 1]} - Doubles2{double(k0), double(k1)};
-                double const* y0 = src + k0 + int(i) - 2;
-                double const* y1 = src + k1 + int(i) - 1;
-                Doubles2 y[6];
-                if (k1 == k0)
-                    // The usual case: the second window is the first moved on by one sample, so
-                    // each pair of points is two neighbours in the line.
-                    for (unsigned j = 0; j < 6; ++j)
-                        std::memcpy(&y[j], y0 + j, sizeof(Doubles2));
-                else
-                    for (unsigned j = 0; j < 6; ++j)
-                        y[j] = Doubles2{y0[j], y1[j]};
-                Doubles2 const r = interpolateSixPoints(y, f);
-                out[i] = r[0];
-                out[i + 1] = r[1];
-            }
-            for (; i < n; ++i)
-            {
-                int const k = int(p[i]);
-                double const* y0 = src + k + int(i) - 2;
-                Doubles2 y[6];
-                for (unsigned j = 0; j < 6; ++j)
-                    y[j] = Doubles2{y0[j], y0[j]};
-                out[i] = interpolateSixPoints(y, Doubles2{p[i] - double(k), p[i] - double(k)})[0];
-            }
-        }
+            tnw::wowread::interpolate(src, p, out, n, tnw::wowread::fourAtATime());
         else
         {
             double* ramp = wowDry.channel(c);
