@@ -10,6 +10,7 @@
 #include "TNWBiquadDesign.h"
 #include "TNWParameterRules.h"
 #include "TNWParameterTable.h"
+#include "TNWPlatformCPU.h"
 #include "TNWProductDspTables.h"
 #include "TNWRandom.h"
 #include "TNWWowRead.h"
@@ -524,31 +525,53 @@ namespace
 // saturate() except that the knee reads ln(-y) from `lnNegY` (the vector logarithm, within an ulp
 // of the library's): the pre-emphasised signal sits around the thresholds and changes sign often,
 // so choosing the curve by branches would cost a misprediction on most samples. Two samples at a
-// time in the compiler's generic vectors, every curve computed and the right one selected by
-// masks. `drive` is per sample with stride 1, or one value with stride 0.
+// time in the compiler's generic vectors (four with AVX), every curve computed and the right one
+// selected by masks. `drive` is per sample with stride 1, or one value with stride 0.
 using Doubles2 = double __attribute__((vector_size(16)));
 
-inline Doubles2 saturate2(Doubles2 v, Doubles2 s, Doubles2 lnNegY, Doubles2 d)
+// Always inlined, so that the four-lane form takes the instruction set of its caller; vectors
+// pass by reference, since by value a 32-byte one takes a calling convention that differs with
+// and without AVX.
+template <typename V>
+[[gnu::always_inline]] inline void saturateLanes(V const& v, V const& s, V const& lnNegY, V const& d, V& result)
 {
-    Doubles2 const positiveHigh =
-        (v - 0.00859848465084853) * (0.960068541899088 - 0.95 * d) + 0.00859848465084853;
-    Doubles2 const positiveLow = (v + 0.00836467013735038) * 0.950787138155376 - 0.00836467013735038;
-    Doubles2 const positive =
-        v >= 0.00859848465084853 ? positiveHigh : (v < -0.00836467013735038 ? positiveLow : v);
+    V const positiveHigh = (v - 0.00859848465084853) * (0.960068541899088 - 0.95 * d) + 0.00859848465084853;
+    V const positiveLow = (v + 0.00836467013735038) * 0.950787138155376 - 0.00836467013735038;
+    V const positive = v >= 0.00859848465084853 ? positiveHigh : (v < -0.00836467013735038 ? positiveLow : v);
 
-    Doubles2 const negativeHigh = (v - 0.00670680953020802) * 0.94274951757942 + 0.00670680953020802;
-    Doubles2 const negativeLow = (v + 0.004117124589082123) * 0.955744302812075 - 0.004117124589082123;
-    Doubles2 const u = (lnNegY * twentyOverLnTen + 47.708119810731986) * 0.2222222222222222;
-    Doubles2 const a = 0.955744302812075 + 3.2 * d;
-    Doubles2 const q =
-        ((0.5 * (0.13276709156377497 - a + 1.0) * u + (a + 1.91148860562415 - 3.0)) * u +
-         (0.955744302812075 - a) * 0.5) * u + 1.0;
-    Doubles2 const knee = (v + 0.004117124589082123) * q - 0.004117124589082123;
-    Doubles2 const negative =
+    V const negativeHigh = (v - 0.00670680953020802) * 0.94274951757942 + 0.00670680953020802;
+    V const negativeLow = (v + 0.004117124589082123) * 0.955744302812075 - 0.004117124589082123;
+    V const u = (lnNegY * twentyOverLnTen + 47.708119810731986) * 0.2222222222222222;
+    V const a = 0.955744302812075 + 3.2 * d;
+    V const q = ((0.5 * (0.13276709156377497 - a + 1.0) * u + (a + 1.91148860562415 - 3.0)) * u +
+                 (0.955744302812075 - a) * 0.5) * u + 1.0;
+    V const knee = (v + 0.004117124589082123) * q - 0.004117124589082123;
+    V const negative =
         v >= 0.00670680953020802
             ? negativeHigh
             : (v <= -0.006911845303262264 ? negativeLow : (v < -0.004117124589082123 ? knee : v));
-    return s >= 0.0 ? positive : negative;
+    result = s >= 0.0 ? positive : negative;
+}
+
+/// Four samples per step with AVX (no fused operations: each lane's results are bit for bit the
+/// two-lane form's); returns where it stopped.
+[[gnu::target("avx")]] unsigned saturateQuads(double* y, double const* s, double const* lnNegY, double const* drive,
+                                              unsigned driveStride, unsigned n)
+{
+    using Doubles4 = double __attribute__((vector_size(32)));
+    using Unaligned4 = double __attribute__((vector_size(32), aligned(8), may_alias));
+    unsigned i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Doubles4 const d = driveStride == 1 ? *reinterpret_cast<Unaligned4 const*>(drive + i) : Doubles4{} + drive[0];
+        Doubles4 const v = *reinterpret_cast<Unaligned4 const*>(y + i);
+        Doubles4 const sign = *reinterpret_cast<Unaligned4 const*>(s + i);
+        Doubles4 const ln = *reinterpret_cast<Unaligned4 const*>(lnNegY + i);
+        Doubles4 r;
+        saturateLanes(v, sign, ln, d, r);
+        *reinterpret_cast<Unaligned4*>(y + i) = r;
+    }
+    return i;
 }
 
 void saturateBlock(double* y, double const* s, double const* lnNegY, double const* drive, unsigned driveStride,
@@ -557,11 +580,11 @@ void saturateBlock(double* y, double const* s, double const* lnNegY, double cons
     auto load = [](double const* p, unsigned stride) {
         return stride == 1 ? Doubles2{p[0], p[1]} : Doubles2{p[0], p[0]};
     };
-    unsigned i = 0;
+    unsigned i = tnw::platform::processorLevel() >= 7 ? saturateQuads(y, s, lnNegY, drive, driveStride, n) : 0;
     for (; i + 2 <= n; i += 2)
     {
-        Doubles2 const r = saturate2(load(y + i, 1), load(s + i, 1), load(lnNegY + i, 1),
-                                     load(drive + i * driveStride, driveStride));
+        Doubles2 r;
+        saturateLanes(load(y + i, 1), load(s + i, 1), load(lnNegY + i, 1), load(drive + i * driveStride, driveStride), r);
         y[i] = r[0];
         y[i + 1] = r[1];
     }
@@ -576,7 +599,8 @@ void saturateBlock(double* y, double const* s, double const* lnNegY, double cons
             ln[k] = lnNegY[i + k];
             dr[k] = drive[(i + k) * driveStride];
         }
-        Doubles2 const r = saturate2(load(v, 1), load(sign, 1), load(ln, 1), load(dr, 1));
+        Doubles2 r;
+        saturateLanes(load(v, 1), load(sign, 1), load(ln, 1), load(dr, 1), r);
         for (unsigned k = 0; i + k < n; ++k)
             y[i + k] = r[k];
     }
