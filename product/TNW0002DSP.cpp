@@ -529,6 +529,19 @@ namespace
 // selected by masks. `drive` is per sample with stride 1, or one value with stride 0.
 using Doubles2 = double __attribute__((vector_size(16)));
 
+/// Whether any of four samples is in the negative curve's knee (the only place that reads the
+/// logarithm; NaN is not), by vector comparisons: the samples cross the knee's edges
+/// unpredictably, so branches would be mispredicted.
+inline unsigned groupInKnee(double const* w)
+{
+    Doubles2 a, b;
+    std::memcpy(&a, w, sizeof a);
+    std::memcpy(&b, w + 2, sizeof b);
+    auto const m = ((a > -0.006911845303262264) & (a < -0.004117124589082123)) |
+                   ((b > -0.006911845303262264) & (b < -0.004117124589082123));
+    return unsigned((m[0] | m[1]) != 0);
+}
+
 // Always inlined, so that the four-lane form takes the instruction set of its caller; vectors
 // pass by reference, since by value a 32-byte one takes a calling convention that differs with
 // and without AVX.
@@ -688,31 +701,89 @@ void TNW0002DSP::crunch(unsigned n)
         };
         Section pre(crunchPreEmphasis, pair), de(crunchDeEmphasis, pair), hp(crunchHighPass, pair);
 
-        for (unsigned i = 0; i < n; ++i)
-        {
+        constexpr unsigned piece = 64; // see the loop below
+        auto preStep = [&](unsigned i) {
             Doubles2 const v = pre.step(Doubles2{s[0][i], s[1][i]});
             y[0][i] = v[0];
             y[1][i] = v[1];
             lnNegY[0][i] = -v[0];
             lnNegY[1][i] = -v[1];
-        }
-        pre.store();
-
+        };
         unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
-        for (unsigned lane = 0; lane < lanes; ++lane)
-        {
-            vTNW_vLog(lnNegY[lane], lnNegY[lane], n); // NaN where y >= 0: the knee is not taken there
-            saturateBlock(y[lane], s[lane], lnNegY[lane], d, makeupStride, n);
-        }
-
+        // Only the knee reads the logarithm, and only a few per cent of the samples fall inside it:
+        // the groups of four that hold one are moved to the front (in place, forwards), the
+        // logarithm runs on those alone, and they go back to their places (backwards, so that
+        // nothing is overwritten before it is read). The other places keep -y or an earlier
+        // group's logarithm, which the saturator computes with and then discards.
+        auto shape = [&](unsigned from, unsigned count) {
+            struct Group
+            {
+                double v[4];
+            };
+            unsigned const whole = count / 4;
+            for (unsigned lane = 0; lane < lanes; ++lane)
+            {
+                double* ln = lnNegY[lane] + from;
+                double const* v = y[lane] + from;
+                Group* groups = reinterpret_cast<Group*>(ln);
+                // Without branches: a group is always written to the next free place, which moves
+                // on only when the group holds a knee sample.
+                unsigned used = 0;
+                for (unsigned g = 0; g < whole; ++g)
+                {
+                    unsigned const any = groupInKnee(v + 4 * g);
+                    groups[used] = groups[g];
+                    used += any;
+                }
+                // The last count % 4 samples follow the gathered groups as they are.
+                unsigned const rest = count - 4 * whole;
+                std::memmove(ln + 4 * used, ln + 4 * whole, rest * sizeof(double));
+                unsigned const length = 4 * used + rest;
+                if (length > 0)
+                    vTNW_vLog(ln, ln, length);
+                std::memmove(ln + 4 * whole, ln + 4 * used, rest * sizeof(double));
+                for (unsigned g = whole; g-- > 0 && used > 0;)
+                {
+                    unsigned const any = groupInKnee(v + 4 * g);
+                    used -= any;
+                    groups[g] = groups[any != 0 ? used : g];
+                }
+                saturateBlock(y[lane] + from, s[lane] + from, ln, d + from * makeupStride, makeupStride, count);
+            }
+        };
         double* out[2] = {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]}; // a mix of exactly 1 would copy
-        for (unsigned i = 0; i < n; ++i)
-        {
+        auto deStep = [&](unsigned i) {
             Doubles2 const e = de.step(Doubles2{y[0][i], y[1][i]});
             Doubles2 const h = hp.step(e * makeup[i * makeupStride]);
             out[0][i] = h[0];
             out[1][i] = h[1];
+        };
+
+        // In pieces of 64 samples, the pre-emphasis of the next piece in the same loop as the
+        // de-emphasis and high-pass of this one, once this one is shaped: two independent serial
+        // chains side by side instead of one after the other. Each sample's arithmetic is unchanged.
+        unsigned count = std::min(piece, n);
+        for (unsigned i = 0; i < count; ++i)
+            preStep(i);
+        shape(0, count);
+        for (unsigned start = 0; start < n; start += count, count = std::min(piece, n - start))
+        {
+            unsigned const next = start + count;
+            unsigned const nextCount = std::min(piece, n - next);
+            unsigned const both = std::min(count, nextCount);
+            for (unsigned j = 0; j < both; ++j)
+            {
+                deStep(start + j);
+                preStep(next + j);
+            }
+            for (unsigned j = both; j < count; ++j)
+                deStep(start + j);
+            for (unsigned j = both; j < nextCount; ++j)
+                preStep(next + j);
+            if (nextCount > 0)
+                shape(next, nextCount);
         }
+        pre.store();
         de.store();
         hp.store();
         if (!wetOnly)
