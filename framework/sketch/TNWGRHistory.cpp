@@ -35,6 +35,17 @@ bool equalValues(const TNWGRHistory::PropertyValue& a, const TNWGRHistory::Prope
         a);
 }
 
+/// The entry of `key`; std::out_of_range "map::at:  key not found" (the element table's message)
+/// when the map has none.
+template <typename Map>
+auto& propertyAt(Map& map, int32_t key)
+{
+    const auto it = map.find(key);
+    if (it == map.end())
+        throw std::out_of_range("map::at:  key not found");
+    return it->second;
+}
+
 /// Half away from zero, as the grid's pixel snapping and step rule round.
 float roundHalfAway(float x) { return std::round(x); }
 
@@ -157,7 +168,7 @@ TNWGRHistory::~TNWGRHistory() = default;
 template <typename T>
 T TNWGRHistory::property(int32_t key) const
 {
-    const PropertyValue& value = properties.at(key);
+    const PropertyValue& value = propertyAt(properties, key);
     if (const T* p = std::get_if<T>(&value))
         return *p;
     throw std::runtime_error("TNWChecked: value not valid");
@@ -170,7 +181,7 @@ void TNWGRHistory::setProperties(const std::map<int32_t, PropertyValue>& changes
         bool changed = false;
         for (const auto& [key, value] : changes)
         {
-            PropertyValue& stored = properties.at(key);
+            PropertyValue& stored = propertyAt(properties, key);
             if (stored.index() == value.index() && !equalValues(stored, value))
             {
                 stored = value;

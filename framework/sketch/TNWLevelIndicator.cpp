@@ -16,6 +16,7 @@ TNWLevelIndicator::TNWLevelIndicator(int32_t elementId, const RvSketchAudioParam
     : TNWSketch(elementId, {false, false}), audioParams(params), initialValue(initial)
 {
     window.reserve(windowChunks + 1);
+    shadowBlur = SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma(0.5f));
     addLayer(0, [this](SkCanvas* canvas) { drawPointer(canvas); });
     layers[0].meterLayer = true; // the pointer goes with the meters when metering is off
     reset();
@@ -150,7 +151,7 @@ void TNWLevelIndicator::drawPointer(SkCanvas* canvas)
     shadow.setStyle(SkPaint::kStroke_Style);
     shadow.setStrokeWidth(0.5f);
     shadow.setColor(SkColorSetARGB(0x2B, 0, 0, 0));
-    shadow.setMaskFilter(SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma(0.5f)));
+    shadow.setMaskFilter(shadowBlur);
     canvas->drawPath(triangle, shadow);
     SkPaint body;
     body.setAntiAlias(true);

@@ -13,6 +13,7 @@
 
 #include <MeterData.h>
 
+#include <SkPaint.h>
 #include <SkPath.h>
 
 #include <vector>
@@ -66,6 +67,7 @@ private:
     void drawPointer(SkCanvas* canvas);
 
     SkPath triangle; ///< rewound every frame
+    sk_sp<SkMaskFilter> shadowBlur;
 };
 
 } // namespace juce

@@ -283,13 +283,17 @@ void TNWLEDMeter::drawLed(SkCanvas* canvas)
     ring.setStyle(SkPaint::kStroke_Style);
     ring.setStrokeWidth(1.5f);
     ring.setColor({0, 0, 0, ledAlpha});
-    canvas->drawCircle(cx, cy, ledRadius + 0.5f, ring);
+    ledPath.rewind();
+    ledPath.addCircle(cx, cy, ledRadius + 0.5f);
+    canvas->drawPath(ledPath, ring);
     SkColor4f body = meterColour(inverted != 0 ? 1.0f - displayLevel : displayLevel);
     body.fA *= ledAlpha;
     SkPaint fill;
     fill.setAntiAlias(true);
     fill.setColor(body);
-    canvas->drawCircle(cx, cy, ledRadius, fill);
+    ledPath.rewind();
+    ledPath.addCircle(cx, cy, ledRadius);
+    canvas->drawPath(ledPath, fill);
 }
 
 } // namespace juce

@@ -86,6 +86,8 @@ public:
 
 private:
     void drawLed(SkCanvas* canvas);
+
+    SkPath ledPath; ///< rewound every frame
 };
 
 } // namespace juce
