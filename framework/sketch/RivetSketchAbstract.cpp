@@ -121,6 +121,8 @@ void RivetSketchAbstract::intakeParameters(bool newValues, std::array<SketchValu
     }
 
     animation.frameEnd();
+    animation.suppressNextStart = false;
+    animation.restartRequested = false;
 
     if (animation.running.load())
     {
@@ -374,8 +376,12 @@ void RivetSketchAbstract::drawElements(RivetRenderTarget* framebuffer, int32_t m
     }
     else
     {
+        // The framebuffer bound now: the default one (0) under the editor's context, a test's own
+        // framebuffer standing for it on a surfaceless context.
+        GLint bound = 0;
         glGetIntegerv(GL_VIEWPORT, viewport);
-        target.framebuffer = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        target.framebuffer = GLuint(bound);
     }
     target.position = {float(viewport[0]), float(viewport[1])};
     target.width = float(viewport[2]);

@@ -455,8 +455,12 @@ void TNWGRHistory::drawFrameAndGrid(SkCanvas* canvas)
     const bool levelGrid = property<bool>(ShowLevelGrid);
     if (!border && !timeGrid && !levelGrid)
         return;
-    levelAnimation.frameEnd();
-    timeAnimation.frameEnd();
+    for (auto* animation : {&levelAnimation, &timeAnimation})
+    {
+        animation->frameEnd();
+        animation->suppressNextStart = false;
+        animation->restartRequested = false;
+    }
 
     const float W = width(), H = height;
     const SkColor4f C = traceColour();
