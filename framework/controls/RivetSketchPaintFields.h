@@ -30,13 +30,15 @@ struct RivetSketchPaintFields
     /// Any thread: publishes a new hook (an empty function clears it).
     void setDrawHook(DrawHook hook)
     {
-        drawHook.store(hook ? std::make_shared<const DrawHook>(std::move(hook)) : nullptr);
+        std::shared_ptr<const DrawHook> next = hook ? std::make_shared<const DrawHook>(std::move(hook)) : nullptr;
+        std::atomic_store(&drawHook, std::move(next));
     }
     /// Any thread: the current hook, kept alive by the returned pointer (null when none).
-    std::shared_ptr<const DrawHook> loadDrawHook() const { return drawHook.load(); }
+    std::shared_ptr<const DrawHook> loadDrawHook() const { return std::atomic_load(&drawHook); }
 
 private:
-    std::atomic<std::shared_ptr<const DrawHook>> drawHook;
+    /// Replaced and read only through the atomic shared-pointer operations.
+    std::shared_ptr<const DrawHook> drawHook;
 };
 
 } // namespace juce

@@ -81,7 +81,7 @@ KeyPress character(char c) { return KeyPress(c, ModifierKeys(), juce_wchar(c)); 
 TEST_F(Window, HeldArrowStepsInsideOneGestureAndTheReleaseClosesIt)
 {
     auto c = place(20);
-    c->grabKeyboardFocus();
+    window->focus(*c);
     ASSERT_TRUE(c->hasKeyboardFocus(false));
     processor.clearEvents();
     const float x0 = c->currentPlainValue();
@@ -102,7 +102,7 @@ TEST_F(Window, HeldArrowStepsInsideOneGestureAndTheReleaseClosesIt)
 TEST_F(Window, TwoArrowsReleasedTogetherCloseBothGestures)
 {
     auto c = place(20);
-    c->grabKeyboardFocus();
+    window->focus(*c);
     window->key(arrow(KeyPress::upKey));
     window->key(arrow(KeyPress::rightKey));
     EXPECT_EQ(processor.parameter(20).gestureCount(1), 2);
@@ -116,18 +116,18 @@ TEST_F(Window, KeyRepeatSwallowedPopupRefusesAndFocusLossReleases)
     RivetControl::Options o;
     o.ignoreKeyRepeat = true;
     auto c = place(20, o);
-    c->grabKeyboardFocus();
+    window->focus(*c);
     processor.clearEvents();
     window->key(arrow(KeyPress::downKey));
     window->key(arrow(KeyPress::downKey));
     EXPECT_EQ(processor.count(HostEvent::valueChanged, 20), 1) << "the repeat is swallowed";
 
     // Focus moving away releases the held key: its gesture closes.
-    window->editor.grabKeyboardFocus();
+    window->focus(window->editor);
     EXPECT_TRUE(c->heldKeys.empty());
     EXPECT_EQ(processor.parameter(20).gestureCount(1), 0);
 
-    c->grabKeyboardFocus();
+    window->focus(*c);
     c->popupOpen = true;
     EXPECT_FALSE(window->key(arrow(KeyPress::upKey)));
     EXPECT_EQ(processor.parameter(20).gestureCount(1), 0);
@@ -140,7 +140,7 @@ TEST_F(Window, TypedEntryReturnEscapeAndTab)
     number.entryKind = 1;
     auto a = place(20, number);
     auto b = place(19, number);
-    a->grabKeyboardFocus();
+    window->focus(*a);
     for (char ch : {'-', '3'})
         EXPECT_TRUE(window->key(character(ch)));
     EXPECT_TRUE(window->key(arrow(KeyPress::returnKey)));
@@ -155,7 +155,7 @@ TEST_F(Window, TypedEntryReturnEscapeAndTab)
     EXPECT_EQ(plain(20), 7.0f);
     EXPECT_TRUE(window->editor.hasKeyboardFocus(false)) << "double-click mode hands the focus to the editor";
 
-    a->grabKeyboardFocus();
+    window->focus(*a);
     window->key(character('9'));
     EXPECT_TRUE(window->key(arrow(KeyPress::escapeKey)));
     EXPECT_EQ(plain(20), 7.0f);
@@ -163,7 +163,7 @@ TEST_F(Window, TypedEntryReturnEscapeAndTab)
     EXPECT_TRUE(window->editor.hasKeyboardFocus(false));
     EXPECT_TRUE(a->heldKeys.empty()) << "a key whose handling moved the focus is not held";
 
-    a->grabKeyboardFocus();
+    window->focus(*a);
     window->key(character('5'));
     EXPECT_TRUE(window->key(arrow(KeyPress::tabKey)));
     EXPECT_EQ(plain(20), 5.0f) << "Tab commits";
@@ -199,7 +199,7 @@ TEST_F(Window, DoubleClickResetsOrTakesTheFocusByMode)
     c->setParameterFromPlainValue(false, 40.0f);
     c->keyboardFocusMode.store(1);
     c->setMouseClickGrabsKeyboardFocus(false); // as the editor does in double-click mode
-    window->editor.grabKeyboardFocus();
+    window->focus(window->editor);
     window->click(at(*c, 50, 25), t + 1000);
     EXPECT_TRUE(window->editor.hasKeyboardFocus(false)) << "a single click does not focus the control";
     window->click(at(*c, 50, 25), t + 1100);

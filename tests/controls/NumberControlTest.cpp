@@ -61,16 +61,21 @@ struct NumberControl : ::testing::Test
     {
         return std::make_unique<RivetNumberControl>(&processor.parameter(index), unsigned(index), std::move(d));
     }
-    void open()
+    void place(RivetNumberControl& c) { window->add(c, c.description.bounds.toNearestInt()); }
+    Point<float> centre(const RivetNumberControl& c) { return c.getPosition().toFloat() + c.valueBox.getCentre(); }
+    float plain(int index) { return processor.parameter(index).currentValue.load(); }
+    void show(RivetControl& c) { c.setDisplayedValue(processor.parameter(int(c.parameterIndex)).getValue()); }
+};
+
+/// The same with the test editor window (skipped without an X display).
+struct NumberControlWindow : NumberControl
+{
+    void SetUp() override
     {
         if (!TestEditorWindow::available())
             GTEST_SKIP() << "no X display";
         window = std::make_unique<TestEditorWindow>(processor);
     }
-    void place(RivetNumberControl& c) { window->add(c, c.description.bounds.toNearestInt()); }
-    Point<float> centre(const RivetNumberControl& c) { return c.getPosition().toFloat() + c.valueBox.getCentre(); }
-    float plain(int index) { return processor.parameter(index).currentValue.load(); }
-    void show(RivetControl& c) { c.setDisplayedValue(processor.parameter(int(c.parameterIndex)).getValue()); }
 };
 
 TEST_F(NumberControl, ConstructionSpanRingAndCursor)
@@ -123,9 +128,8 @@ TEST_F(NumberControl, ConstructionSpanRingAndCursor)
     }
 }
 
-TEST_F(NumberControl, FreeDragCrossesTheRangeOverTheSpanInTheChosenMode)
+TEST_F(NumberControlWindow, FreeDragCrossesTheRangeOverTheSpanInTheChosenMode)
 {
-    open();
     auto narrow = row(19);
     narrow.activeBounds = {12, 13, 78, 26}; // a 78-pixel box still needs 124 pixels
     auto c = make(19, narrow);
@@ -168,9 +172,8 @@ TEST_F(NumberControl, FreeDragCrossesTheRangeOverTheSpanInTheChosenMode)
     window->setModifiers({});
 }
 
-TEST_F(NumberControl, CommandDragTakesWholeStepsAndMovesTheAnchor)
+TEST_F(NumberControlWindow, CommandDragTakesWholeStepsAndMovesTheAnchor)
 {
-    open();
     // Wow/Flutter Speed as a horizontal number box: one step (1 of 0..2) spans 62 pixels of the span.
     auto d = row(11);
     d.controlType = 6;
@@ -216,9 +219,8 @@ TEST_F(NumberControl, CommandDragTakesWholeStepsAndMovesTheAnchor)
     window->setModifiers({});
 }
 
-TEST_F(NumberControl, DragAfterAConsumedModifierClickChangesNothing)
+TEST_F(NumberControlWindow, DragAfterAConsumedModifierClickChangesNothing)
 {
-    open();
     auto c = make(20); // bipolar
     place(*c);
     c->setParameterFromPlainValue(false, 30.0f);
@@ -236,9 +238,8 @@ TEST_F(NumberControl, DragAfterAConsumedModifierClickChangesNothing)
     EXPECT_EQ(processor.parameter(20).gestureCount(0), 0);
 }
 
-TEST_F(NumberControl, WheelUsesTheDragSpan)
+TEST_F(NumberControlWindow, WheelUsesTheDragSpan)
 {
-    open();
     auto c = make(20);
     place(*c);
     c->scrollEnabled.store(true);

@@ -20,6 +20,8 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace ControlHarness
 {
 
+void toleratePeersOfOtherPrograms(); // ControlHarnessX11.cpp
+
 FixtureProcessor::FixtureProcessor()
 {
     for (int i = 0; i < 24; ++i)
@@ -82,10 +84,25 @@ bool TestEditorWindow::available()
 
 TestEditorWindow::TestEditorWindow(FixtureProcessor& processor) : editor(processor)
 {
+    toleratePeersOfOtherPrograms();
     editor.setOpaque(true);
     editor.addToDesktop(0);
     editor.setVisible(true);
     editor.toFront(true);
+    ensureFocused();
+    editor.grabKeyboardFocus();
+}
+
+TestEditorWindow::~TestEditorWindow()
+{
+    juce::ModifierKeys::currentModifiers = {};
+    editor.removeFromDesktop();
+}
+
+juce::ComponentPeer* TestEditorWindow::peer() const { return editor.getPeer(); }
+
+bool TestEditorWindow::ensureFocused()
+{
     // The X server maps the window and hands it the focus asynchronously: run the message loop until
     // it has (a few milliseconds on Xvfb).
     const auto until = juce::Time::getMillisecondCounter() + 2000;
@@ -98,16 +115,14 @@ TestEditorWindow::TestEditorWindow(FixtureProcessor& processor) : editor(process
             peer()->grabFocus();
         juce::Thread::sleep(1);
     }
-    editor.grabKeyboardFocus();
+    return peer() != nullptr && peer()->isFocused();
 }
 
-TestEditorWindow::~TestEditorWindow()
+void TestEditorWindow::focus(juce::Component& component)
 {
-    juce::ModifierKeys::currentModifiers = {};
-    editor.removeFromDesktop();
+    ensureFocused();
+    component.grabKeyboardFocus();
 }
-
-juce::ComponentPeer* TestEditorWindow::peer() const { return editor.getPeer(); }
 
 void TestEditorWindow::add(juce::Component& component, juce::Rectangle<int> bounds)
 {
@@ -137,6 +152,7 @@ void TestEditorWindow::move(juce::Point<float> p, int64_t t) { sendMouse(peer(),
 
 void TestEditorWindow::press(juce::Point<float> p, int64_t t, bool right)
 {
+    ensureFocused();
     sendMouse(peer(), p, keyboard, t - 1); // the pointer arrives first
     sendMouse(peer(), p,
               keyboard.withFlags(right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier), t);
@@ -158,12 +174,14 @@ void TestEditorWindow::click(juce::Point<float> p, int64_t t, bool right)
 
 void TestEditorWindow::wheel(juce::Point<float> p, int64_t t, const juce::MouseWheelDetails& details)
 {
+    ensureFocused();
     juce::ModifierKeys::currentModifiers = keyboard;
     peer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, p, t, details);
 }
 
 bool TestEditorWindow::key(const juce::KeyPress& k)
 {
+    ensureFocused();
     juce::ModifierKeys::currentModifiers = k.getModifiers();
     return peer()->handleKeyPress(k);
 }

@@ -101,6 +101,11 @@ public:
 
     /// Adds the component as a visible child of the editor at `bounds`.
     void add(juce::Component& component, juce::Rectangle<int> bounds);
+    /// Gives the component the keyboard focus (the window first takes the X focus back when another
+    /// program's window took it).
+    void focus(juce::Component& component);
+    /// Takes the X focus back for the window when another program's window took it; true when focused.
+    bool ensureFocused();
 
     // ---- peer-driven events (positions in editor coordinates, times in ms)
     /// Keyboard modifiers (no button bits) that the following events carry.
