@@ -608,6 +608,17 @@ bool RivetSketchAbstract::focusNeighbourControl(TNWSketch& element, bool forward
     return true;
 }
 
+void RivetSketchAbstract::giveFocusToEditor(Component* from)
+{
+    Component* c = from;
+    while (c != nullptr && dynamic_cast<AudioProcessorEditor*>(c) == nullptr)
+        c = c->getParentComponent();
+    if (c != nullptr && c->getWantsKeyboardFocus() && c->isEnabled())
+        c->grabKeyboardFocus();
+    else if (Component* focused = Component::getCurrentlyFocusedComponent())
+        focused->giveAwayKeyboardFocus();
+}
+
 bool RivetSketchAbstract::handleKey(const HeldKey& key)
 {
     const int32_t k = keyFocusElement.load();
@@ -619,13 +630,7 @@ bool RivetSketchAbstract::handleKey(const HeldKey& key)
         return focusNeighbourControl(element, !press.getModifiers().isShiftDown());
     if (press.getKeyCode() == KeyPress::escapeKey)
     {
-        Component* c = key.origin;
-        while (c != nullptr && dynamic_cast<AudioProcessorEditor*>(c) == nullptr)
-            c = c->getParentComponent();
-        if (c != nullptr && c->getWantsKeyboardFocus() && c->isEnabled())
-            c->grabKeyboardFocus();
-        else if (Component* focused = Component::getCurrentlyFocusedComponent())
-            focused->giveAwayKeyboardFocus();
+        giveFocusToEditor(key.origin);
         return true;
     }
     if (press.getTextCharacter() == 96)

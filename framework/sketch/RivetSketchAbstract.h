@@ -111,6 +111,9 @@ public:
     bool dispatchMouse(SketchMouseEventType type, const MouseEvent& event, std::vector<SketchParameterChange>& changes,
                        std::vector<GestureEntry>& gestures);
     bool focusNeighbourControl(TNWSketch& element, bool forward);
+    /// The first editor above `from` takes the keyboard focus when it wants it and is enabled;
+    /// otherwise the focused component gives it away.
+    static void giveFocusToEditor(Component* from);
     void releaseGPUResources();
 
     /// The element's canvas rectangle (with the pane offset of region-4 elements).
