@@ -325,9 +325,21 @@ bool RivetSketchPublic::isInterestedInFiles(const StringArray& files)
     return sketch != nullptr && sketch->isInterestedInFiles(files);
 }
 
+namespace
+{
+/// The parameter at `index`; std::out_of_range "array::at" outside 0 to 23.
+template <typename Parameters>
+auto parameterAt(const Parameters& parameters, int32_t index)
+{
+    if (index < 0 || size_t(index) >= parameters.size())
+        throw std::out_of_range("array::at");
+    return parameters[size_t(index)];
+}
+} // namespace
+
 void RivetSketchPublic::applyChange(const SketchParameterChange& change, int mode)
 {
-    ::RivetAudioParameter* parameter = parameters.at(size_t(change.parameterIndex));
+    ::RivetAudioParameter* parameter = parameterAt(parameters, change.parameterIndex);
     if (parameter == nullptr)
         return;
     const float value = normalisedToPlain(change.parameterIndex, mode, change.normalisedValue);
@@ -344,7 +356,7 @@ void RivetSketchPublic::filesDropped(const StringArray& files, int x, int y)
     if (!midiLearn)
         for (const auto& change : pendingChanges)
         {
-            ::RivetAudioParameter* parameter = parameters.at(size_t(change.parameterIndex));
+            ::RivetAudioParameter* parameter = parameterAt(parameters, change.parameterIndex);
             if (parameter == nullptr)
                 continue;
             parameter->beginChangeGestureFrom(2);
