@@ -1,6 +1,6 @@
 // The sketch component on the fixture processor: configuration rebuilds and the registry's
 // open/closed state, the reconnection after the GL context is re-created, settings applied at the
-// next frame, the disabled table's triple buffer, mouse changes with their gestures and snapping
+// next frame, the disabled table, mouse changes with their gestures and snapping
 // modes, MIDI learn, file drops, host values and focus loss.
 #include <ControlHarness.h>
 #include <RivetParameterValues.h>
@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using namespace juce;
 using ControlHarness::FixtureProcessor;
@@ -62,37 +61,6 @@ MouseEvent press(Component& c, Point<float> at, ModifierKeys mods = ModifierKeys
                       0, &c, &c, Time(), at, Time(), 1, false);
 }
 } // namespace
-
-TEST(SketchTripleBuffer, NewestCopyWithoutWaiting)
-{
-    SketchTripleBuffer<int> buffer;
-    EXPECT_EQ(buffer.take(), nullptr);
-    EXPECT_FALSE(buffer.consumeChanged());
-    buffer.publish(1);
-    buffer.publish(2);
-    EXPECT_TRUE(buffer.consumeChanged());
-    EXPECT_EQ(*buffer.take(), 2);
-    EXPECT_EQ(*buffer.take(), 2); // nothing new: the same copy
-    buffer.publish(3);
-    EXPECT_EQ(*buffer.take(), 3);
-
-    // A writer and a reader at once: the reader only ever sees whole, non-decreasing copies.
-    SketchTripleBuffer<std::vector<int>> vectors;
-    std::thread writer([&] {
-        for (int i = 1; i <= 20000; ++i)
-            vectors.publish(std::vector<int>(8, i));
-    });
-    int last = 0;
-    for (int i = 0; i < 20000; ++i)
-        if (const auto* v = vectors.take())
-        {
-            ASSERT_TRUE(std::all_of(v->begin(), v->end(), [&](int x) { return x == v->front(); }));
-            ASSERT_GE(v->front(), last);
-            last = v->front();
-        }
-    writer.join();
-    EXPECT_EQ(vectors.take()->front(), 20000);
-}
 
 TEST(SketchComponent, ConfigurationRebuildsAndTheRegistryState)
 {
