@@ -132,7 +132,7 @@ void RivetSketchPublic::applyFocusMode()
 
 void RivetSketchPublic::applyDisabledTable()
 {
-    if (const auto* table = disabledBuffers.take())
+    if (const auto* table = disabledBuffers.takeInPlace())
         sketch->applyDisabledTable(*table);
 }
 
@@ -247,7 +247,7 @@ void RivetSketchPublic::prepareFrame(const SketchGLContextView* context, float i
         applyFocusMode();
     if (hostValuesPending.exchange(false))
         sketch->setHostValues(hostPosition, hostTempo);
-    if (disabledBuffers.consumeChanged())
+    if (disabledBuffers.hasNew())
         applyDisabledTable();
     sketch->intakeParameters(valuesPending.exchange(false), valueCells);
     sketch->updateFrame(context, interfaceScale, reinitialiseGPU);

@@ -10,15 +10,15 @@
 // and the editor's render thread (configuration, frames, context closing, the reset callback). The
 // recursive mutex is taken by every message-thread entry into the sketch and by the render thread
 // only while it replaces or destroys the sketch and stores paneOffset; prepareFrame and renderFrame
-// take no lock: what they share is atomic or handed over through the triple buffer.
+// take no lock: what they share is atomic or handed over through a three-slot hand-over.
 #pragma once
 
 #include "RivetSketchAbstract.h"
 #include "RvSketchAudioParams.h"
-#include "SketchTripleBuffer.h"
 
 #include <MeterMessaging.h>
 #include <RivetFocusRing.h>
+#include <RivetHostInfoHandOver.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -125,7 +125,7 @@ public:
     std::atomic<int32_t> variant{0};
     std::atomic<bool> variantChanged{false};
     std::map<int32_t, std::map<int32_t, bool>> disabledTable;
-    SketchTripleBuffer<std::map<int32_t, std::map<int32_t, bool>>> disabledBuffers;
+    RivetHostInfoHandOver<std::map<int32_t, std::map<int32_t, bool>>> disabledBuffers;
     std::vector<SketchParameterChange> pendingChanges;
     std::vector<RivetSketchAbstract::GestureEntry> pendingGestures;
     /// releaseGPUResources closed the registry: the next frame with a sketch reconnects the meters.

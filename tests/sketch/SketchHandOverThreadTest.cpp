@@ -1,7 +1,7 @@
 // The sketch's hand-overs between the message thread and the render thread, on two real threads and
 // (second target) under ThreadSanitizer: the value cells never lose the newest pair, and the
-// disabled table's triple buffer only ever hands out whole, newer copies.
-#include <SketchTripleBuffer.h>
+// three-slot hand-over of the disabled table, taken in place, only ever hands out whole, newer copies.
+#include <RivetHostInfoHandOver.h>
 #include <SketchValueCell.h>
 
 #include <gtest/gtest.h>
@@ -36,16 +36,16 @@ TEST(SketchHandOver, ValueCellKeepsThePairWrittenDuringAnIntake)
     EXPECT_EQ(cell.load().latest, float(writes));
 }
 
-TEST(SketchHandOver, TripleBufferHandsOutWholeNewerCopies)
+TEST(SketchHandOver, InPlaceTakeHandsOutWholeNewerCopies)
 {
-    SketchTripleBuffer<std::vector<int>> buffer;
-    EXPECT_EQ(buffer.take(), nullptr);
+    RivetHostInfoHandOver<std::vector<int>> buffer;
+    EXPECT_EQ(buffer.takeInPlace(), nullptr);
     buffer.publish({1});
     buffer.publish({2});
-    EXPECT_TRUE(buffer.consumeChanged());
-    EXPECT_FALSE(buffer.consumeChanged());
-    EXPECT_EQ(buffer.take()->front(), 2);
-    EXPECT_EQ(buffer.take()->front(), 2); // nothing new: the same copy
+    EXPECT_TRUE(buffer.hasNew());
+    EXPECT_EQ(buffer.takeInPlace()->front(), 2);
+    EXPECT_FALSE(buffer.hasNew());
+    EXPECT_EQ(buffer.takeInPlace()->front(), 2); // nothing new: the same copy
 
     std::thread writer([&] {
         for (int i = 3; i <= 20000; ++i)
@@ -54,12 +54,12 @@ TEST(SketchHandOver, TripleBufferHandsOutWholeNewerCopies)
     int last = 0;
     for (int i = 0; i < 20000; ++i)
     {
-        const auto* v = buffer.take();
+        const auto* v = buffer.takeInPlace();
         ASSERT_NE(v, nullptr);
         ASSERT_TRUE(std::all_of(v->begin(), v->end(), [&](int x) { return x == v->front(); }));
         ASSERT_GE(v->front(), last);
         last = v->front();
     }
     writer.join();
-    EXPECT_EQ(buffer.take()->front(), 20000);
+    EXPECT_EQ(buffer.takeInPlace()->front(), 20000);
 }

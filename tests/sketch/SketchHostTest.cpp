@@ -332,6 +332,7 @@ TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
 
         // A drawing failure leaves the element out and the frame goes on.
         sketch.grHistory->layers[1].draw = [](SkCanvas*) { throw std::runtime_error("broken"); };
+        sketch.grHistory->drawCostMs = sketch.outputMeter->drawCostMs = 0.0f; // not throttled on a slow machine
         sketch.outputMeter->layers[0].state = 1;
         runFrame(false);
         EXPECT_EQ(sketch.failedElements.count(2), 1u);
