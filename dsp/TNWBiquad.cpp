@@ -89,18 +89,32 @@ void TNWBiquad<T>::runActive(T* io, unsigned n)
 }
 
 template <typename T>
+void TNWBiquad<T>::takePending()
+{
+    if (pending)
+    {
+        // Every new design starts from silence.
+        active.clear();
+        active.setCoefficients(numStages, coefficients.data());
+        pending = false;
+    }
+}
+
+template <typename T>
+vTNW_biquad::Biquad<T>& TNWBiquad<T>::running()
+{
+    assert(!interpolate);
+    takePending();
+    return active;
+}
+
+template <typename T>
 void TNWBiquad<T>::process(T* io, unsigned n)
 {
     assert(n <= blockSize);
     if (!interpolate)
     {
-        if (pending)
-        {
-            // Every new design starts from silence.
-            active.clear();
-            active.setCoefficients(numStages, coefficients.data());
-            pending = false;
-        }
+        takePending();
         runActive(io, n);
         return;
     }

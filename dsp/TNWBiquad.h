@@ -43,6 +43,11 @@ public:
     /// Clears the filter states; an interpolated filter takes its next design at once.
     void reset() override;
 
+    /// A filter without interpolation only: takes up a pending design as process would and gives
+    /// the running cascade, so that a caller can run its recurrence (the unfused one the cascade
+    /// documents) inside its own per-sample loop. Advancing its state there stands for process.
+    vTNW_biquad::Biquad<T>& running();
+
     unsigned getMaxStages() const { return maxStages; }
     /// Sections of the latest design loaded (not necessarily running yet).
     unsigned getNumStages() const { return numStages; }
@@ -53,6 +58,7 @@ public:
 
 private:
     void loadPassThrough();
+    void takePending();
     void runActive(T* io, unsigned n);
 
     unsigned maxStages;

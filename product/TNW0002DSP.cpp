@@ -517,12 +517,76 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
     }
 }
 
+namespace
+{
+// The saturator over a block without branches, the same curves and the same arithmetic as
+// saturate() except that the knee reads ln(-y) from `lnNegY` (the vector logarithm, within an ulp
+// of the library's): the pre-emphasised signal sits around the thresholds and changes sign often,
+// so choosing the curve by branches would cost a misprediction on most samples. Two samples at a
+// time in the compiler's generic vectors, every curve computed and the right one selected by
+// masks. `drive` is per sample with stride 1, or one value with stride 0.
+using Doubles2 = double __attribute__((vector_size(16)));
+
+inline Doubles2 saturate2(Doubles2 v, Doubles2 s, Doubles2 lnNegY, Doubles2 d)
+{
+    Doubles2 const positiveHigh =
+        (v - 0.00859848465084853) * (0.960068541899088 - 0.95 * d) + 0.00859848465084853;
+    Doubles2 const positiveLow = (v + 0.00836467013735038) * 0.950787138155376 - 0.00836467013735038;
+    Doubles2 const positive =
+        v >= 0.00859848465084853 ? positiveHigh : (v < -0.00836467013735038 ? positiveLow : v);
+
+    Doubles2 const negativeHigh = (v - 0.00670680953020802) * 0.94274951757942 + 0.00670680953020802;
+    Doubles2 const negativeLow = (v + 0.004117124589082123) * 0.955744302812075 - 0.004117124589082123;
+    Doubles2 const u = (lnNegY * twentyOverLnTen + 47.708119810731986) * 0.2222222222222222;
+    Doubles2 const a = 0.955744302812075 + 3.2 * d;
+    Doubles2 const q =
+        ((0.5 * (0.13276709156377497 - a + 1.0) * u + (a + 1.91148860562415 - 3.0)) * u +
+         (0.955744302812075 - a) * 0.5) * u + 1.0;
+    Doubles2 const knee = (v + 0.004117124589082123) * q - 0.004117124589082123;
+    Doubles2 const negative =
+        v >= 0.00670680953020802
+            ? negativeHigh
+            : (v <= -0.006911845303262264 ? negativeLow : (v < -0.004117124589082123 ? knee : v));
+    return s >= 0.0 ? positive : negative;
+}
+
+void saturateBlock(double* y, double const* s, double const* lnNegY, double const* drive, unsigned driveStride,
+                   unsigned n)
+{
+    auto load = [](double const* p, unsigned stride) {
+        return stride == 1 ? Doubles2{p[0], p[1]} : Doubles2{p[0], p[0]};
+    };
+    unsigned i = 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        Doubles2 const r = saturate2(load(y + i, 1), load(s + i, 1), load(lnNegY + i, 1),
+                                     load(drive + i * driveStride, driveStride));
+        y[i] = r[0];
+        y[i + 1] = r[1];
+    }
+    if (i < n)
+    {
+        // The last sample of an odd count, padded with zeros (any padding would do).
+        double v[2]{}, sign[2]{}, ln[2]{}, dr[2]{};
+        for (unsigned k = 0; i + k < n; ++k)
+        {
+            v[k] = y[i + k];
+            sign[k] = s[i + k];
+            ln[k] = lnNegY[i + k];
+            dr[k] = drive[(i + k) * driveStride];
+        }
+        Doubles2 const r = saturate2(load(v, 1), load(sign, 1), load(ln, 1), load(dr, 1));
+        for (unsigned k = 0; i + k < n; ++k)
+            y[i + k] = r[k];
+    }
+}
+} // namespace
+
 void TNW0002DSP::crunch(unsigned n)
 {
     if (changed(pLfc))
         crunchDriveEasing.setTarget(double(value(pLfc)) * 0.01 * 0.5 + 0.0165, rampFactor);
     crunchDriveEasing.process(n);
-    crunchBuffer.copyFrom(mainBuffer, n);
 
     bool const ramping = crunchDriveEasing.isRamping();
     if (ramping)
@@ -532,27 +596,105 @@ void TNW0002DSP::crunch(unsigned n)
     }
     else
         crunchMakeup[0] = 1.0 / (0.960068541899088 - crunchDriveEasing.value());
-
+    double const* makeup = crunchMakeup.data();
+    unsigned const makeupStride = ramping ? 1 : 0;
     double const drive = crunchDriveEasing.value();
-    double const* d = crunchDriveEasing.buffer();
-    for (unsigned c = 0; c < channels; ++c)
+    double const* d = ramping ? crunchDriveEasing.buffer() : &drive;
+
+    // The three filters run their recurrences (y = b0 x + s1; s1 = (b1 x + s2) - a1 y;
+    // s2 = b2 x - a2 y) here rather than through the block kernel: the pre-emphasis, then the
+    // de-emphasis, makeup and high-pass in one loop, two channels side by side in the lanes of
+    // one vector, so that the serial chains overlap and the states stay in registers for the
+    // block. (A last odd channel runs in both lanes.)
+    bool const wetOnly = !mixEasing.isRamping() && mixEasing.value() == 1.0;
+    for (unsigned c0 = 0; c0 < channels; c0 += 2)
     {
-        double* y = crunchBuffer.channel(c);
-        double* s = mainBuffer.channel(c);
-        crunchPreEmphasis.filter(c).process(y, n);
-        if (ramping)
-            for (unsigned i = 0; i < n; ++i)
-                y[i] = saturate(y[i], s[i], d[i]);
-        else
-            for (unsigned i = 0; i < n; ++i)
-                y[i] = saturate(y[i], s[i], drive);
-        crunchDeEmphasis.filter(c).process(y, n);
-        if (ramping)
-            vTNW_vMul(crunchMakeup.data(), y, n);
-        else
-            vTNW_vsMul(y, crunchMakeup[0], y, n);
-        crunchHighPass.filter(c).process(y, n);
-        crossfade(mixEasing, s, y, n);
+        unsigned const pair[2] = {c0, std::min(c0 + 1, channels - 1)};
+        double* y[2] = {crunchBuffer.channel(pair[0]), crunchBuffer.channel(pair[1])};
+        double* s[2] = {mainBuffer.channel(pair[0]), mainBuffer.channel(pair[1])};
+        // Free until the noise of the next block.
+        double* lnNegY[2] = {noiseScratch.channel(0), noiseScratch.channel(1)};
+
+        struct Section
+        {
+            vTNW_biquad::Biquad<double>* filter[2];
+            Doubles2 b0, b1, b2, a1, a2, s1, s2;
+            Section(TNWBiquadM<double>& bank, unsigned const (&channel)[2])
+            {
+                double k[5][2], state[2][2];
+                for (unsigned lane = 0; lane < 2; ++lane)
+                {
+                    vTNW_biquad::Biquad<double>& f = bank.filter(channel[lane]).running();
+                    filter[lane] = &f;
+                    // Passing through (no section in use) is b0 = 1 and nothing else.
+                    double const* c = f.getCoefficients().data();
+                    bool const inUse = f.getNumStages() > 0;
+                    double const values[5] = {inUse ? c[0] : 1.0, inUse ? c[1] : 0.0, inUse ? c[2] : 0.0,
+                                              inUse ? c[4] : 0.0, inUse ? c[5] : 0.0};
+                    for (unsigned v = 0; v < 5; ++v)
+                        k[v][lane] = values[v];
+                    state[0][lane] = inUse ? f.getState()[0] : 0.0;
+                    state[1][lane] = inUse ? f.getState()[1] : 0.0;
+                }
+                b0 = Doubles2{k[0][0], k[0][1]};
+                b1 = Doubles2{k[1][0], k[1][1]};
+                b2 = Doubles2{k[2][0], k[2][1]};
+                a1 = Doubles2{k[3][0], k[3][1]};
+                a2 = Doubles2{k[4][0], k[4][1]};
+                s1 = Doubles2{state[0][0], state[0][1]};
+                s2 = Doubles2{state[1][0], state[1][1]};
+            }
+            Doubles2 step(Doubles2 x)
+            {
+                Doubles2 const out = b0 * x + s1;
+                s1 = (b1 * x + s2) - a1 * out;
+                s2 = b2 * x - a2 * out;
+                return out;
+            }
+            void store()
+            {
+                for (unsigned lane = 0; lane < 2; ++lane)
+                    if (filter[lane]->getNumStages() > 0)
+                    {
+                        filter[lane]->getState()[0] = s1[lane];
+                        filter[lane]->getState()[1] = s2[lane];
+                    }
+            }
+        };
+        Section pre(crunchPreEmphasis, pair), de(crunchDeEmphasis, pair), hp(crunchHighPass, pair);
+
+        for (unsigned i = 0; i < n; ++i)
+        {
+            Doubles2 const v = pre.step(Doubles2{s[0][i], s[1][i]});
+            y[0][i] = v[0];
+            y[1][i] = v[1];
+            lnNegY[0][i] = -v[0];
+            lnNegY[1][i] = -v[1];
+        }
+        pre.store();
+
+        unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
+        for (unsigned lane = 0; lane < lanes; ++lane)
+        {
+            vTNW_vLog(lnNegY[lane], lnNegY[lane], n); // NaN where y >= 0: the knee is not taken there
+            saturateBlock(y[lane], s[lane], lnNegY[lane], d, makeupStride, n);
+        }
+
+        double* out[2] = {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]}; // a mix of exactly 1 would copy
+        for (unsigned i = 0; i < n; ++i)
+        {
+            Doubles2 const e = de.step(Doubles2{y[0][i], y[1][i]});
+            Doubles2 const h = hp.step(e * makeup[i * makeupStride]);
+            out[0][i] = h[0];
+            out[1][i] = h[1];
+        }
+        de.store();
+        hp.store();
+        if (!wetOnly)
+        {
+            for (unsigned lane = 0; lane < lanes; ++lane)
+                crossfade(mixEasing, s[lane], y[lane], n);
+        }
     }
 }
 
@@ -843,6 +985,21 @@ void TNW0002DSP::toneStage(unsigned n)
     convertChannels(toneIo, mainBuffer, n);
 }
 
+namespace
+{
+// The wow read: six points y[0..5] around the position (y[2] at its integer part, f the fraction),
+// the fifth-order interpolation with its constant as given.
+inline Doubles2 interpolateSixPoints(Doubles2 const (&y)[6], Doubles2 f)
+{
+    Doubles2 const c1 = 16.0 * (y[3] - y[1]) + 2.0 * (y[0] - y[4]);
+    Doubles2 const c2 = 16.0 * (y[3] + y[1]) - y[0] - 30.0 * y[2] - y[4];
+    Doubles2 const c3 = -9.0 * y[0] + 39.0 * y[1] - 70.0 * y[2] + 66.0 * y[3] - 33.0 * y[4] + 7.0 * y[5];
+    Doubles2 const c4 = 13.0 * y[0] - 64.0 * y[1] + 126.0 * y[2] - 124.0 * y[3] + 61.0 * y[4] - 12.0 * y[5];
+    Doubles2 const c5 = 5.0 * (y[5] - y[0]) + 50.0 * (y[3] - y[2]) + 25.0 * (y[1] - y[4]);
+    return y[2] + (f * 0.04166666666) * ((((c5 * f + c4) * f + c3) * f + c2) * f + c1);
+}
+} // namespace
+
 void TNW0002DSP::wowStage(unsigned n)
 {
     TNWCircularBuffer<double>& line = *wowDelayLine;
@@ -897,17 +1054,35 @@ void TNW0002DSP::wowStage(unsigned n)
         double* out = mainBuffer.channel(c);
         if (oversamplingFactor < 2)
         {
-            for (unsigned i = 0; i < n; ++i)
+            // Two output samples at a time in the lanes of one vector (the same arithmetic per lane).
+            unsigned i = 0;
+            for (; i + 2 <= n; i += 2)
+            {
+                int const k0 = int(p[i]), k1 = int(p[i + 1]);
+                Doubles2 const f = Doubles2{p[i], p[i + 1]} - Doubles2{double(k0), double(k1)};
+                double const* y0 = src + k0 + int(i) - 2;
+                double const* y1 = src + k1 + int(i) - 1;
+                Doubles2 y[6];
+                if (k1 == k0)
+                    // The usual case: the second window is the first moved on by one sample, so
+                    // each pair of points is two neighbours in the line.
+                    for (unsigned j = 0; j < 6; ++j)
+                        std::memcpy(&y[j], y0 + j, sizeof(Doubles2));
+                else
+                    for (unsigned j = 0; j < 6; ++j)
+                        y[j] = Doubles2{y0[j], y1[j]};
+                Doubles2 const r = interpolateSixPoints(y, f);
+                out[i] = r[0];
+                out[i + 1] = r[1];
+            }
+            for (; i < n; ++i)
             {
                 int const k = int(p[i]);
-                double const f = p[i] - double(k);
-                double const* y = src + k + int(i) - 2;
-                double const c1 = 16.0 * (y[3] - y[1]) + 2.0 * (y[0] - y[4]);
-                double const c2 = 16.0 * (y[3] + y[1]) - y[0] - 30.0 * y[2] - y[4];
-                double const c3 = -9.0 * y[0] + 39.0 * y[1] - 70.0 * y[2] + 66.0 * y[3] - 33.0 * y[4] + 7.0 * y[5];
-                double const c4 = 13.0 * y[0] - 64.0 * y[1] + 126.0 * y[2] - 124.0 * y[3] + 61.0 * y[4] - 12.0 * y[5];
-                double const c5 = 5.0 * (y[5] - y[0]) + 50.0 * (y[3] - y[2]) + 25.0 * (y[1] - y[4]);
-                out[i] = y[2] + (f * 0.04166666666) * ((((c5 * f + c4) * f + c3) * f + c2) * f + c1);
+                double const* y0 = src + k + int(i) - 2;
+                Doubles2 y[6];
+                for (unsigned j = 0; j < 6; ++j)
+                    y[j] = Doubles2{y0[j], y0[j]};
+                out[i] = interpolateSixPoints(y, Doubles2{p[i] - double(k), p[i] - double(k)})[0];
             }
         }
         else

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "TNWScalarExp.h"
 #include "vTNW.h"
 
 namespace
@@ -28,7 +29,29 @@ inline double decay(double z)
         double const high = (1.0 / 24.0 - z * (1.0 / 120.0)) + z2 * (1.0 / 720.0);
         return (1.0 - z) + z2 * ((0.5 - z * (1.0 / 6.0)) + z2 * high);
     }
-    return std::exp(-z);
+    return tnw::scalarExp(-z);
+}
+
+/// decay of both lanes, each as decay gives it.
+inline tnw::DoublePair decay(tnw::DoublePair z)
+{
+    if (!(z[0] < 0.015625 && z[1] < 0.015625))
+        return tnw::DoublePair{decay(z[0]), decay(z[1])};
+    tnw::DoublePair const z2 = z * z;
+    tnw::DoublePair const high = (1.0 / 24.0 - z * (1.0 / 120.0)) + z2 * (1.0 / 720.0);
+    return (1.0 - z) + z2 * ((0.5 - z * (1.0 / 6.0)) + z2 * high);
+}
+
+/// timingPosition, inline for the per-sample loop (no call per sample).
+inline double columnPosition(double levelDb, double thresholdDb)
+{
+    double const over = levelDb > thresholdDb ? levelDb - thresholdDb : 0.0;
+    double m = (-over - thresholdDb) / 3.0;
+    if (!(m > 0.0))
+        m = 0.0; // also NaN
+    else if (m > double(lastTimingColumn))
+        m = double(lastTimingColumn);
+    return double(lastTimingColumn) - m;
 }
 } // namespace
 
@@ -68,13 +91,7 @@ void TNWCompressorGainComputer::reset()
 
 double TNWCompressorGainComputer::timingPosition(double levelDb, double thresholdDb)
 {
-    double const over = levelDb > thresholdDb ? levelDb - thresholdDb : 0.0;
-    double m = (-over - thresholdDb) / 3.0;
-    if (!(m > 0.0))
-        m = 0.0; // also NaN
-    else if (m > double(lastTimingColumn))
-        m = double(lastTimingColumn);
-    return double(lastTimingColumn) - m;
+    return columnPosition(levelDb, thresholdDb);
 }
 
 void TNWCompressorGainComputer::interpolateTimingRows(double amount)
@@ -164,7 +181,7 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
             T = t0 + (t1 - t0) * fr;
         }
 
-        double const j = timingPosition(L, theta);
+        double const j = columnPosition(L, theta);
         auto const i0 = static_cast<unsigned>(j);
         unsigned const i1 = std::min(i0 + 1, lastTimingColumn);
         double const wj = j - double(i0);
@@ -188,19 +205,23 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         double const lnMultiplier = rising ? lnAttack : lnRelease;
         double const bSign = rising ? -d : d;
         double const overshoot = rising ? d : 0.75 * d;
-        auto step = [&](unsigned q) {
-            double rate = std::exp(lnMultiplier - timingRowA[q] * T + timingRowB[q] * bSign);
-            if (!rising)
-                rate = std::min(rate, maxReleaseRate);
-            double const target = std::max(0.0, T + timingRowC[q] * overshoot);
-            return target + (prev - target) * decay(rate);
-        };
-        double const y0 = step(i0);
+        // Both columns at once, one in each lane (the arithmetic of each lane is that of one
+        // column on its own): the loop is bound by its amount of work more than by its chain.
+        using tnw::DoublePair;
+        DoublePair const a{timingRowA[i0], timingRowA[i1]};
+        DoublePair const b{timingRowB[i0], timingRowB[i1]};
+        DoublePair const cc{timingRowC[i0], timingRowC[i1]};
+        DoublePair rate = tnw::scalarExp((lnMultiplier - a * T) + b * bSign);
+        if (!rising)
+            rate = maxReleaseRate < rate ? DoublePair{maxReleaseRate, maxReleaseRate} : rate; // std::min
+        DoublePair target = T + cc * overshoot;
+        target = 0.0 < target ? target : DoublePair{0.0, 0.0}; // std::max(0, target)
+        DoublePair const yq = target + (prev - target) * decay(rate);
         // Columns with equal coefficients (the same column, or columns 0 to 7 below -45 dB) give
-        // equal results: one step serves both.
-        bool const sameColumns = timingRowA[i1] == timingRowA[i0] && timingRowB[i1] == timingRowB[i0]
-                                 && timingRowC[i1] == timingRowC[i0];
-        double const yi = sameColumns ? y0 : y0 + (step(i1) - y0) * wj;
+        // equal results: the first serves both.
+        bool const sameColumns = a[1] == a[0] && b[1] == b[0] && cc[1] == cc[0];
+        double const y0 = yq[0];
+        double const yi = sameColumns ? y0 : y0 + (yq[1] - y0) * wj;
 
         sum += yi - (i < W ? recent[i] : y[i - W]);
         y[i] = yi;

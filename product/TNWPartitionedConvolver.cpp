@@ -64,6 +64,7 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
     std::memcpy(head.response.taps.data(), taps, headLength * sizeof(float));
     head.response.isIdentity = false;
 
+    tailActive = false;
     for (unsigned p = 0; p < numPartitions; ++p)
     {
         Partition& record = partitions[numPartitions - 1 - p];
@@ -79,6 +80,8 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
             active = sum > skipBelow;
         }
         record.active = active;
+        if (p >= 2)
+            tailActive = tailActive || active;
         if (active)
             forward.execute(transformInput.data(), record.re.data(), record.im.data());
         else
@@ -171,12 +174,26 @@ void TNWPartitionedConvolver::computeTail()
 
     if (inputStage->fillCount() <= B / 2)
         return; // the inverse transform waits until more than half of the next block is here
-    inverseAndClear(nearOutput);
-    for (unsigned c = 0; c < numChannels; ++c)
+    if (!tailActive)
     {
-        float* y = nearOutput.channel(c);
-        vTNW_vAdd(y, tailOverlap.channel(c), tailBlock.channel(c), B);
-        std::memcpy(tailOverlap.channel(c), y + B, B * sizeof(float));
+        // Nothing was accumulated: the transform would be zeros, so the block is the overlap
+        // alone and the next overlap is zero. (The tone equaliser's minimum-phase filters end
+        // within the head at the product's floor, so this is its usual case.)
+        for (unsigned c = 0; c < numChannels; ++c)
+        {
+            std::memcpy(tailBlock.channel(c), tailOverlap.channel(c), B * sizeof(float));
+            vTNW_vFill(tailOverlap.channel(c), 0.0f, B);
+        }
+    }
+    else
+    {
+        inverseAndClear(nearOutput);
+        for (unsigned c = 0; c < numChannels; ++c)
+        {
+            float* y = nearOutput.channel(c);
+            vTNW_vAdd(y, tailOverlap.channel(c), tailBlock.channel(c), B);
+            std::memcpy(tailOverlap.channel(c), y + B, B * sizeof(float));
+        }
     }
     tailOutput->write(tailBlock.channels(), 0, B);
     tailPending = false;

@@ -96,6 +96,8 @@ private:
     vTNW_FFT::Fwd_RtoC<float> forward;
     vTNW_FFT::Inv_CtoR<float> inverse;
     bool tailPending = false;
+    /// Some partition from 2 on is active; without one the tail is silence and needs no transform.
+    bool tailActive = true;
     std::uint32_t nextTailPartition = 0;
     bool lastCallDirect = false;
 };

@@ -1,5 +1,7 @@
 #include "RivetIndexedControl.h"
 
+#include "RivetArgb.h"
+#include "RivetControlKind.h"
 #include "RivetShapeUnion.h"
 
 #include <RivetDrawableCustomComponent.h>
@@ -25,19 +27,6 @@ constexpr int pressPulseSlot = 2;
 constexpr int arrowHoverSlot = 4;
 constexpr int64_t pulseAfterMs = 250;
 constexpr int64_t dismissResetWindowMs = 499;
-
-uint32_t withAlpha(uint32_t rgb, float alpha)
-{
-    const float a = std::clamp(alpha, 0.0f, 1.0f);
-    return (uint32_t(std::lround(a * 255.0f)) << 24) | (rgb & 0x00FFFFFFu);
-}
-
-uint32_t withAlphaByte(uint32_t rgb, uint32_t alpha) { return (alpha << 24) | (rgb & 0x00FFFFFFu); }
-
-bool insideHalfOpen(Rectangle<float> r, Point<float> p)
-{
-    return p.x >= r.getX() && p.y >= r.getY() && p.x < r.getRight() && p.y < r.getBottom();
-}
 
 /// The link groups of a description: any of the three click-link groups set.
 bool hasLinkGroup(const RivetParameterDescription& d)
@@ -145,7 +134,7 @@ void RivetIndexedControl::ControlPainter::paintArrows(SkCanvas* canvas, uint32_t
         glyph.transform(m);
         SkPaint paint;
         paint.setAntiAlias(true);
-        paint.setColor(withAlpha(rgb, 0.25f + 0.75f * h));
+        paint.setColor(argbWithAlphaf(rgb, 0.25f + 0.75f * h));
         canvas->drawPath(glyph, paint);
     }
 }
@@ -179,31 +168,31 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
     case 1:
         if (momentary)
         {
-            stroke(withAlphaByte(rgb, 0x80));
-            fill(withAlpha(rgb, 0.3f * on));
+            stroke(argbWithAlpha(rgb, 0x80));
+            fill(argbWithAlphaf(rgb, 0.3f * on));
         }
         else if (kind == 1)
         {
-            fill(withAlpha(rgb, on));
+            fill(argbWithAlphaf(rgb, on));
             if (on == 0.0f)
-                stroke(withAlphaByte(rgb, 0x26));
+                stroke(argbWithAlpha(rgb, 0x26));
         }
         else
-            stroke(withAlphaByte(rgb, 0x80));
+            stroke(argbWithAlpha(rgb, 0x80));
         break;
     case 2:
         if (kind == 1)
         {
-            stroke(withAlpha(rgb, (1.0f - on) * 0.5f));
-            fill(withAlpha(rgb, on));
-            fill(withAlpha(rgb, on));
+            stroke(argbWithAlphaf(rgb, (1.0f - on) * 0.5f));
+            fill(argbWithAlphaf(rgb, on));
+            fill(argbWithAlphaf(rgb, on));
         }
         else
-            fill(withAlphaByte(rgb, 0xFF));
+            fill(argbWithAlpha(rgb, 0xFF));
         break;
     case 3:
     {
-        fill(withAlphaByte(rgb, 0xFF));
+        fill(argbWithAlpha(rgb, 0xFF));
         SkPaint p;
         p.setAntiAlias(true);
         p.setStroke(true);
@@ -215,7 +204,7 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
     }
     case 4:
         if (kind == 1 && on != 0.0f)
-            fill(withAlpha(rgb, on));
+            fill(argbWithAlphaf(rgb, on));
         break;
     case 8:
         if (kind == 1)
@@ -226,14 +215,14 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
                 const auto channel = [&](int shift) { return uint32_t(float((rgb >> shift) & 0xFF) * 0.71428573f); };
                 c = (channel(16) << 16) | (channel(8) << 8) | channel(0);
             }
-            fill(withAlphaByte(c, 0xFF));
+            fill(argbWithAlpha(c, 0xFF));
         }
         break;
     case 11:
         if (momentary)
         {
-            stroke(withAlphaByte(rgb, 0x40));
-            fill(withAlpha(rgb, 0.3f * on));
+            stroke(argbWithAlpha(rgb, 0x40));
+            fill(argbWithAlphaf(rgb, 0.3f * on));
         }
         break;
     default:
@@ -253,7 +242,7 @@ void RivetIndexedControl::ControlPainter::paintLabel(SkCanvas* canvas, const Dat
             return;
         RivetParagraph paragraph;
         paragraph.reset(true);
-        paragraph.addText(label, makeFont(0, withAlphaByte(rgb, 0xFF), 1, 0xFF111111u, 0, 14.0f));
+        paragraph.addText(label, makeFont(0, argbWithAlpha(rgb, 0xFF), 1, 0xFF111111u, 0, 14.0f));
         paragraph.layout(W);
         paragraph.paintAligned(canvas, 1, 1, SkRect::MakeLTRB(X, Y, X + W, Y + H));
         return;
@@ -280,8 +269,7 @@ RivetControl::Options RivetIndexedControl::optionsFor(const RivetParameterDescri
     o.gestureOnPress = false;
     o.invertWheel = true;
     o.ignoreKeyRepeat = true;
-    o.tapTempo = d.tapTempoScale != 0.0f;
-    o.tapOnClick = d.tapTempoScale != 0.0f && d.controlType != 0;
+    setTapOptions(o, d);
     return o;
 }
 
@@ -320,24 +308,14 @@ RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int 
         ring.shape = 1;
     else if (description.bounds.getHeight() - valueBox.getHeight() < 10.0f)
         ring.shape = 2;
-    ring.x = valueBox.getX();
-    ring.y = ring.shape != 0 && ring.shape != 2 ? valueBox.getY() - 1.0f : valueBox.getY();
-    ring.width = valueBox.getWidth();
-    ring.height = valueBox.getHeight();
-    ring.cornerRadius = description.cornerRadius;
+    placeFocusRing(ring, valueBox, description.cornerRadius);
     setFocusRingColour(painter->data.staging.theme);
     ring.visible = true;
 
     painter->animations.at(0).setDuration(250.0f);
     painter->animations.at(pressPulseSlot).setDuration(125.0f);
     painter->animations.at(arrowHoverSlot).setDuration(250.0f);
-    if (description.suppressInitialFade)
-        painter->animations.at(0).enabled.store(false);
-
-    updateMouseCursor();
-    refreshParameterState();
-    valueChanged();
-    RivetControl::animate(true);
+    finishKindConstruction(*this);
 }
 
 RivetIndexedControl::~RivetIndexedControl()
@@ -391,9 +369,9 @@ void RivetIndexedControl::mouseDown(const MouseEvent& e)
         else if (kind == 3 || kind == 13)
         {
             byHalf = false;
-            if (insideHalfOpen(rightArrowZone, pos))
+            if (rightArrowZone.contains(pos))
                 stepFromPress(true, m);
-            else if (insideHalfOpen(leftArrowZone, pos))
+            else if (leftArrowZone.contains(pos))
                 stepFromPress(false, m);
             else
             {
@@ -494,8 +472,8 @@ void RivetIndexedControl::mouseMove(const MouseEvent& e)
 {
     const Point<float> pos = e.position;
     if (description.controlType == 3 || description.controlType == 13)
-        setHoveredArrow(insideHalfOpen(rightArrowZone, pos) ? 2 : (insideHalfOpen(leftArrowZone, pos) ? 1 : 0));
-    const bool over = insideHalfOpen(valueBox, pos);
+        setHoveredArrow(rightArrowZone.contains(pos) ? 2 : (leftArrowZone.contains(pos) ? 1 : 0));
+    const bool over = valueBox.contains(pos);
     if (over != pointerOverValueBox)
     {
         pointerOverValueBox = over;

@@ -43,6 +43,8 @@ void RivetRangeControl::Painter::paint(SkCanvas* canvas)
     RivetControl::Painter::Data drawingKey;
     drawingKey.language = d.language;
     drawingKey.theme = d.theme;
+    // The slider's own hover-marker setting: the same key as its own paint, so nothing is reloaded twice.
+    drawingKey.hoverMarkersEnabled = lowPainter->cachedHoverMarkers;
     lowPainter->loadParameterDrawings(drawingKey);
     lowPainter->backgroundShapes.draw(canvas);
     lowPainter->labelShapes.draw(canvas);

@@ -1,5 +1,7 @@
 #include "RivetSketchControl.h"
 
+#include "RivetControlKind.h"
+
 #include "RivetNumberControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -59,10 +61,8 @@ RivetControl::Options RivetSketchControl::optionsFor(const RivetParameterDescrip
         o.entryKind = d.valueKind == 5 ? 3 : 1;
     o.gestureOnPress = true;
     o.invertWheel = false;
-    const bool tap = d.tapTempoScale != 0.0f;
-    o.ignoreKeyRepeat = tap;
-    o.tapTempo = tap;
-    o.tapOnClick = tap && d.controlType != 0;
+    setTapOptions(o, d);
+    o.ignoreKeyRepeat = o.tapTempo;
     return o;
 }
 
@@ -86,13 +86,7 @@ RivetSketchControl::RivetSketchControl(::RivetAudioParameter* p, unsigned int in
     focusRingData->shape = 2;
     controlPainter = std::make_shared<ControlPainter>(descriptionRow, displayedValue.load());
     finishConstruction(controlPainter);
-    if (description.suppressInitialFade)
-        painter->animations.at(0).enabled.store(false);
-
-    updateMouseCursor();
-    refreshParameterState();
-    valueChanged();
-    RivetControl::animate(true);
+    finishKindConstruction(*this);
 }
 
 RivetSketchControl::~RivetSketchControl() { controlPainter.reset(); }

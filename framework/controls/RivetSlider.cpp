@@ -1,5 +1,7 @@
 #include "RivetSlider.h"
 
+#include "RivetArgb.h"
+#include "RivetControlKind.h"
 #include "RivetNumberControl.h"
 
 #include <RivetParameterValues.h>
@@ -16,8 +18,6 @@ namespace juce
 namespace
 {
 constexpr float tiltRadians = -0.76794487f; // -44 degrees
-
-uint32_t withAlphaByte(uint32_t rgb, uint32_t alpha) { return (alpha << 24) | (rgb & 0x00FFFFFFu); }
 
 /// Halves toward zero: the slider's step drag keeps to the nearer step only past the middle.
 float roundHalfTowardZero(float x)
@@ -87,7 +87,7 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
         float radius = 6.0f;
         if (look == 1)
         {
-            colour = withAlphaByte(rgb, 0x1A);
+            colour = argbWithAlpha(rgb, 0x1A);
             radius = 0.0f;
         }
         else if (look == 10)
@@ -114,21 +114,21 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
         stroke.setAntiAlias(true);
         stroke.setStroke(true);
         stroke.setStrokeWidth(1.0f);
-        stroke.setColor(withAlphaByte(rgb, 0xBF));
+        stroke.setColor(argbWithAlpha(rgb, 0xBF));
         canvas->drawRRect(R, stroke);
         uint32_t panel = 0;
         if (const auto scaffold = owner.lock())
             panel = scaffold->findColour(0x300000B);
         SkPaint fill;
         fill.setAntiAlias(true);
-        fill.setColor(withAlphaByte(panel, 0xBF));
+        fill.setColor(argbWithAlpha(panel, 0xBF));
         canvas->drawRRect(R, fill);
     }
     else if (look != 11)
     {
         SkPaint fill;
         fill.setAntiAlias(true);
-        fill.setColor(withAlphaByte(rgb, 0xFF));
+        fill.setColor(argbWithAlpha(rgb, 0xFF));
         canvas->drawRRect(R, fill);
     }
 
@@ -179,10 +179,8 @@ RivetControl::Options RivetSlider::optionsFor(const RivetParameterDescription& d
     o.wrapAround = false;
     o.gestureOnPress = true;
     o.invertWheel = false;
-    const bool tap = d.tapTempoScale != 0.0f;
-    o.ignoreKeyRepeat = tap;
-    o.tapTempo = tap;
-    o.tapOnClick = tap && d.controlType != 0;
+    setTapOptions(o, d);
+    o.ignoreKeyRepeat = o.tapTempo;
     return o;
 }
 
@@ -219,13 +217,7 @@ RivetSlider::RivetSlider(::RivetAudioParameter* p, unsigned int index, int mode,
 
     sliderPainter = std::make_shared<ControlPainter>(descriptionRow, displayedValue.load(), &layout, scaffold);
     finishConstruction(sliderPainter);
-    if (description.suppressInitialFade)
-        painter->animations.at(0).enabled.store(false);
-
-    updateMouseCursor();
-    refreshParameterState();
-    valueChanged();
-    RivetControl::animate(true);
+    finishKindConstruction(*this);
 }
 
 RivetSlider::~RivetSlider() { sliderPainter.reset(); }
@@ -276,11 +268,7 @@ void RivetSlider::hideBox()
 
 void RivetSlider::mouseDown(const MouseEvent& e)
 {
-    const float s = displayedValue.load();
-    if (handleClickGesture(e))
-        return;
-    anchorValue = s;
-    if (handleModifierClick(e.mods))
+    if (pressTakenByBase(*this, e))
         return;
     const int m = modifierFlagsWithoutButtons(e.mods);
     if (description.lookVariant == 10 && (e.mods.isShiftDown() || e.mods.isCommandDown()))
@@ -468,11 +456,7 @@ Rectangle<float> RivetSlider::updateValueText()
     const SkMatrix m = boxTransform(layout, box, float(getHeight()), true);
     const float t[6] = {m.getScaleX(), m.getSkewX(), m.getTranslateX(), m.getSkewY(), m.getScaleY(), m.getTranslateY()};
     std::copy(std::begin(t), std::end(t), ring.transform);
-    ring.x = box.getX();
-    ring.y = ring.shape != 0 && ring.shape != 2 ? box.getY() - 1.0f : box.getY();
-    ring.width = box.getWidth();
-    ring.height = box.getHeight();
-    ring.cornerRadius = description.cornerRadius;
+    placeFocusRing(ring, box, description.cornerRadius);
     setFocusRingColour(painter->data.staging.theme);
     if (description.lookVariant == 11)
     {

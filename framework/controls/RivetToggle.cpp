@@ -1,6 +1,8 @@
 #include "RivetToggle.h"
 
 #include "RivetIndexedControl.h"
+#include "RivetArgb.h"
+#include "RivetControlKind.h"
 #include "RivetShapeUnion.h"
 
 #include <RivetParameterValues.h>
@@ -14,13 +16,6 @@ namespace juce
 
 namespace
 {
-uint32_t withAlphaByte(uint32_t rgb, uint32_t alpha) { return (alpha << 24) | (rgb & 0x00FFFFFFu); }
-
-bool insideHalfOpen(const Rectangle<float>& r, Point<float> p)
-{
-    return p.x >= r.getX() && p.y >= r.getY() && p.x < r.getRight() && p.y < r.getBottom();
-}
-
 bool isArrowKey(int code)
 {
     return code == KeyPress::upKey || code == KeyPress::downKey || code == KeyPress::leftKey
@@ -87,7 +82,7 @@ void RivetToggle::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
     stroke.setAntiAlias(true);
     stroke.setStroke(true);
     stroke.setStrokeWidth(2.0f);
-    stroke.setColor(withAlphaByte(rgb, 0xBF));
+    stroke.setColor(argbWithAlpha(rgb, 0xBF));
     canvas->drawRRect(SkRRect::MakeRectXY(outline, description->cornerRadius, description->cornerRadius), stroke);
 }
 
@@ -117,16 +112,16 @@ void RivetToggle::ControlPainter::paintSwatch(SkCanvas* canvas, const Data& data
         canvas->drawOval(circle, cut);
         return;
     }
-    paint.setColor(withAlphaByte(rgb, 0xFF));
+    paint.setColor(argbWithAlpha(rgb, 0xFF));
     canvas->drawRect(swatch, paint);
     SkPaint ring;
     ring.setAntiAlias(true);
     ring.setStroke(true);
     ring.setStrokeWidth(0.75f);
-    ring.setColor(withAlphaByte(rgb, 0x80));
+    ring.setColor(argbWithAlpha(rgb, 0x80));
     canvas->drawOval(circle, ring);
     SkPaint mark;
-    mark.setColor(withAlphaByte(Colours::white.getARGB(), 0xD9));
+    mark.setColor(argbWithAlpha(Colours::white.getARGB(), 0xD9));
     canvas->drawRect(SkRect::MakeXYWH(b.getX(), b.getY(), b.getWidth(), b.getHeight()), mark);
 }
 
@@ -140,8 +135,7 @@ RivetControl::Options RivetToggle::optionsFor(const RivetParameterDescription& d
     o.gestureOnPress = true;
     o.invertWheel = false;
     o.ignoreKeyRepeat = true;
-    o.tapTempo = d.tapTempoScale != 0.0f;
-    o.tapOnClick = d.tapTempoScale != 0.0f && d.controlType != 0;
+    setTapOptions(o, d);
     return o;
 }
 
@@ -178,13 +172,7 @@ RivetToggle::RivetToggle(::RivetAudioParameter* p, unsigned int index, std::vect
                                           togglePainter->data.staging.modalDimmed);
     togglePainter->animations.at(0).setDuration(75.0f);
     finishConstruction(togglePainter);
-    if (description.suppressInitialFade)
-        painter->animations.at(0).enabled.store(false);
-
-    updateMouseCursor();
-    refreshParameterState();
-    valueChanged();
-    RivetControl::animate(true);
+    finishKindConstruction(*this);
 }
 
 RivetToggle::~RivetToggle() { togglePainter.reset(); }
@@ -202,7 +190,7 @@ void RivetToggle::advance()
 std::optional<size_t> RivetToggle::choiceAt(Point<float> position) const
 {
     for (size_t i = 0; i < layout.choiceRects.size(); ++i)
-        if (insideHalfOpen(layout.choiceRects[i], position))
+        if (layout.choiceRects[i].contains(position))
             return i;
     return std::nullopt;
 }
@@ -219,17 +207,13 @@ void RivetToggle::selectChoiceAt(Point<float> position)
 
 void RivetToggle::mouseDown(const MouseEvent& e)
 {
-    const float s = displayedValue.load();
-    if (handleClickGesture(e))
-        return;
-    anchorValue = s;
-    if (handleModifierClick(e.mods))
+    if (pressTakenByBase(*this, e))
         return;
     pressPosition = e.position;
     const int index = int(parameterIndex);
     // The current choice comes from a host value: one without a rectangle is a press outside them all.
-    const float c = snapToStepGrid(index, 0, plainFromNormalised(index, s));
-    if (c >= 0.0f && c < float(layout.choiceRects.size()) && insideHalfOpen(layout.choiceRects[size_t(c)], e.position))
+    const float c = snapToStepGrid(index, 0, plainFromNormalised(index, anchorValue.get()));
+    if (c >= 0.0f && c < float(layout.choiceRects.size()) && layout.choiceRects[size_t(c)].contains(e.position))
         return;
     if (description.lookVariant == 7)
         advance();
@@ -376,11 +360,7 @@ Rectangle<float> RivetToggle::updateValueText()
     Rectangle<float> r = selection;
     if (description.controlType == 8)
         r = {r.getX() - 1.0f, r.getY() - 1.0f, std::max(r.getWidth() + 2.0f, 0.0f), std::max(r.getHeight() + 2.0f, 0.0f)};
-    ring.x = r.getX();
-    ring.y = ring.shape != 0 && ring.shape != 2 ? r.getY() - 1.0f : r.getY();
-    ring.width = r.getWidth();
-    ring.height = r.getHeight();
-    ring.cornerRadius = description.cornerRadius;
+    placeFocusRing(ring, r, description.cornerRadius);
     ring.visible = true;
     return {};
 }

@@ -224,6 +224,7 @@ TEST_F(IndexedControl, MenuItemsOptionsAndExclusions)
     auto items = itemsOf(c->buildChoiceMenu());
     ASSERT_EQ(items.size(), 3u);
     const uint32_t textColour = c->scaffold->findColour(0x3000005);
+    EXPECT_NE(textColour, 0u) << "the theme's text colour";
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ(items[size_t(i)].id, i + 1);
@@ -232,10 +233,8 @@ TEST_F(IndexedControl, MenuItemsOptionsAndExclusions)
         ASSERT_NE(items[size_t(i)].drawn, nullptr) << "the generated document draws every speed";
         for (const auto& shape : items[size_t(i)].drawn->shapes.shapes)
         {
-            if (shape.fillColour != 0)
-                EXPECT_EQ(shape.fillColour, textColour);
-            if (shape.stroke.isValid())
-                EXPECT_EQ(shape.stroke.get().colour, textColour);
+            EXPECT_TRUE(shape.fillColour == 0 || shape.fillColour == textColour);
+            EXPECT_TRUE(!shape.stroke.isValid() || shape.stroke.get().colour == textColour);
         }
     }
 
@@ -374,4 +373,68 @@ TEST(ChoiceLabelDrawing, LanguageFallbackAndMissingDrawing)
     RvDrawingShapeList none;
     findChoiceLabelDrawing(none, *drawing, speed, 7, 0, 0);
     EXPECT_TRUE(none.shapes.empty());
+}
+
+TEST_F(IndexedControl, TextLabelWithEllipsisWithoutADrawingAndNaNHostValues)
+{
+    // A document of the test's own without any choice drawing: the label is the text, cut to the box.
+    const ScopedDrawingDocument fixture(nlohmann::json::object());
+    auto d = row(speed);
+    d.valueLabels = {"A choice label far too long for its box", "Medium", "Fast"};
+    auto c = make(speed, d);
+    c->applyLanguageAndTheme({0, 0}, false);
+    setPlain(*c, 0.0f);
+    const Image picture = ControlHarness::renderPainter(*c->painter, 112, 60);
+    EXPECT_TRUE(c->controlPainter->choiceLabel.shapes.empty());
+    int left = 112, right = -1;
+    for (int y = 14; y < 34; ++y)
+        for (int x = 0; x < 112; ++x)
+            if (picture.getPixelAt(x, y).getAlpha() > 128 && x > 20 && x < 92)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_LT(left, right) << "some text";
+    for (int y = 0; y < 60; ++y)
+        for (int x : {0, 1, 2, 109, 110, 111})
+            ASSERT_EQ(picture.getPixelAt(x, y).getAlpha(), 0) << "the text stays inside the box at " << x << ", " << y;
+
+    // Host values outside the choices: the painter clamps the label, the menu ticks nothing beyond.
+    for (float v : {std::nanf(""), -1.0f, 7.0f})
+    {
+        c->setDisplayedValue(v);
+        EXPECT_NO_THROW(ControlHarness::renderPainter(*c->painter, 112, 60)) << v;
+        EXPECT_NO_THROW(c->buildChoiceMenu()) << v;
+    }
+}
+
+TEST_F(IndexedControl, ShiftOrCommandPressOnALinkedControlReachesTheEditor)
+{
+    OPEN_WINDOW_OR_SKIP();
+    struct Case
+    {
+        int linkGroup;
+        int index;
+        int modifiers;
+        bool reaches;
+    } cases[] = {
+        {1, listen, ModifierKeys::shiftModifier, true},
+        {1, listen, ModifierKeys::commandModifier, true},
+        {1, listen, 0, false},
+        {0, listen, ModifierKeys::shiftModifier, false},
+        {1, reset, ModifierKeys::shiftModifier, false}, // momentary
+    };
+    for (const auto& k : cases)
+    {
+        auto d = row(k.index);
+        d.clickLinkShiftGroup = k.linkGroup;
+        auto c = make(k.index, d);
+        place(*c);
+        const int before = window->editor.pressesReceived;
+        window->setModifiers(k.modifiers);
+        click(*c, {20, 10});
+        window->setModifiers({});
+        EXPECT_EQ(window->editor.pressesReceived - before, k.reaches ? 1 : 0)
+            << "group " << k.linkGroup << " index " << k.index << " modifiers " << k.modifiers;
+    }
 }

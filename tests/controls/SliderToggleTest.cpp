@@ -5,6 +5,7 @@
 
 #include <RivetParameterValues.h>
 #include <RivetSlider.h>
+#include <RivetIndexedControl.h>
 #include <RivetToggle.h>
 #include <TNWParameterRules.h>
 
@@ -301,4 +302,32 @@ TEST_F(ToggleControl, PressOnAChoiceWithoutARectangleSelectsThePressedOne)
     t += 1000;
     window->click(at(*one, 30, 20), t);
     EXPECT_EQ(plain(stereoLink), 0.0f);
+}
+
+TEST_F(ToggleControl, ThemeChangeDrawsTheNewDrawingSetAtTheNextPaint)
+{
+    auto c = make();
+    c->applyLanguageAndTheme({0, 0}, false);
+    setPlain(*c, 1.0f);
+    c->animate(true);
+    ControlHarness::renderPainter(*c->painter, 112, 60);
+    ASSERT_EQ(c->togglePainter->choiceDrawings.size(), 2u);
+    ASSERT_FALSE(c->togglePainter->choiceDrawings[0].shapes.empty());
+    const auto lightColour = c->togglePainter->choiceDrawings[0].shapes[0].fillColour;
+
+    c->applyLanguageAndTheme({0, 1}, false);
+    EXPECT_EQ(c->togglePainter->choiceDrawings[0].shapes[0].fillColour, lightColour) << "nothing before the paint";
+    ControlHarness::renderPainter(*c->painter, 112, 60);
+    RvDrawingShapeList dark;
+    findChoiceLabelDrawing(dark, *RvDrawingJSON::getShared(), stereoLink, 0, 0, 1);
+    ASSERT_FALSE(dark.shapes.empty());
+    EXPECT_EQ(c->togglePainter->choiceDrawings[0].shapes[0].fillColour, dark.shapes[0].fillColour);
+    EXPECT_NE(dark.shapes[0].fillColour, lightColour) << "the dark set differs";
+
+    for (float v : {std::nanf(""), 5.0f})
+    {
+        c->setDisplayedValue(v);
+        EXPECT_NO_THROW(c->animate(true));
+        EXPECT_NO_THROW(ControlHarness::renderPainter(*c->painter, 112, 60));
+    }
 }

@@ -23,6 +23,8 @@ struct TNW0002DSPStageAccess
     static void targets(TNW0002DSP& d, unsigned n) { d.setTargets(n); }
     static void lofi(TNW0002DSP& d, unsigned n) { d.lofiStage(n); }
     static void wow(TNW0002DSP& d, unsigned n) { d.wowStage(n); }
+    static void crunch(TNW0002DSP& d, unsigned n) { d.crunch(n); }
+    static TNWEasingFloat<double> const& mix(TNW0002DSP& d) { return d.mixEasing; }
     static void endBlock(TNW0002DSP& d) { d.endBlock(); }
     static float normalise(TNW0002DSP& d, unsigned index, float value) { return d.normaliseParameter(index, value); }
     /// The second object continues the first one's noise generator (each is seeded at random).
@@ -254,6 +256,80 @@ TEST(ProductChain, SaturatorIsContinuousAtEveryJoin)
     EXPECT_EQ(render->dsp().getCrunchDriveEasing().value(), 0.0165);
     EXPECT_DOUBLE_EQ(1.0 / (0.960068541899088 - render->dsp().getCrunchDriveEasing().value()),
                      1.0 / 0.943568541899088);
+}
+
+TEST(ProductChain, CrunchStageEqualsItsPlainSampleBySampleForm)
+{
+    // The stage runs its filters and the saturator in its own loops; a plain reference of the same
+    // steps (pre-emphasis, saturator, de-emphasis, makeup, 16 Hz high-pass, mix) per sample, per
+    // channel, with the drive ramping and the mix at 100 % and at 70 %.
+    struct Recurrence
+    {
+        double b0, b1, b2, a1, a2, s1 = 0.0, s2 = 0.0;
+        double operator()(double x)
+        {
+            double const y = b0 * x + s1;
+            s1 = (b1 * x + s2) - a1 * y;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+    double const rate = 48000.0;
+    std::vector<TNWBiquadSection> hpDesign(1);
+    ASSERT_EQ(designBiquadCascade(hpDesign, TNWBiquadButterworthHighPass, false, rate, 16.0, 0.0, 0.7071067811865476,
+                                  2.0), 1u);
+    TNWBiquadSection const& h = hpDesign[0];
+    for (unsigned channels : {1u, 2u})
+        for (float mix : {100.0f, 70.0f})
+        {
+            StageRig rig(rate, 256, channels);
+            rig.set(pMix, mix);
+            auto const [b0, b1, a1] = rig.dsp.getPreEmphasis();
+            std::vector<Recurrence> pre, de, hp;
+            for (unsigned c = 0; c < channels; ++c)
+            {
+                pre.push_back({b0, b1, 0.0, a1, 0.0});
+                de.push_back({1.0 / b0, a1 / b0, 0.0, b1 / b0, 0.0});
+                hp.push_back({h.b0 / h.a0, h.b1 / h.a0, h.b2 / h.a0, h.a1 / h.a0, h.a2 / h.a0});
+            }
+            std::vector<Signal> input;
+            for (unsigned c = 0; c < channels; ++c)
+            {
+                input.push_back(tnwtest::pinkNoise(48000 / 4, 11 + c, 0.02f));
+                // A large burst now and then, so that every curve and the knee are met.
+                for (std::size_t i = 3000; i < 3400; ++i)
+                    input.back()[i] += 0.2f * std::sin(0.05f * float(i));
+            }
+            auto& main = Access::main(rig.dsp);
+            double worst = 0.0;
+            std::size_t const length = input[0].size();
+            for (std::size_t offset = 0, block = 0; offset < length; ++block)
+            {
+                unsigned const n = unsigned(std::min<std::size_t>(block % 3 == 0 ? 256 : 97, length - offset));
+                rig.set(pLfc, block < 20 ? 0.0f : 80.0f); // the drive ramps from block 20 on
+                for (unsigned c = 0; c < channels; ++c)
+                    for (unsigned i = 0; i < n; ++i)
+                        main.channel(c)[i] = input[c][offset + i];
+                Access::targets(rig.dsp, n);
+                Access::crunch(rig.dsp, n);
+                double const* drive = rig.dsp.getCrunchDriveEasing().buffer();
+                TNWEasingFloat<double> const& weight = Access::mix(rig.dsp);
+                for (unsigned c = 0; c < channels; ++c)
+                    for (unsigned i = 0; i < n; ++i)
+                    {
+                        double const x = input[c][offset + i];
+                        double const y = TNW0002DSP::crunchSaturate(pre[c](x), x, drive[i]);
+                        double const wet = hp[c](de[c](y) * (1.0 / (0.960068541899088 - drive[i])));
+                        double const m = weight.isRamping() ? weight.buffer()[i] : weight.value();
+                        double const expected = m == 1.0 ? wet : m * wet + (1.0 - m) * x;
+                        double const err = std::fabs(main.channel(c)[i] - expected) / std::max(1e-3, std::fabs(expected));
+                        worst = std::max(worst, err);
+                    }
+                Access::endBlock(rig.dsp);
+                offset += n;
+            }
+            EXPECT_LT(worst, 1e-12) << channels << " channels, mix " << mix;
+        }
 }
 
 // ---- Compressor -------------------------------------------------------------------------------
