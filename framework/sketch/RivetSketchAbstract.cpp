@@ -646,8 +646,11 @@ bool RivetSketchAbstract::handleKey(const HeldKey& key)
         element.handleKey(key, parameters);
         std::vector<int32_t>& held = heldKeyControls[code];
         bool delivered = false;
-        for (const int32_t p : parameters)
+        for (auto it = parameters.begin(); it != parameters.end(); ++it)
         {
+            const int32_t p = *it;
+            if (std::find(parameters.begin(), it, p) != it)
+                continue; // one press per control, however often the element names it
             RivetControl* control = controlLookup ? controlLookup(unsigned(p)) : nullptr;
             if (control == nullptr)
                 continue;

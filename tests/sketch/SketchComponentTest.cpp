@@ -3,6 +3,8 @@
 // next frame, the disabled table, mouse changes with their gestures and snapping
 // modes, MIDI learn, file drops, host values and focus loss.
 #include <ControlHarness.h>
+#include <RivetControl.h>
+#include <RivetParameterDescription.h>
 #include <RivetParameterValues.h>
 #include <RivetSketchPublic.h>
 #include <TNW0002RivetSketch.h>
@@ -239,4 +241,74 @@ TEST(SketchComponent, HostValuesFileDropsAndFocusLoss)
     EXPECT_EQ(sketch.keyFocusElement.load(), -1);
     EXPECT_FALSE(component.focusRingData->visible);
     EXPECT_FALSE(component.focused.load());
+}
+
+namespace
+{
+/// A control that counts the key presses and releases the sketch routes to it.
+struct CountingControl : RivetControl
+{
+    CountingControl(FixtureProcessor& processor, unsigned int index)
+        : RivetControl(&processor.parameter(int(index)), index, RivetControl::Options{},
+                       parameterDescriptions().at(index))
+    {
+    }
+    void keyDown(const HeldKey&) override { ++presses; }
+    bool keyUp(const HeldKey&) override
+    {
+        ++releases;
+        return true;
+    }
+    int presses = 0, releases = 0;
+};
+
+/// An element that names parameter 2 twice and parameter 5 once for every arrow key.
+struct ArrowElement : TNWSketch
+{
+    ArrowElement() : TNWSketch(2, {false, false}) {}
+    void handleKey(const RivetKeyHandler::HeldKey&, std::vector<int32_t>& parameters) override
+    {
+        parameters.insert(parameters.end(), {2, 5, 2});
+    }
+};
+
+struct ArrowSketch : RivetSketchAbstract
+{
+    ArrowSketch() : RivetSketchAbstract({793, 402, false}) { addElement(std::make_shared<ArrowElement>()); }
+};
+} // namespace
+
+TEST(SketchComponent, ArrowKeysReachEachNamedControlOnceAndReleaseOnce)
+{
+    FixtureProcessor processor;
+    auto gain = std::make_shared<CountingControl>(processor, 2u);
+    auto output = std::make_shared<CountingControl>(processor, 5u);
+    RivetSketchPublic component(processor, false, [](auto, const auto&, auto*) { return std::make_unique<ArrowSketch>(); });
+    component.controls[2] = gain;
+    component.controls[5] = output;
+    component.updateAudioConfiguration({}, audio());
+    RivetSketchAbstract& sketch = *component.sketch;
+
+    RivetKeyHandler::HeldKey up;
+    up.key = KeyPress(KeyPress::upKey);
+    EXPECT_FALSE(sketch.handleKey(up)); // no element has key focus
+    sketch.keyFocusElement = 0;
+    EXPECT_TRUE(sketch.handleKey(up));
+    EXPECT_EQ(gain->presses, 1);
+    EXPECT_EQ(output->presses, 1);
+    up.isRepeat = true;
+    EXPECT_TRUE(sketch.handleKey(up)); // an auto-repeat is another press
+    EXPECT_EQ(gain->presses, 2);
+    EXPECT_TRUE(sketch.keyUp(up));
+    EXPECT_EQ(gain->releases, 1);
+    EXPECT_EQ(output->releases, 1);
+    EXPECT_FALSE(sketch.keyUp(up)); // released already
+    EXPECT_TRUE(sketch.heldKeyControls.empty());
+
+    // Losing the focus while the key is held releases it and clears the element focus.
+    up.isRepeat = false;
+    EXPECT_TRUE(static_cast<RivetKeyHandler&>(sketch).keyPressed(up.key, &component));
+    component.focusLost(Component::focusChangedDirectly);
+    EXPECT_EQ(gain->releases, 2);
+    EXPECT_EQ(sketch.keyFocusElement.load(), -1);
 }
