@@ -33,37 +33,6 @@ RivetSketchPublic::~RivetSketchPublic()
 
 // ---- settings
 
-void RivetSketchPublic::setAdvancedPaneOpen(bool value)
-{
-    advancedPaneOpen = value;
-    advancedPaneChanged = true;
-}
-void RivetSketchPublic::setLanguage(int32_t value)
-{
-    language = value;
-    languageChanged = true;
-}
-void RivetSketchPublic::setDarkTheme(int32_t value)
-{
-    darkTheme = value;
-    darkThemeChanged = true;
-}
-void RivetSketchPublic::setMetering(bool value)
-{
-    metering = value;
-    meteringChanged = true;
-}
-void RivetSketchPublic::setFocusMode(int32_t value)
-{
-    focusMode = value;
-    focusModeChanged = true;
-}
-void RivetSketchPublic::setVariant(int32_t value)
-{
-    variant = value;
-    variantChanged = true;
-}
-
 void RivetSketchPublic::setParameterValue(int index, float latest, float earlier)
 {
     if (index < 0 || index >= RivetSketchAbstract::parameterCount)
@@ -97,16 +66,34 @@ void RivetSketchPublic::applyTheme()
 {
     for (const auto& element : sketch->elements)
     {
-        element->darkStyle = darkTheme.load() == 1 && !element->inMeterColumn;
+        element->darkStyle = darkTheme.get() == 1 && !element->inMeterColumn;
         element->themeChanged();
         element->redrawAll = true;
     }
     sketch->themeChanged();
 }
 
+void RivetSketchPublic::applyVariant()
+{
+    if (variant.get() == sketch->variant)
+        return;
+    sketch->variant = variant.get();
+    for (const auto& element : sketch->elements)
+        element->setVariant(sketch->variant);
+}
+
+void RivetSketchPublic::applyLanguage()
+{
+    for (const auto& element : sketch->elements)
+    {
+        element->language = language.get();
+        element->redrawAll = true;
+    }
+}
+
 void RivetSketchPublic::applyMetering()
 {
-    const bool on = metering.load();
+    const bool on = metering.get();
     if (on)
     {
         for (const auto& element : sketch->elements)
@@ -124,7 +111,7 @@ void RivetSketchPublic::applyMetering()
 
 void RivetSketchPublic::applyFocusMode()
 {
-    const bool doubleClick = focusMode.load() == 1;
+    const bool doubleClick = focusMode.get() == 1;
     sketch->doubleClickFocus = doubleClick;
     for (const auto& element : sketch->elements)
         element->doubleClickFocus = doubleClick;
@@ -144,23 +131,14 @@ void RivetSketchPublic::initializeSketch()
         const auto it = controls.find(index);
         return it != controls.end() ? it->second.get() : nullptr;
     };
-    sketch->advancedPaneOpen = advancedPaneOpen.load();
+    sketch->advancedPaneOpen = advancedPaneOpen.get();
     sketch->advancedPaneChanged();
-    if (variant.load() != sketch->variant)
-    {
-        sketch->variant = variant.load();
-        for (const auto& element : sketch->elements)
-            element->setVariant(sketch->variant);
-    }
+    applyVariant();
     applyMetering();
     applyFocusMode();
     sketch->setHostValues(hostPosition, hostTempo);
     applyTheme();
-    for (const auto& element : sketch->elements)
-    {
-        element->language = language.load();
-        element->redrawAll = true;
-    }
+    applyLanguage();
     applyDisabledTable();
 }
 
@@ -222,28 +200,20 @@ void RivetSketchPublic::prepareFrame(const SketchGLContextView* context, float i
             buildSketch(meterMessaging.get(), audioConfig);
         }
     }
-    if (advancedPaneChanged.exchange(false))
+    if (advancedPaneOpen.consumeChange())
     {
-        sketch->advancedPaneOpen = advancedPaneOpen.load();
+        sketch->advancedPaneOpen = advancedPaneOpen.get();
         sketch->advancedPaneChanged();
     }
-    if (languageChanged.exchange(false))
-        for (const auto& element : sketch->elements)
-        {
-            element->language = language.load();
-            element->redrawAll = true;
-        }
-    if (darkThemeChanged.exchange(false))
+    if (language.consumeChange())
+        applyLanguage();
+    if (darkTheme.consumeChange())
         applyTheme();
-    if (variantChanged.exchange(false) && variant.load() != sketch->variant)
-    {
-        sketch->variant = variant.load();
-        for (const auto& element : sketch->elements)
-            element->setVariant(sketch->variant);
-    }
-    if (meteringChanged.exchange(false))
+    if (variant.consumeChange())
+        applyVariant();
+    if (metering.consumeChange())
         applyMetering();
-    if (focusModeChanged.exchange(false))
+    if (focusMode.consumeChange())
         applyFocusMode();
     if (hostValuesPending.exchange(false))
         sketch->setHostValues(hostPosition, hostTempo);

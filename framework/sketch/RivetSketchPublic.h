@@ -46,13 +46,13 @@ public:
     ~RivetSketchPublic() override;
 
     // Settings (message thread): stored atomically with a changed flag, applied at the next frame.
-    void setAdvancedPaneOpen(bool value);
-    void setLanguage(int32_t value);
-    void setDarkTheme(int32_t value);
-    void setMetering(bool value);
-    void setFocusMode(int32_t value);
+    void setAdvancedPaneOpen(bool value) { advancedPaneOpen.set(value); }
+    void setLanguage(int32_t value) { language.set(value); }
+    void setDarkTheme(int32_t value) { darkTheme.set(value); }
+    void setMetering(bool value) { metering.set(value); }
+    void setFocusMode(int32_t value) { focusMode.set(value); }
     void setGranularity(int32_t value) { granularity = value; }
-    void setVariant(int32_t value);
+    void setVariant(int32_t value) { variant.set(value); }
     /// The editor's per-parameter update: the pair goes into the cell.
     void setParameterValue(int index, float latest, float earlier);
     void setElementDisabledBy(int32_t elementId, int32_t parameterIndex, bool disabled);
@@ -113,17 +113,13 @@ public:
     std::vector<std::shared_ptr<Component>> sketchControls;
     std::unordered_map<uint32_t, std::shared_ptr<RivetControl>> controls;
     SketchControlKeyForwarder keyForwarder{*this};
-    std::atomic<bool> advancedPaneOpen{false}, advancedPaneChanged{false};
-    std::atomic<int32_t> language{0};
-    std::atomic<bool> languageChanged{false};
-    std::atomic<int32_t> darkTheme{0};
-    std::atomic<bool> darkThemeChanged{false};
-    std::atomic<bool> metering{false}, meteringChanged{false};
-    std::atomic<int32_t> focusMode{0};
-    std::atomic<bool> focusModeChanged{false};
-    std::atomic<int32_t> granularity{0};
-    std::atomic<int32_t> variant{0};
-    std::atomic<bool> variantChanged{false};
+    SketchSetting<bool> advancedPaneOpen;
+    SketchSetting<int32_t> language;
+    SketchSetting<int32_t> darkTheme; ///< 1 dark
+    SketchSetting<bool> metering;
+    SketchSetting<int32_t> focusMode; ///< 1 double click
+    std::atomic<int32_t> granularity{0}; ///< 1 coarse; read by the mouse handler
+    SketchSetting<int32_t> variant;
     std::map<int32_t, std::map<int32_t, bool>> disabledTable;
     RivetHostInfoHandOver<std::map<int32_t, std::map<int32_t, bool>>> disabledBuffers;
     std::vector<SketchParameterChange> pendingChanges;
@@ -135,6 +131,8 @@ private:
     void initializeSketch();
     void buildSketch(MeterMessaging* messaging, const RvSketchAudioParams& record);
     void applyTheme();
+    void applyVariant();
+    void applyLanguage();
     void applyMetering();
     void applyFocusMode();
     void applyDisabledTable();

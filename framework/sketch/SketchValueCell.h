@@ -3,6 +3,9 @@
 // exchanges a whole pair in; the render thread reads it and, having registered the earlier half,
 // puts {latest, latest} back with a compare-and-swap, so a pair written in between is never lost.
 //
+// Also here: a setting pair, a value with its changed flag, through which the editor's settings
+// (advanced pane, language, theme, metering, focus mode, variant) wait for the next frame.
+//
 // Threads: one writer (message thread), one reader (render thread); lock-free, no JUCE.
 #pragma once
 
@@ -52,6 +55,25 @@ private:
     }
 
     std::atomic<uint64_t> bits{0};
+};
+
+template <typename T>
+class SketchSetting
+{
+public:
+    /// Writer: stores the value, then raises the flag.
+    void set(T v) noexcept
+    {
+        value.store(v, std::memory_order_release);
+        changed.store(true, std::memory_order_release);
+    }
+    /// Reader: whether the value changed since the last call (clears the flag).
+    bool consumeChange() noexcept { return changed.exchange(false, std::memory_order_acq_rel); }
+    T get() const noexcept { return value.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<T> value{};
+    std::atomic<bool> changed{false};
 };
 
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "the cells must be lock-free");

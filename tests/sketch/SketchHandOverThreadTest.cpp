@@ -1,5 +1,6 @@
 // The sketch's hand-overs between the message thread and the render thread, on two real threads and
-// (second target) under ThreadSanitizer: the value cells never lose the newest pair, and the
+// (second target) under ThreadSanitizer: the value cells never lose the newest pair, a setting's
+// flag never announces a value older than one already seen, and the
 // three-slot hand-over of the disabled table, taken in place, only ever hands out whole, newer copies.
 #include <RivetHostInfoHandOver.h>
 #include <SketchValueCell.h>
@@ -62,4 +63,26 @@ TEST(SketchHandOver, InPlaceTakeHandsOutWholeNewerCopies)
     }
     writer.join();
     EXPECT_EQ(buffer.takeInPlace()->front(), 20000);
+}
+
+TEST(SketchHandOver, SettingChangeIsSeenWithItsValue)
+{
+    SketchSetting<int32_t> setting;
+    EXPECT_FALSE(setting.consumeChange());
+    std::thread writer([&] {
+        for (int i = 1; i <= 20000; ++i)
+            setting.set(i);
+    });
+    int32_t last = 0;
+    while (last < 20000)
+        if (setting.consumeChange())
+        {
+            const int32_t v = setting.get();
+            ASSERT_GE(v, last); // the flag is raised after the value it announces
+            last = v;
+        }
+    writer.join();
+    setting.consumeChange(); // the last flag may trail the value already read
+    EXPECT_FALSE(setting.consumeChange());
+    EXPECT_EQ(setting.get(), 20000);
 }
