@@ -1,0 +1,271 @@
+#include "RivetNumberControl.h"
+
+#include <RivetParameterValues.h>
+#include <TNWParameterRules.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace juce
+{
+
+// ---- text lines
+
+void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y, float width, float height,
+                  float scale)
+{
+    if (!line.ready.load())
+        return;
+    const int saved = canvas->getSaveCount();
+    canvas->save();
+    canvas->concat(RivetControlPainter::placeTextLine(line, SkRect::MakeXYWH(x, y, width, height), scale));
+    if (line.alpha != 1.0f)
+        canvas->saveLayerAlpha(nullptr, U8CPU(std::lround(std::clamp(line.alpha, 0.0f, 1.0f) * 255.0f)));
+    for (const auto& item : line.items)
+        drawTextBlob(item, canvas, SkPoint::Make(0, 0), SkRect::MakeEmpty());
+    canvas->restoreToCount(saved);
+}
+
+SkRect textLineBounds(const RivetTextLine& line, float x, float y, float width, float height)
+{
+    const SkMatrix m = RivetControlPainter::placeTextLine(line, SkRect::MakeXYWH(x, y, width, height), 1.0f);
+    return m.mapRect(line.inkBounds());
+}
+
+// ---- control
+
+RivetControl::Options RivetNumberControl::optionsFor(const RivetParameterDescription& d)
+{
+    Options o;
+    o.entryKind = d.valueKind == 5 && d.displayMode == 1 ? 3 : 1;
+    o.gestureOnPress = true;
+    const bool tap = d.tapTempoScale != 0.0f;
+    o.ignoreKeyRepeat = tap;
+    o.tapTempo = tap;
+    o.tapOnClick = tap && d.controlType != 0;
+    return o;
+}
+
+RivetNumberControl::RivetNumberControl(::RivetAudioParameter* p, unsigned int index)
+    : RivetNumberControl(p, index, tableRow(index))
+{
+}
+
+RivetNumberControl::RivetNumberControl(::RivetAudioParameter* p, unsigned int index, RivetParameterDescription record)
+    : RivetNumberControl(p, index, givenRow(index, std::move(record)))
+{
+}
+
+RivetNumberControl::RivetNumberControl(::RivetAudioParameter* p, unsigned int index,
+                                       std::shared_ptr<const RivetParameterDescription> row)
+    : RivetControl(p, index, optionsFor(*row), row, KindPainter{})
+{
+    valueBox = description.activeBounds;
+    dragSpan = std::max({valueBox.getWidth(), valueBox.getHeight(), 124.0f});
+    finishConstruction(std::make_shared<ControlPainter>(descriptionRow, displayedValue.load(), valueBox));
+
+    RivetFocusRing::Data& ring = *focusRingData;
+    if (description.lookVariant == 9)
+        ring.shape = 2;
+    if (description.lookVariant == 11)
+    {
+        ring.x = valueBox.getX() - 2.0f;
+        ring.y = valueBox.getY() + 2.0f;
+        ring.width = valueBox.getWidth() + 4.0f;
+        ring.height = valueBox.getHeight() - 4.0f;
+    }
+    else
+    {
+        ring.x = valueBox.getX();
+        ring.y = valueBox.getY();
+        ring.width = valueBox.getWidth();
+        ring.height = valueBox.getHeight();
+    }
+    if (ring.shape != 0 && ring.shape != 2)
+        ring.y -= 1.0f;
+    ring.cornerRadius = description.cornerRadius;
+    setFocusRingColour(painter->data.staging.theme);
+    ring.visible = true;
+
+    if (description.suppressInitialFade)
+        painter->animations.at(0).enabled.store(false);
+
+    updateMouseCursor();
+    refreshParameterState();
+    valueChanged();
+    RivetControl::animate(true);
+}
+
+RivetNumberControl::~RivetNumberControl() = default;
+
+void RivetNumberControl::mouseDown(const MouseEvent& e)
+{
+    const float start = displayedValue.load();
+    if (handleClickGesture(e))
+        return;
+    anchorValue = start;
+    if (handleModifierClick(e.mods))
+        return;
+    anchorPosition = e.getPosition();
+}
+
+void RivetNumberControl::mouseDrag(const MouseEvent& e)
+{
+    if (updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), valueBox.getCentre()))
+        return;
+    // A press consumed by a modifier click (reset, sign flip) recorded no position: nothing to measure from.
+    if (!anchorPosition.isValid() || !anchorValue.isValid())
+        return;
+    const Point<int> anchor = anchorPosition.get();
+    const int dx = e.getPosition().x - anchor.x;
+    const int dy = e.getPosition().y - anchor.y;
+    const int m = modifierFlagsWithoutButtons(e.mods);
+
+    if (m != ModifierKeys::commandModifier)
+    {
+        int mode = m == ModifierKeys::shiftModifier ? 2 : 1;
+        if (granularity.load() == 1)
+            mode = mode == 2 ? 1 : 2;
+        applyDragDelta(mode, anchorValue.get(), Point<float>(float(dx), float(dy)));
+        return;
+    }
+
+    // Step drag: whole steps, each one a fixed distance from the anchor, which follows every step.
+    const bool horizontal = description.isHorizontal;
+    const int d = horizontal ? dx : dy;
+    if (d >= -1 && d <= 1)
+        return;
+    const int index = int(parameterIndex);
+    const float start = anchorValue.get();
+    const float v = snapToStepGrid(index, 0, plainFromNormalised(index, start));
+    const bool up = horizontal ? dx > 0 : dy < 0;
+    const StepRatio first = nextStepValue(index, up, v);
+    const float s1 = float(first.numerator) / float(first.denominator);
+    const float u = up ? v + s1 : v - s1;
+    const float pixelsPerStep = std::abs(dragSpan * (normalisedFromPlain(index, u) - start));
+    const float n = std::round(float(d) / (pixelsPerStep > 1.0f ? 3.0f * pixelsPerStep : 3.0f));
+    if (n == 0.0f || std::isnan(n))
+        return;
+    const bool stepUpward = horizontal ? n > 0.0f : n < 0.0f;
+    const StepRatio again = nextStepValue(index, stepUpward, v);
+    const float s = float(again.numerator) / float(again.denominator);
+    const float target = horizontal ? v + n * s : v - n * s;
+    if (target == v)
+        return;
+    anchorValue = setParameterFromPlainValue(false, target);
+    anchorPosition = e.getPosition();
+}
+
+float RivetNumberControl::applyDragDelta(int mode, float startValue, Point<float> delta)
+{
+    float x = description.isHorizontal ? startValue + delta.x / dragSpan : startValue - delta.y / dragSpan;
+    x = !(x > 0.0f) ? 0.0f : (!(x < 1.0f) ? 1.0f : x);
+    const float n = normalisedToPlain(int(parameterIndex), mode, x);
+    parameter->setValue(n);
+    parameter->sendValueChangedMessageToListeners(n);
+    return n;
+}
+
+void RivetNumberControl::updateMouseCursor()
+{
+    if (midiLearnActive.load())
+        setMouseCursor(MouseCursor::ParentCursor);
+    else
+        setMouseCursor(description.isHorizontal ? MouseCursor::LeftRightResizeCursor : MouseCursor::UpDownResizeCursor);
+}
+
+Rectangle<float> RivetNumberControl::updateValueText()
+{
+    painter->animations.at(0).setDuration(150.0f);
+    if (valueTextDirty.exchange(false))
+        return buildTextData();
+    return {};
+}
+
+// ---- painter
+
+RivetNumberControl::ControlPainter::ControlPainter(std::shared_ptr<const RivetParameterDescription> row,
+                                                   float displayedValue, Rectangle<float> box)
+    : Painter(7, row, displayedValue),
+      valueBox{box.getX(), box.getY(), box.getWidth(), box.getHeight()},
+      vertical(!row->isHorizontal),
+      shownFill(displayedValue)
+{
+}
+
+RivetNumberControl::ControlPainter::~ControlPainter() = default;
+
+void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Data& data)
+{
+    const float X = valueBox[0], Y = valueBox[1], W = valueBox[2], H = valueBox[3];
+    const uint32_t rgb = parameterColourFor(*description, data.theme) & 0x00FFFFFFu;
+    const RivetTextLine* text = data.textData != nullptr ? &data.textData->lines[0] : nullptr;
+    auto drawText = [canvas, text](float x, float y, float w, float h) {
+        if (text != nullptr)
+            drawTextLine(canvas, *text, x, y, w, h);
+    };
+
+    float f = data.displayedValue;
+    const auto& slot = animations.at(0);
+    if (slot.running.load() && slot.progress.load() != 1.0f)
+        f = f + slot.smoothingCoefficient.load() * (shownFill - f);
+    const float a = !(f > 0.0f) ? 0.0f : std::min(f, 1.0f);
+    shownFill = a;
+
+    SkPaint fill;
+    fill.setAntiAlias(true);
+    if (description->lookVariant == 11)
+    {
+        fill.setColor(rgb | 0xD9000000u);
+        canvas->drawRect(SkRect::MakeLTRB(X, Y + H / 2 + 4, X + a * W, Y + H / 2 + 10), fill);
+        drawText(X, Y + H / 2 - 16, W, 12);
+        return;
+    }
+
+    const float radius = description->cornerRadius;
+    canvas->clipRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(X, Y, W, H), radius, radius), SkClipOp::kIntersect, true);
+    if (description->lookVariant == 9)
+    {
+        drawText(X + 2, Y, W - 4, H);
+        return;
+    }
+
+    fill.setColor(rgb | 0x26000000u);
+    if (vertical)
+        canvas->drawRect(SkRect::MakeXYWH(X, Y + H * (1 - a), W, H), fill);
+    else
+        canvas->drawRect(SkRect::MakeLTRB(X, Y, X + a * W, Y + H), fill);
+
+    // The indicator never crosses the text: its padded rectangle is clipped out.
+    const int saved = canvas->getSaveCount();
+    canvas->save();
+    if (text != nullptr)
+    {
+        const SkRect b = textLineBounds(*text, X, Y, W, H);
+        const float g = vertical ? 3.0f : 2.0f;
+        canvas->clipRRect(SkRRect::MakeRectXY(SkRect::MakeLTRB(b.left() - 4, b.top() - g, b.right() + 4, b.bottom() + g),
+                                              2.0f, 2.0f),
+                          SkClipOp::kDifference, true);
+    }
+    const float r = 2.0f * std::sqrt(std::abs(1.0f - 2.0f * a)) + 2.0f;
+    SkPath indicator;
+    if (vertical)
+    {
+        const float L = Y + H * (1 - a);
+        indicator.addRect(SkRect::MakeLTRB(X, L - 0.5f, X + W, L + 0.5f));
+        indicator.addCircle(X + W / 2, L, r);
+        fill.setColor(rgb | 0xB2000000u);
+    }
+    else
+    {
+        const float R = X + a * W;
+        indicator.addRect(SkRect::MakeLTRB(R - 0.5f, Y, R + 0.5f, Y + H));
+        indicator.addCircle(R, Y + H / 2, r);
+        fill.setColor(rgb | 0xCC000000u);
+    }
+    canvas->drawPath(indicator, fill);
+    canvas->restoreToCount(saved);
+    drawText(X, Y, W, H);
+}
+
+} // namespace juce

@@ -1,0 +1,219 @@
+#include "ControlHarness.h"
+#include "PictureCompare.h"
+#include "../graphics/WindowManagerAtoms.h"
+
+#include <RivetControlClock.h>
+
+#include <SkCanvas.h>
+#include <SkSurface.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace juce
+{
+// JUCE's own step of its message loop on Linux (used by its modal loops, which this build leaves off).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace ControlHarness
+{
+
+void toleratePeersOfOtherPrograms(); // ControlHarnessX11.cpp
+
+FixtureProcessor::FixtureProcessor()
+{
+    for (int i = 0; i < 24; ++i)
+        addParameter(new RivetAudioParameter(i));
+    addListener(this);
+}
+
+FixtureProcessor::~FixtureProcessor() { removeListener(this); }
+
+RivetAudioParameter& FixtureProcessor::parameter(int index)
+{
+    return *static_cast<RivetAudioParameter*>(getParameters()[index]);
+}
+
+int FixtureProcessor::count(HostEvent::Kind kind, int index) const
+{
+    int n = 0;
+    for (const auto& e : events)
+        n += e.kind == kind && e.index == index ? 1 : 0;
+    return n;
+}
+
+float FixtureProcessor::lastValue(int index) const
+{
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+        if (it->kind == HostEvent::valueChanged && it->index == index)
+            return it->value;
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+void FixtureProcessor::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
+{
+    events.push_back({HostEvent::valueChanged, index, value});
+}
+
+void FixtureProcessor::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)
+{
+    events.push_back({HostEvent::gestureBegin, index, 0.0f});
+}
+
+void FixtureProcessor::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index)
+{
+    events.push_back({HostEvent::gestureEnd, index, 0.0f});
+}
+
+TestEditor::TestEditor(FixtureProcessor& processor) : juce::AudioProcessorEditor(processor)
+{
+    setWantsKeyboardFocus(true);
+    setSize(793, 402);
+}
+
+void TestEditor::mouseDown(const juce::MouseEvent&) { ++pressesReceived; }
+
+bool TestEditorWindow::available()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != 0 && xDisplayAvailable()
+           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+TestEditorWindow::TestEditorWindow(FixtureProcessor& processor) : editor(processor)
+{
+    toleratePeersOfOtherPrograms();
+    editor.setOpaque(true);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.toFront(true);
+    ensureFocused();
+    editor.grabKeyboardFocus();
+}
+
+TestEditorWindow::~TestEditorWindow()
+{
+    juce::ModifierKeys::currentModifiers = {};
+    editor.removeFromDesktop();
+}
+
+juce::ComponentPeer* TestEditorWindow::peer() const { return editor.getPeer(); }
+
+bool TestEditorWindow::ensureFocused()
+{
+    // The X server maps the window and hands it the focus asynchronously: run the message loop until
+    // it has (a few milliseconds on Xvfb).
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    while ((peer() == nullptr || !peer()->isFocused()) && juce::Time::getMillisecondCounter() < until)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        if (peer() != nullptr)
+            peer()->grabFocus();
+        juce::Thread::sleep(1);
+    }
+    return peer() != nullptr && peer()->isFocused();
+}
+
+void TestEditorWindow::focus(juce::Component& component)
+{
+    ensureFocused();
+    component.grabKeyboardFocus();
+}
+
+void TestEditorWindow::add(juce::Component& component, juce::Rectangle<int> bounds)
+{
+    editor.addAndMakeVisible(component);
+    component.setBounds(bounds);
+}
+
+void TestEditorWindow::setModifiers(juce::ModifierKeys keyboardModifiers)
+{
+    keyboard = keyboardModifiers.withoutMouseButtons();
+    juce::ModifierKeys::currentModifiers = keyboard;
+}
+
+namespace
+{
+void sendMouse(juce::ComponentPeer* peer, juce::Point<float> p, juce::ModifierKeys mods, int64_t t)
+{
+    // JUCE's mouse events take the keyboard modifiers from currentModifiers and the buttons from the
+    // event: both must say the same.
+    juce::ModifierKeys::currentModifiers = mods;
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods, juce::MouseInputSource::defaultPressure,
+                           juce::MouseInputSource::defaultOrientation, t);
+}
+} // namespace
+
+void TestEditorWindow::move(juce::Point<float> p, int64_t t) { sendMouse(peer(), p, keyboard, t); }
+
+void TestEditorWindow::press(juce::Point<float> p, int64_t t, bool right)
+{
+    ensureFocused();
+    sendMouse(peer(), p, keyboard, t - 1); // the pointer arrives first
+    sendMouse(peer(), p,
+              keyboard.withFlags(right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier), t);
+}
+
+void TestEditorWindow::drag(juce::Point<float> p, int64_t t, bool right)
+{
+    sendMouse(peer(), p,
+              keyboard.withFlags(right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier), t);
+}
+
+void TestEditorWindow::release(juce::Point<float> p, int64_t t) { sendMouse(peer(), p, keyboard, t); }
+
+void TestEditorWindow::click(juce::Point<float> p, int64_t t, bool right)
+{
+    press(p, t, right);
+    release(p, t + 1);
+}
+
+void TestEditorWindow::wheel(juce::Point<float> p, int64_t t, const juce::MouseWheelDetails& details)
+{
+    ensureFocused();
+    juce::ModifierKeys::currentModifiers = keyboard;
+    peer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, p, t, details);
+}
+
+bool TestEditorWindow::key(const juce::KeyPress& k)
+{
+    ensureFocused();
+    juce::ModifierKeys::currentModifiers = k.getModifiers();
+    return peer()->handleKeyPress(k);
+}
+
+bool TestEditorWindow::keyRelease() { return peer()->handleKeyUpOrDown(false); }
+
+ScopedTestClock::ScopedTestClock()
+{
+    juce::RivetControlClock::setForTesting([this] { return wallMs; }, [this] { return steady; });
+}
+
+ScopedTestClock::~ScopedTestClock() { juce::RivetControlClock::setForTesting({}, {}); }
+
+void ScopedTestClock::advance(int64_t ms)
+{
+    wallMs += ms;
+    steady += std::chrono::milliseconds(ms);
+}
+
+juce::Image renderPainter(juce::RivetSkiaComponent::PainterBase& painter, int width, int height, float scale,
+                          uint32_t background)
+{
+    const int w = int(std::ceil(float(width) * scale)), h = int(std::ceil(float(height) * scale));
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
+    sk_sp<SkSurface> surface =
+        SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
+    SkCanvas* canvas = surface->getCanvas();
+    canvas->clear(background);
+    canvas->scale(scale, scale);
+    painter.paint(canvas);
+    canvas->flush();
+    return PictureCompare::imageFromBGRA(pixels.data(), w, h, size_t(w) * 4);
+}
+
+} // namespace ControlHarness
