@@ -107,8 +107,11 @@ const char* buildId() { return rivetBuildIdText; }
 
 juce::String layoutName(int layoutIndex)
 {
-    return RivetAudioProcessor::layoutIndexToChannelSet(layoutIndex)
-        .getDescription()
+    const juce::AudioChannelSet set = RivetAudioProcessor::layoutIndexToChannelSet(layoutIndex);
+    // JUCE 7.0.5 tests for a discrete layout first, which an empty set passes: "Discrete #0".
+    if (set.isDisabled())
+        return "Disabled";
+    return set.getDescription()
         .replace("Quadraphonic", "Quad")
         .replace(" Surround", "");
 }

@@ -9,6 +9,8 @@
 // Threads: message thread (the parameters notify the host synchronously).
 #pragma once
 
+#include <TNWParameterTable.h>
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -18,7 +20,6 @@ class RivetAudioProcessor;
 
 namespace RivetPresetUrl
 {
-constexpr int parameterCount = 24;
 using PlainValues = std::array<float, parameterCount>;
 
 /// `value` in general notation with six significant digits ("0.5", "100", "-24", "12.3457",

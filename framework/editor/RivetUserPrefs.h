@@ -45,7 +45,7 @@ enum Tooltips : uint8_t { tooltipsDisabled = 0, tooltipsEnabled = 1 };
 enum HoverMarkers : uint8_t { hoverMarkersDisabled = 0, hoverMarkersEnabled = 1 };
 enum DarkMode : int { darkModeOff = 0, darkModeOn = 1, darkModeAuto = 2 };
 enum DoubleClickKeyEntry : int { keyEntrySingleClick = 0, keyEntryDoubleClick = 1 };
-enum Granularity : int { granularityStandard = 0, granularityCoarse = 1 };
+enum Granularity : int { controlGranularityStandard = 0, controlGranularityCoarse = 1 };
 enum GPUAcceleration : int { gpuReduced = 0, gpuEnabled = 1 };
 
 /// What menus and the diagnostics report read of any preference.
@@ -176,8 +176,8 @@ class GranularityPref final : public Pref<Granularity, int>
 public:
     std::string key() const override { return "Granularity"; }
     std::string displayName() const override { return "Control Granularity"; }
-    std::string valueName(Granularity v) const override { return v == granularityCoarse ? "Coarse" : "Standard"; }
-    Granularity defaultValue() const override { return granularityStandard; }
+    std::string valueName(Granularity v) const override { return v == controlGranularityCoarse ? "Coarse" : "Standard"; }
+    Granularity defaultValue() const override { return controlGranularityStandard; }
     Granularity fromStored(const int& s) const override;
     int toStored(Granularity v) const override { return int(v); }
 };
