@@ -5,14 +5,20 @@
 #pragma once
 
 #include "ControlHarness.h"
+#include "PictureCompare.h"
 #include "PresetTestProcessor.h"
 #include "PresetTestSupport.h"
 
 #include <RivetPresetController.h>
+#include <RivetSkiaComponent.h>
+
+#include <SkCanvas.h>
+#include <SkSurface.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,4 +118,43 @@ protected:
     ControlHarness::FixtureProcessor fixtureProcessor;
     std::unique_ptr<ControlHarness::TestEditorWindow> window;
 };
+} // namespace PresetBrowserFixture
+
+namespace PresetBrowserFixture
+{
+/// Paints a component tree of framework views as the render thread would: each view's painter in
+/// its own coordinates, clipped to its bounds, children over parents. Plain JUCE components only
+/// pass their position and clip on.
+inline void paintTree(juce::Component& c, SkCanvas* canvas)
+{
+    if (!c.isVisible())
+        return;
+    canvas->save();
+    canvas->translate(float(c.getX()), float(c.getY()));
+    canvas->clipRect(SkRect::MakeWH(float(c.getWidth()), float(c.getHeight())));
+    if (auto* view = dynamic_cast<juce::RivetSkiaComponent*>(&c))
+    {
+        view->scaffold->bounds = c.getBounds();
+        if (const auto painter = std::atomic_load(&view->scaffold->painter))
+            painter->paint(canvas);
+    }
+    for (int i = 0; i < c.getNumChildComponents(); ++i)
+        paintTree(*c.getChildComponent(i), canvas);
+    canvas->restore();
+}
+
+/// The tree under `root` (at the origin) at `scale` over `background`.
+inline juce::Image renderTree(juce::Component& root, float scale, uint32_t background)
+{
+    const int w = int(std::ceil(float(root.getWidth()) * scale)), h = int(std::ceil(float(root.getHeight()) * scale));
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
+    sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
+    SkCanvas* canvas = surface->getCanvas();
+    canvas->clear(background);
+    canvas->scale(scale, scale);
+    canvas->translate(float(-root.getX()), float(-root.getY()));
+    paintTree(root, canvas);
+    canvas->flush();
+    return PictureCompare::imageFromBGRA(pixels.data(), w, h, size_t(w) * 4);
+}
 } // namespace PresetBrowserFixture
