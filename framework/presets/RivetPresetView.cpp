@@ -28,15 +28,7 @@ RivetModalViewer::ModalSettings dialogRequest(int kind, const std::string& key)
 /// Index of the first record whose uuid is `key`; empty when none.
 TNWChecked<unsigned> firstWithKey(const RivetPresetController& controller, const std::string& key)
 {
-    TNWChecked<unsigned> found;
-    const juce::String k = juce::String::fromUTF8(key.c_str());
-    for (unsigned i = 0; i < controller.presets.size(); ++i)
-        if (controller.presets[i].uuid == k)
-        {
-            found = i;
-            break;
-        }
-    return found;
+    return controller.findPresetByKey(juce::String::fromUTF8(key.c_str()));
 }
 } // namespace
 

@@ -69,7 +69,7 @@ inline std::string userJson()
 
 class Fixture : public ::testing::Test
 {
-protected:
+public:
     PresetTestSupport::ScratchHome home;
     juce::File factory = home.folder.getChildFile("Bundle/Contents/Resources/RvPresets.json");
     juce::File user = home.userFile();
@@ -130,6 +130,9 @@ inline void paintTree(juce::Component& c, SkCanvas* canvas)
     if (!c.isVisible())
         return;
     canvas->save();
+    // Forms place their elements by translations.
+    const juce::AffineTransform t = c.getTransform();
+    canvas->translate(t.getTranslationX(), t.getTranslationY());
     canvas->translate(float(c.getX()), float(c.getY()));
     canvas->clipRect(SkRect::MakeWH(float(c.getWidth()), float(c.getHeight())));
     if (auto* view = dynamic_cast<juce::RivetSkiaComponent*>(&c))
