@@ -10,6 +10,14 @@
 // Step modes: 0 fine (Command), 1 standard, 2 coarse; Shift swaps standard and coarse, and the
 // "Control Granularity" setting chooses which of the two is the default.
 //
+// What a kind of control does when it overrides the base: mouseDown calls handleClickGesture first and
+// handles the press itself only when that returns false, normally calling handleModifierClick next;
+// mouseDrag calls updateDragAnchor and applies anchorValue plus the distance from anchorPosition
+// through applyDragDelta only when it returns false; mouseUp ends what its own press began and then
+// leaves the control as the base mouseUp does (it may call it); updateValueText takes and clears
+// valueTextDirty and rebuilds the text with buildTextData when it was set; animate calls the base
+// first and ORs its own activity into the result.
+//
 // Threads: everything here runs on the message thread. The render thread reads only the painter, the
 // published painter data, `displayedValue` and the atomics marked as such.
 #pragma once
@@ -185,7 +193,7 @@ public:
     /// Sets the value `startValue` plus a drag of `delta` pixels (mode's grid); returns the value set.
     virtual float applyDragDelta(int mode, float startValue, Point<float> delta);
 
-    // ---- pointer input for the kinds (Part of the slot contract)
+    // ---- pointer input the kinds call from their mouse handlers
     /// The whole base mouseDown; true when the press was consumed (the kind does nothing more).
     bool handleClickGesture(const MouseEvent& e);
     /// Alt-click reset and Alt+Shift sign flip; true when consumed.

@@ -383,3 +383,20 @@ TEST(FocusRingData, DefaultsNoRingAndFieldEquality)
     EXPECT_FALSE(withNaN == withNaN) << "floats compare as floats";
     EXPECT_TRUE(none == changed([](auto& d) { d.y = -0.0f; }));
 }
+
+TEST_F(ControlBase, KeysReachOnlyTheFocusedTarget)
+{
+    auto c = blank(20);
+    auto other = blank(19);
+    RivetKeyHandler& handler = *c;
+    EXPECT_FALSE(handler.isKeyTarget(nullptr));
+    EXPECT_FALSE(handler.isKeyTarget(other.get()));
+    EXPECT_TRUE(handler.isKeyTarget(c.get()));
+    c->popupOpen = true;
+    EXPECT_FALSE(handler.isKeyTarget(c.get())) << "nothing while the control's popup menu is open";
+    c->popupOpen = false;
+    // Not focused: the control leaves the key alone and nothing is held.
+    EXPECT_FALSE(handler.keyPressed(KeyPress(KeyPress::upKey), c.get()));
+    EXPECT_TRUE(c->heldKeys.empty());
+    EXPECT_FALSE(handler.keyPressed(KeyPress(KeyPress::upKey), other.get()));
+}

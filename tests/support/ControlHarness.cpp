@@ -22,12 +22,7 @@ namespace ControlHarness
 
 void toleratePeersOfOtherPrograms(); // ControlHarnessX11.cpp
 
-FixtureProcessor::FixtureProcessor()
-{
-    for (int i = 0; i < 24; ++i)
-        addParameter(new RivetAudioParameter(i));
-    addListener(this);
-}
+FixtureProcessor::FixtureProcessor() { addListener(this); }
 
 FixtureProcessor::~FixtureProcessor() { removeListener(this); }
 

@@ -6,6 +6,8 @@
 // Threads: message thread only (the tests run on it).
 #pragma once
 
+#include "../processor/PresetTestProcessor.h"
+
 #include <RivetAudioParameter.h>
 #include <RivetSkiaComponent.h>
 
@@ -35,7 +37,7 @@ struct HostEvent
 };
 
 /// A processor with the product's 24 parameters (index = position) that records host events.
-class FixtureProcessor : public juce::AudioProcessor, private juce::AudioProcessorListener
+class FixtureProcessor : public PresetTestProcessor, private juce::AudioProcessorListener
 {
 public:
     FixtureProcessor();
@@ -50,25 +52,6 @@ public:
     void clearEvents() { events.clear(); }
 
     std::vector<HostEvent> events;
-
-    // juce::AudioProcessor
-    const juce::String getName() const override { return "Fixture"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "Default"; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
 private:
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override;
