@@ -336,7 +336,9 @@ TEST_F(PresetDialogTest, Confirmations)
         // A request without its entries throws to a direct caller, before anything is written.
         const bool incomplete = std::string(c.name).find("without entry") != std::string::npos;
         if (incomplete)
+        {
             EXPECT_THROW(d->confirm(), std::runtime_error);
+        }
         else
             d->confirm();
         EXPECT_EQ(outcome.closes, c.closes);
@@ -344,7 +346,9 @@ TEST_F(PresetDialogTest, Confirmations)
         if (c.verify)
             c.verify(*this, outcome.dialogs);
         if (c.closes.empty() && d->statusLine != nullptr && c.typedName && c.typedName->empty())
-            EXPECT_EQ(d->statusLine->getHeight() > 18, true); // "Preset name is required" laid out
+        {
+            EXPECT_GT(d->statusLine->getHeight(), 18); // "Preset name is required" laid out
+        }
     }
 
     // Cancel: one level back, nothing written.
