@@ -216,8 +216,16 @@ TEST_F(PresetViewTest, ShowingReReadsTheFilesAndRebuildsOnce)
             {{"name", "Extra " + std::to_string(i)}, {"uuid", "x" + std::to_string(i)}, {"values", {{"2", 10}}}});
     PresetTestSupport::writeBytes(user, json.dump());
     processor->pluginState.setLastPresetRecorded("x11");
+    window->ensureFocused();
     view->setVisible(true);
     pump(100);
+    // The window's X focus may come and go on the shared display; when it comes back, JUCE gives
+    // the keyboard focus back to the component that had it last, which must be the new list.
+    for (int i = 0; i < 25 && !view->list->hasKeyboardFocus(false); ++i)
+    {
+        window->ensureFocused();
+        pump(20);
+    }
     EXPECT_EQ(view->refreshes, before + 2);
     EXPECT_EQ(currentUuid(), "x11");
     ASSERT_EQ(view->list->headers[0]->rows.size(), 15u);
