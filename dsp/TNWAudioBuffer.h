@@ -68,6 +68,11 @@ public:
     /// Samples per alignment unit of the active instruction-set class for T.
     static unsigned int alignmentUnit();
 
+    /// Rebinds a view of `source`'s channel count: channel i points at sample `offset` of channel i
+    /// of `source`, so a block part starting at `offset` is processed in place. The view keeps its
+    /// channel count and stride. Allocates nothing.
+    void pointIntoAt(TNWAudioBuffer& source, unsigned int offset) noexcept;
+
 private:
     void pointChannelsIntoStorage();
 

@@ -73,3 +73,9 @@ const std::vector<std::string>& alternateDisplayNames()
                                                 "K"};
     return names;
 }
+
+const std::vector<RivetHostMeter>& hostMeterList()
+{
+    static const std::vector<RivetHostMeter> meters{{"Gain Reduction", 2}};
+    return meters;
+}

@@ -33,3 +33,15 @@ const std::string& secondTextFontPath();
 const std::string& translationsPath();
 /// Six names from the longest to the shortest, "Tnw Halden Compressor 3" to "K".
 const std::vector<std::string>& alternateDisplayNames();
+
+/// A meter offered to hosts that show plug-in meters beside the track: its name and its kind, 0 to
+/// 5 in the order input, output, compressor/limiter gain reduction, expander/gate gain reduction,
+/// analysis, other.
+struct RivetHostMeter
+{
+    std::string name;
+    int kind = 0;
+};
+
+/// The product's host meters: one, "Gain Reduction" of kind 2.
+const std::vector<RivetHostMeter>& hostMeterList();

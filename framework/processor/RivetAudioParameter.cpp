@@ -33,6 +33,11 @@ long long roundedPosition(float v, std::size_t count) noexcept
 } // namespace
 
 RivetAudioParameter::RivetAudioParameter(int parameterIndex)
+    : RivetAudioParameter(parameterIndex, descriptionAt(parameterIndex).defaultValue)
+{
+}
+
+RivetAudioParameter::RivetAudioParameter(int parameterIndex, float plainDefault)
     : juce::AudioProcessorParameterWithID(
           juce::ParameterID(juce::String(parameterIndex), descriptionAt(parameterIndex).versionHint),
           juce::String::fromUTF8(descriptionAt(parameterIndex).name), attributesOf(descriptionAt(parameterIndex))),
@@ -41,7 +46,7 @@ RivetAudioParameter::RivetAudioParameter(int parameterIndex)
                                                                 : 1),
       excludedIntegers(descriptionAt(parameterIndex).disabledChoices),
       hasExcludedIntegers(!excludedIntegers.empty()),
-      defaultValue(descriptionAt(parameterIndex).defaultValue),
+      defaultValue(plainDefault),
       automatable(descriptionAt(parameterIndex).stepping != 2)
 {
     const float d = defaultValue.load();

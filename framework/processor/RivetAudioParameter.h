@@ -107,6 +107,9 @@ public:
     /// decimal index, the display name, no label, generic category, the description's version hint.
     /// Throws std::out_of_range "array::at" for another index.
     explicit RivetAudioParameter(int parameterIndex);
+    /// The same, but starting at and defaulting to plain value `plainDefault` (the processor takes
+    /// it from the default preset).
+    RivetAudioParameter(int parameterIndex, float plainDefault);
 
     // juce::AudioProcessorParameter
     float getValue() const override;

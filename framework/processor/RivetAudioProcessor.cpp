@@ -1,0 +1,407 @@
+// Construction, identity, teardown, preparation and bus layouts of the audio processor.
+#include "RivetAudioProcessor.h"
+
+#include "RivetChannelLayouts.h"
+#include "RivetLayoutChannelCounts.h"
+#include "RivetParameterDescription.h"
+#include "RivetProductInfo.h"
+#include "TNWParameterRules.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace
+{
+/// The product's supported main-bus pairs (input layout index, output layout index), in order.
+constexpr std::array<std::pair<int, int>, 3> supportedMainBusPairs{{{0, 0}, {0, 1}, {1, 1}}};
+
+constexpr int hqModeIndex = 16;
+
+const RivetParameterDescription& describe(int index)
+{
+    return parameterDescriptions().at(static_cast<std::size_t>(index));
+}
+
+/// The index's plain range end for a value at or beyond it.
+float limitToRange(int index, float plain)
+{
+    const TNWParameterSpec& spec = parameterSpecs.at(static_cast<std::size_t>(index));
+    if (plain <= spec.minValue)
+        return spec.minValue;
+    if (plain >= spec.maxValue)
+        return spec.maxValue;
+    return plain;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and teardown
+
+std::pair<int, int> RivetAudioProcessor::chooseDefaultLayoutIndices()
+{
+    const auto& counts = layoutChannelCounts();
+    std::pair<int, int> chosen{-1, -1};
+    int score = counts.at(-1) + counts.at(-1);
+    for (const auto& pair : supportedMainBusPairs)
+    {
+        const int pairScore = counts.at(pair.first) + counts.at(pair.second);
+        if (pairScore > score && pair.first < 2 && pair.second < 2)
+        {
+            chosen = pair;
+            score = pairScore;
+        }
+    }
+    return chosen;
+}
+
+juce::AudioProcessor::BusesProperties RivetAudioProcessor::makeBuses()
+{
+    // Each bus asks for the default pair on its own; the sidechain starts with the main input's set.
+    return BusesProperties()
+        .withInput("Input", layoutIndexToChannelSet(chooseDefaultLayoutIndices().first), true)
+        .withOutput("Output", layoutIndexToChannelSet(chooseDefaultLayoutIndices().second), true)
+        .withInput("Sidechain", layoutIndexToChannelSet(chooseDefaultLayoutIndices().first), true);
+}
+
+RivetAudioProcessor::RivetAudioProcessor() : RivetAudioProcessor(RivetDSPHostFactory(makePublicDSPHost)) {}
+
+RivetAudioProcessor::RivetAudioProcessor(RivetDSPHostFactory factory)
+    : juce::AudioProcessor(makeBuses()),
+      dspHostFactory(std::move(factory)),
+      parameterManager(*this, undoManager),
+      presetController(std::make_shared<RivetPresetController>(*this, pluginState)),
+      audioCpuUsage(std::make_shared<CPUUsage>()),
+      renderCpuUsage(std::make_shared<CPUUsage>())
+{
+    construct();
+}
+
+void RivetAudioProcessor::construct()
+{
+    // A block's changes live in a list reserved once, so that MIDI in an ordinary block does not
+    // allocate; only a block with more mapped messages than this grows it.
+    midiChanges.reserve(1024);
+    for (int k = 0; k < parameterCount; ++k)
+        momentaryParameters[std::size_t(k)] = describe(k).momentary == 1;
+
+    parameterManager.setPresetController(presetController);
+
+    presetController->presetChangeStarted.connect(&RivetParameterManager::beginPresetChange, &parameterManager);
+    presetController->presetChangeFinished.connect(&RivetParameterManager::endPresetChange, &parameterManager);
+    presetController->presetUuidChanged.connect(&RivetPluginState::setLastPresetRecorded, &pluginState);
+    presetController->presetsChanged.connect(&RivetAudioProcessor::updateParameterDefaults, this);
+    pluginState.stateRestored.connect(&RivetAudioProcessor::midiMapUpdated, this);
+
+    // Loading reaches the plug-in state through the connections above; it must not (and does not)
+    // emit presetsChanged, whose slot needs the parameters that do not exist yet.
+    presetController->addDefaultSources();
+
+    std::array<TNWChecked<float>, parameterCount> presetValues{};
+    if (presetController->defaultPresetIndex < presetController->presets.size())
+        presetValues = presetController->presets[presetController->defaultPresetIndex].values;
+
+    for (int k = 0; k < parameterCount; ++k)
+    {
+        float plainDefault = describe(k).defaultValue;
+        if (presetValues[std::size_t(k)].isValid())
+            plainDefault = limitToRange(k, plainFromNormalised(k, presetValues[std::size_t(k)].get()));
+        auto* parameter = new RivetAudioParameter(k, plainDefault);
+        parameters[std::size_t(k)] = parameter;
+        parameterUIs[std::size_t(k)] = parameter;
+        addParameter(parameter);
+    }
+
+    // Links (none in this product's table; kept generic for the framework's other products).
+    auto at = [this](int index) -> RivetAudioParameter& {
+        if (index < 0 || index >= parameterCount)
+            throw std::out_of_range("array::at");
+        return *parameters[std::size_t(index)];
+    };
+    for (int j = 0; j < parameterCount; ++j)
+    {
+        const RivetParameterDescription& d = describe(j);
+        if (!d.linkTargets.empty())
+        {
+            at(j).linkKind = RivetMetaParameter::linkGate;
+            for (const auto& [key, targets] : d.linkTargets)
+                for (int t : targets)
+                {
+                    at(key).links[t] = &at(t);
+                    at(t).active = at(j).getValue() == 0.0f;
+                }
+        }
+        else if (d.isLinkGroup)
+        {
+            at(j).linkKind = RivetMetaParameter::linkValueSource;
+            for (int t : d.linkGroup)
+                at(d.linkLeader).links[t] = &at(t);
+        }
+    }
+    for (int v = 0; v < parameterCount; ++v)
+    {
+        const RivetParameterDescription& d = describe(v);
+        if (d.customLinks.empty())
+            continue;
+        at(v).linkKind = RivetMetaParameter::linkToDSP;
+        for (int t : d.customLinks)
+            at(v).links[t] = &at(t);
+    }
+    for (RivetAudioParameter* p : parameters)
+        for (auto& [t, target] : p->links)
+            target->linkedFrom[p->index] = p;
+    for (RivetAudioParameter* p : parameters)
+        for (auto& [t, target] : p->links)
+            target->linkedParameterChanged(p->index);
+
+    // Host meter parameters exist only for AAX hosts, which this build has none of.
+    if (wrapperType == wrapperType_AAX)
+    {
+        const auto& meters = hostMeterList();
+        for (std::size_t i = 0; i < meters.size(); ++i)
+        {
+            const int kind = meters[i].kind;
+            const auto category = static_cast<juce::AudioProcessorParameter::Category>(
+                kind >= 0 && kind <= 5 ? 0x20000 + kind : 0x20005);
+            addParameter(new juce::AudioParameterFloat(
+                juce::ParameterID(juce::String(24 + int(i)), 0), juce::String(meters[i].name),
+                juce::NormalisableRange<float>(0.0f, 1.0f), 0.0f,
+                juce::AudioParameterFloatAttributes().withCategory(category)));
+        }
+    }
+}
+
+RivetAudioProcessor::~RivetAudioProcessor()
+{
+    // Members go in reverse declaration order: the MIDI map, then the asynchronous queue with its
+    // trigger thread (nothing queued runs any more), the managers and the preset controller, the
+    // rings, and the DSP host last.
+}
+
+void RivetAudioProcessor::updateParameterDefaults()
+{
+    std::array<TNWChecked<float>, parameterCount> presetValues{};
+    if (presetController->defaultPresetIndex < presetController->presets.size())
+        presetValues = presetController->presets[presetController->defaultPresetIndex].values;
+    for (int k = 0; k < parameterCount; ++k)
+    {
+        // Unlike at construction the mapped value is not limited to the range here.
+        const TNWChecked<float>& v = presetValues[std::size_t(k)];
+        parameters[std::size_t(k)]->defaultValue =
+            v.isValid() ? plainFromNormalised(k, v.get()) : describe(k).defaultValue;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity
+
+const juce::String RivetAudioProcessor::getName() const
+{
+    return juce::String::fromUTF8(productName().c_str());
+}
+
+juce::StringArray RivetAudioProcessor::getAlternateDisplayNames() const
+{
+    juce::StringArray names;
+    for (const std::string& name : alternateDisplayNames())
+        names.add(juce::String::fromUTF8(name.c_str()));
+    return names;
+}
+
+juce::String RivetAudioProcessor::getPageFileName() const
+{
+    return "DigiPageTable.xml";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layouts
+
+int RivetAudioProcessor::channelSetToLayoutIndex(const juce::AudioChannelSet& set)
+{
+    return RivetChannelLayout::channelSetToLayoutIndex(set);
+}
+
+juce::AudioChannelSet RivetAudioProcessor::layoutIndexToChannelSet(int index)
+{
+    return RivetChannelLayout::layoutIndexToChannelSet(index);
+}
+
+bool RivetAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const juce::AudioChannelSet in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.inputBuses[0];
+    const juce::AudioChannelSet out =
+        layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.outputBuses[0];
+    const juce::AudioChannelSet sidechain =
+        layouts.inputBuses.size() < 2 ? juce::AudioChannelSet() : layouts.inputBuses[1];
+
+    if (sidechain != in && channelSetToLayoutIndex(sidechain) != 0)
+        return false;
+    const std::pair<int, int> pair{channelSetToLayoutIndex(in), channelSetToLayoutIndex(out)};
+    if (std::find(supportedMainBusPairs.begin(), supportedMainBusPairs.end(), pair) == supportedMainBusPairs.end())
+        return false;
+    return !in.isDisabled() && !out.isDisabled() && !in.isDiscreteLayout() && !out.isDiscreteLayout();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preparation
+
+TNWAbstractDSP::HostConfig RivetAudioProcessor::makeHostConfig(double sampleRate, int maximumBlockSize) const
+{
+    TNWAbstractDSP::HostConfig config;
+    config.maxBlockSize = maximumBlockSize;
+    config.sampleRate = sampleRate;
+    if (getBusCount(true) > 0)
+        config.numInputChannels = getChannelCountOfBus(true, 0);
+    if (getBusCount(false) > 0)
+        config.numOutputChannels = getChannelCountOfBus(false, 0);
+    const BusesLayout layout = getBusesLayout();
+    if (getBusCount(true) >= 2)
+        config.numSidechainChannels = layout.getNumChannels(true, 1);
+    if (const auto* bus = getBus(true, 0))
+        config.inputLayoutIndex = channelSetToLayoutIndex(bus->getCurrentLayout());
+    if (const auto* bus = getBus(false, 0))
+        config.outputLayoutIndex = channelSetToLayoutIndex(bus->getCurrentLayout());
+    if (const auto* bus = getBus(true, 1))
+        config.sidechainLayoutIndex = channelSetToLayoutIndex(bus->getCurrentLayout());
+    if (const auto* bus = getBus(true, 0))
+        for (const auto type : bus->getCurrentLayout().getChannelTypes())
+            config.inputChannelTypes.push_back(static_cast<std::int32_t>(type));
+    const int wrapper = static_cast<int>(wrapperType);
+    config.wrapperType = wrapper >= 1 && wrapper <= 8 ? wrapper : 0;
+    return config;
+}
+
+void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const TNWAbstractDSP::HostConfig config = makeHostConfig(sampleRate, maximumExpectedSamplesPerBlock);
+
+    if (dspHost != nullptr && config == dspHost->getHostConfig())
+    {
+        dspHost->reset();
+        dspHost->setNonRealtime(isNonRealtime());
+        return;
+    }
+
+    try
+    {
+        std::shared_ptr<RivetDSPHost> host;
+        {
+            const std::lock_guard<std::mutex> lock(dspHostMutex);
+            const bool hqOn = parameters[hqModeIndex]->getValue() == 1.0f;
+            host = dspHostFactory(config, hqOn);
+            dspHost = host;
+        }
+        for (RivetAudioParameter* p : parameters)
+            p->dspHost = std::weak_ptr<RivetLinkedParameterHost>(host);
+
+        publishHostInfo();
+        host->dspChanged().connect(&RivetAudioProcessor::publishHostInfo, this);
+        setLatencySamples(host->getLatencySamples());
+        host->latencyChanged().connect(&RivetAudioProcessor::updateLatency, this);
+        host->latencyChanged().connect(&RivetAudioProcessor::publishHostInfo, this);
+        host->setNonRealtime(isNonRealtime());
+
+        const auto length = static_cast<unsigned int>(config.maxBlockSize);
+        stagingInput = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numInputChannels), length);
+        stagingOutput = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numOutputChannels), length);
+        stagingSidechain = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numSidechainChannels), length);
+        inputView = TNWAudioBuffer<float>(stagingInput, 0, stagingInput.numChannels());
+        outputView = TNWAudioBuffer<float>(stagingOutput, 0, stagingOutput.numChannels());
+        sidechainView = TNWAudioBuffer<float>(stagingSidechain, 0, stagingSidechain.numChannels());
+
+        applyLayoutRules(config);
+        preparationError.clear();
+        audioThreadFifo.drain(this);
+    }
+    catch (const std::exception& e)
+    {
+        // A rate the DSP host refuses, or no memory: no DSP host until a later preparation
+        // succeeds; blocks pass through untouched meanwhile.
+        {
+            const std::lock_guard<std::mutex> lock(dspHostMutex);
+            dspHost.reset();
+        }
+        preparationError = juce::String::fromUTF8(e.what());
+        setLatencySamples(0);
+        publishHostInfo();
+    }
+}
+
+void RivetAudioProcessor::applyLayoutRules(const TNWAbstractDSP::HostConfig& config)
+{
+    const int in = config.inputLayoutIndex;
+    const int out = config.outputLayoutIndex;
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        RivetAudioParameter* p = parameters[std::size_t(i)];
+        if (p == nullptr)
+            continue;
+        const RivetParameterDescription& d = describe(i);
+
+        const LayoutOverride* rule = nullptr;
+        for (const std::pair<int, int>& key : {std::pair{in, out}, std::pair{in, -1}, std::pair{-1, out}, std::pair{-1, -1}})
+            if (const auto found = d.layoutOverrides.find(key); found != d.layoutOverrides.end())
+            {
+                rule = &found->second;
+                break;
+            }
+
+        if (rule != nullptr && (rule->mode == 0 || rule->mode == 2))
+        {
+            // Also when an earlier rule holds it already: the value goes in past the enabled flag.
+            const float normalised = normalisedFromPlain(i, rule->value.get());
+            p->setValueInternal(normalised);
+            p->sendValueChangedMessageToListeners(normalised);
+            p->enabled = false;
+            p->layoutUnavailable = rule->mode == 2;
+        }
+        else
+        {
+            if (!p->enabled || !p->active)
+            {
+                p->enabled = true;
+                const float normalised = p->getDefaultValue();
+                p->setValue(normalised);
+                p->sendValueChangedMessageToListeners(normalised);
+            }
+            if (rule != nullptr)
+                p->layoutUnavailable = false;
+        }
+
+        p->excludedValues.clear();
+        const std::pair<std::int32_t, std::int32_t> counts{config.numInputChannels, config.numOutputChannels};
+        for (const auto& [value, pairs] : d.valueAvailability)
+            if (std::find(pairs.begin(), pairs.end(), counts) == pairs.end())
+                p->excludedValues.insert(static_cast<float>(value));
+    }
+}
+
+void RivetAudioProcessor::publishHostInfo()
+{
+    AudioParamsForUI info;
+    if (const RivetDSPHost* host = dspHost.get())
+    {
+        const RivetDSPHost::ActiveDSPInfo active = host->getActiveDSPInfo();
+        if (active.present)
+        {
+            const TNWAbstractDSP::HostConfig& config = host->getHostConfig();
+            info.dspBlockSize = active.blockSize;
+            info.hostBlockSize = config.maxBlockSize;
+            info.dspSampleRate = active.sampleRate;
+            info.hostSampleRate = config.sampleRate;
+            info.numInputChannels = config.numInputChannels;
+            info.numOutputChannels = config.numOutputChannels;
+            info.latencySamples = host->getLatencySamples();
+            info.inputLayoutIndex = config.inputLayoutIndex;
+            info.outputLayoutIndex = config.outputLayoutIndex;
+            info.meterMessaging = active.meterMessaging;
+        }
+    }
+    timerHostInfo.publish(info);
+    renderHostInfo.publish(info);
+}
+
+void RivetAudioProcessor::updateLatency()
+{
+    if (dspHost != nullptr)
+        setLatencySamples(dspHost->getLatencySamples());
+}

@@ -1,0 +1,262 @@
+// RivetAudioProcessor: the plug-in instance the host creates, prepares and calls for every audio
+// block. It owns the buses, the 24 host-visible parameters, the plug-in state, the undo and
+// parameter managers, the preset controller, the rings that carry work between its threads and,
+// from the first preparation on, the DSP host that runs the signal chain.
+//
+// Per block it runs the work queued for the audio thread, turns learned MIDI messages into
+// parameter changes at their sample positions, reads the host's transport, splits the block at
+// the positions of the changes, hands every parameter value and the transport to the DSP host at
+// the start of each part, lets it process the part and measures the load. MIDI learn turns the
+// next unmapped message into a mapping of the control under the editor's focus.
+//
+// The DSP host is reached only through RivetDSPHost, built by the factory given at construction;
+// the plug-in always uses makePublicDSPHost.
+//
+// Threads: construction, teardown, preparation, layouts, host state and the slots of the
+// managers' signals on the message thread; processBlock on the audio thread (lock-free and
+// allocation-free unless MIDI changes parameters, a mapping is learned, or the trigger of the
+// asynchronous queue is busy); reset on the host's calling thread, never during a block.
+#pragma once
+
+#include "LockFreeAsyncUpdateQueue.h"
+#include "LockFreeFunctionFifo.h"
+#include "RivetAudioParameter.h"
+#include "RivetDSPHost.h"
+#include "RivetHostInfoHandOver.h"
+#include "RivetMidiMap.h"
+#include "RivetParameterManager.h"
+#include "RivetPluginState.h"
+#include "RivetPresetController.h"
+#include "RivetSignals.h"
+#include "RivetUndoManager.h"
+#include "TNWAudioBuffer.h"
+#include "TNWChecked.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class MeterMessaging;
+class RvDrawingJSON;
+
+/// What the processor tells its editor through the editor rings. The editor implements it and
+/// drains the rings with itself.
+class RivetProcessorEditorEvents
+{
+public:
+    virtual ~RivetProcessorEditorEvents() = default;
+    /// Render thread: the host's transport started (true) or stopped.
+    virtual void hostPlayingChanged(bool playing) = 0;
+    /// Timer (message thread): the host's position in quarter notes and its tempo, BPM.
+    virtual void hostPositionForTimer(double ppqPosition, double bpm) = 0;
+    /// Render thread: the same.
+    virtual void hostPositionForRender(double ppqPosition, double bpm) = 0;
+    /// Render thread: the processor was reset.
+    virtual void processorReset() = 0;
+};
+
+class RivetAudioProcessor : public juce::AudioProcessor, public RivetSignals::Trackable
+{
+public:
+    using RivetPluginState = ::RivetPluginState;
+    using LockFreeAsyncUpdateQueue = ::LockFreeAsyncUpdateQueue;
+    using MidiMessageType = ::MidiMessageType;
+    using EditorFifo = LockFreeFunctionFifo<RivetProcessorEditorEvents>;
+
+    /// The audio configuration the editor reads.
+    struct AudioParamsForUI
+    {
+        std::int32_t dspBlockSize = 0;
+        std::int32_t hostBlockSize = 0;
+        double dspSampleRate = 0.0;
+        double hostSampleRate = 0.0;
+        std::int32_t numInputChannels = 0;
+        std::int32_t numOutputChannels = 0;
+        std::int32_t latencySamples = 0;
+        std::int32_t inputLayoutIndex = -1;
+        std::int32_t outputLayoutIndex = -1;
+        std::weak_ptr<MeterMessaging> meterMessaging;
+    };
+
+    /// A running mean of the processing time per pass in percent of real time.
+    struct CPUUsage
+    {
+        /// Written by the reader (the editor): measure while set.
+        std::atomic<bool> enabled{false};
+        /// The published mean; -1 until the first measurement. A reader writes -1 to restart.
+        std::atomic<float> load{-1.0f};
+        bool measuring = false;
+        std::chrono::steady_clock::time_point startTime{};
+        std::int64_t count = 0;
+        double mean = 0.0;
+        double meanCopy = 0.0;
+        double m2 = 0.0;
+        double m2Copy = 0.0;
+    };
+
+    /// 1 from processBlock, 0 from processBlockBypassed.
+    enum BypassState : int
+    {
+        bypassed = 0,
+        processing = 1
+    };
+
+    /// One decoded MIDI message.
+    struct MidiEvent
+    {
+        std::int32_t samplePosition = 0;
+        MidiMessageType type = MidiMessageType(3);
+        std::int32_t number = 0;
+        float value = 0.0f;
+        bool noteOn = false;
+        bool isNote = false;
+    };
+
+    /// A parameter change from MIDI at a sample position of the block.
+    struct PositionedChange
+    {
+        std::int32_t position = 0;
+        float normalisedValue = 0.0f;
+        std::int32_t parameterIndex = 0;
+    };
+
+    /// The change list of a block: ordered by position, and by arrival within a position.
+    using ChangeList = std::vector<PositionedChange>;
+
+    /// The plug-in's processor, with the product's DSP host.
+    RivetAudioProcessor();
+    /// A processor whose DSP hosts come from `factory` (tests).
+    explicit RivetAudioProcessor(RivetDSPHostFactory factory);
+    ~RivetAudioProcessor() override;
+
+    // Identity.
+    const juce::String getName() const override;
+    juce::StringArray getAlternateDisplayNames() const override;
+    /// The page-table file an AAX host asks for.
+    juce::String getPageFileName() const;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    CurveData getResponseCurve(CurveData::Type) const override { return {}; }
+    /// False until the editor exists.
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+
+    // Preparation and layouts.
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    /// The host configuration of the current buses for a rate and a maximum block size.
+    TNWAbstractDSP::HostConfig makeHostConfig(double sampleRate, int maximumBlockSize) const;
+    /// Publishes the current configuration to both editor hand-overs. Any thread that prepares or swaps.
+    void publishHostInfo();
+    /// Reports the DSP host's latency to the host.
+    void updateLatency();
+
+    static int channelSetToLayoutIndex(const juce::AudioChannelSet& set);
+    static juce::AudioChannelSet layoutIndexToChannelSet(int index);
+    /// The default main-bus pair (input layout index, output layout index): (1, 1).
+    static std::pair<int, int> chooseDefaultLayoutIndices();
+
+    // Blocks.
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, BypassState state);
+    void reset() override;
+
+    // MIDI.
+    /// Decodes one message of a block of `numSamples` samples at `position`.
+    static MidiEvent decodeMidi(const juce::uint8* data, int numBytes, int position, int numSamples) noexcept;
+    /// Turns a mapped event into a change in `changes`; false when the event maps to nothing or
+    /// to a value the parameter does not take.
+    bool applyMappedMidi(const MidiEvent& event, ChangeList& changes, const RivetMidiMap& map);
+
+    // Host state.
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    /// Slot of the plug-in state's restore: hands the restored map to the audio thread.
+    void midiMapUpdated();
+
+    /// Slot of the preset controller's default change: recomputes every parameter's default.
+    void updateParameterDefaults();
+
+    /// The DSP host, or none before the first successful preparation.
+    std::shared_ptr<RivetDSPHost> getDSPHost() const { return dspHost; }
+    /// Why the latest preparation built no DSP host; empty after a successful one.
+    juce::String getPreparationError() const { return preparationError; }
+
+private:
+    static BusesProperties makeBuses();
+    void construct();
+    void applyLayoutRules(const TNWAbstractDSP::HostConfig& config);
+    void updateHostData();
+    /// Decodes and maps the block's MIDI into `midiChanges`, learning when armed.
+    void mapMidi(juce::MidiBuffer& midi, int numSamples);
+    /// Reads every parameter into currentValues / latchedValues (block step 10.3).
+    void pollParameters() noexcept;
+    /// Hands the polled values to the DSP host (block step 10.6).
+    void handParametersOver(RivetDSPHost& host) noexcept;
+    float snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept;
+    void announceMidiChanges();
+
+    RivetDSPHostFactory dspHostFactory;
+    juce::String preparationError;
+    /// The description's momentary flag by index (Reset Meters).
+    std::array<bool, parameterCount> momentaryParameters{};
+
+public:
+    std::shared_ptr<RivetDSPHost> dspHost;
+    std::mutex dspHostMutex;
+    /// The MIDI map changed (learned or restored).
+    RivetSignals::Signal<void()> midiMapChanged;
+    EditorFifo editorTimerFifo{true};
+    EditorFifo editorRenderFifo{true};
+    LockFreeFunctionFifo<RivetAudioProcessor> audioThreadFifo{false};
+    RivetHostInfoHandOver<AudioParamsForUI> timerHostInfo;
+    RivetHostInfoHandOver<AudioParamsForUI> renderHostInfo;
+    TNWAudioBuffer<float> stagingInput, stagingOutput, inputView, outputView, stagingSidechain, sidechainView;
+    std::array<RivetAudioParameter*, parameterCount> parameters{};
+    std::array<RivetAudioParameterUI*, parameterCount> parameterUIs{};
+    RivetPluginState pluginState;
+    RivetUndoManager undoManager;
+    RivetParameterManager parameterManager;
+    std::shared_ptr<RivetPresetController> presetController;
+    /// The parsed drawing description, held from the first editor on.
+    std::unique_ptr<std::shared_ptr<RvDrawingJSON>> drawingDocument;
+    std::once_flag drawingDocumentOnce;
+    std::shared_ptr<CPUUsage> audioCpuUsage;
+    std::shared_ptr<CPUUsage> renderCpuUsage;
+    TNWChecked<bool> hostIsPlaying;
+    TNWChecked<double> hostBpm;
+    TNWChecked<std::int32_t> hostFrameRate;
+    TNWChecked<double> hostTimeInSeconds;
+    TNWChecked<double> hostPpqPosition;
+    std::array<TNWChecked<float>, parameterCount> currentValues{};
+    std::array<TNWChecked<float>, parameterCount> latchedValues{};
+    TNWChecked<int> bypassState;
+    /// This block's MIDI changes (reserved at construction).
+    ChangeList midiChanges;
+    /// Parameters MIDI changed in this block.
+    std::array<bool, parameterCount> midiChangedParameters{};
+    LockFreeAsyncUpdateQueue asyncUpdateQueue;
+    std::atomic<bool> midiLearnActive{false};
+    std::atomic<std::int32_t> midiLearnTarget{-1};
+    RivetMidiMap audioMidiMap;
+};
+
+/// The frame-rate code of a host frame rate (0 for a base rate outside the table).
+std::int32_t frameRateCode(const juce::AudioPlayHead::FrameRate& rate) noexcept;

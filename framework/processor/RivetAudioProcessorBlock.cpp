@@ -1,0 +1,443 @@
+// Block processing, reset and MIDI learn of the audio processor.
+#include "RivetAudioProcessor.h"
+
+#include "RivetParameterValues.h"
+#include "TNWParameterRules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace
+{
+template <typename T>
+void clearChecked(TNWChecked<T>& value) noexcept
+{
+    value = TNWChecked<T>();
+}
+} // namespace
+
+std::int32_t frameRateCode(const juce::AudioPlayHead::FrameRate& rate) noexcept
+{
+    const bool pullDown = rate.isPullDown();
+    const bool drop = rate.isDrop();
+    switch (rate.getBaseRate())
+    {
+        case 24: return pullDown ? 1 : 2;
+        case 25: return 3;
+        case 30: return pullDown ? (drop ? 5 : 4) : (drop ? 7 : 6);
+        case 48: return pullDown ? 8 : 9;
+        case 50: return 10;
+        case 60: return pullDown ? (drop ? 12 : 11) : (drop ? 14 : 13);
+        case 100: return 15;
+        case 120: return pullDown ? (drop ? 17 : 16) : (drop ? 19 : 18);
+        default: return 0;
+    }
+}
+
+void RivetAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockInternal(buffer, midi, processing);
+}
+
+void RivetAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockInternal(buffer, midi, bypassed);
+}
+
+void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                               BypassState state)
+{
+    audioThreadFifo.drain(this);
+
+    // Read without the mutex: preparation never runs while a block does.
+    RivetDSPHost* host = dspHost.get();
+    if (host == nullptr)
+        return;
+
+    const int n = buffer.getNumSamples();
+    mapMidi(midi, n);
+
+    bypassState = static_cast<int>(state);
+    clearChecked(hostIsPlaying);
+    clearChecked(hostBpm);
+    clearChecked(hostFrameRate);
+    clearChecked(hostTimeInSeconds);
+    clearChecked(hostPpqPosition);
+    updateHostData();
+
+    const TNWAbstractDSP::HostConfig& config = host->getHostConfig();
+    const int maxBlock = config.maxBlockSize;
+    if (n > 0 && maxBlock > 0)
+    {
+        CPUUsage& cpu = *audioCpuUsage;
+        if (cpu.enabled.load(std::memory_order_relaxed))
+        {
+            if (cpu.load.load(std::memory_order_relaxed) == -1.0f)
+                cpu.count = 0;
+            cpu.startTime = std::chrono::steady_clock::now();
+            cpu.measuring = true;
+        }
+
+        const double rate = config.sampleRate;
+        const TNWChecked<double> blockTime = hostTimeInSeconds;
+        const TNWChecked<double> blockPpq = hostPpqPosition;
+
+        const int bufferChannels = buffer.getNumChannels();
+        const int numIn = static_cast<int>(stagingInput.numChannels());
+        const int numOut = static_cast<int>(stagingOutput.numChannels());
+        const int numSidechain = static_cast<int>(stagingSidechain.numChannels());
+        // A host buffer with fewer channels than prepared is never read beyond its end: missing
+        // main inputs are silence, a missing sidechain is absent.
+        const bool sidechainPresent = getBusCount(true) >= 2 && getBus(true, 1) != nullptr && numSidechain > 0
+                                      && numIn + numSidechain <= bufferChannels;
+
+        // A block longer than the prepared maximum (outside the host contract, but some wrappers
+        // pass one on) runs as consecutive chunks that fit the staging buffers.
+        std::size_t nextChange = 0;
+        for (int chunkStart = 0; chunkStart < n; chunkStart += maxBlock)
+        {
+            const int length = std::min(maxBlock, n - chunkStart);
+            const std::size_t bytes = std::size_t(length) * sizeof(float);
+            for (int c = 0; c < numIn; ++c)
+            {
+                float* destination = stagingInput.channel(unsigned(c));
+                if (c < bufferChannels)
+                    std::memcpy(destination, buffer.getReadPointer(c, chunkStart), bytes);
+                else
+                    std::memset(destination, 0, bytes);
+            }
+            if (sidechainPresent)
+                for (int c = 0; c < numSidechain; ++c)
+                    std::memcpy(stagingSidechain.channel(unsigned(c)), buffer.getReadPointer(numIn + c, chunkStart),
+                                bytes);
+
+            int s = 0;
+            while (s < length)
+            {
+                const int blockPosition = chunkStart + s;
+                inputView.pointIntoAt(stagingInput, unsigned(s));
+                outputView.pointIntoAt(stagingOutput, unsigned(s));
+                sidechainView.pointIntoAt(stagingSidechain, unsigned(s));
+
+                while (nextChange < midiChanges.size() && midiChanges[nextChange].position == blockPosition)
+                {
+                    const PositionedChange& change = midiChanges[nextChange++];
+                    parameters[std::size_t(change.parameterIndex)]->setValue(change.normalisedValue);
+                }
+                const int end = nextChange < midiChanges.size()
+                                    ? std::min(length, midiChanges[nextChange].position - chunkStart)
+                                    : length;
+
+                pollParameters();
+
+                if (!bypassState.isValid())
+                    throw std::runtime_error("TNWChecked: value not valid");
+                if (bypassState.get() == bypassed)
+                {
+                    // Master On/Off goes out as off for every part of a bypassed block.
+                    clearChecked(latchedValues[0]);
+                    currentValues[0] = 0.0f;
+                }
+
+                if (blockPosition > 0)
+                {
+                    const double offset = double(blockPosition) / rate;
+                    if (blockTime.isValid())
+                        hostTimeInSeconds = blockTime.get() + offset;
+                    if (blockPpq.isValid() && hostBpm.isValid())
+                        hostPpqPosition = blockPpq.get() + offset * hostBpm.get() / 60.0;
+                    clearChecked(hostFrameRate);
+                    clearChecked(hostIsPlaying);
+                }
+                if (hostTimeInSeconds.isValid())
+                    host->setTimeInSeconds(hostTimeInSeconds.get());
+                if (hostPpqPosition.isValid() && hostBpm.isValid())
+                    host->setPpqPositionAndBpm(hostPpqPosition.get(), hostBpm.get());
+                if (hostFrameRate.isValid())
+                    host->setFrameRate(hostFrameRate.get());
+                if (hostIsPlaying.isValid())
+                    host->setIsPlaying(hostIsPlaying.get());
+
+                handParametersOver(*host);
+
+                if (end > s)
+                    host->processBlock(inputView, outputView, sidechainPresent ? &sidechainView : nullptr,
+                                       unsigned(end - s), sidechainPresent);
+                s = end;
+            }
+
+            for (int c = 0; c < numOut && c < bufferChannels; ++c)
+                std::memcpy(buffer.getWritePointer(c, chunkStart), stagingOutput.channel(unsigned(c)), bytes);
+        }
+
+        if (cpu.measuring)
+        {
+            cpu.measuring = false;
+            const auto elapsed = std::chrono::steady_clock::now() - cpu.startTime;
+            const double nanoseconds = double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+            const double x = nanoseconds * 1e-6 / double(n) * rate * 0.1;
+            ++cpu.count;
+            if (cpu.count == 1)
+            {
+                cpu.mean = x;
+                cpu.m2 = 0.0;
+            }
+            else
+            {
+                const double delta = x - cpu.mean;
+                cpu.mean += delta / double(cpu.count);
+                cpu.m2 += (x - cpu.mean) * delta;
+                cpu.m2Copy = cpu.m2;
+            }
+            cpu.meanCopy = cpu.mean;
+            cpu.load.store(static_cast<float>(cpu.mean), std::memory_order_relaxed);
+        }
+    }
+
+    if (wrapperType == wrapperType_AAX)
+    {
+        const std::vector<float>& meters = host->getHostMeterValues();
+        const auto& hostParameters = getParameters();
+        for (std::size_t k = 0; k < meters.size(); ++k)
+        {
+            const int position = 24 + int(k);
+            if (position >= hostParameters.size())
+                break;
+            const float value = parameters[0]->getValue() == 0.0f ? 0.0f : std::clamp(meters[k], 0.0f, 1.0f);
+            hostParameters[position]->setValue(value);
+            hostParameters[position]->sendValueChangedMessageToListeners(value);
+        }
+    }
+
+    bool anyMidiChange = false;
+    for (int i = 0; i < parameterCount; ++i)
+        if (midiChangedParameters[std::size_t(i)])
+        {
+            parameters[std::size_t(i)]->midiChangePending = true;
+            anyMidiChange = true;
+        }
+    if (anyMidiChange)
+        asyncUpdateQueue.push([this](LockFreeAsyncUpdateQueue*) { announceMidiChanges(); });
+}
+
+void RivetAudioProcessor::announceMidiChanges()
+{
+    for (RivetAudioParameter* p : parameters)
+        if (p->midiChangePending.exchange(false))
+        {
+            p->beginChangeGestureFrom(2);
+            p->endChangeGestureFrom(2);
+            p->sendValueChangedMessageToListeners(p->getValue());
+        }
+}
+
+void RivetAudioProcessor::updateHostData()
+{
+    juce::AudioPlayHead* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (!position.hasValue())
+        return;
+
+    const bool playing = position->getIsPlaying();
+    hostIsPlaying = playing;
+    if (playing != dspHost->isPlaying())
+        editorRenderFifo.push([playing](RivetProcessorEditorEvents* editor) { editor->hostPlayingChanged(playing); });
+    if (const auto frameRate = position->getFrameRate())
+        hostFrameRate = frameRateCode(*frameRate);
+    if (const auto seconds = position->getTimeInSeconds())
+        hostTimeInSeconds = *seconds;
+    const auto bpm = position->getBpm();
+    const auto ppq = position->getPpqPosition();
+    if (bpm.hasValue() && ppq.hasValue())
+    {
+        hostPpqPosition = *ppq;
+        hostBpm = *bpm;
+        // Two plain doubles: small enough for std::function to keep in place, without allocating.
+        const double q = *ppq;
+        const double t = *bpm;
+        editorTimerFifo.push([q, t](RivetProcessorEditorEvents* editor) { editor->hostPositionForTimer(q, t); });
+        editorRenderFifo.push([q, t](RivetProcessorEditorEvents* editor) { editor->hostPositionForRender(q, t); });
+    }
+}
+
+float RivetAudioProcessor::snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept
+{
+    const RivetFloatPair cached = parameter.snapCache.load();
+    if (cached.first == plain)
+        return cached.second;
+    const float snapped = snapToDisplayPrecision(parameter.index, plain);
+    parameter.snapCache.store({plain, snapped});
+    return snapped;
+}
+
+void RivetAudioProcessor::pollParameters() noexcept
+{
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        RivetAudioParameter& p = *parameters[std::size_t(i)];
+        if (momentaryParameters[std::size_t(i)])
+        {
+            // The value before the latest change goes out once, so a press between two blocks is
+            // not lost.
+            const float previous = p.previousValue.exchange(p.currentValue.load());
+            latchedValues[std::size_t(i)] = snappedThroughCache(p, previous);
+        }
+        else
+        {
+            clearChecked(latchedValues[std::size_t(i)]);
+        }
+        currentValues[std::size_t(i)] = snappedThroughCache(p, p.currentValue.load());
+    }
+}
+
+void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
+{
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        TNWChecked<float>& latched = latchedValues[std::size_t(i)];
+        TNWChecked<float>& current = currentValues[std::size_t(i)];
+        if (latched.isValid() && current.isValid() && latched.get() != current.get())
+            host.setParameter(i, latched.get());
+        if (current.isValid())
+            host.setParameter(i, current.get());
+        clearChecked(latched);
+        clearChecked(current);
+    }
+}
+
+void RivetAudioProcessor::reset()
+{
+    if (RivetDSPHost* host = dspHost.get())
+    {
+        pollParameters();
+        // Master On/Off is not handed over by a reset.
+        clearChecked(latchedValues[0]);
+        clearChecked(currentValues[0]);
+        handParametersOver(*host);
+        host->reset();
+    }
+    if (editorRenderFifo.consumerSeen.load(std::memory_order_acquire))
+        editorRenderFifo.push([](RivetProcessorEditorEvents* editor) { editor->processorReset(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIDI
+
+RivetAudioProcessor::MidiEvent RivetAudioProcessor::decodeMidi(const juce::uint8* data, int numBytes, int position,
+                                                               int numSamples) noexcept
+{
+    MidiEvent event;
+    event.samplePosition = std::clamp(position, 0, std::max(0, numSamples - 1));
+    // A status byte whose data bytes are missing is no message we can map.
+    if (data == nullptr || numBytes < 3)
+        return event;
+
+    const int status = data[0];
+    const int d1 = data[1];
+    const int d2 = data[2];
+    auto fraction = [](int v) { return std::clamp(float(v) / 127.0f, 0.0f, 1.0f); };
+    if ((status & 0xF0) == 0xE0)
+    {
+        event.type = MidiMessageType::pitchBend;
+        event.number = -1;
+        event.value = std::clamp(float(d2 * 128 + d1) / 16383.0f, 0.0f, 1.0f);
+    }
+    else if ((status & 0xF0) == 0xB0)
+    {
+        event.type = MidiMessageType::controlChange;
+        event.number = d1;
+        event.value = fraction(d2);
+    }
+    else if ((status & 0xE0) == 0x80)
+    {
+        event.type = MidiMessageType::note;
+        event.number = d1;
+        event.value = fraction(d2);
+        event.isNote = true;
+        event.noteOn = (status & 0xF0) == 0x90 && d2 != 0;
+    }
+    else if ((status & 0xF0) == 0xA0)
+    {
+        event.type = MidiMessageType::note;
+        event.number = d1;
+        event.value = fraction(d2);
+    }
+    return event;
+}
+
+bool RivetAudioProcessor::applyMappedMidi(const MidiEvent& event, ChangeList& changes, const RivetMidiMap& map)
+{
+    // Restored maps are not checked: an entry of another kind of message or for a parameter index
+    // outside the table maps nothing.
+    if (static_cast<int>(event.type) < 0 || static_cast<int>(event.type) > 2)
+        return false;
+    const auto found = map.find({event.type, event.number});
+    if (found == map.end())
+        return false;
+    const int p = found->second;
+    if (p < 0 || p >= parameterCount)
+        return false;
+    RivetAudioParameter& parameter = *parameters[std::size_t(p)];
+
+    float plain = 0.0f;
+    bool applies = true;
+    if (event.type == MidiMessageType::note && parameter.getNumSteps() == 2)
+    {
+        plain = event.noteOn ? 1.0f : 0.0f;
+        applies = event.isNote;
+    }
+    else if (event.isNote && !event.noteOn)
+    {
+        plain = 0.0f;
+    }
+    else
+    {
+        plain = snapToDisplayPrecision(p, plainFromNormalised(p, event.value));
+    }
+
+    if (!parameter.isValueAllowed(plain))
+        return false;
+    const float normalised = normalisedFromPlain(p, plain);
+    if (!applies)
+        return false;
+
+    const auto at = std::upper_bound(changes.begin(), changes.end(), event.samplePosition,
+                                     [](int position, const PositionedChange& c) { return position < c.position; });
+    changes.insert(at, PositionedChange{event.samplePosition, normalised, p});
+    midiChangedParameters[std::size_t(p)] = true;
+    return true;
+}
+
+void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
+{
+    midiChanges.clear();
+    midiChangedParameters.fill(false);
+
+    const bool learning = midiLearnActive.load();
+    const int target = midiLearnTarget.load();
+    bool hasCandidate = false;
+    MidiEvent candidate;
+    for (const juce::MidiMessageMetadata message : midi)
+    {
+        const MidiEvent event = decodeMidi(message.data, message.numBytes, message.samplePosition, numSamples);
+        if (!applyMappedMidi(event, midiChanges, audioMidiMap) && learning && target != -1)
+        {
+            candidate = event;
+            hasCandidate = true;
+        }
+    }
+
+    // HQ Mode (16) cannot be learned; a target outside the table learns nothing.
+    if (!hasCandidate || candidate.type == MidiMessageType(3) || target == 16 || target < 0 || target >= parameterCount)
+        return;
+
+    audioMidiMap[{candidate.type, candidate.number}] = target;
+    asyncUpdateQueue.push([this, map = audioMidiMap](LockFreeAsyncUpdateQueue*) {
+        pluginState.setMidiMap(map);
+        midiMapChanged.emit();
+    });
+    applyMappedMidi(candidate, midiChanges, audioMidiMap);
+}

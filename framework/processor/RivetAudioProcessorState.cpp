@@ -1,0 +1,70 @@
+// The host state of the audio processor: the parameters' normalised values and a copy of the
+// plug-in state's element, in one XML document wrapped by JUCE's binary form.
+#include "RivetAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* rootTag = "MYPLUGINSETTINGS";
+constexpr const char* pluginStateTag = "PluginState";
+constexpr const char* instantiationVersion = "InstantiationVersion";
+/// The version an element without "InstantiationVersion" is taken to come from.
+constexpr const char* unmarkedVersion = "3.6.4";
+} // namespace
+
+void RivetAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    juce::XmlElement root(rootTag);
+    root.addChildElement(new juce::XmlElement(pluginState.element));
+
+    const auto& hostParameters = getParameters();
+    for (int i = 0; i < parameterCount && i < hostParameters.size(); ++i)
+        if (const auto* p = dynamic_cast<const juce::AudioProcessorParameterWithID*>(hostParameters[i]))
+            root.setAttribute("_" + p->getParameterID(), double(p->getValue()));
+
+    copyXmlToBinary(root, destination);
+}
+
+void RivetAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const std::unique_ptr<juce::XmlElement> root = getXmlFromBinary(data, sizeInBytes);
+    if (root == nullptr || !root->hasTagName(rootTag))
+        return;
+
+    if (const juce::XmlElement* child = root->getChildByName(pluginStateTag))
+    {
+        juce::XmlElement restored(*child);
+        if (restored.getStringAttribute(instantiationVersion).isEmpty())
+            restored.setAttribute(instantiationVersion, unmarkedVersion);
+        pluginState.midiMapCache = TNWChecked<RivetMidiMap>();
+        pluginState.element = restored;
+        pluginState.stateRestored.emit();
+    }
+
+    for (RivetAudioParameter* p : parameters)
+    {
+        float value = p->getValue();
+        const juce::String name = "_" + p->getParameterID();
+        if (root->hasAttribute(name))
+        {
+            // A text that is not a number reads as 0; "nan" and "inf" read as what they say and
+            // would poison the value, so the current one stays.
+            const double read = root->getDoubleAttribute(name);
+            if (std::isfinite(read))
+                value = static_cast<float>(read);
+        }
+        p->setValue(value);
+        p->sendValueChangedMessageToListeners(value);
+    }
+}
+
+void RivetAudioProcessor::midiMapUpdated()
+{
+    // The ring's slot keeps the callable after it ran: the map that the audio thread gives up is
+    // swapped into it and freed later here, on the message thread, when the slot is reused.
+    audioThreadFifo.push([map = pluginState.getMidiMap()](RivetAudioProcessor* processor) mutable {
+        std::swap(processor->audioMidiMap, map);
+    });
+    midiMapChanged.emit();
+}

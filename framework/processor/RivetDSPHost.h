@@ -1,0 +1,75 @@
+// RivetDSPHost: what the audio processor uses of its DSP host, and nothing more. The plug-in drives
+// the product's TNWPublicDSP through it (RivetPublicDSPHost.cpp); tests drive a recording stand-in
+// with a latency they set, so that preparation, block splitting, MIDI and host state are checked
+// without the signal chain.
+//
+// Threads: built, reset and released on the preparing thread, never while a block runs;
+// setParameter, setIsPlaying, the transport setters and processBlock on the audio thread;
+// getLatencySamples on any thread. The signals run their slots on the thread that swaps the DSP
+// object (the audio thread while audio runs).
+#pragma once
+
+#include "RivetAudioParameter.h"
+#include "RivetSignals.h"
+#include "TNWAbstractDSP.h"
+#include "TNWAudioBuffer.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MeterMessaging;
+
+class RivetDSPHost : public RivetLinkedParameterHost
+{
+public:
+    /// What the editor's configuration record needs of the active DSP object, read while the
+    /// object is held.
+    struct ActiveDSPInfo
+    {
+        bool present = false;
+        std::int32_t blockSize = 0;  ///< at the object's own rate (host block x oversampling)
+        double sampleRate = 0.0;     ///< the object's own rate, Hz
+        std::weak_ptr<MeterMessaging> meterMessaging;
+    };
+
+    ~RivetDSPHost() override = default;
+
+    /// The configuration the host was built from; the processor compares the next one with it.
+    virtual const TNWAbstractDSP::HostConfig& getHostConfig() const = 0;
+    /// Clears the audio state for a new start with the same configuration.
+    virtual void reset() = 0;
+    /// Hands parameter `index`'s plain value to the active object.
+    virtual void setParameter(int index, float plainValue) = 0;
+    virtual void setIsPlaying(bool playing) = 0;
+    /// The host's playing state as last handed over.
+    virtual bool isPlaying() const = 0;
+    /// One block part of `n` samples (1 to the maximum block size). `sidechain` is null when no
+    /// sidechain is present.
+    virtual void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,
+                              const TNWAudioBuffer<float>* sidechain, unsigned int n, bool sidechainActive) = 0;
+    /// The latency to report to the host, host samples.
+    virtual int getLatencySamples() const = 0;
+
+    // Transport and rendering mode of the active DSP object.
+    virtual void setTimeInSeconds(double seconds) = 0;
+    virtual void setPpqPositionAndBpm(double ppq, double bpm) = 0;
+    virtual void setFrameRate(int code) = 0;
+    virtual void setNonRealtime(bool nonRealtime) = 0;
+
+    virtual ActiveDSPInfo getActiveDSPInfo() const = 0;
+    /// The active object's values for the host's meter parameters; empty without an object.
+    virtual const std::vector<float>& getHostMeterValues() const = 0;
+
+    /// A new DSP object became active: first the latency ...
+    virtual RivetSignals::Signal<void()>& latencyChanged() = 0;
+    /// ... then the configuration.
+    virtual RivetSignals::Signal<void()>& dspChanged() = 0;
+};
+
+/// Builds a DSP host for a configuration and the HQ flag; may throw (a refused rate, no memory).
+using RivetDSPHostFactory =
+    std::function<std::shared_ptr<RivetDSPHost>(const TNWAbstractDSP::HostConfig&, bool hqOn)>;
+
+/// The plug-in's factory: the product's TNWPublicDSP.
+std::shared_ptr<RivetDSPHost> makePublicDSPHost(const TNWAbstractDSP::HostConfig& config, bool hqOn);
