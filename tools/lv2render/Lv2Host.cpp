@@ -233,7 +233,7 @@ Host::Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
     Node inputClass(h.world, LV2_CORE__InputPort);
     Node atomClass(h.world, LV2_ATOM__AtomPort);
     Node controlClass(h.world, LV2_CORE__ControlPort);
-    Node sideChain(h.world, LV2_CORE__isSideChain);
+    Node sideChain(h.world, LV2_CORE_PREFIX "isSideChain");
     Node groupPredicate(h.world, LV2_PORT_GROUPS__group);
     std::uint32_t const ports = lilv_plugin_get_num_ports(h.plugin);
     std::vector<float> defaults(ports, 0.0f);
