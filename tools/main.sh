@@ -13,16 +13,7 @@ bash "$ROOT/tools/install-plugin.sh" "$BUILD"
 bash "$ROOT/tools/install-text-fonts.sh"
 
 echo "== Rendering the demo through the installed LV2"
-DEMO="$ROOT/demo"
-mkdir -p "$DEMO"
-"$BUILD/tools/lv2render/halden_demo_signal" "$DEMO/input.wav" 6 48000
-# Only the installed bundles: lilv reads LV2_PATH instead of its default folders.
-LV2_PATH="$HOME/.lv2" "$BUILD/tools/lv2render/lv2render" -b 512 \
-    -p 2=0.8 `# Compression Amount 80 %` \
-    -p 3=0.45 `# Wow/Flutter Amount 45 %` \
-    -p 4=0.7 `# Lo-Fi Amount 70 %` \
-    -p 14=0.5 `# Lo-Fi Type: 1990's Digital` \
-    urn:tarnwell:halden-compressor-3 "$DEMO/input.wav" "$DEMO/output.wav"
+bash "$ROOT/tools/demo.sh" "$BUILD" "$ROOT/demo"
 
 echo "== Where the plug-in is"
 echo "VST3:       $HOME/.vst3/Halden Compressor 3.vst3"
