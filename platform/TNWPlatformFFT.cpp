@@ -186,36 +186,18 @@ void binsToReal(typename FFTSetup<T>::Plans const& p, T* y)
 
 // Interleaved bins 0 to n/2 to the packed pair and back, multiplied by scale (a power of two,
 // so that the scaling is exact). These passes are the whole cost of the packed layout over FFTW's
-// own; they get a wider-vector version where the processor has one.
-#define TNW_PACKING(T)                                                                             \
-    [[gnu::target_clones("avx2", "default")]] void unpack(T const* h, unsigned long n, T* re, T* im, \
-                                                          T scale)                                 \
-    {                                                                                              \
-        unsigned long const half = n / 2;                                                          \
-        T const nyquist = scale * h[2 * half];                                                     \
-        for (unsigned long k = 0; k < half; ++k)                                                   \
-        {                                                                                          \
-            re[k] = scale * h[2 * k];                                                              \
-            im[k] = scale * h[2 * k + 1];                                                          \
-        }                                                                                          \
-        im[0] = nyquist;                                                                           \
-    }                                                                                              \
-    [[gnu::target_clones("avx2", "default")]] void pack(T const* re, T const* im, unsigned long n, \
-                                                        T* h, T scale)                             \
-    {                                                                                              \
-        unsigned long const half = n / 2;                                                          \
-        for (unsigned long k = 0; k < half; ++k)                                                   \
-        {                                                                                          \
-            h[2 * k] = scale * re[k];                                                              \
-            h[2 * k + 1] = scale * im[k];                                                          \
-        }                                                                                          \
-        h[1] = 0;                                                                                  \
-        h[2 * half] = scale * im[0];                                                               \
-        h[2 * half + 1] = 0;                                                                       \
-    }
-TNW_PACKING(float)
-TNW_PACKING(double)
-#undef TNW_PACKING
+// own; they run as block routines of the processor's class.
+template <typename T>
+void unpack(T const* h, unsigned long n, T* re, T* im, T scale)
+{
+    active<T>().fftUnpack(h, n, re, im, scale);
+}
+
+template <typename T>
+void pack(T const* re, T const* im, unsigned long n, T* h, T scale)
+{
+    active<T>().fftPack(re, im, n, h, scale);
+}
 } // namespace
 
 template <typename T>
@@ -275,16 +257,18 @@ void fftPackedToReal(FFTSetup<T> const& setup, T const* re, T const* im, T* y, T
     binsToReal<T>(p, y);
 }
 
-#define TNW_FFT_INSTANCES(T)                                                                                      \
-    template class FFTSetup<T>;                                                                                  \
-    template void fftComplex<T>(FFTSetup<T> const&, SplitComplex<T> const*, SplitComplex<T> const*, FFTDirection); \
-    template void fftRealForward<T>(FFTSetup<T> const&, SplitComplex<T> const*);                                 \
-    template void fftRealInverse<T>(FFTSetup<T> const&, SplitComplex<T> const*, SplitComplex<T> const*);         \
-    template void fftRealToPacked<T>(FFTSetup<T> const&, T const*, T*, T*, T);                                   \
-    template void fftPackedToReal<T>(FFTSetup<T> const&, T const*, T const*, T*, T);
-
-TNW_FFT_INSTANCES(float)
-TNW_FFT_INSTANCES(double)
-#undef TNW_FFT_INSTANCES
+template class FFTSetup<float>;
+template class FFTSetup<double>;
+template void fftComplex(FFTSetup<float> const&, SplitComplex<float> const*, SplitComplex<float> const*, FFTDirection);
+template void fftComplex(FFTSetup<double> const&, SplitComplex<double> const*, SplitComplex<double> const*,
+                         FFTDirection);
+template void fftRealForward(FFTSetup<float> const&, SplitComplex<float> const*);
+template void fftRealForward(FFTSetup<double> const&, SplitComplex<double> const*);
+template void fftRealInverse(FFTSetup<float> const&, SplitComplex<float> const*, SplitComplex<float> const*);
+template void fftRealInverse(FFTSetup<double> const&, SplitComplex<double> const*, SplitComplex<double> const*);
+template void fftRealToPacked(FFTSetup<float> const&, float const*, float*, float*, float);
+template void fftRealToPacked(FFTSetup<double> const&, double const*, double*, double*, double);
+template void fftPackedToReal(FFTSetup<float> const&, float const*, float const*, float*, float);
+template void fftPackedToReal(FFTSetup<double> const&, double const*, double const*, double*, double);
 
 } // namespace tnw::platform

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev nlohmann-json3-dev
+    libfftw3-dev libsleef-dev nlohmann-json3-dev
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev

@@ -1,121 +1,54 @@
 #include "TNWDispatch.h"
 
-#include <cpuid.h>
-
 #include <stdexcept>
 
+#include "TNWPlatformVector.h"
 #include "TNWSIMDClasses.h"
 
 TNWSIMD::~TNWSIMD() = default;
 
 namespace
 {
-struct HardwareProbe final : TNWCPUProbe
+namespace P = tnw::platform;
+
+// The class for a level and FMA flag; shared by the load, GetSIMDFor and vTNW_vSSETestInit. The
+// platform's rule picks the class, so the kernels and the platform routines always agree.
+TNWSIMD* makeClass(int level, bool fma)
 {
-    void cpuid(unsigned leaf, unsigned regs[4]) const override
+    switch (P::instructionSetFor(level, fma))
     {
-        __cpuid_count(leaf, 0, regs[0], regs[1], regs[2], regs[3]);
+    case P::InstructionSet::AVX512F:
+        return new TNWAVX512F;
+    case P::InstructionSet::AVX2FMA:
+        return new TNWAVX2FMA;
+    case P::InstructionSet::AVXFMA:
+        return new TNWAVXFMA;
+    case P::InstructionSet::AVX:
+        return new TNWAVX;
+    case P::InstructionSet::SSE41:
+        return new TNWSSE41;
+    case P::InstructionSet::Generic:
+        break;
     }
-    unsigned long long xcr0() const override
-    {
-        unsigned lo = 0, hi = 0;
-        __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        return (static_cast<unsigned long long>(hi) << 32) | lo;
-    }
-};
-
-HardwareProbe const hardware;
-
-// Written by the first detection (during static initialisation), only read afterwards.
-int cachedLevel = -1;
-
-enum : unsigned { EAX, EBX, ECX, EDX };
-
-bool leaf1Fma3()
-{
-    unsigned r[4];
-    hardware.cpuid(1, r);
-    return (r[ECX] >> 12) & 1u;
+    return nullptr;
 }
 
 bool fma3Present()
 {
-    return TNWCPUDetect::instrset_detect() >= 7 && leaf1Fma3();
+    return P::processorHasFMA3();
 }
 
-// The class for a level and FMA flag; shared by the load, GetSIMDFor and vTNW_vSSETestInit.
-TNWSIMD* makeClass(int level, bool fma)
+unsigned extendedFeatures()
 {
-    if (level >= 9 && fma)
-        return new TNWAVX512F;
-    if (level >= 8)
-        return fma ? static_cast<TNWSIMD*>(new TNWAVX2FMA) : new TNWAVX;
-    if (level == 7)
-        return fma ? static_cast<TNWSIMD*>(new TNWAVXFMA) : new TNWAVX;
-    if (level >= 5)
-        return new TNWSSE41;
-    return nullptr;
+    unsigned r[4];
+    P::hardwareProbe().cpuid(0x80000001u, r);
+    return r[2];
 }
 } // namespace
 
-int tnwDetectLevel(TNWCPUProbe const& probe)
-{
-    unsigned r[4];
-    probe.cpuid(0, r);
-    if (r[EAX] == 0)
-        return 0;
-    probe.cpuid(1, r);
-    unsigned const edx1 = r[EDX], ecx1 = r[ECX];
-    if ((edx1 & 0x3808001u) != 0x3808001u)
-        return 0;
-    int level = 1;
-    if (!((edx1 >> 26) & 1u))
-        return level;
-    level = 2;
-    if (!(ecx1 & 1u))
-        return level;
-    level = 3;
-    if (!((ecx1 >> 9) & 1u))
-        return level;
-    level = 4;
-    if (!((ecx1 >> 19) & 1u))
-        return level;
-    level = 5;
-    if ((ecx1 & 0x900000u) != 0x900000u)
-        return level;
-    level = 6;
-    if (!((ecx1 >> 27) & 1u))
-        return level;
-    unsigned long long const xcr0 = probe.xcr0();
-    if ((xcr0 & 6u) != 6u)
-        return level;
-    if (!((ecx1 >> 28) & 1u))
-        return level;
-    level = 7;
-    probe.cpuid(7, r);
-    unsigned const ebx7 = r[EBX];
-    if (!((ebx7 >> 5) & 1u))
-        return level;
-    level = 8;
-    // AVX-512: the state components must exist (leaf 0xD), the processor must offer AVX-512F
-    // (leaf 7 EBX bit 16) and the operating system must save the opmask and upper ZMM state
-    // (XCR0 bits 5 to 7); otherwise AVX-512 instructions would fault.
-    probe.cpuid(0xD, r);
-    if ((r[EAX] & 0x60u) != 0x60u)
-        return level;
-    if (!((ebx7 >> 16) & 1u))
-        return level;
-    if ((xcr0 & 0xE0u) != 0xE0u)
-        return level;
-    return 9;
-}
-
 int TNWCPUDetect::instrset_detect()
 {
-    if (cachedLevel >= 0)
-        return cachedLevel;
-    cachedLevel = tnwDetectLevel(hardware);
-    return cachedLevel;
+    return P::processorLevel();
 }
 
 bool TNWCPUDetect::hasFMA3()
@@ -125,27 +58,17 @@ bool TNWCPUDetect::hasFMA3()
 
 bool TNWCPUDetect::hasFMA4()
 {
-    if (instrset_detect() < 7)
-        return false;
-    unsigned r[4];
-    hardware.cpuid(0x80000001u, r);
-    return (r[ECX] >> 16) & 1u;
+    return instrset_detect() >= 7 && ((extendedFeatures() >> 16) & 1u);
 }
 
 bool TNWCPUDetect::hasXOP()
 {
-    if (instrset_detect() < 7)
-        return false;
-    unsigned r[4];
-    hardware.cpuid(0x80000001u, r);
-    return (r[ECX] >> 11) & 1u;
+    return instrset_detect() >= 7 && ((extendedFeatures() >> 11) & 1u);
 }
 
 TNWSIMD* GetSIMDForHost()
 {
-    int const level = TNWCPUDetect::instrset_detect();
-    bool const fma = level >= 7 && leaf1Fma3();
-    TNWSIMD* simd = makeClass(level, fma);
+    TNWSIMD* simd = makeClass(TNWCPUDetect::instrset_detect(), fma3Present());
     if (simd == nullptr)
         throw std::runtime_error("vTNW: CPU does not support SSE3");
     return simd;
@@ -170,6 +93,7 @@ bool vTNW_vSSETestInit(int level, bool fma)
     // object active.
     std::unique_ptr<TNWSIMD> replacement(makeClass(level, fma));
     vTNW_activeSIMD = std::move(replacement);
+    P::useInstructionSet(P::instructionSetFor(level, fma));
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "TNWPlatformCPU.h"
 #include "TNWSIMD.h"
 
 /// Instruction-set level of the running processor (0 to 9), detected once and cached.
@@ -23,19 +24,6 @@ public:
     static bool hasXOP();
 };
 
-/// Raw processor queries, replaceable in tests so the level rules can be checked on any machine.
-struct TNWCPUProbe
-{
-    virtual ~TNWCPUProbe() = default;
-    /// Writes EAX, EBX, ECX, EDX of CPUID(leaf, subleaf 0).
-    virtual void cpuid(unsigned leaf, unsigned regs[4]) const = 0;
-    /// Value of extended control register 0 (XGETBV(0)); only asked once OSXSAVE is reported.
-    virtual unsigned long long xcr0() const = 0;
-};
-
-/// Level computed from the probe, by the rules of TNWCPUDetect::instrset_detect (no caching).
-int tnwDetectLevel(TNWCPUProbe const& probe);
-
 /// New object of the best class for the running processor.
 /// Throws std::runtime_error("vTNW: CPU does not support SSE3") below SSE4.1.
 TNWSIMD* GetSIMDForHost();
@@ -49,8 +37,9 @@ extern std::unique_ptr<TNWSIMD> vTNW_activeSIMD;
 /// Kept for the interface only: does nothing, the library initialises itself at load.
 void vTNW_vInit();
 
-/// Installs a lower (or equal) class than the processor allows; false (and nothing changed) when
-/// the processor lacks the level or FMA3, or when level < 5.
+/// Installs a lower (or equal) class than the processor allows, for the kernels and the platform
+/// routines alike; false (and nothing changed) when the processor lacks the level or FMA3, or
+/// when level < 5.
 bool vTNW_vSSETestInit(int level, bool fma);
 
 /// Re-installs the class that the load chose.

@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace juce
@@ -137,13 +138,17 @@ void RvDrawingJSON::mergeTranslations()
             reportTranslations(path, "larger than 16 MiB");
             return;
         }
-        MemoryBlock bytes;
-        if (!file.loadFileAsData(bytes))
+        // Read at most one byte past the limit, so a file that grew after the size check is refused
+        // without reading it all.
+        FileInputStream in(file);
+        if (in.failedToOpen())
         {
             reportTranslations(path, "cannot be read");
             return;
         }
-        if (bytes.getSize() > maxTranslationsFileBytes)
+        MemoryBlock bytes;
+        const auto got = in.readIntoMemoryBlock(bytes, ssize_t(maxTranslationsFileBytes + 1));
+        if (got > maxTranslationsFileBytes)
         {
             reportTranslations(path, "larger than 16 MiB");
             return;

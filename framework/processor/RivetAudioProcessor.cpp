@@ -326,6 +326,28 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
     }
 }
 
+const LayoutOverride* RivetAudioProcessor::findLayoutRule(
+    const std::map<std::pair<std::int32_t, std::int32_t>, LayoutOverride>& rules, int input, int output)
+{
+    for (const std::pair<int, int>& key :
+         {std::pair{input, output}, std::pair{input, -1}, std::pair{-1, output}, std::pair{-1, -1}})
+        if (const auto found = rules.find(key); found != rules.end())
+            return &found->second;
+    return nullptr;
+}
+
+std::unordered_set<float> RivetAudioProcessor::excludedValuesFor(
+    const std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>& availability, int inputs,
+    int outputs)
+{
+    std::unordered_set<float> excluded;
+    const std::pair<std::int32_t, std::int32_t> counts{inputs, outputs};
+    for (const auto& [value, pairs] : availability)
+        if (std::find(pairs.begin(), pairs.end(), counts) == pairs.end())
+            excluded.insert(static_cast<float>(value));
+    return excluded;
+}
+
 void RivetAudioProcessor::applyLayoutRules(const TNWAbstractDSP::HostConfig& config)
 {
     const int in = config.inputLayoutIndex;
@@ -337,13 +359,7 @@ void RivetAudioProcessor::applyLayoutRules(const TNWAbstractDSP::HostConfig& con
             continue;
         const RivetParameterDescription& d = describe(i);
 
-        const LayoutOverride* rule = nullptr;
-        for (const std::pair<int, int>& key : {std::pair{in, out}, std::pair{in, -1}, std::pair{-1, out}, std::pair{-1, -1}})
-            if (const auto found = d.layoutOverrides.find(key); found != d.layoutOverrides.end())
-            {
-                rule = &found->second;
-                break;
-            }
+        const LayoutOverride* rule = findLayoutRule(d.layoutOverrides, in, out);
 
         if (rule != nullptr && (rule->mode == 0 || rule->mode == 2))
         {
@@ -367,11 +383,7 @@ void RivetAudioProcessor::applyLayoutRules(const TNWAbstractDSP::HostConfig& con
                 p->layoutUnavailable = false;
         }
 
-        p->excludedValues.clear();
-        const std::pair<std::int32_t, std::int32_t> counts{config.numInputChannels, config.numOutputChannels};
-        for (const auto& [value, pairs] : d.valueAvailability)
-            if (std::find(pairs.begin(), pairs.end(), counts) == pairs.end())
-                p->excludedValues.insert(static_cast<float>(value));
+        p->excludedValues = excludedValuesFor(d.valueAvailability, config.numInputChannels, config.numOutputChannels);
     }
 }
 

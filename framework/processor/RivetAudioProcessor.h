@@ -22,8 +22,10 @@
 #include "LockFreeFunctionFifo.h"
 #include "RivetAudioParameter.h"
 #include "RivetDSPHost.h"
+#include "RivetDrawingDocumentHold.h"
 #include "RivetHostInfoHandOver.h"
 #include "RivetMidiMap.h"
+#include "RivetParameterDescription.h"
 #include "RivetParameterManager.h"
 #include "RivetPluginState.h"
 #include "RivetPresetController.h"
@@ -37,14 +39,15 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 class MeterMessaging;
-class RvDrawingJSON;
 
 /// What the processor tells its editor through the editor rings. The editor implements it and
 /// drains the rings with itself.
@@ -62,7 +65,11 @@ public:
     virtual void processorReset() = 0;
 };
 
-class RivetAudioProcessor : public juce::AudioProcessor, public RivetSignals::Trackable
+/// The drawing-document hold is a base so that the editor's preload reaches the processor's own
+/// `drawingDocumentOnce` and `drawingDocument`.
+class RivetAudioProcessor : public juce::AudioProcessor,
+                            public RivetSignals::Trackable,
+                            public RivetDrawingDocumentHold
 {
 public:
     using RivetPluginState = ::RivetPluginState;
@@ -167,6 +174,15 @@ public:
     /// Reports the DSP host's latency to the host.
     void updateLatency();
 
+    /// The layout rule for (input, output) layout indices: the first of the keys (input, output),
+    /// (input, -1), (-1, output), (-1, -1) that `rules` holds; null when none.
+    static const LayoutOverride* findLayoutRule(const std::map<std::pair<std::int32_t, std::int32_t>, LayoutOverride>& rules,
+                                                int input, int output);
+    /// The plain values of `availability` whose configurations lack (inputs, outputs).
+    static std::unordered_set<float> excludedValuesFor(
+        const std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>& availability, int inputs,
+        int outputs);
+
     static int channelSetToLayoutIndex(const juce::AudioChannelSet& set);
     static juce::AudioChannelSet layoutIndexToChannelSet(int index);
     /// The default main-bus pair (input layout index, output layout index): (1, 1).
@@ -237,9 +253,6 @@ public:
     RivetUndoManager undoManager;
     RivetParameterManager parameterManager;
     std::shared_ptr<RivetPresetController> presetController;
-    /// The parsed drawing description, held from the first editor on.
-    std::unique_ptr<std::shared_ptr<RvDrawingJSON>> drawingDocument;
-    std::once_flag drawingDocumentOnce;
     std::shared_ptr<CPUUsage> audioCpuUsage;
     std::shared_ptr<CPUUsage> renderCpuUsage;
     TNWChecked<bool> hostIsPlaying;

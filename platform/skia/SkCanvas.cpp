@@ -291,6 +291,29 @@ void deviceClip(cairo_t* c, int* x0, int* y0, int* x1, int* y1)
     *x1 = int(std::ceil(e));
     *y1 = int(std::ceil(f));
 }
+
+/// An 8-bit coverage mask of the device pixels (x0, y0) to (x1, y1): `draw` draws into a context
+/// whose origin is the device origin, then the mask is blurred by (sx, sy). Null when cairo cannot
+/// make it; the caller destroys it.
+template <typename Draw>
+cairo_surface_t* blurredMask(int x0, int y0, int x1, int y1, float sx, float sy, Draw&& draw)
+{
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(mask);
+        return nullptr;
+    }
+    cairo_t* t = cairo_create(mask);
+    cairo_translate(t, -x0, -y0);
+    draw(t);
+    cairo_destroy(t);
+    cairo_surface_flush(mask);
+    SkEffectsAccess::blurMask(cairo_image_surface_get_data(mask), x1 - x0, y1 - y0,
+                              cairo_image_surface_get_stride(mask), sx, sy);
+    cairo_surface_mark_dirty(mask);
+    return mask;
+}
 } // namespace
 
 void SkCanvas::applyPaint(const SkPaint& paint)
@@ -329,25 +352,15 @@ void SkCanvas::drawBlurred(const SkPath& path, const SkPaint& paint, float sigma
     const int y1 = std::min(cy1 + margin, int(std::ceil(bounds.fBottom)) + margin);
     if (x1 <= x0 || y1 <= y0)
         return;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
-    {
-        cairo_surface_destroy(mask);
+    const cairo_matrix_t cm = toCairo(m);
+    cairo_surface_t* mask = blurredMask(x0, y0, x1, y1, sigma, sigma, [&](cairo_t* t) {
+        cairo_transform(t, &cm);
+        cairo_set_antialias(t, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        if (addPath(t, path))
+            renderPath(t, paint, true, path.getFillType());
+    });
+    if (mask == nullptr)
         return;
-    }
-    cairo_t* t = cairo_create(mask);
-    cairo_matrix_t mm = toCairo(m);
-    mm.x0 -= x0;
-    mm.y0 -= y0;
-    cairo_set_matrix(t, &mm);
-    cairo_set_antialias(t, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-    if (addPath(t, path))
-        renderPath(t, paint, true, path.getFillType());
-    cairo_destroy(t);
-    cairo_surface_flush(mask);
-    SkEffectsAccess::blurMask(cairo_image_surface_get_data(mask), x1 - x0, y1 - y0,
-                              cairo_image_surface_get_stride(mask), sigma, sigma);
-    cairo_surface_mark_dirty(mask);
 
     applyPaint(paint); // with the canvas matrix current, so a gradient lies in local space
     cairo_identity_matrix(c);
@@ -382,21 +395,12 @@ void SkCanvas::drawLayerShadow(void* groupPattern, const State& layer)
     const int x1 = cx1 - int(std::floor(odx)) + mx, y1 = cy1 - int(std::floor(ody)) + my;
     if (x1 <= x0 || y1 <= y0 || x1 - x0 > 1 << 14 || y1 - y0 > 1 << 14)
         return;
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS)
-    {
-        cairo_surface_destroy(mask);
+    cairo_surface_t* mask = blurredMask(x0, y0, x1, y1, sx, sy, [group](cairo_t* t) {
+        cairo_set_source(t, group);
+        cairo_paint(t);
+    });
+    if (mask == nullptr)
         return;
-    }
-    cairo_t* t = cairo_create(mask);
-    cairo_translate(t, -x0, -y0);
-    cairo_set_source(t, group);
-    cairo_paint(t);
-    cairo_destroy(t);
-    cairo_surface_flush(mask);
-    SkEffectsAccess::blurMask(cairo_image_surface_get_data(mask), x1 - x0, y1 - y0,
-                              cairo_image_surface_get_stride(mask), sx, sy);
-    cairo_surface_mark_dirty(mask);
 
     cairo_save(c);
     if (p.hasCrop)

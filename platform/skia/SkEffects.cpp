@@ -80,12 +80,14 @@ struct Measured
         return len > 0 ? SkPoint{dx / len, dy / len} : SkPoint{1, 0};
     }
 
-    /// Appends the stretch from distance d0 to d1 as a new open contour.
-    void addSegment(float d0, float d1, SkPath* dst) const
+    /// Appends the stretch from distance d0 to d1 as a new open contour. `seg` is a segment at or
+    /// before d0 to search from (calls in increasing distance pass the same variable along, so a
+    /// contour is walked once however many pieces it gives).
+    void addSegment(float d0, float d1, SkPath* dst, size_t& seg) const
     {
         if (pts.size() < 2 || d1 <= d0)
             return;
-        size_t seg = segmentAt(d0);
+        seg = segmentAt(d0, seg);
         dst->moveTo(pointAt(d0, seg));
         while (seg + 1 < pts.size() - 1 && at[seg + 1] < d1)
         {
@@ -139,13 +141,15 @@ public:
                 into -= intervals[index];
                 index = (index + 1) % intervals.size();
             }
-            float d = 0;
+            // Distances in double: a float sum would stop growing once a step fell below its precision.
+            double d = 0;
+            size_t seg = 0;
             while (d < length)
             {
-                const float step = intervals[index] - into;
-                const float end = std::min(length, d + step);
+                const double step = double(intervals[index]) - into;
+                const double end = std::min(double(length), d + step);
                 if (index % 2 == 0 && end > d)
-                    m.addSegment(d, end, &out);
+                    m.addSegment(float(d), float(end), &out, seg);
                 d += step;
                 into = 0;
                 index = (index + 1) % intervals.size();
@@ -187,7 +191,8 @@ public:
             if (segLength * 2 > length)
             {
                 // Too short to roughen: kept as it is.
-                m.addSegment(0, length, &out);
+                size_t seg = 0;
+                m.addSegment(0, length, &out, seg);
                 if (m.closed)
                     out.close();
                 continue;

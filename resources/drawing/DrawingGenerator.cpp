@@ -43,7 +43,10 @@ constexpr Colours advancedPane{0xFFF7F7F7u, 0xFF1A1A1Au};
 constexpr Colours line{0x1F000000u, 0x1FFFFFFFu};
 constexpr Colours well{0xFFE0E0E0u, 0xFF2A2A2Au};
 constexpr Colours ink{0xD9000000u, 0xD9FFFFFFu};
-constexpr std::uint32_t hudInk = 0xFF000000u;
+// The HUD reads its labels in the "default" style in both themes, so one colour sits on the light
+// and the dark sidebar alike: the mid grey whose contrast with both is equal (about 3.4:1 each; no
+// single colour reaches 4.5:1 on both).
+constexpr std::uint32_t hudInk = 0xFF737373u;
 constexpr float shadowRadius = 8.0f;
 constexpr float shadowAlpha = 0.25f;
 

@@ -95,16 +95,19 @@ def cap_height_of_digits(font):
 
 
 def icon_outline(source, codepoint, cap_height):
-    """A source symbol scaled and moved so that its box stands on the baseline and reaches the
-    digits' cap height; returns (recording, advance)."""
+    """A source symbol at the numbers' size, centred on the middle of the digits' height; a symbol
+    taller than the digits is made as tall as they are, so it stands on the baseline and reaches
+    their cap height. Returns (recording, advance)."""
     rec = outline(source, glyph_for(source, codepoint))
     box = bounds_of(rec)
     if box is None:
         fail("U+%04X has no outline" % codepoint)
     x_min, y_min, x_max, y_max = box
-    scale = cap_height / (y_max - y_min)
+    scale = cap_height / cap_height_of_digits(source)
+    if (y_max - y_min) * scale > cap_height:
+        scale = cap_height / (y_max - y_min)
     dx = ICON_SIDE_BEARING - x_min * scale
-    dy = -y_min * scale
+    dy = cap_height / 2 - (y_min + y_max) / 2 * scale
     advance = int(round((x_max - x_min) * scale)) + 2 * ICON_SIDE_BEARING
     return transformed(rec, (scale, 0, 0, scale, dx, dy)), advance
 

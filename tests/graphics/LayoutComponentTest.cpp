@@ -116,6 +116,27 @@ TEST_F(LayoutComponent, EnglishNeverTouchesTheTranslationsFile)
     EXPECT_EQ(fixture.shared().document(), before);
 }
 
+TEST_F(LayoutComponent, OtherLanguagesMergeTheTranslationsOnce)
+{
+    // Asemic and None look up "zxx" and "none"; a "bg" list in the file replaces the background.
+    support.writeTranslations(SupportFolderFixture::gzip(R"({
+        "clump-labels": {
+            "zxx": [{"default": {"fill": ["f", 4278255615]}, "sk_pts": [[20, 0], [30, 0], [30, 10], [20, 10]], "sk_verbs": [0, 1, 1, 1, 5]}],
+            "none": [{"default": {"fill": ["f", 4294902015]}, "sk_pts": [[20, 0], [30, 0], [30, 10], [20, 10]], "sk_verbs": [0, 1, 1, 1, 5]}]},
+        "bg": [{"default": {"fill": ["f", 4286611584]}, "sk_pts": [[0, 0], [10, 0], [10, 10], [0, 10]], "sk_verbs": [0, 1, 1, 1, 5]}]
+    })"));
+    RivetLayoutComponent layout(10, 0, false);
+    Raster r(40, 30);
+    paint(layout, r);
+    EXPECT_EQ(r.at(25, 5), 0xFF00FFFFu);
+    EXPECT_EQ(r.at(5, 5), 0xFF808080u);
+    layout.dataMover.staging.language = 12;
+    layout.dataMover.publish();
+    paint(layout, r);
+    EXPECT_EQ(r.at(25, 5), 0xFFFF00FFu);
+    EXPECT_EQ(fixture.shared().translationsReads(), 1);
+}
+
 TEST_F(LayoutComponent, AdvancedVariantReadsItsOwnLists)
 {
     RivetLayoutComponent layout(0, 0, true);

@@ -382,3 +382,32 @@ TEST(AudioProcessorPreparation, WrapperTypes)
     const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), int(blob.getSize()));
     EXPECT_FALSE(xml->hasAttribute("_24"));
 }
+
+TEST(AudioProcessorPreparation, LayoutRuleLookupOrder)
+{
+    auto rule = [](float v) {
+        LayoutOverride r;
+        r.value = v;
+        return r;
+    };
+    const std::map<std::pair<std::int32_t, std::int32_t>, LayoutOverride> rules{
+        {{0, 1}, rule(1.0f)}, {{0, -1}, rule(2.0f)}, {{-1, 1}, rule(3.0f)}, {{-1, -1}, rule(4.0f)}};
+    struct Row
+    {
+        int in, out;
+        float value;
+    } rows[] = {{0, 1, 1.0f}, {0, 0, 2.0f}, {1, 1, 3.0f}, {-1, 1, 3.0f}, {1, 0, 4.0f}, {-1, -1, 4.0f}};
+    for (const Row& r : rows)
+        EXPECT_EQ(RivetAudioProcessor::findLayoutRule(rules, r.in, r.out)->value.get(), r.value) << r.in << " " << r.out;
+    EXPECT_EQ(RivetAudioProcessor::findLayoutRule({{{0, 0}, rule(1.0f)}}, 1, 1), nullptr);
+}
+
+TEST(AudioProcessorPreparation, ExcludedValuesByChannelCounts)
+{
+    const std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> availability{
+        {1, {{1, 1}}}, {2, {}}, {3, {{2, 2}, {1, 2}}}};
+    EXPECT_EQ(RivetAudioProcessor::excludedValuesFor(availability, 2, 2), (std::unordered_set<float>{1.0f, 2.0f}));
+    EXPECT_EQ(RivetAudioProcessor::excludedValuesFor(availability, 1, 1), (std::unordered_set<float>{2.0f, 3.0f}));
+    EXPECT_EQ(RivetAudioProcessor::excludedValuesFor(availability, 1, 2), (std::unordered_set<float>{1.0f, 2.0f}));
+    EXPECT_TRUE(RivetAudioProcessor::excludedValuesFor({}, 2, 2).empty());
+}

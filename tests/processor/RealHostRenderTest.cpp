@@ -98,3 +98,34 @@ TEST(AudioProcessorWithDSPHost, NonFiniteInputGivesFiniteOutput)
         energy += out[0][i] * out[0][i];
     EXPECT_GT(energy, 0.0f);
 }
+
+TEST(AudioProcessorWithDSPHost, RatesAndOddBlocks)
+{
+    PresetTestSupport::ScratchHome home;
+    RivetAudioProcessor p;
+    p.prepareToPlay(4000.0, 512); // below what the converters take
+    EXPECT_EQ(p.getDSPHost(), nullptr);
+    EXPECT_FALSE(p.getPreparationError().isEmpty());
+    EXPECT_EQ(p.getLatencySamples(), 0);
+
+    for (double r : {8000.0, 44100.0, 384000.0})
+    {
+        p.prepareToPlay(r, 512);
+        ASSERT_NE(p.getDSPHost(), nullptr) << r << ": " << p.getPreparationError();
+        const auto host = p.getDSPHost();
+        p.prepareToPlay(r, 512);
+        EXPECT_EQ(p.getDSPHost(), host); // the same configuration keeps the host
+        juce::MidiBuffer midi;
+        for (int n : {1, 17, 4099, 0, 512})
+        {
+            juce::AudioBuffer<float> buffer(4, n);
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample(c, i, signalAt(c % 2, i));
+            p.processBlock(buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE(std::isfinite(buffer.getSample(c, i))) << r << " " << n;
+        }
+    }
+}

@@ -54,7 +54,9 @@ TEST_P(HostFactor, FactorIsFixedAndHqDecidesTheActiveObject)
         EXPECT_EQ(control->built.load(), 2);
         EXPECT_EQ(control->destroyed.load(), hq ? 1 : 0);
         if (hq)
+        {
             EXPECT_EQ(control->destroyedOn().at(0), std::this_thread::get_id());
+        }
 
         int const oversampled = int(std::trunc(64.0 / GetParam().factor + host.getConverterLatency()));
         EXPECT_EQ(host.getLatencySamples(), hq ? oversampled : 16);

@@ -73,6 +73,17 @@ public:
         FT_Load_Sfnt_Table(face, tag, 0, reinterpret_cast<FT_Byte*>(bytes.data()), &length);
         return bytes;
     }
+    void expectOutlines(const std::vector<FT_ULong>& codePoints) const
+    {
+        for (FT_ULong c : codePoints)
+            EXPECT_TRUE(hasOutline(c)) << std::hex << "U+" << c;
+    }
+    /// The source fonts' copyright and licence records, which the licence asks to keep.
+    void expectNotices() const
+    {
+        for (FT_UShort id : {0, 13, 14})
+            EXPECT_TRUE(hasName(id)) << id;
+    }
     bool hasName(FT_UShort id) const
     {
         for (FT_UInt i = 0; i < FT_Get_Sfnt_Name_Count(face); ++i)
@@ -149,8 +160,7 @@ TEST(EmbeddedFonts, NumbersFontGlyphsFeaturesAndNames)
         required.push_back(c);
     for (FT_ULong c = 0x21; c <= 0x7E; ++c)
         required.push_back(c);
-    for (FT_ULong c : required)
-        EXPECT_TRUE(f.hasOutline(c)) << std::hex << "U+" << c;
+    f.expectOutlines(required);
     EXPECT_NE(FT_Get_Char_Index(f.face, 0x20), 0u);
     EXPECT_NE(FT_Get_Char_Index(f.face, 0x2009), 0u);
 
@@ -159,8 +169,7 @@ TEST(EmbeddedFonts, NumbersFontGlyphsFeaturesAndNames)
     const std::string gsub = f.table(TTAG_GSUB);
     EXPECT_NE(gsub.find("ss01"), std::string::npos);
     EXPECT_FALSE(f.table(TTAG_GPOS).empty()); // kerning kept
-    for (FT_UShort id : {0, 13, 14})
-        EXPECT_TRUE(f.hasName(id)) << id;
+    f.expectNotices();
 }
 
 TEST(EmbeddedFonts, SymbolsFontIsCffWithUnitsAndMarks)
@@ -172,10 +181,8 @@ TEST(EmbeddedFonts, SymbolsFontIsCffWithUnitsAndMarks)
     EXPECT_FALSE(f.table(FT_MAKE_TAG('C', 'F', 'F', ' ')).empty());
     std::vector<FT_ULong> required = unitCodePoints();
     required.insert(required.end(), {0x266F, 0x266D, 'A', 'D'});
-    for (FT_ULong c : required)
-        EXPECT_TRUE(f.hasOutline(c)) << std::hex << "U+" << c;
-    for (FT_UShort id : {0, 13, 14})
-        EXPECT_TRUE(f.hasName(id)) << id;
+    f.expectOutlines(required);
+    f.expectNotices();
 }
 
 TEST(EmbeddedFonts, TextFontCoversLatin1)
@@ -183,13 +190,12 @@ TEST(EmbeddedFonts, TextFontCoversLatin1)
     const Face f(BinaryData::CustomEmbedFont_ttf, BinaryData::CustomEmbedFont_ttfSize);
     ASSERT_NE(f.face, nullptr);
     EXPECT_STREQ(f.face->family_name, "CustomEmbedFont");
+    std::vector<FT_ULong> required{0xC0, 0xE9, 0xF1, 0xFF, 0xA9};
     for (FT_ULong c = 0x21; c <= 0x7E; ++c)
-        EXPECT_TRUE(f.hasOutline(c)) << std::hex << c;
-    for (FT_ULong c : {0xC0, 0xE9, 0xF1, 0xFF, 0xA9})
-        EXPECT_TRUE(f.hasOutline(c)) << std::hex << c;
+        required.push_back(c);
+    f.expectOutlines(required);
     EXPECT_EQ(FT_Get_Char_Index(f.face, 0x2026), 0u);
-    for (FT_UShort id : {0, 13, 14})
-        EXPECT_TRUE(f.hasName(id)) << id;
+    f.expectNotices();
 }
 
 TEST(Generators, SecondRunsGiveTheSameBytes)

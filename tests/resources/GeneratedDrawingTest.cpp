@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,6 +156,33 @@ TEST(GeneratedDrawing, KeysStructureAndCounts)
         EXPECT_EQ(boxOf(e).x, 0.0);
         EXPECT_EQ(boxOf(e).y, 0.0);
     }
+}
+
+TEST(GeneratedDrawing, EveryEntryLabelledWithHundredthsAndNoConics)
+{
+    size_t entries = 0;
+    std::function<void(const json&)> visit = [&](const json& value) {
+        if (value.is_array())
+        {
+            for (const json& e : value)
+            {
+                ++entries;
+                EXPECT_TRUE(e.contains("label") && e.at("label").is_string());
+                for (const json& v : e.at("sk_verbs"))
+                    EXPECT_NE(v.get<int>(), 3);
+                for (const json& p : e.at("sk_pts"))
+                    for (const json& c : p)
+                        EXPECT_NEAR(c.get<double>() * 100.0, std::round(c.get<double>() * 100.0), 1e-6);
+            }
+        }
+        else if (value.is_object())
+            for (const json& member : value)
+                visit(member);
+    };
+    json lists = document();
+    lists.erase("checksum");
+    visit(lists);
+    EXPECT_GT(entries, 100u);
 }
 
 TEST(GeneratedDrawing, FirstBackgroundEntryAndCanvasBounds)

@@ -6,6 +6,7 @@
 
 #include "KernelHarness.h"
 #include "TNWDispatch.h"
+#include "TNWPlatformVector.h"
 #include "TNWSIMDClasses.h"
 
 namespace
@@ -232,6 +233,28 @@ TEST_F(ActiveObject, QueriesFollowTheActiveClass)
         EXPECT_EQ(vTNW_isAligned(block + 32), c.alignment <= 32) << c.name;
         EXPECT_FALSE(vTNW_isAligned(block + 4)) << c.name;
     }
+}
+
+TEST_F(ActiveObject, PlatformRoutinesRunTheKernelsClass)
+{
+    namespace P = tnw::platform;
+    // At load: the processor's class for both.
+    EXPECT_EQ(P::activeInstructionSet(), P::instructionSetFor(TNWCPUDetect::instrset_detect(), TNWCPUDetect::hasFMA3()));
+    EXPECT_EQ(P::activeInstructionSet(), P::hostInstructionSet());
+    for (auto const& c : tnwtest::simdClasses())
+    {
+        if (!tnwtest::processorRuns(c))
+            continue;
+        ASSERT_TRUE(vTNW_vSSETestInit(c.level, c.fma)) << c.name;
+        EXPECT_EQ(P::activeInstructionSet(), P::instructionSetFor(c.level, c.fma)) << c.name;
+        std::unique_ptr<TNWSIMD> const same(GetSIMDFor(c.level, c.fma));
+        EXPECT_EQ(typeid(*vTNW_activeSIMD), typeid(*same)) << c.name;
+    }
+    ASSERT_TRUE(vTNW_vSSETestInit(5, false));
+    EXPECT_FALSE(vTNW_vSSETestInit(4, false));
+    EXPECT_EQ(P::activeInstructionSet(), P::InstructionSet::SSE41) << "a refused request changes neither";
+    ASSERT_TRUE(vTNW_wrapperReset());
+    EXPECT_EQ(P::activeInstructionSet(), P::hostInstructionSet());
 }
 
 TEST(Dispatch, HostClassMatchesProcessor)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "UlpDistance.h"
 #include "vTNW.h"
 
 namespace
@@ -222,28 +223,35 @@ TYPED_TEST(PlatformWrapper, ThresholdsAndScalarCrossfade)
     EXPECT_EQ(out[1], T(8));
 }
 
-TYPED_TEST(PlatformWrapper, ElementWiseFunctionsAreTheCLibrarys)
+TYPED_TEST(PlatformWrapper, ElementWiseFunctionsWithinOneUlpAndExactOnesExact)
 {
     using T = TypeParam;
+    using L = long double;
     T const in[4] = {T(0.3), T(1.7), T(-2.2), T(5.5)};
     T const pos[4] = {T(0.3), T(1.7), T(2.2), T(5.5)};
     T out[4], out2[4];
-    auto check = [&](auto f, T const* x, T (*ref)(T), char const* name) {
+    auto near = [&](auto f, T const* x, L (*ref)(L), char const* name) {
         f(x, out, 4u);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(out[i], ref(x[i])) << name << " " << i;
+            EXPECT_LE(tnwtest::ulpDistance(out[i], ref(x[i])), 1.0) << name << " " << i;
     };
-    check([](T const* x, T* o, unsigned n) { vTNW_vSin(x, o, n); }, in, [](T v) { return std::sin(v); }, "sin");
-    check([](T const* x, T* o, unsigned n) { vTNW_vCos(x, o, n); }, in, [](T v) { return std::cos(v); }, "cos");
-    check([](T const* x, T* o, unsigned n) { vTNW_vExp(x, o, n); }, in, [](T v) { return std::exp(v); }, "exp");
-    check([](T const* x, T* o, unsigned n) { vTNW_vLog(x, o, n); }, pos, [](T v) { return std::log(v); }, "log");
-    check([](T const* x, T* o, unsigned n) { vTNW_vAtan(x, o, n); }, in, [](T v) { return std::atan(v); }, "atan");
-    check([](T const* x, T* o, unsigned n) { vTNW_vSqrt(x, o, n); }, pos, [](T v) { return std::sqrt(v); }, "sqrt");
-    check([](T const* x, T* o, unsigned n) { vTNW_vInvSqrt(x, o, n); }, pos,
-          [](T v) { return T(1) / std::sqrt(v); }, "rsqrt");
+    near([](T const* x, T* o, unsigned n) { vTNW_vSin(x, o, n); }, in, [](L v) { return std::sin(v); }, "sin");
+    near([](T const* x, T* o, unsigned n) { vTNW_vCos(x, o, n); }, in, [](L v) { return std::cos(v); }, "cos");
+    near([](T const* x, T* o, unsigned n) { vTNW_vExp(x, o, n); }, in, [](L v) { return std::exp(v); }, "exp");
+    near([](T const* x, T* o, unsigned n) { vTNW_vLog(x, o, n); }, pos, [](L v) { return std::log(v); }, "log");
+    near([](T const* x, T* o, unsigned n) { vTNW_vAtan(x, o, n); }, in, [](L v) { return std::atan(v); }, "atan");
     vTNW_vSinCos(in, out, out2, 4);
-    EXPECT_EQ(out[3], std::sin(in[3]));
-    EXPECT_EQ(out2[3], std::cos(in[3]));
+    EXPECT_LE(tnwtest::ulpDistance(out[3], std::sin(L(in[3]))), 1.0);
+    EXPECT_LE(tnwtest::ulpDistance(out2[3], std::cos(L(in[3]))), 1.0);
+
+    // Square roots are exact: bit for bit the C library's.
+    vTNW_vSqrt(pos, out, 4);
+    vTNW_vInvSqrt(pos, out2, 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(out[i], std::sqrt(pos[i]));
+        EXPECT_EQ(out2[i], T(1) / std::sqrt(pos[i]));
+    }
 }
 
 TYPED_TEST(PlatformWrapper, StridedAddAndConvolution)
