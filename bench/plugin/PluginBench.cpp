@@ -12,7 +12,7 @@
 // message. Targets: ours with HQ off at most 0.5 x the sum of the two peers; ours at blocks of 64
 // within 1.2 x blocks of 512; HQ on at most 4 x HQ off.
 #include "Lv2Host.h"
-#include "TestSignals.h"
+#include "PeerComparisonSignal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,27 +31,11 @@ char const* const hqProperty = "urn:tarnwell:halden-compressor-3:16";
 char const* const lspUri = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
 char const* const calfUri = "http://calf.sourceforge.net/plugins/Vinyl";
 
-struct Programme
-{
-    std::vector<float> left, right;
-    Programme()
-    {
-        auto const length = std::size_t(seconds * rate);
-        left = tnwtest::pinkNoise(length, 11, 0.2f); // -14 dBFS RMS
-        right = tnwtest::pinkNoise(length, 12, 0.2f);
-        tnwtest::Signal const burst = tnwtest::sine(std::size_t(0.25 * rate), 1000.0, rate, 0.5f); // -6 dBFS
-        for (std::size_t second = 0; second < std::size_t(seconds); ++second)
-            for (std::size_t i = 0; i < burst.size(); ++i)
-            {
-                left[second * std::size_t(rate) + i] += burst[i];
-                right[second * std::size_t(rate) + i] += burst[i];
-            }
-    }
-};
+using Programme = benchsupport::PeerComparisonSignal;
 
 Programme const& programme()
 {
-    static Programme const p;
+    static Programme const p(seconds, rate, 0.2f /* -14 dBFS RMS */, 11, 12);
     return p;
 }
 

@@ -33,6 +33,7 @@
 #include "TNWParameterTable.h"
 #include "TestSignals.h"
 #include "Lv2Host.h"
+#include "PeerComparisonSignal.h"
 
 // Runs single stages of the chain on the current block.
 struct TNW0002DSPStageAccess
@@ -59,27 +60,11 @@ constexpr double seconds = 10.0;
 using HaldenLv2::threadCpuSeconds;
 
 // The peers' test signal, made once.
-struct TestSignal
-{
-    std::vector<float> left, right;
-    TestSignal()
-    {
-        std::size_t const length = std::size_t(seconds * rate);
-        left = tnwtest::pinkNoise(length, 1, 0.056f); // -25 dBFS RMS
-        right = tnwtest::pinkNoise(length, 2, 0.056f);
-        tnwtest::Signal const burst = tnwtest::sine(std::size_t(0.25 * rate), 1000.0, rate, 0.5f);
-        for (std::size_t second = 0; second < std::size_t(seconds); ++second)
-            for (std::size_t i = 0; i < burst.size(); ++i)
-            {
-                left[second * std::size_t(rate) + i] += burst[i];
-                right[second * std::size_t(rate) + i] += burst[i];
-            }
-    }
-};
+using TestSignal = benchsupport::PeerComparisonSignal;
 
 TestSignal const& testSignal()
 {
-    static TestSignal const signal;
+    static TestSignal const signal(seconds, rate, 0.056f /* -25 dBFS RMS */, 1, 2);
     return signal;
 }
 
