@@ -298,11 +298,14 @@ TEST_P(Hosted, HqModeChangesTheLatencyAndKeepsTheDryPathAligned)
     parameter(*p, hqMode).setValue(1.0f);
     // The switch builds the oversampled object on the worker and swaps it behind a fade; the new
     // latency reaches the host through its message thread.
+    // Audio keeps running until it arrives (or 20 s of waiting on a slow machine have passed).
     int latency = hostRateLatency;
-    for (int attempt = 0; attempt < 5 && latency == hostRateLatency; ++attempt)
+    const Stereo chunk = programme(rate, 0.1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (latency == hostRateLatency && std::chrono::steady_clock::now() < deadline)
     {
-        render(*p, in, fixedBlocks(512), [](std::size_t) { pumpMessages(0); });
-        pumpMessages(20);
+        render(*p, chunk, fixedBlocks(512));
+        pumpMessages(5);
         latency = p->getLatencySamples();
     }
     EXPECT_NE(latency, hostRateLatency);
