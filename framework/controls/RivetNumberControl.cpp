@@ -11,13 +11,14 @@ namespace juce
 
 // ---- text lines
 
-void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y, float width, float height)
+void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y, float width, float height,
+                  float scale)
 {
     if (!line.ready.load())
         return;
     const int saved = canvas->getSaveCount();
     canvas->save();
-    canvas->concat(RivetControlPainter::placeTextLine(line, SkRect::MakeXYWH(x, y, width, height), 1.0f));
+    canvas->concat(RivetControlPainter::placeTextLine(line, SkRect::MakeXYWH(x, y, width, height), scale));
     if (line.alpha != 1.0f)
         canvas->saveLayerAlpha(nullptr, U8CPU(std::lround(std::clamp(line.alpha, 0.0f, 1.0f) * 255.0f)));
     for (const auto& item : line.items)

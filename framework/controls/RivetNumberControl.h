@@ -12,8 +12,10 @@ namespace juce
 {
 
 /// Draws a value-text line placed in the box (x, y, w, h) by its alignment and centred on its ink,
-/// through a layer when its alpha is not 1; nothing while the line is not ready. Render thread.
-void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y, float width, float height);
+/// through a layer when its alpha is not 1; nothing while the line is not ready. `scale` grows the
+/// line about its placement (a text button's press pulse). Render thread.
+void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y, float width, float height,
+                  float scale = 1.0f);
 /// Where the line's ink lands in that box (a zero rectangle at the placement point for an empty line).
 SkRect textLineBounds(const RivetTextLine& line, float x, float y, float width, float height);
 

@@ -395,7 +395,12 @@ void SkCanvas::drawLayerShadow(void* groupPattern, const State& layer)
     const int x1 = cx1 - int(std::floor(odx)) + mx, y1 = cy1 - int(std::floor(ody)) + my;
     if (x1 <= x0 || y1 <= y0 || x1 - x0 > 1 << 14 || y1 - y0 > 1 << 14)
         return;
-    cairo_surface_t* mask = blurredMask(x0, y0, x1, y1, sx, sy, [group](cairo_t* t) {
+    // The popped group is placed for the user space `c` had when it was popped (whatever matrix the
+    // last drawing left there): read it through that same space.
+    cairo_matrix_t groupSpace;
+    cairo_get_matrix(c, &groupSpace);
+    cairo_surface_t* mask = blurredMask(x0, y0, x1, y1, sx, sy, [group, &groupSpace](cairo_t* t) {
+        cairo_transform(t, &groupSpace);
         cairo_set_source(t, group);
         cairo_paint(t);
     });

@@ -356,6 +356,27 @@ TEST(DrawingShapes, BlurAndDropShadowSpreadCoverage)
     EXPECT_EQ(alphaOf(r.at(33, 8)), 0);
 }
 
+// A layer's drop shadow lands under its content whatever matrix the content was drawn with (the
+// shadow pass reads the layer through the space it was popped in), and nothing lands at the origin.
+TEST(DrawingShapes, DropShadowFollowsTheCanvasMatrix)
+{
+    Raster r(120, 80);
+    r.canvas->scale(2, 2);
+    r.canvas->translate(30, 20);
+    SkPaint white;
+    white.setColor(SK_ColorWHITE);
+    r.canvas->drawRect(SkRect::MakeXYWH(20, 15, 1, 1), white); // leaves the layer's own matrix behind
+    SkPaint layer;
+    layer.setImageFilter(SkImageFilters::DropShadow(0, 0, 1, 1, SK_ColorBLACK, nullptr));
+    r.canvas->saveLayer(nullptr, &layer);
+    r.canvas->drawRect(SkRect::MakeXYWH(0, 0, 10, 5), white); // device (60, 40) to (80, 50)
+    r.canvas->restore();
+    EXPECT_EQ(r.at(70, 45), 0xFFFFFFFFu);
+    EXPECT_GT(alphaOf(r.at(58, 45)), 20) << "the shadow spreads around the content";
+    EXPECT_EQ(alphaOf(r.at(5, 5)), 0) << "no shadow at the origin";
+    EXPECT_EQ(alphaOf(r.at(15, 7)), 0);
+}
+
 TEST(DrawingShapes, StyleSheetAtScale1And2)
 {
     // One cell per style case, in a 4 × 2 grid of 60 × 50 cells.
