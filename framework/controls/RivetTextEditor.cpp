@@ -282,15 +282,23 @@ void RivetTextEditor::updateLayout()
         colour = placeholderColour;
     }
 
-    auto next = std::make_shared<RivetParagraph>();
-    next->reset(false);
-    RivetTextStyle style = textStyle;
-    style.size = kLayoutSize;
-    style.colour = colour;
-    next->addText(shown.toStdString(), style);
-    next->layout(10000.0f);
-    paragraph = next;
-    std::atomic_store(&painter->paragraph, std::move(next));
+    // A caret move or a repeated relayout keeps the text as it is: the published paragraph (never
+    // changed after publication) then stays; anything the layout depends on makes a new one.
+    if (paragraph == nullptr || shown != laidOutText || colour != laidOutColour || textStyle.fontId != laidOutFontId)
+    {
+        auto next = std::make_shared<RivetParagraph>();
+        next->reset(false);
+        RivetTextStyle style = textStyle;
+        style.size = kLayoutSize;
+        style.colour = colour;
+        next->addText(shown.toStdString(), style);
+        next->layout(10000.0f);
+        paragraph = next;
+        std::atomic_store(&painter->paragraph, std::move(next));
+        laidOutText = shown;
+        laidOutColour = colour;
+        laidOutFontId = textStyle.fontId;
+    }
 
     if (shown.isEmpty())
         textOffset = {kMargin, 3.0f};

@@ -142,6 +142,11 @@ public:
     RivetTextStyle textStyle;
 
 private:
+    /// What the current paragraph was laid out from.
+    String laidOutText;
+    uint32_t laidOutColour = 0;
+    int32_t laidOutFontId = -1;
+
     int clampIndex(int index) const;
     /// The right edge of the character before the caret (0 at the start or without a box).
     float caretX() const;
