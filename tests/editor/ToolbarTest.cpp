@@ -7,6 +7,10 @@
 #include "RivetToolbar.h"
 #include "RivetWindowSize.h"
 
+#include <PictureCompare.h>
+#include <RivetLookAndFeel.h>
+#include <WidgetSheet.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -238,4 +242,50 @@ TEST(AsyncFunction, FiresOnceAndCancels)
     } // destroyed while pending
     pumpMessages(100);
     EXPECT_EQ(calls, 1);
+}
+
+// The two toolbars and the task column in the light theme at 1x and 2x: the main toolbar with undo
+// lit and redo dimmed, a long preset name ending in an ellipsis, A lit; over a dark strip the banner
+// glyphs in white with zoom-in lit and zoom-out dimmed (the smallest step), and the three task
+// buttons in white.
+TEST(Toolbar, Pictures)
+{
+    const auto lookAndFeel = RivetLookAndFeelWrapper::getShared();
+    lookAndFeel->setTheme(0);
+    RivetMainToolbar main(false);
+    RivetBannerToolbar banner;
+    RivetTaskButtons tasks;
+    main.setBounds(0, 350, 395, 30);
+    banner.setBounds(0, 380, 395, 22);
+    tasks.setBounds(395, 0, 62, 402);
+    main.setUndoRedoState(true, false);
+    main.setPresetModified(false);
+    main.setPresetName("A Rather Long Preset Name For The Space Given", false);
+    banner.updateZoomButtons(80, 100, 2000, editorBaseWidthClosed);
+
+    // The render tree gives each Scaffold its bounds; without one, the sheet does.
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(&main), static_cast<RivetToolbar*>(&banner)})
+        for (const auto& [id, b] : bar->buttons)
+            b->scaffold->bounds = {0, 0, b->getWidth(), b->getHeight()};
+    for (const auto& [id, b] : tasks.buttons)
+        b->scaffold->bounds = {0, 0, b->getWidth(), b->getHeight()};
+
+    std::vector<WidgetSheet::Cell> light, dark;
+    for (const auto& [id, b] : main.buttons)
+    {
+        b->painter->smoothedOn = b->currentState != 0 ? 1.0f : 0.0f;
+        light.push_back({b->painter.get(), {b->getX() + 4, b->getY() + 4}});
+    }
+    for (const auto& [id, b] : banner.buttons)
+        dark.push_back({b->painter.get(), {b->getX() + 4, b->getY() + 4 + 380}});
+    for (const auto& [id, b] : tasks.buttons)
+        dark.push_back({b->painter.get(), {b->getX() + 4 + 400, b->getY() + 4}});
+    for (float scale : {1.0f, 2.0f})
+    {
+        const std::string suffix = scale == 1.0f ? "_1x" : "_2x";
+        const Image mainImage = WidgetSheet::render(403, 38, scale, 0xFFD9D5CDu, light);
+        EXPECT_TRUE(PictureCompare::matchesReference(mainImage, "editor", "main_toolbar" + suffix));
+        const Image darkImage = WidgetSheet::render(470, 410, scale, 0xFF2E2E2Eu, dark);
+        EXPECT_TRUE(PictureCompare::matchesReference(darkImage, "editor", "banner_and_tasks" + suffix));
+    }
 }
