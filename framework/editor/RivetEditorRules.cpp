@@ -104,3 +104,41 @@ void addUsageSample(RivetAudioProcessor::CPUUsage& usage, double x) noexcept
     ++usage.count;
     usage.load.store(float(usage.mean), std::memory_order_relaxed);
 }
+
+bool HostInfoCopy::take(const RivetAudioProcessor::AudioParamsForUI& r)
+{
+    const auto& f = fields;
+    const bool same = f.dspBlockSize == r.dspBlockSize && f.hostBlockSize == r.hostBlockSize
+                      && f.dspSampleRate == r.dspSampleRate && f.hostSampleRate == r.hostSampleRate
+                      && f.numInputChannels == r.numInputChannels && f.numOutputChannels == r.numOutputChannels
+                      && f.latencySamples == r.latencySamples && f.inputLayoutIndex == r.inputLayoutIndex
+                      && f.outputLayoutIndex == r.outputLayoutIndex;
+    if (applied && same)
+        return false;
+    fields.dspBlockSize = r.dspBlockSize;
+    fields.hostBlockSize = r.hostBlockSize;
+    fields.dspSampleRate = r.dspSampleRate;
+    fields.hostSampleRate = r.hostSampleRate;
+    fields.numInputChannels = r.numInputChannels;
+    fields.numOutputChannels = r.numOutputChannels;
+    fields.latencySamples = r.latencySamples;
+    fields.inputLayoutIndex = r.inputLayoutIndex;
+    fields.outputLayoutIndex = r.outputLayoutIndex;
+    applied = true;
+    return true;
+}
+
+RivetAudioProcessor::AudioParamsForUI defaultAudioConfiguration()
+{
+    RivetAudioProcessor::AudioParamsForUI record;
+    record.dspBlockSize = 256;
+    record.hostBlockSize = 256;
+    record.dspSampleRate = 48000.0;
+    record.hostSampleRate = 48000.0;
+    record.numInputChannels = 2;
+    record.numOutputChannels = 2;
+    record.latencySamples = 0;
+    record.inputLayoutIndex = 1;
+    record.outputLayoutIndex = 1;
+    return record;
+}

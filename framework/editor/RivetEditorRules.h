@@ -40,6 +40,30 @@ void endUsageFrame(RivetAudioProcessor::CPUUsage& usage, std::chrono::steady_clo
 /// The running-mean step alone, for a load `x` (percent).
 void addUsageSample(RivetAudioProcessor::CPUUsage& usage, double x) noexcept;
 
+/// The host configuration the editor's timer last applied: the nine scalar fields of the processor's
+/// record, and whether any record has been applied yet.
+struct HostInfoCopy
+{
+    RivetAudioProcessor::AudioParamsForUI fields;
+    bool applied = false;
+
+    /// Takes `record` when none was applied yet (even one of all zeros) or any scalar field differs;
+    /// true when taken, so the per-control work runs only then.
+    bool take(const RivetAudioProcessor::AudioParamsForUI& record);
+};
+
+/// The configuration the sketch is built for while the host has published none: 256-sample
+/// blocks, 48 kHz, stereo in and out, no latency.
+RivetAudioProcessor::AudioParamsForUI defaultAudioConfiguration();
+
+/// The timer asks the render thread for a frame only when 4 ms or more have passed since the last
+/// frame began, so it never asks while one is still being drawn.
+inline bool frameRequestDue(std::chrono::steady_clock::time_point lastFrameStart,
+                            std::chrono::steady_clock::time_point now) noexcept
+{
+    return now - lastFrameStart >= std::chrono::nanoseconds(4'000'000);
+}
+
 /// What a popup menu was opened on: the component, and the parameter and the sketch element under
 /// the pointer when there is one. The context menu fills it; the menu actions take it.
 struct PopupInfo

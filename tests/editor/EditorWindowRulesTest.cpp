@@ -194,3 +194,43 @@ TEST(EditorGPULoad, WelfordMeanAndRestart)
     frame(std::chrono::nanoseconds(8'000'000));
     EXPECT_EQ(usage.count, 1);
 }
+
+TEST(EditorHostInfo, FirstRecordAlwaysLaterOnlyOnAChange)
+{
+    HostInfoCopy copy;
+    RivetAudioProcessor::AudioParamsForUI zeros;
+    zeros.inputLayoutIndex = 0;
+    zeros.outputLayoutIndex = 0;
+    EXPECT_TRUE(copy.take(zeros)) << "the first record, even all zeros";
+    EXPECT_FALSE(copy.take(zeros));
+
+    RivetAudioProcessor::AudioParamsForUI record = defaultAudioConfiguration();
+    EXPECT_TRUE(copy.take(record));
+    EXPECT_EQ(copy.fields.hostSampleRate, 48000.0);
+    EXPECT_EQ(copy.fields.outputLayoutIndex, 1);
+    EXPECT_FALSE(copy.take(record));
+    const auto changed = [&](auto mutate) {
+        RivetAudioProcessor::AudioParamsForUI r = record;
+        mutate(r);
+        const bool taken = copy.take(r);
+        copy.take(record);
+        return taken;
+    };
+    EXPECT_TRUE(changed([](auto& r) { r.dspBlockSize = 128; }));
+    EXPECT_TRUE(changed([](auto& r) { r.hostBlockSize = 512; }));
+    EXPECT_TRUE(changed([](auto& r) { r.dspSampleRate = 96000.0; }));
+    EXPECT_TRUE(changed([](auto& r) { r.hostSampleRate = 44100.0; }));
+    EXPECT_TRUE(changed([](auto& r) { r.numInputChannels = 1; }));
+    EXPECT_TRUE(changed([](auto& r) { r.numOutputChannels = 1; }));
+    EXPECT_TRUE(changed([](auto& r) { r.latencySamples = 64; }));
+    EXPECT_TRUE(changed([](auto& r) { r.inputLayoutIndex = 0; }));
+    EXPECT_TRUE(changed([](auto& r) { r.outputLayoutIndex = 0; }));
+}
+
+TEST(EditorFrameRequest, FourMillisecondsAfterTheLastFrame)
+{
+    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::seconds(1);
+    EXPECT_FALSE(frameRequestDue(t0, t0 + std::chrono::nanoseconds(3'999'999)));
+    EXPECT_TRUE(frameRequestDue(t0, t0 + std::chrono::nanoseconds(4'000'000)));
+    EXPECT_TRUE(frameRequestDue(t0, t0 + std::chrono::milliseconds(16)));
+}
