@@ -3,6 +3,8 @@
 #include "RivetLanguage.h"
 #include "RivetLanguageLists.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 
 int languageIndexFor(int preference, const juce::String& code)
@@ -141,4 +143,13 @@ RivetAudioProcessor::AudioParamsForUI defaultAudioConfiguration()
     record.inputLayoutIndex = 1;
     record.outputLayoutIndex = 1;
     return record;
+}
+
+void paintComponentIntoImage(juce::Component& component, juce::Image& image, float scale)
+{
+    juce::Graphics g(image);
+    g.saveState();
+    g.addTransform(juce::AffineTransform::scale(scale));
+    component.paintEntireComponent(g, false);
+    g.restoreState();
 }

@@ -13,7 +13,12 @@
 namespace juce
 {
 class Component;
+class Image;
 }
+
+/// Paints `component` with all its children into `image`, both axes scaled by `scale` (the OpenGL
+/// frame's cached background: the two layouts at the editor scale times the display scale).
+void paintComponentIntoImage(juce::Component& component, juce::Image& image, float scale);
 
 /// The language in effect for the Language preference `preference` and the processor's language
 /// code `code`: a chosen language is taken as it is; 12 ("None") follows the code ("en" 0, "ko" 1,

@@ -2,13 +2,16 @@
 // the user (states, cycling, tooltips), the preset name's delayed italic, the A/B group, the zoom
 // buttons and the column that lets clicks through.
 #include "RivetAsyncFunction.h"
+#include "RivetEditorRules.h"
 #include "RivetEditorLayout.h"
 #include "RivetTaskButtons.h"
 #include "RivetToolbar.h"
 #include "RivetWindowSize.h"
 
 #include <PictureCompare.h>
+#include <RivetLayoutComponent.h>
 #include <RivetLookAndFeel.h>
+#include <SkSurface.h>
 #include <WidgetSheet.h>
 
 #include <gtest/gtest.h>
@@ -288,4 +291,54 @@ TEST(Toolbar, Pictures)
         const Image darkImage = WidgetSheet::render(470, 410, scale, 0xFF2E2E2Eu, dark);
         EXPECT_TRUE(PictureCompare::matchesReference(darkImage, "editor", "banner_and_tasks" + suffix));
     }
+}
+
+// The editor at construction as the OpenGL frame will compose it, pane closed, light theme: the
+// generated background and labels of the main layout painted into an image at 2x (the cached
+// background), with the toolbars and task buttons drawn over it at their places.
+TEST(Toolbar, OverTheEditorBackground)
+{
+    const auto lookAndFeel = RivetLookAndFeelWrapper::getShared();
+    lookAndFeel->setTheme(0);
+    RivetLayoutComponent layout(0, 0, false);
+    layout.setBounds(0, 0, 793, 402);
+    const float scale = 2.0f;
+    Image image(Image::ARGB, 914, 804, true);
+    paintComponentIntoImage(layout, image, scale);
+
+    RivetMainToolbar main(false);
+    RivetBannerToolbar banner;
+    RivetTaskButtons tasks;
+    main.setBounds(0, 350, 395, 30);
+    banner.setBounds(0, 380, 395, 22);
+    tasks.setBounds(395, 0, 62, 402);
+    main.setUndoRedoState(true, false);
+    main.setPresetModified(false);
+    main.setPresetName("Default", false);
+    banner.updateZoomButtons(100, 100, 2000, editorBaseWidthClosed);
+
+    {
+        Image::BitmapData pixels(image, Image::BitmapData::readWrite);
+        sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(
+            SkImageInfo::MakeN32Premul(image.getWidth(), image.getHeight()), pixels.data, size_t(pixels.lineStride));
+        ASSERT_NE(surface, nullptr);
+        SkCanvas* canvas = surface->getCanvas();
+        const auto draw = [&](Component& bar, const auto& buttons) {
+            for (const auto& [id, b] : buttons)
+            {
+                b->scaffold->bounds = {0, 0, b->getWidth(), b->getHeight()};
+                b->painter->smoothedOn = b->currentState != 0 ? 1.0f : 0.0f;
+                canvas->save();
+                canvas->scale(scale, scale);
+                canvas->translate(float(bar.getX() + b->getX()), float(bar.getY() + b->getY()));
+                b->painter->paint(canvas);
+                canvas->restore();
+            }
+        };
+        draw(main, main.buttons);
+        draw(banner, banner.buttons);
+        draw(tasks, tasks.buttons);
+        canvas->flush();
+    }
+    EXPECT_TRUE(PictureCompare::matchesReference(image, "editor", "editor_closed_light_2x"));
 }
