@@ -103,7 +103,20 @@ bool preferencesSelfTest(const PreferenceSeam& seam)
 }
 } // namespace
 
-const char* buildId() { return rivetBuildIdText; }
+namespace
+{
+const char*& currentBuildId()
+{
+    static const char* id = rivetBuildIdText;
+    return id;
+}
+} // namespace
+
+const char* buildId() { return currentBuildId(); }
+
+ScopedBuildId::ScopedBuildId(const char* id) : previous(currentBuildId()) { currentBuildId() = id; }
+
+ScopedBuildId::~ScopedBuildId() { currentBuildId() = previous; }
 
 juce::String layoutName(int layoutIndex)
 {
@@ -339,10 +352,20 @@ void TextCaches::drawContent(SkCanvas* canvas)
         p.paintAligned(canvas, 1, 1, SkRect::MakeXYWH(0, 0, W, H));
         return;
     }
-    std::vector<juce::RivetParagraph> paragraphs;
-    buildParagraphs(paragraphs, c);
-    for (auto& p : paragraphs)
-        p.layout(layoutWidth);
+    // Once a second only the load texts change, and usually not even they: shaping and laying out
+    // the paragraphs again is the expensive part, so they are kept while the texts and colour stay.
+    juce::String key = juce::String::toHexString(int(c));
+    for (const auto& run : runs)
+        key << '|' << run.style.alignment << run.style.fontId << run.text;
+    if (key != paragraphKey)
+    {
+        paragraphCache.clear();
+        buildParagraphs(paragraphCache, c);
+        for (auto& p : paragraphCache)
+            p.layout(layoutWidth);
+        paragraphKey = key;
+    }
+    auto& paragraphs = paragraphCache;
     if (paragraphs.empty())
         return;
     canvas->save();

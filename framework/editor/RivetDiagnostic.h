@@ -67,6 +67,20 @@ struct EditorFacts
 /// The build's source revision: seven lower-case hexadecimal digits, "0000000" outside a checkout.
 const char* buildId();
 
+/// Replaces the build id for the lifetime of the object, so that reports and pictures of a test do
+/// not change with every commit (tests only).
+class ScopedBuildId
+{
+public:
+    explicit ScopedBuildId(const char* id);
+    ~ScopedBuildId();
+    ScopedBuildId(const ScopedBuildId&) = delete;
+    ScopedBuildId& operator=(const ScopedBuildId&) = delete;
+
+private:
+    const char* previous;
+};
+
 /// "Stereo", "Quad", "5.1", "7.0 SDDS", "Disabled" for -1: JUCE's description of the layout index's
 /// channel set with "Quadraphonic" shortened and " Surround" removed.
 juce::String layoutName(int layoutIndex);
@@ -111,6 +125,9 @@ public:
     std::weak_ptr<Usage> dspUsage;
     std::weak_ptr<Usage> gpuUsage;
     std::function<void()> callback;
+    /// The laid-out paragraphs of the latest paint and what they were built from.
+    std::vector<juce::RivetParagraph> paragraphCache;
+    juce::String paragraphKey;
 };
 
 /// The diagnostics menu: one custom item (id 351) holding the panel, which closes every menu 850 ms

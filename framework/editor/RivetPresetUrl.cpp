@@ -81,6 +81,51 @@ juce::StringArray split(const juce::String& text, const char* separator)
     return pieces;
 }
 
+/// `text`'s bytes with every malformed UTF-8 sequence (stray continuation bytes, overlong forms,
+/// surrogates, values above U+10FFFF, cut-off sequences) replaced by U+FFFD. JUCE's tokenizer decodes
+/// malformed bytes leniently (a stray 0xBF reads as '?') and then steps back over them by another
+/// rule, which can end a token before its start: pasted bytes must be well-formed before splitting.
+juce::String wellFormed(const juce::String& text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.toRawUTF8());
+    const size_t n = text.getNumBytesAsUTF8();
+    std::string out;
+    out.reserve(n);
+    size_t i = 0;
+    while (i < n)
+    {
+        const unsigned char b = bytes[i];
+        size_t length = 0;
+        uint32_t cp = 0, minimum = 0;
+        if (b < 0x80)
+            length = 1, cp = b;
+        else if (b >= 0xC2 && b <= 0xDF)
+            length = 2, cp = b & 0x1Fu, minimum = 0x80;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length = 3, cp = b & 0x0Fu, minimum = 0x800;
+        else if (b >= 0xF0 && b <= 0xF4)
+            length = 4, cp = b & 0x07u, minimum = 0x10000;
+        bool valid = length != 0 && i + length <= n;
+        for (size_t k = 1; valid && k < length; ++k)
+        {
+            valid = (bytes[i + k] & 0xC0u) == 0x80u;
+            cp = (cp << 6) | (bytes[i + k] & 0x3Fu);
+        }
+        valid = valid && cp >= minimum && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        if (valid)
+        {
+            out.append(reinterpret_cast<const char*>(bytes + i), length);
+            i += length;
+        }
+        else
+        {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8(out.data(), int(out.size()));
+}
+
 /// A double beyond the float range becomes the infinity of its sign (the plain conversion is undefined).
 float toFloat(double v)
 {
@@ -115,7 +160,10 @@ void applyPresetUrl(RivetAudioProcessor& processor, const juce::String& text)
     processor.parameterManager.beginPresetChange(previousKey);
 
     std::array<bool, parameterCount> named{};
-    const juce::StringArray pieces = split(text, "?");
+    // A preset URL is a few hundred bytes; a longer text is no preset URL and names no parameter
+    // (splitting megabytes of separators would only cost memory).
+    const juce::String safeText = text.getNumBytesAsUTF8() <= maximumTextBytes ? wellFormed(text) : juce::String();
+    const juce::StringArray pieces = split(safeText, "?");
     const juce::String query = pieces.size() > 1 ? pieces[1] : juce::String();
 
     auto applyItems = [&](const char* itemSeparator, const char* valueSeparator) {

@@ -34,7 +34,10 @@ juce::String makePresetUrl(const PlainValues& values);
 juce::String getPresetUrl(const RivetAudioProcessor& processor);
 /// The normalised value of plain `plain` for parameter `index` (0 above 23 and below 0); unclamped.
 float plainToNormalised(int index, float plain);
+/// The longest text applyPresetUrl reads (64 KiB); a longer one names no parameter.
+constexpr size_t maximumTextBytes = 64 * 1024;
+
 /// Sets all 24 parameters from `text` as one undo step; parameters the text does not name return to
-/// their defaults.
+/// their defaults. Malformed UTF-8 is read as U+FFFD.
 void applyPresetUrl(RivetAudioProcessor& processor, const juce::String& text);
 } // namespace RivetPresetUrl

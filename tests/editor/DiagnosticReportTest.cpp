@@ -84,10 +84,14 @@ protected:
 
 TEST_F(DiagnosticReport, ClipboardTextForFixedFacts)
 {
+    // The generated id is seven lower-case hexadecimal digits; the report below uses a fixed one.
+    EXPECT_EQ(std::string(buildId()).size(), 7u);
+    EXPECT_EQ(std::string(buildId()).find_first_not_of("0123456789abcdef"), std::string::npos);
+    const ScopedBuildId fixedBuild("0f1e2d3");
     const juce::String text = clipboardText(facts, usage(3.24f), usage(12.7f));
     const std::string expected = std::string("# Halden Compressor Info\n")
         + "Architecture: x86_64\n"
-        + "Build: " + buildId() + "\n"
+        + "Build: 0f1e2d3\n"
         + "Channels: Stereo -> Stereo\n"
         + "DSP Usage: 3.2%\n"
         + "GPU Usage: 12%\n"
@@ -123,8 +127,6 @@ TEST_F(DiagnosticReport, ClipboardTextForFixedFacts)
         + "### Tests\n"
         + "Prefs Test: Passed\n";
     EXPECT_EQ(text.toStdString(), expected);
-    EXPECT_EQ(std::string(buildId()).size(), 7u);
-    EXPECT_EQ(std::string(buildId()).find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
 TEST_F(DiagnosticReport, QuickCollectionLeavesOutTheFullFormKeys)

@@ -226,6 +226,34 @@ TEST_F(PresetUrl, GarbageResetsEverythingAsOneStep)
     EXPECT_FLOAT_EQ(plainOf(processor(), 1), 7.0f); // the last of 5000 items: 4999 % 13
 }
 
+TEST_F(PresetUrl, MalformedBytesAndOverlongTexts)
+{
+    auto raw = [](const std::string& bytes) { return juce::String::fromUTF8(bytes.data(), int(bytes.size())); };
+    // JUCE's tokenizer reads a stray 0xBF as '?' and could end a token before its start; the reader
+    // sees U+FFFD instead, which is no separator.
+    applyPresetUrl(processor(), raw("x?\xBF&in=3"));
+    EXPECT_FLOAT_EQ(plainOf(processor(), 1), 3.0f);
+    applyPresetUrl(processor(), raw("x??\xBF?\xC0\xBF&cm=20"));
+    EXPECT_FLOAT_EQ(plainOf(processor(), 2), 50.0f);
+    applyPresetUrl(processor(), raw("x?cm=2\xC0\xBF0&in=\xE2\x82"));
+    EXPECT_FLOAT_EQ(plainOf(processor(), 2), 2.0f);
+    EXPECT_FLOAT_EQ(plainOf(processor(), 1), 0.0f);
+
+    // A text beyond 64 KiB is no preset URL: every parameter returns to its default, as one step.
+    std::string longText = page + "?cm=20&in=";
+    longText += std::string(maximumTextBytes, '1');
+    setPlain(2, 80);
+    const auto sets = processor().undoManager.getAppliedCount();
+    applyPresetUrl(processor(), juce::String(longText));
+    EXPECT_FLOAT_EQ(plainOf(processor(), 2), 50.0f);
+    EXPECT_EQ(processor().undoManager.getAppliedCount(), sets + 1);
+    // At the limit it is still read.
+    std::string atLimit = page + "?cm=20&zz=";
+    atLimit += std::string(maximumTextBytes - atLimit.size(), 'z');
+    applyPresetUrl(processor(), juce::String(atLimit));
+    EXPECT_FLOAT_EQ(plainOf(processor(), 2), 20.0f);
+}
+
 TEST(PresetUrlMapping, PlainToNormalisedIsUnclampedAndZeroOutsideTheTable)
 {
     EXPECT_EQ(plainToNormalised(24, 5), 0.0f);
