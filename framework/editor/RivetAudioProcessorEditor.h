@@ -74,6 +74,29 @@ public:
     /// The theme number of the DarkMode preference (2 follows the system).
     int themeNumber() const;
 
+    // Menu actions: each writes its preference at once and brings the views in line with it.
+    void setLanguage(int language);
+    void setDarkMode(int mode);
+    void setGranularity(int granularity);
+    void setKeyboardFocusMode(int mode);
+    void toggleMetering();
+    void toggleScrollInput();
+    void toggleTooltips();
+    void toggleHoverMarkers();
+    /// The parameters of the element, or the one parameter, to their factory defaults (no gesture).
+    void resetToDefault(const PopupInfo& info);
+    /// Flips the lock of a lockable parameter (not 0, not momentary) and applies the locks.
+    void toggleParameterLock(int parameterIndex);
+    /// The default preset recalled as a user's recall, then every lock cleared.
+    void resetAllToDefaults();
+    /// "Reset Meters" pressed and released: two host notifications, 1 then 0.
+    void resetMeters();
+    /// The manual at the parameter's or the element's anchor, through the URL launcher.
+    void showInManual(const PopupInfo& info);
+    void openManual();
+    /// Hands the 24 locks to the controls; a control that refuses one has it written back cleared.
+    void applyParameterLocks(RivetPluginState::LockStates locks);
+
     // juce::Component and juce::AudioProcessorEditor
     void paint(juce::Graphics&) override {}
     void resized() override;
