@@ -8,6 +8,7 @@
 #include <RivetProductInfo.h>
 #include <TNWParameterRules.h>
 
+#include <MessageLoopPump.h>
 #include <WindowManagerAtoms.h>
 
 #include <gtest/gtest.h>
@@ -19,24 +20,9 @@
 
 using namespace juce;
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-void pumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto until = juce::Time::getMillisecondCounter() + uint32(timeoutMs);
-    while (!done() && juce::Time::getMillisecondCounter() < until)
-    {
-        while (dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-        Thread::sleep(2);
-    }
-}
+void pumpUntil(const std::function<bool()>& done, int timeoutMs) { MessageLoopPump::until(done, timeoutMs); }
 
 bool displayAvailable()
 {
