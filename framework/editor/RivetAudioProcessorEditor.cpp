@@ -70,9 +70,27 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
 
     if (presetController != nullptr)
     {
+        // The recorded preset's name (or "None"), then the controller's signals; the current
+        // preset is marked without touching a parameter and its modified state computed.
+        const String key = presetController->getLastPresetRecorded();
+        const TNWChecked<String> name = presetController->getPresetName(key);
+        mainToolbar->setPresetModified(presetController->modified);
+        mainToolbar->setPresetName(name.isValid() ? name.get() : String("None"), false);
         presetController->presetNameChanged.connect(&RivetMainToolbar::setPresetName, mainToolbar.get());
         presetController->modifiedChanged.connect(&RivetMainToolbar::setPresetModified, mainToolbar.get());
+        if (const TNWChecked<unsigned> index = presetController->findPresetByKey(key); index.isValid())
+        {
+            presetController->recallPreset(index.get(), 0, false);
+            bool modified = false;
+            for (int i = 1; i < 24; ++i)
+                modified = modified || presetController->differsFromCurrentPreset(i, processor->parameters[size_t(i)]->getValue());
+            presetController->modified = modified;
+            presetController->modifiedChanged.emit(modified);
+        }
     }
+    processor->undoManager.undoStateChanged.connect(&RivetMainToolbar::setUndoRedoState, mainToolbar.get());
+    processor->undoManager.undoStateChanged.emit(processor->undoManager.getAppliedCount() > 0,
+                                            processor->undoManager.getAppliedCount() < processor->undoManager.getNumSets());
 
     setAdvancedPaneOpen(initialAdvancedPaneOpen(processor->pluginState.element, int(preferences.alwaysOpenAdvPane.value)),
                         true);
@@ -275,6 +293,13 @@ void RivetAudioProcessorEditor::timerCallback()
         timerFifo.consumerSeen.store(true);
     timerFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
 
+    for (unsigned i = 0; i < 24; ++i)
+    {
+        float value = 0.0f, previous = 0.0f;
+        if (processor->parameterUIs[i] != nullptr && processor->parameterUIs[i]->pollValueChange(value, previous))
+            parameterValueChanged(i, value, previous);
+    }
+
     for (RivetMetaComponent* group : {&mainGroup, &sidebarGroup, &advancedGroup, &footerGroup})
         if (group->isShowing())
             for (auto& child : group->children)
@@ -442,3 +467,27 @@ void RivetAudioProcessorEditor::hostPositionForTimer(double, double bpm)
 void RivetAudioProcessorEditor::hostPlayingChanged(bool) {}
 void RivetAudioProcessorEditor::hostPositionForRender(double, double) {}
 void RivetAudioProcessorEditor::processorReset() {}
+
+void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float value, float previous)
+{
+    (void)previous;
+    bool changed = false;
+    if (!controls.empty())
+    {
+        auto& control = controls.at(index);
+        if (control != nullptr)
+            changed = control->setDisplayedValue(value);
+    }
+    if (presetController != nullptr)
+    {
+        TNWChecked<unsigned> changedIndex;
+        changedIndex = index;
+        TNWChecked<float> changedValue;
+        changedValue = value;
+        presetController->updateModified(changedIndex, changedValue);
+    }
+    // A change the user cannot see draws attention to the closed advanced pane.
+    const int panel = parameterDescriptions().at(index).panel;
+    if (!advancedPaneOpen && changed && (panel == 2 || panel == 3))
+        taskButtons->button(taskAdvancedControls).flash();
+}

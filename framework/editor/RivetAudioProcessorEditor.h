@@ -94,6 +94,9 @@ public:
     /// The manual at the parameter's or the element's anchor, through the URL launcher.
     void showInManual(const PopupInfo& info);
     void openManual();
+    /// The fan-out of one value change of parameter `index` (normalised `value`, previous `previous`):
+    /// the control, the preset's modified state and the advanced pane's attention flash.
+    void parameterValueChanged(unsigned index, float value, float previous);
     /// Hands the 24 locks to the controls; a control that refuses one has it written back cleared.
     void applyParameterLocks(RivetPluginState::LockStates locks);
 

@@ -233,3 +233,19 @@ TEST(EditorWindow, MenuActions)
     processor.removeListener(&recorder);
     resetPreferences();
 }
+
+TEST(EditorWindow, PresetNameAndUndoAtConstruction)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    ASSERT_TRUE(editor.mainToolbar->shownOnce);
+    const String key = processor.presetController->getLastPresetRecorded();
+    const TNWChecked<String> name = processor.presetController->getPresetName(key);
+    EXPECT_EQ(editor.mainToolbar->shownName, name.isValid() ? name.get() : String("None"));
+    EXPECT_FALSE(editor.mainToolbar->presetModified.get());
+    EXPECT_EQ(editor.mainToolbar->button(taskUndo).currentState, 0u);
+    EXPECT_EQ(editor.mainToolbar->button(taskRedo).currentState, 0u);
+}
