@@ -260,6 +260,11 @@ bool RivetAudioProcessorEditor::hitTest(int x, int y)
     return !popupMenuShowing && AudioProcessorEditor::hitTest(x, y);
 }
 
+std::unique_ptr<ComponentTraverser> RivetAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<RivetKeyboardFocusTraverser>(*this, controls, advancedPaneOpen);
+}
+
 bool RivetAudioProcessorEditor::isInterestedInFileDrag(const StringArray& files)
 {
     // The product's sketch keeps the framework's answer: no file drop.

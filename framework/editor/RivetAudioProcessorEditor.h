@@ -13,6 +13,7 @@
 #pragma once
 
 #include "RivetEditorRules.h"
+#include "RivetKeyboardFocusTraverser.h"
 #include "RivetTaskButtons.h"
 #include "RivetToolbar.h"
 #include "RivetTooltipWindow.h"
@@ -105,6 +106,8 @@ public:
     void resized() override;
     void setScaleFactor(float newScale) override;
     bool hitTest(int x, int y) override;
+    /// Tab order over the controls, with the advanced pane's controls while it is open.
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // juce::FileDragAndDropTarget: the product's sketch accepts no files.
     bool isInterestedInFileDrag(const juce::StringArray& files) override;

@@ -248,4 +248,7 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
     EXPECT_FALSE(editor.mainToolbar->presetModified.get());
     EXPECT_EQ(editor.mainToolbar->button(taskUndo).currentState, 0u);
     EXPECT_EQ(editor.mainToolbar->button(taskRedo).currentState, 0u);
+
+    EXPECT_NE(dynamic_cast<RivetKeyboardFocusTraverser*>(editor.createKeyboardFocusTraverser().get()), nullptr);
+    EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav"})) << "the product's sketch takes no files";
 }
