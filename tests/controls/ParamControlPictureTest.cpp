@@ -1,0 +1,125 @@
+// Pictures of the parameter controls at 1x and 2x, light theme above and dark below: the choice
+// controls (arrows, box styles, drawn labels), the two sliders, the toggle, a sketch control with its
+// value text in a rotated rectangle and a range control, each at its place of a small sheet.
+#include "ParamControlFixture.h"
+
+#include <PictureCompare.h>
+#include <RivetIndexedControl.h>
+#include <RivetRangeControl.h>
+#include <RivetSketchControl.h>
+#include <RivetSlider.h>
+#include <RivetToggle.h>
+
+#include <cmath>
+
+using namespace juce;
+
+namespace
+{
+/// Where a control's picture goes on the sheet (logical pixels) and how big it is.
+struct Placed
+{
+    RivetSkiaComponent::PainterBase* painter;
+    Rectangle<int> cell;
+};
+
+constexpr int sheetWidth = 540, halfHeight = 300;
+
+/// Paints every control a few frames (animations run to their ends) on transparent pictures and
+/// composes them over one theme's half, later ones over earlier ones as children over their parent.
+void compose(Graphics& g, const std::vector<Placed>& placed, float scale, int top, uint32_t background)
+{
+    g.setColour(Colour(background));
+    g.fillRect(Rectangle<float>(0, float(top), float(sheetWidth), float(halfHeight)) * scale);
+    for (const auto& p : placed)
+    {
+        Image picture;
+        for (int frame = 0; frame < 30; ++frame)
+            picture = ControlHarness::renderPainter(*p.painter, p.cell.getWidth(), p.cell.getHeight(), scale);
+        g.drawImageAt(picture, int(std::lround(float(p.cell.getX()) * scale)),
+                      int(std::lround(float(p.cell.getY() + top) * scale)));
+    }
+}
+} // namespace
+
+TEST_F(ParamControlTest, PicturesOfTheParameterControls)
+{
+    std::vector<std::unique_ptr<RivetControl>> owned;
+    std::vector<std::unique_ptr<RivetRangeControl>> ranges;
+    Component view;
+
+    auto prepare = [&](RivetControl& c, float normalised, int theme) {
+        c.applyLanguageAndTheme({0, theme}, false);
+        c.setDisplayedValue(normalised);
+        for (auto& a : c.painter->animations)
+            a.progress.store(1.0f);
+        c.animate(true);
+    };
+    auto half = [&](int theme) {
+        std::vector<Placed> placed;
+        auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at) {
+            prepare(*c, normalised, theme);
+            const auto size = c->description.bounds.getSmallestIntegerContainer();
+            placed.push_back({c->painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}});
+            owned.push_back(std::move(c));
+        };
+        auto indexed = [&](int index) { return std::make_unique<RivetIndexedControl>(&processor.parameter(index), unsigned(index)); };
+        add(std::make_unique<RivetSlider>(&processor.parameter(1), 1u), 0.5f, {0, 0});
+        add(indexed(11), 0.5f, {90, 0});   // Wow/Flutter Speed: arrows outside a stroked box
+        add(indexed(14), 0.0f, {210, 0});  // Lo-Fi type
+        add(indexed(0), 1.0f, {330, 0});   // power
+        add(indexed(18), 1.0f, {390, 0});  // Sidechain Listen on
+        add(indexed(18), 0.0f, {440, 0});  // and off
+        add(indexed(16), 1.0f, {490, 0});  // HQ
+        add(indexed(21), 0.0f, {490, 30}); // Reset Meters
+        add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 1.0f, {90, 70});
+        add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u), 0.3f, {90, 140});
+
+        auto sketchRow = row(19);
+        sketchRow.controlType = 12;
+        sketchRow.bounds = {0, 0, 120, 60};
+        auto sketch = std::make_unique<RivetSketchControl>(&processor.parameter(19), 19u, &view, sketchRow);
+        sketch->controlPainter->drawBounds.store(RivetRect16{10, 15, 90, 30});
+        sketch->controlPainter->cornerRadius.store(6.0f);
+        sketch->controlPainter->angle.store(0.2f);
+        sketch->controlPainter->setDrawHook([](SkCanvas* canvas, RivetSketchControl::ControlPainter*) {
+            SkPaint p;
+            p.setAntiAlias(true);
+            p.setColor(0x803080F0u);
+            canvas->drawRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(10, 15, 90, 30), 6, 6), p);
+        });
+        add(std::move(sketch), 0.6f, {220, 70});
+
+        // A fixture pair on Master Mix's geometry, without drawings of its own, so that the band and the
+        // connectors show on the plain background.
+        auto rangeRow = row(6);
+        rangeRow.handleSize = 40;
+        rangeRow.index = -1;
+        auto range = std::make_unique<RivetRangeControl>(&processor.parameter(6), 6u, rangeRow, &processor.parameter(2),
+                                                         2u, rangeRow);
+        range->setBounds(0, 0, 395, 60);
+        prepare(*range->lowSlider, 0.25f, theme);
+        prepare(*range->highSlider, 0.7f, theme);
+        range->animate(true);
+        placed.push_back({range->painter.get(), {90, 210, 395, 60}});
+        placed.push_back({range->lowSlider->painter.get(), {90, 210, 395, 30}});
+        placed.push_back({range->highSlider->painter.get(), {90, 240, 395, 30}});
+        ranges.push_back(std::move(range));
+        return placed;
+    };
+
+    const auto light = half(0);
+    const auto dark = half(1);
+    for (float scale : {1.0f, 2.0f})
+    {
+        Image sheet(Image::ARGB, int(float(sheetWidth) * scale), int(float(2 * halfHeight) * scale), true,
+                    SoftwareImageType());
+        {
+            Graphics g(sheet);
+            compose(g, light, scale, 0, 0xFFF2F2F2u);
+            compose(g, dark, scale, halfHeight, 0xFF1A1A1Au);
+        }
+        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls",
+                                                     scale == 1.0f ? "parameter_controls_1x" : "parameter_controls_2x"));
+    }
+}
