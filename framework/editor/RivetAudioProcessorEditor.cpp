@@ -284,9 +284,7 @@ void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 void RivetAudioProcessorEditor::darkModeSettingChanged()
 {
     systemDarkMode = Desktop::getInstance().isDarkModeActive();
-    lookAndFeel->setTheme(themeNumber());
-    sendLookAndFeelChange();
-    backgroundDirty = true;
+    setDarkMode(int(preferences.darkMode.value));
 }
 
 // ---- timer
