@@ -296,6 +296,25 @@ void RivetAudioProcessorEditor::timerCallback()
         timerFifo.consumerSeen.store(true);
     timerFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
 
+    // Host configuration: the first record always, later ones only when a field changed; the
+    // parameters it hides go to both layouts, and the background is redrawn only when that set changed.
+    if (const RivetAudioProcessor::AudioParamsForUI* record = processor->timerHostInfo.takeInPlace();
+        record != nullptr && hostInfo.take(*record))
+    {
+        std::set<unsigned> hidden;
+        for (unsigned i = 0; i < 24; ++i)
+            if (processor->parameters[i] != nullptr && processor->parameters[i]->layoutUnavailable.load())
+                hidden.insert(i);
+        if (hidden != hiddenParameters)
+        {
+            hiddenParameters = hidden;
+            const std::set<int> forLayouts(hidden.begin(), hidden.end());
+            mainLayout.setHiddenParameters(forLayouts);
+            advancedLayout.setHiddenParameters(forLayouts);
+            backgroundDirty = true;
+        }
+    }
+
     for (unsigned i = 0; i < 24; ++i)
     {
         float value = 0.0f, previous = 0.0f;

@@ -249,6 +249,23 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
     EXPECT_EQ(editor.mainToolbar->button(taskUndo).currentState, 0u);
     EXPECT_EQ(editor.mainToolbar->button(taskRedo).currentState, 0u);
 
+    // No host information yet: nothing applied. The first record is applied even when the host
+    // configuration hides nothing; a hidden parameter reaches both layouts.
+    EXPECT_FALSE(editor.hostInfo.applied);
+    processor.timerHostInfo.publish(defaultAudioConfiguration());
+    pumpUntil([&] { return editor.hostInfo.applied; }, 2000);
+    EXPECT_TRUE(editor.hostInfo.applied);
+    EXPECT_TRUE(editor.hiddenParameters.empty());
+    processor.parameters[22]->layoutUnavailable = true;
+    RivetAudioProcessor::AudioParamsForUI mono = defaultAudioConfiguration();
+    mono.numInputChannels = 1;
+    processor.timerHostInfo.publish(mono);
+    pumpUntil([&] { return !editor.hiddenParameters.empty(); }, 2000);
+    EXPECT_EQ(editor.hiddenParameters, std::set<unsigned>{22});
+    EXPECT_EQ(editor.mainLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
+    EXPECT_EQ(editor.advancedLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
+    processor.parameters[22]->layoutUnavailable = false;
+
     EXPECT_NE(dynamic_cast<RivetKeyboardFocusTraverser*>(editor.createKeyboardFocusTraverser().get()), nullptr);
     EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav"})) << "the product's sketch takes no files";
 }
