@@ -1,7 +1,13 @@
 #include "RivetAudioProcessorEditor.h"
 
 #include <RivetFocusRing.h>
+#include <RivetIndexedControl.h>
+#include <RivetNumberControl.h>
+#include <RivetRangeControl.h>
+#include <RivetSlider.h>
+#include <RivetToggle.h>
 #include <RvDrawingJSON.h>
+#include <TNWParameterRules.h>
 
 #include <cmath>
 
@@ -40,6 +46,8 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     footerGroup.setBounds(0, 380, 395, 22);
     mainLayout.setBounds(0, 0, 793, 402);
     advancedLayout.setBounds(0, 0, 793, 402);
+
+    buildControls();
 
     lookAndFeel->setTheme(themeNumber());
     lookAndFeel->uiScalePercent.store(preferences.uiScale.value);
@@ -104,6 +112,9 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     hostTempoChanged = true;
     hostTempoNoneYet = false;
 
+    fanOutInitialValues();
+    applyParameterLocks(processor->pluginState.getParameterLockStates());
+
     openGLContext.setOpenGLVersionRequired(OpenGLContext::openGL3_2);
     openGLContext.setRenderer(this);
     openGLContext.setComponentPaintingEnabled(false);
@@ -132,6 +143,132 @@ RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
     PopupMenu::dismissAllActiveMenus();
     for (int i = getNumChildComponents(); --i >= 0;)
         removeChildComponent(i);
+}
+
+void RivetAudioProcessorEditor::buildControls()
+{
+    const auto& table = parameterDescriptions();
+    controls.assign(24, nullptr);
+    struct Placement
+    {
+        std::shared_ptr<RivetComponent> component;
+        const RivetParameterDescription* description;
+    };
+    std::map<int32_t, Placement> byFocusOrder;
+    auto connectPopups = [this](RivetControl& c) {
+        c.popupShown.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
+    };
+    for (unsigned h = 0; h < 24; ++h)
+    {
+        const RivetParameterDescription& d = table.at(h);
+        RivetAudioParameter* parameter = processor->parameters.at(h);
+        const Rectangle<int> bounds(int(d.bounds.getX()), int(d.bounds.getY()), int(d.bounds.getWidth()),
+                                    int(d.bounds.getHeight()));
+        std::shared_ptr<RivetControl> control;
+        bool child = true;
+        switch (d.controlType)
+        {
+            case 0:
+                if (d.rangeUpperPartner >= 0 && h + 1 < 24)
+                {
+                    auto range = std::make_shared<RivetRangeControl>(parameter, h, processor->parameters.at(h + 1), h + 1);
+                    range->setBounds(bounds);
+                    for (const auto& s : {range->lowSlider, range->highSlider})
+                        connectPopups(*s);
+                    // The two sliders take their parameters' places; the range control is the child.
+                    controls[h] = range->lowSlider;
+                    controls[h + 1] = range->highSlider;
+                    byFocusOrder.emplace(d.focusOrder, Placement{range, &d});
+                    ++h;
+                    continue;
+                }
+                control = std::make_shared<RivetSlider>(parameter, h);
+                break;
+            case 1: case 2: case 3: case 13: control = std::make_shared<RivetIndexedControl>(parameter, h); break;
+            case 6: control = std::make_shared<RivetNumberControl>(parameter, h); break;
+            case 7: case 8: control = std::make_shared<RivetToggle>(parameter, h, d.valueRects); break;
+            case 11:
+                control = std::make_shared<RivetBlankControl>(parameter, h, RivetBlankControl::optionsFor(d));
+                child = false;
+                break;
+            default: continue; // no control of this kind in the product
+        }
+        control->setBounds(bounds);
+        connectPopups(*control);
+        controls[h] = control;
+        if (child)
+            byFocusOrder.emplace(d.focusOrder, Placement{control, &control->description}); // a taken key is not placed
+    }
+
+    std::vector<RivetMetaComponent*> extraContainers; // kept for other products; empty here
+    for (auto& [order, placement] : byFocusOrder)
+    {
+        const auto& control = placement.component;
+        const int panel = placement.description->panel;
+        RivetMetaComponent* group = panel == 0   ? &mainGroup
+                                    : panel == 1 ? &sidebarGroup
+                                    : panel == 5 ? &footerGroup
+                                    : panel == 4 ? extraContainers.at(size_t(placement.description->panelNumber))
+                                                 : &advancedGroup;
+        control->setBounds(control->getBounds() - group->getPosition());
+        group->children.push_back(control);
+        control->setVisible(true);
+        group->addChildComponent(control.get());
+    }
+
+    const int focusMode = int(preferences.doubleClickKeyEntry.value);
+    const bool scrolling = preferences.scrolling.value != 0;
+    const bool tooltips = preferences.tooltips.value != 0;
+    const int granularity = preferences.granularity.value == 1 ? 1 : 0;
+    const RivetControl::LanguageAndTheme languageAndTheme{getLanguageIndex(), themeNumber()};
+    const bool hoverMarkers = preferences.hoverMarkers.value != 0;
+    for (auto& c : controls)
+    {
+        if (c == nullptr)
+            continue;
+        const int kind = c->description.controlType;
+        c->keyboardFocusMode.store(focusMode);
+        c->setMouseClickGrabsKeyboardFocus(!(focusMode == 1 || (c->midiLearnActive.load() && c->parameterIndex == 16)));
+        c->scrollEnabled.store(scrolling && (kind == 0 || kind == 6 || kind == 13));
+        c->tooltipsEnabled.store(tooltips);
+        c->granularity.store(granularity);
+        c->applyLanguageAndTheme(languageAndTheme, hoverMarkers);
+    }
+}
+
+void RivetAudioProcessorEditor::fanOutInitialValues()
+{
+    for (const RivetParameterDescription& d : parameterDescriptions())
+    {
+        RivetAudioParameter* parameter = processor->parameters.at(size_t(d.index));
+        const float value = parameter->getValue();
+        parameterValueChanged(unsigned(d.index), value, value);
+    }
+}
+
+void RivetAudioProcessorEditor::applyLayoutEnablement(RivetControl& c, const RivetAudioParameter& p)
+{
+    const unsigned own = c.parameterIndex;
+    const bool before = c.disabledBy[own].load();
+    if (p.active.load())
+    {
+        const bool enabled = p.enabled.load();
+        if (enabled == c.parameterActive.load())
+            return;
+        c.parameterActive.store(enabled);
+        c.setEnabled(enabled);
+        c.disabledBy[own].store(!enabled);
+    }
+    else
+    {
+        if (!c.parameterActive.load())
+            return;
+        c.parameterActive.store(false);
+        c.setEnabled(false);
+        c.disabledBy[own].store(true);
+    }
+    if (c.disabledBy[own].load() != before)
+        c.updateDisabledState();
 }
 
 int RivetAudioProcessorEditor::getLanguageIndex() const
@@ -302,9 +439,16 @@ void RivetAudioProcessorEditor::timerCallback()
         record != nullptr && hostInfo.take(*record))
     {
         std::set<unsigned> hidden;
-        for (unsigned i = 0; i < 24; ++i)
-            if (processor->parameters[i] != nullptr && processor->parameters[i]->layoutUnavailable.load())
-                hidden.insert(i);
+        for (auto& c : controls)
+        {
+            if (c == nullptr)
+                continue;
+            const RivetAudioParameter& parameter = *processor->parameters.at(c->parameterIndex);
+            applyLayoutEnablement(*c, parameter);
+            c->setVisible(c->visibilityRequested); // hides itself while the host configuration hides it
+            if (parameter.layoutUnavailable.load())
+                hidden.insert(c->parameterIndex);
+        }
         if (hidden != hiddenParameters)
         {
             hiddenParameters = hidden;
@@ -315,12 +459,29 @@ void RivetAudioProcessorEditor::timerCallback()
         }
     }
 
+    bool reevaluateEnablement = false;
     for (unsigned i = 0; i < 24; ++i)
     {
         float value = 0.0f, previous = 0.0f;
         if (processor->parameterUIs[i] != nullptr && processor->parameterUIs[i]->pollValueChange(value, previous))
+        {
             parameterValueChanged(i, value, previous);
+            reevaluateEnablement = reevaluateEnablement || !parameterDescriptions().at(i).linkTargets.empty();
+        }
     }
+
+    if (hostTempoChanged)
+        for (auto& c : controls)
+            if (c != nullptr && c->tempoUnits)
+            {
+                c->hostTempo = hostTempo;
+                c->valueTextDirty.store(true);
+            }
+
+    if (reevaluateEnablement)
+        for (auto& c : controls)
+            if (c != nullptr)
+                applyLayoutEnablement(*c, *processor->parameters.at(c->parameterIndex));
 
     for (RivetMetaComponent* group : {&mainGroup, &sidebarGroup, &advancedGroup, &footerGroup})
         if (group->isShowing())
@@ -500,6 +661,54 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
         if (control != nullptr)
             changed = control->setDisplayedValue(value);
     }
+    const auto& table = parameterDescriptions();
+    const RivetParameterDescription& d = table.at(index);
+    const auto controlAt = [this](int32_t i) -> RivetControl* {
+        return controls.empty() ? nullptr : controls.at(size_t(i)).get();
+    };
+
+    // Show and hide lists by the choice position (an index in both ends visible).
+    if (!d.visibleParametersByValue.empty() && !d.hiddenParametersByValue.empty())
+    {
+        const auto u = size_t(int(normalisedToPlainRounded(int(index), value)));
+        if (u < d.visibleParametersByValue.size() && u < d.hiddenParametersByValue.size())
+        {
+            for (int32_t t : d.hiddenParametersByValue[u])
+                if (RivetControl* c = controlAt(t))
+                    c->setVisible(false);
+            for (int32_t t : d.visibleParametersByValue[u])
+                if (RivetControl* c = controlAt(t))
+                    c->setVisible(true);
+        }
+    }
+
+    // Disable map: which of the targets this value disables (exact key).
+    if (!d.disabledParametersByValue.empty())
+    {
+        const auto found = d.disabledParametersByValue.find(normalisedToPlainRounded(int(index), value));
+        for (int32_t t : d.dependentParameters)
+        {
+            const bool off = found != d.disabledParametersByValue.end()
+                             && std::find(found->second.begin(), found->second.end(), t) != found->second.end();
+            if (RivetControl* c = controlAt(t); c != nullptr && c->disabledBy[index].exchange(off) != off)
+                c->updateDisabledState();
+        }
+    }
+
+    // Enablement chains: a target that follows its sources is disabled while a source is.
+    for (unsigned i = 0; i < 24; ++i)
+        for (int32_t t : table.at(i).dependentParameters)
+            if (table.at(size_t(t)).dependencyMode == 1)
+            {
+                RivetControl* target = controlAt(t);
+                RivetControl* source = controlAt(int32_t(i));
+                if (target == nullptr || source == nullptr)
+                    continue;
+                const bool sourceEnabled = !source->disabled.load();
+                if (target->followedParameters.at(int(i)).exchange(sourceEnabled) != sourceEnabled)
+                    target->updateDisabledState();
+            }
+
     if (presetController != nullptr)
     {
         TNWChecked<unsigned> changedIndex;
@@ -509,7 +718,7 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
         presetController->updateModified(changedIndex, changedValue);
     }
     // A change the user cannot see draws attention to the closed advanced pane.
-    const int panel = parameterDescriptions().at(index).panel;
+    const int panel = d.panel;
     if (!advancedPaneOpen && changed && (panel == 2 || panel == 3))
         taskButtons->button(taskAdvancedControls).flash();
 }

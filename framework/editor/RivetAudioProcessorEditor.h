@@ -32,6 +32,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -40,6 +41,9 @@
 class RivetPopupMenuHandler
 {
 public:
+    /// Slot of the controls' and the preset view's popup signals.
+    void setPopupMenuShowing(bool showing) { popupMenuShowing = showing; }
+
     bool popupMenuShowing = false;
 };
 
@@ -159,6 +163,14 @@ private:
     void hostPositionForTimer(double ppqPosition, double bpm) override;
     void hostPositionForRender(double ppqPosition, double bpm) override;
     void processorReset() override;
+
+    /// One control per parameter at its product rectangle, placed into its group in focus order,
+    /// with the per-control preferences.
+    void buildControls();
+    /// The host configuration's enablement of the control's own parameter (active and enabled flags).
+    static void applyLayoutEnablement(juce::RivetControl& control, const RivetAudioParameter& parameter);
+    /// Every parameter's current value through parameterValueChanged, in description-table order.
+    void fanOutInitialValues();
 
     /// Updates the zoom buttons for the effective scale and the pane's base width.
     void updateZoom(float effectiveScale, int baseWidth);

@@ -1,0 +1,180 @@
+// The editor's controls: one per parameter of the right kind, placed in its group in focus order,
+// with the preferences handed to each; the initial value fan-out, the power switch disabling the
+// other controls, the host configuration's enablement rule, the host tempo and the lock read-back.
+#include "RivetAudioProcessorEditor.h"
+
+#include <RivetEditorLayout.h>
+#include <RivetIndexedControl.h>
+#include <RivetNumberControl.h>
+#include <RivetSlider.h>
+#include <RivetToggle.h>
+
+#include <MessageLoopPump.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace juce;
+
+namespace
+{
+bool displayAvailable()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != 0 && Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+void resetPreferences()
+{
+    RivetUserPrefs prefs;
+    prefs.uiScale.set(100);
+    prefs.alwaysOpenAdvPane.set(advPaneClosed);
+    prefs.doubleClickKeyEntry.set(keyEntrySingleClick);
+    prefs.scrolling.set(scrollingEnabled);
+    prefs.tooltips.set(tooltipsEnabled);
+    prefs.granularity.set(controlGranularityStandard);
+}
+
+std::vector<unsigned> indicesOf(const RivetMetaComponent& group)
+{
+    std::vector<unsigned> out;
+    for (const auto& child : group.children)
+        if (auto* c = dynamic_cast<RivetControl*>(child.get()))
+            out.push_back(c->parameterIndex);
+    return out;
+}
+} // namespace
+
+TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+
+    ASSERT_EQ(editor.controls.size(), 24u);
+    for (unsigned i = 0; i < 24; ++i)
+    {
+        SCOPED_TRACE(i);
+        const RivetControl* c = editor.controls[i].get();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->parameterIndex, i);
+        const int kind = parameterDescriptions().at(i).controlType;
+        const bool rightClass = kind == 0   ? dynamic_cast<const RivetSlider*>(c) != nullptr
+                                : kind == 6 ? dynamic_cast<const RivetNumberControl*>(c) != nullptr
+                                : kind == 7 ? dynamic_cast<const RivetToggle*>(c) != nullptr
+                                            : dynamic_cast<const RivetIndexedControl*>(c) != nullptr;
+        EXPECT_TRUE(rightClass) << "kind " << kind;
+        EXPECT_EQ(c->scrollEnabled.load(), kind == 0 || kind == 6 || kind == 13);
+        EXPECT_TRUE(c->tooltipsEnabled.load());
+        // Bounds in the group's coordinates land on the product rectangle.
+        const Rectangle<float> r = parameterDescriptions().at(i).bounds;
+        EXPECT_EQ(c->getBounds() + c->getParentComponent()->getPosition(),
+                  Rectangle<int>(int(r.getX()), int(r.getY()), int(r.getWidth()), int(r.getHeight())));
+    }
+
+    EXPECT_EQ(indicesOf(editor.sidebarGroup), std::vector<unsigned>{0});
+    const std::vector<unsigned> mainIndices = indicesOf(editor.mainGroup);
+    const std::vector<unsigned> advancedIndices = indicesOf(editor.advancedGroup);
+    EXPECT_EQ(mainIndices.size(), 6u);
+    EXPECT_EQ(advancedIndices.size(), 17u);
+    for (const auto* list : {&mainIndices, &advancedIndices})
+        for (size_t k = 1; k < list->size(); ++k)
+            EXPECT_LT(parameterDescriptions().at((*list)[k - 1]).focusOrder,
+                      parameterDescriptions().at((*list)[k]).focusOrder)
+                << "each group's children in focus order";
+
+    // The initial fan-out showed every current value.
+    for (unsigned i = 0; i < 24; ++i)
+        EXPECT_FLOAT_EQ(editor.controls[i]->displayedValue.load(), processor.parameters[i]->getValue()) << i;
+}
+
+TEST(EditorWiring, PreferencesReachEveryControl)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    {
+        RivetUserPrefs prefs;
+        prefs.doubleClickKeyEntry.set(keyEntryDoubleClick);
+        prefs.scrolling.set(scrollingDisabled);
+        prefs.tooltips.set(tooltipsDisabled);
+        prefs.granularity.set(controlGranularityCoarse);
+    }
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    for (const auto& c : editor.controls)
+    {
+        EXPECT_EQ(c->keyboardFocusMode.load(), 1);
+        EXPECT_FALSE(c->getMouseClickGrabsKeyboardFocus()) << "double-click entry: a click takes no focus";
+        EXPECT_FALSE(c->scrollEnabled.load());
+        EXPECT_FALSE(c->tooltipsEnabled.load());
+        EXPECT_EQ(c->granularity.load(), 1);
+    }
+    resetPreferences();
+}
+
+TEST(EditorWiring, PowerOffDisablesTheOtherControlsAndHostConfigurationRules)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    for (const auto& c : editor.controls)
+        EXPECT_FALSE(c->disabled.load()) << c->parameterIndex;
+
+    editor.parameterValueChanged(0, 0.0f, 1.0f); // power off
+    EXPECT_FALSE(editor.controls[0]->disabled.load());
+    for (unsigned i = 1; i < 24; ++i)
+        EXPECT_TRUE(editor.controls[i]->disabled.load()) << i;
+    editor.parameterValueChanged(0, 1.0f, 0.0f); // back on
+    for (unsigned i = 1; i < 24; ++i)
+        EXPECT_FALSE(editor.controls[i]->disabled.load()) << i;
+
+    // A parameter the host configuration disables keeps its control disabled, power on or off.
+    processor.parameters[5]->enabled = false;
+    processor.timerHostInfo.publish(defaultAudioConfiguration());
+    MessageLoopPump::until([&] { return editor.controls[5]->disabled.load(); }, 2000);
+    EXPECT_TRUE(editor.controls[5]->disabled.load());
+    editor.parameterValueChanged(0, 0.0f, 1.0f);
+    editor.parameterValueChanged(0, 1.0f, 0.0f);
+    EXPECT_TRUE(editor.controls[5]->disabled.load());
+    EXPECT_FALSE(editor.controls[4]->disabled.load());
+}
+
+TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+
+    // A lock the control refuses (parameter 0) is stored corrected.
+    RivetPluginState::LockStates locks{};
+    locks[0] = true;
+    locks[3] = true;
+    editor.applyParameterLocks(locks);
+    const RivetPluginState::LockStates stored = processor.pluginState.getParameterLockStates();
+    EXPECT_FALSE(stored[0]);
+    EXPECT_TRUE(stored[3]);
+
+    // Tempo: 120 then 100 leaves current 100, previous 120, fell set.
+    editor.hostTempoNoneYet = true;
+    processor.editorTimerFifo.push([](RivetProcessorEditorEvents* e) { e->hostPositionForTimer(0.0, 120.0); });
+    processor.editorTimerFifo.push([](RivetProcessorEditorEvents* e) { e->hostPositionForTimer(4.0, 100.0); });
+    bool sawTempoControl = false;
+    MessageLoopPump::until([&] { return editor.hostTempo == 100.0; }, 2000);
+    for (const auto& c : editor.controls)
+        if (c->tempoUnits)
+        {
+            sawTempoControl = true;
+            EXPECT_TRUE(c->hostTempo.isValid());
+            EXPECT_DOUBLE_EQ(c->hostTempo.get(), 100.0);
+        }
+    (void)sawTempoControl; // the product may have no tempo-unit control
+    EXPECT_DOUBLE_EQ(editor.hostTempo, 100.0);
+}
