@@ -7,6 +7,7 @@
 #include <RivetSlider.h>
 #include <RivetToggle.h>
 #include <RvDrawingJSON.h>
+#include <TNW0002RivetSketch.h>
 #include <TNWParameterRules.h>
 
 #include <cmath>
@@ -33,6 +34,10 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
       lookAndFeel(RivetLookAndFeelWrapper::getShared()),
       audioUsage(p.audioCpuUsage),
       gpuUsage(p.renderCpuUsage),
+      sketch(p, gpuAcceleration == 1,
+             [](RivetSketchAbstract::CanvasSettings settings, const RvSketchAudioParams& audio, MeterMessaging* meters) {
+                 return std::make_unique<TNW0002RivetSketch>(settings, audio, meters);
+             }),
       mainLayout(preloadThenLanguage(p, preferences), themeOf(int(preferences.darkMode.value), systemDarkMode), false),
       advancedLayout(getLanguageIndex(), themeOf(int(preferences.darkMode.value), systemDarkMode), true),
       presetController(p.presetController)
@@ -46,6 +51,15 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     footerGroup.setBounds(0, 380, 395, 22);
     mainLayout.setBounds(0, 0, 793, 402);
     advancedLayout.setBounds(0, 0, 793, 402);
+
+    // The sketch takes its settings now; its render thread applies them at its next frame.
+    sketch.setLanguage(getLanguageIndex());
+    sketch.setDarkTheme(themeNumber());
+    sketch.setMetering(preferences.metering.value != 0);
+    sketch.setFocusMode(int(preferences.doubleClickKeyEntry.value));
+    sketch.setGranularity(int(preferences.granularity.value));
+    sketch.setVariant(-1);
+    sketch.setMouseClickGrabsKeyboardFocus(preferences.doubleClickKeyEntry.value != 1);
 
     buildControls();
 
@@ -63,7 +77,8 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     bannerToolbar->setBounds(0, 380, 395, 22);
 
     addAndMakeVisible(content);
-    for (Component* c : std::initializer_list<Component*>{&advancedGroup, &mainGroup, &sidebarGroup,
+    sketch.setBounds(0, 0, 793, 402);
+    for (Component* c : std::initializer_list<Component*>{&sketch, &advancedGroup, &mainGroup, &sidebarGroup,
                                                           bannerToolbar.get(), &footerGroup, mainToolbar.get(),
                                                           taskButtons.get()})
         content.addAndMakeVisible(c);
@@ -233,6 +248,7 @@ void RivetAudioProcessorEditor::buildControls()
         c->tooltipsEnabled.store(tooltips);
         c->granularity.store(granularity);
         c->applyLanguageAndTheme(languageAndTheme, hoverMarkers);
+        sketch.controls[c->parameterIndex] = c;
     }
 }
 
@@ -339,6 +355,7 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
             return;
         }
         content.setBounds(0, 0, editorBaseWidthOpen, editorBaseHeight);
+        sketch.setAdvancedPaneOpen(true);
         advancedGroup.setVisible(true);
         processor->pluginState.setAdvancedPaneOpen(true);
         advancedPaneOpen = true;
@@ -348,6 +365,7 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
     if (applyScale(false, scale))
     {
         content.setBounds(0, 0, editorBaseWidthClosed, editorBaseHeight);
+        sketch.setAdvancedPaneOpen(false);
         advancedGroup.setVisible(false);
         processor->pluginState.setAdvancedPaneOpen(false);
         advancedPaneOpen = false;
@@ -404,11 +422,10 @@ std::unique_ptr<ComponentTraverser> RivetAudioProcessorEditor::createKeyboardFoc
 
 bool RivetAudioProcessorEditor::isInterestedInFileDrag(const StringArray& files)
 {
-    // The product's sketch keeps the framework's answer: no file drop.
-    return files.size() == 1 && false;
+    return files.size() == 1 && sketch.isInterestedInFiles(files);
 }
 
-void RivetAudioProcessorEditor::filesDropped(const StringArray&, int, int) {}
+void RivetAudioProcessorEditor::filesDropped(const StringArray& files, int x, int y) { sketch.filesDropped(files, x, y); }
 
 void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 {
@@ -527,6 +544,7 @@ void RivetAudioProcessorEditor::newOpenGLContextCreated()
 
 void RivetAudioProcessorEditor::openGLContextClosing()
 {
+    sketch.releaseGPUResources();
     if (backgroundTexture != nullptr)
         backgroundTexture->release();
     backgroundTexture.reset();
@@ -535,15 +553,55 @@ void RivetAudioProcessorEditor::openGLContextClosing()
     gpuRenderer.reset();
 }
 
+namespace
+{
+RvSketchAudioParams sketchAudioParams(const RivetAudioProcessor::AudioParamsForUI& r)
+{
+    return {r.dspBlockSize,     r.hostBlockSize,     r.dspSampleRate,      r.hostSampleRate,    r.numInputChannels,
+            r.numOutputChannels, r.latencySamples, r.inputLayoutIndex, r.outputLayoutIndex};
+}
+} // namespace
+
 void RivetAudioProcessorEditor::renderOpenGL()
 {
     const auto frameStart = std::chrono::steady_clock::now();
     lastFrameStart.store(frameStart);
     if (gpuUsage != nullptr)
         beginUsageFrame(*gpuUsage, frameStart);
+    const bool drawingBefore = glStatus.load() == 2;
 
     processor->editorRenderFifo.consumerSeen.store(true);
     processor->editorRenderFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
+
+    // The audio configuration: a new record, or the newest one while the sketch has none yet.
+    if (processor->renderHostInfo.hasNew() || !haveAudioInfo)
+        if (const RivetAudioProcessor::AudioParamsForUI* record = processor->renderHostInfo.takeInPlace())
+        {
+            haveAudioInfo = true;
+            sketch.updateAudioConfiguration(record->meterMessaging, sketchAudioParams(*record));
+        }
+    bool haveSketch = false;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(sketch.lock);
+        haveSketch = sketch.sketch != nullptr;
+    }
+    // A processor that never publishes (not prepared yet) still gets a sketch, from the seventh frame.
+    if (haveSketch)
+        framesWithoutAudioInfo = 0;
+    else if (framesWithoutAudioInfo++ >= 6)
+        sketch.updateAudioConfiguration({}, sketchAudioParams(defaultAudioConfiguration()));
+
+    if (sketch.meterMessaging != nullptr)
+    {
+        try
+        {
+            sketch.meterMessaging->dispatch();
+        }
+        catch (...)
+        {
+            // A failing meter consumer costs its records, never the frame.
+        }
+    }
 
     if (glStatus.load() != 2)
     {
@@ -577,15 +635,35 @@ void RivetAudioProcessorEditor::renderOpenGL()
     glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
+    refreshBackground(viewport[2], viewport[3], displayScale);
+
     const auto [snapshot, status] = renderSnapshots.read();
     if (snapshot == nullptr)
     {
         gpuRenderer->popRenderTarget();
         return;
     }
+    sketch.setPaneOffset(float(snapshot->paneOffset));
+
+    // The sketch waits for the first drawn frame, so the window never shows it without its background.
+    const bool drawSketch = drawingBefore;
+    if (drawSketch)
+    {
+        const SketchGLContextView view{[this] { return OpenGLContext::getCurrentContext() == &openGLContext; },
+                                       [this] { return openGLContext.getRenderingScale(); }};
+        sketch.prepareFrame(&view, scale);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    drawBackground(viewport[2], viewport[3], displayScale);
+    if (backgroundTexture != nullptr)
+        gpuRenderer->drawTexture(*backgroundTexture);
+    if (drawSketch)
+    {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        sketch.renderFrame();
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     compositeSnapshot(gpuRenderer.get(), snapshot->nodes);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gpuRenderer->popRenderTarget();
@@ -595,7 +673,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
         endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());
 }
 
-void RivetAudioProcessorEditor::drawBackground(int width, int height, float displayScale)
+void RivetAudioProcessorEditor::refreshBackground(int width, int height, float displayScale)
 {
     const float scale = editorScale.load() * displayScale;
     if (width <= 0 || height <= 0)
@@ -622,8 +700,8 @@ void RivetAudioProcessorEditor::drawBackground(int width, int height, float disp
         backgroundWidth = width;
         backgroundHeight = height;
         backgroundScale = scale;
+        sketch.reinitialiseGPU = true; // a new background: the sketch redraws everything over it
     }
-    gpuRenderer->drawTexture(*backgroundTexture);
 }
 
 // ---- processor jobs
@@ -646,14 +724,29 @@ void RivetAudioProcessorEditor::hostPositionForTimer(double, double bpm)
     hostTempoChanged = true;
 }
 
-// The sketch view takes the play state, the position and the reset; it joins the editor later.
-void RivetAudioProcessorEditor::hostPlayingChanged(bool) {}
-void RivetAudioProcessorEditor::hostPositionForRender(double, double) {}
-void RivetAudioProcessorEditor::processorReset() {}
+// Render-thread jobs: they touch only the sketch, under its own lock.
+void RivetAudioProcessorEditor::hostPlayingChanged(bool playing)
+{
+    if (!playing)
+        return;
+    const std::lock_guard<std::recursive_mutex> guard(sketch.lock);
+    if (sketch.sketch != nullptr)
+    {
+        // Playback starts: the sketch's frame clock starts again from now.
+        sketch.sketch->forceRedraw = true;
+        sketch.sketch->lastTick = std::chrono::steady_clock::now();
+    }
+}
+
+void RivetAudioProcessorEditor::hostPositionForRender(double ppqPosition, double bpm)
+{
+    sketch.setHostValues(ppqPosition, bpm);
+}
+
+void RivetAudioProcessorEditor::processorReset() { sketch.reset(); }
 
 void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float value, float previous)
 {
-    (void)previous;
     bool changed = false;
     if (!controls.empty())
     {
@@ -661,6 +754,8 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
         if (control != nullptr)
             changed = control->setDisplayedValue(value);
     }
+    sketch.setParameterValue(int(index), value, previous);
+
     const auto& table = parameterDescriptions();
     const RivetParameterDescription& d = table.at(index);
     const auto controlAt = [this](int32_t i) -> RivetControl* {
@@ -708,6 +803,18 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
                 if (target->followedParameters.at(int(i)).exchange(sourceEnabled) != sourceEnabled)
                     target->updateDisabledState();
             }
+
+    // The sketch's elements that depend on this value.
+    if (!d.disabledElementsByValue.empty())
+    {
+        const auto found = d.disabledElementsByValue.find(normalisedToPlainRounded(int(index), value));
+        for (int32_t element : d.dependentElements)
+        {
+            const bool off = found != d.disabledElementsByValue.end()
+                             && std::find(found->second.begin(), found->second.end(), element) != found->second.end();
+            sketch.setElementDisabledBy(element, int32_t(index), off);
+        }
+    }
 
     if (presetController != nullptr)
     {

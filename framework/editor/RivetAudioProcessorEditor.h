@@ -25,6 +25,7 @@
 #include <RivetLayoutComponent.h>
 #include <RivetLookAndFeel.h>
 #include <RivetRenderTree.h>
+#include <RivetSketchPublic.h>
 #include <RivetSignals.h>
 #include <TNWDataMover.h>
 
@@ -127,6 +128,7 @@ public:
     bool hostTempoChanged = true, hostTempoNoneYet = true, hostTempoRose = false, hostTempoFell = false;
     std::shared_ptr<RivetAudioProcessor::CPUUsage> audioUsage, gpuUsage;
     juce::OpenGLContext openGLContext;
+    juce::RivetSketchPublic sketch;
     juce::RivetMetaComponent advancedGroup, content, mainGroup, sidebarGroup, footerGroup;
     juce::RivetLayoutComponent mainLayout, advancedLayout;
     std::shared_ptr<juce::RivetTaskButtons> taskButtons;
@@ -149,6 +151,8 @@ public:
     std::atomic<bool> backgroundDirty{true};
     std::atomic<std::chrono::steady_clock::time_point> lastFrameStart{};
     bool firstDrawingFrame = true;
+    bool haveAudioInfo = false;     ///< render thread: a configuration reached the sketch
+    int framesWithoutAudioInfo = 0; ///< render thread: frames without a product sketch
 
 private:
     void timerCallback() override;
@@ -175,8 +179,8 @@ private:
     /// Updates the zoom buttons for the effective scale and the pane's base width.
     void updateZoom(float effectiveScale, int baseWidth);
     void setTaskButtonZeroState(unsigned state);
-    /// Redraws the cached background when needed and draws it (render thread).
-    void drawBackground(int viewportWidth, int viewportHeight, float displayScale);
+    /// Redraws the cached background when it is dirty, missing or of another size or scale (render thread).
+    void refreshBackground(int viewportWidth, int viewportHeight, float displayScale);
 
     std::unique_ptr<juce::RivetTexture> backgroundTexture;
     int backgroundWidth = 0, backgroundHeight = 0;

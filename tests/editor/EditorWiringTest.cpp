@@ -178,3 +178,48 @@ TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
     (void)sawTempoControl; // the product may have no tempo-unit control
     EXPECT_DOUBLE_EQ(editor.hostTempo, 100.0);
 }
+
+TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    const auto sketchBuilt = [](RivetAudioProcessorEditor& editor) {
+        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+        return editor.sketch.sketch != nullptr;
+    };
+    {
+        // Never prepared: nothing published, the sketch is built for 48 kHz from the seventh frame.
+        RivetAudioProcessor processor;
+        RivetAudioProcessorEditor editor(processor);
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+        MessageLoopPump::until([&] { return sketchBuilt(editor); }, 10000);
+        ASSERT_TRUE(sketchBuilt(editor));
+        EXPECT_GE(editor.framesWithoutAudioInfo, 7);
+        EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 48000.0);
+        EXPECT_EQ(editor.sketch.meterMessaging, nullptr);
+        editor.parameterValueChanged(0, 0.0f, 1.0f); // power off dims the sketch's elements 2 and 3
+        EXPECT_TRUE(editor.sketch.disabledTable.at(2).at(0));
+        EXPECT_TRUE(editor.sketch.disabledTable.at(3).at(0));
+        editor.parameterValueChanged(0, 1.0f, 0.0f);
+        EXPECT_FALSE(editor.sketch.disabledTable.at(2).at(0));
+        EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav", "/tmp/b.wav"}));
+        EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav"}));
+    }
+    {
+        // Prepared: the sketch takes the processor's configuration and its meters.
+        RivetAudioProcessor processor;
+        processor.setPlayConfigDetails(2, 2, 44100.0, 512);
+        processor.prepareToPlay(44100.0, 512);
+        RivetAudioProcessorEditor editor(processor);
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+        MessageLoopPump::until([&] { return sketchBuilt(editor) && editor.glStatus.load() == 2; }, 10000);
+        ASSERT_TRUE(sketchBuilt(editor));
+        EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 44100.0);
+        EXPECT_NE(editor.sketch.meterMessaging, nullptr);
+        EXPECT_LT(editor.framesWithoutAudioInfo, 7);
+        processor.releaseResources();
+    }
+}
