@@ -1,6 +1,7 @@
 #include "RivetAudioProcessorEditor.h"
 
 #include <RivetFocusRing.h>
+#include <RivetFonts.h>
 #include <RivetIndexedControl.h>
 #include <RivetNumberControl.h>
 #include <RivetRangeControl.h>
@@ -52,6 +53,18 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     mainLayout.setBounds(0, 0, 793, 402);
     advancedLayout.setBounds(0, 0, 793, 402);
 
+    // The modal viewer with its Dismiss button (the viewer turns the button's click into `dismissed`).
+    {
+        auto dismiss = std::make_shared<RivetTextButton>(0, 1);
+        dismiss->setAllStatesData("\xee\xa4\x86", makeFont(3, 0x3000003u, 1, 0xFF111111u, 0, 21.0f), false);
+        dismiss->setTooltipText("Dismiss");
+        dismiss->tooltipsEnabled = preferences.tooltips.value != 0;
+        modalViewer = std::make_shared<RivetModalViewer>(dismiss);
+        modalViewer->setInterceptsMouseClicks(true, true);
+        modalViewer->setWantsKeyboardFocus(true);
+    }
+    focusRing = std::make_shared<RivetFocusRingParent>();
+
     // The sketch takes its settings now; its render thread applies them at its next frame.
     sketch.setLanguage(getLanguageIndex());
     sketch.setDarkTheme(themeNumber());
@@ -76,13 +89,38 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     mainToolbar->setBounds(0, 350, 395, 30);
     bannerToolbar->setBounds(0, 380, 395, 22);
 
-    addAndMakeVisible(content);
     sketch.setBounds(0, 0, 793, 402);
-    for (Component* c : std::initializer_list<Component*>{&sketch, &advancedGroup, &mainGroup, &sidebarGroup,
-                                                          bannerToolbar.get(), &footerGroup, mainToolbar.get(),
-                                                          taskButtons.get()})
+
+    hud = std::make_shared<RivetHUDControl>(hudControlSpec());
+    const Rectangle<float> hudBounds = hudControlSpec().bounds;
+    hud->setBounds(int(hudBounds.getX()), int(hudBounds.getY()), int(hudBounds.getWidth()), int(hudBounds.getHeight()));
+    hud->loadLabels(unsigned(getLanguageIndex()));
+    for (auto& b : hud->buttons)
+        b->tooltipsEnabled = preferences.tooltips.value != 0;
+    hud->valueRequested.connect(&RivetAudioProcessorEditor::hudValueChosen, this);
+
+    if (presetController != nullptr)
+    {
+        presetView = std::make_shared<RivetPresetView>(presetController);
+        presetView->setBounds(0, 0, 395, 350);
+        presetView->setWantsKeyboardFocus(false);
+        presetView->menuOpenChanged.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
+    }
+
+    // The content's children in drawing order; the focus ring and the modal viewer come last.
+    for (Component* c : std::initializer_list<Component*>{&sketch, &advancedGroup, &mainGroup, &sidebarGroup, hud.get(),
+                                                          bannerToolbar.get(), &footerGroup})
         content.addAndMakeVisible(c);
-    content.children = {bannerToolbar, mainToolbar, taskButtons};
+    if (presetView != nullptr)
+        content.addChildComponent(presetView.get()); // shown by the preset browser's state
+    for (Component* c : std::initializer_list<Component*>{mainToolbar.get(), taskButtons.get(), focusRing.get()})
+        content.addAndMakeVisible(c);
+    content.addChildComponent(modalViewer.get());
+    addAndMakeVisible(content);
+    content.children = {hud, bannerToolbar};
+    if (presetView != nullptr)
+        content.children.push_back(presetView);
+    content.children.insert(content.children.end(), {mainToolbar, taskButtons, focusRing});
 
     const bool tooltips = preferences.tooltips.value != 0;
     for (RivetToolbar* bar : {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
@@ -250,6 +288,15 @@ void RivetAudioProcessorEditor::buildControls()
         c->applyLanguageAndTheme(languageAndTheme, hoverMarkers);
         sketch.controls[c->parameterIndex] = c;
     }
+}
+
+void RivetAudioProcessorEditor::hudValueChosen(unsigned index, float value)
+{
+    if (index >= processor->parameters.size() || processor->parameters[index] == nullptr)
+        return;
+    RivetAudioParameter& parameter = *processor->parameters[index];
+    parameter.setValue(value);
+    parameter.sendValueChangedMessageToListeners(value);
 }
 
 void RivetAudioProcessorEditor::fanOutInitialValues()
@@ -504,9 +551,22 @@ void RivetAudioProcessorEditor::timerCallback()
         if (group->isShowing())
             for (auto& child : group->children)
                 child->animate(false);
+    // The focus ring follows the focused element inside the editor; an element without a ring removes it.
+    std::shared_ptr<RivetFocusRing::Data> ringTarget;
+    Rectangle<int> focusedBounds;
+    if (Component* focused = Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf(focused))
+        if (auto* ring = dynamic_cast<RivetFocusRing*>(focused))
+        {
+            ringTarget = ring->focusRingData;
+            focusedBounds = content.getLocalArea(focused, focused->getLocalBounds());
+        }
+    focusRing->setCurrentRecord(ringTarget, focusedBounds);
+    ringTarget = focusRing->currentRecord();
+
     if (content.isShowing())
         for (auto& child : content.children)
             child->animate(false);
+    modalViewer->animate(false);
 
     std::vector<RenderTreeNode> nodes;
     TNWChecked<Rectangle<float>> clip;
@@ -523,6 +583,7 @@ void RivetAudioProcessorEditor::timerCallback()
         auto slot = renderSnapshots.write();
         slot->paneOffset = 0;
         slot->nodes = std::move(nodes);
+        slot->focusTarget = std::move(ringTarget);
     }
     if (frameRequestDue(lastFrameStart.load(), std::chrono::steady_clock::now()) && openGLContext.isAttached())
         openGLContext.triggerRepaint();
@@ -646,7 +707,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
     sketch.setPaneOffset(float(snapshot->paneOffset));
 
     // The sketch waits for the first drawn frame, so the window never shows it without its background.
-    const bool drawSketch = drawingBefore;
+    const bool drawSketch = drawingBefore && !modalViewer->shown.load();
     if (drawSketch)
     {
         const SketchGLContextView view{[this] { return OpenGLContext::getCurrentContext() == &openGLContext; },
@@ -663,6 +724,8 @@ void RivetAudioProcessorEditor::renderOpenGL()
         sketch.renderFrame();
     }
     glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    focusRing->applyForRender(snapshot->focusTarget);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     compositeSnapshot(gpuRenderer.get(), snapshot->nodes);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -755,6 +818,8 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
             changed = control->setDisplayedValue(value);
     }
     sketch.setParameterValue(int(index), value, previous);
+    if (hud != nullptr)
+        hud->parameterChanged(index, value);
 
     const auto& table = parameterDescriptions();
     const RivetParameterDescription& d = table.at(index);

@@ -13,6 +13,8 @@
 #pragma once
 
 #include "RivetEditorRules.h"
+#include "RivetFocusRingParent.h"
+#include "RivetModalViewer.h"
 #include "RivetKeyboardFocusTraverser.h"
 #include "RivetTaskButtons.h"
 #include "RivetToolbar.h"
@@ -22,6 +24,8 @@
 
 #include <RivetAudioProcessor.h>
 #include <RivetControl.h>
+#include <RivetHUDControl.h>
+#include <RivetPresetView.h>
 #include <RivetLayoutComponent.h>
 #include <RivetLookAndFeel.h>
 #include <RivetRenderTree.h>
@@ -64,6 +68,7 @@ public:
     {
         int paneOffset = 0;
         std::vector<juce::RenderTreeNode> nodes;
+        std::shared_ptr<juce::RivetFocusRing::Data> focusTarget; ///< the ring's record the timer saw
     };
 
     explicit RivetAudioProcessorEditor(RivetAudioProcessor& processor);
@@ -103,6 +108,8 @@ public:
     /// The fan-out of one value change of parameter `index` (normalised `value`, previous `previous`):
     /// the control, the preset's modified state and the advanced pane's attention flash.
     void parameterValueChanged(unsigned index, float value, float previous);
+    /// The HUD's choice: the parameter takes the value and its listeners hear it, without a gesture.
+    void hudValueChosen(unsigned index, float value);
     /// Hands the 24 locks to the controls; a control that refuses one has it written back cleared.
     void applyParameterLocks(RivetPluginState::LockStates locks);
 
@@ -131,10 +138,13 @@ public:
     juce::RivetSketchPublic sketch;
     juce::RivetMetaComponent advancedGroup, content, mainGroup, sidebarGroup, footerGroup;
     juce::RivetLayoutComponent mainLayout, advancedLayout;
+    std::shared_ptr<juce::RivetHUDControl> hud;
+    std::shared_ptr<RivetPresetView> presetView;
     std::shared_ptr<juce::RivetTaskButtons> taskButtons;
     std::shared_ptr<juce::RivetMainToolbar> mainToolbar;
     std::shared_ptr<juce::RivetBannerToolbar> bannerToolbar;
     RivetTooltipWindow tooltipWindow;
+    std::shared_ptr<RivetModalViewer> modalViewer;
     std::vector<std::shared_ptr<juce::RivetControl>> controls;
     std::set<unsigned> hiddenParameters;
     std::shared_ptr<RivetPresetController> presetController;
@@ -143,6 +153,7 @@ public:
     float hostScaleFactor = 1.0f;
     int requestedWidth = 0, requestedHeight = 0;
     HostInfoCopy hostInfo;
+    std::shared_ptr<RivetFocusRingParent> focusRing;
     std::unique_ptr<juce::RivetGPURenderer> gpuRenderer;
     juce::TNWDataMover<RenderSnapshot> renderSnapshots;
 

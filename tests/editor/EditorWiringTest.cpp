@@ -223,3 +223,45 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
         processor.releaseResources();
     }
 }
+
+TEST(EditorWiring, ContentOrderHudAndFocusRing)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+
+    const std::vector<Component*> expected{&editor.sketch,         &editor.advancedGroup,    &editor.mainGroup,
+                                           &editor.sidebarGroup,   editor.hud.get(),         editor.bannerToolbar.get(),
+                                           &editor.footerGroup,    editor.presetView.get(),  editor.mainToolbar.get(),
+                                           editor.taskButtons.get(), editor.focusRing.get(), editor.modalViewer.get()};
+    ASSERT_EQ(editor.content.getNumChildComponents(), int(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(editor.content.getChildComponent(int(i)), expected[i]) << i;
+    const std::vector<RivetComponent*> animated{editor.hud.get(),        editor.bannerToolbar.get(),
+                                                editor.presetView.get(), editor.mainToolbar.get(),
+                                                editor.taskButtons.get(), editor.focusRing.get()};
+    ASSERT_EQ(editor.content.children.size(), animated.size());
+    for (size_t i = 0; i < animated.size(); ++i)
+        EXPECT_EQ(editor.content.children[i].get(), animated[i]) << i;
+    EXPECT_FALSE(editor.presetView->isVisible());
+    EXPECT_FALSE(editor.modalViewer->isVisible());
+
+    // The HUD's choice reaches the parameter.
+    editor.hudValueChosen(13, 0.0f);
+    EXPECT_FLOAT_EQ(processor.parameters[13]->getValue(), 0.0f);
+    editor.hudValueChosen(99, 0.5f); // beyond the list: nothing
+
+    // The ring follows the focused control; the editor itself has no ring.
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.controls[1]->grabKeyboardFocus();
+    MessageLoopPump::until([&] { return editor.focusRing->currentRecord() != nullptr; }, 2000);
+    EXPECT_EQ(editor.focusRing->currentRecord(), editor.controls[1]->focusRingData);
+    EXPECT_EQ(processor.midiLearnTarget.load(), editor.controls[1]->focusRingData->id);
+    editor.grabKeyboardFocus();
+    MessageLoopPump::until([&] { return editor.focusRing->currentRecord() == nullptr; }, 2000);
+    EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
+    EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+}
