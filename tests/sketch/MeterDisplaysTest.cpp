@@ -118,6 +118,29 @@ TEST(LevelMeter, PeakOfEveryChannelInDecibelsLimitedToTheRange)
     EXPECT_THROW(meter.update(wrong), std::bad_cast);
 }
 
+TEST(LevelMeter, NaNPeakLeavesTheTargetSilenceEmptiesAndLoudFills)
+{
+    TNWLevelMeter meter(0, 0);
+    meter.update(*block(0.5));
+    const float before = meter.targetLevel;
+    for (unsigned loud : {0u, 1u})
+    {
+        auto poisoned = block(1.0);
+        for (unsigned i = 0; i < poisoned->numSamples; i += loud + 1) // all NaN, then every other sample
+            poisoned->buffer->channel(loud)[i] = std::nan("");
+        poisoned->buffer->channel(1 - loud)[0] = 0.25;
+        meter.update(*poisoned);
+        EXPECT_EQ(meter.targetLevel, before) << loud;
+    }
+    meter.update(*block(0.0)); // -infinity dB: the range's minimum, an empty bar
+    EXPECT_EQ(meter.targetLevel, -24.0f);
+    meter.update(*block(64.0)); // far above the range: a full bar
+    EXPECT_EQ(meter.targetLevel, 12.0f);
+    for (int i = 0; i < 60; ++i)
+        meter.animate(frame);
+    EXPECT_TRUE(std::isfinite(meter.displayLevel));
+}
+
 TEST(LevelMeter, AttackAndReleasePerFrameAndTheClipColour)
 {
     TNWLevelMeter meter(0, 0);
@@ -259,6 +282,19 @@ TEST(LevelIndicator, MeanAndMinimumStatistics)
     EXPECT_EQ(minimum.windowValue, -20.0f);
 }
 
+TEST(LevelIndicator, ZeroFrameRecordOpeningAMeanChunkTakesItsValue)
+{
+    // 0 frames at the start of a chunk once divided 0 by 0 and carried the chunk's start value on.
+    TNWLevelIndicator mean(4, audio48k(), 0.0f);
+    mean.statistic = 1;
+    mean.reset();
+    mean.update(levelRecord(-12.0f, 0));
+    EXPECT_EQ(mean.chunkValue, -12.0f);
+    mean.update(levelRecord(-12.0f, 6000));
+    EXPECT_EQ(mean.windowValue, snapToDisplayPrecision(17, -12.0f));
+    EXPECT_TRUE(std::isfinite(mean.targetPosition));
+}
+
 TEST(LevelIndicator, FadeInOnceDrawnAndHiddenByInfiniteLevels)
 {
     TNWLevelIndicator indicator(4, audio48k(), 0.0f);
@@ -382,6 +418,32 @@ TEST(GRHistory, GlideDurationsReturnToRestAndFirstFrameScroll)
     EXPECT_EQ(history.glide.target, before);
     SharedMeterTypes::DataArray<float> wrong(2);
     EXPECT_THROW(history.update(wrong), std::bad_cast);
+}
+
+TEST(GRHistory, NonFiniteRecordsChangeNothing)
+{
+    // A NaN target is never reached: the glide stayed NaN and the trace blank until a reset.
+    ManualClock clock;
+    TNWGRHistory history(2, true, {-32.0f, 0.0f});
+    history.update(gainRecord(-6.0f));
+    history.animate(frame);
+    const float target = history.glide.target, duration = history.glide.duration;
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        history.update(gainRecord(bad));
+        EXPECT_EQ(history.glide.target, target) << bad;
+        EXPECT_EQ(history.glide.duration, duration) << bad;
+        EXPECT_EQ(history.lastValue, -6.0f) << bad;
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+        clock.advance(frame);
+        history.animate(frame);
+    }
+    EXPECT_EQ(history.currentValue, -6.0f);
+    EXPECT_FALSE(history.screenPoints.empty());
+    for (float p : history.screenPoints)
+        ASSERT_TRUE(std::isfinite(p));
 }
 
 TEST(GRHistory, RetargetKeepsTheSlopeAndStaysWithinItsBounds)
@@ -565,4 +627,35 @@ TEST(MeterAllocation, SteadyFramesAllocateNothing)
     for (int i = 200; i < 260; ++i)
         step(i);
     EXPECT_EQ(CountingAllocator::threadAllocations() - before, 0u);
+}
+
+// ---- the audio configuration record
+
+TEST(SketchAudioParams, ValidOnlyWithPositiveBlockRateAndChannelCounts)
+{
+    struct Case
+    {
+        RvSketchAudioParams params;
+        bool valid;
+    } cases[] = {
+        {audio48k(), true},
+        {{512, 512, 48000.0, 48000.0, 2, 2, 2, 0, 0}, true},
+        {{}, false},
+        {{0, 512, 48000.0, 48000.0, 2, 2, 0, 0, 0}, false},
+        {{-512, 512, 48000.0, 48000.0, 2, 2, 0, 0, 0}, false},
+        {{512, 512, 0.0, 48000.0, 2, 2, 0, 0, 0}, false},
+        {{512, 512, -48000.0, 48000.0, 2, 2, 0, 0, 0}, false},
+        {{512, 512, std::nan(""), 48000.0, 2, 2, 0, 0, 0}, false},
+        {{512, 512, 48000.0, 48000.0, 0, 2, 0, 0, 0}, false},
+        {{512, 512, 48000.0, 48000.0, -2, 2, 0, 0, 0}, false},
+        {{512, 512, 48000.0, 48000.0, 2, 0, 0, 0, 0}, false},
+        {{512, 512, 48000.0, 48000.0, 2, -1, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.params.isValid(), c.valid) << c.params.blockSize << " " << c.params.sampleRate << " "
+                                               << c.params.mainInputChannels << " " << c.params.mainOutputChannels;
+    RvSketchAudioParams other = audio48k();
+    EXPECT_TRUE(other == audio48k());
+    other.outputLayout = 1;
+    EXPECT_FALSE(other == audio48k());
 }
