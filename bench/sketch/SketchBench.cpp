@@ -51,6 +51,22 @@ void budgetLabel(benchmark::State& state, std::vector<double>& frameSeconds, dou
     state.SetLabel(medianMs <= budgetMs ? "within budget" : "OVER BUDGET");
 }
 
+/// Times each frame in thread CPU time and labels the repetition by its median.
+template <typename Frame>
+void timeFrames(benchmark::State& state, Frame& frame, double budgetMs)
+{
+    std::vector<double> times;
+    times.reserve(size_t(state.max_iterations));
+    for (auto _ : state)
+    {
+        const double t0 = threadSeconds();
+        frame();
+        times.push_back(threadSeconds() - t0);
+        state.SetIterationTime(times.back());
+    }
+    budgetLabel(state, times, budgetMs);
+}
+
 /// Pushes the blocks whose end falls inside the next 1/60 s frame, like an audio thread at 48 kHz:
 /// input, output and sidechain blocks, the gain reduction and the reference level.
 struct RecordFeed
@@ -122,18 +138,9 @@ void BM_FrameGL(benchmark::State& state)
     for (int i = 0; i < 60; ++i) // warm-up: backing records, caches, the pane's elements
         frame();
     juce::gl::glFinish();
-    std::vector<double> times;
-    times.reserve(size_t(state.max_iterations));
-    for (auto _ : state)
-    {
-        const double t0 = threadSeconds();
-        frame();
-        times.push_back(threadSeconds() - t0);
-        state.SetIterationTime(times.back());
-    }
+    timeFrames(state, frame, scale == 1.0f ? 1.0 : 2.0);
     juce::gl::glFinish();
     registry.detachAll();
-    budgetLabel(state, times, scale == 1.0f ? 1.0 : 2.0);
 }
 BENCHMARK(BM_FrameGL)->Arg(1)->Arg(2)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
@@ -173,17 +180,8 @@ void BM_FrameRaster(benchmark::State& state)
     };
     for (int i = 0; i < 60; ++i)
         frame();
-    std::vector<double> times;
-    times.reserve(size_t(state.max_iterations));
-    for (auto _ : state)
-    {
-        const double t0 = threadSeconds();
-        frame();
-        times.push_back(threadSeconds() - t0);
-        state.SetIterationTime(times.back());
-    }
+    timeFrames(state, frame, scale == 1.0f ? 0.6 : 1.5);
     registry.detachAll();
-    budgetLabel(state, times, scale == 1.0f ? 0.6 : 1.5);
 }
 BENCHMARK(BM_FrameRaster)->Arg(1)->Arg(2)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
