@@ -446,6 +446,34 @@ TEST(GRHistory, NonFiniteRecordsChangeNothing)
         ASSERT_TRUE(std::isfinite(p));
 }
 
+TEST(GRHistory, GridHighlightFadesOverThirtyFrames)
+{
+    ManualClock clock;
+    TNWGRHistory history(2, true, {-32.0f, 0.0f});
+    history.setProperties({{TNWGRHistory::ShowLevelGrid, true}});
+    Raster raster(54, 54);
+    history.draw(raster.canvas, true); // the first start after construction is not animated
+    history.setProperties({{TNWGRHistory::HighlightLevelGrid, true}});
+    EXPECT_TRUE(history.levelAnimation.running.load());
+    EXPECT_NEAR(history.levelAnimation.smoothingCoefficient.load(), 0.8464817f, 1e-6);
+    std::vector<float> fades;
+    for (int i = 0; i < 40 && history.levelAnimation.running.load(); ++i)
+    {
+        // The host's poll: a running fade marks the grid layer for this frame.
+        ASSERT_TRUE(history.layers[0].needsRedraw());
+        history.layers[0].state = std::max(history.layers[0].state, 1);
+        history.draw(raster.canvas, false);
+        fades.push_back(history.levelFade);
+    }
+    ASSERT_GE(fades.size(), 29u);
+    EXPECT_LE(fades.size(), 31u); // 500 ms at 60 frames a second
+    EXPECT_NEAR(fades[0], 1.0f - 0.8464817f, 1e-5);
+    for (size_t i = 1; i < fades.size(); ++i)
+        EXPECT_GE(fades[i], fades[i - 1]);
+    EXPECT_EQ(history.levelFade, 1.0f);
+    EXPECT_FALSE(history.layers[0].needsRedraw());
+}
+
 TEST(GRHistory, RetargetKeepsTheSlopeAndStaysWithinItsBounds)
 {
     TNWGRHistory::Glide glide;
