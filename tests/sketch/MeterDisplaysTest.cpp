@@ -621,6 +621,45 @@ TEST(MeterPictures, DisplaysAt1xAnd2x)
     }
 }
 
+TEST(MeterPictures, MeterStatesAt1xAnd2x)
+{
+    ManualClock clock;
+    for (float s : {1.0f, 2.0f})
+    {
+        const std::string scale = s == 1.0f ? "-1x" : "-2x";
+        for (bool dark : {false, true})
+        {
+            const std::string suffix = std::string(dark ? "dark" : "light") + scale;
+            // The input meter at -6 dBFS, and clipping (a 0 dBFS block held: red or pink).
+            for (double peak : {0.5, 1.0})
+            {
+                TNWLevelMeter meter(0, 0);
+                meter.darkStyle = dark;
+                meter.update(*block(peak));
+                for (int i = 0; i < 30; ++i)
+                    meter.animate(frame);
+                Raster bar = render(meter, s);
+                const std::string name = peak == 1.0 ? "input-meter-clip-" : "input-meter-6db-";
+                EXPECT_TRUE(PictureCompare::matchesReference(bar.image(), "sketch", name + suffix));
+            }
+            // The LED in silence: its off colour.
+            TNWLEDMeter led(3);
+            led.darkStyle = dark;
+            led.update(*block(0.0));
+            for (int i = 0; i < 30; ++i)
+                led.animate(frame);
+            Raster ledRaster = render(led, s);
+            EXPECT_TRUE(PictureCompare::matchesReference(ledRaster.image(), "sketch", "sidechain-led-off-" + suffix));
+        }
+        // The product's box before any record: its two frame lines and the resting trace.
+        TNWGRHistory history(2, true, {-32.0f, 0.0f});
+        history.setProperties({{TNWGRHistory::ShowBorder, true}});
+        history.animate(frame);
+        Raster box = render(history, s);
+        EXPECT_TRUE(PictureCompare::matchesReference(box.image(), "sketch", "gr-history-frame-lines" + scale));
+    }
+}
+
 TEST(MeterAllocation, SteadyFramesAllocateNothing)
 {
     ManualClock clock;

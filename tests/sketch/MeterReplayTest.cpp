@@ -6,6 +6,7 @@
 // frames counted for allocations.
 #include <CountingAllocator.h>
 #include <MeterMessaging.h>
+#include <PictureCompare.h>
 #include <RivetControlClock.h>
 #include <TNW0002RivetSketch.h>
 #include <MeterIds.h>
@@ -183,7 +184,7 @@ TEST(MeterReplay, ProductViewFollowsTheRecordedMeters)
         int loudFrames = -1, frameNumber = 0;
         bool compressed = false, ledOnInLoud = true, ledOffInSilence = true;
         float levelBefore = 0.0f;
-        bool releaseChecked = false, indicatorChecked = false;
+        bool releaseChecked = false, indicatorChecked = false, pictured = false;
         while (replay.next < fixture.blocks.size())
         {
             const double targetBefore = sketch.inputMeter->targetLevel;
@@ -218,6 +219,28 @@ TEST(MeterReplay, ProductViewFollowsTheRecordedMeters)
             if (replay.last.input[0] == 0.0 && loudFrames < 0 && frameNumber > 5)
                 ledOffInSilence = ledOffInSilence && sketch.sidechainLed->displayLevel == 0.0f;
             // Near the end of the -18 dBFS segment the loud chunks have left the indicator's window.
+            // A frame inside the compression segment, drawn whole at 1x and 2x.
+            if (replay.next >= 100 && !pictured)
+            {
+                pictured = true;
+                for (float s : {1.0f, 2.0f})
+                {
+                    auto& box = *sketch.grHistory;
+                    Raster raster(int(std::ceil(box.info->bounds.getWidth() * s)),
+                                  int(std::ceil(box.info->bounds.getHeight() * s)));
+                    raster.canvas->scale(s, s);
+                    box.draw(raster.canvas, true);
+                    const std::string name = std::string("gr-history-fixture-") + (dark ? "dark" : "light") +
+                                             (s == 1.0f ? "-1x" : "-2x");
+                    EXPECT_TRUE(PictureCompare::matchesReference(raster.image(), "sketch", name));
+                    // Probe: the newest points (entering at the left) lie well below the 0 dB line at y 1.
+                    int traced = 0;
+                    for (int y = int(10 * s); y < int(54 * s); ++y)
+                        for (int x = 0; x < int(10 * s); ++x)
+                            traced += (raster.at(x, y) >> 24) > 64 ? 1 : 0;
+                    EXPECT_GT(traced, 0) << name;
+                }
+            }
             if (replay.next >= 330 && !indicatorChecked)
             {
                 indicatorChecked = true;
