@@ -465,7 +465,7 @@ void RivetSketchAbstract::makeActive(int32_t index, SketchMouseEventType type)
     hasActive = true;
 }
 
-void RivetSketchAbstract::deliver(TNWSketch& element, SketchMouseEventType type, const MouseEvent& event,
+bool RivetSketchAbstract::deliver(TNWSketch& element, SketchMouseEventType type, const MouseEvent& event,
                                   std::vector<SketchParameterChange>& changes)
 {
     const Point<float> offset(element.info->bounds.getX() + elementShift(element), element.info->bounds.getY());
@@ -488,6 +488,7 @@ void RivetSketchAbstract::deliver(TNWSketch& element, SketchMouseEventType type,
         else if (keyFocusElement.load() != index)
             keyFocusElement = -1;
     }
+    return handled;
 }
 
 bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEvent& event,
@@ -523,9 +524,12 @@ bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEv
             else
                 makeActive(hit, type);
         };
+        // A press the element declines (a right-click: the editor's context menu) goes on to the
+        // parent; every other event over an element counts as taken.
+        bool taken = true;
         if (hasActive && activeElement == hit)
         {
-            deliver(b, type, event, changes);
+            taken = deliver(b, type, event, changes);
             updateActive();
         }
         else if (hasActive)
@@ -541,7 +545,7 @@ bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEv
             else
             {
                 deliver(b, sketchMouseEnter, event, changes);
-                deliver(b, type, event, changes);
+                taken = deliver(b, type, event, changes);
                 updateActive();
             }
         }
@@ -553,10 +557,10 @@ bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEv
         else
         {
             deliver(b, sketchMouseEnter, event, changes);
-            deliver(b, type, event, changes);
+            taken = deliver(b, type, event, changes);
             updateActive();
         }
-        result = true;
+        result = type == sketchMouseDown ? taken : true;
     }
     else
     {
