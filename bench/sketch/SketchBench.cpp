@@ -3,6 +3,7 @@
 // layers (the backing upload and compositing are the GPU's and not measured here).
 #include <MeterMessaging.h>
 #include <TNW0002RivetSketch.h>
+#include <TNWSketch.h>
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,31 @@ void BM_MeterFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MeterFrame);
+
+/// One element the input meter's size (79 by 290, so 158 by 580 pixels at scale 2) with one dirty
+/// raster layer: the layer redrawn and composited onto the target.
+void BM_ElementDrawOneDirtyLayer(benchmark::State& state)
+{
+    TNWSketch element(0, {});
+    element.addLayer(0, [](SkCanvas* canvas) {
+        if (canvas == nullptr)
+            return;
+        canvas->clear(SK_ColorTRANSPARENT);
+        SkPaint p;
+        p.setColor(0xFF33AA66u);
+        canvas->drawRect(SkRect::MakeXYWH(8, 40, 63, 200), p);
+    });
+    std::vector<uint32_t> memory(size_t(158) * 580);
+    auto surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(158, 580, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
+                                               memory.data(), 158 * 4);
+    surface->getCanvas()->scale(2, 2);
+    for (auto _ : state)
+    {
+        element.layers[0].state = 2;
+        element.draw(surface->getCanvas(), false);
+    }
+}
+BENCHMARK(BM_ElementDrawOneDirtyLayer);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 // Control base: construction, binding, disabled state, displayed and set values, markers, hit areas,
 // language offsets, the per-frame report and the focus-ring record.
 #include <ControlHarness.h>
+#include <CountingAllocator.h>
+#include <ProductControls.h>
 #include <RivetControl.h>
 #include <RivetParameterValues.h>
 #include <TNWParameterRules.h>
@@ -399,4 +401,27 @@ TEST_F(ControlBase, KeysReachOnlyTheFocusedTarget)
     EXPECT_FALSE(handler.keyPressed(KeyPress(KeyPress::upKey), c.get()));
     EXPECT_TRUE(c->heldKeys.empty());
     EXPECT_FALSE(handler.keyPressed(KeyPress(KeyPress::upKey), other.get()));
+}
+
+TEST_F(ControlBase, IdleEditorTickAllocatesNothing)
+{
+    // The editor calls animate (false) on all 24 controls every frame; with nothing changed that frame
+    // must not touch the heap (the benchmark times it).
+    auto controls = ControlHarness::makeProductControls([this](unsigned int i) -> RivetAudioParameter& {
+        return processor.parameter(int(i));
+    });
+    ASSERT_EQ(controls.size(), 24u);
+    for (auto& c : controls)
+        c->completeAnimations();
+    for (int frame = 0; frame < 30; ++frame)
+        for (auto& c : controls)
+            c->animate(false);
+
+    const size_t before = CountingAllocator::threadAllocations();
+    bool animating = false;
+    for (int frame = 0; frame < 10; ++frame)
+        for (auto& c : controls)
+            animating |= c->animate(false);
+    EXPECT_EQ(CountingAllocator::threadAllocations() - before, 0u);
+    EXPECT_FALSE(animating) << "a settled editor asks for no further frames";
 }
