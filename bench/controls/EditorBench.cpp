@@ -41,11 +41,48 @@ struct Target
     sk_sp<SkSurface> surface;
 };
 
+/// The editor's canvas on the desktop (an X display: the benchmarks run under xvfb-run). A control
+/// animates only while it is showing, so every timed frame needs one.
+struct EditorWindow : Component
+{
+    EditorWindow()
+    {
+        setBounds(0, 0, 793, 402);
+        addToDesktop(0);
+        setVisible(true);
+    }
+    ~EditorWindow() override { removeFromDesktop(); }
+    void add(RivetControl& c)
+    {
+        addAndMakeVisible(c);
+        c.setBounds(c.description.bounds.toNearestInt());
+    }
+};
+
+/// False (and the benchmark skipped) when no display gave the window a peer.
+bool showing(benchmark::State& state, const RivetControl& c)
+{
+    if (c.isShowing())
+        return true;
+    state.SkipWithError("no X display: run under xvfb-run");
+    return false;
+}
+
+/// Language, theme and a forced frame, every animation sent to its end, and the render thread's part
+/// played (a few painted frames end the slots), so that the control is idle.
 void settle(RivetControl& c)
 {
     c.applyLanguageAndTheme({0, 0}, true);
     c.animate(true);
     c.completeAnimations();
+    std::vector<uint32_t> pixels(size_t(400 * 300));
+    auto scratch = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(400, 300), pixels.data(), 400 * 4);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        c.animate(false);
+        for (int paint = 0; paint < 3; ++paint)
+            c.painter->paint(scratch->getCanvas());
+    }
 }
 
 MouseEvent pointerAt(Component& c, Point<float> p, Point<float> down, bool dragged)
@@ -60,14 +97,19 @@ void BM_IdleEditorTick(benchmark::State& state)
 {
     auto parameters = makeParameters();
     auto controls = ControlHarness::makeProductControls([&](unsigned int i) -> RivetAudioParameter& { return *parameters[i]; });
+    EditorWindow window;
+    for (auto& c : controls)
+        window.add(*c);
     for (auto& c : controls)
         settle(*c);
-    for (int frame = 0; frame < 30; ++frame)
-        for (auto& c : controls)
-            c->animate(false);
+    if (!showing(state, *controls.front()))
+        return;
+    int64_t busy = 0;
     for (auto _ : state)
         for (auto& c : controls)
-            benchmark::DoNotOptimize(c->animate(false));
+            busy += c->animate(false) ? 1 : 0;
+    // Controls that asked for another frame, per tick (0 when the editor is idle).
+    state.counters["busy"] = benchmark::Counter(double(busy) / double(state.iterations()));
 }
 BENCHMARK(BM_IdleEditorTick);
 
@@ -77,17 +119,26 @@ void BM_SliderDragAndTick(benchmark::State& state)
 {
     RivetAudioParameter parameter(inputGain);
     RivetSlider slider(&parameter, inputGain);
+    EditorWindow window;
+    window.add(slider);
     settle(slider);
+    if (!showing(state, slider))
+        return;
     const Point<float> down(39.0f, 160.0f);
     slider.mouseDown(pointerAt(slider, down, down, false));
     int step = 0;
+    int64_t changes = 0;
     for (auto _ : state)
     {
         step = (step + 1) % 40;
+        const float before = parameter.getValue();
         slider.mouseDrag(pointerAt(slider, down + Point<float>(0.0f, float(step - 20)), down, true));
+        changes += parameter.getValue() != before ? 1 : 0;
         slider.setDisplayedValue(parameter.getValue());
         benchmark::DoNotOptimize(slider.animate(false));
     }
+    // The share of events that moved the value (each pixel of the 218-px track is a new value).
+    state.counters["moved"] = benchmark::Counter(double(changes) / double(state.iterations()));
     slider.mouseUp(pointerAt(slider, down, down, true));
 }
 BENCHMARK(BM_SliderDragAndTick);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SkSurface.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -411,11 +413,42 @@ TEST_F(ControlBase, IdleEditorTickAllocatesNothing)
         return processor.parameter(int(i));
     });
     ASSERT_EQ(controls.size(), 24u);
+    if (!ControlHarness::TestEditorWindow::available())
+        GTEST_SKIP() << "no X display";
+    // A control animates only while it is showing: on the window at its place, as in the editor.
+    ControlHarness::TestEditorWindow window(processor);
     for (auto& c : controls)
+    {
+        window.add(*c, c->description.bounds.toNearestInt());
+        c->applyLanguageAndTheme({0, 0}, true);
+        c->animate(true);
         c->completeAnimations();
-    for (int frame = 0; frame < 30; ++frame)
+    }
+    ASSERT_TRUE(controls.front()->isShowing());
+    // The render thread ends the animations as it paints: a few frames of each painter settle them.
+    std::vector<uint32_t> pixels(size_t(400 * 300));
+    sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(400, 300), pixels.data(), 400 * 4);
+    for (int frame = 0; frame < 5; ++frame)
         for (auto& c : controls)
+        {
             c->animate(false);
+            for (int paint = 0; paint < 3; ++paint)
+                c->painter->paint(surface->getCanvas());
+        }
+
+    // Hidden anywhere up the chain, or off the desktop: the frame does nothing.
+    auto& probe = *controls.front();
+    probe.repaintRequested.store(true);
+    window.editor.setVisible(false);
+    EXPECT_FALSE(probe.animate(false));
+    window.editor.setVisible(true);
+    Component offDesktop;
+    offDesktop.setVisible(true);
+    offDesktop.addAndMakeVisible(probe);
+    EXPECT_FALSE(probe.animate(false));
+    EXPECT_TRUE(probe.repaintRequested.load()) << "the change waits for a shown frame";
+    window.add(probe, probe.description.bounds.toNearestInt());
+    probe.animate(false);
 
     const size_t before = CountingAllocator::threadAllocations();
     bool animating = false;
