@@ -6,8 +6,10 @@
 #   halden_juce_core     STATIC: the modules of HALDEN_JUCE_MODULES compiled once with that
 #                        configuration, for executables that are not the plug-in (tests, tools), so
 #                        each of them does not recompile JUCE.
-# The plug-in target compiles its own JUCE modules with the plug-in settings and must not link
-# halden_juce_core as well (the module sources would be linked twice).
+# The plug-in target (plugin/) compiles the same modules with the same configuration itself, plus
+# JUCE's plug-in client, and must not link halden_juce_core as well (the module sources would be
+# linked twice). So that no JUCE class is compiled two ways, the module list and the definitions
+# below are the plug-in's: extend them here, never per target.
 include_guard(GLOBAL)
 
 if(NOT TARGET juce::juce_core)
@@ -16,7 +18,10 @@ if(NOT TARGET juce::juce_core)
     find_package(JUCE 7.0.5 CONFIG REQUIRED)
 endif()
 
-set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics juce_audio_processors juce_data_structures juce_gui_basics juce_gui_extra juce_opengl)
+# The Standalone wrapper needs the audio devices, formats and utilities.
+set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics juce_audio_processors
+    juce_data_structures juce_gui_basics juce_gui_extra juce_opengl
+    juce_audio_devices juce_audio_formats juce_audio_utils)
 
 if(NOT TARGET halden_juce_headers)
     add_library(halden_juce_headers INTERFACE)
@@ -30,6 +35,13 @@ if(NOT TARGET halden_juce_headers)
         JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
+        # Nothing reads or writes compressed audio files. Debian's JUCE takes FLAC and Ogg Vorbis
+        # from the system libraries, which only an LTO link resolves; with both codecs off every
+        # build links.
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
         $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>
         $<$<PLATFORM_ID:Linux>:LINUX=1>)
     unset(_halden_juce_module_defs)

@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Builds everything and runs the main job: the benchmarks. It also installs the LV2 host library and
-# the peer plug-ins that the product chain's CPU comparison runs (tools/bench-peer-packages.txt).
+# The main job on a fresh Debian 12 machine: installs the packages the build needs, builds the
+# plug-in (VST3, LV2, Standalone) in Release, installs VST3 and LV2 where hosts find them (and the
+# interface's text fonts), then shows the installed LV2 at work, headlessly: our LV2 host renders a
+# synthesised drum loop through it with a few parameters away from their defaults into
+# demo/output.wav and prints what it measured.
 set -euo pipefail
-HALDEN_EXTRA_PACKAGES="$(dirname "${BASH_SOURCE[0]}")/bench-peer-packages.txt"
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-cmake --build "$BUILD" -j "$JOBS"
-for b in "$BUILD"/bench/*/bench_*; do
-    [ -x "$b" ] || continue
-    echo "== $(basename "$b")"
-    "$b" --benchmark_min_time=0.05 "$@"
-done
+cmake --build "$BUILD" -j "$JOBS" --target HaldenCompressor3_All lv2render halden_demo_signal
+
+echo "== Installing"
+bash "$ROOT/tools/install-plugin.sh" "$BUILD"
+bash "$ROOT/tools/install-text-fonts.sh"
+
+echo "== Rendering the demo through the installed LV2"
+bash "$ROOT/tools/demo.sh" "$BUILD" "$ROOT/demo"
+
+echo "== Where the plug-in is"
+echo "VST3:       $HOME/.vst3/Halden Compressor 3.vst3"
+echo "LV2:        $HOME/.lv2/Halden Compressor 3.lv2"
+echo "Standalone: $BUILD/plugin/HaldenCompressor3_artefacts/Release/Standalone/Halden Compressor 3"

@@ -8,7 +8,7 @@
 // Target: at most half of the two peers together, LSP Compressor Stereo (defaults) plus Calf Vinyl
 // (drone 0.5, aging 0.5), measured in the same run through a small LV2 host: five rounds, each
 // running ours and the two peers back to back on one pinned core; the figure is the median of the
-// per-round ratios. Without the peer plug-ins (or without lilv at build time) the comparison
+// per-round ratios. Without the peer plug-ins the comparison
 // reports our figure and says it was skipped.
 //
 // Through the DSP host (TNWPublicDSP) the same chain must stay within 5 % of the bare object with HQ
@@ -32,9 +32,8 @@
 #include "TNWDispatch.h"
 #include "TNWParameterTable.h"
 #include "TestSignals.h"
-#ifdef HALDEN_BENCH_HAVE_LILV
-#include "Lv2PeerHost.h"
-#endif
+#include "Lv2Host.h"
+#include "PeerComparisonSignal.h"
 
 // Runs single stages of the chain on the current block.
 struct TNW0002DSPStageAccess
@@ -58,35 +57,14 @@ using Access = TNW0002DSPStageAccess;
 constexpr double rate = 48000.0;
 constexpr double seconds = 10.0;
 
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
+using HaldenLv2::threadCpuSeconds;
 
 // The peers' test signal, made once.
-struct TestSignal
-{
-    std::vector<float> left, right;
-    TestSignal()
-    {
-        std::size_t const length = std::size_t(seconds * rate);
-        left = tnwtest::pinkNoise(length, 1, 0.056f); // -25 dBFS RMS
-        right = tnwtest::pinkNoise(length, 2, 0.056f);
-        tnwtest::Signal const burst = tnwtest::sine(std::size_t(0.25 * rate), 1000.0, rate, 0.5f);
-        for (std::size_t second = 0; second < std::size_t(seconds); ++second)
-            for (std::size_t i = 0; i < burst.size(); ++i)
-            {
-                left[second * std::size_t(rate) + i] += burst[i];
-                right[second * std::size_t(rate) + i] += burst[i];
-            }
-    }
-};
+using TestSignal = benchsupport::PeerComparisonSignal;
 
 TestSignal const& testSignal()
 {
-    static TestSignal const signal;
+    static TestSignal const signal(seconds, rate, 0.056f /* -25 dBFS RMS */, 1, 2);
     return signal;
 }
 
@@ -217,9 +195,9 @@ struct StageRun
 template <typename Run>
 double microsPerSecond(Run& run)
 {
-    double const start = threadSeconds();
+    double const start = threadCpuSeconds();
     run.pass();
-    return (threadSeconds() - start) * 1e6 / seconds;
+    return (threadCpuSeconds() - start) * 1e6 / seconds;
 }
 
 template <typename Run>
@@ -303,10 +281,10 @@ void BM_BuildOversampled(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        double const start = threadSeconds();
+        double const start = threadCpuSeconds();
         auto dsp = std::make_shared<TNW0002DSP>(stereo(512), 4u);
         dsp->reset();
-        double const elapsed = threadSeconds() - start;
+        double const elapsed = threadCpuSeconds() - start;
         state.SetIterationTime(elapsed);
         benchmark::DoNotOptimize(dsp.get());
     }
@@ -336,25 +314,26 @@ BENCHMARK_CAPTURE(BM_Stage, LofiAnalog, Access::lofi, {})->UseManualTime()->Unit
 BENCHMARK_CAPTURE(BM_Stage, LofiEighties, Access::lofi, {{14u, 2.0f}})
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
-#ifdef HALDEN_BENCH_HAVE_LILV
 char const* const lspUri = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
 char const* const calfUri = "http://calf.sourceforge.net/plugins/Vinyl";
 
 struct PeerRun
 {
-    PeerRun(char const* uri, std::map<std::string, float> const& controls) : host(uri, rate, 512, controls), out(2 * 512) {}
+    PeerRun(char const* uri, std::map<std::string, float> const& controls) : host(uri, rate, 512, controls) {}
     void pass()
     {
         vTNW_dazftzSentry sentry;
         auto const& s = testSignal();
         for (std::size_t offset = 0; offset + 512 <= s.left.size(); offset += 512)
-            host.run(s.left.data() + offset, s.right.data() + offset, out.data(), out.data() + 512, 512);
-        benchmark::DoNotOptimize(out[0]);
+        {
+            std::copy_n(s.left.data() + offset, 512, host.mainInput(0));
+            std::copy_n(s.right.data() + offset, 512, host.mainInput(1));
+            host.run(512);
+        }
+        benchmark::DoNotOptimize(host.output(0)[0]);
     }
-    Lv2PeerHost host;
-    std::vector<float> out;
+    HaldenLv2::Host host;
 };
-#endif
 
 template <typename Run>
 void peerComparison(benchmark::State& state, Run& ours)
@@ -366,15 +345,10 @@ void peerComparison(benchmark::State& state, Run& ours)
     sched_setaffinity(0, sizeof(set), &set);
 
     ours.pass();
-#ifdef HALDEN_BENCH_HAVE_LILV
-    bool const peers = Lv2PeerHost::isInstalled(lspUri) && Lv2PeerHost::isInstalled(calfUri);
-#else
-    bool const peers = false;
-#endif
+    bool const peers = HaldenLv2::Host::isInstalled(lspUri) && HaldenLv2::Host::isInstalled(calfUri);
     for (auto _ : state)
     {
         std::vector<double> oursUs, ratios, lspUs, calfUs;
-#ifdef HALDEN_BENCH_HAVE_LILV
         std::unique_ptr<PeerRun> lsp, calf;
         if (peers)
         {
@@ -383,18 +357,15 @@ void peerComparison(benchmark::State& state, Run& ours)
             lsp->pass();
             calf->pass();
         }
-#endif
         for (int round = 0; round < 5; ++round)
         {
             oursUs.push_back(microsPerSecond(ours));
-#ifdef HALDEN_BENCH_HAVE_LILV
             if (peers)
             {
                 lspUs.push_back(microsPerSecond(*lsp));
                 calfUs.push_back(microsPerSecond(*calf));
                 ratios.push_back(oursUs.back() / (lspUs.back() + calfUs.back()));
             }
-#endif
         }
         state.SetIterationTime(median(oursUs) * seconds * 1e-6);
         state.counters["ours_us_per_s"] = median(oursUs);

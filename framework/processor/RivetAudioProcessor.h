@@ -154,7 +154,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    /// The one program is named: VST3 validation fails a program without a name, and JUCE's LV2
+    /// wrapper writes it as the label of the plug-in's preset.
+    const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
     CurveData getResponseCurve(CurveData::Type) const override { return {}; }
     /// False until the editor exists.
@@ -248,6 +250,10 @@ public:
     std::array<RivetAudioParameter*, parameterCount> parameters{};
     std::array<RivetAudioParameterUI*, parameterCount> parameterUIs{};
     RivetPluginState pluginState;
+    /// The host's language code, from which the editor takes its language while the Language
+    /// preference is "None". JUCE 7's processor base keeps none and no wrapper built here sets it,
+    /// so it stays "en" unless a wrapper writes it.
+    juce::String languageCode{"en"};
     RivetUndoManager undoManager;
     RivetParameterManager parameterManager;
     std::shared_ptr<RivetPresetController> presetController;

@@ -54,6 +54,7 @@ TEST(AudioProcessorConstruction, IdentityAnswers)
     EXPECT_EQ(p.getCurrentProgram(), 0);
     p.setCurrentProgram(3);
     EXPECT_EQ(p.getCurrentProgram(), 0);
+    EXPECT_EQ(p.getProgramName(0), "Default");
     EXPECT_EQ(p.getPageFileName(), "DigiPageTable.xml");
     const auto curve = p.getResponseCurve(juce::AudioProcessor::CurveData::Type::EQ);
     EXPECT_FALSE(curve.curve);

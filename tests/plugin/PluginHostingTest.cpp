@@ -1,0 +1,576 @@
+// The built plug-in in a real host: JUCE's own VST3 and LV2 hosting classes load the build tree's
+// VST3 bundle and LV2 bundle and drive them the way a host does, on JUCE's message thread, with
+// HOME and XDG_CONFIG_HOME in a temporary folder. Each check runs for both formats.
+//
+// The checks: the identity a host sees; finite output at odd rates and block sizes; the dry path
+// (Master On/Off at 0, and the host's own bypass) giving the input delayed by the reported latency;
+// the HQ switch changing that latency; state round trips and damaged states; random automation;
+// processing on a thread of its own while the message thread saves, restores and sets parameters;
+// blocks larger than prepared (LV2); a sidechain the host leaves out.
+#include "TestSignals.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <random>
+#include <thread>
+
+namespace
+{
+enum class Format
+{
+    VST3,
+    LV2
+};
+
+constexpr const char* lv2Uri = "urn:tarnwell:halden-compressor-3";
+constexpr int parameterCount = 24;
+constexpr int masterOnOff = 0, compression = 2, wowFlutter = 3, loFi = 4, mix = 6, loFiType = 14, hqMode = 16;
+
+// The formats live between JUCE's initialisation and shutdown (main below).
+std::unique_ptr<juce::VST3PluginFormat> vst3Format;
+std::unique_ptr<juce::LV2PluginFormat> lv2Format;
+
+const juce::PluginDescription& descriptionOf(Format format)
+{
+    static std::map<Format, juce::PluginDescription> cache;
+    if (auto it = cache.find(format); it != cache.end())
+        return it->second;
+    juce::OwnedArray<juce::PluginDescription> found;
+    if (format == Format::VST3)
+        vst3Format->findAllTypesForFile(found, HALDEN_BUILD_VST3);
+    else
+    {
+        // JUCE's LV2 host reads ~/.lv2 and the system folders, never LV2_PATH: the build's folder
+        // is searched explicitly.
+        lv2Format->searchPathsForPlugins(juce::FileSearchPath(HALDEN_BUILD_LV2_DIR), true, false);
+        lv2Format->findAllTypesForFile(found, lv2Uri);
+    }
+    if (found.isEmpty())
+        throw std::runtime_error("the built plug-in was not found");
+    return cache[format] = *found[0];
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load(Format format, double rate, int block)
+{
+    juce::String error;
+    juce::AudioPluginFormat& f = format == Format::VST3 ? static_cast<juce::AudioPluginFormat&>(*vst3Format)
+                                                        : static_cast<juce::AudioPluginFormat&>(*lv2Format);
+    auto instance = f.createInstanceFromDescription(descriptionOf(format), rate, block, error);
+    if (!instance)
+        throw std::runtime_error(("the built plug-in did not load: " + error).toStdString());
+    return instance;
+}
+
+void pumpMessages(int ms = 1)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+struct Stereo
+{
+    std::vector<float> left, right;
+    std::size_t size() const { return left.size(); }
+};
+
+// Half a second (by default) of a generated programme: a chord over pink noise, about -12 dBFS.
+Stereo programme(double rate, double seconds = 0.5)
+{
+    auto const n = std::size_t(rate * seconds);
+    Stereo s{tnwtest::multiSine(n, {110.0, 440.0, 1250.0}, rate, 0.12f), tnwtest::pinkNoise(n, 7, 0.1f)};
+    auto const noise = tnwtest::pinkNoise(n, 8, 0.1f);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        s.right[i] += s.left[i];
+        s.left[i] += noise[i];
+    }
+    return s;
+}
+
+struct Rendered
+{
+    Stereo out;
+    bool finite = true;
+};
+
+// Runs `in` through the prepared instance in blocks whose sizes `nextBlock` chooses; the sidechain
+// channels (and any further input channels) are silent. `between` runs before each block with the
+// block's first frame.
+Rendered render(juce::AudioPluginInstance& p, const Stereo& in, const std::function<int()>& nextBlock,
+                const std::function<void(std::size_t)>& between = {})
+{
+    const int channels = std::max({p.getTotalNumInputChannels(), p.getTotalNumOutputChannels(), 2});
+    const int outputs = p.getTotalNumOutputChannels();
+    Rendered r;
+    r.out.left.assign(in.size(), 0.0f);
+    r.out.right.assign(in.size(), 0.0f);
+    juce::AudioBuffer<float> buffer(channels, 8192);
+    juce::MidiBuffer midi;
+    for (std::size_t start = 0; start < in.size();)
+    {
+        const int n = int(std::min<std::size_t>(std::size_t(nextBlock()), in.size() - start));
+        if (between)
+            between(start);
+        buffer.setSize(channels, n, false, false, true);
+        buffer.clear();
+        std::copy_n(in.left.data() + start, n, buffer.getWritePointer(0));
+        std::copy_n(in.right.data() + start, n, buffer.getWritePointer(1));
+        p.processBlock(buffer, midi);
+        midi.clear();
+        for (int c = 0; c < outputs; ++c)
+            for (int i = 0; i < n; ++i)
+                r.finite = r.finite && std::isfinite(buffer.getSample(c, i));
+        std::copy_n(buffer.getReadPointer(0), n, r.out.left.data() + start);
+        std::copy_n(buffer.getReadPointer(1), n, r.out.right.data() + start);
+        start += std::size_t(n);
+    }
+    return r;
+}
+
+// Prepares as a host does, then lets the message loop run: the plug-in's wrappers report a
+// latency set during preparation to the host from the message thread.
+void prepare(juce::AudioPluginInstance& p, double rate, int block)
+{
+    p.prepareToPlay(rate, block);
+    pumpMessages(20);
+}
+
+std::function<int()> fixedBlocks(int n)
+{
+    return [n] { return n; };
+}
+
+// The largest difference between the output and the input delayed by `latency` samples, from
+// frame `from` on.
+float delayedInputError(const Stereo& out, const Stereo& in, int latency, std::size_t from)
+{
+    float worst = 0.0f;
+    for (std::size_t i = from; i < in.size(); ++i)
+    {
+        const bool inside = i >= std::size_t(latency);
+        const float l = inside ? in.left[i - std::size_t(latency)] : 0.0f;
+        const float r = inside ? in.right[i - std::size_t(latency)] : 0.0f;
+        worst = std::max({worst, std::fabs(out.left[i] - l), std::fabs(out.right[i] - r)});
+    }
+    return worst;
+}
+
+// After the 50 ms fade (and the latency), with a margin.
+std::size_t afterFade(double rate, int latency)
+{
+    return std::size_t(0.1 * rate) + std::size_t(latency);
+}
+
+constexpr float dryTolerance = 1e-5f;
+
+// Our parameter `index` as the host lists it. JUCE's VST3 host keeps the plug-in's order; its LV2
+// host lists the properties in the order of their URIs ("<URI>:0", "<URI>:1", "<URI>:10", ...) and
+// the "enabled" port among them, so there the identifier decides.
+juce::AudioProcessorParameter& parameter(juce::AudioPluginInstance& p, int index)
+{
+    const auto& params = p.getParameters();
+    const juce::String property = juce::String(lv2Uri) + ":" + juce::String(index);
+    for (auto* param : params)
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(param))
+            if (hosted->getParameterID().endsWith(property))
+                return *param;
+    return *params[index];
+}
+
+std::string formatName(const testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::VST3 ? "VST3" : "LV2";
+}
+
+class Hosted : public testing::TestWithParam<Format>
+{
+};
+
+TEST_P(Hosted, IdentityAsTheHostSeesIt)
+{
+    auto p = load(GetParam(), 48000.0, 512);
+    EXPECT_EQ(p->getPluginDescription().manufacturerName, "Tarnwell");
+    EXPECT_TRUE(p->getName().contains("Halden Compressor"));
+    const auto& params = p->getParameters();
+    const char* names[parameterCount] = {
+        "Master On/Off", "Input Gain", "Compression Amount", "Wow/Flutter Amount", "Lo-Fi Amount", "Output Gain",
+        "Master Mix", "Comp Attack Time Constant", "Comp Release Time Constant", "Comp Stereo Link",
+        "Wow/Flutter Mix", "Wow/Flutter Speed", "Wow/Flutter Phase", "Lo-Fi Noise Gain", "Lo-Fi Type",
+        "Lo-Fi Crunch", "HQ Mode", "Digital Ref Level", "Sidechain Listen", "Sidechain External", "Sidechain Tilt",
+        "Reset Meters", "Preprocess Input Gain", "Postprocess Output Gain"};
+    ASSERT_GE(params.size(), parameterCount + 1);
+    for (int k = 0; k < parameterCount; ++k)
+        EXPECT_EQ(parameter(*p, k).getName(128), juce::String(names[k])) << "parameter " << k;
+    auto* bypass = p->getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    if (GetParam() == Format::VST3)
+    {
+        // Ours in index order, then JUCE's own bypass; after it come the parameters by which JUCE's
+        // VST3 wrapper receives MIDI controllers (VST3 has no controller events), which MIDI learn
+        // needs.
+        for (int k = 0; k < parameterCount; ++k)
+            EXPECT_EQ(params[k], &parameter(*p, k));
+        EXPECT_EQ(params[parameterCount], bypass);
+        EXPECT_EQ(bypass->getName(128), "Bypass");
+        for (int k = parameterCount + 1; k < params.size(); ++k)
+            ASSERT_TRUE(params[k]->getName(128).startsWith("MIDI CC")) << params[k]->getName(128);
+    }
+    else
+    {
+        // Ours, each the property "<URI>:<index>", and the "enabled" port as the bypass.
+        ASSERT_EQ(params.size(), parameterCount + 1);
+        for (int k = 0; k < parameterCount; ++k)
+        {
+            auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(&parameter(*p, k));
+            ASSERT_NE(hosted, nullptr);
+            // JUCE's LV2 host marks a property's identifier with "des:".
+            EXPECT_EQ(hosted->getParameterID(), "des:" + juce::String(lv2Uri) + ":" + juce::String(k));
+        }
+        EXPECT_TRUE(params.contains(bypass));
+    }
+    ASSERT_EQ(p->getBusCount(true), 2);
+    ASSERT_EQ(p->getBusCount(false), 1);
+    EXPECT_EQ(p->getBus(true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ(p->getBus(true, 1)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE(p->getBus(true, 1)->isEnabled());
+    EXPECT_EQ(p->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_FALSE(p->hasEditor());
+}
+
+// Rates and block sizes: finite output with the defaults, then the dry path through Master On/Off
+// and through the host's bypass, each the input delayed by the reported latency.
+TEST_P(Hosted, RatesAndBlockSizesWithTheDryPaths)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    std::vector<Case> cases;
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+        for (int block : {61, 512, 4096})
+            cases.push_back({rate, block});
+    cases.push_back({22050.0, 512});
+    cases.push_back({384000.0, 512});
+    cases.push_back({48000.0, 1});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, blocks of " << c.block);
+        auto p = load(GetParam(), c.rate, c.block);
+        prepare(*p, c.rate, c.block);
+        const Stereo in = programme(c.rate);
+        const auto processed = render(*p, in, fixedBlocks(c.block));
+        EXPECT_TRUE(processed.finite);
+
+        parameter(*p, masterOnOff).setValue(0.0f);
+        const auto off = render(*p, in, fixedBlocks(c.block));
+        const int latency = p->getLatencySamples();
+        EXPECT_TRUE(off.finite);
+        EXPECT_LE(delayedInputError(off.out, in, latency, afterFade(c.rate, latency)), dryTolerance)
+            << "Master On/Off at 0, latency " << latency;
+
+        parameter(*p, masterOnOff).setValue(1.0f);
+        auto* bypass = p->getBypassParameter();
+        ASSERT_NE(bypass, nullptr);
+        bypass->setValue(1.0f);
+        const auto bypassed = render(*p, in, fixedBlocks(c.block));
+        EXPECT_TRUE(bypassed.finite);
+        EXPECT_LE(delayedInputError(bypassed.out, in, latency, afterFade(c.rate, latency)), dryTolerance)
+            << "host bypass, latency " << latency;
+        p->releaseResources();
+    }
+}
+
+TEST_P(Hosted, HqModeChangesTheLatencyAndKeepsTheDryPathAligned)
+{
+    constexpr double rate = 48000.0;
+    auto p = load(GetParam(), rate, 512);
+    prepare(*p, rate, 512);
+    const int hostRateLatency = p->getLatencySamples();
+    const Stereo in = programme(rate, 1.0);
+    parameter(*p, hqMode).setValue(1.0f);
+    // The switch builds the oversampled object on the worker and swaps it behind a fade; the new
+    // latency reaches the host through its message thread.
+    // Audio keeps running until it arrives (or 20 s of waiting on a slow machine have passed).
+    int latency = hostRateLatency;
+    const Stereo chunk = programme(rate, 0.1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (latency == hostRateLatency && std::chrono::steady_clock::now() < deadline)
+    {
+        render(*p, chunk, fixedBlocks(512));
+        pumpMessages(5);
+        latency = p->getLatencySamples();
+    }
+    EXPECT_NE(latency, hostRateLatency);
+
+    parameter(*p, masterOnOff).setValue(0.0f);
+    const auto off = render(*p, in, fixedBlocks(512));
+    EXPECT_TRUE(off.finite);
+    EXPECT_LE(delayedInputError(off.out, in, latency, afterFade(rate, latency)), dryTolerance) << latency;
+}
+
+// A copy of a host's saved state whose inner part, the plug-in's own bytes, `damage` changed. The
+// host's container stays intact, so that the damage reaches the plug-in instead of the host's own
+// parsing (JUCE's LV2 host itself crashes on a damaged Turtle text). VST3: JUCE's binary XML with
+// the component's state as base64 in "IComponent"; LV2: a Turtle text with the plug-in's state as
+// base64 in the "StateString" property.
+juce::MemoryBlock withDamagedInner(Format format, const juce::MemoryBlock& state,
+                                   const std::function<void(juce::MemoryBlock&)>& damage)
+{
+    juce::MemoryBlock inner, result;
+    if (format == Format::VST3)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
+        auto* component = xml ? xml->getChildByName("IComponent") : nullptr;
+        if (!component || !inner.fromBase64Encoding(component->getAllSubText()))
+            throw std::runtime_error("unexpected VST3 host state");
+        damage(inner);
+        component->deleteAllTextElements();
+        component->addTextElement(inner.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary(*xml, result);
+        return result;
+    }
+    const auto* bytes = static_cast<const char*>(state.getData());
+    const bool terminated = state.getSize() > 0 && bytes[state.getSize() - 1] == 0;
+    const juce::String text = juce::String::fromUTF8(bytes, int(state.getSize()) - (terminated ? 1 : 0));
+    const juce::String key = "StateString> \"";
+    const int start = text.indexOf(key);
+    const int end = start < 0 ? -1 : text.indexOf(start + key.length(), "\"");
+    if (end < 0 || !inner.fromBase64Encoding(text.substring(start + key.length(), end)))
+        throw std::runtime_error("unexpected LV2 host state");
+    damage(inner);
+    const juce::String damaged = text.substring(0, start + key.length()) + inner.toBase64Encoding() + text.substring(end);
+    result.append(damaged.toRawUTF8(), damaged.getNumBytesAsUTF8());
+    if (terminated)
+        result.append("", 1);
+    return result;
+}
+
+std::vector<float> valuesOf(juce::AudioPluginInstance& p)
+{
+    std::vector<float> v;
+    for (int k = 0; k < parameterCount; ++k)
+        v.push_back(parameter(p, k).getValue());
+    return v;
+}
+
+TEST_P(Hosted, StateRoundTripAndDamagedStates)
+{
+    constexpr double rate = 48000.0;
+    const Stereo in = programme(rate, 0.05);
+    auto a = load(GetParam(), rate, 512);
+    prepare(*a, rate, 512);
+    const std::pair<int, float> moves[] = {{compression, 0.8f}, {wowFlutter, 0.3f}, {loFi, 0.6f}, {loFiType, 1.0f},
+                                           {mix, 0.5f}};
+    for (auto [index, value] : moves)
+        parameter(*a, index).setValue(value);
+    render(*a, in, fixedBlocks(512)); // a host's next block delivers the changes
+    pumpMessages(10);
+    const auto expected = valuesOf(*a);
+    for (auto [index, value] : moves)
+        EXPECT_NEAR(expected[std::size_t(index)], value, 0.02f) << index;
+    juce::MemoryBlock state;
+    a->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+
+    auto b = load(GetParam(), rate, 512);
+    prepare(*b, rate, 512);
+    b->setStateInformation(state.getData(), int(state.getSize()));
+    render(*b, in, fixedBlocks(512));
+    pumpMessages(10);
+    const auto restored = valuesOf(*b);
+    for (int k = 0; k < parameterCount; ++k)
+        EXPECT_NEAR(restored[std::size_t(k)], expected[std::size_t(k)], 1e-6f) << "parameter " << k;
+    juce::MemoryBlock again;
+    b->getStateInformation(again);
+    EXPECT_TRUE(again == state) << "saving the restored instance gives another state";
+
+    // Damaged copies: truncations and bit flips of the plug-in's bytes, seeded. None may crash; the
+    // valid state still restores afterwards.
+    std::mt19937 random(424242u);
+    for (int round = 0; round < 300; ++round)
+    {
+        const juce::MemoryBlock damaged = withDamagedInner(GetParam(), state, [&](juce::MemoryBlock& inner) {
+            if (inner.getSize() == 0)
+                return;
+            if (round % 2 == 0)
+                inner.setSize(std::uniform_int_distribution<std::size_t>(0, inner.getSize() - 1)(random));
+            else
+            {
+                auto* bytes = static_cast<std::uint8_t*>(inner.getData());
+                const int flips = std::uniform_int_distribution<int>(1, 8)(random);
+                for (int f = 0; f < flips; ++f)
+                    bytes[std::uniform_int_distribution<std::size_t>(0, inner.getSize() - 1)(random)] ^=
+                        std::uint8_t(1u << std::uniform_int_distribution<int>(0, 7)(random));
+            }
+        });
+        b->setStateInformation(damaged.getData(), int(damaged.getSize()));
+        if (round % 25 == 0)
+        {
+            EXPECT_TRUE(render(*b, in, fixedBlocks(512)).finite) << "after damaged state " << round;
+            pumpMessages(0);
+        }
+    }
+    b->setStateInformation(state.getData(), int(state.getSize()));
+    render(*b, in, fixedBlocks(512));
+    pumpMessages(10);
+    const auto recovered = valuesOf(*b);
+    for (int k = 0; k < parameterCount; ++k)
+        EXPECT_NEAR(recovered[std::size_t(k)], expected[std::size_t(k)], 1e-6f) << "parameter " << k;
+}
+
+TEST_P(Hosted, RandomAutomationWithRandomBlockSizes)
+{
+    constexpr double rate = 48000.0;
+    constexpr int maxBlock = 512;
+    auto p = load(GetParam(), rate, maxBlock);
+    prepare(*p, rate, maxBlock);
+    const Stereo in = programme(rate, 10.0);
+    std::mt19937 random(777u);
+    std::uniform_int_distribution<int> blockSize(1, maxBlock), whichParameter(0, parameterCount - 1), howMany(0, 3);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    int blocks = 0;
+    const auto r = render(*p, in, [&] { return blockSize(random); },
+                          [&](std::size_t) {
+                              for (int n = howMany(random); n > 0; --n)
+                                  parameter(*p, whichParameter(random)).setValue(value(random));
+                              if (++blocks % 64 == 0)
+                                  pumpMessages(0);
+                          });
+    EXPECT_TRUE(r.finite);
+}
+
+// A real host processes on its own thread while the message thread saves and restores the state,
+// reads parameter texts and sets parameters.
+TEST_P(Hosted, ProcessingThreadAgainstTheMessageThread)
+{
+    constexpr double rate = 48000.0;
+    auto p = load(GetParam(), rate, 512);
+    prepare(*p, rate, 512);
+    juce::MemoryBlock state;
+    p->getStateInformation(state);
+    const Stereo in = programme(rate, 0.5);
+
+    // The processing thread runs until the message thread has done its rounds.
+    std::atomic<bool> finite{true}, stop{false};
+    std::atomic<int> blocks{0};
+    auto audio = std::async(std::launch::async, [&] {
+        while (!stop)
+        {
+            const auto r = render(*p, in, fixedBlocks(512), [&](std::size_t) { ++blocks; });
+            if (!r.finite)
+                finite = false;
+        }
+    });
+    std::mt19937 random(99u);
+    std::uniform_int_distribution<int> whichParameter(0, parameterCount - 1);
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int round = 0; round < 200; ++round)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ADD_FAILURE() << "the message thread's work did not finish within 60 s (deadlock?)";
+            std::_Exit(1);
+        }
+        juce::MemoryBlock saved;
+        p->getStateInformation(saved);
+        EXPECT_GT(saved.getSize(), 0u);
+        if (round % 4 == 0)
+            p->setStateInformation(state.getData(), int(state.getSize()));
+        for (int k = 0; k < parameterCount; ++k)
+        {
+            auto& param = parameter(*p, k);
+            EXPECT_FALSE(param.getText(param.getValue(), 32).isEmpty()) << k;
+        }
+        // HQ Mode stays off here: its rebuilds are covered by the random automation.
+        const int k = whichParameter(random);
+        if (k != hqMode && k != masterOnOff)
+            parameter(*p, k).setValue(value(random));
+        pumpMessages(1);
+    }
+    stop = true;
+    if (audio.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the processing thread did not stop within 30 s (deadlock?)";
+        std::_Exit(1);
+    }
+    audio.get();
+    EXPECT_TRUE(finite);
+    EXPECT_GT(blocks.load(), 200);
+}
+
+TEST_P(Hosted, BlocksLargerThanPrepared)
+{
+    if (GetParam() == Format::VST3)
+        GTEST_SKIP() << "JUCE 7.0.5's VST3 wrapper sizes its scratch buffers at preparation, and VST3 forbids "
+                        "larger blocks";
+    constexpr double rate = 48000.0;
+    for (int block : {1024, 4096})
+    {
+        SCOPED_TRACE(block);
+        auto p = load(GetParam(), rate, 256);
+        prepare(*p, rate, 256);
+        const Stereo in = programme(rate);
+        parameter(*p, masterOnOff).setValue(0.0f);
+        const auto r = render(*p, in, fixedBlocks(block));
+        const int latency = p->getLatencySamples();
+        EXPECT_TRUE(r.finite);
+        EXPECT_LE(delayedInputError(r.out, in, latency, afterFade(rate, latency) + std::size_t(block)), dryTolerance);
+    }
+}
+
+TEST_P(Hosted, MissingSidechain)
+{
+    constexpr double rate = 48000.0;
+    auto p = load(GetParam(), rate, 512);
+    auto* sidechain = p->getBus(true, 1);
+    ASSERT_NE(sidechain, nullptr);
+    // Where the format lets the host switch the bus off, it is off; otherwise its channels stay
+    // silent, which is what JUCE's VST3 wrapper passes for a bus the host disabled.
+    const bool switchedOff = sidechain->enable(false);
+    if (GetParam() == Format::VST3)
+        EXPECT_TRUE(switchedOff);
+    if (switchedOff)
+        EXPECT_EQ(p->getTotalNumInputChannels(), 2);
+    prepare(*p, rate, 512);
+    const Stereo in = programme(rate);
+    EXPECT_TRUE(render(*p, in, fixedBlocks(512)).finite);
+    parameter(*p, masterOnOff).setValue(0.0f);
+    const auto r = render(*p, in, fixedBlocks(512));
+    const int latency = p->getLatencySamples();
+    EXPECT_TRUE(r.finite);
+    EXPECT_LE(delayedInputError(r.out, in, latency, afterFade(rate, latency)), dryTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Hosted, testing::Values(Format::VST3, Format::LV2), formatName);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A home of its own: the plug-in's preferences and user presets, and JUCE's ~/.lv2, are never
+    // the user's.
+    const juce::File home = juce::File::createTempFile("halden-hosting-home");
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        vst3Format = std::make_unique<juce::VST3PluginFormat>();
+        lv2Format = std::make_unique<juce::LV2PluginFormat>();
+        testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+        vst3Format.reset();
+        lv2Format.reset();
+    }
+    home.deleteRecursively();
+    return result;
+}

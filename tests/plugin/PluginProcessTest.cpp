@@ -1,0 +1,283 @@
+// The built plug-in as separate programs meet it: our LV2 host (lv2render) rendering the build
+// tree's LV2, JUCE's LV2 manifest step on a machine without user folders, the Standalone under a
+// display, and the main job's install step and demo render with HOME in a temporary folder.
+// Nothing here links JUCE.
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+const std::string uri = "urn:tarnwell:halden-compressor-3";
+
+std::string quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct Result
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a shell command line and returns its exit code and its standard output and error.
+Result run(const std::string& command)
+{
+    Result r;
+    const std::string line = command + " 2>&1";
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> chunk{};
+    while (std::fgets(chunk.data(), int(chunk.size()), pipe))
+        r.output += chunk.data();
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct Audio
+{
+    int channels = 0, rate = 0;
+    std::vector<float> samples; // interleaved
+    std::size_t frames() const { return channels ? samples.size() / std::size_t(channels) : 0; }
+};
+
+Audio readAudio(const fs::path& path)
+{
+    Audio a;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return a;
+    a.channels = info.channels;
+    a.rate = info.samplerate;
+    a.samples.resize(std::size_t(info.frames * info.channels));
+    sf_readf_float(f, a.samples.data(), info.frames);
+    sf_close(f);
+    return a;
+}
+
+// A folder of the test's own, removed afterwards.
+struct ScratchFolder
+{
+    fs::path path;
+    ScratchFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "halden-plugin-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+std::string lv2render(const std::string& arguments)
+{
+    return "LV2_PATH=" + quoted(HALDEN_BUILD_LV2_DIR) + " " + quoted(HALDEN_LV2RENDER) + " " + arguments;
+}
+
+fs::path makeInput(const fs::path& folder, double seconds = 1.0)
+{
+    const fs::path input = folder / "input.wav";
+    EXPECT_EQ(run(quoted(HALDEN_DEMO_SIGNAL) + " " + quoted(input) + " " + std::to_string(seconds)).exitCode, 0);
+    return input;
+}
+
+TEST(Lv2Render, RendersTheBuildTreeLv2)
+{
+    ScratchFolder scratch;
+    const fs::path input = makeInput(scratch.path);
+    const fs::path output = scratch.path / "output.wav";
+    const auto r = run(lv2render("-b 256 -p 2=0.9 -p 14=1 " + uri + " " + quoted(input) + " " + quoted(output)));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Compression Amount"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("realtime factor"), std::string::npos) << r.output;
+    const Audio in = readAudio(input), out = readAudio(output);
+    EXPECT_EQ(out.frames(), in.frames());
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.rate, in.rate);
+    bool finite = true, silent = true;
+    for (float x : out.samples)
+    {
+        finite = finite && std::isfinite(x);
+        silent = silent && x == 0.0f;
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_FALSE(silent);
+}
+
+TEST(Lv2Render, PowerOffGivesTheInputDelayedByThePrintedLatency)
+{
+    ScratchFolder scratch;
+    const fs::path input = makeInput(scratch.path);
+    const fs::path output = scratch.path / "output.wav";
+    const auto r = run(lv2render("-b 512 -p 0=0 " + uri + " " + quoted(input) + " " + quoted(output)));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.output, m, std::regex("latency +([0-9]+) samples"))) << r.output;
+    const auto latency = std::size_t(std::stoul(m[1]));
+    const Audio in = readAudio(input), out = readAudio(output);
+    ASSERT_EQ(out.frames(), in.frames());
+    float worst = 0.0f;
+    // From 100 ms on: the parameter arrives with the first block and the switch fades for 50 ms.
+    for (std::size_t i = std::size_t(in.rate / 10) + latency; i < in.frames(); ++i)
+        for (int c = 0; c < 2; ++c)
+            worst = std::max(worst, std::fabs(out.samples[i * 2 + std::size_t(c)] -
+                                              in.samples[(i - latency) * 2 + std::size_t(c)]));
+    EXPECT_LE(worst, 1e-5f) << "latency " << latency;
+}
+
+TEST(Lv2Render, ExitCodes)
+{
+    ScratchFolder scratch;
+    const fs::path input = makeInput(scratch.path, 0.1);
+    const fs::path output = scratch.path / "output.wav";
+    EXPECT_EQ(run(lv2render("urn:tarnwell:no-such-plugin " + quoted(input) + " " + quoted(output))).exitCode, 1);
+    EXPECT_EQ(run(lv2render(uri + " " + quoted(scratch.path / "missing.wav") + " " + quoted(output))).exitCode, 1);
+    EXPECT_EQ(run(lv2render(uri + " " + quoted(input))).exitCode, 2);
+    EXPECT_EQ(run(lv2render("-b 0 " + uri + " " + quoted(input) + " " + quoted(output))).exitCode, 2);
+    EXPECT_EQ(run(lv2render("-p 2 " + uri + " " + quoted(input) + " " + quoted(output))).exitCode, 2);
+}
+
+// JUCE writes the LV2 manifest by loading the built plug-in; on a fresh machine there is no Music
+// or config folder, and the constructor must still work and stop its threads.
+TEST(Lv2Manifest, WrittenOnAMachineWithoutUserFolders)
+{
+    ScratchFolder scratch;
+    const fs::path bundle = scratch.path / "bundle.lv2";
+    fs::copy(HALDEN_BUILD_LV2_DIR "/Halden Compressor 3.lv2", bundle, fs::copy_options::recursive);
+    fs::remove(bundle / "manifest.ttl");
+    fs::remove(bundle / "dsp.ttl");
+    const fs::path home = scratch.path / "home";
+    fs::create_directory(home);
+    const auto r = run("HOME=" + quoted(home) + " XDG_CONFIG_HOME=" + quoted(home / ".config") + " " +
+                       quoted(HALDEN_LV2_HELPER) + " " + quoted(bundle / "libHalden Compressor 3.so"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::ifstream dsp(bundle / "dsp.ttl");
+    const std::string text((std::istreambuf_iterator<char>(dsp)), std::istreambuf_iterator<char>());
+    for (int k = 0; k < 24; ++k)
+        EXPECT_NE(text.find("plug:" + std::to_string(k) + "\n"), std::string::npos) << "parameter " << k;
+    EXPECT_TRUE(fs::exists(bundle / "manifest.ttl"));
+    EXPECT_FALSE(fs::exists(home / "Music")) << "loading the plug-in wrote into the user's folders";
+}
+
+// Each bundle carries the factory presets where the preset files look for them.
+TEST(Bundles, CarryTheFactoryPresets)
+{
+    const fs::path artefacts = fs::path(HALDEN_BUILD_LV2_DIR).parent_path();
+    for (const fs::path bundle : {artefacts / "VST3" / "Halden Compressor 3.vst3",
+                                  artefacts / "LV2" / "Halden Compressor 3.lv2", artefacts / "Standalone"})
+        EXPECT_TRUE(fs::exists(bundle / "Contents" / "Resources" / "RvPresets.json")) << bundle;
+}
+
+TEST(Standalone, RunsUnderADisplay)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display (tools/test.sh runs the tests under xvfb-run)";
+    ScratchFolder scratch;
+    const std::string home = scratch.path.string();
+    const std::string config = (scratch.path / ".config").string();
+    const std::string program = HALDEN_STANDALONE;
+    // The environment of this process with HOME and XDG_CONFIG_HOME replaced.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("HOME=", 0) != 0 && std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
+            environment.emplace_back(*e);
+    environment.push_back("HOME=" + home);
+    environment.push_back("XDG_CONFIG_HOME=" + config);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string arg0 = program;
+    char* argv[] = {arg0.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    EXPECT_EQ(ended, 0) << "the Standalone ended within five seconds (status " << status << ")";
+    if (ended == 0)
+    {
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (waitpid(pid, &status, WNOHANG) == 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+}
+
+// The main job's install step and demo render, twice, with HOME in a temporary folder.
+TEST(MainJob, InstallsReplacesAndRendersTheDemo)
+{
+    ScratchFolder scratch;
+    const std::string env = "HOME=" + quoted(scratch.path) + " ";
+    const std::string install = env + "bash " + quoted(HALDEN_SOURCE_DIR "/tools/install-plugin.sh") + " " +
+                                quoted(HALDEN_BUILD_DIR);
+    const fs::path vst3 = scratch.path / ".vst3" / "Halden Compressor 3.vst3";
+    const fs::path lv2 = scratch.path / ".lv2" / "Halden Compressor 3.lv2";
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "first install" : "second install");
+        // A file only the previous install had must be gone after a replacement.
+        if (round == 1)
+            std::ofstream(lv2 / "stale") << "old";
+        const auto r = run(install);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(fs::exists(vst3 / "Contents" / "x86_64-linux" / "Halden Compressor 3.so"));
+        EXPECT_TRUE(fs::exists(vst3 / "Contents" / "Resources" / "RvPresets.json"));
+        EXPECT_TRUE(fs::exists(lv2 / "manifest.ttl"));
+        EXPECT_TRUE(fs::exists(lv2 / "Contents" / "Resources" / "RvPresets.json"));
+        EXPECT_FALSE(fs::exists(lv2 / "stale"));
+        for (const auto* folder : {".vst3", ".lv2"})
+        {
+            int entries = 0;
+            for (const auto& entry : fs::directory_iterator(scratch.path / folder))
+            {
+                ++entries;
+                EXPECT_EQ(entry.path().filename().string().rfind(".halden-install", 0), std::string::npos)
+                    << "left behind: " << entry.path();
+            }
+            EXPECT_EQ(entries, 1) << folder;
+        }
+    }
+    const fs::path demo = scratch.path / "demo";
+    const auto r = run(env + "bash " + quoted(HALDEN_SOURCE_DIR "/tools/demo.sh") + " " + quoted(HALDEN_BUILD_DIR) +
+                       " " + quoted(demo));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find(lv2.string()), std::string::npos) << "the demo did not use the installed LV2\n"
+                                                              << r.output;
+    const Audio in = readAudio(demo / "input.wav"), out = readAudio(demo / "output.wav");
+    EXPECT_GT(in.frames(), 0u);
+    EXPECT_EQ(out.frames(), in.frames());
+}
+} // namespace

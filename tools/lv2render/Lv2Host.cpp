@@ -1,0 +1,376 @@
+#include "Lv2Host.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <xmmintrin.h>
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/port-groups/port-groups.h>
+#include <lv2/urid/urid.h>
+
+namespace HaldenLv2
+{
+namespace
+{
+// URIs map to consecutive numbers from 1. Plug-ins map while they are instantiated and, in
+// principle, from any thread, so the table is locked; the host itself maps only outside run().
+class UridTable
+{
+public:
+    LV2_URID map(char const* uri)
+    {
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < uris.size(); ++i)
+            if (uris[i] == uri)
+                return LV2_URID(i + 1);
+        uris.emplace_back(uri);
+        return LV2_URID(uris.size());
+    }
+    char const* unmap(LV2_URID id)
+    {
+        std::lock_guard lock(mutex);
+        return id >= 1 && id <= uris.size() ? uris[id - 1].c_str() : nullptr;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> uris;
+};
+
+int logVprintf(LV2_Log_Handle, LV2_URID, char const* fmt, va_list args)
+{
+    return std::vfprintf(stderr, fmt, args);
+}
+
+int logPrintf(LV2_Log_Handle handle, LV2_URID type, char const* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    int const r = logVprintf(handle, type, fmt, args);
+    va_end(args);
+    return r;
+}
+
+// Atom buffers: large enough for a patch:Set of every parameter of a big plug-in at once.
+constexpr std::size_t atomCapacity = 65536;
+
+// lilv nodes freed with the scope that made them.
+struct Node
+{
+    LilvNode* node;
+    Node(LilvWorld* world, char const* uri) : node(lilv_new_uri(world, uri)) {}
+    ~Node() { lilv_node_free(node); }
+    Node(Node const&) = delete;
+    Node& operator=(Node const&) = delete;
+    operator LilvNode const*() const { return node; }
+};
+
+struct AtomPort
+{
+    std::uint32_t index;
+    bool isInput;
+    std::vector<std::uint64_t> buffer; // 64-bit words: atoms are 8-byte aligned
+};
+
+struct PendingSet
+{
+    LV2_URID property;
+    float value;
+};
+} // namespace
+
+struct Host::Impl
+{
+    std::string uri, bundle;
+    double rate = 0.0;
+    std::uint32_t blockLimit = 0;
+
+    LilvWorld* world = nullptr;
+    LilvPlugin const* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+    bool active = false;
+
+    UridTable urids;
+    LV2_URID_Map mapFeature{};
+    LV2_URID_Unmap unmapFeature{};
+    LV2_Log_Log logFeature{};
+    float rateOption = 0.0f;
+    std::int32_t minBlockOption = 1, maxBlockOption = 0, nominalBlockOption = 0;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapF{}, unmapF{}, optionsF{}, boundedF{}, logF{};
+
+    std::vector<std::vector<float>> mainIn, sideIn, audioOut;
+    std::vector<float> controls;                  // one float per port index
+    std::map<std::string, std::uint32_t> controlInputs; // symbol -> port index
+    std::optional<std::uint32_t> latencyPort;
+    std::vector<AtomPort> atoms;
+    std::vector<PendingSet> pending;
+
+    LV2_Atom_Forge forge{};
+    LV2_URID sequenceType = 0, chunkType = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
+
+    ~Impl()
+    {
+        if (instance)
+        {
+            if (active)
+                lilv_instance_deactivate(instance);
+            lilv_instance_free(instance);
+        }
+        if (world)
+            lilv_world_free(world);
+    }
+
+    void prepareAtoms()
+    {
+        bool patchesWritten = false;
+        for (auto& port : atoms)
+        {
+            auto* bytes = reinterpret_cast<std::uint8_t*>(port.buffer.data());
+            if (!port.isInput)
+            {
+                // An output gets its whole capacity, typed Chunk, for the plug-in to write into.
+                auto* atom = reinterpret_cast<LV2_Atom*>(bytes);
+                atom->size = std::uint32_t(atomCapacity - sizeof(LV2_Atom));
+                atom->type = chunkType;
+                continue;
+            }
+            lv2_atom_forge_set_buffer(&forge, bytes, atomCapacity);
+            LV2_Atom_Forge_Frame sequence;
+            lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+            // Parameter changes go to the first atom input (the plug-in's control port).
+            if (!patchesWritten)
+            {
+                for (auto const& set : pending)
+                {
+                    LV2_Atom_Forge_Frame object;
+                    lv2_atom_forge_frame_time(&forge, 0);
+                    lv2_atom_forge_object(&forge, &object, 0, patchSet);
+                    lv2_atom_forge_key(&forge, patchProperty);
+                    lv2_atom_forge_urid(&forge, set.property);
+                    lv2_atom_forge_key(&forge, patchValue);
+                    lv2_atom_forge_float(&forge, set.value);
+                    lv2_atom_forge_pop(&forge, &object);
+                }
+                patchesWritten = true;
+            }
+            lv2_atom_forge_pop(&forge, &sequence);
+        }
+        pending.clear();
+    }
+};
+
+Host::Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
+           std::map<std::string, float> const& controlValues)
+    : impl(std::make_unique<Impl>())
+{
+    Impl& h = *impl;
+    if (!(sampleRate > 0.0) || maxBlock == 0)
+        throw HostError("invalid sample rate or block size");
+    h.uri = uri;
+    h.rate = sampleRate;
+    h.blockLimit = maxBlock;
+    h.world = lilv_world_new();
+    lilv_world_load_all(h.world);
+    {
+        Node uriNode(h.world, uri.c_str());
+        h.plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(h.world), uriNode);
+    }
+    if (!h.plugin)
+        throw HostError("LV2 plug-in not found: " + uri);
+    if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(h.plugin)), nullptr))
+    {
+        h.bundle = path;
+        lilv_free(path);
+    }
+
+    h.mapFeature = {&h.urids, [](LV2_URID_Map_Handle t, char const* u) { return static_cast<UridTable*>(t)->map(u); }};
+    h.unmapFeature = {&h.urids,
+                      [](LV2_URID_Unmap_Handle t, LV2_URID id) { return static_cast<UridTable*>(t)->unmap(id); }};
+    h.logFeature = {nullptr, logPrintf, logVprintf};
+    lv2_atom_forge_init(&h.forge, &h.mapFeature);
+    h.sequenceType = h.urids.map(LV2_ATOM__Sequence);
+    h.chunkType = h.urids.map(LV2_ATOM__Chunk);
+    h.patchSet = h.urids.map(LV2_PATCH__Set);
+    h.patchProperty = h.urids.map(LV2_PATCH__property);
+    h.patchValue = h.urids.map(LV2_PATCH__value);
+    LV2_URID const floatType = h.urids.map(LV2_ATOM__Float);
+    LV2_URID const intType = h.urids.map(LV2_ATOM__Int);
+    h.rateOption = float(sampleRate);
+    h.maxBlockOption = h.nominalBlockOption = std::int32_t(maxBlock);
+    h.options = {
+        {LV2_OPTIONS_INSTANCE, 0, h.urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), floatType, &h.rateOption},
+        {LV2_OPTIONS_INSTANCE, 0, h.urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), intType,
+         &h.minBlockOption},
+        {LV2_OPTIONS_INSTANCE, 0, h.urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), intType,
+         &h.maxBlockOption},
+        {LV2_OPTIONS_INSTANCE, 0, h.urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t), intType,
+         &h.nominalBlockOption},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    h.mapF = {LV2_URID__map, &h.mapFeature};
+    h.unmapF = {LV2_URID__unmap, &h.unmapFeature};
+    h.optionsF = {LV2_OPTIONS__options, h.options.data()};
+    h.boundedF = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    h.logF = {LV2_LOG__log, &h.logFeature};
+    LV2_Feature const* features[] = {&h.mapF, &h.unmapF, &h.optionsF, &h.boundedF, &h.logF, nullptr};
+
+    h.instance = lilv_plugin_instantiate(h.plugin, sampleRate, features);
+    if (!h.instance)
+        throw HostError("LV2 plug-in could not be instantiated: " + uri);
+
+    Node audioClass(h.world, LV2_CORE__AudioPort);
+    Node inputClass(h.world, LV2_CORE__InputPort);
+    Node atomClass(h.world, LV2_ATOM__AtomPort);
+    Node controlClass(h.world, LV2_CORE__ControlPort);
+    Node sideChain(h.world, LV2_CORE_PREFIX "isSideChain");
+    Node groupPredicate(h.world, LV2_PORT_GROUPS__group);
+    std::uint32_t const ports = lilv_plugin_get_num_ports(h.plugin);
+    std::vector<float> defaults(ports, 0.0f);
+    lilv_plugin_get_port_ranges_float(h.plugin, nullptr, nullptr, defaults.data());
+    if (lilv_plugin_has_latency(h.plugin))
+        h.latencyPort = lilv_plugin_get_latency_port_index(h.plugin);
+    h.controls.assign(ports, 0.0f);
+    h.atoms.reserve(ports);
+    std::string mainGroup;
+    bool firstAudioInput = true;
+    for (std::uint32_t i = 0; i < ports; ++i)
+    {
+        LilvPort const* port = lilv_plugin_get_port_by_index(h.plugin, i);
+        bool const isInput = lilv_port_is_a(h.plugin, port, inputClass);
+        if (lilv_port_is_a(h.plugin, port, audioClass))
+        {
+            auto* list = &h.audioOut;
+            if (isInput)
+            {
+                std::string group;
+                if (LilvNodes* groups = lilv_port_get_value(h.plugin, port, groupPredicate))
+                {
+                    if (lilv_nodes_size(groups) > 0)
+                        group = lilv_node_as_string(lilv_nodes_get_first(groups));
+                    lilv_nodes_free(groups);
+                }
+                if (firstAudioInput)
+                    mainGroup = group;
+                bool const isSide = lilv_port_has_property(h.plugin, port, sideChain) ||
+                                    (!firstAudioInput && group != mainGroup);
+                firstAudioInput = false;
+                list = isSide ? &h.sideIn : &h.mainIn;
+            }
+            list->emplace_back(maxBlock, 0.0f);
+            lilv_instance_connect_port(h.instance, i, list->back().data());
+        }
+        else if (lilv_port_is_a(h.plugin, port, atomClass))
+        {
+            h.atoms.push_back({i, isInput, std::vector<std::uint64_t>(atomCapacity / sizeof(std::uint64_t), 0)});
+            lilv_instance_connect_port(h.instance, i, h.atoms.back().buffer.data());
+        }
+        else
+        {
+            // Control ports (and any other kind, so that nothing is left unconnected) get a float;
+            // inputs start at their default.
+            h.controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
+            if (isInput && lilv_port_is_a(h.plugin, port, controlClass))
+                h.controlInputs[lilv_node_as_string(lilv_port_get_symbol(h.plugin, port))] = i;
+            lilv_instance_connect_port(h.instance, i, &h.controls[i]);
+        }
+    }
+    for (auto const& [symbol, value] : controlValues)
+        if (!setControl(symbol, value))
+            throw HostError("LV2 plug-in has no control input \"" + symbol + "\": " + uri);
+    h.pending.reserve(256);
+    lilv_instance_activate(h.instance);
+    h.active = true;
+}
+
+Host::~Host() = default;
+
+std::string const& Host::uri() const { return impl->uri; }
+std::string const& Host::bundlePath() const { return impl->bundle; }
+double Host::sampleRate() const { return impl->rate; }
+std::uint32_t Host::maxBlock() const { return impl->blockLimit; }
+std::size_t Host::mainInputCount() const { return impl->mainIn.size(); }
+std::size_t Host::sidechainInputCount() const { return impl->sideIn.size(); }
+std::size_t Host::outputCount() const { return impl->audioOut.size(); }
+float* Host::mainInput(std::size_t channel) { return impl->mainIn.at(channel).data(); }
+float* Host::sidechainInput(std::size_t channel) { return impl->sideIn.at(channel).data(); }
+float const* Host::output(std::size_t channel) const { return impl->audioOut.at(channel).data(); }
+
+void Host::setProperty(std::string const& propertyUri, float value)
+{
+    impl->pending.push_back({impl->urids.map(propertyUri.c_str()), value});
+}
+
+bool Host::setControl(std::string const& symbol, float value)
+{
+    auto const it = impl->controlInputs.find(symbol);
+    if (it == impl->controlInputs.end())
+        return false;
+    impl->controls[it->second] = value;
+    return true;
+}
+
+std::string Host::labelOf(std::string const& resourceUri) const
+{
+    Node resource(impl->world, resourceUri.c_str());
+    Node label(impl->world, LILV_NS_RDFS "label");
+    std::string text;
+    if (LilvNode* value = lilv_world_get(impl->world, resource, label, nullptr))
+    {
+        text = lilv_node_as_string(value);
+        lilv_node_free(value);
+    }
+    return text;
+}
+
+void Host::run(std::uint32_t n)
+{
+    if (n > impl->blockLimit)
+        throw HostError("block longer than the host's maximum");
+    impl->prepareAtoms();
+    lilv_instance_run(impl->instance, n);
+}
+
+std::optional<float> Host::latency() const
+{
+    if (!impl->latencyPort)
+        return std::nullopt;
+    return impl->controls[*impl->latencyPort];
+}
+
+bool Host::isInstalled(std::string const& uri)
+{
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all(world);
+    bool found;
+    {
+        Node node(world, uri.c_str());
+        found = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node) != nullptr;
+    }
+    lilv_world_free(world);
+    return found;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void setFlushDenormalsToZero()
+{
+    // FTZ (bit 15) and DAZ (bit 6) of MXCSR.
+    _mm_setcsr(_mm_getcsr() | 0x8040u);
+}
+} // namespace HaldenLv2

@@ -1,0 +1,83 @@
+// A small LV2 host on lilv: loads one installed plug-in by URI, connects every port and runs it
+// block by block. Nothing in it is specific to one plug-in, so the render tool, the tests and the
+// benchmarks run ours and other makers' plug-ins through the same code.
+//
+// What the host offers, beyond what lilv-utils' hosts do (JUCE's LV2s need all of it):
+// - features urid:map and urid:unmap, options:options (bufsz:minBlockLength, maxBlockLength,
+//   nominalBlockLength as atom:Int, param:sampleRate as atom:Float), bufsz:boundedBlockLength and a
+//   log that writes to stderr;
+// - every port connected: audio inputs split into the main inputs and the sidechain inputs (a port
+//   with lv2:isSideChain, or one in another port group than the first audio input), audio outputs,
+//   control ports at their defaults (or a value set by symbol), each atom input a fresh sequence per
+//   block and each atom output its full capacity (type Chunk) before each run;
+// - parameters as patch properties (a patch:Set with an atom:Float value at frame 0 of the next
+//   block), which is how JUCE 7's LV2 wrapper exposes them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace HaldenLv2
+{
+/// What the host throws on a plug-in that cannot be found or run.
+struct HostError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+class Host
+{
+public:
+    /// Loads `uri` at `sampleRate` for blocks of at most `maxBlock` samples and activates it.
+    /// `controls` sets input control ports by symbol. Throws HostError when the plug-in is not
+    /// installed (lilv's search path: LV2_PATH or the default folders) or will not instantiate.
+    Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
+         std::map<std::string, float> const& controls = {});
+    ~Host();
+    Host(Host const&) = delete;
+    Host& operator=(Host const&) = delete;
+
+    std::string const& uri() const;
+    /// The plug-in's bundle folder as lilv found it.
+    std::string const& bundlePath() const;
+    double sampleRate() const;
+    std::uint32_t maxBlock() const;
+
+    std::size_t mainInputCount() const;
+    std::size_t sidechainInputCount() const;
+    std::size_t outputCount() const;
+    /// Buffers of maxBlock samples that run() reads and writes. The sidechain buffers start silent.
+    float* mainInput(std::size_t channel);
+    float* sidechainInput(std::size_t channel);
+    float const* output(std::size_t channel) const;
+
+    /// Queues a patch:Set of `propertyUri` to `value` (atom:Float) at frame 0 of the next run().
+    void setProperty(std::string const& propertyUri, float value);
+    /// Sets an input control port by symbol; false when the plug-in has no such port.
+    bool setControl(std::string const& symbol, float value);
+    /// The label (rdfs:label) the plug-in's data gives a property or other resource, or "".
+    std::string labelOf(std::string const& resourceUri) const;
+
+    /// Runs one block of n <= maxBlock samples. Never allocates.
+    void run(std::uint32_t n);
+    /// The value of the output port designated lv2:latency, if the plug-in has one (read after a run).
+    std::optional<float> latency() const;
+
+    /// Whether `uri` names a plug-in lilv can find.
+    static bool isInstalled(std::string const& uri);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+/// CPU time of the calling thread in seconds (the thread CPU clock).
+double threadCpuSeconds();
+/// Flush-to-zero and denormals-are-zero on the calling thread, as hosts set them for processing.
+void setFlushDenormalsToZero();
+} // namespace HaldenLv2
