@@ -123,3 +123,55 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
                                                      scale == 1.0f ? "parameter_controls_1x" : "parameter_controls_2x"));
     }
 }
+
+TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
+{
+    // States the first sheet does not show: Wow/Flutter Speed with its right arrow hovered, Master
+    // On/Off off, Comp Stereo Link off, and a sketch control's value lines turned a quarter.
+    std::vector<std::unique_ptr<RivetControl>> owned;
+    Component view;
+    auto half = [&](int theme) {
+        std::vector<Placed> placed;
+        auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at, auto&& extra) {
+            c->applyLanguageAndTheme({0, theme}, false);
+            c->setDisplayedValue(normalised);
+            extra(*c);
+            for (auto& a : c->painter->animations)
+                a.progress.store(1.0f);
+            c->animate(true);
+            const auto size = c->description.bounds.getSmallestIntegerContainer();
+            placed.push_back({c->painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}});
+            owned.push_back(std::move(c));
+        };
+        auto none = [](RivetControl&) {};
+        auto speed = std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u);
+        speed->controlPainter->hoveredArrow.store(2);
+        add(std::move(speed), 0.5f, {0, 0}, none);
+        add(std::make_unique<RivetIndexedControl>(&processor.parameter(0), 0u), 0.0f, {130, 0}, none);
+        add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 0.0f, {0, 70}, none);
+
+        auto sketchRow = row(19);
+        sketchRow.controlType = 12;
+        sketchRow.bounds = {0, 0, 120, 120};
+        auto sketch = std::make_unique<RivetSketchControl>(&processor.parameter(19), 19u, &view, sketchRow);
+        sketch->controlPainter->drawBounds.store(RivetRect16{15, 45, 90, 30});
+        sketch->controlPainter->cornerRadius.store(6.0f);
+        sketch->controlPainter->angle.store(float(M_PI / 2.0));
+        add(std::move(sketch), 0.6f, {200, 0}, none);
+        return placed;
+    };
+    const auto light = half(0);
+    const auto dark = half(1);
+    for (float scale : {1.0f, 2.0f})
+    {
+        Image sheet(Image::ARGB, int(float(sheetWidth) * scale), int(float(2 * halfHeight) * scale), true,
+                    SoftwareImageType());
+        {
+            Graphics g(sheet);
+            compose(g, light, scale, 0, 0xFFF2F2F2u);
+            compose(g, dark, scale, halfHeight, 0xFF1A1A1Au);
+        }
+        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls",
+                                                     scale == 1.0f ? "parameter_states_1x" : "parameter_states_2x"));
+    }
+}
