@@ -9,6 +9,7 @@
 #include <RivetSketchControl.h>
 #include <RivetSlider.h>
 #include <RivetToggle.h>
+#include <ScopedDrawingDocument.h>
 
 #include <cmath>
 
@@ -173,5 +174,46 @@ TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
         }
         EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls",
                                                      scale == 1.0f ? "parameter_states_1x" : "parameter_states_2x"));
+    }
+}
+
+TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
+{
+    // With a document of the test's own that has no drawings: Wow/Flutter Speed's label as text cut
+    // with an ellipsis to the box, and Master Mix's value text wider than a 24-px box, cut at the box's
+    // left edge with its end visible.
+    const ScopedDrawingDocument fixture(nlohmann::json::object());
+    std::vector<std::unique_ptr<RivetControl>> owned;
+    auto half = [&](int theme) {
+        std::vector<Placed> placed;
+        auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at) {
+            c->applyLanguageAndTheme({0, theme}, false);
+            c->setDisplayedValue(normalised);
+            for (auto& a : c->painter->animations)
+                a.progress.store(1.0f);
+            c->animate(true);
+            const auto size = c->description.bounds.getSmallestIntegerContainer();
+            placed.push_back({c->painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}});
+            owned.push_back(std::move(c));
+        };
+        auto speed = row(11);
+        speed.valueLabels = {"A choice label far too long for its box", "Medium", "Fast"};
+        add(std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u, speed), 0.0f, {0, 0});
+        add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u, 0, 24u), 1.0f, {0, 70});
+        return placed;
+    };
+    const auto light = half(0);
+    const auto dark = half(1);
+    for (float scale : {1.0f, 2.0f})
+    {
+        Image sheet(Image::ARGB, int(float(sheetWidth) * scale), int(float(2 * halfHeight) * scale), true,
+                    SoftwareImageType());
+        {
+            Graphics g(sheet);
+            compose(g, light, scale, 0, 0xFFF2F2F2u);
+            compose(g, dark, scale, halfHeight, 0xFF1A1A1Au);
+        }
+        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls",
+                                                     scale == 1.0f ? "parameter_texts_1x" : "parameter_texts_2x"));
     }
 }
