@@ -12,6 +12,7 @@
 #include <ScopedDrawingDocument.h>
 
 #include <cmath>
+#include <string>
 
 using namespace juce;
 
@@ -41,6 +42,38 @@ void compose(Graphics& g, const std::vector<Placed>& placed, float scale, int to
                       int(std::lround(float(p.cell.getY() + top) * scale)));
     }
 }
+
+/// Shows `normalised` in `theme` with every animation at its end, and places the control's picture.
+void prepare(RivetControl& c, float normalised, int theme)
+{
+    c.applyLanguageAndTheme({0, theme}, false);
+    c.setDisplayedValue(normalised);
+    for (auto& a : c.painter->animations)
+        a.progress.store(1.0f);
+    c.animate(true);
+}
+
+Placed placeAt(RivetControl& c, Point<int> at)
+{
+    const auto size = c.description.bounds.getSmallestIntegerContainer();
+    return {c.painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}};
+}
+
+/// The light half above the dark one, at 1x and 2x, against references `name`_1x and `name`_2x.
+void expectSheetsMatch(const std::vector<Placed>& light, const std::vector<Placed>& dark, const std::string& name)
+{
+    for (float scale : {1.0f, 2.0f})
+    {
+        Image sheet(Image::ARGB, int(float(sheetWidth) * scale), int(float(2 * halfHeight) * scale), true,
+                    SoftwareImageType());
+        {
+            Graphics g(sheet);
+            compose(g, light, scale, 0, 0xFFF2F2F2u);
+            compose(g, dark, scale, halfHeight, 0xFF1A1A1Au);
+        }
+        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls", name + (scale == 1.0f ? "_1x" : "_2x")));
+    }
+}
 } // namespace
 
 TEST_F(ParamControlTest, PicturesOfTheParameterControls)
@@ -49,19 +82,11 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
     std::vector<std::unique_ptr<RivetRangeControl>> ranges;
     Component view;
 
-    auto prepare = [&](RivetControl& c, float normalised, int theme) {
-        c.applyLanguageAndTheme({0, theme}, false);
-        c.setDisplayedValue(normalised);
-        for (auto& a : c.painter->animations)
-            a.progress.store(1.0f);
-        c.animate(true);
-    };
     auto half = [&](int theme) {
         std::vector<Placed> placed;
         auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at) {
             prepare(*c, normalised, theme);
-            const auto size = c->description.bounds.getSmallestIntegerContainer();
-            placed.push_back({c->painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}});
+            placed.push_back(placeAt(*c, at));
             owned.push_back(std::move(c));
         };
         auto indexed = [&](int index) { return std::make_unique<RivetIndexedControl>(&processor.parameter(index), unsigned(index)); };
@@ -111,18 +136,7 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
 
     const auto light = half(0);
     const auto dark = half(1);
-    for (float scale : {1.0f, 2.0f})
-    {
-        Image sheet(Image::ARGB, int(float(sheetWidth) * scale), int(float(2 * halfHeight) * scale), true,
-                    SoftwareImageType());
-        {
-            Graphics g(sheet);
-            compose(g, light, scale, 0, 0xFFF2F2F2u);
-            compose(g, dark, scale, halfHeight, 0xFF1A1A1Au);
-        }
-        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls",
-                                                     scale == 1.0f ? "parameter_controls_1x" : "parameter_controls_2x"));
-    }
+    expectSheetsMatch(light, dark, "parameter_controls");
 }
 
 TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
@@ -133,23 +147,16 @@ TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
     Component view;
     auto half = [&](int theme) {
         std::vector<Placed> placed;
-        auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at, auto&& extra) {
-            c->applyLanguageAndTheme({0, theme}, false);
-            c->setDisplayedValue(normalised);
-            extra(*c);
-            for (auto& a : c->painter->animations)
-                a.progress.store(1.0f);
-            c->animate(true);
-            const auto size = c->description.bounds.getSmallestIntegerContainer();
-            placed.push_back({c->painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}});
+        auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at) {
+            prepare(*c, normalised, theme);
+            placed.push_back(placeAt(*c, at));
             owned.push_back(std::move(c));
         };
-        auto none = [](RivetControl&) {};
         auto speed = std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u);
         speed->controlPainter->hoveredArrow.store(2);
-        add(std::move(speed), 0.5f, {0, 0}, none);
-        add(std::make_unique<RivetIndexedControl>(&processor.parameter(0), 0u), 0.0f, {130, 0}, none);
-        add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 0.0f, {0, 70}, none);
+        add(std::move(speed), 0.5f, {0, 0});
+        add(std::make_unique<RivetIndexedControl>(&processor.parameter(0), 0u), 0.0f, {130, 0});
+        add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 0.0f, {0, 70});
 
         auto sketchRow = row(19);
         sketchRow.controlType = 12;
@@ -158,23 +165,12 @@ TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
         sketch->controlPainter->drawBounds.store(RivetRect16{15, 45, 90, 30});
         sketch->controlPainter->cornerRadius.store(6.0f);
         sketch->controlPainter->angle.store(float(M_PI / 2.0));
-        add(std::move(sketch), 0.6f, {200, 0}, none);
+        add(std::move(sketch), 0.6f, {200, 0});
         return placed;
     };
     const auto light = half(0);
     const auto dark = half(1);
-    for (float scale : {1.0f, 2.0f})
-    {
-        Image sheet(Image::ARGB, int(float(sheetWidth) * scale), int(float(2 * halfHeight) * scale), true,
-                    SoftwareImageType());
-        {
-            Graphics g(sheet);
-            compose(g, light, scale, 0, 0xFFF2F2F2u);
-            compose(g, dark, scale, halfHeight, 0xFF1A1A1Au);
-        }
-        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls",
-                                                     scale == 1.0f ? "parameter_states_1x" : "parameter_states_2x"));
-    }
+    expectSheetsMatch(light, dark, "parameter_states");
 }
 
 TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
@@ -182,18 +178,20 @@ TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
     // With a document of the test's own that has no drawings: Wow/Flutter Speed's label as text cut
     // with an ellipsis to the box, and Master Mix's value text wider than a 24-px box, cut at the box's
     // left edge with its end visible.
+    {
+        // The editor has shaped value texts before any label falls back to text: the text font's
+        // instances are made (the paragraph finds its family among them).
+        RivetSlider before(&processor.parameter(6), 6u);
+        prepare(before, 0.5f, 0);
+        ControlHarness::renderPainter(*before.painter, 395, 60);
+    }
     const ScopedDrawingDocument fixture(nlohmann::json::object());
     std::vector<std::unique_ptr<RivetControl>> owned;
     auto half = [&](int theme) {
         std::vector<Placed> placed;
         auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at) {
-            c->applyLanguageAndTheme({0, theme}, false);
-            c->setDisplayedValue(normalised);
-            for (auto& a : c->painter->animations)
-                a.progress.store(1.0f);
-            c->animate(true);
-            const auto size = c->description.bounds.getSmallestIntegerContainer();
-            placed.push_back({c->painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}});
+            prepare(*c, normalised, theme);
+            placed.push_back(placeAt(*c, at));
             owned.push_back(std::move(c));
         };
         auto speed = row(11);
@@ -204,16 +202,5 @@ TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
     };
     const auto light = half(0);
     const auto dark = half(1);
-    for (float scale : {1.0f, 2.0f})
-    {
-        Image sheet(Image::ARGB, int(float(sheetWidth) * scale), int(float(2 * halfHeight) * scale), true,
-                    SoftwareImageType());
-        {
-            Graphics g(sheet);
-            compose(g, light, scale, 0, 0xFFF2F2F2u);
-            compose(g, dark, scale, halfHeight, 0xFF1A1A1Au);
-        }
-        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls",
-                                                     scale == 1.0f ? "parameter_texts_1x" : "parameter_texts_2x"));
-    }
+    expectSheetsMatch(light, dark, "parameter_texts");
 }
