@@ -178,13 +178,6 @@ TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
     // With a document of the test's own that has no drawings: Wow/Flutter Speed's label as text cut
     // with an ellipsis to the box, and Master Mix's value text wider than a 24-px box, cut at the box's
     // left edge with its end visible.
-    {
-        // The editor has shaped value texts before any label falls back to text: the text font's
-        // instances are made (the paragraph finds its family among them).
-        RivetSlider before(&processor.parameter(6), 6u);
-        prepare(before, 0.5f, 0);
-        ControlHarness::renderPainter(*before.painter, 395, 60);
-    }
     const ScopedDrawingDocument fixture(nlohmann::json::object());
     std::vector<std::unique_ptr<RivetControl>> owned;
     auto half = [&](int theme) {
