@@ -335,7 +335,8 @@ void RivetSketchAbstract::drawBacking(TNWSketch& element)
     SkiaCanvasWithBackingTexture& b = *element.backing;
     SkCanvas* c = b.surface->getCanvas();
     c->drawColor(SK_ColorTRANSPARENT, SkBlendMode::kSrc);
-    const auto t0 = std::chrono::steady_clock::now();
+    // The draw cost is read on the steady clock's seam, so that a test decides what a draw costs.
+    const auto t0 = RivetControlClock::steadyNow();
     if (b.gpu && b.context != nullptr)
         b.context->resetContext();
     const int saved = c->save();
@@ -353,7 +354,7 @@ void RivetSketchAbstract::drawBacking(TNWSketch& element)
     c->flush();
     if (!b.gpu)
         b.texture->upload(b.pixels.data(), b.x, b.y);
-    const float t = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const float t = std::chrono::duration<float, std::milli>(RivetControlClock::steadyNow() - t0).count();
     element.drawCostMs = (element.drawCostMs - t) * element.drawCostCoefficient + t;
     element.redrawAll = false;
     element.restyled = false;
