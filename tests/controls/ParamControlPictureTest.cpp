@@ -59,6 +59,21 @@ Placed placeAt(RivetControl& c, Point<int> at)
     return {c.painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}};
 }
 
+/// One theme's half of a sheet: the controls placed on it, owned by the test.
+struct SheetHalf
+{
+    int theme;
+    std::vector<std::unique_ptr<RivetControl>>& owned;
+    std::vector<Placed> placed;
+
+    void add(std::unique_ptr<RivetControl> c, float normalised, Point<int> at)
+    {
+        prepare(*c, normalised, theme);
+        placed.push_back(placeAt(*c, at));
+        owned.push_back(std::move(c));
+    }
+};
+
 /// The light half above the dark one, at 1x and 2x, against references `name`_1x and `name`_2x.
 void expectSheetsMatch(const std::vector<Placed>& light, const std::vector<Placed>& dark, const std::string& name)
 {
@@ -83,23 +98,18 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
     Component view;
 
     auto half = [&](int theme) {
-        std::vector<Placed> placed;
-        auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at) {
-            prepare(*c, normalised, theme);
-            placed.push_back(placeAt(*c, at));
-            owned.push_back(std::move(c));
-        };
+        SheetHalf sheet{theme, owned, {}};
         auto indexed = [&](int index) { return std::make_unique<RivetIndexedControl>(&processor.parameter(index), unsigned(index)); };
-        add(std::make_unique<RivetSlider>(&processor.parameter(1), 1u), 0.5f, {0, 0});
-        add(indexed(11), 0.5f, {90, 0});   // Wow/Flutter Speed: arrows outside a stroked box
-        add(indexed(14), 0.0f, {210, 0});  // Lo-Fi type
-        add(indexed(0), 1.0f, {330, 0});   // power
-        add(indexed(18), 1.0f, {390, 0});  // Sidechain Listen on
-        add(indexed(18), 0.0f, {440, 0});  // and off
-        add(indexed(16), 1.0f, {490, 0});  // HQ
-        add(indexed(21), 0.0f, {490, 30}); // Reset Meters
-        add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 1.0f, {90, 70});
-        add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u), 0.3f, {90, 140});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(1), 1u), 0.5f, {0, 0});
+        sheet.add(indexed(11), 0.5f, {90, 0});   // Wow/Flutter Speed: arrows outside a stroked box
+        sheet.add(indexed(14), 0.0f, {210, 0});  // Lo-Fi type
+        sheet.add(indexed(0), 1.0f, {330, 0});   // power
+        sheet.add(indexed(18), 1.0f, {390, 0});  // Sidechain Listen on
+        sheet.add(indexed(18), 0.0f, {440, 0});  // and off
+        sheet.add(indexed(16), 1.0f, {490, 0});  // HQ
+        sheet.add(indexed(21), 0.0f, {490, 30}); // Reset Meters
+        sheet.add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 1.0f, {90, 70});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u), 0.3f, {90, 140});
 
         auto sketchRow = row(19);
         sketchRow.controlType = 12;
@@ -114,7 +124,7 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
             p.setColor(0x803080F0u);
             canvas->drawRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(10, 15, 90, 30), 6, 6), p);
         });
-        add(std::move(sketch), 0.6f, {220, 70});
+        sheet.add(std::move(sketch), 0.6f, {220, 70});
 
         // A fixture pair on Master Mix's geometry, without drawings of its own, so that the band and the
         // connectors show on the plain background.
@@ -127,11 +137,11 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
         prepare(*range->lowSlider, 0.25f, theme);
         prepare(*range->highSlider, 0.7f, theme);
         range->animate(true);
-        placed.push_back({range->painter.get(), {90, 210, 395, 60}});
-        placed.push_back({range->lowSlider->painter.get(), {90, 210, 395, 30}});
-        placed.push_back({range->highSlider->painter.get(), {90, 240, 395, 30}});
+        sheet.placed.push_back({range->painter.get(), {90, 210, 395, 60}});
+        sheet.placed.push_back({range->lowSlider->painter.get(), {90, 210, 395, 30}});
+        sheet.placed.push_back({range->highSlider->painter.get(), {90, 240, 395, 30}});
         ranges.push_back(std::move(range));
-        return placed;
+        return sheet.placed;
     };
 
     const auto light = half(0);
@@ -146,17 +156,12 @@ TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
     std::vector<std::unique_ptr<RivetControl>> owned;
     Component view;
     auto half = [&](int theme) {
-        std::vector<Placed> placed;
-        auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at) {
-            prepare(*c, normalised, theme);
-            placed.push_back(placeAt(*c, at));
-            owned.push_back(std::move(c));
-        };
+        SheetHalf sheet{theme, owned, {}};
         auto speed = std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u);
         speed->controlPainter->hoveredArrow.store(2);
-        add(std::move(speed), 0.5f, {0, 0});
-        add(std::make_unique<RivetIndexedControl>(&processor.parameter(0), 0u), 0.0f, {130, 0});
-        add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 0.0f, {0, 70});
+        sheet.add(std::move(speed), 0.5f, {0, 0});
+        sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(0), 0u), 0.0f, {130, 0});
+        sheet.add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 0.0f, {0, 70});
 
         auto sketchRow = row(19);
         sketchRow.controlType = 12;
@@ -165,8 +170,8 @@ TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
         sketch->controlPainter->drawBounds.store(RivetRect16{15, 45, 90, 30});
         sketch->controlPainter->cornerRadius.store(6.0f);
         sketch->controlPainter->angle.store(float(M_PI / 2.0));
-        add(std::move(sketch), 0.6f, {200, 0});
-        return placed;
+        sheet.add(std::move(sketch), 0.6f, {200, 0});
+        return sheet.placed;
     };
     const auto light = half(0);
     const auto dark = half(1);
@@ -181,17 +186,12 @@ TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
     const ScopedDrawingDocument fixture(nlohmann::json::object());
     std::vector<std::unique_ptr<RivetControl>> owned;
     auto half = [&](int theme) {
-        std::vector<Placed> placed;
-        auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at) {
-            prepare(*c, normalised, theme);
-            placed.push_back(placeAt(*c, at));
-            owned.push_back(std::move(c));
-        };
+        SheetHalf sheet{theme, owned, {}};
         auto speed = row(11);
         speed.valueLabels = {"A choice label far too long for its box", "Medium", "Fast"};
-        add(std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u, speed), 0.0f, {0, 0});
-        add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u, 0, 24u), 1.0f, {0, 70});
-        return placed;
+        sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u, speed), 0.0f, {0, 0});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u, 0, 24u), 1.0f, {0, 70});
+        return sheet.placed;
     };
     const auto light = half(0);
     const auto dark = half(1);
