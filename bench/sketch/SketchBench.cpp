@@ -11,6 +11,7 @@
 // Allocations are not measured here: the meter tests count them around steady frames.
 #include <MeterMessaging.h>
 #include <TNW0002RivetSketch.h>
+#include <TNWSketch.h>
 #include <TNWLevelMeter.h>
 #ifdef HALDEN_BENCH_GL
 #include <EGLTestContext.h>
@@ -222,6 +223,31 @@ void BM_ParameterIntake(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ParameterIntake);
+
+/// One element the input meter's size (79 by 290, so 158 by 580 pixels at scale 2) with one dirty
+/// raster layer: the layer redrawn and composited onto the target (budget 0.4 ms).
+void BM_ElementDrawOneDirtyLayer(benchmark::State& state)
+{
+    TNWSketch element(0, {});
+    element.addLayer(0, [](SkCanvas* canvas) {
+        if (canvas == nullptr)
+            return;
+        canvas->clear(SK_ColorTRANSPARENT);
+        SkPaint p;
+        p.setColor(0xFF33AA66u);
+        canvas->drawRect(SkRect::MakeXYWH(8, 40, 63, 200), p);
+    });
+    std::vector<uint32_t> memory(size_t(158) * 580);
+    auto surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(158, 580, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
+                                               memory.data(), 158 * 4);
+    surface->getCanvas()->scale(2, 2);
+    for (auto _ : state)
+    {
+        element.layers[0].state = 2;
+        element.draw(surface->getCanvas(), false);
+    }
+}
+BENCHMARK(BM_ElementDrawOneDirtyLayer);
 } // namespace
 
 BENCHMARK_MAIN();
