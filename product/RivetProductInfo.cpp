@@ -3,7 +3,7 @@
 namespace
 {
 [[maybe_unused]] const bool builtAtLoad = (productName(), productVersion(), productCode(), productIdentifier(),
-                                           productPageUrl(), manualUrl(), productUrlWords(), variableTextFontPath(),
+                                           makerSiteUrl(), faqCopyPasteUrl(), productPageUrl(), manualUrl(), productUrlWords(), variableTextFontPath(),
                                            secondTextFontPath(), translationsPath(), alternateDisplayNames(), true);
 } // namespace
 
@@ -31,9 +31,21 @@ const std::string& productIdentifier()
     return s;
 }
 
+const std::string& makerSiteUrl()
+{
+    static const std::string s = "https://tarnwell.example";
+    return s;
+}
+
+const std::string& faqCopyPasteUrl()
+{
+    static const std::string s = makerSiteUrl() + "/faq#copypaste";
+    return s;
+}
+
 const std::string& productPageUrl()
 {
-    static const std::string s = "https://tarnwell.example/products/halden-comp";
+    static const std::string s = makerSiteUrl() + "/products/halden-comp";
     return s;
 }
 

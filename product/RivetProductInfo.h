@@ -23,6 +23,10 @@ const std::string& productIdentifier();
 const std::string& productPageUrl();
 /// The manual: the product page address followed by "/manual/3.15".
 const std::string& manualUrl();
+/// The maker's site: "https://tarnwell.example", the host of every address above.
+const std::string& makerSiteUrl();
+/// The FAQ's copy-and-paste section, the preset dialogs' "?" link.
+const std::string& faqCopyPasteUrl();
 /// Words that mark a clipboard text as a preset URL of this product: "halden-comp".
 const std::vector<std::string>& productUrlWords();
 /// The variable text font with weight, width and slant axes (macOS path; resolved by the text layer).

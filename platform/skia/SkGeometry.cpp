@@ -227,7 +227,9 @@ void SkRRect::inset(SkScalar dx, SkScalar dy, SkRRect* dst) const
         return;
     }
     SkVector radii[4];
+    // A square corner stays square; a rounded one follows the edges (grows when outset).
     for (int k = 0; k < 4; ++k)
-        radii[k] = {std::max(0.0f, corners[k].fX - dx), std::max(0.0f, corners[k].fY - dy)};
+        radii[k] = {corners[k].fX != 0 ? std::max(0.0f, corners[k].fX - dx) : 0.0f,
+                    corners[k].fY != 0 ? std::max(0.0f, corners[k].fY - dy) : 0.0f};
     *dst = MakeRectRadii(r, radii);
 }

@@ -254,7 +254,8 @@ public:
     SkVector radii(Corner c) const { return corners[c]; }
     bool isEmpty() const { return bounds.isEmpty(); }
 
-    /// Moves the edges in by (dx, dy) and shrinks every radius by the same amounts (to no less than 0).
+    /// Moves the edges in by (dx, dy) and shrinks every non-zero radius by the same amounts (to no less
+    /// than 0); square corners stay square, also when outset.
     void inset(SkScalar dx, SkScalar dy, SkRRect* dst) const;
     void inset(SkScalar dx, SkScalar dy) { inset(dx, dy, this); }
     void outset(SkScalar dx, SkScalar dy) { inset(-dx, -dy, this); }

@@ -159,6 +159,10 @@ TEST(ProductInfo, Texts)
     EXPECT_EQ(page, "https://tarnwell.example/products/halden-comp");
     EXPECT_EQ(page.substr(page.rfind('/') + 1), "halden-comp");
     EXPECT_EQ(manualUrl(), page + "/manual/3.15");
+    // Every address lives on the maker's host.
+    EXPECT_EQ(makerSiteUrl(), "https://tarnwell.example");
+    EXPECT_EQ(faqCopyPasteUrl(), "https://tarnwell.example/faq#copypaste");
+    EXPECT_EQ(page.rfind(makerSiteUrl() + "/", 0), 0u);
     EXPECT_EQ(productUrlWords(), (std::vector<std::string>{"halden-comp"}));
     // A preset URL built on the product page is recognised by its words.
     const std::string presetUrl = page + "/" + productVersion() + "?in=-6.0";
