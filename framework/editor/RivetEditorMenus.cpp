@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+
 namespace RivetEditorMenus
 {
 juce::PopupMenu buildContextMenu(const ContextInputs& in)
@@ -80,6 +82,112 @@ juce::PopupMenu buildLanguageMenu(const std::vector<int>& languages, int languag
     juce::PopupMenu menu;
     for (const int language : languages)
         menu.addItem(RivetMenuIds::itemId(23, language), languageName(language), true, language == languageInEffect);
+    return menu;
+}
+
+bool systemReportsDarkAppearance()
+{
+    const auto os = juce::SystemStats::getOperatingSystemType();
+    if ((os & juce::SystemStats::Windows) != 0)
+        return true;
+    // An unrecognised macOS version counts as a later one.
+    return (os & juce::SystemStats::MacOSX) != 0 && (os == juce::SystemStats::MacOSX || os >= juce::SystemStats::MacOSX_10_14);
+}
+
+namespace
+{
+juce::PopupMenu::Item item(const juce::String& text, int id, bool ticked)
+{
+    juce::PopupMenu::Item i(text);
+    i.itemID = id;
+    i.isTicked = ticked;
+    return i;
+}
+
+juce::PopupMenu::Item submenu(const std::string& text, juce::PopupMenu menu)
+{
+    juce::PopupMenu::Item i(juce::String(juce::CharPointer_UTF8(text.c_str())));
+    i.subMenu = std::make_unique<juce::PopupMenu>(std::move(menu));
+    return i;
+}
+
+juce::String str(const std::string& s) { return juce::String(juce::CharPointer_UTF8(s.c_str())); }
+} // namespace
+
+juce::PopupMenu buildPreferencesMenu(const RivetUserPrefs& prefs, int gpuAtOpening, bool darkAppearanceReported)
+{
+    using RivetMenuIds::itemId;
+    std::vector<juce::PopupMenu::Item> entries;
+
+    const auto& pane = prefs.alwaysOpenAdvPane;
+    juce::PopupMenu paneMenu;
+    paneMenu.addItem(item(str(pane.valueName(advPaneClosed)), itemId(11, 0), pane.value == advPaneClosed));
+    paneMenu.addItem(item(str(pane.valueName(advPaneOpen)), itemId(11, 1), pane.value != advPaneClosed));
+    entries.push_back(submenu(pane.displayName(), std::move(paneMenu)));
+
+    const auto& gran = prefs.granularity;
+    juce::PopupMenu granMenu;
+    granMenu.addItem(item(str(gran.valueName(controlGranularityStandard)), itemId(16, 0), gran.value == 0));
+    granMenu.addItem(item(str(gran.valueName(controlGranularityCoarse)), itemId(16, 1), gran.value == 1));
+    entries.push_back(submenu(gran.displayName(), std::move(granMenu)));
+
+    const auto& focus = prefs.doubleClickKeyEntry;
+    juce::PopupMenu focusMenu;
+    focusMenu.addItem(item(str(focus.valueName(keyEntrySingleClick)), itemId(12, 0), focus.value == 0));
+    focusMenu.addItem(item(str(focus.valueName(keyEntryDoubleClick)), itemId(12, 1), focus.value == 1));
+    entries.push_back(submenu(focus.displayName(), std::move(focusMenu)));
+
+    const auto& dark = prefs.darkMode;
+    if (darkAppearanceReported)
+    {
+        juce::PopupMenu darkMenu;
+        for (const DarkMode v : {darkModeOff, darkModeOn, darkModeAuto})
+            darkMenu.addItem(item(str(dark.valueName(v)), itemId(25, v), dark.value == v));
+        entries.push_back(submenu(dark.displayName(), std::move(darkMenu)));
+    }
+    else
+    {
+        // One item that switches between Off and On.
+        const bool on = dark.value == darkModeOn;
+        entries.push_back(item("Enable " + str(dark.displayName()), itemId(25, on ? 0 : 1), on));
+    }
+
+    entries.push_back(item(str(prefs.metering.displayName()), itemId(13, 0), prefs.metering.value != 0));
+    entries.push_back(item(str(prefs.scrolling.displayName()), itemId(14, 0), prefs.scrolling.value != 0));
+    entries.push_back(item(str(prefs.tooltips.displayName()), itemId(15, 0), prefs.tooltips.value != 0));
+    entries.push_back(item(str(prefs.hoverMarkers.displayName()), itemId(17, 0), prefs.hoverMarkers.value != 0));
+
+    const auto& gpu = prefs.gpuAcceleration;
+    const juce::String reopen = " (Reopen to Update)";
+    juce::PopupMenu gpuMenu;
+    gpuMenu.addItem(item(str(gpu.valueName(gpuEnabled)) + (gpu.value == 1 && gpuAtOpening != 1 ? reopen : juce::String()),
+                         itemId(28, 1), gpu.value == 1));
+    gpuMenu.addItem(item(str(gpu.valueName(gpuReduced)) + (gpu.value == 0 && gpuAtOpening != 0 ? reopen : juce::String()),
+                         itemId(28, 0), gpu.value == 0));
+    entries.push_back(submenu(gpu.displayName(), std::move(gpuMenu)));
+
+    const auto& scale = prefs.uiScale;
+    juce::PopupMenu sizeMenu;
+    bool anyTicked = false;
+    const int sizes[] = {80, 100, 120, 140, 200};
+    for (int i = 0; i < 5; ++i)
+    {
+        const bool ticked = scale.value == sizes[i];
+        anyTicked = anyTicked || ticked;
+        sizeMenu.addItem(item(str(scale.valueName(sizes[i])), itemId(18 + i, 0), ticked));
+    }
+    if (!anyTicked)
+    {
+        sizeMenu.addSeparator();
+        sizeMenu.addItem(-1, str(scale.valueName(scale.value)), false, true);
+    }
+    entries.push_back(submenu(scale.displayName(), std::move(sizeMenu)));
+
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.text.compareNatural(b.text) < 0; });
+    juce::PopupMenu menu;
+    for (auto& e : entries)
+        menu.addItem(std::move(e));
     return menu;
 }
 

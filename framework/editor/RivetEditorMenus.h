@@ -9,6 +9,7 @@
 
 #include "RivetMenuIds.h"
 #include "RivetMidiMap.h"
+#include "RivetUserPrefs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,6 +74,16 @@ juce::String languageName(int language);
 
 /// One item per offered language, in `languages`' order, ticked on `languageInEffect`, id (23, n).
 juce::PopupMenu buildLanguageMenu(const std::vector<int>& languages, int languageInEffect);
+
+/// Whether the system can report a system-wide dark appearance (Windows, macOS 10.14 and later);
+/// never on Linux.
+bool systemReportsDarkAppearance();
+
+/// The Preferences menu from the preferences' current values: submenus and items as the
+/// preferences name them, the GPU entry that differs from `gpuAtOpening` marked " (Reopen to
+/// Update)", a custom window size as a disabled ticked item, the top level sorted naturally.
+juce::PopupMenu buildPreferencesMenu(const RivetUserPrefs& prefs, int gpuAtOpening,
+                                     bool darkAppearanceReported = systemReportsDarkAppearance());
 
 using MidiKey = std::pair<MidiMessageType, int>;
 

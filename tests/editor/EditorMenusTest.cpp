@@ -1,5 +1,6 @@
 // Menu ids and their decoding; the context, language and MIDI Learn menus' texts, ids, ticks and
 // enablement, built from plain inputs.
+#include "EditorStoreFixture.h"
 #include "RivetEditorMenus.h"
 
 #include <gtest/gtest.h>
@@ -297,4 +298,95 @@ TEST(MidiLearnMenu, NoteNamesUseFlatsWithMiddleCInOctaveFour)
     EXPECT_EQ(midiMapEntryText({MidiMessageType::note, 61}, "X"), "Note Db4: X");
     EXPECT_EQ(midiMapEntryText({MidiMessageType::note, 128}, "X"), "Note : X");
     EXPECT_EQ(midiMapEntryText({MidiMessageType::controlChange, 20}, "Master Mix"), "CC #20: Master Mix");
+}
+
+namespace
+{
+const std::vector<Row>* submenuRows(const juce::PopupMenu& menu, const juce::String& title, std::vector<Row>& out)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().text == title && it.getItem().subMenu != nullptr)
+        {
+            out = rowsOf(*it.getItem().subMenu);
+            return &out;
+        }
+    return nullptr;
+}
+} // namespace
+
+TEST(PreferencesMenu, OrderIdsTicksAndTheSingleDarkModeItemOnLinux)
+{
+    EditorStore::clearAll();
+    RivetUserPrefs prefs;
+    EXPECT_FALSE(systemReportsDarkAppearance());
+    prefs.darkMode.value = darkModeAuto;
+    prefs.uiScale.value = 100;
+    prefs.gpuAcceleration.value = gpuEnabled;
+    const auto menu = buildPreferencesMenu(prefs, gpuEnabled);
+    const auto rows = rowsOf(menu);
+    EXPECT_EQ(textsOf(rows), strings({"Advanced Pane", "Control Granularity", "Enable Dark Mode", "Enable Hover Markers",
+                                      "Enable Metering", "Enable Scroll Input", "Enable Tooltips", "GPU Acceleration",
+                                      "Keyboard Focus", "Window Size"}));
+    // DarkMode 2 on a system without a dark appearance: unticked, and choosing it asks for On.
+    EXPECT_FALSE(rows[2].ticked);
+    EXPECT_EQ(rows[2].id, 352);
+    EXPECT_EQ(*RivetMenuIds::decode(rows[2].id), (RivetMenuIds::Decoded{25, 1}));
+    prefs.darkMode.value = darkModeOn;
+    const auto darkOn = rowsOf(buildPreferencesMenu(prefs, gpuEnabled))[2];
+    EXPECT_TRUE(darkOn.ticked);
+    EXPECT_EQ(darkOn.id, 325);
+
+    std::vector<Row> sub;
+    ASSERT_NE(submenuRows(menu, "Advanced Pane", sub), nullptr);
+    EXPECT_EQ(sub[0].id, 66);
+    EXPECT_EQ(sub[1].id, 79);
+    ASSERT_NE(submenuRows(menu, "Keyboard Focus", sub), nullptr);
+    EXPECT_EQ(sub[0].id, 78);
+    EXPECT_EQ(sub[1].id, 92);
+    ASSERT_NE(submenuRows(menu, "Control Granularity", sub), nullptr);
+    EXPECT_EQ(sub[0].id, 136);
+    EXPECT_EQ(sub[1].id, 154);
+    ASSERT_NE(submenuRows(menu, "Window Size", sub), nullptr);
+    ASSERT_EQ(sub.size(), 5u);
+    const int sizeIds[] = {171, 190, 210, 231, 253};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(sub[size_t(i)].id, sizeIds[i]);
+        EXPECT_EQ(sub[size_t(i)].ticked, i == 1);
+    }
+    EXPECT_EQ(sub[1].text, "Standard (1.0x)");
+    const int toggles[][2] = {{3, 153}, {4, 91}, {5, 105}, {6, 120}};
+    for (const auto& t : toggles)
+        EXPECT_EQ(rows[size_t(t[0])].id, t[1]);
+}
+
+TEST(PreferencesMenu, CustomWindowSizeAndTheReopenSuffix)
+{
+    EditorStore::clearAll();
+    RivetUserPrefs prefs;
+    prefs.uiScale.value = 90;
+    prefs.gpuAcceleration.value = gpuReduced;
+    std::vector<Row> sub;
+    const auto menu = buildPreferencesMenu(prefs, gpuEnabled);
+    ASSERT_NE(submenuRows(menu, "Window Size", sub), nullptr);
+    ASSERT_EQ(sub.size(), 7u);
+    EXPECT_TRUE(sub[5].separator);
+    EXPECT_EQ(sub[6].text, "Custom (0.9x)");
+    EXPECT_EQ(sub[6].id, -1);
+    EXPECT_TRUE(sub[6].ticked);
+    EXPECT_FALSE(sub[6].enabled);
+
+    // Switched to Reduced after opening with Enabled: the chosen entry asks for a reopen.
+    ASSERT_NE(submenuRows(menu, "GPU Acceleration", sub), nullptr);
+    EXPECT_EQ(textsOf(sub), strings({"Enabled", "Reduced (Reopen to Update)"}));
+    EXPECT_EQ(sub[0].id, 436);
+    EXPECT_EQ(sub[1].id, 406);
+    EXPECT_TRUE(sub[1].ticked);
+    // Switched back: the suffix goes.
+    prefs.gpuAcceleration.value = gpuEnabled;
+    ASSERT_NE(submenuRows(buildPreferencesMenu(prefs, gpuEnabled), "GPU Acceleration", sub), nullptr);
+    EXPECT_EQ(textsOf(sub), strings({"Enabled", "Reduced"}));
+    // Opened with Reduced and switched to Enabled.
+    ASSERT_NE(submenuRows(buildPreferencesMenu(prefs, gpuReduced), "GPU Acceleration", sub), nullptr);
+    EXPECT_EQ(textsOf(sub), strings({"Enabled (Reopen to Update)", "Reduced"}));
 }
