@@ -1,6 +1,8 @@
-// The MIDI learn overlay: a pink glow along the inside of the edge, nothing in the middle, and no
-// clicks taken from the controls below it.
+// The MIDI learn overlay (a pink glow along the inside of the edge, nothing in the middle, no clicks
+// taken from the controls below it) and what learning does to each control's click focus.
+#include "RivetMidiLearnMode.h"
 #include "RivetMidiLearnOverlay.h"
+#include "RivetNumberControl.h"
 
 #include <ControlHarness.h>
 #include <PictureCompare.h>
@@ -49,4 +51,25 @@ TEST(MidiLearnOverlay, ClicksPassThroughToTheViewsBelow)
     content.addAndMakeVisible(overlay); // the last child, above every view
     EXPECT_EQ(content.getComponentAt(20, 20), &control);
     EXPECT_EQ(content.getComponentAt(150, 80), &content);
+}
+
+TEST(MidiLearnMode, ClickFocusFollowsTheFocusSettingAndSparesHqModeWhileLearning)
+{
+    ControlHarness::FixtureProcessor processor;
+    const struct
+    {
+        int focusMode;
+        bool learning;
+        int index;
+        bool grabs;
+    } cases[] = {{0, false, 6, true}, {0, true, 6, true}, {0, false, 16, true}, {0, true, 16, false},
+                 {1, false, 6, false}, {1, true, 6, false}, {1, false, 16, false}, {1, true, 16, false}};
+    for (const auto& c : cases)
+    {
+        juce::RivetNumberControl control(&processor.parameter(c.index), unsigned(c.index));
+        control.keyboardFocusMode.store(c.focusMode);
+        RivetMidiLearnMode::applyToControl(control, c.learning);
+        EXPECT_EQ(control.getMouseClickGrabsKeyboardFocus(), c.grabs) << c.focusMode << c.learning << c.index;
+        EXPECT_EQ(control.midiLearnActive.load(), c.learning);
+    }
 }
