@@ -248,6 +248,10 @@ public:
     std::array<RivetAudioParameter*, parameterCount> parameters{};
     std::array<RivetAudioParameterUI*, parameterCount> parameterUIs{};
     RivetPluginState pluginState;
+    /// The host's language code, from which the editor takes its language while the Language
+    /// preference is "None". JUCE 7's processor base keeps none and no wrapper built here sets it,
+    /// so it stays "en" unless a wrapper writes it.
+    juce::String languageCode{"en"};
     RivetUndoManager undoManager;
     RivetParameterManager parameterManager;
     std::shared_ptr<RivetPresetController> presetController;

@@ -143,3 +143,9 @@ RivetPluginState::MidiMap RivetPluginState::getMidiMap()
         midiMapCache = midiMapFromJson(element.getStringAttribute(midiMapAttribute).toStdString());
     return midiMapCache.get();
 }
+
+void RivetPluginState::setAdvancedPaneOpen(bool open)
+{
+    element.setAttribute("AdvancedPaneOpen", open ? "1" : "0");
+    element.setAttribute("AdvancedPaneIsOpen", open ? "1" : "0");
+}

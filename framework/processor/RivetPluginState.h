@@ -48,6 +48,10 @@ public:
     /// before it; a later entry for the same (type, number) wins.
     MidiMap getMidiMap();
 
+    /// The editor's advanced pane: writes "AdvancedPaneOpen" and then the older
+    /// "AdvancedPaneIsOpen", both "1" or "0", so a state read by an older build opens the same way.
+    void setAdvancedPaneOpen(bool open);
+
     /// Emitted after a restored element has replaced `element`.
     RivetSignals::Signal<void()> stateRestored;
     juce::XmlElement element{"PluginState"};

@@ -145,3 +145,15 @@ TEST(PluginState, AnUnparsableMapStaysCachedUntilTheNextRestore)
     state.setMidiMap({entry(MidiMessageType::note, 1, 2)});
     EXPECT_EQ(state.getMidiMap(), RivetMidiMap{entry(MidiMessageType::note, 1, 2)});
 }
+
+TEST(PluginState, AdvancedPaneWritesBothAttributes)
+{
+    RivetPluginState state;
+    state.element.setAttribute("AdvancedPaneIsOpen", "true");
+    state.setAdvancedPaneOpen(false);
+    EXPECT_EQ(state.element.getStringAttribute("AdvancedPaneOpen"), "0");
+    EXPECT_EQ(state.element.getStringAttribute("AdvancedPaneIsOpen"), "0");
+    state.setAdvancedPaneOpen(true);
+    EXPECT_EQ(state.element.getStringAttribute("AdvancedPaneOpen"), "1");
+    EXPECT_EQ(state.element.getStringAttribute("AdvancedPaneIsOpen"), "1");
+}

@@ -1,0 +1,143 @@
+// RivetAudioProcessorEditor: the plug-in's editor window. It reads the user preferences once, sizes
+// itself from the window-size preference and the advanced pane's state, and draws the whole window
+// through an OpenGL context on its render thread; a 16 ms message-thread timer keeps the views in
+// step with the processor and hands the render thread a snapshot of the view tree.
+//
+// This first form holds the window frame: the groups, the two layouts, the toolbars and task
+// buttons, the window-size and pane rules, the timer's hand-over and the OpenGL frame's composite.
+// The sketch view, the parameter controls, the HUD, the preset view, the modal viewer and the focus
+// ring join it as their components arrive.
+//
+// Threads: message thread, except the OpenGLRenderer callbacks (render thread), which read only
+// `editorScale`, `backgroundDirty`, the snapshot hand-over and the processor's render ring.
+#pragma once
+
+#include "RivetEditorRules.h"
+#include "RivetTaskButtons.h"
+#include "RivetToolbar.h"
+#include "RivetTooltipWindow.h"
+#include "RivetUserPrefs.h"
+#include "RivetWindowSize.h"
+
+#include <RivetAudioProcessor.h>
+#include <RivetControl.h>
+#include <RivetLayoutComponent.h>
+#include <RivetLookAndFeel.h>
+#include <RivetRenderTree.h>
+#include <RivetSignals.h>
+#include <TNWDataMover.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <vector>
+
+/// Tells that a popup menu of the editor or of a control is showing; the editor then takes no hits.
+class RivetPopupMenuHandler
+{
+public:
+    bool popupMenuShowing = false;
+};
+
+class RivetAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                  public RivetPopupMenuHandler,
+                                  public RivetSignals::Trackable,
+                                  public juce::FileDragAndDropTarget,
+                                  private juce::Timer,
+                                  private juce::OpenGLRenderer,
+                                  private juce::FocusChangeListener,
+                                  private juce::DarkModeSettingListener,
+                                  private RivetProcessorEditorEvents
+{
+public:
+    /// One slot of the render snapshot hand-over: an int (0 in every published snapshot) and the tree.
+    struct RenderSnapshot
+    {
+        int paneOffset = 0;
+        std::vector<juce::RenderTreeNode> nodes;
+    };
+
+    explicit RivetAudioProcessorEditor(RivetAudioProcessor& processor);
+    ~RivetAudioProcessorEditor() override;
+
+    /// The language in effect (languageIndexFor of the Language preference and the host's code).
+    int getLanguageIndex() const;
+    /// Sets the window size for the pane state and scale; true when the host kept the size.
+    bool applyScale(bool advanced, float scale);
+    /// Opens or closes the advanced pane; `force` applies even an unchanged state.
+    void setAdvancedPaneOpen(bool open, bool force);
+    /// A size preset in percent: the UIScale preference follows only when the host kept the size.
+    void setWindowSizePreset(float percent);
+    /// The theme number of the DarkMode preference (2 follows the system).
+    int themeNumber() const;
+
+    // juce::Component and juce::AudioProcessorEditor
+    void paint(juce::Graphics&) override {}
+    void resized() override;
+    void setScaleFactor(float newScale) override;
+    bool hitTest(int x, int y) override;
+
+    // juce::FileDragAndDropTarget: the product's sketch accepts no files.
+    bool isInterestedInFileDrag(const juce::StringArray& files) override;
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    RivetMidiMap midiMap;
+    bool systemDarkMode = false;
+    RivetAudioProcessor* const processor;
+    RivetUserPrefs preferences;
+    int gpuAcceleration = 1;
+    std::shared_ptr<juce::RivetLookAndFeelWrapper> lookAndFeel;
+    double hostTempo = 120.0, previousHostTempo = 120.0;
+    bool hostTempoChanged = true, hostTempoNoneYet = true, hostTempoRose = false, hostTempoFell = false;
+    std::shared_ptr<RivetAudioProcessor::CPUUsage> audioUsage, gpuUsage;
+    juce::OpenGLContext openGLContext;
+    juce::RivetMetaComponent advancedGroup, content, mainGroup, sidebarGroup, footerGroup;
+    juce::RivetLayoutComponent mainLayout, advancedLayout;
+    std::shared_ptr<juce::RivetTaskButtons> taskButtons;
+    std::shared_ptr<juce::RivetMainToolbar> mainToolbar;
+    std::shared_ptr<juce::RivetBannerToolbar> bannerToolbar;
+    RivetTooltipWindow tooltipWindow;
+    std::vector<std::shared_ptr<juce::RivetControl>> controls;
+    std::set<unsigned> hiddenParameters;
+    std::shared_ptr<RivetPresetController> presetController;
+    bool advancedPaneOpen = false;
+    std::atomic<float> editorScale{1.0f};
+    float hostScaleFactor = 1.0f;
+    int requestedWidth = 0, requestedHeight = 0;
+    HostInfoCopy hostInfo;
+    std::unique_ptr<juce::RivetGPURenderer> gpuRenderer;
+    juce::TNWDataMover<RenderSnapshot> renderSnapshots;
+
+    // Render side.
+    std::atomic<int> glStatus{0};              ///< 0 not checked, 1 unusable, 2 drawing
+    std::atomic<bool> backgroundDirty{true};
+    std::atomic<std::chrono::steady_clock::time_point> lastFrameStart{};
+    bool firstDrawingFrame = true;
+
+private:
+    void timerCallback() override;
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+    void globalFocusChanged(juce::Component* focused) override;
+    void darkModeSettingChanged() override;
+
+    // RivetProcessorEditorEvents: the jobs the processor posts to the timer and render rings.
+    void hostPlayingChanged(bool playing) override;
+    void hostPositionForTimer(double ppqPosition, double bpm) override;
+    void hostPositionForRender(double ppqPosition, double bpm) override;
+    void processorReset() override;
+
+    /// Updates the zoom buttons for the effective scale and the pane's base width.
+    void updateZoom(float effectiveScale, int baseWidth);
+    void setTaskButtonZeroState(unsigned state);
+    /// Redraws the cached background when needed and draws it (render thread).
+    void drawBackground(int viewportWidth, int viewportHeight, float displayScale);
+
+    std::unique_ptr<juce::RivetTexture> backgroundTexture;
+    int backgroundWidth = 0, backgroundHeight = 0;
+    float backgroundScale = 0.0f;
+};

@@ -1,0 +1,344 @@
+// The toolbars and the task-button column: items from the table, placement, styles that matter to
+// the user (states, cycling, tooltips), the preset name's delayed italic, the A/B group, the zoom
+// buttons and the column that lets clicks through.
+#include "RivetAsyncFunction.h"
+#include "RivetEditorRules.h"
+#include "RivetEditorLayout.h"
+#include "RivetTaskButtons.h"
+#include "RivetToolbar.h"
+#include "RivetWindowSize.h"
+
+#include <PictureCompare.h>
+#include <RivetLayoutComponent.h>
+#include <RivetLookAndFeel.h>
+#include <SkSurface.h>
+#include <WidgetSheet.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+using namespace juce;
+
+namespace juce
+{
+// JUCE's own step of its message loop on Linux (used by its modal loops, which this build leaves off).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+/// Runs the message loop for `ms` milliseconds (timers fire from it).
+void pumpMessages(int ms)
+{
+    const auto until = Time::getMillisecondCounter() + uint32(ms);
+    while (Time::getMillisecondCounter() < until)
+    {
+        while (dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        Thread::sleep(1);
+    }
+}
+
+std::set<int> ids(const std::map<RvTaskButtonId, std::unique_ptr<RivetTextButton>>& buttons)
+{
+    std::set<int> out;
+    for (const auto& [id, b] : buttons)
+        out.insert(id);
+    return out;
+}
+} // namespace
+
+TEST(Toolbar, ItemsPlacedFromTheTable)
+{
+    RivetMainToolbar main(false);
+    RivetBannerToolbar banner;
+    RivetTaskButtons tasks;
+    EXPECT_EQ(ids(main.buttons), (std::set<int>{4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(ids(banner.buttons), (std::set<int>{12, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(ids(tasks.buttons), (std::set<int>{0, 2, 3}));
+
+    main.setBounds(0, 350, 395, 30);
+    banner.setBounds(0, 380, 395, 22);
+    tasks.setBounds(395, 0, 62, 402);
+    EXPECT_EQ(main.button(taskPresets).getBounds(), Rectangle<int>(85, 0, 221, 30));
+    EXPECT_EQ(main.button(taskToggleA).getBounds(), Rectangle<int>(335, 3, 21, 24));
+    EXPECT_EQ(banner.button(taskZoomIn).getBounds(), Rectangle<int>(367, 0, 24, 22));
+    EXPECT_EQ(tasks.button(taskGetCurrentSettings).getBounds(), Rectangle<int>(0, 0, 62, 62));
+    EXPECT_EQ(tasks.button(taskAdvancedControls).getBounds(), Rectangle<int>(11, 280, 40, 40));
+    EXPECT_EQ(tasks.button(taskShowPluginOptions).getBounds(), Rectangle<int>(4, 362, 54, 38));
+
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(&main), static_cast<RivetToolbar*>(&banner)})
+        for (const auto& [id, b] : bar->buttons)
+        {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(b->stateCount, 2u);
+            EXPECT_FALSE(b->getWantsKeyboardFocus());
+            EXPECT_EQ(b->getParentComponent(), bar);
+            if (id != taskCopyAB) // labelled by setABState
+                EXPECT_EQ(b->tooltipText, String(bar->itemName(id)));
+        }
+    const std::set<int> cycling = {7, 12, 13, 15, 19};
+    for (int id = 4; id <= 19; ++id)
+    {
+        RivetToolbar& bar = id <= 11 ? static_cast<RivetToolbar&>(main) : banner;
+        EXPECT_EQ(bar.button(RvTaskButtonId(id)).cycleOnClick, cycling.count(id) == 1) << id;
+    }
+    // Undo, redo and the zoom buttons are dead in state 0.
+    for (RvTaskButtonId id : {taskUndo, taskRedo})
+        EXPECT_EQ(main.button(id).unclickableStates, std::vector<int32_t>{0});
+    for (RvTaskButtonId id : {taskZoomIn, taskZoomOut})
+        EXPECT_EQ(banner.button(id).unclickableStates, std::vector<int32_t>{0});
+    EXPECT_EQ(banner.button(taskMidiLearn).painter->animations[1].durationMs.load(), 1000.0f);
+    EXPECT_EQ(main.itemName(taskCopyAB), "");
+
+    // Restyling keeps the buttons (a theme change runs setUpItem again).
+    RivetTextButton* before = &main.button(taskUndo);
+    main.setUpItem(taskUndo);
+    EXPECT_EQ(&main.button(taskUndo), before);
+    EXPECT_EQ(main.button(taskUndo).unclickableStates, std::vector<int32_t>{0});
+}
+
+TEST(Toolbar, ABGroupAndUndoRedo)
+{
+    RivetMainToolbar main(true);
+    EXPECT_EQ(main.button(taskToggleA).currentState, 0u);
+    EXPECT_EQ(main.button(taskToggleB).currentState, 1u);
+    EXPECT_EQ(main.button(taskCopyAB).tooltipText, "Copy B to A");
+    const auto glyphB = main.button(taskCopyAB).states[0];
+
+    main.setABState(false);
+    EXPECT_EQ(main.button(taskToggleA).currentState, 1u);
+    EXPECT_EQ(main.button(taskToggleB).currentState, 0u);
+    EXPECT_EQ(main.button(taskCopyAB).tooltipText, "Copy A to B");
+    EXPECT_NE(main.button(taskCopyAB).states[0], glyphB);
+
+    main.setUndoRedoState(true, false);
+    EXPECT_EQ(main.button(taskUndo).currentState, 1u);
+    EXPECT_EQ(main.button(taskRedo).currentState, 0u);
+}
+
+TEST(Toolbar, PresetNameTurnsItalicAfterADelay)
+{
+    RivetMainToolbar main(false);
+    main.setBounds(0, 350, 395, 30);
+    EXPECT_THROW(main.updatePresetName(false), std::runtime_error);
+
+    main.setPresetModified(false); // no name yet: stored only
+    EXPECT_FALSE(main.shownOnce);
+    main.setPresetName("Glue", false);
+    ASSERT_TRUE(main.shownOnce);
+    EXPECT_EQ(main.shownName, "Glue");
+    EXPECT_FALSE(main.shownModified);
+    const auto shown = main.button(taskPresets).states[0];
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown->paragraph, nullptr);
+    EXPECT_EQ(main.button(taskPresets).states[1], shown);
+
+    // The same name again, even forced, changes nothing; another name redraws.
+    main.setPresetName("Glue", true);
+    EXPECT_EQ(main.button(taskPresets).states[0], shown);
+    main.setPresetName("Glue 2", false);
+    EXPECT_NE(main.button(taskPresets).states[0], shown);
+
+    // Modified: italic only after 300 ms; a second change inside the wait does not restart it.
+    main.setPresetModified(true);
+    EXPECT_FALSE(main.shownModified);
+    EXPECT_TRUE(main.delayedUpdate.isPending());
+    const auto start = std::chrono::steady_clock::now();
+    while (!main.shownModified && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+        pumpMessages(10);
+    EXPECT_TRUE(main.shownModified);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+
+    // Clearing inside the wait shows regular type at once and the late call changes nothing.
+    main.setPresetModified(false);
+    EXPECT_FALSE(main.shownModified);
+    main.setPresetModified(true);
+    main.setPresetModified(false);
+    EXPECT_FALSE(main.shownModified);
+    pumpMessages(400);
+    EXPECT_FALSE(main.shownModified);
+}
+
+TEST(Toolbar, ZoomButtonsFollowTheSteps)
+{
+    RivetBannerToolbar banner;
+    banner.updateZoomButtons(100, 100, 2000, editorBaseWidthClosed);
+    EXPECT_EQ(banner.button(taskZoomIn).currentState, 1u);
+    EXPECT_EQ(banner.button(taskZoomOut).currentState, 1u);
+    EXPECT_EQ(banner.button(taskZoomIn).tooltipText, "Zoom: 1.2x");
+    EXPECT_EQ(banner.button(taskZoomOut).tooltipText, "Zoom: 0.8x");
+
+    banner.updateZoomButtons(80, 100, 2000, editorBaseWidthClosed);
+    EXPECT_EQ(banner.button(taskZoomOut).currentState, 0u);
+    EXPECT_EQ(banner.button(taskZoomIn).tooltipText, "Zoom: 1.0x");
+
+    banner.updateZoomButtons(200, 453, 1511, editorBaseWidthOpen); // AAX, open: 140 % is the largest
+    EXPECT_EQ(banner.button(taskZoomIn).currentState, 0u);
+    EXPECT_EQ(banner.button(taskZoomIn).tooltipText, "Zoom: 1.4x");
+
+    // The main toolbar has no zoom buttons: nothing happens.
+    RivetMainToolbar main(false);
+    EXPECT_NO_THROW(main.updateZoomButtons(100, 100, 2000, editorBaseWidthClosed));
+
+    for (RvTaskButtonId id : {taskPreferences, taskDiagnostics, taskLanguage, taskMidiLearn, taskManual})
+        banner.button(id).setState(1, false);
+    banner.resetMenuButtons();
+    for (RvTaskButtonId id : {taskPreferences, taskDiagnostics, taskLanguage, taskMidiLearn})
+        EXPECT_EQ(banner.button(id).currentState, 0u) << id;
+    EXPECT_EQ(banner.button(taskManual).currentState, 1u);
+}
+
+TEST(TaskButtons, StylesAndClicksThroughTheColumn)
+{
+    Component editor;
+    editor.setBounds(0, 0, 457, 402);
+    editor.setVisible(true);
+    RivetTaskButtons tasks;
+    editor.addAndMakeVisible(tasks);
+    tasks.setBounds(395, 0, 62, 402);
+
+    EXPECT_EQ(RivetTaskButtons::buttonName(taskGetCurrentSettings), "Get Current Settings");
+    EXPECT_EQ(RivetTaskButtons::buttonName(taskShowPluginOptions), "Show Plugin Options");
+    EXPECT_EQ(RivetTaskButtons::buttonName(taskAdvancedControls), "Advanced Controls");
+    EXPECT_EQ(RivetTaskButtons::buttonName(taskUndo), "");
+    EXPECT_EQ(tasks.button(taskAdvancedControls).stateCount, 2u);
+    EXPECT_TRUE(tasks.button(taskAdvancedControls).cycleOnClick);
+    EXPECT_EQ(tasks.button(taskGetCurrentSettings).stateCount, 1u);
+    for (const auto& [id, b] : tasks.buttons)
+    {
+        EXPECT_FALSE(b->getWantsKeyboardFocus()) << id;
+        EXPECT_FALSE(b->painter->data.read().first->shadow) << id;
+        EXPECT_EQ(b->getMouseCursor() == MouseCursor(MouseCursor::PointingHandCursor), id != taskAdvancedControls)
+            << id;
+    }
+
+    // Between the buttons the click reaches the editor; on a button, the button.
+    EXPECT_EQ(editor.getComponentAt(420, 150), &editor);
+    EXPECT_EQ(editor.getComponentAt(420, 300), &tasks.button(taskAdvancedControls));
+
+    RivetTextButton* first = &tasks.button(taskShowPluginOptions);
+    tasks.setUpButton(taskShowPluginOptions);
+    EXPECT_EQ(&tasks.button(taskShowPluginOptions), first);
+    EXPECT_EQ(tasks.getNumChildComponents(), 3);
+    EXPECT_FALSE(tasks.animate(true));
+}
+
+TEST(AsyncFunction, FiresOnceAndCancels)
+{
+    int calls = 0;
+    {
+        RivetHelpers::AsyncFunction f([&] { ++calls; });
+        f.start(20);
+        pumpMessages(150);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(f.isPending());
+        f.start(20);
+        f.stop();
+        pumpMessages(80);
+        EXPECT_EQ(calls, 1);
+        f.start(30);
+    } // destroyed while pending
+    pumpMessages(100);
+    EXPECT_EQ(calls, 1);
+}
+
+// The two toolbars and the task column in the light theme at 1x and 2x: the main toolbar with undo
+// lit and redo dimmed, a long preset name ending in an ellipsis, A lit; over a dark strip the banner
+// glyphs in white with zoom-in lit and zoom-out dimmed (the smallest step), and the three task
+// buttons in white.
+TEST(Toolbar, Pictures)
+{
+    const auto lookAndFeel = RivetLookAndFeelWrapper::getShared();
+    lookAndFeel->setTheme(0);
+    RivetMainToolbar main(false);
+    RivetBannerToolbar banner;
+    RivetTaskButtons tasks;
+    main.setBounds(0, 350, 395, 30);
+    banner.setBounds(0, 380, 395, 22);
+    tasks.setBounds(395, 0, 62, 402);
+    main.setUndoRedoState(true, false);
+    main.setPresetModified(false);
+    main.setPresetName("A Rather Long Preset Name For The Space Given", false);
+    banner.updateZoomButtons(80, 100, 2000, editorBaseWidthClosed);
+
+    // The render tree gives each Scaffold its bounds; without one, the sheet does.
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(&main), static_cast<RivetToolbar*>(&banner)})
+        for (const auto& [id, b] : bar->buttons)
+            b->scaffold->bounds = {0, 0, b->getWidth(), b->getHeight()};
+    for (const auto& [id, b] : tasks.buttons)
+        b->scaffold->bounds = {0, 0, b->getWidth(), b->getHeight()};
+
+    std::vector<WidgetSheet::Cell> light, dark;
+    for (const auto& [id, b] : main.buttons)
+    {
+        b->painter->smoothedOn = b->currentState != 0 ? 1.0f : 0.0f;
+        light.push_back({b->painter.get(), {b->getX() + 4, b->getY() + 4}});
+    }
+    for (const auto& [id, b] : banner.buttons)
+        dark.push_back({b->painter.get(), {b->getX() + 4, b->getY() + 4 + 380}});
+    for (const auto& [id, b] : tasks.buttons)
+        dark.push_back({b->painter.get(), {b->getX() + 4 + 400, b->getY() + 4}});
+    for (float scale : {1.0f, 2.0f})
+    {
+        const std::string suffix = scale == 1.0f ? "_1x" : "_2x";
+        const Image mainImage = WidgetSheet::render(403, 38, scale, 0xFFD9D5CDu, light);
+        EXPECT_TRUE(PictureCompare::matchesReference(mainImage, "editor", "main_toolbar" + suffix));
+        const Image darkImage = WidgetSheet::render(470, 410, scale, 0xFF2E2E2Eu, dark);
+        EXPECT_TRUE(PictureCompare::matchesReference(darkImage, "editor", "banner_and_tasks" + suffix));
+    }
+}
+
+// The editor at construction as the OpenGL frame will compose it, pane closed, light theme: the
+// generated background and labels of the main layout painted into an image at 2x (the cached
+// background), with the toolbars and task buttons drawn over it at their places.
+TEST(Toolbar, OverTheEditorBackground)
+{
+    const auto lookAndFeel = RivetLookAndFeelWrapper::getShared();
+    lookAndFeel->setTheme(0);
+    RivetLayoutComponent layout(0, 0, false);
+    layout.setBounds(0, 0, 793, 402);
+    const float scale = 2.0f;
+    Image image(Image::ARGB, 914, 804, true);
+    paintComponentIntoImage(layout, image, scale);
+
+    RivetMainToolbar main(false);
+    RivetBannerToolbar banner;
+    RivetTaskButtons tasks;
+    main.setBounds(0, 350, 395, 30);
+    banner.setBounds(0, 380, 395, 22);
+    tasks.setBounds(395, 0, 62, 402);
+    main.setUndoRedoState(true, false);
+    main.setPresetModified(false);
+    main.setPresetName("Default", false);
+    banner.updateZoomButtons(100, 100, 2000, editorBaseWidthClosed);
+
+    {
+        Image::BitmapData pixels(image, Image::BitmapData::readWrite);
+        sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(
+            SkImageInfo::MakeN32Premul(image.getWidth(), image.getHeight()), pixels.data, size_t(pixels.lineStride));
+        ASSERT_NE(surface, nullptr);
+        SkCanvas* canvas = surface->getCanvas();
+        const auto draw = [&](Component& bar, const auto& buttons) {
+            for (const auto& [id, b] : buttons)
+            {
+                b->scaffold->bounds = {0, 0, b->getWidth(), b->getHeight()};
+                b->painter->smoothedOn = b->currentState != 0 ? 1.0f : 0.0f;
+                canvas->save();
+                canvas->scale(scale, scale);
+                canvas->translate(float(bar.getX() + b->getX()), float(bar.getY() + b->getY()));
+                b->painter->paint(canvas);
+                canvas->restore();
+            }
+        };
+        draw(main, main.buttons);
+        draw(banner, banner.buttons);
+        draw(tasks, tasks.buttons);
+        canvas->flush();
+    }
+    EXPECT_TRUE(PictureCompare::matchesReference(image, "editor", "editor_closed_light_2x"));
+}
