@@ -106,6 +106,10 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
 RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
 {
     stopTimer();
+    // Learning ends with the editor: otherwise the audio thread would go on mapping MIDI to the
+    // last focused parameter with nothing on screen to show it.
+    processor->midiLearnActive.store(false);
+    processor->midiLearnTarget.store(-1);
     processor->editorTimerFifo.consumerSeen.store(false);
     processor->editorRenderFifo.consumerSeen.store(false);
     Desktop::getInstance().removeFocusChangeListener(this);
@@ -184,6 +188,8 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
             return;
         }
         content.setBounds(0, 0, editorBaseWidthOpen, editorBaseHeight);
+        if (midiLearnOverlay != nullptr) // the glow follows the pane
+            midiLearnOverlay->setBounds(content.getLocalBounds());
         advancedGroup.setVisible(true);
         processor->pluginState.setAdvancedPaneOpen(true);
         advancedPaneOpen = true;
@@ -193,6 +199,8 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
     if (applyScale(false, scale))
     {
         content.setBounds(0, 0, editorBaseWidthClosed, editorBaseHeight);
+        if (midiLearnOverlay != nullptr) // the glow follows the pane
+            midiLearnOverlay->setBounds(content.getLocalBounds());
         advancedGroup.setVisible(false);
         processor->pluginState.setAdvancedPaneOpen(false);
         advancedPaneOpen = false;
@@ -226,6 +234,8 @@ void RivetAudioProcessorEditor::setWindowSizePreset(float percent)
 void RivetAudioProcessorEditor::resized()
 {
     content.setTransform(AffineTransform::scale(editorScale.load()));
+    if (midiLearnOverlay != nullptr)
+        midiLearnOverlay->setBounds(content.getLocalBounds());
 }
 
 void RivetAudioProcessorEditor::setScaleFactor(float newScale)
@@ -270,6 +280,7 @@ void RivetAudioProcessorEditor::darkModeSettingChanged()
 
 void RivetAudioProcessorEditor::timerCallback()
 {
+    midiMapRemoval.postPending(*processor); // a removal the full audio ring refused
     auto& timerFifo = processor->editorTimerFifo;
     if (!timerFifo.consumerSeen.load())
         timerFifo.consumerSeen.store(true);

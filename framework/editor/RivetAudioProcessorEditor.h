@@ -13,6 +13,8 @@
 #pragma once
 
 #include "RivetEditorRules.h"
+#include "RivetMidiLearnOverlay.h"
+#include "RivetMidiMapRemoval.h"
 #include "RivetTaskButtons.h"
 #include "RivetToolbar.h"
 #include "RivetTooltipWindow.h"
@@ -83,6 +85,17 @@ public:
     // juce::FileDragAndDropTarget: the product's sketch accepts no files.
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    // MIDI learn: the mode and its overlay, and the removal of mappings (RivetEditorMidiLearn.cpp).
+    /// Inverts the learn flag, copies it to the processor, pulses or calms button 19, updates every
+    /// control's flag and click focus, and shows or removes the overlay.
+    void toggleMidiLearn();
+    /// Removes `keys` from the MIDI map re-read from the plug-in state and hands the result to the
+    /// audio side; `midiMap` becomes the result.
+    void midiClearMap(const std::vector<RivetMidiMapRemoval::Key>& keys);
+    bool midiLearnOn = false;
+    std::shared_ptr<RivetMidiLearnOverlay> midiLearnOverlay;
+    RivetMidiMapRemoval midiMapRemoval;
 
     RivetMidiMap midiMap;
     bool systemDarkMode = false;
