@@ -86,6 +86,27 @@ public:
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
 
+    // Menus (RivetEditorContextMenu.cpp).
+    /// What the dispatcher gets with a menu's result: the clicked framework component, and the
+    /// parameter and sketch element the menu was opened for.
+    struct PopupInfo
+    {
+        juce::RivetComponent* component = nullptr;
+        TNWChecked<int> parameterIndex;
+        TNWChecked<int> elementId;
+    };
+    /// Shows a built menu at `position` (content coordinates) with the dispatcher and an empty info.
+    void showPopupMenu(juce::Point<int> position, juce::PopupMenu menu);
+    /// The context menu for what lies under `position` (content coordinates, from `eventComponent`,
+    /// or from nowhere when it is null).
+    void showContextMenu(juce::Point<int> position, juce::Component* eventComponent);
+    /// The menu callback: nothing for a null editor (closed while its menu was open); otherwise the
+    /// measurements stop, the menu flags reset and the decoded action runs.
+    static void handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info);
+    juce::PopupMenu buildLanguageMenu() const;
+    juce::PopupMenu buildPreferencesMenu() const;
+    juce::PopupMenu buildMidiLearnMenu();
+
     // MIDI learn: the mode and its overlay, and the removal of mappings (RivetEditorMidiLearn.cpp).
     /// Inverts the learn flag, copies it to the processor, pulses or calms button 19, updates every
     /// control's flag and click focus, and shows or removes the overlay.
