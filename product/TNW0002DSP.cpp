@@ -10,8 +10,10 @@
 #include "TNWBiquadDesign.h"
 #include "TNWParameterRules.h"
 #include "TNWParameterTable.h"
+#include "TNWPlatformCPU.h"
 #include "TNWProductDspTables.h"
 #include "TNWRandom.h"
+#include "TNWWowRead.h"
 #include "vTNW_Algorithms.h"
 #include "vTNW_Functions.h"
 #include "vTNW_Platform.h"
@@ -523,31 +525,66 @@ namespace
 // saturate() except that the knee reads ln(-y) from `lnNegY` (the vector logarithm, within an ulp
 // of the library's): the pre-emphasised signal sits around the thresholds and changes sign often,
 // so choosing the curve by branches would cost a misprediction on most samples. Two samples at a
-// time in the compiler's generic vectors, every curve computed and the right one selected by
-// masks. `drive` is per sample with stride 1, or one value with stride 0.
+// time in the compiler's generic vectors (four with AVX), every curve computed and the right one
+// selected by masks. `drive` is per sample with stride 1, or one value with stride 0.
 using Doubles2 = double __attribute__((vector_size(16)));
 
-inline Doubles2 saturate2(Doubles2 v, Doubles2 s, Doubles2 lnNegY, Doubles2 d)
+/// Whether any of four samples is in the negative curve's knee (the only place that reads the
+/// logarithm; NaN is not), by vector comparisons: the samples cross the knee's edges
+/// unpredictably, so branches would be mispredicted.
+inline unsigned groupInKnee(double const* w)
 {
-    Doubles2 const positiveHigh =
-        (v - 0.00859848465084853) * (0.960068541899088 - 0.95 * d) + 0.00859848465084853;
-    Doubles2 const positiveLow = (v + 0.00836467013735038) * 0.950787138155376 - 0.00836467013735038;
-    Doubles2 const positive =
-        v >= 0.00859848465084853 ? positiveHigh : (v < -0.00836467013735038 ? positiveLow : v);
+    Doubles2 a, b;
+    std::memcpy(&a, w, sizeof a);
+    std::memcpy(&b, w + 2, sizeof b);
+    auto const m = ((a > -0.006911845303262264) & (a < -0.004117124589082123)) |
+                   ((b > -0.006911845303262264) & (b < -0.004117124589082123));
+    return unsigned((m[0] | m[1]) != 0);
+}
 
-    Doubles2 const negativeHigh = (v - 0.00670680953020802) * 0.94274951757942 + 0.00670680953020802;
-    Doubles2 const negativeLow = (v + 0.004117124589082123) * 0.955744302812075 - 0.004117124589082123;
-    Doubles2 const u = (lnNegY * twentyOverLnTen + 47.708119810731986) * 0.2222222222222222;
-    Doubles2 const a = 0.955744302812075 + 3.2 * d;
-    Doubles2 const q =
-        ((0.5 * (0.13276709156377497 - a + 1.0) * u + (a + 1.91148860562415 - 3.0)) * u +
-         (0.955744302812075 - a) * 0.5) * u + 1.0;
-    Doubles2 const knee = (v + 0.004117124589082123) * q - 0.004117124589082123;
-    Doubles2 const negative =
+// Always inlined, so that the four-lane form takes the instruction set of its caller; vectors
+// pass by reference, since by value a 32-byte one takes a calling convention that differs with
+// and without AVX.
+template <typename V>
+[[gnu::always_inline]] inline void saturateLanes(V const& v, V const& s, V const& lnNegY, V const& d, V& result)
+{
+    V const positiveHigh = (v - 0.00859848465084853) * (0.960068541899088 - 0.95 * d) + 0.00859848465084853;
+    V const positiveLow = (v + 0.00836467013735038) * 0.950787138155376 - 0.00836467013735038;
+    V const positive = v >= 0.00859848465084853 ? positiveHigh : (v < -0.00836467013735038 ? positiveLow : v);
+
+    V const negativeHigh = (v - 0.00670680953020802) * 0.94274951757942 + 0.00670680953020802;
+    V const negativeLow = (v + 0.004117124589082123) * 0.955744302812075 - 0.004117124589082123;
+    V const u = (lnNegY * twentyOverLnTen + 47.708119810731986) * 0.2222222222222222;
+    V const a = 0.955744302812075 + 3.2 * d;
+    V const q = ((0.5 * (0.13276709156377497 - a + 1.0) * u + (a + 1.91148860562415 - 3.0)) * u +
+                 (0.955744302812075 - a) * 0.5) * u + 1.0;
+    V const knee = (v + 0.004117124589082123) * q - 0.004117124589082123;
+    V const negative =
         v >= 0.00670680953020802
             ? negativeHigh
             : (v <= -0.006911845303262264 ? negativeLow : (v < -0.004117124589082123 ? knee : v));
-    return s >= 0.0 ? positive : negative;
+    result = s >= 0.0 ? positive : negative;
+}
+
+/// Four samples per step with AVX (no fused operations: each lane's results are bit for bit the
+/// two-lane form's); returns where it stopped.
+[[gnu::target("avx")]] unsigned saturateQuads(double* y, double const* s, double const* lnNegY, double const* drive,
+                                              unsigned driveStride, unsigned n)
+{
+    using Doubles4 = double __attribute__((vector_size(32)));
+    using Unaligned4 = double __attribute__((vector_size(32), aligned(8), may_alias));
+    unsigned i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Doubles4 const d = driveStride == 1 ? *reinterpret_cast<Unaligned4 const*>(drive + i) : Doubles4{} + drive[0];
+        Doubles4 const v = *reinterpret_cast<Unaligned4 const*>(y + i);
+        Doubles4 const sign = *reinterpret_cast<Unaligned4 const*>(s + i);
+        Doubles4 const ln = *reinterpret_cast<Unaligned4 const*>(lnNegY + i);
+        Doubles4 r;
+        saturateLanes(v, sign, ln, d, r);
+        *reinterpret_cast<Unaligned4*>(y + i) = r;
+    }
+    return i;
 }
 
 void saturateBlock(double* y, double const* s, double const* lnNegY, double const* drive, unsigned driveStride,
@@ -556,11 +593,11 @@ void saturateBlock(double* y, double const* s, double const* lnNegY, double cons
     auto load = [](double const* p, unsigned stride) {
         return stride == 1 ? Doubles2{p[0], p[1]} : Doubles2{p[0], p[0]};
     };
-    unsigned i = 0;
+    unsigned i = tnw::platform::processorLevel() >= 7 ? saturateQuads(y, s, lnNegY, drive, driveStride, n) : 0;
     for (; i + 2 <= n; i += 2)
     {
-        Doubles2 const r = saturate2(load(y + i, 1), load(s + i, 1), load(lnNegY + i, 1),
-                                     load(drive + i * driveStride, driveStride));
+        Doubles2 r;
+        saturateLanes(load(y + i, 1), load(s + i, 1), load(lnNegY + i, 1), load(drive + i * driveStride, driveStride), r);
         y[i] = r[0];
         y[i + 1] = r[1];
     }
@@ -575,7 +612,8 @@ void saturateBlock(double* y, double const* s, double const* lnNegY, double cons
             ln[k] = lnNegY[i + k];
             dr[k] = drive[(i + k) * driveStride];
         }
-        Doubles2 const r = saturate2(load(v, 1), load(sign, 1), load(ln, 1), load(dr, 1));
+        Doubles2 r;
+        saturateLanes(load(v, 1), load(sign, 1), load(ln, 1), load(dr, 1), r);
         for (unsigned k = 0; i + k < n; ++k)
             y[i + k] = r[k];
     }
@@ -663,31 +701,89 @@ void TNW0002DSP::crunch(unsigned n)
         };
         Section pre(crunchPreEmphasis, pair), de(crunchDeEmphasis, pair), hp(crunchHighPass, pair);
 
-        for (unsigned i = 0; i < n; ++i)
-        {
+        constexpr unsigned piece = 64; // see the loop below
+        auto preStep = [&](unsigned i) {
             Doubles2 const v = pre.step(Doubles2{s[0][i], s[1][i]});
             y[0][i] = v[0];
             y[1][i] = v[1];
             lnNegY[0][i] = -v[0];
             lnNegY[1][i] = -v[1];
-        }
-        pre.store();
-
+        };
         unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
-        for (unsigned lane = 0; lane < lanes; ++lane)
-        {
-            vTNW_vLog(lnNegY[lane], lnNegY[lane], n); // NaN where y >= 0: the knee is not taken there
-            saturateBlock(y[lane], s[lane], lnNegY[lane], d, makeupStride, n);
-        }
-
+        // Only the knee reads the logarithm, and only a few per cent of the samples fall inside it:
+        // the groups of four that hold one are moved to the front (in place, forwards), the
+        // logarithm runs on those alone, and they go back to their places (backwards, so that
+        // nothing is overwritten before it is read). The other places keep -y or an earlier
+        // group's logarithm, which the saturator computes with and then discards.
+        auto shape = [&](unsigned from, unsigned count) {
+            struct Group
+            {
+                double v[4];
+            };
+            unsigned const whole = count / 4;
+            for (unsigned lane = 0; lane < lanes; ++lane)
+            {
+                double* ln = lnNegY[lane] + from;
+                double const* v = y[lane] + from;
+                Group* groups = reinterpret_cast<Group*>(ln);
+                // Without branches: a group is always written to the next free place, which moves
+                // on only when the group holds a knee sample.
+                unsigned used = 0;
+                for (unsigned g = 0; g < whole; ++g)
+                {
+                    unsigned const any = groupInKnee(v + 4 * g);
+                    groups[used] = groups[g];
+                    used += any;
+                }
+                // The last count % 4 samples follow the gathered groups as they are.
+                unsigned const rest = count - 4 * whole;
+                std::memmove(ln + 4 * used, ln + 4 * whole, rest * sizeof(double));
+                unsigned const length = 4 * used + rest;
+                if (length > 0)
+                    vTNW_vLog(ln, ln, length);
+                std::memmove(ln + 4 * whole, ln + 4 * used, rest * sizeof(double));
+                for (unsigned g = whole; g-- > 0 && used > 0;)
+                {
+                    unsigned const any = groupInKnee(v + 4 * g);
+                    used -= any;
+                    groups[g] = groups[any != 0 ? used : g];
+                }
+                saturateBlock(y[lane] + from, s[lane] + from, ln, d + from * makeupStride, makeupStride, count);
+            }
+        };
         double* out[2] = {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]}; // a mix of exactly 1 would copy
-        for (unsigned i = 0; i < n; ++i)
-        {
+        auto deStep = [&](unsigned i) {
             Doubles2 const e = de.step(Doubles2{y[0][i], y[1][i]});
             Doubles2 const h = hp.step(e * makeup[i * makeupStride]);
             out[0][i] = h[0];
             out[1][i] = h[1];
+        };
+
+        // In pieces of 64 samples, the pre-emphasis of the next piece in the same loop as the
+        // de-emphasis and high-pass of this one, once this one is shaped: two independent serial
+        // chains side by side instead of one after the other. Each sample's arithmetic is unchanged.
+        unsigned count = std::min(piece, n);
+        for (unsigned i = 0; i < count; ++i)
+            preStep(i);
+        shape(0, count);
+        for (unsigned start = 0; start < n; start += count, count = std::min(piece, n - start))
+        {
+            unsigned const next = start + count;
+            unsigned const nextCount = std::min(piece, n - next);
+            unsigned const both = std::min(count, nextCount);
+            for (unsigned j = 0; j < both; ++j)
+            {
+                deStep(start + j);
+                preStep(next + j);
+            }
+            for (unsigned j = both; j < count; ++j)
+                deStep(start + j);
+            for (unsigned j = both; j < nextCount; ++j)
+                preStep(next + j);
+            if (nextCount > 0)
+                shape(next, nextCount);
         }
+        pre.store();
         de.store();
         hp.store();
         if (!wetOnly)
@@ -985,21 +1081,6 @@ void TNW0002DSP::toneStage(unsigned n)
     convertChannels(toneIo, mainBuffer, n);
 }
 
-namespace
-{
-// The wow read: six points y[0..5] around the position (y[2] at its integer part, f the fraction),
-// the fifth-order interpolation with its constant as given.
-inline Doubles2 interpolateSixPoints(Doubles2 const (&y)[6], Doubles2 f)
-{
-    Doubles2 const c1 = 16.0 * (y[3] - y[1]) + 2.0 * (y[0] - y[4]);
-    Doubles2 const c2 = 16.0 * (y[3] + y[1]) - y[0] - 30.0 * y[2] - y[4];
-    Doubles2 const c3 = -9.0 * y[0] + 39.0 * y[1] - 70.0 * y[2] + 66.0 * y[3] - 33.0 * y[4] + 7.0 * y[5];
-    Doubles2 const c4 = 13.0 * y[0] - 64.0 * y[1] + 126.0 * y[2] - 124.0 * y[3] + 61.0 * y[4] - 12.0 * y[5];
-    Doubles2 const c5 = 5.0 * (y[5] - y[0]) + 50.0 * (y[3] - y[2]) + 25.0 * (y[1] - y[4]);
-    return y[2] + (f * 0.04166666666) * ((((c5 * f + c4) * f + c3) * f + c2) * f + c1);
-}
-} // namespace
-
 void TNW0002DSP::wowStage(unsigned n)
 {
     TNWCircularBuffer<double>& line = *wowDelayLine;
@@ -1053,38 +1134,7 @@ void TNW0002DSP::wowStage(unsigned n)
         double const* src = wowReadPointers[c];
         double* out = mainBuffer.channel(c);
         if (oversamplingFactor < 2)
-        {
-            // Two output samples at a time in the lanes of one vector (the same arithmetic per lane).
-            unsigned i = 0;
-            for (; i + 2 <= n; i += 2)
-            {
-                int const k0 = int(p[i]), k1 = int(p[i + 1]);
-                Doubles2 const f = Doubles2{p[i], p[i + 1]} - Doubles2{double(k0), double(k1)};
-                double const* y0 = src + k0 + int(i) - 2;
-                double const* y1 = src + k1 + int(i) - 1;
-                Doubles2 y[6];
-                if (k1 == k0)
-                    // The usual case: the second window is the first moved on by one sample, so
-                    // each pair of points is two neighbours in the line.
-                    for (unsigned j = 0; j < 6; ++j)
-                        std::memcpy(&y[j], y0 + j, sizeof(Doubles2));
-                else
-                    for (unsigned j = 0; j < 6; ++j)
-                        y[j] = Doubles2{y0[j], y1[j]};
-                Doubles2 const r = interpolateSixPoints(y, f);
-                out[i] = r[0];
-                out[i + 1] = r[1];
-            }
-            for (; i < n; ++i)
-            {
-                int const k = int(p[i]);
-                double const* y0 = src + k + int(i) - 2;
-                Doubles2 y[6];
-                for (unsigned j = 0; j < 6; ++j)
-                    y[j] = Doubles2{y0[j], y0[j]};
-                out[i] = interpolateSixPoints(y, Doubles2{p[i] - double(k), p[i] - double(k)})[0];
-            }
-        }
+            tnw::wowread::interpolate(src, p, out, n, tnw::wowread::fourAtATime());
         else
         {
             double* ramp = wowDry.channel(c);

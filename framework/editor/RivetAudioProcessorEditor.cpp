@@ -70,9 +70,27 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
 
     if (presetController != nullptr)
     {
+        // The recorded preset's name (or "None"), then the controller's signals; the current
+        // preset is marked without touching a parameter and its modified state computed.
+        const String key = presetController->getLastPresetRecorded();
+        const TNWChecked<String> name = presetController->getPresetName(key);
+        mainToolbar->setPresetModified(presetController->modified);
+        mainToolbar->setPresetName(name.isValid() ? name.get() : String("None"), false);
         presetController->presetNameChanged.connect(&RivetMainToolbar::setPresetName, mainToolbar.get());
         presetController->modifiedChanged.connect(&RivetMainToolbar::setPresetModified, mainToolbar.get());
+        if (const TNWChecked<unsigned> index = presetController->findPresetByKey(key); index.isValid())
+        {
+            presetController->recallPreset(index.get(), 0, false);
+            bool modified = false;
+            for (int i = 1; i < 24; ++i)
+                modified = modified || presetController->differsFromCurrentPreset(i, processor->parameters[size_t(i)]->getValue());
+            presetController->modified = modified;
+            presetController->modifiedChanged.emit(modified);
+        }
     }
+    processor->undoManager.undoStateChanged.connect(&RivetMainToolbar::setUndoRedoState, mainToolbar.get());
+    processor->undoManager.undoStateChanged.emit(processor->undoManager.getAppliedCount() > 0,
+                                            processor->undoManager.getAppliedCount() < processor->undoManager.getNumSets());
 
     setAdvancedPaneOpen(initialAdvancedPaneOpen(processor->pluginState.element, int(preferences.alwaysOpenAdvPane.value)),
                         true);
@@ -252,6 +270,11 @@ bool RivetAudioProcessorEditor::hitTest(int x, int y)
     return !popupMenuShowing && AudioProcessorEditor::hitTest(x, y);
 }
 
+std::unique_ptr<ComponentTraverser> RivetAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<RivetKeyboardFocusTraverser>(*this, controls, advancedPaneOpen);
+}
+
 bool RivetAudioProcessorEditor::isInterestedInFileDrag(const StringArray& files)
 {
     // The product's sketch keeps the framework's answer: no file drop.
@@ -271,9 +294,7 @@ void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 void RivetAudioProcessorEditor::darkModeSettingChanged()
 {
     systemDarkMode = Desktop::getInstance().isDarkModeActive();
-    lookAndFeel->setTheme(themeNumber());
-    sendLookAndFeelChange();
-    backgroundDirty = true;
+    setDarkMode(int(preferences.darkMode.value));
 }
 
 // ---- timer
@@ -285,6 +306,32 @@ void RivetAudioProcessorEditor::timerCallback()
     if (!timerFifo.consumerSeen.load())
         timerFifo.consumerSeen.store(true);
     timerFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
+
+    // Host configuration: the first record always, later ones only when a field changed; the
+    // parameters it hides go to both layouts, and the background is redrawn only when that set changed.
+    if (const RivetAudioProcessor::AudioParamsForUI* record = processor->timerHostInfo.takeInPlace();
+        record != nullptr && hostInfo.take(*record))
+    {
+        std::set<unsigned> hidden;
+        for (unsigned i = 0; i < 24; ++i)
+            if (processor->parameters[i] != nullptr && processor->parameters[i]->layoutUnavailable.load())
+                hidden.insert(i);
+        if (hidden != hiddenParameters)
+        {
+            hiddenParameters = hidden;
+            const std::set<int> forLayouts(hidden.begin(), hidden.end());
+            mainLayout.setHiddenParameters(forLayouts);
+            advancedLayout.setHiddenParameters(forLayouts);
+            backgroundDirty = true;
+        }
+    }
+
+    for (unsigned i = 0; i < 24; ++i)
+    {
+        float value = 0.0f, previous = 0.0f;
+        if (processor->parameterUIs[i] != nullptr && processor->parameterUIs[i]->pollValueChange(value, previous))
+            parameterValueChanged(i, value, previous);
+    }
 
     for (RivetMetaComponent* group : {&mainGroup, &sidebarGroup, &advancedGroup, &footerGroup})
         if (group->isShowing())
@@ -453,3 +500,27 @@ void RivetAudioProcessorEditor::hostPositionForTimer(double, double bpm)
 void RivetAudioProcessorEditor::hostPlayingChanged(bool) {}
 void RivetAudioProcessorEditor::hostPositionForRender(double, double) {}
 void RivetAudioProcessorEditor::processorReset() {}
+
+void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float value, float previous)
+{
+    (void)previous;
+    bool changed = false;
+    if (!controls.empty())
+    {
+        auto& control = controls.at(index);
+        if (control != nullptr)
+            changed = control->setDisplayedValue(value);
+    }
+    if (presetController != nullptr)
+    {
+        TNWChecked<unsigned> changedIndex;
+        changedIndex = index;
+        TNWChecked<float> changedValue;
+        changedValue = value;
+        presetController->updateModified(changedIndex, changedValue);
+    }
+    // A change the user cannot see draws attention to the closed advanced pane.
+    const int panel = parameterDescriptions().at(index).panel;
+    if (!advancedPaneOpen && changed && (panel == 2 || panel == 3))
+        taskButtons->button(taskAdvancedControls).flash();
+}

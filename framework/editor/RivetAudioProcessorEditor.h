@@ -13,6 +13,7 @@
 #pragma once
 
 #include "RivetEditorRules.h"
+#include "RivetKeyboardFocusTraverser.h"
 #include "RivetMidiLearnOverlay.h"
 #include "RivetMidiMapRemoval.h"
 #include "RivetTaskButtons.h"
@@ -76,25 +77,45 @@ public:
     /// The theme number of the DarkMode preference (2 follows the system).
     int themeNumber() const;
 
+    // Menu actions: each writes its preference at once and brings the views in line with it.
+    void setLanguage(int language);
+    void setDarkMode(int mode);
+    void setGranularity(int granularity);
+    void setKeyboardFocusMode(int mode);
+    void toggleMetering();
+    void toggleScrollInput();
+    void toggleTooltips();
+    void toggleHoverMarkers();
+    /// The parameters of the element, or the one parameter, to their factory defaults (no gesture).
+    void resetToDefault(const PopupInfo& info);
+    /// Flips the lock of a lockable parameter (not 0, not momentary) and applies the locks.
+    void toggleParameterLock(int parameterIndex);
+    /// The default preset recalled as a user's recall, then every lock cleared.
+    void resetAllToDefaults();
+    /// "Reset Meters" pressed and released: two host notifications, 1 then 0.
+    void resetMeters();
+    /// The manual at the parameter's or the element's anchor, through the URL launcher.
+    void showInManual(const PopupInfo& info);
+    void openManual();
+    /// The fan-out of one value change of parameter `index` (normalised `value`, previous `previous`):
+    /// the control, the preset's modified state and the advanced pane's attention flash.
+    void parameterValueChanged(unsigned index, float value, float previous);
+    /// Hands the 24 locks to the controls; a control that refuses one has it written back cleared.
+    void applyParameterLocks(RivetPluginState::LockStates locks);
+
     // juce::Component and juce::AudioProcessorEditor
     void paint(juce::Graphics&) override {}
     void resized() override;
     void setScaleFactor(float newScale) override;
     bool hitTest(int x, int y) override;
+    /// Tab order over the controls, with the advanced pane's controls while it is open.
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // juce::FileDragAndDropTarget: the product's sketch accepts no files.
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
 
-    // Menus (RivetEditorContextMenu.cpp).
-    /// What the dispatcher gets with a menu's result: the clicked framework component, and the
-    /// parameter and sketch element the menu was opened for.
-    struct PopupInfo
-    {
-        juce::RivetComponent* component = nullptr;
-        TNWChecked<int> parameterIndex;
-        TNWChecked<int> elementId;
-    };
+    // Menus (RivetEditorContextMenu.cpp); the dispatcher gets a PopupInfo (RivetEditorRules.h).
     /// Shows a built menu at `position` (content coordinates) with the dispatcher and an empty info.
     void showPopupMenu(juce::Point<int> position, juce::PopupMenu menu);
     /// The context menu for what lies under `position` (content coordinates, from `eventComponent`,

@@ -11,6 +11,8 @@
 #include <RivetParameterDescription.h>
 #include <RivetPresetController.h>
 
+#include <algorithm>
+
 using namespace juce;
 
 namespace
@@ -48,7 +50,7 @@ void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* 
 {
     RivetEditorMenus::ContextInputs in;
     PopupInfo info;
-    info.component = dynamic_cast<RivetComponent*>(eventComponent);
+    info.component = dynamic_cast<RivetComponent*>(eventComponent) != nullptr ? eventComponent : nullptr;
 
     if (eventComponent != nullptr)
     {
@@ -139,8 +141,8 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
     editor->popupMenuShowing = false;
     if (editor->bannerToolbar != nullptr)
         editor->bannerToolbar->resetMenuButtons();
-    if (info.component != nullptr)
-        info.component->resetInteraction();
+    if (auto* component = dynamic_cast<RivetComponent*>(info.component))
+        component->resetInteraction();
 
     const auto decoded = RivetMenuIds::decode(result);
     if (!decoded)
@@ -150,14 +152,42 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
     {
     case 1: RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(*editor->processor)); break;
     case 2: RivetPresetUrl::applyPresetUrl(*editor->processor, RivetClipboard::getText()); break;
+    case 3: editor->resetAllToDefaults(); break;
+    case 4: editor->resetMeters(); break;
+    case 8: editor->resetToDefault(info); break;
+    case 9: editor->showInManual(info); break;
     case 11: editor->preferences.alwaysOpenAdvPane.set(g != 0 ? advPaneOpen : advPaneClosed); break;
+    case 12: editor->setKeyboardFocusMode(g); break;
+    case 13: editor->toggleMetering(); break;
+    case 14: editor->toggleScrollInput(); break;
+    case 15: editor->toggleTooltips(); break;
+    case 16: editor->setGranularity(g); break;
+    case 17: editor->toggleHoverMarkers(); break;
     case 18: editor->setWindowSizePreset(80.0f); break;
     case 19: editor->setWindowSizePreset(100.0f); break;
     case 20: editor->setWindowSizePreset(120.0f); break;
     case 21: editor->setWindowSizePreset(140.0f); break;
     case 22: editor->setWindowSizePreset(200.0f); break;
+    case 23:
+    {
+        const auto& offered = interfaceLanguages();
+        if (std::find(offered.begin(), offered.end(), g) != offered.end())
+            editor->setLanguage(g);
+        break;
+    }
+    case 24:
+        if (info.elementId.isValid())
+        {
+            // No element of this product carries parameters; an element target locks its own list.
+            break;
+        }
+        if (info.parameterIndex.isValid())
+            editor->toggleParameterLock(info.parameterIndex.get());
+        break;
+    case 25: editor->setDarkMode(g); break;
+    case 27: editor->openManual(); break;
     case 28: editor->preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced); break;
     case 29: editor->toggleMidiLearn(); break;
-    default: break; // the remaining actions join as the editor's actions arrive
+    default: break; // 5 to 7 (preset reload and dialogs) join with the modal states; 26 has no action
     }
 }

@@ -32,8 +32,22 @@ public:
         if ((middle.load(std::memory_order_acquire) & freshBit) == 0)
             return false;
         reader = middle.exchange(reader, std::memory_order_acq_rel) & indexMask;
+        readerHolds = true;
         out = slots[reader];
         return true;
+    }
+
+    /// Reader. The newest record in place, without a copy (for records whose copy would allocate):
+    /// takes the waiting one first when there is one. Valid until the reader's next take; null
+    /// before the first publish.
+    const T* takeInPlace()
+    {
+        if ((middle.load(std::memory_order_acquire) & freshBit) != 0)
+        {
+            reader = middle.exchange(reader, std::memory_order_acq_rel) & indexMask;
+            readerHolds = true;
+        }
+        return readerHolds ? &slots[reader] : nullptr;
     }
 
     /// Whether a record waits (a snapshot).
@@ -47,4 +61,5 @@ private:
     int writer = 0;
     std::atomic<int> middle{1};
     int reader = 2;
+    bool readerHolds = false; ///< the reader's slot holds a published record
 };

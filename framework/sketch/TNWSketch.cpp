@@ -299,6 +299,28 @@ Hsl toHsl(const SkColor4f& c)
         h += 360.0f;
     return {h, chroma / (1.0f - std::abs(2.0f * l - 1.0f)), l};
 }
+
+SkColor4f fromHsl(Hsl x, float alpha)
+{
+    const float h = x.h, s = x.s, l = x.l;
+    const float c = (1.0f - std::abs(2.0f * l - 1.0f)) * s;
+    const float xx = c * (1.0f - std::abs(std::fmod(h / 60.0f, 2.0f) - 1.0f));
+    const float m = l - c / 2;
+    float r = 0, g = 0, bl = 0;
+    if (h >= 0.0f && h < 60.0f)
+        r = c, g = xx;
+    else if (h >= 60.0f && h < 120.0f)
+        r = xx, g = c;
+    else if (h >= 120.0f && h < 180.0f)
+        g = c, bl = xx;
+    else if (h >= 180.0f && h < 240.0f)
+        g = xx, bl = c;
+    else if (h >= 240.0f && h < 300.0f)
+        r = xx, bl = c;
+    else if (h >= 300.0f && h < 360.0f)
+        r = c, bl = xx;
+    return {r + m, g + m, bl + m, alpha};
+}
 } // namespace
 
 SkColor4f interpolateColourHsl(SkColor4f a, SkColor4f b, float t)
@@ -323,23 +345,14 @@ SkColor4f interpolateColourHsl(SkColor4f a, SkColor4f b, float t)
     const float l = x.l + t * (y.l - x.l);
     const float alpha = a.fA + t * (b.fA - a.fA);
 
-    const float c = (1.0f - std::abs(2.0f * l - 1.0f)) * s;
-    const float xx = c * (1.0f - std::abs(std::fmod(h / 60.0f, 2.0f) - 1.0f));
-    const float m = l - c / 2;
-    float r = 0, g = 0, bl = 0;
-    if (h >= 0.0f && h < 60.0f)
-        r = c, g = xx;
-    else if (h >= 60.0f && h < 120.0f)
-        r = xx, g = c;
-    else if (h >= 120.0f && h < 180.0f)
-        g = c, bl = xx;
-    else if (h >= 180.0f && h < 240.0f)
-        g = xx, bl = c;
-    else if (h >= 240.0f && h < 300.0f)
-        r = xx, bl = c;
-    else if (h >= 300.0f && h < 360.0f)
-        r = c, bl = xx;
-    return {r + m, g + m, bl + m, alpha};
+    return fromHsl({h, s, l}, alpha);
+}
+
+SkColor4f colourWithHslLightness(SkColor4f colour, float lightness)
+{
+    Hsl x = toHsl(colour);
+    x.l = lightness;
+    return fromHsl(x, colour.fA);
 }
 
 int32_t intPow(int32_t base, unsigned int exponent)

@@ -193,6 +193,9 @@ SkRect drawTextInBox(SkCanvas* canvas, const std::string& text, SkColor colour, 
 /// Interpolation through HSL along the shorter hue path; a grey takes the other colour's hue.
 SkColor4f interpolateColourHsl(SkColor4f a, SkColor4f b, float t);
 
+/// `colour` with its HSL lightness replaced (same hue, saturation and alpha).
+SkColor4f colourWithHslLightness(SkColor4f colour, float lightness);
+
 /// base^exponent with 32-bit wrap-around.
 int32_t intPow(int32_t base, unsigned int exponent);
 

@@ -667,12 +667,26 @@ inline void convert(T const* a, Stride sa, D* c, Stride sc, Length n, VectorForm
 template <typename D, typename T>
 inline void plainConvert(T const* a, Stride sa, D* c, Stride sc, Length n)
 {
-    if (sa == 1 && sc == 1)
-        for (Length i = 0; i < n; ++i)
-            c[i] = static_cast<D>(a[i]);
-    else
-        for (Length i = 0; i < n; ++i)
-            c[at(i, sc)] = static_cast<D>(a[at(i, sa)]);
+    if (sc == 1)
+    {
+        // The source strides the callers use most (every other element, backwards) as constants,
+        // so that these loops are vectorised too (loads and a permutation per vector).
+        if (sa == 1)
+            for (Length i = 0; i < n; ++i)
+                c[i] = static_cast<D>(a[i]);
+        else if (sa == 2)
+            for (Length i = 0; i < n; ++i)
+                c[i] = static_cast<D>(a[2 * i]);
+        else if (sa == -1)
+            for (Length i = 0; i < n; ++i)
+                c[i] = static_cast<D>(*(a - i));
+        else
+            for (Length i = 0; i < n; ++i)
+                c[i] = static_cast<D>(a[at(i, sa)]);
+        return;
+    }
+    for (Length i = 0; i < n; ++i)
+        c[at(i, sc)] = static_cast<D>(a[at(i, sa)]);
 }
 
 template <typename T>

@@ -1,7 +1,7 @@
 // 128-bit vectors (TNWSSE41): rounding, square root and lane masks, and the
-// element-wise maths on SLEEF's 1-ulp functions of its SSE4.1 build. Cosine (and so sincos), the
-// double logarithm and the powers have no vector form here: the C library's loop runs them faster
-// on this class.
+// element-wise maths on SLEEF's 1-ulp functions of its SSE4.1 build. Cosine (and so sincos) and
+// the powers have no vector form here: the C library's loop runs them faster on this class (the
+// logarithms are our own, FloatLog.inl and DoubleLog.inl).
 
 inline VecF truncate(VecF v) { return _mm_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
 inline VecD truncate(VecD v) { return _mm_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
@@ -14,6 +14,7 @@ inline VecD squareRoot(VecD v) { return _mm_sqrt_pd(v); }
 
 /// a b + c (this class has no fused multiply-add: two roundings).
 inline VecF mulAdd(VecF a, VecF b, VecF c) { return a * b + c; }
+inline VecD mulAdd(VecD a, VecD b, VecD c) { return a * b + c; }
 /// Nearest, halves to even, whatever the rounding mode.
 inline VecF nearestEven(VecF v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
 

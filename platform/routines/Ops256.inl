@@ -1,7 +1,7 @@
 // 256-bit vectors (TNWAVX, TNWAVXFMA, TNWAVX2FMA): rounding, square root and lane masks, and the
 // element-wise maths on SLEEF's 1-ulp functions for the class (its AVX2 build where the class has
-// AVX2, its AVX build otherwise, which has no vector form of the double logarithm and the float
-// power: the C library's loop runs them faster).
+// AVX2, its AVX build otherwise, which has no vector form of the float power: the C library's loop
+// runs it faster). The logarithms are our own (FloatLog.inl, DoubleLog.inl).
 
 inline VecF truncate(VecF v) { return _mm256_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
 inline VecD truncate(VecD v) { return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
@@ -15,8 +15,10 @@ inline VecD squareRoot(VecD v) { return _mm256_sqrt_pd(v); }
 /// a b + c, fused (one rounding) where the class has FMA.
 #ifdef __FMA__
 inline VecF mulAdd(VecF a, VecF b, VecF c) { return _mm256_fmadd_ps(a, b, c); }
+inline VecD mulAdd(VecD a, VecD b, VecD c) { return _mm256_fmadd_pd(a, b, c); }
 #else
 inline VecF mulAdd(VecF a, VecF b, VecF c) { return a * b + c; }
+inline VecD mulAdd(VecD a, VecD b, VecD c) { return a * b + c; }
 #endif
 /// Nearest, halves to even, whatever the rounding mode.
 inline VecF nearestEven(VecF v) { return _mm256_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
@@ -31,7 +33,6 @@ inline VecD mathSin(VecD v) { return Sleef_sind4_u10avx2(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf8_u10avx2(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd4_u10avx2(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd4_u10avx2(v); }
-inline VecD mathLog(VecD v) { return Sleef_logd4_u10avx2(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf8_u10avx2(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand4_u10avx2(v); }
 inline VecF mathAtan2(VecF y, VecF x) { return Sleef_atan2f8_u10avx2(y, x); }

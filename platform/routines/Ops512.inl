@@ -13,6 +13,7 @@ inline VecD squareRoot(VecD v) { return _mm512_mask_sqrt_pd(v, 0xFF, v); }
 
 /// a b + c, fused (one rounding).
 inline VecF mulAdd(VecF a, VecF b, VecF c) { return _mm512_fmadd_ps(a, b, c); }
+inline VecD mulAdd(VecD a, VecD b, VecD c) { return _mm512_fmadd_pd(a, b, c); }
 /// Nearest, halves to even, whatever the rounding mode.
 inline VecF nearestEven(VecF v) { return _mm512_mask_roundscale_ps(v, 0xFFFF, v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
 
@@ -25,7 +26,6 @@ inline VecD mathSin(VecD v) { return Sleef_sind8_u10avx512f(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf16_u10avx512f(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd8_u10avx512f(v); }
 inline VecD mathExp(VecD v) { return Sleef_expd8_u10avx512f(v); }
-inline VecD mathLog(VecD v) { return Sleef_logd8_u10avx512f(v); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf16_u10avx512f(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand8_u10avx512f(v); }
 inline VecF mathAtan2(VecF y, VecF x) { return Sleef_atan2f16_u10avx512f(y, x); }

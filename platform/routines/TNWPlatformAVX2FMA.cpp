@@ -11,6 +11,7 @@ constexpr unsigned vectorBytes = 32;
 #include "Ops256.inl"
 #include "FloatExp.inl"
 #include "FloatLog.inl"
+#include "DoubleLog.inl"
 #include "ScalarOps.inl"
 #include "BlockRoutines.inl"
 } // namespace tnw::platform::avx2fma

@@ -11,6 +11,7 @@ constexpr unsigned vectorBytes = 64;
 #include "Ops512.inl"
 #include "FloatExp.inl"
 #include "FloatLog.inl"
+#include "DoubleLog.inl"
 #include "ScalarOps.inl"
 #include "BlockRoutines.inl"
 } // namespace tnw::platform::avx512f

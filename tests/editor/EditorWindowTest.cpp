@@ -3,7 +3,12 @@
 // host, the discarded editor rings, and the OpenGL frame reaching the drawing state. With
 // HALDEN_EDITOR_HOLD_MS set, the window stays up that long for a screenshot of the display.
 #include "RivetAudioProcessorEditor.h"
+#include "RivetUrlLauncher.h"
 
+#include <RivetProductInfo.h>
+#include <TNWParameterRules.h>
+
+#include <MessageLoopPump.h>
 #include <WindowManagerAtoms.h>
 
 #include <gtest/gtest.h>
@@ -15,24 +20,9 @@
 
 using namespace juce;
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-void pumpUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto until = juce::Time::getMillisecondCounter() + uint32(timeoutMs);
-    while (!done() && juce::Time::getMillisecondCounter() < until)
-    {
-        while (dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-        Thread::sleep(2);
-    }
-}
+void pumpUntil(const std::function<bool()>& done, int timeoutMs) { MessageLoopPump::until(done, timeoutMs); }
 
 bool displayAvailable()
 {
@@ -166,4 +156,116 @@ TEST(EditorWindow, OpenGLFrameDraws)
     EXPECT_GT(processor.renderCpuUsage->count, 2) << "the GPU load is measured while asked for";
     if (const char* hold = std::getenv("HALDEN_EDITOR_HOLD_MS"))
         pumpUntil([] { return false; }, std::atoi(hold));
+}
+
+TEST(EditorWindow, MenuActions)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    struct Recorder : AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(AudioProcessor*, int index, float value) override
+        {
+            changes.emplace_back(index, value);
+        }
+        void audioProcessorChanged(AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<int, float>> changes;
+    } recorder;
+    processor.addListener(&recorder);
+    RivetAudioProcessorEditor editor(processor);
+
+    editor.resetMeters();
+    EXPECT_EQ(recorder.changes, (std::vector<std::pair<int, float>>{{21, 1.0f}, {21, 0.0f}}));
+
+    // Reset to default without a gesture: the value and one host notification per parameter.
+    recorder.changes.clear();
+    processor.parameters[5]->setValueNotifyingHost(0.9f);
+    recorder.changes.clear();
+    PopupInfo info;
+    info.parameterIndex = 5;
+    editor.resetToDefault(info);
+    ASSERT_EQ(recorder.changes.size(), 1u);
+    EXPECT_EQ(recorder.changes[0].first, 5);
+    EXPECT_FLOAT_EQ(processor.parameters[5]->getValue(),
+                    normalisedFromPlain(5, parameterDescriptions().at(5).defaultValue));
+
+    // Locks: nothing for parameter 0 or a momentary one; a lockable one flips; reset-all clears.
+    editor.toggleParameterLock(0);
+    editor.toggleParameterLock(21);
+    EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
+    editor.toggleParameterLock(3);
+    EXPECT_TRUE(processor.pluginState.getParameterLockStates()[3]);
+    editor.resetAllToDefaults();
+    EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
+
+    // The manual through the launcher seam.
+    std::vector<String> opened;
+    RivetUrlLauncher::ScopedOverride seam([&](const String& url) {
+        opened.push_back(url);
+        return true;
+    });
+    PopupInfo inputGain;
+    inputGain.parameterIndex = 1;
+    editor.showInManual(inputGain);
+    editor.showInManual(PopupInfo{});
+    editor.openManual();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], String(manualUrl()) + "#" + parameterDescriptions().at(1).compactName);
+    EXPECT_EQ(opened[1], String(manualUrl()));
+
+    // Tooltips off reaches every toolbar and task button; the theme reaches the look and feel.
+    editor.toggleTooltips();
+    EXPECT_EQ(editor.preferences.tooltips.value, tooltipsDisabled);
+    EXPECT_FALSE(editor.bannerToolbar->button(taskZoomIn).tooltipsEnabled);
+    EXPECT_FALSE(editor.taskButtons->button(taskShowPluginOptions).tooltipsEnabled);
+    editor.toggleTooltips();
+    editor.setDarkMode(1);
+    EXPECT_EQ(editor.lookAndFeel->theme.load(), 1);
+    EXPECT_EQ(editor.mainLayout.dataMover.staging.theme, 1);
+    editor.setDarkMode(0);
+    editor.setLanguage(11); // Hebrew is never in effect
+    EXPECT_EQ(editor.getLanguageIndex(), 0);
+    editor.setLanguage(4);
+    EXPECT_EQ(editor.advancedLayout.dataMover.staging.language, 4);
+    editor.setLanguage(12);
+    processor.removeListener(&recorder);
+    resetPreferences();
+}
+
+TEST(EditorWindow, PresetNameAndUndoAtConstruction)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    ASSERT_TRUE(editor.mainToolbar->shownOnce);
+    const String key = processor.presetController->getLastPresetRecorded();
+    const TNWChecked<String> name = processor.presetController->getPresetName(key);
+    EXPECT_EQ(editor.mainToolbar->shownName, name.isValid() ? name.get() : String("None"));
+    EXPECT_FALSE(editor.mainToolbar->presetModified.get());
+    EXPECT_EQ(editor.mainToolbar->button(taskUndo).currentState, 0u);
+    EXPECT_EQ(editor.mainToolbar->button(taskRedo).currentState, 0u);
+
+    // No host information yet: nothing applied. The first record is applied even when the host
+    // configuration hides nothing; a hidden parameter reaches both layouts.
+    EXPECT_FALSE(editor.hostInfo.applied);
+    processor.timerHostInfo.publish(defaultAudioConfiguration());
+    pumpUntil([&] { return editor.hostInfo.applied; }, 2000);
+    EXPECT_TRUE(editor.hostInfo.applied);
+    EXPECT_TRUE(editor.hiddenParameters.empty());
+    processor.parameters[22]->layoutUnavailable = true;
+    RivetAudioProcessor::AudioParamsForUI mono = defaultAudioConfiguration();
+    mono.numInputChannels = 1;
+    processor.timerHostInfo.publish(mono);
+    pumpUntil([&] { return !editor.hiddenParameters.empty(); }, 2000);
+    EXPECT_EQ(editor.hiddenParameters, std::set<unsigned>{22});
+    EXPECT_EQ(editor.mainLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
+    EXPECT_EQ(editor.advancedLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
+    processor.parameters[22]->layoutUnavailable = false;
+
+    EXPECT_NE(dynamic_cast<RivetKeyboardFocusTraverser*>(editor.createKeyboardFocusTraverser().get()), nullptr);
+    EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav"})) << "the product's sketch takes no files";
 }

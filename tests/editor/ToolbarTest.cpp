@@ -8,6 +8,7 @@
 #include "RivetToolbar.h"
 #include "RivetWindowSize.h"
 
+#include <MessageLoopPump.h>
 #include <PictureCompare.h>
 #include <RivetLayoutComponent.h>
 #include <RivetLookAndFeel.h>
@@ -22,26 +23,9 @@
 
 using namespace juce;
 
-namespace juce
-{
-// JUCE's own step of its message loop on Linux (used by its modal loops, which this build leaves off).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-/// Runs the message loop for `ms` milliseconds (timers fire from it).
-void pumpMessages(int ms)
-{
-    const auto until = Time::getMillisecondCounter() + uint32(ms);
-    while (Time::getMillisecondCounter() < until)
-    {
-        while (dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-        Thread::sleep(1);
-    }
-}
+void pumpMessages(int ms) { MessageLoopPump::runFor(ms); }
 
 std::set<int> ids(const std::map<RvTaskButtonId, std::unique_ptr<RivetTextButton>>& buttons)
 {

@@ -6,6 +6,8 @@
 #include <PictureCompare.h>
 #include <RivetLookAndFeel.h>
 
+#include <MessageLoopPump.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,22 +15,9 @@
 
 using namespace juce;
 
-namespace juce
-{
-// JUCE's own step of the Linux message loop (one pending message, or none).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-/// Runs the message loop for about `ms` milliseconds (a modal loop is not built into this JUCE).
-void pumpMessages(int ms)
-{
-    const auto end = Time::getMillisecondCounter() + uint32(ms);
-    while (Time::getMillisecondCounter() < end)
-        if (!dispatchNextMessageOnSystemQueue(true))
-            Thread::sleep(1);
-}
+void pumpMessages(int ms) { MessageLoopPump::runFor(ms); }
 } // namespace
 
 TEST(PopupMenuWindow, ShowsTheItemsAsMeasured)

@@ -70,7 +70,11 @@ std::vector<Function<T>> functions()
         {"log", [](R const& r, T* o, T const* x, T const*, int n) { r.vecLog(o, x, &n); },
          [](L x, L) { return std::log(x); },
          [=](std::mt19937_64& g, T& x, T&) {
-             x = g() % 4 == 0 ? uniform<T>(g, 0.5, 2.0) : logUniform<T>(g, minBinade, maxBinade + 0.999, false);
+             int const k = int(g() % 8);
+             // Near 1 the result is small and the reduction's cancellation shows first.
+             x = k < 2   ? uniform<T>(g, 0.5, 2.0)
+                 : k < 3 ? T(1) + logUniform<T>(g, f ? -30 : -60, -2, true)
+                         : logUniform<T>(g, minBinade, maxBinade + 0.999, false);
          }},
         {"sin", [](R const& r, T* o, T const* x, T const*, int n) { r.vecSin(o, x, &n); },
          [](L x, L) { return std::sin(x); },

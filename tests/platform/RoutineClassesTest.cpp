@@ -307,6 +307,12 @@ std::vector<Named<T>> cases()
          [](P::RoutineTable const& t, Io<T>& io, Length n, Stride s, std::size_t o) {
              of<T>(t).intToFloating(place(io.ints, n, s, o), s, place(io.out, n, s, o), s, n);
          }},
+        {"intToFloating gathering", false,
+         [](P::RoutineTable const& t, Io<T>& io, Length n, Stride s, std::size_t o) {
+             // Into consecutive elements from every other one (stride 2, or 6 for 3) and backwards.
+             Stride const from = s > 0 ? 2 * s : s;
+             of<T>(t).intToFloating(place(io.ints, n, from, o), from, place(io.out, n, 1, o), 1, n);
+         }},
         {"floatingToIntTrunc", false, toInt(&F::floatingToIntTrunc)},
         {"floatingToIntNearest", false, toInt(&F::floatingToIntNearest)},
         {"floatingToShortTrunc", false, toShort(&F::floatingToShortTrunc)},

@@ -1,0 +1,198 @@
+// The editor's menu actions: preferences applied to the views, parameter resets and locks, the
+// meters' reset and the manual. Message thread.
+#include "RivetAudioProcessorEditor.h"
+#include "RivetUrlLauncher.h"
+
+#include <MeterElements.h>
+#include <RivetProductInfo.h>
+#include <TNWParameterRules.h>
+
+using namespace juce;
+
+namespace
+{
+void publishLayout(RivetLayoutComponent& layout, int language, int theme)
+{
+    layout.dataMover.staging.language = language;
+    layout.dataMover.staging.theme = theme;
+    layout.dataMover.publish();
+    layout.repaint();
+}
+
+void setToDefault(RivetAudioProcessor& processor, int index)
+{
+    const float plain = parameterDescriptions().at(size_t(index)).defaultValue;
+    RivetAudioParameter& parameter = *processor.parameters.at(size_t(index));
+    const float v = normalisedFromPlain(index, plain);
+    parameter.setValue(v);
+    parameter.sendValueChangedMessageToListeners(v);
+}
+} // namespace
+
+void RivetAudioProcessorEditor::setLanguage(int language)
+{
+    preferences.language.set(RivetLanguage::Language(language));
+    const int effective = getLanguageIndex();
+    const int theme = themeNumber();
+    publishLayout(mainLayout, effective, theme);
+    publishLayout(advancedLayout, effective, theme);
+    for (auto& c : controls)
+        if (c != nullptr)
+            c->applyLanguageAndTheme({effective, theme}, preferences.hoverMarkers.value != 0);
+    backgroundDirty = true;
+}
+
+void RivetAudioProcessorEditor::setDarkMode(int mode)
+{
+    preferences.darkMode.set(DarkMode(mode));
+    const int theme = themeNumber();
+    const int language = getLanguageIndex();
+    publishLayout(mainLayout, language, theme);
+    publishLayout(advancedLayout, language, theme);
+    lookAndFeel->setTheme(theme);
+    sendLookAndFeelChange();
+    for (auto& c : controls)
+        if (c != nullptr)
+            c->applyLanguageAndTheme({language, theme}, preferences.hoverMarkers.value != 0);
+    backgroundDirty = true;
+}
+
+void RivetAudioProcessorEditor::setGranularity(int granularity)
+{
+    preferences.granularity.set(Granularity(granularity));
+    for (auto& c : controls)
+        if (c != nullptr)
+            c->granularity.store(granularity == 1 ? 1 : 0);
+}
+
+void RivetAudioProcessorEditor::setKeyboardFocusMode(int mode)
+{
+    preferences.doubleClickKeyEntry.set(DoubleClickKeyEntry(mode));
+    setWantsKeyboardFocus(mode != 1);
+    if (mode == 1)
+        if (Component* focused = Component::getCurrentlyFocusedComponent();
+            focused != nullptr && (focused == this || isParentOf(focused)))
+            focused->giveAwayKeyboardFocus();
+    for (auto& c : controls)
+        if (c != nullptr)
+        {
+            c->keyboardFocusMode.store(mode);
+            const bool learnHQ = c->midiLearnActive.load() && c->parameterIndex == 16;
+            c->setMouseClickGrabsKeyboardFocus(!(mode == 1 || learnHQ));
+        }
+}
+
+void RivetAudioProcessorEditor::toggleMetering()
+{
+    preferences.metering.set(preferences.metering.value == 0 ? meteringEnabled : meteringDisabled);
+}
+
+void RivetAudioProcessorEditor::toggleScrollInput()
+{
+    const bool wasOn = preferences.scrolling.value != 0;
+    preferences.scrolling.set(wasOn ? scrollingDisabled : scrollingEnabled);
+    for (auto& c : controls)
+        if (c != nullptr)
+        {
+            const int kind = parameterDescriptions().at(c->parameterIndex).controlType;
+            // Kinds 0, 6 and 13 (bits of 0x2041) take the wheel.
+            c->scrollEnabled.store(!wasOn && kind >= 0 && kind < 14 && ((0x2041 >> kind) & 1) != 0);
+        }
+}
+
+void RivetAudioProcessorEditor::toggleTooltips()
+{
+    const bool on = preferences.tooltips.value == 0;
+    preferences.tooltips.set(on ? tooltipsEnabled : tooltipsDisabled);
+    for (auto& c : controls)
+        if (c != nullptr)
+            c->tooltipsEnabled.store(on);
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
+        for (auto& [id, b] : bar->buttons)
+            b->tooltipsEnabled = on;
+    for (auto& [id, b] : taskButtons->buttons)
+        b->tooltipsEnabled = on;
+}
+
+void RivetAudioProcessorEditor::toggleHoverMarkers()
+{
+    preferences.hoverMarkers.set(preferences.hoverMarkers.value == 0 ? hoverMarkersEnabled : hoverMarkersDisabled);
+    for (auto& c : controls)
+        if (c != nullptr)
+            c->applyLanguageAndTheme({getLanguageIndex(), themeNumber()}, preferences.hoverMarkers.value != 0);
+}
+
+void RivetAudioProcessorEditor::resetToDefault(const PopupInfo& info)
+{
+    if (info.elementId.isValid())
+    {
+        for (const int index : meterElements().at(info.elementId.get()).controlParameters)
+            setToDefault(*processor, index);
+        return;
+    }
+    if (info.parameterIndex.isValid())
+        setToDefault(*processor, info.parameterIndex.get());
+}
+
+void RivetAudioProcessorEditor::toggleParameterLock(int index)
+{
+    const RivetParameterDescription& d = parameterDescriptions().at(size_t(index));
+    if (index == 0 || d.momentary == 1)
+        return;
+    RivetPluginState::LockStates locks = processor->pluginState.getParameterLockStates();
+    locks.at(size_t(index)) = !locks.at(size_t(index));
+    processor->pluginState.setParameterLockStates(locks);
+    applyParameterLocks(locks);
+}
+
+void RivetAudioProcessorEditor::resetAllToDefaults()
+{
+    if (presetController != nullptr)
+        presetController->recallPreset(presetController->defaultPresetIndex, 1, true);
+    processor->pluginState.setParameterLockStates({});
+    applyParameterLocks(processor->pluginState.getParameterLockStates());
+}
+
+void RivetAudioProcessorEditor::applyParameterLocks(RivetPluginState::LockStates locks)
+{
+    bool corrected = false;
+    for (size_t i = 0; i < locks.size(); ++i)
+    {
+        const RivetParameterDescription& d = parameterDescriptions().at(i);
+        // Parameter 0 and the momentary parameters take no lock.
+        if (locks[i] && (i == 0 || d.momentary == 1))
+        {
+            locks[i] = false;
+            corrected = true;
+        }
+        if (i < controls.size() && controls[i] != nullptr)
+            controls[i]->setLocked(locks[i]);
+    }
+    if (corrected)
+        processor->pluginState.setParameterLockStates(locks);
+}
+
+void RivetAudioProcessorEditor::resetMeters()
+{
+    RivetAudioParameter& reset = *processor->parameters.at(21);
+    reset.setValue(1.0f);
+    reset.sendValueChangedMessageToListeners(1.0f);
+    reset.setValue(0.0f);
+    reset.sendValueChangedMessageToListeners(0.0f);
+}
+
+void RivetAudioProcessorEditor::showInManual(const PopupInfo& info)
+{
+    if (info.elementId.isValid())
+    {
+        const MeterElementSpec spec = meterElements().at(info.elementId.get());
+        if (spec.helpAnchor != nullptr)
+            RivetUrlLauncher::launch(String(manualUrl()) + "#" + spec.helpAnchor);
+        return;
+    }
+    if (info.parameterIndex.isValid())
+        RivetUrlLauncher::launch(String(manualUrl()) + "#"
+                                 + parameterDescriptions().at(size_t(info.parameterIndex.get())).compactName);
+}
+
+void RivetAudioProcessorEditor::openManual() { RivetUrlLauncher::launch(String(manualUrl())); }

@@ -1,0 +1,31 @@
+#include "RivetPresetFailure.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace RivetPresetFailure
+{
+namespace
+{
+std::function<void(const std::string&)>& reporter()
+{
+    static std::function<void(const std::string&)> instance = [](const std::string& message) {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Presets",
+                                               juce::String::fromUTF8(message.c_str()));
+    };
+    return instance;
+}
+} // namespace
+
+void show(const std::string& message)
+{
+    if (reporter())
+        reporter()(message);
+}
+
+ScopedReporter::ScopedReporter(std::function<void(const std::string&)> replacement) : previous(std::move(reporter()))
+{
+    reporter() = std::move(replacement);
+}
+
+ScopedReporter::~ScopedReporter() { reporter() = std::move(previous); }
+} // namespace RivetPresetFailure

@@ -1,0 +1,73 @@
+// TNWLevelIndicator: a small triangular pointer on the scale of the parameter control the element
+// lies over, marking a measured level in that parameter's units. Level records (a level and the
+// frames it covers) are reduced to a statistic over a sliding window of closed chunks of at least
+// 125 ms (at most 12 kept, about 1.5 s), snapped to the parameter's display precision and turned
+// into the parameter's normalised position, towards which the pointer glides.
+//
+// Threads: render thread only; built and destroyed under the sketch component's lock. The record
+// intake, the advance and the drawing take no lock and allocate nothing once the window is full.
+#pragma once
+
+#include "RvSketchAudioParams.h"
+#include "TNWSketch.h"
+
+#include <MeterData.h>
+
+#include <SkPaint.h>
+#include <SkPath.h>
+
+#include <vector>
+
+namespace juce
+{
+
+class TNWLevelIndicator : public TNWSketch
+{
+public:
+    /// "TNWChecked: value not valid" when the row is not bound to a parameter.
+    TNWLevelIndicator(int32_t elementId, const RvSketchAudioParams& audioParams, float initialValue);
+    ~TNWLevelIndicator() override;
+
+    /// The meter consumer: values[0] the level, values[1] the frame count. std::bad_cast for a
+    /// record that is not a value array.
+    void update(const MeterData& record);
+
+    void animate(float seconds) override;
+    /// Back to `initialValue`, invisible; the window is kept.
+    void reset() override;
+
+    static constexpr size_t windowChunks = 12;
+    static constexpr double chunkMinimumSeconds = 0.125;
+
+    RvSketchAudioParams audioParams;
+    float initialValue = 0.0f;
+    bool drawn = false;
+    float pointerSize = 12.0f;
+    SkColor4f pointerColour = {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1.0f};
+    int32_t pointerSide = 1; ///< horizontal: 3 hangs from the top, else stands on the bottom edge;
+                             ///< vertical: 0 on the area's right edge, else the element's left edge
+    bool vertical = true;
+    int32_t statistic = 0;   ///< 0 maximum, 1 mean, 2 minimum
+    bool faint = false;
+    bool showPointer = true;
+    std::vector<float> window; ///< closed chunks, oldest first
+    float chunkValue = 0.0f;
+    double chunkSeconds = 0.0;
+    float windowValue = 0.0f;
+    float targetPosition = 0.0f;
+    float position = 0.0f;
+    float fadeTarget = 1.0f;
+    float fade = 0.0f;
+    float valid = 1.0f;
+    float glideMs = 250.0f;
+
+private:
+    float chunkStart() const;
+    float normalisedPosition(float value) const;
+    void drawPointer(SkCanvas* canvas);
+
+    SkPath triangle; ///< rewound every frame
+    sk_sp<SkMaskFilter> shadowBlur;
+};
+
+} // namespace juce
