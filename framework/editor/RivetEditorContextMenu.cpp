@@ -7,6 +7,7 @@
 #include "RivetPresetUrl.h"
 
 #include <RivetEditorLayout.h>
+#include <MeterElements.h>
 #include <RivetLanguageLists.h>
 #include <RivetParameterDescription.h>
 #include <RivetPresetController.h>
@@ -178,7 +179,10 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
     case 24:
         if (info.elementId.isValid())
         {
-            // No element of this product carries parameters; an element target locks its own list.
+            const auto spec = meterElements().find(info.elementId.get());
+            if (spec != meterElements().end())
+                for (const int index : spec->second.controlParameters)
+                    editor->toggleParameterLock(index);
             break;
         }
         if (info.parameterIndex.isValid())
