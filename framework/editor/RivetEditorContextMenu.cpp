@@ -25,6 +25,19 @@ String parameterName(int index)
         return {};
     return String(CharPointer_UTF8(table.at(size_t(index)).name));
 }
+
+/// Where and how the editor's menus open: at `position` of `content` (a zero-size area on the
+/// screen), item 0 visible, one column, items 22 pixels high.
+PopupMenu::Options menuOptions(Component& content, Point<int> position)
+{
+    const Point<int> screen = content.localPointToGlobal(position);
+    return PopupMenu::Options()
+        .withTargetComponent(&content)
+        .withTargetScreenArea({screen.x, screen.y, 0, 0})
+        .withItemThatMustBeVisible(0)
+        .withMaximumNumColumns(1)
+        .withStandardItemHeight(22);
+}
 } // namespace
 
 PopupMenu RivetAudioProcessorEditor::buildLanguageMenu() const
@@ -103,30 +116,17 @@ void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* 
 
     PopupMenu::dismissAllActiveMenus();
     popupMenuShowing = true;
-    const Point<int> screen = content.localPointToGlobal(position);
-    const auto options = PopupMenu::Options()
-                             .withTargetComponent(&content)
-                             .withTargetScreenArea({screen.x, screen.y, 0, 0})
-                             .withItemThatMustBeVisible(0)
-                             .withMaximumNumColumns(1)
-                             .withStandardItemHeight(22)
-                             .withMinimumWidth(30);
     RivetEditorMenus::buildContextMenu(in).showMenuAsync(
-        options, ModalCallbackFunction::forComponent(handleMenuResult, this, info));
+        menuOptions(content, position).withMinimumWidth(30),
+        ModalCallbackFunction::forComponent(handleMenuResult, this, info));
 }
 
 void RivetAudioProcessorEditor::showPopupMenu(Point<int> position, PopupMenu menu)
 {
     PopupMenu::dismissAllActiveMenus();
     popupMenuShowing = true;
-    const Point<int> screen = content.localPointToGlobal(position);
-    const auto options = PopupMenu::Options()
-                             .withTargetComponent(&content)
-                             .withTargetScreenArea({screen.x, screen.y, 0, 0})
-                             .withItemThatMustBeVisible(0)
-                             .withMaximumNumColumns(1)
-                             .withStandardItemHeight(22);
-    menu.showMenuAsync(options, ModalCallbackFunction::forComponent(handleMenuResult, this, PopupInfo{}));
+    menu.showMenuAsync(menuOptions(content, position),
+                       ModalCallbackFunction::forComponent(handleMenuResult, this, PopupInfo{}));
 }
 
 void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info)

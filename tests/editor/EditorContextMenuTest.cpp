@@ -4,26 +4,15 @@
 #include "RivetAudioProcessorEditor.h"
 #include "RivetClipboard.h"
 
-#include <WindowManagerAtoms.h>
+#include "EditorTestDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
-
-namespace
-{
-bool haveDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0 && xDisplayAvailable()
-           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-} // namespace
 
 TEST(EditorContextMenu, DismissedMenuAndLateResults)
 {
-    if (!haveDisplay())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     {
         RivetUserPrefs prefs;
@@ -65,7 +54,7 @@ TEST(EditorContextMenu, DismissedMenuAndLateResults)
 
 TEST(EditorContextMenu, CopyAndPasteTheSettingsUrl)
 {
-    if (!haveDisplay())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     RivetClipboard::ScopedMemoryClipboard clipboard;
     RivetAudioProcessor processor;

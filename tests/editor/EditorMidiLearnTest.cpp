@@ -3,7 +3,7 @@
 // editor closes, and a mapping removal reaching the processor.
 #include "RivetAudioProcessorEditor.h"
 
-#include <WindowManagerAtoms.h>
+#include "EditorTestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,6 @@
 
 namespace
 {
-bool displayAvailable()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0 && xDisplayAvailable()
-           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
 
 void resetPreferences()
 {
@@ -28,7 +22,7 @@ void resetPreferences()
 
 TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     RivetAudioProcessor processor;
@@ -64,7 +58,7 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
 
 TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     RivetAudioProcessor processor;
