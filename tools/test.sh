@@ -19,6 +19,10 @@ rm -rf "$TEST_HOME"
 mkdir -p "$TEST_HOME/.config" "$TEST_HOME/.local/share" "$TEST_HOME/.cache"
 export HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/.config" XDG_DATA_HOME="$TEST_HOME/.local/share" \
     XDG_CACHE_HOME="$TEST_HOME/.cache"
+# The same for system fonts: text falls back to Debian's DejaVu faces only, whatever else is installed.
+if [ -f "$BUILD/tests/graphics/fonts.conf" ]; then
+    export FONTCONFIG_FILE="$BUILD/tests/graphics/fonts.conf"
+fi
 if command -v xvfb-run >/dev/null 2>&1; then
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"
