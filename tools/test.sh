@@ -11,6 +11,18 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "warning: could not generate de_DE.UTF-8; its test is skipped"
 fi
 cmake --build "$BUILD" -j "$JOBS"
+# The tests never see the user's own folders: fonts, presets and preferences installed there (by the
+# main job, or by the user) would change what the picture and preset tests read. Each run starts
+# from an empty home in the build tree; tests that need files make them there themselves.
+TEST_HOME="$BUILD/test-run-home"
+rm -rf "$TEST_HOME"
+mkdir -p "$TEST_HOME/.config" "$TEST_HOME/.local/share" "$TEST_HOME/.cache"
+export HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/.config" XDG_DATA_HOME="$TEST_HOME/.local/share" \
+    XDG_CACHE_HOME="$TEST_HOME/.cache"
+# The same for system fonts: text falls back to Debian's DejaVu faces only, whatever else is installed.
+if [ -f "$BUILD/tests/graphics/fonts.conf" ]; then
+    export FONTCONFIG_FILE="$BUILD/tests/graphics/fonts.conf"
+fi
 if command -v xvfb-run >/dev/null 2>&1; then
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"

@@ -78,6 +78,20 @@ TNWAbstractDSP::HostConfig stereo(unsigned block)
     return c;
 }
 
+// Walks the signal in blocks of `block`: each block is copied into `left` and `right`, then `step`
+// processes it. Ours and the peers are fed by this one loop.
+template <typename Step>
+void overSignal(unsigned block, float* left, float* right, Step&& step)
+{
+    auto const& s = testSignal();
+    for (std::size_t offset = 0; offset + block <= s.left.size(); offset += block)
+    {
+        std::copy_n(s.left.data() + offset, block, left);
+        std::copy_n(s.right.data() + offset, block, right);
+        step();
+    }
+}
+
 // The whole chain over the signal in blocks of `block`, driven as the DSP host drives it.
 struct ChainRun
 {
@@ -89,17 +103,13 @@ struct ChainRun
     void pass()
     {
         vTNW_dazftzSentry sentry;
-        auto const& s = testSignal();
-        for (std::size_t offset = 0; offset + block <= s.left.size(); offset += block)
-        {
-            std::copy_n(s.left.data() + offset, block, in.channel(0));
-            std::copy_n(s.right.data() + offset, block, in.channel(1));
+        overSignal(block, in.channel(0), in.channel(1), [this] {
             for (unsigned i = 0; i < 24; ++i)
                 dsp.setParameter(i, false, parameterSpecs[i].defaultValue);
             dsp.beginBlock();
             dsp.process(in, out, nullptr, block, false);
             dsp.endBlock();
-        }
+        });
         benchmark::DoNotOptimize(out.channel(0)[0]);
     }
     unsigned block;
@@ -117,15 +127,11 @@ struct HostRun
     }
     void pass()
     {
-        auto const& s = testSignal();
-        for (std::size_t offset = 0; offset + block <= s.left.size(); offset += block)
-        {
-            std::copy_n(s.left.data() + offset, block, in.channel(0));
-            std::copy_n(s.right.data() + offset, block, in.channel(1));
+        overSignal(block, in.channel(0), in.channel(1), [this] {
             for (int i = 0; i < 24; ++i)
                 host.setParameter(i, i == 16 ? (hq ? 1.0f : 0.0f) : parameterSpecs[std::size_t(i)].defaultValue, false);
             host.processBlock(in, out, sidechain, block, false);
-        }
+        });
         benchmark::DoNotOptimize(out.channel(0)[0]);
     }
     unsigned block;
@@ -147,15 +153,11 @@ struct ConverterRun
     void pass()
     {
         vTNW_dazftzSentry sentry;
-        auto const& s = testSignal();
-        for (std::size_t offset = 0; offset + 512 <= s.left.size(); offset += 512)
-        {
-            std::copy_n(s.left.data() + offset, 512, in.channel(0));
-            std::copy_n(s.right.data() + offset, 512, in.channel(1));
+        overSignal(512, in.channel(0), in.channel(1), [this] {
             unsigned m = 0, k = 0;
             upConverter.processSrc(in, 512, up, &m);
             downConverter.processSrc(up, m, out, &k);
-        }
+        });
         benchmark::DoNotOptimize(out.channel(0)[0]);
     }
     TNWAudioBuffer<float> in, up, out;
@@ -176,15 +178,11 @@ struct StageRun
     void pass()
     {
         vTNW_dazftzSentry sentry;
-        auto const& s = testSignal();
-        for (std::size_t offset = 0; offset + 512 <= s.left.size(); offset += 512)
-        {
-            std::copy_n(s.left.data() + offset, 512, in.channel(0));
-            std::copy_n(s.right.data() + offset, 512, in.channel(1));
+        overSignal(512, in.channel(0), in.channel(1), [this] {
             Access::load(dsp, in, 512);
             stage(dsp, 512);
             Access::end(dsp);
-        }
+        });
     }
     std::function<void(TNW0002DSP&, unsigned)> stage;
     TNW0002DSP dsp;
@@ -323,13 +321,7 @@ struct PeerRun
     void pass()
     {
         vTNW_dazftzSentry sentry;
-        auto const& s = testSignal();
-        for (std::size_t offset = 0; offset + 512 <= s.left.size(); offset += 512)
-        {
-            std::copy_n(s.left.data() + offset, 512, host.mainInput(0));
-            std::copy_n(s.right.data() + offset, 512, host.mainInput(1));
-            host.run(512);
-        }
+        overSignal(512, host.mainInput(0), host.mainInput(1), [this] { host.run(512); });
         benchmark::DoNotOptimize(host.output(0)[0]);
     }
     HaldenLv2::Host host;

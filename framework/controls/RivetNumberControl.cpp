@@ -1,5 +1,7 @@
 #include "RivetNumberControl.h"
 
+#include "RivetControlKind.h"
+
 #include <RivetParameterValues.h>
 #include <TNWParameterRules.h>
 
@@ -39,10 +41,8 @@ RivetControl::Options RivetNumberControl::optionsFor(const RivetParameterDescrip
     Options o;
     o.entryKind = d.valueKind == 5 && d.displayMode == 1 ? 3 : 1;
     o.gestureOnPress = true;
-    const bool tap = d.tapTempoScale != 0.0f;
-    o.ignoreKeyRepeat = tap;
-    o.tapTempo = tap;
-    o.tapOnClick = tap && d.controlType != 0;
+    setTapOptions(o, d);
+    o.ignoreKeyRepeat = o.tapTempo;
     return o;
 }
 
@@ -67,44 +67,19 @@ RivetNumberControl::RivetNumberControl(::RivetAudioParameter* p, unsigned int in
     RivetFocusRing::Data& ring = *focusRingData;
     if (description.lookVariant == 9)
         ring.shape = 2;
-    if (description.lookVariant == 11)
-    {
-        ring.x = valueBox.getX() - 2.0f;
-        ring.y = valueBox.getY() + 2.0f;
-        ring.width = valueBox.getWidth() + 4.0f;
-        ring.height = valueBox.getHeight() - 4.0f;
-    }
-    else
-    {
-        ring.x = valueBox.getX();
-        ring.y = valueBox.getY();
-        ring.width = valueBox.getWidth();
-        ring.height = valueBox.getHeight();
-    }
-    if (ring.shape != 0 && ring.shape != 2)
-        ring.y -= 1.0f;
-    ring.cornerRadius = description.cornerRadius;
+    placeFocusRing(ring,
+                   description.lookVariant == 11 ? valueBox.expanded(2.0f, -2.0f) : valueBox,
+                   description.cornerRadius);
     setFocusRingColour(painter->data.staging.theme);
     ring.visible = true;
-
-    if (description.suppressInitialFade)
-        painter->animations.at(0).enabled.store(false);
-
-    updateMouseCursor();
-    refreshParameterState();
-    valueChanged();
-    RivetControl::animate(true);
+    finishKindConstruction(*this);
 }
 
 RivetNumberControl::~RivetNumberControl() = default;
 
 void RivetNumberControl::mouseDown(const MouseEvent& e)
 {
-    const float start = displayedValue.load();
-    if (handleClickGesture(e))
-        return;
-    anchorValue = start;
-    if (handleModifierClick(e.mods))
+    if (pressTakenByBase(*this, e))
         return;
     anchorPosition = e.getPosition();
 }

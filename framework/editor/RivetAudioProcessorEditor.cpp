@@ -188,6 +188,10 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
 RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
 {
     stopTimer();
+    // Learning ends with the editor: otherwise the audio thread would go on mapping MIDI to the
+    // last focused parameter with nothing on screen to show it.
+    processor->midiLearnActive.store(false);
+    processor->midiLearnTarget.store(-1);
     processor->editorTimerFifo.consumerSeen.store(false);
     processor->editorRenderFifo.consumerSeen.store(false);
     Desktop::getInstance().removeFocusChangeListener(this);
@@ -403,6 +407,8 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
         }
         content.setBounds(0, 0, editorBaseWidthOpen, editorBaseHeight);
         sketch.setAdvancedPaneOpen(true);
+        if (midiLearnOverlay != nullptr) // the glow follows the pane
+            midiLearnOverlay->setBounds(content.getLocalBounds());
         advancedGroup.setVisible(true);
         processor->pluginState.setAdvancedPaneOpen(true);
         advancedPaneOpen = true;
@@ -413,6 +419,8 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
     {
         content.setBounds(0, 0, editorBaseWidthClosed, editorBaseHeight);
         sketch.setAdvancedPaneOpen(false);
+        if (midiLearnOverlay != nullptr) // the glow follows the pane
+            midiLearnOverlay->setBounds(content.getLocalBounds());
         advancedGroup.setVisible(false);
         processor->pluginState.setAdvancedPaneOpen(false);
         advancedPaneOpen = false;
@@ -446,6 +454,8 @@ void RivetAudioProcessorEditor::setWindowSizePreset(float percent)
 void RivetAudioProcessorEditor::resized()
 {
     content.setTransform(AffineTransform::scale(editorScale.load()));
+    if (midiLearnOverlay != nullptr)
+        midiLearnOverlay->setBounds(content.getLocalBounds());
 }
 
 void RivetAudioProcessorEditor::setScaleFactor(float newScale)
@@ -492,6 +502,7 @@ void RivetAudioProcessorEditor::darkModeSettingChanged()
 
 void RivetAudioProcessorEditor::timerCallback()
 {
+    midiMapRemoval.postPending(*processor); // a removal the full audio ring refused
     auto& timerFifo = processor->editorTimerFifo;
     if (!timerFifo.consumerSeen.load())
         timerFifo.consumerSeen.store(true);

@@ -16,6 +16,8 @@
 #include "RivetFocusRingParent.h"
 #include "RivetModalViewer.h"
 #include "RivetKeyboardFocusTraverser.h"
+#include "RivetMidiLearnOverlay.h"
+#include "RivetMidiMapRemoval.h"
 #include "RivetTaskButtons.h"
 #include "RivetToolbar.h"
 #include "RivetTooltipWindow.h"
@@ -124,6 +126,30 @@ public:
     // juce::FileDragAndDropTarget: the product's sketch accepts no files.
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
+
+    // Menus (RivetEditorContextMenu.cpp); the dispatcher gets a PopupInfo (RivetEditorRules.h).
+    /// Shows a built menu at `position` (content coordinates) with the dispatcher and an empty info.
+    void showPopupMenu(juce::Point<int> position, juce::PopupMenu menu);
+    /// The context menu for what lies under `position` (content coordinates, from `eventComponent`,
+    /// or from nowhere when it is null).
+    void showContextMenu(juce::Point<int> position, juce::Component* eventComponent);
+    /// The menu callback: nothing for a null editor (closed while its menu was open); otherwise the
+    /// measurements stop, the menu flags reset and the decoded action runs.
+    static void handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info);
+    juce::PopupMenu buildLanguageMenu() const;
+    juce::PopupMenu buildPreferencesMenu() const;
+    juce::PopupMenu buildMidiLearnMenu();
+
+    // MIDI learn: the mode and its overlay, and the removal of mappings (RivetEditorMidiLearn.cpp).
+    /// Inverts the learn flag, copies it to the processor, pulses or calms button 19, updates every
+    /// control's flag and click focus, and shows or removes the overlay.
+    void toggleMidiLearn();
+    /// Removes `keys` from the MIDI map re-read from the plug-in state and hands the result to the
+    /// audio side; `midiMap` becomes the result.
+    void midiClearMap(const std::vector<RivetMidiMapRemoval::Key>& keys);
+    bool midiLearnOn = false;
+    std::shared_ptr<RivetMidiLearnOverlay> midiLearnOverlay;
+    RivetMidiMapRemoval midiMapRemoval;
 
     RivetMidiMap midiMap;
     bool systemDarkMode = false;

@@ -335,7 +335,8 @@ void RivetSketchAbstract::drawBacking(TNWSketch& element)
     SkiaCanvasWithBackingTexture& b = *element.backing;
     SkCanvas* c = b.surface->getCanvas();
     c->drawColor(SK_ColorTRANSPARENT, SkBlendMode::kSrc);
-    const auto t0 = std::chrono::steady_clock::now();
+    // The draw cost is read on the steady clock's seam, so that a test decides what a draw costs.
+    const auto t0 = RivetControlClock::steadyNow();
     if (b.gpu && b.context != nullptr)
         b.context->resetContext();
     const int saved = c->save();
@@ -353,7 +354,7 @@ void RivetSketchAbstract::drawBacking(TNWSketch& element)
     c->flush();
     if (!b.gpu)
         b.texture->upload(b.pixels.data(), b.x, b.y);
-    const float t = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const float t = std::chrono::duration<float, std::milli>(RivetControlClock::steadyNow() - t0).count();
     element.drawCostMs = (element.drawCostMs - t) * element.drawCostCoefficient + t;
     element.redrawAll = false;
     element.restyled = false;
@@ -464,7 +465,7 @@ void RivetSketchAbstract::makeActive(int32_t index, SketchMouseEventType type)
     hasActive = true;
 }
 
-void RivetSketchAbstract::deliver(TNWSketch& element, SketchMouseEventType type, const MouseEvent& event,
+bool RivetSketchAbstract::deliver(TNWSketch& element, SketchMouseEventType type, const MouseEvent& event,
                                   std::vector<SketchParameterChange>& changes)
 {
     const Point<float> offset(element.info->bounds.getX() + elementShift(element), element.info->bounds.getY());
@@ -487,6 +488,7 @@ void RivetSketchAbstract::deliver(TNWSketch& element, SketchMouseEventType type,
         else if (keyFocusElement.load() != index)
             keyFocusElement = -1;
     }
+    return handled;
 }
 
 bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEvent& event,
@@ -522,9 +524,12 @@ bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEv
             else
                 makeActive(hit, type);
         };
+        // A press the element declines (a right-click: the editor's context menu) goes on to the
+        // parent; every other event over an element counts as taken.
+        bool taken = true;
         if (hasActive && activeElement == hit)
         {
-            deliver(b, type, event, changes);
+            taken = deliver(b, type, event, changes);
             updateActive();
         }
         else if (hasActive)
@@ -540,7 +545,7 @@ bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEv
             else
             {
                 deliver(b, sketchMouseEnter, event, changes);
-                deliver(b, type, event, changes);
+                taken = deliver(b, type, event, changes);
                 updateActive();
             }
         }
@@ -552,10 +557,10 @@ bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEv
         else
         {
             deliver(b, sketchMouseEnter, event, changes);
-            deliver(b, type, event, changes);
+            taken = deliver(b, type, event, changes);
             updateActive();
         }
-        result = true;
+        result = type == sketchMouseDown ? taken : true;
     }
     else
     {

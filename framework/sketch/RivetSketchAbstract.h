@@ -162,7 +162,7 @@ private:
     void buildBacking(TNWSketch& element);
     bool backingComplete(const TNWSketch& element) const;
     void drawBacking(TNWSketch& element);
-    void deliver(TNWSketch& element, SketchMouseEventType type, const MouseEvent& event,
+    bool deliver(TNWSketch& element, SketchMouseEventType type, const MouseEvent& event,
                  std::vector<SketchParameterChange>& changes);
     void makeActive(int32_t index, SketchMouseEventType type);
 

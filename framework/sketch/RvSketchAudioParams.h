@@ -22,10 +22,11 @@ struct RvSketchAudioParams
     int32_t inputLayout = 0;
     int32_t outputLayout = 0;
 
-    /// A block size, a positive sample rate and both channel counts.
+    /// A positive block size, sample rate and main channel counts: the meters size their records by them,
+    /// so a negative one must not pass.
     bool isValid() const noexcept
     {
-        return blockSize != 0 && sampleRate > 0.0 && mainInputChannels != 0 && mainOutputChannels != 0;
+        return blockSize > 0 && sampleRate > 0.0 && mainInputChannels > 0 && mainOutputChannels > 0;
     }
 
     bool operator==(const RvSketchAudioParams&) const = default;

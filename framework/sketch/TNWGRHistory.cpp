@@ -286,7 +286,8 @@ float TNWGRHistory::yOf(float v) const
 void TNWGRHistory::update(const MeterData& record)
 {
     const float v = dynamic_cast<const SharedMeterTypes::DataPoint<float>&>(record).value;
-    if (std::isinf(v))
+    // Infinities and NaN carry no level; a NaN target would never be reached and blank the trace for good.
+    if (!std::isfinite(v))
         return;
     lastValue = v;
     lastDataTime = steadySeconds();

@@ -53,6 +53,8 @@ void TNWLevelIndicator::update(const MeterData& record)
         chunkValue = std::min(chunkValue, v);
     else if (chunkSeconds > 0.0)
         chunkValue = v + (chunkValue - v) * float(1.0 - dt / chunkSeconds);
+    else
+        chunkValue = v; // a record of no frames opening the chunk: nothing to weigh it against
     if (chunkSeconds < chunkMinimumSeconds)
         return;
 

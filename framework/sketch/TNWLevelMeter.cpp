@@ -90,7 +90,16 @@ unsigned int TNWLevelMeter::update(const MeterData& record)
     {
         double channelPeak = 0.0;
         if (frames > 0)
+        {
             vTNW_maxMag(block.buffer->channel(channel), &channelPeak, frames);
+            // A block with NaN in it has no peak: the magnitude kernel may skip the NaN or return it, and
+            // clamping a NaN would pick an empty or a full bar. The sum shows it either way (an infinite
+            // sample keeps its full bar).
+            double sum = 0.0;
+            vTNW_sum(block.buffer->channel(channel), &sum, frames);
+            if (std::isnan(channelPeak) || (std::isnan(sum) && !std::isinf(channelPeak)))
+                return block.numSamples;
+        }
         peak = std::max(peak, channelPeak);
     }
     float level = float(peak);

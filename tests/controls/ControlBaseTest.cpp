@@ -1,11 +1,15 @@
 // Control base: construction, binding, disabled state, displayed and set values, markers, hit areas,
 // language offsets, the per-frame report and the focus-ring record.
 #include <ControlHarness.h>
+#include <CountingAllocator.h>
+#include <ProductControls.h>
 #include <RivetControl.h>
 #include <RivetParameterValues.h>
 #include <TNWParameterRules.h>
 
 #include <gtest/gtest.h>
+
+#include <SkSurface.h>
 
 #include <cmath>
 #include <limits>
@@ -399,4 +403,58 @@ TEST_F(ControlBase, KeysReachOnlyTheFocusedTarget)
     EXPECT_FALSE(handler.keyPressed(KeyPress(KeyPress::upKey), c.get()));
     EXPECT_TRUE(c->heldKeys.empty());
     EXPECT_FALSE(handler.keyPressed(KeyPress(KeyPress::upKey), other.get()));
+}
+
+TEST_F(ControlBase, IdleEditorTickAllocatesNothing)
+{
+    // The editor calls animate (false) on all 24 controls every frame; with nothing changed that frame
+    // must not touch the heap (the benchmark times it).
+    auto controls = ControlHarness::makeProductControls([this](unsigned int i) -> RivetAudioParameter& {
+        return processor.parameter(int(i));
+    });
+    ASSERT_EQ(controls.size(), 24u);
+    if (!ControlHarness::TestEditorWindow::available())
+        GTEST_SKIP() << "no X display";
+    // A control animates only while it is showing: on the window at its place, as in the editor.
+    ControlHarness::TestEditorWindow window(processor);
+    for (auto& c : controls)
+    {
+        window.add(*c, c->description.bounds.toNearestInt());
+        c->applyLanguageAndTheme({0, 0}, true);
+        c->animate(true);
+        c->completeAnimations();
+    }
+    ASSERT_TRUE(controls.front()->isShowing());
+    // The render thread ends the animations as it paints: a few frames of each painter settle them.
+    std::vector<uint32_t> pixels(size_t(400 * 300));
+    sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(400, 300), pixels.data(), 400 * 4);
+    for (int frame = 0; frame < 5; ++frame)
+        for (auto& c : controls)
+        {
+            c->animate(false);
+            for (int paint = 0; paint < 3; ++paint)
+                c->painter->paint(surface->getCanvas());
+        }
+
+    // Hidden anywhere up the chain, or off the desktop: the frame does nothing.
+    auto& probe = *controls.front();
+    probe.repaintRequested.store(true);
+    window.editor.setVisible(false);
+    EXPECT_FALSE(probe.animate(false));
+    window.editor.setVisible(true);
+    Component offDesktop;
+    offDesktop.setVisible(true);
+    offDesktop.addAndMakeVisible(probe);
+    EXPECT_FALSE(probe.animate(false));
+    EXPECT_TRUE(probe.repaintRequested.load()) << "the change waits for a shown frame";
+    window.add(probe, probe.description.bounds.toNearestInt());
+    probe.animate(false);
+
+    const size_t before = CountingAllocator::threadAllocations();
+    bool animating = false;
+    for (int frame = 0; frame < 10; ++frame)
+        for (auto& c : controls)
+            animating |= c->animate(false);
+    EXPECT_EQ(CountingAllocator::threadAllocations() - before, 0u);
+    EXPECT_FALSE(animating) << "a settled editor asks for no further frames";
 }

@@ -363,3 +363,27 @@ TEST(NumberControlPicture, ValuesThemesAndStates)
         EXPECT_TRUE(PictureCompare::matchesReference(image, "controls", scale == 1.0f ? "number_controls_1x" : "number_controls_2x"));
     }
 }
+
+TEST(NumberControlPicture, HoverMarkersAtTheirEnd)
+{
+    // The corner marks once their fade-in has ended, on a horizontal box and a small text-only box, in
+    // both themes (their stroke alpha is checked numerically above).
+    FixtureProcessor processor;
+    std::vector<std::unique_ptr<RivetNumberControl>> owned;
+    std::vector<RivetControl*> cells;
+    for (int theme : {0, 1})
+        for (int index : {19, 22})
+        {
+            owned.push_back(std::make_unique<RivetNumberControl>(&processor.parameter(index), unsigned(index)));
+            RivetNumberControl& c = *owned.back();
+            c.applyLanguageAndTheme({0, theme}, false);
+            c.setDisplayedValue(0.5f);
+            c.painter->data.staging.hoverMarkersEnabled = true;
+            c.painter->data.staging.hovered = true;
+            c.animate(true);
+            cells.push_back(&c);
+        }
+    for (float scale : {1.0f, 2.0f})
+        EXPECT_TRUE(PictureCompare::matchesReference(sheet(cells, 2, scale), "controls",
+                                                     scale == 1.0f ? "number_hover_1x" : "number_hover_2x"));
+}

@@ -9,8 +9,10 @@
 #include <RivetSketchControl.h>
 #include <RivetSlider.h>
 #include <RivetToggle.h>
+#include <ScopedDrawingDocument.h>
 
 #include <cmath>
+#include <string>
 
 using namespace juce;
 
@@ -40,6 +42,53 @@ void compose(Graphics& g, const std::vector<Placed>& placed, float scale, int to
                       int(std::lround(float(p.cell.getY() + top) * scale)));
     }
 }
+
+/// Shows `normalised` in `theme` with every animation at its end, and places the control's picture.
+void prepare(RivetControl& c, float normalised, int theme)
+{
+    c.applyLanguageAndTheme({0, theme}, false);
+    c.setDisplayedValue(normalised);
+    for (auto& a : c.painter->animations)
+        a.progress.store(1.0f);
+    c.animate(true);
+}
+
+Placed placeAt(RivetControl& c, Point<int> at)
+{
+    const auto size = c.description.bounds.getSmallestIntegerContainer();
+    return {c.painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}};
+}
+
+/// One theme's half of a sheet: the controls placed on it, owned by the test.
+struct SheetHalf
+{
+    int theme;
+    std::vector<std::unique_ptr<RivetControl>>& owned;
+    std::vector<Placed> placed;
+
+    void add(std::unique_ptr<RivetControl> c, float normalised, Point<int> at)
+    {
+        prepare(*c, normalised, theme);
+        placed.push_back(placeAt(*c, at));
+        owned.push_back(std::move(c));
+    }
+};
+
+/// The light half above the dark one, at 1x and 2x, against references `name`_1x and `name`_2x.
+void expectSheetsMatch(const std::vector<Placed>& light, const std::vector<Placed>& dark, const std::string& name)
+{
+    for (float scale : {1.0f, 2.0f})
+    {
+        Image sheet(Image::ARGB, int(float(sheetWidth) * scale), int(float(2 * halfHeight) * scale), true,
+                    SoftwareImageType());
+        {
+            Graphics g(sheet);
+            compose(g, light, scale, 0, 0xFFF2F2F2u);
+            compose(g, dark, scale, halfHeight, 0xFF1A1A1Au);
+        }
+        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls", name + (scale == 1.0f ? "_1x" : "_2x")));
+    }
+}
 } // namespace
 
 TEST_F(ParamControlTest, PicturesOfTheParameterControls)
@@ -48,32 +97,19 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
     std::vector<std::unique_ptr<RivetRangeControl>> ranges;
     Component view;
 
-    auto prepare = [&](RivetControl& c, float normalised, int theme) {
-        c.applyLanguageAndTheme({0, theme}, false);
-        c.setDisplayedValue(normalised);
-        for (auto& a : c.painter->animations)
-            a.progress.store(1.0f);
-        c.animate(true);
-    };
     auto half = [&](int theme) {
-        std::vector<Placed> placed;
-        auto add = [&](std::unique_ptr<RivetControl> c, float normalised, Point<int> at) {
-            prepare(*c, normalised, theme);
-            const auto size = c->description.bounds.getSmallestIntegerContainer();
-            placed.push_back({c->painter.get(), {at.x, at.y, size.getWidth(), size.getHeight()}});
-            owned.push_back(std::move(c));
-        };
+        SheetHalf sheet{theme, owned, {}};
         auto indexed = [&](int index) { return std::make_unique<RivetIndexedControl>(&processor.parameter(index), unsigned(index)); };
-        add(std::make_unique<RivetSlider>(&processor.parameter(1), 1u), 0.5f, {0, 0});
-        add(indexed(11), 0.5f, {90, 0});   // Wow/Flutter Speed: arrows outside a stroked box
-        add(indexed(14), 0.0f, {210, 0});  // Lo-Fi type
-        add(indexed(0), 1.0f, {330, 0});   // power
-        add(indexed(18), 1.0f, {390, 0});  // Sidechain Listen on
-        add(indexed(18), 0.0f, {440, 0});  // and off
-        add(indexed(16), 1.0f, {490, 0});  // HQ
-        add(indexed(21), 0.0f, {490, 30}); // Reset Meters
-        add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 1.0f, {90, 70});
-        add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u), 0.3f, {90, 140});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(1), 1u), 0.5f, {0, 0});
+        sheet.add(indexed(11), 0.5f, {90, 0});   // Wow/Flutter Speed: arrows outside a stroked box
+        sheet.add(indexed(14), 0.0f, {210, 0});  // Lo-Fi type
+        sheet.add(indexed(0), 1.0f, {330, 0});   // power
+        sheet.add(indexed(18), 1.0f, {390, 0});  // Sidechain Listen on
+        sheet.add(indexed(18), 0.0f, {440, 0});  // and off
+        sheet.add(indexed(16), 1.0f, {490, 0});  // HQ
+        sheet.add(indexed(21), 0.0f, {490, 30}); // Reset Meters
+        sheet.add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 1.0f, {90, 70});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u), 0.3f, {90, 140});
 
         auto sketchRow = row(19);
         sketchRow.controlType = 12;
@@ -88,7 +124,7 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
             p.setColor(0x803080F0u);
             canvas->drawRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(10, 15, 90, 30), 6, 6), p);
         });
-        add(std::move(sketch), 0.6f, {220, 70});
+        sheet.add(std::move(sketch), 0.6f, {220, 70});
 
         // A fixture pair on Master Mix's geometry, without drawings of its own, so that the band and the
         // connectors show on the plain background.
@@ -101,25 +137,63 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
         prepare(*range->lowSlider, 0.25f, theme);
         prepare(*range->highSlider, 0.7f, theme);
         range->animate(true);
-        placed.push_back({range->painter.get(), {90, 210, 395, 60}});
-        placed.push_back({range->lowSlider->painter.get(), {90, 210, 395, 30}});
-        placed.push_back({range->highSlider->painter.get(), {90, 240, 395, 30}});
+        sheet.placed.push_back({range->painter.get(), {90, 210, 395, 60}});
+        sheet.placed.push_back({range->lowSlider->painter.get(), {90, 210, 395, 30}});
+        sheet.placed.push_back({range->highSlider->painter.get(), {90, 240, 395, 30}});
         ranges.push_back(std::move(range));
-        return placed;
+        return sheet.placed;
     };
 
     const auto light = half(0);
     const auto dark = half(1);
-    for (float scale : {1.0f, 2.0f})
-    {
-        Image sheet(Image::ARGB, int(float(sheetWidth) * scale), int(float(2 * halfHeight) * scale), true,
-                    SoftwareImageType());
-        {
-            Graphics g(sheet);
-            compose(g, light, scale, 0, 0xFFF2F2F2u);
-            compose(g, dark, scale, halfHeight, 0xFF1A1A1Au);
-        }
-        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "controls",
-                                                     scale == 1.0f ? "parameter_controls_1x" : "parameter_controls_2x"));
-    }
+    expectSheetsMatch(light, dark, "parameter_controls");
+}
+
+TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
+{
+    // States the first sheet does not show: Wow/Flutter Speed with its right arrow hovered, Master
+    // On/Off off, Comp Stereo Link off, and a sketch control's value lines turned a quarter.
+    std::vector<std::unique_ptr<RivetControl>> owned;
+    Component view;
+    auto half = [&](int theme) {
+        SheetHalf sheet{theme, owned, {}};
+        auto speed = std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u);
+        speed->controlPainter->hoveredArrow.store(2);
+        sheet.add(std::move(speed), 0.5f, {0, 0});
+        sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(0), 0u), 0.0f, {130, 0});
+        sheet.add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 0.0f, {0, 70});
+
+        auto sketchRow = row(19);
+        sketchRow.controlType = 12;
+        sketchRow.bounds = {0, 0, 120, 120};
+        auto sketch = std::make_unique<RivetSketchControl>(&processor.parameter(19), 19u, &view, sketchRow);
+        sketch->controlPainter->drawBounds.store(RivetRect16{15, 45, 90, 30});
+        sketch->controlPainter->cornerRadius.store(6.0f);
+        sketch->controlPainter->angle.store(float(M_PI / 2.0));
+        sheet.add(std::move(sketch), 0.6f, {200, 0});
+        return sheet.placed;
+    };
+    const auto light = half(0);
+    const auto dark = half(1);
+    expectSheetsMatch(light, dark, "parameter_states");
+}
+
+TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
+{
+    // With a document of the test's own that has no drawings: Wow/Flutter Speed's label as text cut
+    // with an ellipsis to the box, and Master Mix's value text wider than a 24-px box, cut at the box's
+    // left edge with its end visible.
+    const ScopedDrawingDocument fixture(nlohmann::json::object());
+    std::vector<std::unique_ptr<RivetControl>> owned;
+    auto half = [&](int theme) {
+        SheetHalf sheet{theme, owned, {}};
+        auto speed = row(11);
+        speed.valueLabels = {"A choice label far too long for its box", "Medium", "Fast"};
+        sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u, speed), 0.0f, {0, 0});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u, 0, 24u), 1.0f, {0, 70});
+        return sheet.placed;
+    };
+    const auto light = half(0);
+    const auto dark = half(1);
+    expectSheetsMatch(light, dark, "parameter_texts");
 }

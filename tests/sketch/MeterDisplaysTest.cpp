@@ -118,6 +118,29 @@ TEST(LevelMeter, PeakOfEveryChannelInDecibelsLimitedToTheRange)
     EXPECT_THROW(meter.update(wrong), std::bad_cast);
 }
 
+TEST(LevelMeter, NaNPeakLeavesTheTargetSilenceEmptiesAndLoudFills)
+{
+    TNWLevelMeter meter(0, 0);
+    meter.update(*block(0.5));
+    const float before = meter.targetLevel;
+    for (unsigned loud : {0u, 1u})
+    {
+        auto poisoned = block(1.0);
+        for (unsigned i = 0; i < poisoned->numSamples; i += loud + 1) // all NaN, then every other sample
+            poisoned->buffer->channel(loud)[i] = std::nan("");
+        poisoned->buffer->channel(1 - loud)[0] = 0.25;
+        meter.update(*poisoned);
+        EXPECT_EQ(meter.targetLevel, before) << loud;
+    }
+    meter.update(*block(0.0)); // -infinity dB: the range's minimum, an empty bar
+    EXPECT_EQ(meter.targetLevel, -24.0f);
+    meter.update(*block(64.0)); // far above the range: a full bar
+    EXPECT_EQ(meter.targetLevel, 12.0f);
+    for (int i = 0; i < 60; ++i)
+        meter.animate(frame);
+    EXPECT_TRUE(std::isfinite(meter.displayLevel));
+}
+
 TEST(LevelMeter, AttackAndReleasePerFrameAndTheClipColour)
 {
     TNWLevelMeter meter(0, 0);
@@ -259,6 +282,19 @@ TEST(LevelIndicator, MeanAndMinimumStatistics)
     EXPECT_EQ(minimum.windowValue, -20.0f);
 }
 
+TEST(LevelIndicator, ZeroFrameRecordOpeningAMeanChunkTakesItsValue)
+{
+    // 0 frames at the start of a chunk once divided 0 by 0 and carried the chunk's start value on.
+    TNWLevelIndicator mean(4, audio48k(), 0.0f);
+    mean.statistic = 1;
+    mean.reset();
+    mean.update(levelRecord(-12.0f, 0));
+    EXPECT_EQ(mean.chunkValue, -12.0f);
+    mean.update(levelRecord(-12.0f, 6000));
+    EXPECT_EQ(mean.windowValue, snapToDisplayPrecision(17, -12.0f));
+    EXPECT_TRUE(std::isfinite(mean.targetPosition));
+}
+
 TEST(LevelIndicator, FadeInOnceDrawnAndHiddenByInfiniteLevels)
 {
     TNWLevelIndicator indicator(4, audio48k(), 0.0f);
@@ -382,6 +418,60 @@ TEST(GRHistory, GlideDurationsReturnToRestAndFirstFrameScroll)
     EXPECT_EQ(history.glide.target, before);
     SharedMeterTypes::DataArray<float> wrong(2);
     EXPECT_THROW(history.update(wrong), std::bad_cast);
+}
+
+TEST(GRHistory, NonFiniteRecordsChangeNothing)
+{
+    // A NaN target is never reached: the glide stayed NaN and the trace blank until a reset.
+    ManualClock clock;
+    TNWGRHistory history(2, true, {-32.0f, 0.0f});
+    history.update(gainRecord(-6.0f));
+    history.animate(frame);
+    const float target = history.glide.target, duration = history.glide.duration;
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        history.update(gainRecord(bad));
+        EXPECT_EQ(history.glide.target, target) << bad;
+        EXPECT_EQ(history.glide.duration, duration) << bad;
+        EXPECT_EQ(history.lastValue, -6.0f) << bad;
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+        clock.advance(frame);
+        history.animate(frame);
+    }
+    EXPECT_EQ(history.currentValue, -6.0f);
+    EXPECT_FALSE(history.screenPoints.empty());
+    for (float p : history.screenPoints)
+        ASSERT_TRUE(std::isfinite(p));
+}
+
+TEST(GRHistory, GridHighlightFadesOverThirtyFrames)
+{
+    ManualClock clock;
+    TNWGRHistory history(2, true, {-32.0f, 0.0f});
+    history.setProperties({{TNWGRHistory::ShowLevelGrid, true}});
+    Raster raster(54, 54);
+    history.draw(raster.canvas, true); // the first start after construction is not animated
+    history.setProperties({{TNWGRHistory::HighlightLevelGrid, true}});
+    EXPECT_TRUE(history.levelAnimation.running.load());
+    EXPECT_NEAR(history.levelAnimation.smoothingCoefficient.load(), 0.8464817f, 1e-6);
+    std::vector<float> fades;
+    for (int i = 0; i < 40 && history.levelAnimation.running.load(); ++i)
+    {
+        // The host's poll: a running fade marks the grid layer for this frame.
+        ASSERT_TRUE(history.layers[0].needsRedraw());
+        history.layers[0].state = std::max(history.layers[0].state, 1);
+        history.draw(raster.canvas, false);
+        fades.push_back(history.levelFade);
+    }
+    ASSERT_GE(fades.size(), 29u);
+    EXPECT_LE(fades.size(), 31u); // 500 ms at 60 frames a second
+    EXPECT_NEAR(fades[0], 1.0f - 0.8464817f, 1e-5);
+    for (size_t i = 1; i < fades.size(); ++i)
+        EXPECT_GE(fades[i], fades[i - 1]);
+    EXPECT_EQ(history.levelFade, 1.0f);
+    EXPECT_FALSE(history.layers[0].needsRedraw());
 }
 
 TEST(GRHistory, RetargetKeepsTheSlopeAndStaysWithinItsBounds)
@@ -531,6 +621,45 @@ TEST(MeterPictures, DisplaysAt1xAnd2x)
     }
 }
 
+TEST(MeterPictures, MeterStatesAt1xAnd2x)
+{
+    ManualClock clock;
+    for (float s : {1.0f, 2.0f})
+    {
+        const std::string scale = s == 1.0f ? "-1x" : "-2x";
+        for (bool dark : {false, true})
+        {
+            const std::string suffix = std::string(dark ? "dark" : "light") + scale;
+            // The input meter at -6 dBFS, and clipping (a 0 dBFS block held: red or pink).
+            for (double peak : {0.5, 1.0})
+            {
+                TNWLevelMeter meter(0, 0);
+                meter.darkStyle = dark;
+                meter.update(*block(peak));
+                for (int i = 0; i < 30; ++i)
+                    meter.animate(frame);
+                Raster bar = render(meter, s);
+                const std::string name = peak == 1.0 ? "input-meter-clip-" : "input-meter-6db-";
+                EXPECT_TRUE(PictureCompare::matchesReference(bar.image(), "sketch", name + suffix));
+            }
+            // The LED in silence: its off colour.
+            TNWLEDMeter led(3);
+            led.darkStyle = dark;
+            led.update(*block(0.0));
+            for (int i = 0; i < 30; ++i)
+                led.animate(frame);
+            Raster ledRaster = render(led, s);
+            EXPECT_TRUE(PictureCompare::matchesReference(ledRaster.image(), "sketch", "sidechain-led-off-" + suffix));
+        }
+        // The product's box before any record: its two frame lines and the resting trace.
+        TNWGRHistory history(2, true, {-32.0f, 0.0f});
+        history.setProperties({{TNWGRHistory::ShowBorder, true}});
+        history.animate(frame);
+        Raster box = render(history, s);
+        EXPECT_TRUE(PictureCompare::matchesReference(box.image(), "sketch", "gr-history-frame-lines" + scale));
+    }
+}
+
 TEST(MeterAllocation, SteadyFramesAllocateNothing)
 {
     ManualClock clock;
@@ -565,4 +694,35 @@ TEST(MeterAllocation, SteadyFramesAllocateNothing)
     for (int i = 200; i < 260; ++i)
         step(i);
     EXPECT_EQ(CountingAllocator::threadAllocations() - before, 0u);
+}
+
+// ---- the audio configuration record
+
+TEST(SketchAudioParams, ValidOnlyWithPositiveBlockRateAndChannelCounts)
+{
+    struct Case
+    {
+        RvSketchAudioParams params;
+        bool valid;
+    } cases[] = {
+        {audio48k(), true},
+        {{512, 512, 48000.0, 48000.0, 2, 2, 2, 0, 0}, true},
+        {{}, false},
+        {{0, 512, 48000.0, 48000.0, 2, 2, 0, 0, 0}, false},
+        {{-512, 512, 48000.0, 48000.0, 2, 2, 0, 0, 0}, false},
+        {{512, 512, 0.0, 48000.0, 2, 2, 0, 0, 0}, false},
+        {{512, 512, -48000.0, 48000.0, 2, 2, 0, 0, 0}, false},
+        {{512, 512, std::nan(""), 48000.0, 2, 2, 0, 0, 0}, false},
+        {{512, 512, 48000.0, 48000.0, 0, 2, 0, 0, 0}, false},
+        {{512, 512, 48000.0, 48000.0, -2, 2, 0, 0, 0}, false},
+        {{512, 512, 48000.0, 48000.0, 2, 0, 0, 0, 0}, false},
+        {{512, 512, 48000.0, 48000.0, 2, -1, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.params.isValid(), c.valid) << c.params.blockSize << " " << c.params.sampleRate << " "
+                                               << c.params.mainInputChannels << " " << c.params.mainOutputChannels;
+    RvSketchAudioParams other = audio48k();
+    EXPECT_TRUE(other == audio48k());
+    other.outputLayout = 1;
+    EXPECT_FALSE(other == audio48k());
 }

@@ -312,3 +312,20 @@ TEST(SketchComponent, ArrowKeysReachEachNamedControlOnceAndReleaseOnce)
     EXPECT_EQ(gain->releases, 2);
     EXPECT_EQ(sketch.keyFocusElement.load(), -1);
 }
+
+TEST(SketchComponent, ResetCallbackResetsTheElementsAndRedrawsTheSketch)
+{
+    FixtureProcessor processor;
+    RivetSketchPublic component(processor, false, productFactory());
+    component.setBounds(0, 0, 793, 402);
+    component.reset(); // no sketch yet: nothing to do
+    component.updateAudioConfiguration({}, audio());
+    ASSERT_NE(component.sketch, nullptr);
+    auto& sketch = static_cast<TNW0002RivetSketch&>(*component.sketch);
+    sketch.inputMeter->targetLevel = sketch.inputMeter->smoothedLevel = 6.0f;
+    sketch.forceRedraw = false;
+    component.reset();
+    EXPECT_EQ(sketch.inputMeter->targetLevel, sketch.inputMeter->levelMin);
+    EXPECT_EQ(sketch.inputMeter->smoothedLevel, sketch.inputMeter->levelMin);
+    EXPECT_TRUE(sketch.forceRedraw);
+}

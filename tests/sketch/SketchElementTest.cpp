@@ -1,5 +1,6 @@
 // Sketch elements on raster targets (and one GPU target): which layers a draw redraws and composites,
 // layer surfaces, invalidation, the default mouse handler, hit tests, dimming, and the drawing helpers.
+#include <CountingAllocator.h>
 #include <EGLTestContext.h>
 #include <TNWDispatch.h>
 #include <TNWSketch.h>
@@ -189,6 +190,29 @@ TEST(SketchElement, RasterSurfaceMatchesTheTarget)
     layer.state = 2;
     e.element.draw(target.canvas, false);
     EXPECT_NE(layer.surface, nullptr);
+}
+
+TEST(SketchElement, RedrawAndCompositeAllocateNothingAfterTheFirstFrame)
+{
+    // The input meter's size at scale 2 (158 by 580 pixels): the first frame makes the layer's
+    // surface; every later frame redraws it and composites it on the heap it already has.
+    CountingElement e(TNWSketch::Flags{}, 0xFF336699u);
+    Raster target(158, 580);
+    target.canvas->scale(2.0f, 2.0f);
+    auto& layer = e.element.layers[0];
+    layer.state = 2;
+    e.element.draw(target.canvas, false);
+    ASSERT_NE(layer.surface, nullptr);
+
+    const size_t before = CountingAllocator::threadAllocations();
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        layer.state = 2;
+        e.element.draw(target.canvas, false);
+    }
+    EXPECT_EQ(CountingAllocator::threadAllocations() - before, 0u);
+    EXPECT_EQ(e.draws, 11);
+    EXPECT_EQ(target.at(100, 300), 0xFF336699u);
 }
 
 TEST(SketchElement, GpuTargetGivesARenderTargetLayer)

@@ -51,6 +51,13 @@ struct SketchRenderer : OpenGLRenderer
     std::atomic<int> frames{0};
 };
 
+/// The component the sketch sits in, counting the presses handed on to it.
+struct PressCountingParent : Component
+{
+    void mouseDown(const MouseEvent&) override { ++presses; }
+    int presses = 0;
+};
+
 bool runUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto until = Time::getMillisecondCounter() + uint32(timeoutMs);
@@ -75,7 +82,10 @@ TEST(SketchWindow, GLThreadRendersTheSketchAndClicksReachTheParameters)
         processor, true, [](RivetSketchAbstract::CanvasSettings c, const RvSketchAudioParams& a, MeterMessaging* m) {
             return std::make_unique<TNW0002RivetSketch>(c, a, m);
         });
-    window.add(component, {0, 0, 793, 402});
+    PressCountingParent parent;
+    window.add(parent, {0, 0, 793, 402});
+    parent.addAndMakeVisible(component);
+    component.setBounds(0, 0, 793, 402);
     auto registry = std::make_shared<MeterMessaging>(5);
     OpenGLContext context;
     SketchRenderer renderer(component, registry, context);
@@ -103,6 +113,14 @@ TEST(SketchWindow, GLThreadRendersTheSketchAndClicksReachTheParameters)
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 21), 1);
     EXPECT_EQ(processor.lastValue(21), 0.0f);
     EXPECT_GE(processor.count(HostEvent::valueChanged, 21), 2);
+    EXPECT_EQ(parent.presses, 0);
+
+    // A right-click on the box is the editor's (its context menu): it reaches the parent and
+    // changes nothing.
+    window.click({420, 90}, 3000, true);
+    runUntil([&] { return parent.presses >= 1; }, 3000);
+    EXPECT_EQ(parent.presses, 1);
+    EXPECT_EQ(processor.count(HostEvent::gestureBegin, 21), 1);
 
     context.detach(); // closes the context: the sketch's GPU objects go, the registry is closed
     EXPECT_TRUE(registry->isClosed());
