@@ -186,7 +186,7 @@ std::vector<Case<T>> cases()
 }
 
 template <typename T>
-void run(benchmark::State& state, ClassInfo c, Run<T> const& f, unsigned n)
+void run(benchmark::State& state, ClassInfo c, Run<T> const& f, unsigned n, unsigned itemsPerElement = 1)
 {
     if (!runs(c))
     {
@@ -201,7 +201,7 @@ void run(benchmark::State& state, ClassInfo c, Run<T> const& f, unsigned n)
         benchmark::ClobberMemory();
     }
     vTNW_wrapperReset();
-    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n * itemsPerElement);
 }
 
 template <typename T>
@@ -225,29 +225,6 @@ void registerAll(char const* typeName)
 constexpr unsigned convTaps = 256;
 
 template <typename T>
-void runConv(benchmark::State& state, ClassInfo c, unsigned n, bool kernel)
-{
-    if (!runs(c))
-    {
-        state.SkipWithError((std::string(c.name) + " skipped: this processor does not support it").c_str());
-        return;
-    }
-    vTNW_vSSETestInit(c.level, c.fma);
-    Data<T>& d = data<T>();
-    T const* lastTap = d.b + convTaps - 1;
-    for (auto _ : state)
-    {
-        if (kernel)
-            k().vConv(d.a, 1, lastTap, -1, d.out, 1, n, convTaps);
-        else
-            vTNW_vConv(d.a, 1, lastTap, -1, d.out, 1, n, convTaps);
-        benchmark::ClobberMemory();
-    }
-    vTNW_wrapperReset();
-    state.SetItemsProcessed(int64_t(state.iterations()) * n * convTaps);
-}
-
-template <typename T>
 void registerConv(char const* typeName)
 {
     for (ClassInfo const& c : classes)
@@ -255,10 +232,18 @@ void registerConv(char const* typeName)
         {
             std::string const base = std::string("vConv<") + typeName + ">/" + c.name + "/n=" + std::to_string(n) +
                                      "/taps=" + std::to_string(convTaps) + "/";
-            benchmark::RegisterBenchmark((base + "platform").c_str(),
-                                         [c, n](benchmark::State& s) { runConv<T>(s, c, n, false); });
-            benchmark::RegisterBenchmark((base + "kernel").c_str(),
-                                         [c, n](benchmark::State& s) { runConv<T>(s, c, n, true); });
+            Run<T> const platform = [](Data<T>& d, unsigned n) {
+                vTNW_vConv(d.a, 1, d.b + convTaps - 1, -1, d.out, 1, n, convTaps);
+            };
+            Run<T> const kernel = [](Data<T>& d, unsigned n) {
+                k().vConv(d.a, 1, d.b + convTaps - 1, -1, d.out, 1, n, convTaps);
+            };
+            benchmark::RegisterBenchmark((base + "platform").c_str(), [c, n, platform](benchmark::State& s) {
+                run<T>(s, c, platform, n, convTaps);
+            });
+            benchmark::RegisterBenchmark((base + "kernel").c_str(), [c, n, kernel](benchmark::State& s) {
+                run<T>(s, c, kernel, n, convTaps);
+            });
         }
 }
 
