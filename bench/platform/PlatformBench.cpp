@@ -3,6 +3,8 @@
 // ("kernel") or, where there is none, beside the same loop built with -O3 -march=native
 // ("native"); the element-wise maths beside a plain loop over the C library ("libm"); the
 // reductions on their own.
+// The convolution runs a 256-tap filter backwards (the direct convolver's head) over n = 64 and
+// 512 outputs, beside the class's vConv kernel; its items are multiply-adds.
 // Targets: element-wise routines within 1.2x of their kernel or native loop; vTNW_max and vTNW_min
 // at least 4x the plain scalar scan; float vTNW_vExp, vTNW_vLog and vTNW_vSin at least 4x the libm
 // loop on TNWAVX2FMA and TNWAVX512F.
@@ -184,7 +186,7 @@ std::vector<Case<T>> cases()
 }
 
 template <typename T>
-void run(benchmark::State& state, ClassInfo c, Run<T> const& f, unsigned n)
+void run(benchmark::State& state, ClassInfo c, Run<T> const& f, unsigned n, unsigned itemsPerElement = 1)
 {
     if (!runs(c))
     {
@@ -199,7 +201,7 @@ void run(benchmark::State& state, ClassInfo c, Run<T> const& f, unsigned n)
         benchmark::ClobberMemory();
     }
     vTNW_wrapperReset();
-    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n * itemsPerElement);
 }
 
 template <typename T>
@@ -220,9 +222,36 @@ void registerAll(char const* typeName)
             }
 }
 
+constexpr unsigned convTaps = 256;
+
+template <typename T>
+void registerConv(char const* typeName)
+{
+    for (ClassInfo const& c : classes)
+        for (unsigned n : {64u, 512u})
+        {
+            std::string const base = std::string("vConv<") + typeName + ">/" + c.name + "/n=" + std::to_string(n) +
+                                     "/taps=" + std::to_string(convTaps) + "/";
+            Run<T> const platform = [](Data<T>& d, unsigned n) {
+                vTNW_vConv(d.a, 1, d.b + convTaps - 1, -1, d.out, 1, n, convTaps);
+            };
+            Run<T> const kernel = [](Data<T>& d, unsigned n) {
+                k().vConv(d.a, 1, d.b + convTaps - 1, -1, d.out, 1, n, convTaps);
+            };
+            benchmark::RegisterBenchmark((base + "platform").c_str(), [c, n, platform](benchmark::State& s) {
+                run<T>(s, c, platform, n, convTaps);
+            });
+            benchmark::RegisterBenchmark((base + "kernel").c_str(), [c, n, kernel](benchmark::State& s) {
+                run<T>(s, c, kernel, n, convTaps);
+            });
+        }
+}
+
 int const registered = [] {
     registerAll<float>("float");
     registerAll<double>("double");
+    registerConv<float>("float");
+    registerConv<double>("double");
     return 0;
 }();
 } // namespace

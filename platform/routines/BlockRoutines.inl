@@ -343,26 +343,81 @@ void complexMul(SplitComplex<T> const* a, Stride sa, SplitComplex<T> const* b, S
     }
 }
 
+/// One output: four running sums so the loop is not one long dependency chain, taps walked in
+/// order. The vector path below keeps exactly this order and rounding in every lane.
+template <typename T>
+inline T convolveOne(T const* x, Stride sa, T const* f, Stride sf, Length nf)
+{
+    T s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    Length p = 0;
+    for (; p + 4 <= nf; p += 4)
+    {
+        s0 += x[at(p, sa)] * f[at(p, sf)];
+        s1 += x[at(p + 1, sa)] * f[at(p + 1, sf)];
+        s2 += x[at(p + 2, sa)] * f[at(p + 2, sf)];
+        s3 += x[at(p + 3, sa)] * f[at(p + 3, sf)];
+    }
+    for (; p < nf; ++p)
+        s0 += x[at(p, sa)] * f[at(p, sf)];
+    return (s0 + s1) + (s2 + s3);
+}
+
+/// U x W consecutive outputs from contiguous signal x, one output per lane: each tap's filter
+/// value is broadcast and multiplied into every lane, with the same four running sums, the same
+/// tap order and the same final pairing as convolveOne, so each lane is bit for bit the scalar
+/// result. Short filters (the small-block head of the direct convolver, the decimators) would
+/// otherwise run one scalar chain per output.
+template <typename T, unsigned U>
+inline void convolveLanes(T const* x, T const* f, Stride sf, T* c, Length nf)
+{
+    constexpr Length W = lanes<T>;
+    Vec<T> s0[U], s1[U], s2[U], s3[U];
+    for (unsigned u = 0; u < U; ++u)
+        s0[u] = s1[u] = s2[u] = s3[u] = Vec<T>{};
+    Length p = 0;
+    for (; p + 4 <= nf; p += 4)
+    {
+        Vec<T> const f0 = splat<Vec<T>>(f[at(p, sf)]), f1 = splat<Vec<T>>(f[at(p + 1, sf)]),
+                     f2 = splat<Vec<T>>(f[at(p + 2, sf)]), f3 = splat<Vec<T>>(f[at(p + 3, sf)]);
+        for (unsigned u = 0; u < U; ++u)
+        {
+            T const* xu = x + u * W + p;
+            s0[u] += load(xu) * f0;
+            s1[u] += load(xu + 1) * f1;
+            s2[u] += load(xu + 2) * f2;
+            s3[u] += load(xu + 3) * f3;
+        }
+    }
+    for (; p < nf; ++p)
+    {
+        Vec<T> const fp = splat<Vec<T>>(f[at(p, sf)]);
+        for (unsigned u = 0; u < U; ++u)
+            s0[u] += load(x + u * W + p) * fp;
+    }
+    for (unsigned u = 0; u < U; ++u)
+        store(c + u * W, (s0[u] + s1[u]) + (s2[u] + s3[u]));
+}
+
 template <typename T>
 void convolve(T const* a, Stride sa, T const* f, Stride sf, T* c, Stride sc, Length nc, Length nf)
 {
-    for (Length i = 0; i < nc; ++i)
+    Length i = 0;
+    if constexpr (vectorised)
     {
-        T const* x = a + at(i, sa);
-        T s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        Length p = 0;
-        // Four running sums so the loop is not one long dependency chain.
-        for (; p + 4 <= nf; p += 4)
+        if (sa == 1 && sc == 1 && (sf == 1 || sf == -1))
         {
-            s0 += x[at(p, sa)] * f[at(p, sf)];
-            s1 += x[at(p + 1, sa)] * f[at(p + 1, sf)];
-            s2 += x[at(p + 2, sa)] * f[at(p + 2, sf)];
-            s3 += x[at(p + 3, sa)] * f[at(p + 3, sf)];
+            // Blocks of several vectors share each broadcast filter value; the 512-bit class has
+            // the registers for four vectors' sums, the others for two.
+            constexpr Length W = lanes<T>;
+            constexpr unsigned U = vectorBytes == 64 ? 4 : 2;
+            for (; i + U * W <= nc; i += U * W)
+                convolveLanes<T, U>(a + i, f, sf, c + i, nf);
+            for (; i + W <= nc; i += W)
+                convolveLanes<T, 1>(a + i, f, sf, c + i, nf);
         }
-        for (; p < nf; ++p)
-            s0 += x[at(p, sa)] * f[at(p, sf)];
-        c[at(i, sc)] = (s0 + s1) + (s2 + s3);
     }
+    for (; i < nc; ++i)
+        c[at(i, sc)] = convolveOne(a + at(i, sa), sa, f, sf, nf);
 }
 
 template <typename T>

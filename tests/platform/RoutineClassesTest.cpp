@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -447,6 +448,74 @@ protected:
         }
     }
 };
+
+// The convolution runs its unit-stride cases with one output per lane, so the lanes, the blocks of
+// several vectors and the scalar tail must each give the Generic sums bit for bit: every output
+// count around the widths, filters of 0 to 300 taps (256 is the direct convolver's head) read
+// forwards and backwards, aligned and one element off; strided cases keep the element walk.
+template <typename T>
+void convolveMatchesGeneric(P::RoutineTable const& table)
+{
+    P::RoutineTable const& generic = P::routinesFor(P::InstructionSet::Generic);
+    constexpr Length maxTaps = 300;
+    constexpr std::size_t room = 2 * (longest + maxTaps) + 2 * guard;
+    std::vector<Length> outputs;
+    for (Length n = 0; n <= 18; ++n)
+        outputs.push_back(n);
+    for (Length n : {31ul, 32ul, 33ul, 47ul, 48ul, 49ul, 63ul, 64ul, 65ul, 67ul, longest})
+        outputs.push_back(n);
+    struct Strides
+    {
+        Stride a, f, c;
+    };
+    Strides const strides[] = {{1, 1, 1}, {1, -1, 1}, {1, 2, 1}, {2, -1, 1}, {1, 1, -1}};
+    for (DataKind kind : {DataKind::Specials, DataKind::Plain, DataKind::Zeros})
+    {
+        std::vector<T> const signal = makeData<T>(kind, 5), taps = makeData<T>(kind, 6);
+        std::vector<T> expected(room), got(room);
+        for (Strides const st : strides)
+            for (std::size_t offset : {0u, 1u})
+                for (Length nf = 0; nf <= maxTaps; ++nf)
+                {
+                    bool const unit = st.a == 1 && st.c == 1 && (st.f == 1 || st.f == -1);
+                    if (!unit && nf % 37 != 1)
+                        continue; // the element walk is shared code: a few lengths show it is kept
+                    T const* f = taps.data() + offset + (st.f < 0 ? (nf == 0 ? 0 : nf - 1) * -st.f : 0);
+                    for (Length nc : outputs)
+                    {
+                        if ((nc + nf) * Length(st.a) + 2 > signal.size())
+                            continue;
+                        std::fill(expected.begin(), expected.end(), T(-1234.5));
+                        std::fill(got.begin(), got.end(), T(-1234.5));
+                        T const* a = signal.data() + offset;
+                        auto outAt = [&](std::vector<T>& v) {
+                            return v.data() + guard + offset + (st.c < 0 && nc > 0 ? nc - 1 : 0);
+                        };
+                        of<T>(generic).convolve(a, st.a, f, st.f, outAt(expected), st.c, nc, nf);
+                        of<T>(table).convolve(a, st.a, f, st.f, outAt(got), st.c, nc, nf);
+                        for (std::size_t q = 0; q < room; ++q)
+                        {
+                            // Where two NaNs meet, which payload survives is the compiler's choice in
+                            // the Generic build's own loop (it commutes the products and sums, not
+                            // always the same way on each path), so there only NaN-ness is pinned.
+                            bool const same = std::isnan(expected[q])
+                                                  ? std::isnan(got[q])
+                                                  : std::memcmp(&expected[q], &got[q], sizeof(T)) == 0;
+                            ASSERT_TRUE(same) << "convolve element " << q << " nOut=" << nc << " taps=" << nf
+                                              << " strides=" << st.a << "," << st.f << "," << st.c
+                                              << " offset=" << offset << " data=" << int(kind);
+                        }
+                    }
+                }
+    }
+}
+
+TEST_P(RoutineClasses, ConvolutionIsBitForBitTheGenericOne)
+{
+    P::RoutineTable const& table = P::routinesFor(GetParam().set);
+    convolveMatchesGeneric<float>(table);
+    convolveMatchesGeneric<double>(table);
+}
 
 TEST_P(RoutineClasses, FloatRoutinesAreBitForBitTheGenericOnes)
 {
