@@ -1,6 +1,7 @@
 // The preset browser with a user file of 1,000 presets beside the factory file, every section open:
 // building the list with its first layout (at most 80 ms), laying the rows out again at the same
-// width (1 ms; LayoutRowsAgain/0 is the second layout after building, /1 every later one), a save through the Save dialog up to the rebuilt list, the controller's write and
+// width (1 ms; LayoutRowsAgain/0 is the second layout after building, /1 every later one: both
+// reuse the rows' cached layouts), a save through the Save dialog up to the rebuilt list, the controller's write and
 // reload included (150 ms), and painting every visible painter of the browser into raster surfaces
 // at 100 % (10 ms).
 #include "LargeUserPresetFile.h"
@@ -74,8 +75,7 @@ void BuildListWithFirstLayout(benchmark::State& state)
 
 void LayoutRowsAgain(benchmark::State& state)
 {
-    // The second layout at the same width lays every row out once more (the first one's resize of
-    // the rows dropped their caches); from the third on the cached layouts are reused.
+    // The second layout right after building, and any later one.
     Browser b;
     const bool steady = state.range(0) != 0;
     auto list = b.buildList();
