@@ -70,26 +70,31 @@ RivetPresetElement::~RivetPresetElement() { setPainter(nullptr); }
 
 int RivetPresetElement::layoutForWidth(int width)
 {
-    if (width != cachedWidth)
+    if (width == cachedWidth)
     {
-        const uint32_t c = scaffold->findColour(0x3000005);
-        auto paragraph = std::make_shared<RivetParagraph>();
-        paragraph->reset(false);
-        paragraph->addText(record.name.toStdString(), makeFont(0, c, 0, 0, 0, 14.0f));
-        if (record.note.isNotEmpty())
-        {
-            paragraph->addText("\xE2\x80\x89\xE2\x80\x93\xE2\x80\x89", makeFont(1, withAlpha(c, 0x40), 0, 0, 0, 14.0f));
-            paragraph->addText(record.note.toStdString(), makeFont(1, withAlpha(c, 0x80), 0, 0, 0, 14.0f));
-        }
-        const int scrollBarWidth = scaffold->lookAndFeel != nullptr ? scaffold->lookAndFeel->getDefaultScrollbarWidth() : 8;
-        paragraph->layout(float(width - scrollBarWidth - 28));
-        const TNWChecked<float> height = paragraph->height();
-        cachedWidth = width;
-        cachedTextHeight = height.isValid() ? int(height.get()) : 0;
-        std::atomic_store(&painter->text, std::move(paragraph));
+        setBounds(getX(), getY(), width, cachedTextHeight + 3);
+        return cachedTextHeight + 3;
     }
-    const int rowHeight = cachedTextHeight + 3;
-    setBounds(getX(), getY(), width, rowHeight); // a size change drops the cache through resized
+    const uint32_t c = scaffold->findColour(0x3000005);
+    auto paragraph = std::make_shared<RivetParagraph>();
+    paragraph->reset(false);
+    paragraph->addText(record.name.toStdString(), makeFont(0, c, 0, 0, 0, 14.0f));
+    if (record.note.isNotEmpty())
+    {
+        paragraph->addText("\xE2\x80\x89\xE2\x80\x93\xE2\x80\x89", makeFont(1, withAlpha(c, 0x40), 0, 0, 0, 14.0f));
+        paragraph->addText(record.note.toStdString(), makeFont(1, withAlpha(c, 0x80), 0, 0, 0, 14.0f));
+    }
+    const int scrollBarWidth = scaffold->lookAndFeel != nullptr ? scaffold->lookAndFeel->getDefaultScrollbarWidth() : 8;
+    paragraph->layout(float(width - scrollBarWidth - 28));
+    const TNWChecked<float> height = paragraph->height();
+    const int textHeight = height.isValid() ? int(height.get()) : 0;
+    const int rowHeight = textHeight + 3;
+    // Sized first: a size change drops the cache through resized, and the layout just made is for
+    // this size, so it is kept (otherwise every first layout would be thrown away at once).
+    setBounds(getX(), getY(), width, rowHeight);
+    cachedWidth = width;
+    cachedTextHeight = textHeight;
+    std::atomic_store(&painter->text, std::move(paragraph));
     return rowHeight;
 }
 

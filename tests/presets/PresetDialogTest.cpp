@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace PresetBrowserFixture;
@@ -386,26 +387,38 @@ TEST_F(PresetDialogTest, AFailedWriteKeepsTheDialogOpenWithTheMessage)
 
 TEST_F(PresetDialogTest, Pictures)
 {
-    const std::pair<std::map<int, juce::var>, const char*> dialogs[] = {
-        {{{0, 0}}, "save"}, {{{0, 1}, {3, "u2"}}, "update"}, {{{0, 3}, {3, "u2"}}, "delete"}};
-    for (const auto& [request, name] : dialogs)
+    // Each dialog as the editor shows it: inside a dismissible modal viewer of 457 x 402.
+    const std::map<int, juce::var> replace{{0, 4}, {3, "u2"}, {1, "Plain"}, {2, "a note"}, {4, true}};
+    const std::tuple<std::map<int, juce::var>, const char*, bool> dialogs[] = {
+        {{{0, 0}}, "save", false},          {{{0, 0}}, "save_required", true},
+        {{{0, 1}, {3, "u2"}}, "update", false}, {{{0, 2}, {3, "u2"}}, "edit", false},
+        {{{0, 3}, {3, "u2"}}, "delete", false}, {replace, "replace", false}};
+    for (const auto& [request, name, confirmEmpty] : dialogs)
     {
+        SCOPED_TRACE(name);
+        RivetModalViewer viewer(nullptr);
         auto d = make(request);
-        d->setVisible(true);
-        d->resized();
-        if (auto* save = dynamic_cast<RivetPresetSaveModal*>(d.get()))
+        ASSERT_NE(d, nullptr);
+        viewer.content = d;
+        viewer.addAndMakeVisible(*d, 0);
+        viewer.setSettings(settingsOf(request));
+        window->add(viewer, {0, 0, 457, 402});
+        viewer.resized();
+        if (confirmEmpty)
         {
-            save->confirm(); // the status line's message
-            save->nameField->animate(true);
+            d->confirm(); // an empty name: the status line's message
+            ASSERT_NE(d->statusLine, nullptr);
+            EXPECT_TRUE(outcome.closes.empty());
         }
         for (const auto& e : d->elementList)
             if (auto* c = dynamic_cast<juce::RivetComponent*>(e.get()))
                 c->animate(true);
         for (float scale : {1.0f, 2.0f})
         {
-            const juce::Image image = renderTree(*d, scale, 0xFF913B40u);
+            const juce::Image image = renderTree(viewer, scale, 0xFF913B40u);
             EXPECT_TRUE(PictureCompare::matchesReference(image, "presets",
                                                          std::string("dialog_") + name + (scale == 1.0f ? "_1x" : "_2x")));
         }
+        window->editor.removeChildComponent(&viewer);
     }
 }

@@ -102,9 +102,7 @@ TEST_F(PresetListTest, RowTextLayoutAndItsCache)
     const int oneLine = row(0, 0).getHeight();
     EXPECT_GT(wrapped.getHeight(), 2 * (oneLine - 3)); // three lines at least
 
-    // The first layout resized the row, which dropped the cache: the next call lays out again at
-    // the same size and keeps it; from then on the same width reuses the layout.
-    EXPECT_EQ(wrapped.layoutForWidth(395), wrapped.getHeight());
+    // The first layout's own resize of the row keeps the layout it made: the same width reuses it.
     const auto cached = std::atomic_load(&wrapped.painter->text);
     EXPECT_EQ(wrapped.cachedWidth, 395);
     EXPECT_EQ(wrapped.layoutForWidth(395), wrapped.getHeight());

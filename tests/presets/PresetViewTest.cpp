@@ -261,14 +261,108 @@ TEST_F(PresetViewTest, ScrollingARowIntoView)
     EXPECT_EQ(-list.getY(), rowTop("u2").first);
 }
 
+namespace
+{
+uint32_t paletteColour(int id)
+{
+    uint32_t colour = 0;
+    EXPECT_TRUE(juce::RivetLookAndFeelWrapper::getShared()->palette.lookup(id, colour));
+    return colour;
+}
+
+/// Every channel of the pixel at (x, y) within 3 of `expected` (0xAARRGGBB, alpha ignored).
+void expectPixel(const juce::Image& image, int x, int y, uint32_t expected, const char* what)
+{
+    SCOPED_TRACE(what);
+    const juce::Colour c = image.getPixelAt(x, y);
+    EXPECT_NEAR(int(c.getRed()), int((expected >> 16) & 0xFF), 3) << x << "," << y;
+    EXPECT_NEAR(int(c.getGreen()), int((expected >> 8) & 0xFF), 3) << x << "," << y;
+    EXPECT_NEAR(int(c.getBlue()), int(expected & 0xFF), 3) << x << "," << y;
+}
+
+/// The selection colour with red, green and blue scaled by 0.8333333 and truncated.
+uint32_t barColour(uint32_t selection)
+{
+    auto ch = [&](int shift) { return uint32_t(int(double((selection >> shift) & 0xFF) * 0.8333333)) << shift; };
+    return 0xFF000000u | ch(16) | ch(8) | ch(0);
+}
+} // namespace
+
 TEST_F(PresetViewTest, Pictures)
 {
-    controller->sections[0].expanded = true;
-    controller->recallPresetByKey("u2");
-    makeView();
-    for (float scale : {1.0f, 2.0f})
+    // Light (theme 2) and dark (theme 1): the user section open with "u2" current (its bar and the
+    // wrapping note), the factory's "Clean" open with its default star, and "Colour" closed. The
+    // fixtures fit in 350 pixels, so no scroll bar shows (its painter has a picture of its own).
+    struct Theme
     {
-        const juce::Image image = renderTree(*view, scale, 0xFF913B40u);
-        EXPECT_TRUE(PictureCompare::matchesReference(image, "presets", scale == 1.0f ? "browser_1x" : "browser_2x"));
+        int theme;
+        const char* name;
+    };
+    auto lnf = juce::RivetLookAndFeelWrapper::getShared();
+    for (const Theme& th : {Theme{2, "browser"}, Theme{1, "browser_dark"}})
+    {
+        SCOPED_TRACE(th.name);
+        lnf->setTheme(th.theme);
+        controller->sections[0].expanded = true;
+        controller->sections[1].expanded = true;
+        controller->recallPresetByKey("u2");
+        makeView();
+        EXPECT_FALSE(view->viewport.verticalBar.isVisible());
+        for (float scale : {1.0f, 2.0f})
+        {
+            const juce::Image image = renderTree(*view, scale, 0xFF913B40u);
+            EXPECT_TRUE(PictureCompare::matchesReference(image, "presets", std::string(th.name) + (scale == 1.0f ? "_1x" : "_2x")));
+            if (scale != 1.0f)
+                continue;
+            auto& list = *view->list;
+            const int listTop = view->viewport.getY() + view->viewport.contentHolder.getY() + list.getY();
+            const auto& user = *list.headers[0];
+            const auto& current = *user.rows[1];
+            const int rowTop = listTop + user.getY() + current.getY();
+            expectPixel(image, 1, rowTop + current.getHeight() / 2, barColour(paletteColour(0x3000007)), "the current row's bar");
+            if (th.theme == 1)
+            {
+                // The strip runs from b adjusted by 1/1.1 to b adjusted by 1/1.15, dark: 255 - (255 - v) / k.
+                const uint32_t b = paletteColour(0x3000008);
+                auto lighten = [&](double k) {
+                    auto ch = [&](int shift) {
+                        return uint32_t(int(255.0 - (255.0 - double((b >> shift) & 0xFF)) / k)) << shift;
+                    };
+                    return ch(16) | ch(8) | ch(0);
+                };
+                const int stripTop = listTop + list.headers[2]->getY();
+                expectPixel(image, 200, stripTop, lighten(1.1), "the strip's top row");
+                expectPixel(image, 200, stripTop + 19, lighten(1.15), "the strip's bottom row");
+            }
+        }
+        view.reset();
     }
+    lnf->setTheme(2);
+}
+
+TEST_F(PresetViewTest, PictureOfTheDropIndicator)
+{
+    // "Plain" dragged up past the midpoint of the long row: the indicator at that row's top.
+    controller->sections[0].expanded = true;
+    controller->recallPresetByKey("u1");
+    makeView();
+    auto& user = *view->list->headers[0];
+    const auto centre = [&](const juce::Component& c) {
+        return window->editor.getLocalPoint(&c, c.getLocalBounds().getCentre()).toFloat();
+    };
+    const juce::Point<float> start = centre(*user.rows[2]);
+    const float dy = float(user.rows[1]->getY() + user.rows[1]->getHeight() / 2 - user.rows[2]->getY());
+    int64_t t = 1000;
+    window->press(start, t += 100);
+    window->drag(start + juce::Point<float>(0, dy / 2), t += 20);
+    window->drag(start + juce::Point<float>(0, dy), t += 20);
+    ASSERT_TRUE(user.overlay->dragging);
+    ASSERT_TRUE(user.overlay->painter->indicatorVisible);
+    EXPECT_EQ(user.overlay->painter->indicatorY, user.rows[1]->getY() - 20);
+    const juce::Image image = renderTree(*view, 1.0f, 0xFF913B40u);
+    EXPECT_TRUE(PictureCompare::matchesReference(image, "presets", "browser_drag_1x"));
+    const int overlayTop = view->viewport.getY() + view->viewport.contentHolder.getY() + view->list->getY() + user.getY() + user.overlay->getY();
+    expectPixel(image, 200, overlayTop + user.overlay->painter->indicatorY, paletteColour(0x3000001),
+                "the drop indicator");
+    window->release(start + juce::Point<float>(0, dy), t += 20);
 }
