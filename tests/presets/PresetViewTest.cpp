@@ -292,7 +292,7 @@ TEST_F(PresetViewTest, Pictures)
 {
     // Light (theme 2) and dark (theme 1): the user section open with "u2" current (its bar and the
     // wrapping note), the factory's "Clean" open with its default star, and "Colour" closed. The
-    // fixtures fit in 350 pixels, so no scroll bar shows (its painter has a picture of its own).
+    // fixtures fit in 350 pixels, so no scroll bar shows (its drawing is covered by the scroll-bar table).
     struct Theme
     {
         int theme;
