@@ -1,7 +1,15 @@
 #include "RivetAudioProcessorEditor.h"
 
 #include <RivetFocusRing.h>
+#include <RivetFonts.h>
+#include <RivetIndexedControl.h>
+#include <RivetNumberControl.h>
+#include <RivetRangeControl.h>
+#include <RivetSlider.h>
+#include <RivetToggle.h>
 #include <RvDrawingJSON.h>
+#include <TNW0002RivetSketch.h>
+#include <TNWParameterRules.h>
 
 #include <cmath>
 
@@ -27,6 +35,10 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
       lookAndFeel(RivetLookAndFeelWrapper::getShared()),
       audioUsage(p.audioCpuUsage),
       gpuUsage(p.renderCpuUsage),
+      sketch(p, gpuAcceleration == 1,
+             [](RivetSketchAbstract::CanvasSettings settings, const RvSketchAudioParams& audio, MeterMessaging* meters) {
+                 return std::make_unique<TNW0002RivetSketch>(settings, audio, meters);
+             }),
       mainLayout(preloadThenLanguage(p, preferences), themeOf(int(preferences.darkMode.value), systemDarkMode), false),
       advancedLayout(getLanguageIndex(), themeOf(int(preferences.darkMode.value), systemDarkMode), true),
       presetController(p.presetController)
@@ -41,6 +53,29 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     mainLayout.setBounds(0, 0, 793, 402);
     advancedLayout.setBounds(0, 0, 793, 402);
 
+    // The modal viewer with its Dismiss button (the viewer turns the button's click into `dismissed`).
+    {
+        auto dismiss = std::make_shared<RivetTextButton>(0, 1);
+        dismiss->setAllStatesData("\xee\xa4\x86", makeFont(3, 0x3000003u, 1, 0xFF111111u, 0, 21.0f), false);
+        dismiss->setTooltipText("Dismiss");
+        dismiss->tooltipsEnabled = preferences.tooltips.value != 0;
+        modalViewer = std::make_shared<RivetModalViewer>(dismiss);
+        modalViewer->setInterceptsMouseClicks(true, true);
+        modalViewer->setWantsKeyboardFocus(true);
+    }
+    focusRing = std::make_shared<RivetFocusRingParent>();
+
+    // The sketch takes its settings now; its render thread applies them at its next frame.
+    sketch.setLanguage(getLanguageIndex());
+    sketch.setDarkTheme(themeNumber());
+    sketch.setMetering(preferences.metering.value != 0);
+    sketch.setFocusMode(int(preferences.doubleClickKeyEntry.value));
+    sketch.setGranularity(int(preferences.granularity.value));
+    sketch.setVariant(-1);
+    sketch.setMouseClickGrabsKeyboardFocus(preferences.doubleClickKeyEntry.value != 1);
+
+    buildControls();
+
     lookAndFeel->setTheme(themeNumber());
     lookAndFeel->uiScalePercent.store(preferences.uiScale.value);
     tooltipWindow.setOpaque(false);
@@ -54,12 +89,38 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     mainToolbar->setBounds(0, 350, 395, 30);
     bannerToolbar->setBounds(0, 380, 395, 22);
 
-    addAndMakeVisible(content);
-    for (Component* c : std::initializer_list<Component*>{&advancedGroup, &mainGroup, &sidebarGroup,
-                                                          bannerToolbar.get(), &footerGroup, mainToolbar.get(),
-                                                          taskButtons.get()})
+    sketch.setBounds(0, 0, 793, 402);
+
+    hud = std::make_shared<RivetHUDControl>(hudControlSpec());
+    const Rectangle<float> hudBounds = hudControlSpec().bounds;
+    hud->setBounds(int(hudBounds.getX()), int(hudBounds.getY()), int(hudBounds.getWidth()), int(hudBounds.getHeight()));
+    hud->loadLabels(unsigned(getLanguageIndex()));
+    for (auto& b : hud->buttons)
+        b->tooltipsEnabled = preferences.tooltips.value != 0;
+    hud->valueRequested.connect(&RivetAudioProcessorEditor::hudValueChosen, this);
+
+    if (presetController != nullptr)
+    {
+        presetView = std::make_shared<RivetPresetView>(presetController);
+        presetView->setBounds(0, 0, 395, 350);
+        presetView->setWantsKeyboardFocus(false);
+        presetView->menuOpenChanged.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
+    }
+
+    // The content's children in drawing order; the focus ring and the modal viewer come last.
+    for (Component* c : std::initializer_list<Component*>{&sketch, &advancedGroup, &mainGroup, &sidebarGroup, hud.get(),
+                                                          bannerToolbar.get(), &footerGroup})
         content.addAndMakeVisible(c);
-    content.children = {bannerToolbar, mainToolbar, taskButtons};
+    if (presetView != nullptr)
+        content.addChildComponent(presetView.get()); // shown by the preset browser's state
+    for (Component* c : std::initializer_list<Component*>{mainToolbar.get(), taskButtons.get(), focusRing.get()})
+        content.addAndMakeVisible(c);
+    content.addChildComponent(modalViewer.get());
+    addAndMakeVisible(content);
+    content.children = {hud, bannerToolbar};
+    if (presetView != nullptr)
+        content.children.push_back(presetView);
+    content.children.insert(content.children.end(), {mainToolbar, taskButtons, focusRing});
 
     const bool tooltips = preferences.tooltips.value != 0;
     for (RivetToolbar* bar : {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
@@ -104,6 +165,9 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     hostTempoChanged = true;
     hostTempoNoneYet = false;
 
+    fanOutInitialValues();
+    applyParameterLocks(processor->pluginState.getParameterLockStates());
+
     openGLContext.setOpenGLVersionRequired(OpenGLContext::openGL3_2);
     openGLContext.setRenderer(this);
     openGLContext.setComponentPaintingEnabled(false);
@@ -136,6 +200,142 @@ RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
     PopupMenu::dismissAllActiveMenus();
     for (int i = getNumChildComponents(); --i >= 0;)
         removeChildComponent(i);
+}
+
+void RivetAudioProcessorEditor::buildControls()
+{
+    const auto& table = parameterDescriptions();
+    controls.assign(24, nullptr);
+    struct Placement
+    {
+        std::shared_ptr<RivetComponent> component;
+        const RivetParameterDescription* description;
+    };
+    std::map<int32_t, Placement> byFocusOrder;
+    auto connectPopups = [this](RivetControl& c) {
+        c.popupShown.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
+    };
+    for (unsigned h = 0; h < 24; ++h)
+    {
+        const RivetParameterDescription& d = table.at(h);
+        RivetAudioParameter* parameter = processor->parameters.at(h);
+        const Rectangle<int> bounds(int(d.bounds.getX()), int(d.bounds.getY()), int(d.bounds.getWidth()),
+                                    int(d.bounds.getHeight()));
+        std::shared_ptr<RivetControl> control;
+        bool child = true;
+        switch (d.controlType)
+        {
+            case 0:
+                if (d.rangeUpperPartner >= 0 && h + 1 < 24)
+                {
+                    auto range = std::make_shared<RivetRangeControl>(parameter, h, processor->parameters.at(h + 1), h + 1);
+                    range->setBounds(bounds);
+                    for (const auto& s : {range->lowSlider, range->highSlider})
+                        connectPopups(*s);
+                    // The two sliders take their parameters' places; the range control is the child.
+                    controls[h] = range->lowSlider;
+                    controls[h + 1] = range->highSlider;
+                    byFocusOrder.emplace(d.focusOrder, Placement{range, &d});
+                    ++h;
+                    continue;
+                }
+                control = std::make_shared<RivetSlider>(parameter, h);
+                break;
+            case 1: case 2: case 3: case 13: control = std::make_shared<RivetIndexedControl>(parameter, h); break;
+            case 6: control = std::make_shared<RivetNumberControl>(parameter, h); break;
+            case 7: case 8: control = std::make_shared<RivetToggle>(parameter, h, d.valueRects); break;
+            case 11:
+                control = std::make_shared<RivetBlankControl>(parameter, h, RivetBlankControl::optionsFor(d));
+                child = false;
+                break;
+            default: continue; // no control of this kind in the product
+        }
+        control->setBounds(bounds);
+        connectPopups(*control);
+        controls[h] = control;
+        if (child)
+            byFocusOrder.emplace(d.focusOrder, Placement{control, &control->description}); // a taken key is not placed
+    }
+
+    std::vector<RivetMetaComponent*> extraContainers; // kept for other products; empty here
+    for (auto& [order, placement] : byFocusOrder)
+    {
+        const auto& control = placement.component;
+        const int panel = placement.description->panel;
+        RivetMetaComponent* group = panel == 0   ? &mainGroup
+                                    : panel == 1 ? &sidebarGroup
+                                    : panel == 5 ? &footerGroup
+                                    : panel == 4 ? extraContainers.at(size_t(placement.description->panelNumber))
+                                                 : &advancedGroup;
+        control->setBounds(control->getBounds() - group->getPosition());
+        group->children.push_back(control);
+        control->setVisible(true);
+        group->addChildComponent(control.get());
+    }
+
+    const int focusMode = int(preferences.doubleClickKeyEntry.value);
+    const bool scrolling = preferences.scrolling.value != 0;
+    const bool tooltips = preferences.tooltips.value != 0;
+    const int granularity = preferences.granularity.value == 1 ? 1 : 0;
+    const RivetControl::LanguageAndTheme languageAndTheme{getLanguageIndex(), themeNumber()};
+    const bool hoverMarkers = preferences.hoverMarkers.value != 0;
+    for (auto& c : controls)
+    {
+        if (c == nullptr)
+            continue;
+        const int kind = c->description.controlType;
+        c->keyboardFocusMode.store(focusMode);
+        c->setMouseClickGrabsKeyboardFocus(!(focusMode == 1 || (c->midiLearnActive.load() && c->parameterIndex == 16)));
+        c->scrollEnabled.store(scrolling && (kind == 0 || kind == 6 || kind == 13));
+        c->tooltipsEnabled.store(tooltips);
+        c->granularity.store(granularity);
+        c->applyLanguageAndTheme(languageAndTheme, hoverMarkers);
+        sketch.controls[c->parameterIndex] = c;
+    }
+}
+
+void RivetAudioProcessorEditor::hudValueChosen(unsigned index, float value)
+{
+    if (index >= processor->parameters.size() || processor->parameters[index] == nullptr)
+        return;
+    RivetAudioParameter& parameter = *processor->parameters[index];
+    parameter.setValue(value);
+    parameter.sendValueChangedMessageToListeners(value);
+}
+
+void RivetAudioProcessorEditor::fanOutInitialValues()
+{
+    for (const RivetParameterDescription& d : parameterDescriptions())
+    {
+        RivetAudioParameter* parameter = processor->parameters.at(size_t(d.index));
+        const float value = parameter->getValue();
+        parameterValueChanged(unsigned(d.index), value, value);
+    }
+}
+
+void RivetAudioProcessorEditor::applyLayoutEnablement(RivetControl& c, const RivetAudioParameter& p)
+{
+    const unsigned own = c.parameterIndex;
+    const bool before = c.disabledBy[own].load();
+    if (p.active.load())
+    {
+        const bool enabled = p.enabled.load();
+        if (enabled == c.parameterActive.load())
+            return;
+        c.parameterActive.store(enabled);
+        c.setEnabled(enabled);
+        c.disabledBy[own].store(!enabled);
+    }
+    else
+    {
+        if (!c.parameterActive.load())
+            return;
+        c.parameterActive.store(false);
+        c.setEnabled(false);
+        c.disabledBy[own].store(true);
+    }
+    if (c.disabledBy[own].load() != before)
+        c.updateDisabledState();
 }
 
 int RivetAudioProcessorEditor::getLanguageIndex() const
@@ -206,6 +406,7 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
             return;
         }
         content.setBounds(0, 0, editorBaseWidthOpen, editorBaseHeight);
+        sketch.setAdvancedPaneOpen(true);
         if (midiLearnOverlay != nullptr) // the glow follows the pane
             midiLearnOverlay->setBounds(content.getLocalBounds());
         advancedGroup.setVisible(true);
@@ -217,6 +418,7 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
     if (applyScale(false, scale))
     {
         content.setBounds(0, 0, editorBaseWidthClosed, editorBaseHeight);
+        sketch.setAdvancedPaneOpen(false);
         if (midiLearnOverlay != nullptr) // the glow follows the pane
             midiLearnOverlay->setBounds(content.getLocalBounds());
         advancedGroup.setVisible(false);
@@ -277,11 +479,10 @@ std::unique_ptr<ComponentTraverser> RivetAudioProcessorEditor::createKeyboardFoc
 
 bool RivetAudioProcessorEditor::isInterestedInFileDrag(const StringArray& files)
 {
-    // The product's sketch keeps the framework's answer: no file drop.
-    return files.size() == 1 && false;
+    return files.size() == 1 && sketch.isInterestedInFiles(files);
 }
 
-void RivetAudioProcessorEditor::filesDropped(const StringArray&, int, int) {}
+void RivetAudioProcessorEditor::filesDropped(const StringArray& files, int x, int y) { sketch.filesDropped(files, x, y); }
 
 void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 {
@@ -313,9 +514,16 @@ void RivetAudioProcessorEditor::timerCallback()
         record != nullptr && hostInfo.take(*record))
     {
         std::set<unsigned> hidden;
-        for (unsigned i = 0; i < 24; ++i)
-            if (processor->parameters[i] != nullptr && processor->parameters[i]->layoutUnavailable.load())
-                hidden.insert(i);
+        for (auto& c : controls)
+        {
+            if (c == nullptr)
+                continue;
+            const RivetAudioParameter& parameter = *processor->parameters.at(c->parameterIndex);
+            applyLayoutEnablement(*c, parameter);
+            c->setVisible(c->visibilityRequested); // hides itself while the host configuration hides it
+            if (parameter.layoutUnavailable.load())
+                hidden.insert(c->parameterIndex);
+        }
         if (hidden != hiddenParameters)
         {
             hiddenParameters = hidden;
@@ -326,20 +534,50 @@ void RivetAudioProcessorEditor::timerCallback()
         }
     }
 
+    bool reevaluateEnablement = false;
     for (unsigned i = 0; i < 24; ++i)
     {
         float value = 0.0f, previous = 0.0f;
         if (processor->parameterUIs[i] != nullptr && processor->parameterUIs[i]->pollValueChange(value, previous))
+        {
             parameterValueChanged(i, value, previous);
+            reevaluateEnablement = reevaluateEnablement || !parameterDescriptions().at(i).linkTargets.empty();
+        }
     }
+
+    if (hostTempoChanged)
+        for (auto& c : controls)
+            if (c != nullptr && c->tempoUnits)
+            {
+                c->hostTempo = hostTempo;
+                c->valueTextDirty.store(true);
+            }
+
+    if (reevaluateEnablement)
+        for (auto& c : controls)
+            if (c != nullptr)
+                applyLayoutEnablement(*c, *processor->parameters.at(c->parameterIndex));
 
     for (RivetMetaComponent* group : {&mainGroup, &sidebarGroup, &advancedGroup, &footerGroup})
         if (group->isShowing())
             for (auto& child : group->children)
                 child->animate(false);
+    // The focus ring follows the focused element inside the editor; an element without a ring removes it.
+    std::shared_ptr<RivetFocusRing::Data> ringTarget;
+    Rectangle<int> focusedBounds;
+    if (Component* focused = Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf(focused))
+        if (auto* ring = dynamic_cast<RivetFocusRing*>(focused))
+        {
+            ringTarget = ring->focusRingData;
+            focusedBounds = content.getLocalArea(focused, focused->getLocalBounds());
+        }
+    focusRing->setCurrentRecord(ringTarget, focusedBounds);
+    ringTarget = focusRing->currentRecord();
+
     if (content.isShowing())
         for (auto& child : content.children)
             child->animate(false);
+    modalViewer->animate(false);
 
     std::vector<RenderTreeNode> nodes;
     TNWChecked<Rectangle<float>> clip;
@@ -356,6 +594,7 @@ void RivetAudioProcessorEditor::timerCallback()
         auto slot = renderSnapshots.write();
         slot->paneOffset = 0;
         slot->nodes = std::move(nodes);
+        slot->focusTarget = std::move(ringTarget);
     }
     if (frameRequestDue(lastFrameStart.load(), std::chrono::steady_clock::now()) && openGLContext.isAttached())
         openGLContext.triggerRepaint();
@@ -377,6 +616,7 @@ void RivetAudioProcessorEditor::newOpenGLContextCreated()
 
 void RivetAudioProcessorEditor::openGLContextClosing()
 {
+    sketch.releaseGPUResources();
     if (backgroundTexture != nullptr)
         backgroundTexture->release();
     backgroundTexture.reset();
@@ -385,15 +625,55 @@ void RivetAudioProcessorEditor::openGLContextClosing()
     gpuRenderer.reset();
 }
 
+namespace
+{
+RvSketchAudioParams sketchAudioParams(const RivetAudioProcessor::AudioParamsForUI& r)
+{
+    return {r.dspBlockSize,     r.hostBlockSize,     r.dspSampleRate,      r.hostSampleRate,    r.numInputChannels,
+            r.numOutputChannels, r.latencySamples, r.inputLayoutIndex, r.outputLayoutIndex};
+}
+} // namespace
+
 void RivetAudioProcessorEditor::renderOpenGL()
 {
     const auto frameStart = std::chrono::steady_clock::now();
     lastFrameStart.store(frameStart);
     if (gpuUsage != nullptr)
         beginUsageFrame(*gpuUsage, frameStart);
+    const bool drawingBefore = glStatus.load() == 2;
 
     processor->editorRenderFifo.consumerSeen.store(true);
     processor->editorRenderFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
+
+    // The audio configuration: a new record, or the newest one while the sketch has none yet.
+    if (processor->renderHostInfo.hasNew() || !haveAudioInfo)
+        if (const RivetAudioProcessor::AudioParamsForUI* record = processor->renderHostInfo.takeInPlace())
+        {
+            haveAudioInfo = true;
+            sketch.updateAudioConfiguration(record->meterMessaging, sketchAudioParams(*record));
+        }
+    bool haveSketch = false;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(sketch.lock);
+        haveSketch = sketch.sketch != nullptr;
+    }
+    // A processor that never publishes (not prepared yet) still gets a sketch, from the seventh frame.
+    if (haveSketch)
+        framesWithoutAudioInfo = 0;
+    else if (framesWithoutAudioInfo++ >= 6)
+        sketch.updateAudioConfiguration({}, sketchAudioParams(defaultAudioConfiguration()));
+
+    if (sketch.meterMessaging != nullptr)
+    {
+        try
+        {
+            sketch.meterMessaging->dispatch();
+        }
+        catch (...)
+        {
+            // A failing meter consumer costs its records, never the frame.
+        }
+    }
 
     if (glStatus.load() != 2)
     {
@@ -427,15 +707,37 @@ void RivetAudioProcessorEditor::renderOpenGL()
     glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
+    refreshBackground(viewport[2], viewport[3], displayScale);
+
     const auto [snapshot, status] = renderSnapshots.read();
     if (snapshot == nullptr)
     {
         gpuRenderer->popRenderTarget();
         return;
     }
+    sketch.setPaneOffset(float(snapshot->paneOffset));
+
+    // The sketch waits for the first drawn frame, so the window never shows it without its background.
+    const bool drawSketch = drawingBefore && !modalViewer->shown.load();
+    if (drawSketch)
+    {
+        const SketchGLContextView view{[this] { return OpenGLContext::getCurrentContext() == &openGLContext; },
+                                       [this] { return openGLContext.getRenderingScale(); }};
+        sketch.prepareFrame(&view, scale);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    drawBackground(viewport[2], viewport[3], displayScale);
+    if (backgroundTexture != nullptr)
+        gpuRenderer->drawTexture(*backgroundTexture);
+    if (drawSketch)
+    {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        sketch.renderFrame();
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    focusRing->applyForRender(snapshot->focusTarget);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     compositeSnapshot(gpuRenderer.get(), snapshot->nodes);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gpuRenderer->popRenderTarget();
@@ -445,7 +747,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
         endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());
 }
 
-void RivetAudioProcessorEditor::drawBackground(int width, int height, float displayScale)
+void RivetAudioProcessorEditor::refreshBackground(int width, int height, float displayScale)
 {
     const float scale = editorScale.load() * displayScale;
     if (width <= 0 || height <= 0)
@@ -472,8 +774,8 @@ void RivetAudioProcessorEditor::drawBackground(int width, int height, float disp
         backgroundWidth = width;
         backgroundHeight = height;
         backgroundScale = scale;
+        sketch.reinitialiseGPU = true; // a new background: the sketch redraws everything over it
     }
-    gpuRenderer->drawTexture(*backgroundTexture);
 }
 
 // ---- processor jobs
@@ -496,14 +798,29 @@ void RivetAudioProcessorEditor::hostPositionForTimer(double, double bpm)
     hostTempoChanged = true;
 }
 
-// The sketch view takes the play state, the position and the reset; it joins the editor later.
-void RivetAudioProcessorEditor::hostPlayingChanged(bool) {}
-void RivetAudioProcessorEditor::hostPositionForRender(double, double) {}
-void RivetAudioProcessorEditor::processorReset() {}
+// Render-thread jobs: they touch only the sketch, under its own lock.
+void RivetAudioProcessorEditor::hostPlayingChanged(bool playing)
+{
+    if (!playing)
+        return;
+    const std::lock_guard<std::recursive_mutex> guard(sketch.lock);
+    if (sketch.sketch != nullptr)
+    {
+        // Playback starts: the sketch's frame clock starts again from now.
+        sketch.sketch->forceRedraw = true;
+        sketch.sketch->lastTick = std::chrono::steady_clock::now();
+    }
+}
+
+void RivetAudioProcessorEditor::hostPositionForRender(double ppqPosition, double bpm)
+{
+    sketch.setHostValues(ppqPosition, bpm);
+}
+
+void RivetAudioProcessorEditor::processorReset() { sketch.reset(); }
 
 void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float value, float previous)
 {
-    (void)previous;
     bool changed = false;
     if (!controls.empty())
     {
@@ -511,6 +828,70 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
         if (control != nullptr)
             changed = control->setDisplayedValue(value);
     }
+    sketch.setParameterValue(int(index), value, previous);
+    if (hud != nullptr)
+        hud->parameterChanged(index, value);
+
+    const auto& table = parameterDescriptions();
+    const RivetParameterDescription& d = table.at(index);
+    const auto controlAt = [this](int32_t i) -> RivetControl* {
+        return controls.empty() ? nullptr : controls.at(size_t(i)).get();
+    };
+
+    // Show and hide lists by the choice position (an index in both ends visible).
+    if (!d.visibleParametersByValue.empty() && !d.hiddenParametersByValue.empty())
+    {
+        const auto u = size_t(int(normalisedToPlainRounded(int(index), value)));
+        if (u < d.visibleParametersByValue.size() && u < d.hiddenParametersByValue.size())
+        {
+            for (int32_t t : d.hiddenParametersByValue[u])
+                if (RivetControl* c = controlAt(t))
+                    c->setVisible(false);
+            for (int32_t t : d.visibleParametersByValue[u])
+                if (RivetControl* c = controlAt(t))
+                    c->setVisible(true);
+        }
+    }
+
+    // Disable map: which of the targets this value disables (exact key).
+    if (!d.disabledParametersByValue.empty())
+    {
+        const auto found = d.disabledParametersByValue.find(normalisedToPlainRounded(int(index), value));
+        for (int32_t t : d.dependentParameters)
+        {
+            const bool off = found != d.disabledParametersByValue.end()
+                             && std::find(found->second.begin(), found->second.end(), t) != found->second.end();
+            if (RivetControl* c = controlAt(t); c != nullptr && c->disabledBy[index].exchange(off) != off)
+                c->updateDisabledState();
+        }
+    }
+
+    // Enablement chains: a target that follows its sources is disabled while a source is.
+    for (unsigned i = 0; i < 24; ++i)
+        for (int32_t t : table.at(i).dependentParameters)
+            if (table.at(size_t(t)).dependencyMode == 1)
+            {
+                RivetControl* target = controlAt(t);
+                RivetControl* source = controlAt(int32_t(i));
+                if (target == nullptr || source == nullptr)
+                    continue;
+                const bool sourceEnabled = !source->disabled.load();
+                if (target->followedParameters.at(int(i)).exchange(sourceEnabled) != sourceEnabled)
+                    target->updateDisabledState();
+            }
+
+    // The sketch's elements that depend on this value.
+    if (!d.disabledElementsByValue.empty())
+    {
+        const auto found = d.disabledElementsByValue.find(normalisedToPlainRounded(int(index), value));
+        for (int32_t element : d.dependentElements)
+        {
+            const bool off = found != d.disabledElementsByValue.end()
+                             && std::find(found->second.begin(), found->second.end(), element) != found->second.end();
+            sketch.setElementDisabledBy(element, int32_t(index), off);
+        }
+    }
+
     if (presetController != nullptr)
     {
         TNWChecked<unsigned> changedIndex;
@@ -520,7 +901,7 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
         presetController->updateModified(changedIndex, changedValue);
     }
     // A change the user cannot see draws attention to the closed advanced pane.
-    const int panel = parameterDescriptions().at(index).panel;
+    const int panel = d.panel;
     if (!advancedPaneOpen && changed && (panel == 2 || panel == 3))
         taskButtons->button(taskAdvancedControls).flash();
 }

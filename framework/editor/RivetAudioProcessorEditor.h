@@ -13,6 +13,8 @@
 #pragma once
 
 #include "RivetEditorRules.h"
+#include "RivetFocusRingParent.h"
+#include "RivetModalViewer.h"
 #include "RivetKeyboardFocusTraverser.h"
 #include "RivetMidiLearnOverlay.h"
 #include "RivetMidiMapRemoval.h"
@@ -24,9 +26,12 @@
 
 #include <RivetAudioProcessor.h>
 #include <RivetControl.h>
+#include <RivetHUDControl.h>
+#include <RivetPresetView.h>
 #include <RivetLayoutComponent.h>
 #include <RivetLookAndFeel.h>
 #include <RivetRenderTree.h>
+#include <RivetSketchPublic.h>
 #include <RivetSignals.h>
 #include <TNWDataMover.h>
 
@@ -34,6 +39,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -42,6 +48,9 @@
 class RivetPopupMenuHandler
 {
 public:
+    /// Slot of the controls' and the preset view's popup signals.
+    void setPopupMenuShowing(bool showing) { popupMenuShowing = showing; }
+
     bool popupMenuShowing = false;
 };
 
@@ -61,6 +70,7 @@ public:
     {
         int paneOffset = 0;
         std::vector<juce::RenderTreeNode> nodes;
+        std::shared_ptr<juce::RivetFocusRing::Data> focusTarget; ///< the ring's record the timer saw
     };
 
     explicit RivetAudioProcessorEditor(RivetAudioProcessor& processor);
@@ -100,6 +110,8 @@ public:
     /// The fan-out of one value change of parameter `index` (normalised `value`, previous `previous`):
     /// the control, the preset's modified state and the advanced pane's attention flash.
     void parameterValueChanged(unsigned index, float value, float previous);
+    /// The HUD's choice: the parameter takes the value and its listeners hear it, without a gesture.
+    void hudValueChosen(unsigned index, float value);
     /// Hands the 24 locks to the controls; a control that refuses one has it written back cleared.
     void applyParameterLocks(RivetPluginState::LockStates locks);
 
@@ -149,12 +161,16 @@ public:
     bool hostTempoChanged = true, hostTempoNoneYet = true, hostTempoRose = false, hostTempoFell = false;
     std::shared_ptr<RivetAudioProcessor::CPUUsage> audioUsage, gpuUsage;
     juce::OpenGLContext openGLContext;
+    juce::RivetSketchPublic sketch;
     juce::RivetMetaComponent advancedGroup, content, mainGroup, sidebarGroup, footerGroup;
     juce::RivetLayoutComponent mainLayout, advancedLayout;
+    std::shared_ptr<juce::RivetHUDControl> hud;
+    std::shared_ptr<RivetPresetView> presetView;
     std::shared_ptr<juce::RivetTaskButtons> taskButtons;
     std::shared_ptr<juce::RivetMainToolbar> mainToolbar;
     std::shared_ptr<juce::RivetBannerToolbar> bannerToolbar;
     RivetTooltipWindow tooltipWindow;
+    std::shared_ptr<RivetModalViewer> modalViewer;
     std::vector<std::shared_ptr<juce::RivetControl>> controls;
     std::set<unsigned> hiddenParameters;
     std::shared_ptr<RivetPresetController> presetController;
@@ -163,6 +179,7 @@ public:
     float hostScaleFactor = 1.0f;
     int requestedWidth = 0, requestedHeight = 0;
     HostInfoCopy hostInfo;
+    std::shared_ptr<RivetFocusRingParent> focusRing;
     std::unique_ptr<juce::RivetGPURenderer> gpuRenderer;
     juce::TNWDataMover<RenderSnapshot> renderSnapshots;
 
@@ -171,6 +188,8 @@ public:
     std::atomic<bool> backgroundDirty{true};
     std::atomic<std::chrono::steady_clock::time_point> lastFrameStart{};
     bool firstDrawingFrame = true;
+    bool haveAudioInfo = false;     ///< render thread: a configuration reached the sketch
+    int framesWithoutAudioInfo = 0; ///< render thread: frames without a product sketch
 
 private:
     void timerCallback() override;
@@ -186,11 +205,19 @@ private:
     void hostPositionForRender(double ppqPosition, double bpm) override;
     void processorReset() override;
 
+    /// One control per parameter at its product rectangle, placed into its group in focus order,
+    /// with the per-control preferences.
+    void buildControls();
+    /// The host configuration's enablement of the control's own parameter (active and enabled flags).
+    static void applyLayoutEnablement(juce::RivetControl& control, const RivetAudioParameter& parameter);
+    /// Every parameter's current value through parameterValueChanged, in description-table order.
+    void fanOutInitialValues();
+
     /// Updates the zoom buttons for the effective scale and the pane's base width.
     void updateZoom(float effectiveScale, int baseWidth);
     void setTaskButtonZeroState(unsigned state);
-    /// Redraws the cached background when needed and draws it (render thread).
-    void drawBackground(int viewportWidth, int viewportHeight, float displayScale);
+    /// Redraws the cached background when it is dirty, missing or of another size or scale (render thread).
+    void refreshBackground(int viewportWidth, int viewportHeight, float displayScale);
 
     std::unique_ptr<juce::RivetTexture> backgroundTexture;
     int backgroundWidth = 0, backgroundHeight = 0;

@@ -155,21 +155,25 @@ void RivetAudioProcessorEditor::resetAllToDefaults()
 
 void RivetAudioProcessorEditor::applyParameterLocks(RivetPluginState::LockStates locks)
 {
-    bool corrected = false;
+    // The control decides which parameters take a lock (never 0 nor a momentary one); what its
+    // marker shows afterwards is what gets stored, so the stored locks always match the screen.
+    RivetPluginState::LockStates shown = locks;
     for (size_t i = 0; i < locks.size(); ++i)
     {
-        const RivetParameterDescription& d = parameterDescriptions().at(i);
-        // Parameter 0 and the momentary parameters take no lock.
-        if (locks[i] && (i == 0 || d.momentary == 1))
-        {
-            locks[i] = false;
-            corrected = true;
-        }
         if (i < controls.size() && controls[i] != nullptr)
+        {
             controls[i]->setLocked(locks[i]);
+            shown[i] = controls[i]->painter->data.staging.locked;
+        }
+        else
+        {
+            const RivetParameterDescription& d = parameterDescriptions().at(i);
+            if (i == 0 || d.momentary == 1)
+                shown[i] = false;
+        }
     }
-    if (corrected)
-        processor->pluginState.setParameterLockStates(locks);
+    if (shown != locks)
+        processor->pluginState.setParameterLockStates(shown);
 }
 
 void RivetAudioProcessorEditor::resetMeters()

@@ -155,7 +155,24 @@ TEST(EditorWindow, OpenGLFrameDraws)
     pumpUntil([&] { return processor.renderCpuUsage->count > 2; }, 5000);
     EXPECT_GT(processor.renderCpuUsage->count, 2) << "the GPU load is measured while asked for";
     if (const char* hold = std::getenv("HALDEN_EDITOR_HOLD_MS"))
-        pumpUntil([] { return false; }, std::atoi(hold));
+    {
+        // For a look at the window: the processor runs on noise so that the meters move.
+        processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+        processor.prepareToPlay(48000.0, 512);
+        AudioBuffer<float> buffer(2, 512);
+        MidiBuffer midi;
+        Random random(1);
+        const auto until = juce::Time::getMillisecondCounter() + uint32(std::atoi(hold));
+        while (juce::Time::getMillisecondCounter() < until)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample(c, i, 0.4f * (random.nextFloat() * 2.0f - 1.0f) * std::sin(float(i) * 0.05f));
+            processor.processBlock(buffer, midi);
+            pumpUntil([] { return false; }, 10);
+        }
+        processor.releaseResources();
+    }
 }
 
 TEST(EditorWindow, MenuActions)
