@@ -5,6 +5,7 @@
 #include <RivetIndexedControl.h>
 #include <RivetNumberControl.h>
 #include <RivetRangeControl.h>
+#include <RivetSketchControl.h>
 #include <RivetSlider.h>
 #include <RivetToggle.h>
 #include <RvDrawingJSON.h>
@@ -250,10 +251,20 @@ void RivetAudioProcessorEditor::buildControls()
                 control = std::make_shared<RivetBlankControl>(parameter, h, RivetBlankControl::optionsFor(d));
                 child = false;
                 break;
+            case 12:
+            {
+                // A control over the sketch: the sketch's elements take its keys.
+                auto sketchControl = std::make_shared<RivetSketchControl>(parameter, h, &sketch);
+                sketch.sketchControls.push_back(sketchControl);
+                sketchControl->addKeyListener(&sketch.keyForwarder);
+                control = sketchControl;
+                break;
+            }
             default: continue; // no control of this kind in the product
         }
         control->setBounds(bounds);
-        connectPopups(*control);
+        if (d.controlType != 11 && d.controlType != 12)
+            connectPopups(*control);
         controls[h] = control;
         if (child)
             byFocusOrder.emplace(d.focusOrder, Placement{control, &control->description}); // a taken key is not placed

@@ -8,6 +8,7 @@
 #include <RivetNumberControl.h>
 #include <RivetSlider.h>
 #include <RivetToggle.h>
+#include <TNW0002RivetSketch.h>
 
 #include <MessageLoopPump.h>
 
@@ -256,12 +257,70 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     // The ring follows the focused control; the editor itself has no ring.
     editor.addToDesktop(0);
     editor.setVisible(true);
-    editor.controls[1]->grabKeyboardFocus();
-    MessageLoopPump::until([&] { return editor.focusRing->currentRecord() != nullptr; }, 2000);
+    // The window manager hands the focus over asynchronously: ask again until the control has it.
+    editor.toFront(true);
+    MessageLoopPump::until(
+        [&] {
+            if (!editor.controls[1]->hasKeyboardFocus(false))
+                editor.controls[1]->grabKeyboardFocus();
+            return editor.focusRing->currentRecord() != nullptr;
+        },
+        10000);
     EXPECT_EQ(editor.focusRing->currentRecord(), editor.controls[1]->focusRingData);
     EXPECT_EQ(processor.midiLearnTarget.load(), editor.controls[1]->focusRingData->id);
-    editor.grabKeyboardFocus();
-    MessageLoopPump::until([&] { return editor.focusRing->currentRecord() == nullptr; }, 2000);
+    MessageLoopPump::until(
+        [&] {
+            if (!editor.hasKeyboardFocus(false))
+                editor.grabKeyboardFocus();
+            return editor.focusRing->currentRecord() == nullptr;
+        },
+        10000);
     EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
     EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+}
+
+TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    RivetAudioProcessorEditor editor(processor);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+
+    AudioBuffer<float> buffer(2, 512);
+    MidiBuffer midi;
+    Random random(7);
+    const auto inputLevel = [&] {
+        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+        auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
+        return view != nullptr ? view->inputMeter->targetLevel - view->inputMeter->levelMin : 0.0f;
+    };
+    const auto feedUntilMoving = [&] {
+        {
+            const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+            if (auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get()))
+                view->inputMeter->targetLevel = view->inputMeter->levelMin;
+        }
+        MessageLoopPump::until(
+            [&] {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample(c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+                processor.processBlock(buffer, midi);
+                return inputLevel() > 0.0f;
+            },
+            10000);
+        return inputLevel() > 0.0f;
+    };
+    EXPECT_TRUE(feedUntilMoving()) << "the input meter receives the processor's records";
+
+    // Hidden and shown again: JUCE closes and re-creates the context; the meters come back.
+    editor.openGLContext.detach();
+    editor.openGLContext.attachTo(editor);
+    EXPECT_TRUE(feedUntilMoving()) << "the meters move again after the context came back";
+    processor.releaseResources();
 }
