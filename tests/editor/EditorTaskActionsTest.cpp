@@ -169,7 +169,8 @@ TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
     if (controller.presets.size() < 2)
         GTEST_SKIP() << "the factory presets are not beside the test";
     const auto count = unsigned(controller.presets.size());
-    ASSERT_TRUE(controller.recallPreset(0, 1, true));
+    controller.recallPreset(0, 1, true); // false when it is current already
+    ASSERT_EQ(controller.currentPresetIndex, 0u);
     editor.handleTaskButton(taskPrevPreset, 0);
     EXPECT_EQ(controller.currentPresetIndex, count - 1);
     editor.handleTaskButton(taskNextPreset, 0);
