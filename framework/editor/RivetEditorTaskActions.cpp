@@ -34,6 +34,18 @@ const RivetParameterDescription& describe(uint32_t index)
     return parameterDescriptions().at(size_t(index));
 }
 
+/// What the diagnostics report reads of the editor.
+RivetDiagnostic::EditorFacts diagnosticFacts(const RivetAudioProcessorEditor& editor)
+{
+    RivetDiagnostic::EditorFacts facts;
+    facts.wrapperType = int(editor.processor->wrapperType);
+    facts.scale = editor.hostScaleFactor;
+    facts.presetController = editor.presetController;
+    facts.userPrefs = &editor.preferences;
+    facts.processor = editor.processor;
+    return facts;
+}
+
 bool hasLinkKey(const RivetParameterDescription& d)
 {
     return d.clickLinkGroup != 0 || d.clickLinkShiftGroup != 0 || d.clickLinkCommandGroup != 0;
@@ -201,27 +213,15 @@ void RivetAudioProcessorEditor::applyZoom(float scale, int percent)
 
 PopupMenu RivetAudioProcessorEditor::buildDiagnosticsMenu()
 {
-    RivetDiagnostic::EditorFacts facts;
-    facts.wrapperType = int(processor->wrapperType);
-    facts.scale = hostScaleFactor;
-    facts.presetController = presetController;
-    facts.userPrefs = &preferences;
-    facts.processor = processor;
     RivetDiagnostic::Map quick;
-    RivetDiagnostic::collect(quick, facts, true);
+    RivetDiagnostic::collect(quick, diagnosticFacts(*this), true);
     return RivetDiagnostic::getPopupMenu(std::move(quick), audioUsage, gpuUsage, *lookAndFeel,
                                          [this] { copyDiagnosticsToClipboard(); });
 }
 
 void RivetAudioProcessorEditor::copyDiagnosticsToClipboard()
 {
-    RivetDiagnostic::EditorFacts facts;
-    facts.wrapperType = int(processor->wrapperType);
-    facts.scale = hostScaleFactor;
-    facts.presetController = presetController;
-    facts.userPrefs = &preferences;
-    facts.processor = processor;
-    RivetClipboard::copyText(RivetDiagnostic::clipboardText(facts, audioUsage, gpuUsage));
+    RivetClipboard::copyText(RivetDiagnostic::clipboardText(diagnosticFacts(*this), audioUsage, gpuUsage));
 }
 
 // ---------------------------------------------------------------------------------------------
