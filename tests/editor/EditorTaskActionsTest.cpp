@@ -181,3 +181,27 @@ TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
     editor.handleTaskButtonAltClick(taskPresets);
     SUCCEED();
 }
+
+// The editor's own press: a right-button press opens the context menu; with Shift it does not (Shift
+// belongs to the value link).
+TEST(EditorTaskActions, RightPressOpensTheContextMenu)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    auto press = [&](juce::ModifierKeys mods) {
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {200.0f, 200.0f}, mods,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor.content, &editor.content, juce::Time::getCurrentTime(),
+                                 {200.0f, 200.0f}, juce::Time::getCurrentTime(), 1, false);
+        editor.mouseDown(e);
+    };
+    press(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::shiftModifier));
+    EXPECT_FALSE(editor.popupMenuShowing);
+    press(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE(editor.popupMenuShowing);
+    RivetAudioProcessorEditor::handleMenuResult(0, &editor, {});
+    EXPECT_FALSE(editor.popupMenuShowing);
+    juce::PopupMenu::dismissAllActiveMenus();
+}
