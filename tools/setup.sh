@@ -11,7 +11,7 @@ PACKAGES=(
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     libjpeg-dev libpng-dev zlib1g-dev
-    locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth
+    locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth imagemagick xdotool xclip
     python3-fonttools fonts-dejavu-core fonts-dejavu-extra
     libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev fonts-inter-variable
     liblilv-dev libsndfile1-dev

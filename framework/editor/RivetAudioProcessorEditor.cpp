@@ -181,6 +181,8 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     for (auto* fifo : {&processor->editorTimerFifo, &processor->editorRenderFifo})
         fifo->readIndex.store(fifo->writeIndex.load(std::memory_order_acquire), std::memory_order_release);
 
+    connectEditorActions();
+
     openGLContext.attachTo(*this);
     timerCallback();
     startTimer(16);

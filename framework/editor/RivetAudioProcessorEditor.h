@@ -18,6 +18,7 @@
 #include "RivetKeyboardFocusTraverser.h"
 #include "RivetMidiLearnOverlay.h"
 #include "RivetMidiMapRemoval.h"
+#include "RivetModalStates.h"
 #include "RivetTaskButtons.h"
 #include "RivetToolbar.h"
 #include "RivetTooltipWindow.h"
@@ -148,6 +149,34 @@ public:
     /// audio side; `midiMap` becomes the result.
     void midiClearMap(const std::vector<RivetMidiMapRemoval::Key>& keys);
     bool midiLearnOn = false;
+
+    // Toolbar, task-button and A/B actions, the editor's press, and the modal surfaces
+    // (RivetEditorTaskActions.cpp).
+    using ModalSettings = RivetModalViewer::ModalSettings;
+    /// A plain click on a toolbar button; `state` is the button's state after the click.
+    void handleTaskButton(RvTaskButtonId id, int state);
+    void handleTaskButtonAltClick(RvTaskButtonId id);
+    void handleTaskButtonCommandClick(RvTaskButtonId id);
+    /// A click on a button of the task-button column; `flag` is its state after the click.
+    void handleTaskButtons(RvTaskButtonId id, int flag);
+    void handleABAction(juce::RivetControl::ABAction action);
+    /// The recorded preset recalled again (its unsaved edits undone); nothing when no preset has its key.
+    void reloadCurrentPreset();
+    juce::PopupMenu buildDiagnosticsMenu();
+    void copyDiagnosticsToClipboard();
+    void mouseDown(const juce::MouseEvent& event) override;
+    /// -1 while Alt alone is held (so hosts leave the click to the control), else the control's parameter.
+    int getControlParameterIndex(juce::Component& component) override;
+    /// Switches the modal surface; false when nothing changed (an equal request, or a dialog that
+    /// cannot be made).
+    bool setModalState(RivetModalState state, bool push, const ModalSettings& settings);
+    void pushModalState(RivetModalState state, ModalSettings settings);
+    void popModalState();
+    void popModalStates(unsigned int count);
+    /// Puts `modalContent` into the modal viewer over the whole window and dims every control.
+    void showModal(std::shared_ptr<juce::RivetComponent> modalContent, const ModalSettings& settings);
+    RivetModalState modalState() const noexcept { return modalStates.current(); }
+    std::size_t modalHistorySize() const noexcept { return modalStates.historySize(); }
     std::shared_ptr<RivetMidiLearnOverlay> midiLearnOverlay;
     RivetMidiMapRemoval midiMapRemoval;
 
@@ -204,6 +233,30 @@ private:
     void hostPositionForTimer(double ppqPosition, double bpm) override;
     void hostPositionForRender(double ppqPosition, double bpm) override;
     void processorReset() override;
+
+    /// Connects the toolbars, task buttons, controls, preset browser and modal viewer to the actions.
+    void connectEditorActions();
+    void toolbarButtonClicked(unsigned int state, unsigned int id);
+    void toolbarButtonAltClicked(unsigned int id);
+    void toolbarButtonCommandClicked(unsigned int id);
+    void taskButtonClicked(unsigned int state, unsigned int id);
+    void pushDialog(ModalSettings settings);
+    /// Previous (-1) or next (1) preset, wrapping; nothing without a current preset.
+    void stepPreset(int direction);
+    /// The window-size step after (larger) or before the nearest one.
+    void zoomStep(bool larger);
+    /// applyScale at `scale`; UIScale and the look and feel's percentage follow only on success.
+    void applyZoom(float scale, int percent);
+    /// Shift or Command press on a linked control: its value to every control of its link group.
+    void linkValues(const juce::RivetControl& source, bool shift, bool command);
+    /// The surface of a modal state (the modal state machine's show step).
+    bool showModalSurface(RivetModalState state, const ModalSettings& settings);
+    void hideModalViewer();
+    /// Dims every control, or only the main pane's (Master On/Off excepted); undims the others.
+    void setControlsDimmed(bool dimmed, bool mainPaneOnly);
+
+    RivetModalStates<ModalSettings> modalStates{
+        [this](RivetModalState state, const ModalSettings& settings) { return showModalSurface(state, settings); }};
 
     /// One control per parameter at its product rectangle, placed into its group in focus order,
     /// with the per-control preferences.

@@ -17,6 +17,9 @@ constexpr std::array<std::pair<int, int>, 3> supportedMainBusPairs{{{0, 0}, {0, 
 
 constexpr int hqModeIndex = 16;
 
+/// The editor factory of the program, installed once by its entry point.
+std::atomic<RivetAudioProcessor::EditorFactory> editorFactory{nullptr};
+
 const RivetParameterDescription& describe(int index)
 {
     return parameterDescriptions().at(static_cast<std::size_t>(index));
@@ -36,6 +39,22 @@ float limitToRange(int index, float plain)
 
 // ---------------------------------------------------------------------------------------------
 // Construction and teardown
+
+void RivetAudioProcessor::setEditorFactory(EditorFactory factory) noexcept
+{
+    editorFactory.store(factory);
+}
+
+RivetAudioProcessor::EditorFactory RivetAudioProcessor::getEditorFactory() noexcept
+{
+    return editorFactory.load();
+}
+
+juce::AudioProcessorEditor* RivetAudioProcessor::createEditor()
+{
+    const auto factory = getEditorFactory();
+    return factory != nullptr ? factory(*this) : nullptr;
+}
 
 std::pair<int, int> RivetAudioProcessor::chooseDefaultLayoutIndices()
 {

@@ -159,9 +159,15 @@ public:
     const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
     CurveData getResponseCurve(CurveData::Type) const override { return {}; }
-    /// False until the editor exists.
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    /// The editor is made through a factory the program that holds the editor installs (the
+    /// plug-in's entry point, an end-to-end test): this library cannot depend on the editor's,
+    /// which depends on it. Without a factory the processor runs without an editor.
+    using EditorFactory = juce::AudioProcessorEditor* (*)(RivetAudioProcessor&);
+    /// Installs the factory for every processor of the program. Message thread, before hosts ask.
+    static void setEditorFactory(EditorFactory factory) noexcept;
+    static EditorFactory getEditorFactory() noexcept;
+    bool hasEditor() const override { return getEditorFactory() != nullptr; }
+    juce::AudioProcessorEditor* createEditor() override;
 
     // Preparation and layouts.
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;

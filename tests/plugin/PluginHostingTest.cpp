@@ -8,6 +8,7 @@
 // processing on a thread of its own while the message thread saves, restores and sets parameters;
 // blocks larger than prepared (LV2); a sidechain the host leaves out.
 #include "TestSignals.h"
+#include "WindowManagerAtoms.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -240,7 +241,38 @@ TEST_P(Hosted, IdentityAsTheHostSeesIt)
     EXPECT_EQ(p->getBus(true, 1)->getCurrentLayout(), juce::AudioChannelSet::stereo());
     EXPECT_TRUE(p->getBus(true, 1)->isEnabled());
     EXPECT_EQ(p->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
-    EXPECT_FALSE(p->hasEditor());
+    EXPECT_TRUE(p->hasEditor());
+}
+
+// The editor a host opens: three times in a window and closed again, without a crash, its content
+// 457 by 402 at the default preferences. Where JUCE's LV2 host offers no UI, the LV2 case checks
+// nothing more.
+TEST_P(Hosted, EditorOpensAndClosesThreeTimes)
+{
+    if (std::getenv("DISPLAY") == nullptr || !xDisplayAvailable())
+        GTEST_SKIP() << "no display: the editor needs an X server (tools/test.sh starts Xvfb)";
+    auto p = load(GetParam(), 48000.0, 512);
+    prepare(*p, 48000.0, 512);
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            ASSERT_EQ(GetParam(), Format::LV2) << "the VST3's editor did not open";
+            GTEST_SKIP() << "JUCE's LV2 host offers no UI for this plug-in";
+        }
+        EXPECT_EQ(editor->getWidth(), 457);
+        EXPECT_EQ(editor->getHeight(), 402);
+        {
+            juce::DocumentWindow window("Hosted editor", juce::Colours::black, 0, true);
+            window.setContentNonOwned(editor.get(), true);
+            window.setVisible(true);
+            pumpMessages(300);
+            window.clearContentComponent();
+        }
+        editor.reset();
+        pumpMessages(50);
+    }
 }
 
 // Rates and block sizes: finite output with the defaults, then the dry path through Master On/Off

@@ -196,10 +196,16 @@ TEST(Bundles, CarryTheFactoryPresets)
         EXPECT_TRUE(fs::exists(bundle / "Contents" / "Resources" / "RvPresets.json")) << bundle;
 }
 
-TEST(Standalone, RunsUnderADisplay)
+// The Standalone shows our editor: its window appears, the editor area is drawn (no longer the
+// uniform clear colour of a frame not yet drawn), and SIGINT ends it cleanly. The screenshot stays in
+// the build tree (standalone-window.png) for a look at the interface without a display.
+TEST(Standalone, ShowsTheEditorUnderADisplay)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display (tools/test.sh runs the tests under xvfb-run)";
+    for (const char* tool : {"xdotool", "import", "convert"})
+        if (run(std::string("command -v ") + tool).exitCode != 0)
+            GTEST_SKIP() << tool << " is missing (tools/setup.sh installs xdotool and imagemagick)";
     ScratchFolder scratch;
     const std::string home = scratch.path.string();
     const std::string config = (scratch.path / ".config").string();
@@ -219,21 +225,48 @@ TEST(Standalone, RunsUnderADisplay)
     char* argv[] = {arg0.data(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(5));
     int status = 0;
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    EXPECT_EQ(ended, 0) << "the Standalone ended within five seconds (status " << status << ")";
-    if (ended == 0)
-    {
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 50 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (waitpid(pid, &status, WNOHANG) == 0)
+    auto stop = [&](int signal, int tenths) {
+        kill(pid, signal);
+        for (int i = 0; i < tenths; ++i)
         {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        return false;
+    };
+
+    const auto window = run("timeout 20 xdotool search --sync --onlyvisible --name 'Halden Compressor 3' | head -n 1");
+    std::string id = window.output.substr(0, window.output.find('\n'));
+    ASSERT_FALSE(id.empty()) << "no window named Halden Compressor 3 appeared: " << window.output;
+    run("xdotool mousemove 0 0");
+
+    // The editor is drawn once the window holds more than a handful of colours.
+    const fs::path shot = fs::path(HALDEN_BUILD_DIR) / "standalone-window.png";
+    int colours = 0;
+    for (int attempt = 0; attempt < 40 && colours < 64; ++attempt)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (run("import -window " + id + " " + quoted(shot.string())).exitCode != 0)
+            continue;
+        colours = std::atoi(run("convert " + quoted(shot.string()) + " -format %k info:").output.c_str());
     }
+    std::printf("Standalone window: %s (%d colours)\n", shot.c_str(), colours);
+    EXPECT_GE(colours, 64) << "the editor was not drawn within 20 s: " << shot;
+    const auto size = run("identify -format '%w %h' " + quoted(shot.string())).output;
+    int width = 0, height = 0;
+    std::sscanf(size.c_str(), "%d %d", &width, &height);
+    EXPECT_GE(width, 457) << size;
+    EXPECT_GE(height, 402) << size;
+
+    // JUCE leaves its message loop on SIGINT and the program ends normally.
+    const bool ended = stop(SIGINT, 100);
+    EXPECT_TRUE(ended) << "the Standalone did not end within 10 s of SIGINT";
+    if (!ended && !stop(SIGTERM, 50))
+        stop(SIGKILL, 50);
+    if (ended)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 // The main job's install step and demo render, twice, with HOME in a temporary folder.

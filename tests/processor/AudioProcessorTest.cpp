@@ -59,8 +59,20 @@ TEST(AudioProcessorConstruction, IdentityAnswers)
     const auto curve = p.getResponseCurve(juce::AudioProcessor::CurveData::Type::EQ);
     EXPECT_FALSE(curve.curve);
     EXPECT_TRUE(curve.xMeterID.isEmpty() && curve.yMeterID.isEmpty());
+    // Without the factory the plug-in's entry installs, there is no editor; with one, the
+    // processor asks it and hands over what it makes.
     EXPECT_FALSE(p.hasEditor());
     EXPECT_EQ(p.createEditor(), nullptr);
+    static RivetAudioProcessor* asked = nullptr;
+    RivetAudioProcessor::setEditorFactory([](RivetAudioProcessor& owner) -> juce::AudioProcessorEditor* {
+        asked = &owner;
+        return nullptr;
+    });
+    EXPECT_TRUE(p.hasEditor());
+    EXPECT_EQ(p.createEditor(), nullptr);
+    EXPECT_EQ(asked, &p);
+    RivetAudioProcessor::setEditorFactory(nullptr);
+    EXPECT_FALSE(p.hasEditor());
     EXPECT_FALSE(p.supportsDoublePrecisionProcessing());
     EXPECT_EQ(p.getDSPHost(), nullptr);
 }

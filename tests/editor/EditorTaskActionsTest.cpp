@@ -1,0 +1,207 @@
+// The editor's actions on the Xvfb display: the zoom buttons (steps, Alt-click to 100 %,
+// Command-click to 80 % and 200 %), the settings URL to the clipboard, the pane button, the parameter
+// index hosts ask for, and the modal surfaces with their history.
+#include "RivetAudioProcessorEditor.h"
+#include "RivetClipboard.h"
+#include "RivetUrlLauncher.h"
+
+#include "EditorTestDisplay.h"
+
+#include <RivetParameterDescription.h>
+#include <RivetPresetView.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void defaultPreferences()
+{
+    RivetUserPrefs prefs;
+    prefs.uiScale.set(100);
+    prefs.alwaysOpenAdvPane.set(advPaneClosed);
+}
+
+bool dimmed(const juce::RivetControl& control)
+{
+    return control.painter->data.staging.modalDimmed;
+}
+} // namespace
+
+TEST(EditorTaskActions, ZoomUrlPaneAndParameterIndex)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    RivetClipboard::ScopedMemoryClipboard clipboard;
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    ASSERT_EQ(editor.getWidth(), 457);
+
+    editor.handleTaskButton(taskZoomIn, 0);
+    EXPECT_EQ(editor.preferences.uiScale.value, 120);
+    EXPECT_EQ(editor.getWidth(), 548);
+    editor.handleTaskButton(taskZoomOut, 0);
+    EXPECT_EQ(editor.preferences.uiScale.value, 100);
+    EXPECT_EQ(editor.getWidth(), 457);
+    editor.handleTaskButtonCommandClick(taskZoomOut);
+    EXPECT_EQ(editor.preferences.uiScale.value, 80);
+    EXPECT_EQ(editor.lookAndFeel->uiScalePercent.load(), 80);
+    EXPECT_EQ(editor.getWidth(), 365);
+    editor.handleTaskButtonCommandClick(taskZoomIn);
+    EXPECT_EQ(editor.preferences.uiScale.value, 200);
+    EXPECT_EQ(editor.getWidth(), 914);
+    editor.handleTaskButtonAltClick(taskZoomOut);
+    EXPECT_EQ(editor.preferences.uiScale.value, 100);
+    EXPECT_EQ(editor.getWidth(), 457);
+
+    editor.handleTaskButtonCommandClick(taskSettingsURL);
+    EXPECT_EQ(clipboard.copies, 1);
+    EXPECT_TRUE(clipboard.text.startsWith("https://tarnwell.example/products/halden-comp/")) << clipboard.text;
+    for (int unknown : {-1, 1, 99})
+    {
+        editor.handleTaskButton(RvTaskButtonId(unknown), 1);
+        editor.handleTaskButtonCommandClick(RvTaskButtonId(unknown));
+        editor.handleTaskButtonAltClick(RvTaskButtonId(unknown));
+        editor.handleTaskButtons(RvTaskButtonId(unknown), 1);
+    }
+    EXPECT_EQ(clipboard.copies, 1);
+
+    editor.handleTaskButtons(taskAdvancedControls, 1);
+    EXPECT_EQ(editor.getWidth(), 793);
+    EXPECT_TRUE(editor.advancedPaneOpen);
+    editor.handleTaskButtons(taskAdvancedControls, 0);
+    EXPECT_EQ(editor.getWidth(), 457);
+
+    // Hosts leave an Alt-click to the control: no parameter while Alt alone is held.
+    juce::RivetControl& inputGain = *editor.controls.at(1);
+    const juce::ModifierKeys saved = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    EXPECT_EQ(editor.getControlParameterIndex(inputGain), 1);
+    EXPECT_EQ(editor.getControlParameterIndex(editor.content), -1);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::altModifier);
+    EXPECT_EQ(editor.getControlParameterIndex(inputGain), -1);
+    juce::ModifierKeys::currentModifiers =
+        juce::ModifierKeys(juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+    EXPECT_EQ(editor.getControlParameterIndex(inputGain), -1);
+    juce::ModifierKeys::currentModifiers =
+        juce::ModifierKeys(juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(editor.getControlParameterIndex(inputGain), 1);
+    juce::ModifierKeys::currentModifiers = saved;
+}
+
+TEST(EditorTaskActions, ModalStatesAndTheirHistory)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    ASSERT_NE(editor.presetView, nullptr);
+    using State = RivetModalState;
+
+    // Presets on: the browser, main-pane controls dimmed, Master On/Off and the advanced pane not.
+    editor.mainToolbar->button(taskPresets).setState(1, false);
+    editor.handleTaskButton(taskPresets, 1);
+    EXPECT_EQ(editor.modalState(), State::PresetBrowser);
+    EXPECT_TRUE(editor.presetView->isVisible());
+    EXPECT_EQ(editor.modalHistorySize(), 1u);
+    for (const auto& control : editor.controls)
+    {
+        const auto& d = parameterDescriptions().at(control->parameterIndex);
+        EXPECT_EQ(dimmed(*control), control->parameterIndex != 0 && d.panel == 0) << control->parameterIndex;
+    }
+    // An equal request changes nothing and records nothing.
+    EXPECT_FALSE(editor.setModalState(State::PresetBrowser, true, {}));
+    EXPECT_EQ(editor.modalHistorySize(), 1u);
+
+    // Requests for which no dialog can be made change nothing.
+    RivetModalViewer::ModalSettings unknownKind;
+    unknownKind.entries[0] = 7;
+    editor.pushModalState(State::PresetDialog, unknownKind);
+    editor.pushModalState(State::PresetDialog, {});
+    EXPECT_EQ(editor.modalState(), State::PresetBrowser);
+    EXPECT_EQ(editor.modalHistorySize(), 1u);
+    EXPECT_FALSE(editor.modalViewer->shown.load());
+
+    // Save from the browser: the dialog in the viewer over the whole window, everything dimmed.
+    editor.presetView->openDialog.emit(makeModalSettings(0));
+    EXPECT_EQ(editor.modalState(), State::PresetDialog);
+    EXPECT_EQ(editor.modalHistorySize(), 2u);
+    EXPECT_FALSE(editor.presetView->isVisible());
+    EXPECT_TRUE(editor.modalViewer->shown.load());
+    EXPECT_TRUE(editor.modalViewer->isVisible());
+    EXPECT_EQ(editor.modalViewer->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
+    EXPECT_EQ(editor.modalViewer->dismissButton->getBounds(), juce::Rectangle<int>(425, 4, 28, 28));
+    ASSERT_NE(editor.modalViewer->content, nullptr);
+    EXPECT_EQ(editor.modalViewer->content->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
+    for (const auto& control : editor.controls)
+        EXPECT_TRUE(dimmed(*control)) << control->parameterIndex;
+
+    // Cancel (the viewer's Dismiss): the browser is back; its close leaves nothing, Presets off.
+    editor.modalViewer->dismissed.emit();
+    EXPECT_EQ(editor.modalState(), State::PresetBrowser);
+    EXPECT_FALSE(editor.modalViewer->shown.load());
+    EXPECT_TRUE(editor.presetView->isVisible());
+    editor.presetView->closeRequested.emit();
+    EXPECT_EQ(editor.modalState(), State::None);
+    EXPECT_EQ(editor.modalHistorySize(), 0u);
+    EXPECT_FALSE(editor.presetView->isVisible());
+    EXPECT_EQ(editor.mainToolbar->button(taskPresets).currentState, 0u);
+    for (const auto& control : editor.controls)
+        EXPECT_FALSE(dimmed(*control)) << control->parameterIndex;
+
+    // A dialog from nothing (the context menu's "Create New Preset"), then two pops: nothing left.
+    editor.pushModalState(State::PresetDialog, makeModalSettings(0));
+    EXPECT_EQ(editor.modalState(), State::PresetDialog);
+    editor.popModalStates(2);
+    EXPECT_EQ(editor.modalState(), State::None);
+    EXPECT_FALSE(editor.modalViewer->shown.load());
+}
+
+TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    auto& controller = *editor.presetController;
+    if (controller.presets.size() < 2)
+        GTEST_SKIP() << "the factory presets are not beside the test";
+    const auto count = unsigned(controller.presets.size());
+    controller.recallPreset(0, 1, true); // false when it is current already
+    ASSERT_EQ(controller.currentPresetIndex, 0u);
+    editor.handleTaskButton(taskPrevPreset, 0);
+    EXPECT_EQ(controller.currentPresetIndex, count - 1);
+    editor.handleTaskButton(taskNextPreset, 0);
+    EXPECT_EQ(controller.currentPresetIndex, 0u);
+
+    processor.pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
+    editor.reloadCurrentPreset(); // nothing, and nothing thrown
+    editor.handleTaskButtonAltClick(taskPresets);
+    SUCCEED();
+}
+
+// The editor's own press: a right-button press opens the context menu; with Shift it does not (Shift
+// belongs to the value link).
+TEST(EditorTaskActions, RightPressOpensTheContextMenu)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    auto press = [&](juce::ModifierKeys mods) {
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {200.0f, 200.0f}, mods,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor.content, &editor.content, juce::Time::getCurrentTime(),
+                                 {200.0f, 200.0f}, juce::Time::getCurrentTime(), 1, false);
+        editor.mouseDown(e);
+    };
+    press(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::shiftModifier));
+    EXPECT_FALSE(editor.popupMenuShowing);
+    press(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE(editor.popupMenuShowing);
+    RivetAudioProcessorEditor::handleMenuResult(0, &editor, {});
+    EXPECT_FALSE(editor.popupMenuShowing);
+    juce::PopupMenu::dismissAllActiveMenus();
+}
