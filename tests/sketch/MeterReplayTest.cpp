@@ -9,6 +9,7 @@
 #include <MeterMessaging.h>
 #include <PictureCompare.h>
 #include <RivetControlClock.h>
+#include <SketchGLFrame.h>
 #include <TNW0002RivetSketch.h>
 #include <MeterIds.h>
 #include <TestRaster.h>
@@ -154,14 +155,8 @@ struct Replay
         const int pushed = pushFrame();
         registry.dispatch();
         sketch.intakeParameters(false, cells);
-        sketch.updateFrame(&view, 1.0f, firstComposite);
+        compositeSketchFrame(sketch, view, firstComposite);
         firstComposite = false;
-        juce::gl::glClearColor(0, 0, 0, 0);
-        juce::gl::glClear(juce::gl::GL_COLOR_BUFFER_BIT);
-        juce::gl::glEnable(juce::gl::GL_BLEND);
-        sketch.drawElements(nullptr, INT32_MIN, INT32_MAX);
-        sketch.animation.advance();
-        sketch.forceRedraw = false;
         clock.now += std::chrono::microseconds(16667);
         return pushed;
     }
