@@ -1,8 +1,8 @@
 // The sketch host through the product view: parameter intake and smoothing frame by frame, the meter
 // reset, the product's registrations on the meter registry, mouse dispatch and gestures, the disabled
-// table, and (on an EGL context, raster and GPU backing records, and the GPU flag where no GPU
-// context can be made) visibility, the draw throttle,
-// contained drawing failures and pictures of the whole view at 1x and 2x.
+// table, and (on an EGL context: raster and GPU backing records, and the GPU flag where no GPU
+// context can be made) visibility, the draw throttle, contained drawing failures and pictures of
+// the whole view at 1x and 2x.
 #include <EGLTestContext.h>
 #include <MeterMessaging.h>
 #include <RivetControlClock.h>
