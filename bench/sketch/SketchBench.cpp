@@ -15,6 +15,7 @@
 #include <TNWLevelMeter.h>
 #ifdef HALDEN_BENCH_GL
 #include <EGLTestContext.h>
+#include <SketchGLFrame.h>
 #endif
 
 #include <benchmark/benchmark.h>
@@ -127,13 +128,7 @@ void BM_FrameGL(benchmark::State& state)
         feed.frame();
         registry.dispatch();
         sketch.intakeParameters(false, cells);
-        sketch.updateFrame(&view, 1.0f, first);
-        juce::gl::glClearColor(0, 0, 0, 0);
-        juce::gl::glClear(juce::gl::GL_COLOR_BUFFER_BIT);
-        juce::gl::glEnable(juce::gl::GL_BLEND);
-        sketch.drawElements(nullptr, INT32_MIN, INT32_MAX);
-        sketch.animation.advance();
-        sketch.forceRedraw = false;
+        compositeSketchFrame(sketch, view, first);
         first = false;
     };
     for (int i = 0; i < 60; ++i) // warm-up: backing records, caches, the pane's elements

@@ -5,6 +5,7 @@
 #include <PictureCompare.h>
 #include <RivetNumberControl.h>
 #include <ScopedDrawingDocument.h>
+#include <TNWParameterRules.h>
 
 #include <SkSurface.h>
 
@@ -386,4 +387,28 @@ TEST(NumberControlPicture, HoverMarkersAtTheirEnd)
     for (float scale : {1.0f, 2.0f})
         EXPECT_TRUE(PictureCompare::matchesReference(sheet(cells, 2, scale), "controls",
                                                      scale == 1.0f ? "number_hover_1x" : "number_hover_2x"));
+}
+
+TEST(NumberControlPicture, PreprocessInputGainAtMinusSixDecibels)
+{
+    // The small text-only box (drawKind 9) at exactly -6 dB of its -30..+30 dB range, light and dark.
+    const float normalised = normalisedFromPlain(22, -6.0f);
+    EXPECT_FLOAT_EQ(normalised, 0.4f);
+    EXPECT_FLOAT_EQ(plainFromNormalised(22, normalised), -6.0f);
+    FixtureProcessor processor;
+    std::vector<std::unique_ptr<RivetNumberControl>> owned;
+    std::vector<RivetControl*> cells;
+    for (int theme : {0, 1})
+    {
+        owned.push_back(std::make_unique<RivetNumberControl>(&processor.parameter(22), 22u));
+        RivetNumberControl& c = *owned.back();
+        EXPECT_EQ(c.description.lookVariant, 9);
+        c.applyLanguageAndTheme({0, theme}, false);
+        c.setDisplayedValue(normalised);
+        c.animate(true);
+        cells.push_back(&c);
+    }
+    for (float scale : {1.0f, 2.0f})
+        EXPECT_TRUE(PictureCompare::matchesReference(sheet(cells, 2, scale), "controls",
+                                                     scale == 1.0f ? "number_minus6db_1x" : "number_minus6db_2x"));
 }

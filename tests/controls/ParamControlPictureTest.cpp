@@ -11,6 +11,8 @@
 #include <RivetToggle.h>
 #include <ScopedDrawingDocument.h>
 
+#include <TNWParameterRules.h>
+
 #include <cmath>
 #include <string>
 
@@ -23,6 +25,7 @@ struct Placed
 {
     RivetSkiaComponent::PainterBase* painter;
     Rectangle<int> cell;
+    int frames = 30; ///< 1 draws a state caught mid-animation (the painter steps its slots after drawing)
 };
 
 constexpr int sheetWidth = 540, halfHeight = 300;
@@ -36,7 +39,7 @@ void compose(Graphics& g, const std::vector<Placed>& placed, float scale, int to
     for (const auto& p : placed)
     {
         Image picture;
-        for (int frame = 0; frame < 30; ++frame)
+        for (int frame = 0; frame < p.frames; ++frame)
             picture = ControlHarness::renderPainter(*p.painter, p.cell.getWidth(), p.cell.getHeight(), scale);
         g.drawImageAt(picture, int(std::lround(float(p.cell.getX()) * scale)),
                       int(std::lround(float(p.cell.getY() + top) * scale)));
@@ -196,4 +199,80 @@ TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
     const auto light = half(0);
     const auto dark = half(1);
     expectSheetsMatch(light, dark, "parameter_texts");
+}
+
+TEST_F(ParamControlTest, PicturesMidAnimationAndAtExactValues)
+{
+    // Reset Meters at the top of its press pulse and Comp Stereo Link's outline halfway through one
+    // glide step (each drawn in its one frame), Input Gain at exactly 0 dB and Master Mix at exactly
+    // 50 % (the tilted box), in both themes.
+    std::vector<std::unique_ptr<RivetControl>> owned;
+    auto half = [&](int theme) {
+        SheetHalf sheet{theme, owned, {}};
+
+        // Progress 0.5 of the 125-ms pulse: sin (pi / 2) = 1, the drawn label at its largest.
+        auto reset = std::make_unique<RivetIndexedControl>(&processor.parameter(21), 21u);
+        prepare(*reset, 0.0f, theme);
+        auto& pulse = reset->painter->animations.at(2);
+        pulse.running.store(true);
+        pulse.progress.store(0.5f);
+        {
+            // Probe: the drawn label scales by 1 + 0.15 about the box centre, so its ink (dark on the
+            // light theme's box, light on the dark one's) covers 1.15^2 = 1.32 times the area it covers
+            // at rest. Counted at 2x, on an opaque background of the theme.
+            const auto size = reset->description.bounds.getSmallestIntegerContainer();
+            const uint32_t background = theme == 0 ? 0xFFF2F2F2u : 0xFF1A1A1Au;
+            auto ink = [&] {
+                const Image image =
+                    ControlHarness::renderPainter(*reset->painter, size.getWidth(), size.getHeight(), 2.0f, background);
+                int count = 0;
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                    {
+                        const float b = image.getPixelAt(x, y).getBrightness();
+                        count += theme == 0 ? b < 0.4f : b > 0.6f;
+                    }
+                return count;
+            };
+            const int grown = ink();
+            pulse.running.store(false);
+            pulse.progress.store(1.0f);
+            const int resting = ink();
+            EXPECT_GT(resting, 0);
+            EXPECT_NEAR(double(grown) / double(std::max(resting, 1)), 1.3225, 0.12) << grown << " " << resting;
+            pulse.running.store(true);
+            pulse.progress.store(0.5f);
+        }
+        sheet.placed.push_back(placeAt(*reset, {0, 0}));
+        sheet.placed.back().frames = 1;
+        owned.push_back(std::move(reset));
+
+        // The outline settled on choice 0, then one editor frame of the glide towards choice 1.
+        auto link = std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects);
+        prepare(*link, 1.0f, theme);
+        const Rectangle<float> on = link->selection;
+        prepare(*link, 0.0f, theme);
+        const Rectangle<float> off = link->selection;
+        link->setDisplayedValue(1.0f);
+        auto& glide = link->painter->animations.at(0);
+        glide.running.store(true);
+        glide.progress.store(0.5f);
+        link->animate(true);
+        const float c0 = glide.smoothingCoefficient.load();
+        EXPECT_GT(c0, 0.0f);
+        EXPECT_LT(c0, 1.0f);
+        EXPECT_NEAR(link->selection.getX(), on.getX() + c0 * (off.getX() - on.getX()), 1e-4f);
+        EXPECT_NEAR(link->selection.getWidth(), on.getWidth() + c0 * (off.getWidth() - on.getWidth()), 1e-4f);
+        EXPECT_NE(link->selection.getX(), on.getX());
+        sheet.placed.push_back(placeAt(*link, {130, 0}));
+        sheet.placed.back().frames = 1;
+        owned.push_back(std::move(link));
+
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(1), 1u), normalisedFromPlain(1, 0.0f), {0, 70});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u), normalisedFromPlain(6, 50.0f), {90, 70});
+        return sheet.placed;
+    };
+    const auto light = half(0);
+    const auto dark = half(1);
+    expectSheetsMatch(light, dark, "parameter_midway");
 }

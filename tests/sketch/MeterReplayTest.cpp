@@ -5,9 +5,11 @@
 // animation and every element's draw, the steady clock stepped by 1/60 s. Also the steady replay
 // frames counted for allocations.
 #include <CountingAllocator.h>
+#include <EGLTestContext.h>
 #include <MeterMessaging.h>
 #include <PictureCompare.h>
 #include <RivetControlClock.h>
+#include <SketchGLFrame.h>
 #include <TNW0002RivetSketch.h>
 #include <MeterIds.h>
 #include <TestRaster.h>
@@ -78,10 +80,10 @@ struct ManualClock
 /// The product view fed from the fixture frame by frame, each element drawn into a raster of its own.
 struct Replay
 {
-    explicit Replay(const Fixture& f, bool dark)
+    explicit Replay(const Fixture& f, bool dark, bool gpu = false)
         : fixture(f),
           audio{int32_t(f.blockSize), int32_t(f.blockSize), f.sampleRate, f.sampleRate, 2, 2, 2, 0, 0},
-          sketch({793, 402, false}, audio, &registry),
+          sketch({793, 402, gpu}, audio, &registry),
           in(2, f.blockSize), out(2, f.blockSize), side(2, f.blockSize)
     {
         registry.open();
@@ -146,7 +148,21 @@ struct Replay
         return pushed;
     }
 
+    /// A whole frame as the editor composites it on its GL context: the elements' backing records
+    /// drawn and blended over a cleared framebuffer.
+    int compositeFrame(const SketchGLContextView& view)
+    {
+        const int pushed = pushFrame();
+        registry.dispatch();
+        sketch.intakeParameters(false, cells);
+        compositeSketchFrame(sketch, view, firstComposite);
+        firstComposite = false;
+        clock.now += std::chrono::microseconds(16667);
+        return pushed;
+    }
+
     const Fixture& fixture;
+    bool firstComposite = true;
     ManualClock clock;
     MeterMessaging registry{5};
     RvSketchAudioParams audio;
@@ -283,4 +299,36 @@ TEST(MeterReplay, SteadyFramesWithRecordsArrivingAllocateNothing)
         pushed += replay.frame(false);
     EXPECT_EQ(CountingAllocator::threadAllocations() - before, 0u);
     EXPECT_GT(pushed, 80); // about 1.6 blocks per frame
+}
+
+TEST(MeterReplay, WholeProductViewAtAFixtureFrameComposited)
+{
+    // The advanced pane open, light theme, at the first frame after block 100 (1.07 s: inside the
+    // 0 dBFS segment, the compressor working), composited on the GL context and read back.
+    const Fixture fixture = loadFixture();
+    ASSERT_FALSE(fixture.blocks.empty());
+    for (float scale : {1.0f, 2.0f})
+    {
+        EGLTestContext gl(int(793 * scale), int(402 * scale));
+        if (!gl.valid())
+            GTEST_SKIP() << gl.why();
+        const SketchGLContextView view{[] { return true; }, [scale] { return double(scale); }};
+        Replay replay(fixture, false);
+        while (replay.next < 100)
+            replay.compositeFrame(view);
+        EXPECT_EQ(replay.sketch.visibleElements.size(), 5u);
+        EXPECT_EQ(replay.sketch.inputMeter->targetLevel, 0.0f);
+        const Image picture = gl.readBack();
+        EXPECT_TRUE(PictureCompare::matchesReference(picture, "sketch",
+                                                     std::string("product-view-fixture-") + (scale == 1.0f ? "1x" : "2x")));
+        // Probes: the input bar (x 35.5..43.5, bottom 272) is filled at 2/3 of 218 px once it has
+        // risen (its top at 272 - 145.3 = 126.7 at the end of the glide), empty left of its edge.
+        const float level = replay.sketch.inputMeter->displayLevel;
+        const float top = 272.0f - 218.0f * level;
+        EXPECT_GT(level, 0.5f);
+        EXPECT_NE(gl.pixelAt(int(39 * scale), int((top + 4.0f) * scale)) >> 24, 0u);
+        EXPECT_NE(gl.pixelAt(int(39 * scale), int(268 * scale)) >> 24, 0u);
+        EXPECT_EQ(gl.pixelAt(int(30 * scale), int(200 * scale)) >> 24, 0u);
+        EXPECT_NE(gl.pixelAt(int(420 * scale), int(64 * scale)) >> 24, 0u); // the gain-reduction box's frame line
+    }
 }

@@ -1,10 +1,12 @@
 // The sketch host through the product view: parameter intake and smoothing frame by frame, the meter
 // reset, the product's registrations on the meter registry, mouse dispatch and gestures, the disabled
-// table, and (on an EGL context, raster and GPU backing records) visibility, the draw throttle,
-// contained drawing failures and pictures of the whole view at 1x and 2x.
+// table, and (on an EGL context: raster and GPU backing records, and the GPU flag where no GPU
+// context can be made) visibility, the draw throttle, contained drawing failures and pictures of
+// the whole view at 1x and 2x.
 #include <EGLTestContext.h>
 #include <MeterMessaging.h>
 #include <RivetControlClock.h>
+#include <SketchGLFrame.h>
 #include <TNW0002RivetSketch.h>
 #include <TestRaster.h>
 
@@ -246,13 +248,23 @@ TEST(SketchHost, DisabledTableDimsElements)
 
 // ---- frames on an EGL context
 
-class SketchFrames : public ::testing::TestWithParam<bool>
+/// Raster backing records, GPU ones, and the GPU flag on where no GPU context can be made at the
+/// first frame (the sketch keeps raster records and the raster picture comes out).
+enum class BackEnd
+{
+    raster,
+    gpu,
+    gpuWithoutContext
+};
+
+class SketchFrames : public ::testing::TestWithParam<BackEnd>
 {
 };
 
 TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
 {
-    const bool gpu = GetParam();
+    const bool gpuFlag = GetParam() != BackEnd::raster;
+    const bool gpu = GetParam() == BackEnd::gpu;
     ManualClock clock;
     for (float scale : {1.0f, 2.0f})
     {
@@ -262,23 +274,34 @@ TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
         const SketchGLContextView view{[] { return true; }, [scale] { return double(scale); }};
 
         MeterMessaging registry(5);
-        TNW0002RivetSketch sketch({793, 402, gpu}, audio(), &registry);
+        TNW0002RivetSketch sketch({793, 402, gpuFlag}, audio(), &registry);
         registry.open();
         Cells cells;
         auto runFrame = [&](bool reinitialise) {
             clock.now += std::chrono::microseconds(16667);
             registry.dispatch();
             sketch.intakeParameters(false, cells);
-            sketch.updateFrame(&view, 1.0f, reinitialise);
-            // The editor's frame: a cleared framebuffer with blending on, then the sketch on top.
-            juce::gl::glClearColor(0, 0, 0, 0);
-            juce::gl::glClear(juce::gl::GL_COLOR_BUFFER_BIT);
-            juce::gl::glEnable(juce::gl::GL_BLEND);
-            sketch.drawElements(nullptr, INT32_MIN, INT32_MAX);
+            compositeSketchFrame(sketch, view, reinitialise);
+        };
+        if (GetParam() == BackEnd::gpuWithoutContext)
+        {
+            // The first frame looks for the GPU context while none is current (the quad renderer was
+            // made while it was): the sketch falls back to raster records and keeps them. The
+            // textures made without a context are dropped and rebuilt at the next frame.
+            sketch.renderer = std::make_unique<RivetGPURenderer>();
+            clock.now += std::chrono::microseconds(16667);
+            registry.dispatch();
+            sketch.intakeParameters(false, cells);
+            gl.releaseCurrent();
+            sketch.updateFrame(&view, 1.0f, true);
+            gl.makeCurrent();
+            EXPECT_FALSE(sketch.gpu);
+            sketch.releaseGPUResources();
             sketch.animation.advance();
             sketch.forceRedraw = false;
-        };
-        runFrame(true);
+        }
+        else
+            runFrame(true);
         EXPECT_EQ(sketch.visibleElements.size(), 3u); // the advanced pane is closed
         EXPECT_EQ(sketch.renderScale, scale);
         EXPECT_EQ(sketch.gpu, gpu);
@@ -349,5 +372,10 @@ TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBackEnds, SketchFrames, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "gpu" : "raster"; });
+INSTANTIATE_TEST_SUITE_P(BackEnds, SketchFrames,
+                         ::testing::Values(BackEnd::raster, BackEnd::gpu, BackEnd::gpuWithoutContext),
+                         [](const auto& info) {
+                             return info.param == BackEnd::raster ? "raster"
+                                    : info.param == BackEnd::gpu  ? "gpu"
+                                                                  : "gpuFlagWithoutContext";
+                         });

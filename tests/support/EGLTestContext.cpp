@@ -91,6 +91,16 @@ EGLTestContext::~EGLTestContext()
         eglTerminate(native->display);
 }
 
+void EGLTestContext::releaseCurrent()
+{
+    eglMakeCurrent(native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+void EGLTestContext::makeCurrent()
+{
+    eglMakeCurrent(native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, native->context);
+}
+
 juce::Image EGLTestContext::readBack() const
 {
     std::vector<uint8_t> rows(size_t(w) * size_t(h) * 4);

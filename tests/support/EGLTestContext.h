@@ -23,6 +23,11 @@ public:
     bool valid() const { return ok; }
     const std::string& why() const { return failure; }
 
+    /// Leaves the thread without a current context (a view whose GPU context is not there), and
+    /// makes this one current again.
+    void releaseCurrent();
+    void makeCurrent();
+
     /// The framebuffer standing for the default target.
     GLuint framebuffer() const { return fbo; }
     int width() const { return w; }
