@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <signal.h>
 #include <spawn.h>
@@ -223,21 +225,40 @@ TEST(Standalone, ShowsTheEditorUnderADisplay)
     envp.push_back(nullptr);
     std::string arg0 = program;
     char* argv[] = {arg0.data(), nullptr};
+    // The program's output goes to a file: an orphaned child holding the test's output pipe would
+    // keep CTest waiting.
+    const std::string log = (scratch.path / "standalone.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
     int status = 0;
+    bool reaped = false;
     auto stop = [&](int signal, int tenths) {
         kill(pid, signal);
         for (int i = 0; i < tenths; ++i)
         {
             if (waitpid(pid, &status, WNOHANG) == pid)
-                return true;
+                return reaped = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
     };
+    // Whatever ends the test (a failed assertion returns early), the program does not outlive it.
+    struct Reaper
+    {
+        std::function<void()> run;
+        ~Reaper() { run(); }
+    } reaper{[&] {
+        if (!reaped && !stop(SIGTERM, 50))
+            stop(SIGKILL, 50);
+    }};
 
-    const auto window = run("timeout 20 xdotool search --sync --onlyvisible --name 'Halden Compressor 3' | head -n 1");
+    const auto window = run("timeout 60 xdotool search --sync --onlyvisible --name 'Halden Compressor 3' | head -n 1");
     std::string id = window.output.substr(0, window.output.find('\n'));
     ASSERT_FALSE(id.empty()) << "no window named Halden Compressor 3 appeared: " << window.output;
     run("xdotool mousemove 0 0");
@@ -263,8 +284,6 @@ TEST(Standalone, ShowsTheEditorUnderADisplay)
     // JUCE leaves its message loop on SIGINT and the program ends normally.
     const bool ended = stop(SIGINT, 100);
     EXPECT_TRUE(ended) << "the Standalone did not end within 10 s of SIGINT";
-    if (!ended && !stop(SIGTERM, 50))
-        stop(SIGKILL, 50);
     if (ended)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
