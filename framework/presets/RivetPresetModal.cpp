@@ -81,6 +81,21 @@ std::vector<Component*> RivetPresetModal::PresetKeyboardFocusTraverser::getAllCo
 
 // ---- creation
 
+namespace
+{
+/// A dialog that only asks "<Verb> “name”?" and confirms with a button of the same verb.
+template <typename Modal>
+std::shared_ptr<RivetPresetModal> makeConfirmation(const char* verb, std::shared_ptr<RivetPresetController> controller,
+                                                   String presetURL, const RivetPresetModal::ModalSettings& settings,
+                                                   RivetPresetModal::Values presetValues)
+{
+    auto dialog = std::make_shared<Modal>(std::move(controller), std::move(presetURL), settings, std::move(presetValues));
+    dialog->addTitle((String(verb) + " " + addCurlyQuotes(dialog->getPresetName()) + "?").toStdString());
+    dialog->addButtonRow(verb);
+    return dialog;
+}
+} // namespace
+
 std::shared_ptr<RivetPresetModal> RivetPresetModal::create(std::shared_ptr<RivetPresetController> controller,
                                                            String presetURL, const ModalSettings& settings,
                                                            Values presetValues)
@@ -144,18 +159,12 @@ std::shared_ptr<RivetPresetModal> RivetPresetModal::create(std::shared_ptr<Rivet
     }
     case 3:
     {
-        auto del = std::make_shared<RivetPresetDeleteModal>(controller, presetURL, settings, presetValues);
-        del->addTitle(("Delete " + addCurlyQuotes(del->getPresetName()) + "?").toStdString());
-        del->addButtonRow("Delete");
-        dialog = del;
+        dialog = makeConfirmation<RivetPresetDeleteModal>("Delete", controller, presetURL, settings, presetValues);
         break;
     }
     case 4:
     {
-        auto replace = std::make_shared<RivetPresetReplaceModal>(controller, presetURL, settings, presetValues);
-        replace->addTitle(("Replace " + addCurlyQuotes(replace->getPresetName()) + "?").toStdString());
-        replace->addButtonRow("Replace");
-        dialog = replace;
+        dialog = makeConfirmation<RivetPresetReplaceModal>("Replace", controller, presetURL, settings, presetValues);
         break;
     }
     default: return nullptr;
