@@ -6,6 +6,7 @@
 // The preferences and preset files go to a scratch folder: the program points HOME and
 // XDG_CONFIG_HOME there before anything reads them.
 #include <RivetDiagnostic.h>
+#include <DiagnosticQuickMap.h>
 #include <RivetFocusRingParent.h>
 #include <RivetLookAndFeel.h>
 #include <RivetParameterDescription.h>
@@ -65,22 +66,7 @@ void BM_ApplyPresetUrl23Changed(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyPresetUrl23Changed)->Unit(benchmark::kMillisecond);
 
-RivetDiagnostic::Map quickMap()
-{
-    RivetDiagnostic::Map m;
-    m["architecture"] = "x86_64";
-    m["version"] = "3.15.0";
-    m["format"] = "VST3";
-    m["sampleRate"] = "48";
-    m["bufferSize"] = "512";
-    m["channels"] = "Stereo -> Stereo";
-    m["latency"] = "32";
-    m["scale"] = "1.00";
-    m["numFactoryPresets"] = "40";
-    m["numUserPresets"] = "2";
-    m["prefsTest"] = "Passed";
-    return m;
-}
+using DiagnosticFixtures::quickMap;
 
 void BM_ComposePopupForm(benchmark::State& state)
 {

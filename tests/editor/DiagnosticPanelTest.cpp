@@ -5,6 +5,7 @@
 #include "EditorStoreFixture.h"
 
 #include <ControlHarness.h>
+#include <DiagnosticQuickMap.h>
 #include <PictureCompare.h>
 #include <RivetDiagnostic.h>
 #include <RivetLookAndFeel.h>
@@ -17,26 +18,7 @@ using ControlHarness::TestEditorWindow;
 
 namespace
 {
-/// The quick map of a stereo host at 48 kHz with 32 samples of latency.
-Map fixedMap(bool withHost = true)
-{
-    Map m;
-    m["architecture"] = "x86_64";
-    m["version"] = "3.15.0";
-    m["format"] = "VST3";
-    if (withHost)
-    {
-        m["sampleRate"] = "48";
-        m["bufferSize"] = "512";
-        m["channels"] = "Stereo -> Stereo";
-        m["latency"] = "32";
-    }
-    m["scale"] = "1.00";
-    m["numFactoryPresets"] = "40";
-    m["numUserPresets"] = "2";
-    m["prefsTest"] = "Passed";
-    return m;
-}
+using DiagnosticFixtures::quickMap;
 
 struct Built
 {
@@ -88,7 +70,7 @@ TEST_F(DiagnosticPanel, OneFixedSizeItemThatRestartsTheMeasurements)
 {
     dsp->load.store(5.5f);
     gpu->load.store(40.0f);
-    Built b = build(fixedMap(), dsp, gpu, laf, [this] { ++clicks; });
+    Built b = build(quickMap(), dsp, gpu, laf, [this] { ++clicks; });
     ASSERT_NE(b.panel, nullptr);
     EXPECT_EQ(b.count, 1);
     EXPECT_EQ(b.id, 351);
@@ -115,18 +97,18 @@ TEST_F(DiagnosticPanel, OneFixedSizeItemThatRestartsTheMeasurements)
     EXPECT_EQ(b.panel->getHeight(), height);
 
     // Building again restarts both means again.
-    Built again = build(fixedMap(), dsp, gpu, laf, [] {});
+    Built again = build(quickMap(), dsp, gpu, laf, [] {});
     EXPECT_EQ(dsp->load.load(), -1.0f);
     EXPECT_EQ(gpu->load.load(), -1.0f);
 
     // Without host information the panel is shorter (no Latency line).
-    Built shorter = build(fixedMap(false), dsp, gpu, laf, [] {});
+    Built shorter = build(quickMap(false), dsp, gpu, laf, [] {});
     EXPECT_LT(shorter.panel->getHeight(), height);
 }
 
 TEST_F(DiagnosticPanel, ParagraphsByAlignment)
 {
-    Built b = build(fixedMap(), dsp, gpu, laf, [] {});
+    Built b = build(quickMap(), dsp, gpu, laf, [] {});
     std::vector<juce::RivetParagraph> paragraphs;
     b.panel->buildParagraphs(paragraphs, 0xff000000u);
     ASSERT_EQ(paragraphs.size(), 3u);
@@ -141,7 +123,7 @@ TEST_F(DiagnosticPanel, AClickCopiesOnceAndShowsTheConfirmation)
         GTEST_SKIP() << "no X display";
     ControlHarness::FixtureProcessor processor;
     TestEditorWindow window(processor);
-    Built b = build(fixedMap(), dsp, gpu, laf, [this] { ++clicks; });
+    Built b = build(quickMap(), dsp, gpu, laf, [this] { ++clicks; });
     ASSERT_NE(b.item, nullptr);
     window.add(*b.item, {20, 20, b.panel->getWidth(), b.panel->getHeight()});
     window.click({40, 40}, 1000);
@@ -155,7 +137,7 @@ TEST_F(DiagnosticPanel, Pictures)
     for (int theme : {2, 1})
     {
         laf.setTheme(theme);
-        Built b = build(fixedMap(), dsp, gpu, laf, [] {});
+        Built b = build(quickMap(), dsp, gpu, laf, [] {});
         dsp->load.store(3.2f);
         gpu->load.store(12.0f);
         const std::string name = theme == 1 ? "diagnostics_dark" : "diagnostics_light";
@@ -195,7 +177,7 @@ TEST_F(DiagnosticPanel, Pictures)
 
 TEST_F(DiagnosticPanel, EachPaintShowsTheLatestLoads)
 {
-    Built b = build(fixedMap(), dsp, gpu, laf, [] {});
+    Built b = build(quickMap(), dsp, gpu, laf, [] {});
     const juce::Image loading = paintPanel(*b.panel, laf);
     EXPECT_EQ(b.panel->runs[11].text, "Loading...");
     dsp->load.store(7.5f);
@@ -215,7 +197,7 @@ TEST_F(DiagnosticPanel, EachPaintShowsTheLatestLoads)
 
 TEST_F(DiagnosticPanel, ConfirmationAlphaOverATransparentCanvas)
 {
-    Built b = build(fixedMap(), dsp, gpu, laf, [] {});
+    Built b = build(quickMap(), dsp, gpu, laf, [] {});
     b.panel->copied = true;
     juce::Image image(juce::Image::ARGB, b.panel->getWidth(), b.panel->getHeight(), true);
     juce::Graphics g(image);
