@@ -107,6 +107,22 @@ BENCHMARK(BM_EditorOpenAndClose)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark:
 // ---------------------------------------------------------------------------------------------
 // Frames
 
+/// CPU time of the whole process, all threads.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+/// CPU time of the calling thread (its own work, without waits and preemption).
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 /// The editor's own frame routine timed on the render thread: the editor keeps its OpenGLRenderer
 /// base private (no host may call it), so the benchmark reaches it through an explicit conversion
 /// and puts itself between the context and the editor.
@@ -143,13 +159,6 @@ public:
     std::atomic<bool> recording{false};
 
 private:
-    static double threadCpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-    }
-
     static constexpr size_t capacity = 4096;
     OpenGLRenderer& editorRenderer;
     std::vector<double> wallMs, cpuMs;
@@ -171,14 +180,18 @@ public:
 
     void timerCallback() override
     {
+        const double cpu0 = threadCpuMs();
         const auto t0 = Clock::now();
         editorTimer.timerCallback();
         if (recording)
+        {
             ticks.push_back(msBetween(t0, Clock::now()));
+            cpuTicks.push_back(threadCpuMs() - cpu0);
+        }
     }
 
     bool recording = false;
-    std::vector<double> ticks;
+    std::vector<double> ticks, cpuTicks;
 
 private:
     Timer& editorTimer;
@@ -215,21 +228,29 @@ void BM_EditorFrames(benchmark::State& state)
         state.SkipWithError("the editor drew no frame within 10 s");
         return;
     }
-    double seconds = 0.0;
+    double seconds = 0.0, processCpu = 0.0;
     for (auto _ : state)
     {
         MessageLoopPump::runFor(1500); // the sketch built, the background drawn, the meters running
         renderer.recording = true;
         tick.recording = true;
         const auto start = Clock::now();
+        const double cpuStart = processCpuMs();
         MessageLoopPump::runFor(10000);
         seconds = msBetween(start, Clock::now()) * 1e-3;
+        processCpu = processCpuMs() - cpuStart;
         renderer.recording = false;
         tick.recording = false;
     }
     const std::vector<double> frames = renderer.wallFrames();
     state.counters["fps"] = double(frames.size()) / seconds;
+    // The whole process's CPU time per frame: Mesa's rasteriser threads, the render and message
+    // threads and the host thread's DSP. Unlike the wall-clock figures it hardly moves with other
+    // work on the machine.
+    state.counters["process_cpu_ms_per_frame"] = frames.empty() ? 0.0 : processCpu / double(frames.size());
     state.counters["render_cpu_median_ms"] = median(renderer.cpuFrames());
+    state.counters["render_cpu_p99_ms"] = quantile(renderer.cpuFrames(), 0.99);
+    state.counters["tick_cpu_p99_ms"] = quantile(tick.cpuTicks, 0.99);
     state.counters["meters_moving"] = inputMeterRise(*editor) > 0.0f ? 1.0 : 0.0;
     state.counters["width"] = editor->getWidth();
     reportTarget(state, run, "render_median_ms", median(frames), percent >= 200 ? 12.0 : 6.0, "ms");

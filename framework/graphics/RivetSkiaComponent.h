@@ -172,6 +172,11 @@ void forwardMouseDown(Component& c, const MouseEvent& e);
 /// A component that is disabled, or has a disabled ancestor, takes no clicks for itself or its
 /// children; an enabled one takes both. Then emits `signal`.
 void followEnablement(Component& c, RivetSignals::Signal<void()>& signal);
+/// Visible all the way up to a window on the desktop: what the animation steps ask instead of
+/// Component::isShowing, which also asks the window system whether the window is minimised (on
+/// X11 a server round trip under the display lock, which the OpenGL thread holds while it presents
+/// a frame). A minimised editor still runs its frames; they cost no more than a shown one's.
+bool onVisibleWindow(const Component& c);
 } // namespace RivetComponentRules
 
 /// The framework component: forwards clicks to its parent and follows its enablement.
@@ -207,7 +212,8 @@ public:
     void addChild(std::shared_ptr<RivetComponent> child);
     /// Calls resized on every JUCE child, in child order.
     void resized() override;
-    /// Not showing and not forced: false. Otherwise every child's animate (false), in order, ORed.
+    /// Not on a visible window (onVisibleWindow) and not forced: false. Otherwise every child's
+    /// animate (false), in order, ORed.
     bool animate(bool force) override;
     /// Sets `dirty` on every descendant, then on itself.
     void markAllDirty();
