@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -104,6 +105,9 @@ public:
         processor.releaseResources();
     }
 
+    /// The host thread's CPU time so far, in milliseconds.
+    double threadCpuMs() const { return cpuMs.load(); }
+
 private:
     void run()
     {
@@ -122,6 +126,9 @@ private:
             position = (position + blockSize) % noise[0].size();
             midi.clear();
             processor.processBlock(buffer, midi);
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            cpuMs.store(double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6);
             due += period;
             std::this_thread::sleep_until(due);
         }
@@ -130,6 +137,7 @@ private:
     RivetAudioProcessor& processor;
     tnwtest::Signal noise[2];
     std::atomic<bool> stop{false};
+    std::atomic<double> cpuMs{0.0};
     std::thread thread;
 };
 } // namespace editorbench

@@ -228,26 +228,28 @@ void BM_EditorFrames(benchmark::State& state)
         state.SkipWithError("the editor drew no frame within 10 s");
         return;
     }
-    double seconds = 0.0, processCpu = 0.0;
+    double seconds = 0.0, processCpu = 0.0, audioCpu = 0.0;
     for (auto _ : state)
     {
         MessageLoopPump::runFor(1500); // the sketch built, the background drawn, the meters running
         renderer.recording = true;
         tick.recording = true;
         const auto start = Clock::now();
-        const double cpuStart = processCpuMs();
+        const double cpuStart = processCpuMs(), audioStart = feed.threadCpuMs();
         MessageLoopPump::runFor(10000);
         seconds = msBetween(start, Clock::now()) * 1e-3;
         processCpu = processCpuMs() - cpuStart;
+        audioCpu = feed.threadCpuMs() - audioStart;
         renderer.recording = false;
         tick.recording = false;
     }
     const std::vector<double> frames = renderer.wallFrames();
     state.counters["fps"] = double(frames.size()) / seconds;
-    // The whole process's CPU time per frame: Mesa's rasteriser threads, the render and message
-    // threads and the host thread's DSP. Unlike the wall-clock figures it hardly moves with other
-    // work on the machine.
-    state.counters["process_cpu_ms_per_frame"] = frames.empty() ? 0.0 : processCpu / double(frames.size());
+    // The process's CPU time per frame without the host thread's: Mesa's rasteriser threads and the
+    // render and message threads. Unlike the wall-clock figures it hardly moves with other work on
+    // the machine. The host thread's DSP is given as its share of one core.
+    state.counters["editor_cpu_ms_per_frame"] = frames.empty() ? 0.0 : (processCpu - audioCpu) / double(frames.size());
+    state.counters["dsp_core_share"] = audioCpu / (seconds * 1e3);
     state.counters["render_cpu_median_ms"] = median(renderer.cpuFrames());
     state.counters["render_cpu_p99_ms"] = quantile(renderer.cpuFrames(), 0.99);
     state.counters["tick_cpu_p99_ms"] = quantile(tick.cpuTicks, 0.99);
