@@ -7,7 +7,10 @@
 // - BM_EditorFrames: 60 frames per second for 10 s with the real DSP host fed -14 dBFS pink noise by a
 //   host thread, the advanced pane open: renderOpenGL's median at most 6 ms and its 99th percentile
 //   at most 14 ms at 100 % (argument 100), its median at most 12 ms at 200 % (argument 200); the
-//   message-thread tick's median at most 1 ms and its 99th percentile at most 3 ms.
+//   message-thread tick's median at most 1 ms and its 99th percentile at most 3 ms. Beside the
+//   wall-clock figures: the render and message threads' own CPU time, the editor's CPU time per
+//   frame over the whole process (Mesa's rasteriser threads do most of the drawing) and the DSP's
+//   share of a core, which move far less with other work on the machine.
 // - BM_EditorResidentGrowth: the resident size after twenty opens and closes at most 4 MB above the
 //   size after the first.
 // - BM_ContextMenuBuild: showing the context menu for a control (argument 0, Input Gain) and for the
