@@ -5,9 +5,9 @@
 
 #include <RivetAudioProcessorEditor.h>
 
+#include <EditorTestDisplay.h>
 #include <MessageLoopPump.h>
 #include <TestSignals.h>
-#include <WindowManagerAtoms.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,12 +31,7 @@ inline double msBetween(Clock::time_point a, Clock::time_point b)
 }
 
 /// An X display with a screen (tools/bench.sh runs these benchmarks under xvfb-run).
-inline bool displayReady()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0 && xDisplayAvailable()
-           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
+inline bool displayReady() { return editorTestDisplayAvailable(); }
 
 /// The process's resident size in bytes.
 inline double residentBytes()
