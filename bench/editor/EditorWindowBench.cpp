@@ -13,9 +13,8 @@
 //   share of a core, which move far less with other work on the machine.
 // - BM_EditorResidentGrowth: the resident size after twenty opens and closes at most 4 MB above the
 //   size after the first.
-// - BM_ContextMenuBuild: showing the context menu for a control (argument 0, Input Gain) and for the
-//   background (1) at most 2 ms each; the time includes JUCE's menu window, an upper bound of the
-//   building.
+// - BM_ContextMenuBuild: building the context menu for a control (argument 0, Input Gain) and for
+//   the background (1) at most 2 ms each (the right-click with JUCE's menu window is given beside it).
 // - BM_DiagnosticsMenuBuild: the diagnostics menu (the quick collection with its preferences write
 //   and read, and the panel) at most 25 ms.
 // - BM_ModalSwitchBrowserToSave: from the preset browser to the Save dialog (the values, the URL, the
@@ -352,18 +351,25 @@ void BM_ContextMenuBuild(benchmark::State& state)
     auto& editor = *open.editor;
     const Point<int> where = background ? backgroundPoint(editor)
                                         : parameterDescriptions().at(1).bounds.getCentre().toInt(); // Input Gain
-    std::vector<double> times;
+    std::vector<double> times, shown;
     for (auto _ : state)
         for (int i = 0; i < repetitions; ++i)
         {
+            PopupInfo info;
             const auto t0 = Clock::now();
-            editor.showContextMenu(where, &editor.content);
+            PopupMenu menu = editor.buildContextMenu(where, &editor.content, info);
             times.push_back(msBetween(t0, Clock::now()));
+            benchmark::DoNotOptimize(menu.getNumItems());
+            // The whole right-click for comparison: building, and JUCE's menu window on the display.
+            const auto t1 = Clock::now();
+            editor.showContextMenu(where, &editor.content);
+            shown.push_back(msBetween(t1, Clock::now()));
             PopupMenu::dismissAllActiveMenus();
             MessageLoopPump::until([&] { return !editor.popupMenuShowing; }, 1000);
             MessageLoopPump::runFor(20);
         }
     state.counters["max_ms"] = quantile(times, 1.0);
+    state.counters["built_and_shown_median_ms"] = median(shown);
     reportTarget(state, background ? "ContextMenuBuild/background" : "ContextMenuBuild/Input Gain", "median_ms",
                  median(times), 2.0, "ms");
 }

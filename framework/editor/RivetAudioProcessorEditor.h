@@ -134,6 +134,9 @@ public:
     /// The context menu for what lies under `position` (content coordinates, from `eventComponent`,
     /// or from nowhere when it is null).
     void showContextMenu(juce::Point<int> position, juce::Component* eventComponent);
+    /// The context menu showContextMenu shows, without showing it; `info` gets what its dispatcher
+    /// is to receive.
+    juce::PopupMenu buildContextMenu(juce::Point<int> position, juce::Component* eventComponent, PopupInfo& info);
     /// The menu callback: nothing for a null editor (closed while its menu was open); otherwise the
     /// measurements stop, the menu flags reset and the decoded action runs.
     static void handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info);

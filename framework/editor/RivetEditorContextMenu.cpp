@@ -62,8 +62,18 @@ PopupMenu RivetAudioProcessorEditor::buildMidiLearnMenu()
 
 void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* eventComponent)
 {
-    RivetEditorMenus::ContextInputs in;
     PopupInfo info;
+    PopupMenu menu = buildContextMenu(position, eventComponent, info);
+    PopupMenu::dismissAllActiveMenus();
+    popupMenuShowing = true;
+    menu.showMenuAsync(menuOptions(content, position).withMinimumWidth(30),
+                       ModalCallbackFunction::forComponent(handleMenuResult, this, info));
+}
+
+PopupMenu RivetAudioProcessorEditor::buildContextMenu(Point<int> position, Component* eventComponent, PopupInfo& info)
+{
+    RivetEditorMenus::ContextInputs in;
+    info = PopupInfo{};
     info.component = dynamic_cast<RivetComponent*>(eventComponent) != nullptr ? eventComponent : nullptr;
 
     if (eventComponent != nullptr)
@@ -113,12 +123,7 @@ void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* 
         in.preferencesMenu = buildPreferencesMenu();
         in.midiLearnMenu = buildMidiLearnMenu();
     }
-
-    PopupMenu::dismissAllActiveMenus();
-    popupMenuShowing = true;
-    RivetEditorMenus::buildContextMenu(in).showMenuAsync(
-        menuOptions(content, position).withMinimumWidth(30),
-        ModalCallbackFunction::forComponent(handleMenuResult, this, info));
+    return RivetEditorMenus::buildContextMenu(in);
 }
 
 void RivetAudioProcessorEditor::showPopupMenu(Point<int> position, PopupMenu menu)
