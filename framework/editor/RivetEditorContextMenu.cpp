@@ -60,10 +60,11 @@ PopupMenu RivetAudioProcessorEditor::buildMidiLearnMenu()
                                                 });
 }
 
-void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* eventComponent)
+RivetEditorMenus::ContextInputs RivetAudioProcessorEditor::contextMenuInputs(Point<int> position,
+                                                                             Component* eventComponent,
+                                                                             PopupInfo& info)
 {
     RivetEditorMenus::ContextInputs in;
-    PopupInfo info;
     info.component = dynamic_cast<RivetComponent*>(eventComponent) != nullptr ? eventComponent : nullptr;
 
     if (eventComponent != nullptr)
@@ -111,9 +112,16 @@ void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* 
         if (interfaceLanguages().size() >= 2)
             in.languageMenu = buildLanguageMenu();
         in.preferencesMenu = buildPreferencesMenu();
+        in.diagnosticsMenu = buildDiagnosticsMenu();
         in.midiLearnMenu = buildMidiLearnMenu();
     }
+    return in;
+}
 
+void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* eventComponent)
+{
+    PopupInfo info;
+    const RivetEditorMenus::ContextInputs in = contextMenuInputs(position, eventComponent, info);
     PopupMenu::dismissAllActiveMenus();
     popupMenuShowing = true;
     RivetEditorMenus::buildContextMenu(in).showMenuAsync(
