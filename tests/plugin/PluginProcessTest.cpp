@@ -234,4 +234,26 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
     EXPECT_GT(in.frames(), 0u);
     EXPECT_EQ(out.frames(), in.frames());
 }
+// The main job's editor screenshot: the Standalone's window on a display of its own, written where
+// asked and named in the output, without a trace in the user's preferences.
+TEST(MainJob, TakesTheEditorScreenshot)
+{
+    for (const char* tool : {"xvfb-run", "xdotool", "import", "identify"})
+        if (run(std::string("command -v ") + tool).exitCode != 0)
+            GTEST_SKIP() << tool << " is missing (tools/setup.sh installs xvfb, xdotool and imagemagick)";
+    ScratchFolder scratch;
+    const fs::path shot = scratch.path / "demo" / "editor.png";
+    const auto r = run("HOME=" + quoted(scratch.path) + " XDG_CONFIG_HOME= XDG_DATA_HOME= bash " +
+                       quoted(HALDEN_SOURCE_DIR "/tools/editor-screenshot.sh") + " " + quoted(HALDEN_BUILD_DIR) + " " +
+                       quoted(shot));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Editor screenshot: " + shot.string()), std::string::npos) << r.output;
+    // The window: the editor of 457 by 402 inside JUCE's border, below its title bar and banner.
+    const auto size = run("identify -format '%w %h' " + quoted(shot));
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(size.output.c_str(), "%d %d", &width, &height), 2) << size.output;
+    EXPECT_EQ(width, 459);
+    EXPECT_GT(height, 403);
+    EXPECT_FALSE(fs::exists(scratch.path / ".config")) << "the screenshot wrote into the user's preferences";
+}
 } // namespace
