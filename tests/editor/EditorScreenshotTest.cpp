@@ -1,12 +1,17 @@
 // Screenshots of the real editor window drawn through OpenGL on the Xvfb display, read back with
-// ImageMagick's import: the level meters seen through the wells of the gain sliders they lie under.
+// ImageMagick's import: the two reference pictures (100 %, pane closed, light theme; 120 %, pane
+// open, dark theme) with probes that hold whatever the artwork looks like, and the level meters
+// seen through the wells of the gain sliders they lie under.
 #include "EditorTestDisplay.h"
 #include "RivetAudioProcessorEditor.h"
+#include "RivetEditorRules.h"
 
 #include <MeterElements.h>
+#include <RivetEditorLayout.h>
 #include <TNW0002RivetSketch.h>
 
 #include <MessageLoopPump.h>
+#include <PictureCompare.h>
 #include <WindowCapture.h>
 
 #include <gtest/gtest.h>
@@ -93,7 +98,76 @@ Image settledCapture(RivetAudioProcessorEditor& editor, std::string& error)
     return {};
 }
 
+int channelDistance(Colour a, Colour b)
+{
+    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                     std::abs(a.getBlue() - b.getBlue())});
+}
 } // namespace
+
+// The reference pictures of the whole window. The processor is never prepared, so no meter receives
+// a record: the meters rest at their minimum and the pictures are the same from run to run.
+TEST(EditorScreenshots, WindowMatchesItsReferences)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    const struct
+    {
+        Look look;
+        const char* reference;
+    } cases[] = {
+        {{100, false, darkModeOff}, "window-100-closed-light"},
+        {{120, true, darkModeOn}, "window-120-open-dark"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reference);
+        setPreferences(c.look);
+        RivetAudioProcessor processor;
+        processor.pluginState.element.setAttribute("AdvancedPaneOpen", c.look.paneOpen ? "1" : "0");
+        RivetAudioProcessorEditor editor(processor);
+        showAndWaitForDrawing(editor);
+        if (HasFatalFailure())
+            break;
+        const float s = float(c.look.uiScale) / 100.0f;
+        const int width = int(std::floor(s * (c.look.paneOpen ? 793.0f : 457.0f)));
+        ASSERT_EQ(editor.getWidth(), width);
+
+        std::string error;
+        const Image shot = settledCapture(editor, error);
+        ASSERT_TRUE(shot.isValid()) << error;
+        ASSERT_EQ(shot.getWidth(), editor.getWidth());
+        ASSERT_EQ(shot.getHeight(), editor.getHeight());
+
+        // The frame's clear colour (0.2 grey) shows nowhere: the background covers the window.
+        int clearBlocks = 0;
+        const Colour clear = Colour::fromFloatRGBA(0.2f, 0.2f, 0.2f, 1.0f);
+        for (int y = 0; y + 1 < shot.getHeight(); ++y)
+            for (int x = 0; x + 1 < shot.getWidth(); ++x)
+                if (shot.getPixelAt(x, y) == clear && shot.getPixelAt(x + 1, y) == clear
+                    && shot.getPixelAt(x, y + 1) == clear && shot.getPixelAt(x + 1, y + 1) == clear)
+                    ++clearBlocks;
+        EXPECT_EQ(clearBlocks, 0) << "2 x 2 blocks of the clear colour";
+
+        // The sidebar stands where the layout puts it: between the HUD and the power switch nothing
+        // covers it, and the window shows the main layout's painting there.
+        Image layout(Image::ARGB, shot.getWidth(), shot.getHeight(), true);
+        paintComponentIntoImage(editor.mainLayout, layout, s);
+        const Rectangle<float> bar = sidebarBounds();
+        const float top = hudControlSpec().bounds.getBottom() + 2.0f;
+        const float bottom = parameterDescriptions().at(0).bounds.getY() - 2.0f;
+        ASSERT_LT(top + 20.0f, bottom);
+        int sidebarMismatches = 0;
+        for (int y = int(std::ceil(top * s)); y < int(bottom * s); ++y)
+            for (int x = int(std::ceil(bar.getX() * s)); x < int(bar.getRight() * s); ++x)
+                if (channelDistance(shot.getPixelAt(x, y), layout.getPixelAt(x, y)) > 3)
+                    ++sidebarMismatches;
+        EXPECT_EQ(sidebarMismatches, 0);
+
+        EXPECT_TRUE(PictureCompare::matchesReference(shot, "editor", c.reference));
+    }
+    resetPreferences();
+}
 
 // The input and output meters lie under the gain sliders (the product view is drawn before the
 // controls): fed with noise, their bars show through the sliders' wells, darker than the well
