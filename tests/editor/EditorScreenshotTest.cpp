@@ -2,6 +2,7 @@
 // ImageMagick's import: the two reference pictures (100 %, pane closed, light theme; 120 %, pane
 // open, dark theme) with probes that hold whatever the artwork looks like, and the level meters
 // seen through the wells of the gain sliders they lie under.
+#include "EditorNoiseFeed.h"
 #include "EditorTestDisplay.h"
 #include "RivetAudioProcessorEditor.h"
 #include "RivetEditorRules.h"
@@ -183,25 +184,15 @@ TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
     RivetAudioProcessorEditor editor(processor);
     showAndWaitForDrawing(editor);
 
-    // Noise at half scale (peaks near -6 dBFS) until both meters stand above a quarter of their
-    // range; without further records they hold their level.
-    AudioBuffer<float> buffer(2, 512);
-    MidiBuffer midi;
+    // Noise until both meters stand above a quarter of their range; without further records they
+    // hold their level.
     Random random(7);
     const auto levels = [&] {
         const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
         auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
         return view != nullptr ? std::min(view->inputMeter->displayLevel, view->outputMeter->displayLevel) : 0.0f;
     };
-    MessageLoopPump::until(
-        [&] {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample(ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-            processor.processBlock(buffer, midi);
-            return levels() > 0.25f;
-        },
-        10000);
+    feedNoiseUntil(processor, random, [&] { return levels() > 0.25f; }, 10000);
     ASSERT_GT(levels(), 0.25f);
 
     std::string error;
