@@ -172,7 +172,8 @@ TEST(EditorScreenshots, WindowMatchesItsReferences)
 
 // The input and output meters lie under the gain sliders (the product view is drawn before the
 // controls): fed with noise, their bars show through the sliders' wells, darker than the well
-// beside them in the light theme.
+// beside them in the light theme, 8 pixels wide in the middle of the element and standing on the
+// bottom of the well.
 TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
 {
     if (!editorTestDisplayAvailable())
@@ -198,16 +199,20 @@ TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
     std::string error;
     const Image shot = settledCapture(editor, error);
     ASSERT_TRUE(shot.isValid()) << error;
-    // The bars are 8 pixels wide in the middle of each 79-pixel element and grow up from y 272;
-    // a quarter of the range is 54 pixels, so y 262 lies inside both bars.
+    // The bars run from x 35.5 to 43.5 of each 79-pixel element, drawn without antialiasing (columns
+    // 35 to 42), and grow up from y 272; a quarter of the range is 54 pixels, so row 262 crosses both.
     for (const int element : {0, 1})
     {
         SCOPED_TRACE(element);
         const int left = int(meterElements().at(element).bounds.getX());
-        const Colour inBar = shot.getPixelAt(left + 39, 262);
-        const Colour beside = shot.getPixelAt(left + 60, 262);
-        EXPECT_LT(inBar.getBrightness() + 0.08f, beside.getBrightness())
-            << "bar " << inBar.toDisplayString(false) << ", well " << beside.toDisplayString(false);
+        const Colour well = shot.getPixelAt(left + 60, 262);
+        const Colour bar = shot.getPixelAt(left + 39, 262);
+        EXPECT_LT(bar.getBrightness() + 0.08f, well.getBrightness())
+            << "bar " << bar.toDisplayString(false) << ", well " << well.toDisplayString(false);
+        for (int x = 34; x <= 43; ++x)
+            EXPECT_LE(channelDistance(shot.getPixelAt(left + x, 262), x == 34 || x == 43 ? well : bar), 3) << "x " << x;
+        EXPECT_LE(channelDistance(shot.getPixelAt(left + 39, 271), bar), 3) << "the bar's lowest row";
+        EXPECT_GT(channelDistance(shot.getPixelAt(left + 39, 272), bar), 20) << "below the bar";
     }
     processor.releaseResources();
     resetPreferences();
