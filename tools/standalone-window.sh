@@ -6,15 +6,16 @@
 # The window holds JUCE's title bar and notification banner above the editor, which sits at the
 # bottom with JUCE's one-pixel border around it.
 
-# Runs "$@" until it succeeds, every tenth of a second, for at most $1 seconds.
+# Runs "$@" until it succeeds, every tenth of a second, for at most $1 seconds of wall time (and
+# the command always runs at least once).
 standalone_poll() {
-    local limit=$(( $1 * 10 )) i
+    local deadline=$(( $(date +%s%N) + $1 * 1000000000 ))
     shift
-    for (( i = 0; i < limit; ++i )); do
+    while :; do
         "$@" && return 0
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
         sleep 0.1
     done
-    return 1
 }
 
 # Starts PROGRAM with its output in LOG; sets SA_PID and SA_WIN (the window's id, found by its name

@@ -26,6 +26,7 @@ for tool in xdotool import convert xclip; do
 done
 
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/halden-standalone-XXXXXX")
+rm -rf "$OUTPUT"
 mkdir -p "$OUTPUT" "$SCRATCH/home/.config" "$SCRATCH/bin"
 cleanup() {
     standalone_reap
@@ -129,6 +130,8 @@ compare_with_reference() {
         fail "the window does not match reference $name: $last_compare"
         return 1
     fi
+    # A capture taken while a frame was on its way may have left its pictures of a mismatch.
+    rm -f "$OUTPUT/$name.actual.png" "$OUTPUT/$name.diff.png"
 }
 
 # Pink points on the editor's edges in a fresh capture.
