@@ -177,7 +177,7 @@ xdotool key n
 wait_change "$SCRATCH/before.png" || fail "the Save dialog did not open"
 xdotool type --delay 30 "Standalone Preset"
 xdotool key Return
-standalone_poll 10 grep -q '"name": "Standalone Preset"' "$USER_PRESETS" 2>/dev/null \
+standalone_poll 10 grep -Eq '"name": *"Standalone Preset"' "$USER_PRESETS" 2>/dev/null \
     || fail "the user file does not hold Standalone Preset"
 standalone_capture "$SCRATCH/before.png"
 xdotool key Escape
@@ -199,7 +199,7 @@ step "zoom in"
 click_item 17
 wider() { standalone_geometry && [ "$SA_WIN_W" -eq $(( default_width + 91 )) ]; }
 standalone_poll 10 wider || fail "the window is $SA_WIN_W wide after zooming in, not $(( default_width + 91 ))"
-standalone_poll 10 grep -q '"UIScale": 120' "$PRODUCT_PREFS" 2>/dev/null \
+standalone_poll 10 grep -Eq '"UIScale": *120\b' "$PRODUCT_PREFS" 2>/dev/null \
     || fail "UIScale is not 120 in $PRODUCT_PREFS: $(cat "$PRODUCT_PREFS" 2>&1)"
 SCALE=120
 load_layout 120
@@ -209,7 +209,7 @@ standalone_editor_origin "$EDITOR_EDGE_W" "$EDITOR_EDGE_H" || fatal "the window 
 step "dark mode"
 click_item 12
 choose_in_menu Down Down Down Return # Advanced Pane, Control Granularity, Enable Dark Mode
-standalone_poll 10 grep -q '"DarkMode": 1' "$MAKER_PREFS" 2>/dev/null || fail "DarkMode is not 1 in $MAKER_PREFS"
+standalone_poll 10 grep -Eq '"DarkMode": *1\b' "$MAKER_PREFS" 2>/dev/null || fail "DarkMode is not 1 in $MAKER_PREFS"
 
 step "MIDI learn"
 click_item 19
