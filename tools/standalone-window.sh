@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions that start the Standalone on an X display and look at its window: sourced by the
 # Standalone's test (tests/plugin/standalone_flows.sh) and by the main job's screenshot
 # (tools/editor-screenshot.sh). They need xdotool and ImageMagick; every wait polls with a limit, so
@@ -30,6 +31,7 @@ standalone_start() {
 
 # Sets SA_WIN_X, SA_WIN_Y, SA_WIN_W, SA_WIN_H from the window's geometry.
 standalone_geometry() {
+    # shellcheck disable=SC2034 # SCREEN: set by xdotool's output, not read
     local X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$SA_WIN")" || return 1
     SA_WIN_X=$X SA_WIN_Y=$Y SA_WIN_W=$WIDTH SA_WIN_H=$HEIGHT
@@ -60,8 +62,10 @@ standalone_area_drawn() {
 # Waits at most 20 s until the editor area (W x H at the origin found before) is drawn, capturing
 # into FILE.
 standalone_wait_drawn() {
-    local file=$1 w=$2 h=$3
-    standalone_poll 20 eval 'standalone_capture "$file" && standalone_area_drawn "$file" "$SA_EDITOR_X" "$SA_EDITOR_Y" "$w" "$h"'
+    standalone_poll 20 standalone_capture_drawn "$@"
+}
+standalone_capture_drawn() {
+    standalone_capture "$1" && standalone_area_drawn "$1" "$SA_EDITOR_X" "$SA_EDITOR_Y" "$2" "$3"
 }
 
 # Moves the pointer to a corner of the screen the window does not cover, so that nothing shows a hover.
@@ -76,13 +80,18 @@ standalone_pointer_off() {
     fi
 }
 
+standalone_exited() {
+    ! kill -0 "$SA_PID" 2>/dev/null
+}
+
 # Ends the program with SIGINT (JUCE leaves its message loop) and waits at most $1 seconds; the
 # program's exit status in SA_STATUS. Fails when it is still running.
 standalone_interrupt() {
     local limit=$1
     kill -INT "$SA_PID" 2>/dev/null
-    if standalone_poll "$limit" eval '! kill -0 "$SA_PID" 2>/dev/null'; then
+    if standalone_poll "$limit" standalone_exited; then
         wait "$SA_PID"
+        # shellcheck disable=SC2034 # read by the caller
         SA_STATUS=$?
         SA_PID=
         return 0
@@ -94,7 +103,7 @@ standalone_interrupt() {
 standalone_reap() {
     [ -n "${SA_PID:-}" ] || return 0
     kill -TERM "$SA_PID" 2>/dev/null
-    standalone_poll 5 eval '! kill -0 "$SA_PID" 2>/dev/null' || kill -KILL "$SA_PID" 2>/dev/null
+    standalone_poll 5 standalone_exited || kill -KILL "$SA_PID" 2>/dev/null
     wait "$SA_PID" 2>/dev/null
     SA_PID=
 }

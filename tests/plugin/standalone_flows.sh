@@ -80,11 +80,12 @@ click_item() { click_at 1 "${ITEM_X[$1]}" "${ITEM_Y[$1]}"; }
 
 # Menus are windows of the program named "menu".
 menu_open() { xdotool search --all --onlyvisible --pid "$SA_PID" --name '^menu$' >/dev/null 2>&1; }
+menu_closed() { ! menu_open; }
 # Waits for the menu opened by the last click, then presses KEYS (JUCE's menu keys) and waits for it to go.
 choose_in_menu() {
     standalone_poll 10 menu_open || { fail "no menu opened"; return 1; }
     xdotool key --delay 50 "$@"
-    standalone_poll 10 eval '! menu_open' || { fail "the menu stayed open after $*"; return 1; }
+    standalone_poll 10 menu_closed || { fail "the menu stayed open after $*"; return 1; }
 }
 
 # Pictures A and B are equal outside the live area.
