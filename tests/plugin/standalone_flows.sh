@@ -18,7 +18,7 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "skipped: no display (tools/test.sh runs the tests under xvfb-run)"
     exit 77
 fi
-for tool in xdotool import convert xclip; do
+for tool in xdotool import convert compare xclip; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is missing (tools/setup.sh installs xdotool, imagemagick and xclip)"
         exit 77
@@ -52,7 +52,8 @@ fatal() {
 }
 step() { echo "== $*"; }
 
-export HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/.config"
+# Preferences, presets and support files (the text fonts) of the test's own.
+export HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/.config" XDG_DATA_HOME="$SCRATCH/home/.local/share"
 # A recording xdg-open first on PATH: the Manual button launches it.
 cat >"$SCRATCH/bin/xdg-open" <<EOF
 #!/bin/sh
