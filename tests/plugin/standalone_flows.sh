@@ -66,7 +66,8 @@ PRODUCT_PREFS="$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.0002.settings"
 MAKER_PREFS="$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.settings"
 
 declare -a ITEM_X ITEM_Y
-# Item centres and the background point at SCALE percent: ITEM_X, ITEM_Y, BACKGROUND_X, BACKGROUND_Y.
+# The probe's layout at SCALE percent: EDITOR_W, EDITOR_H (at 100 %), MANUAL_URL, ITEM_X, ITEM_Y,
+# BACKGROUND_X, BACKGROUND_Y and LIVE_X, LIVE_Y, LIVE_W, LIVE_H.
 load_layout() {
     local assignments
     assignments=$("$PROBE" layout "$1") || fatal "standalone_probe layout $1"
