@@ -262,6 +262,17 @@ TEST(SkPath, AddPathExtendJoinsTheOpenContour)
     SkPath closed = a;
     closed.close().addPath(b, SkPath::kExtend_AddPathMode); // a closed contour is not extended
     EXPECT_EQ(closed.verbs()[3], V::kMove);
+
+    // A path added to itself doubles once, however its storage grows meanwhile.
+    SkPath twice;
+    twice.moveTo(0, 0);
+    for (int k = 1; k < 100; ++k)
+        twice.quadTo(float(k), 1, float(k), 2);
+    twice.addPath(twice, SkMatrix::Translate(0, 10));
+    ASSERT_EQ(twice.countVerbs(), 200);
+    ASSERT_EQ(twice.countPoints(), 398);
+    EXPECT_EQ(twice.getPoint(397), SkPoint::Make(99, 12));
+    EXPECT_EQ(twice.verbs()[100], V::kMove);
 }
 
 TEST(SkPath, AddArcFollowsTheOval)
