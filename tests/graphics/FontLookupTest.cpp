@@ -184,23 +184,28 @@ std::pair<float, std::vector<uint8_t>> paragraphPicture(const sk_sp<tl::FontColl
 
 TEST(FontLookup, ParagraphsOnTwoThreadsFillTheCachesTogether)
 {
-    // Requests no one has made yet, so both threads make and read the entries at the same time.
     auto collection = sk_make_sp<tl::FontCollection>();
     collection->setDefaultFontManager(SkFontMgr::RefDefault());
     const char* families[] = {"DejaVu Sans Mono", "DejaVu Sans", "Unknown Family"};
-    const int weights[] = {100, 200, 400, 600, 800, 900};
-    auto run = [&](std::vector<std::pair<float, std::vector<uint8_t>>>& out) {
+    auto run = [&](std::vector<std::pair<float, std::vector<uint8_t>>>& out, std::vector<int> weights) {
         for (const char* family : families)
             for (int weight : weights)
                 out.push_back(paragraphPicture(
                     collection, family, SkFontStyle(weight, SkFontStyle::kNormal_Width, SkFontStyle::kUpright_Slant)));
     };
+    // Every face the threads use is made and shaped with once here, under requests of other
+    // weights: HarfBuzz fills its own lazy tables with atomics ThreadSanitizer cannot see (it is
+    // not instrumented). The threads' requests are new, so both make and read the manager's
+    // entries at the same time.
+    std::vector<std::pair<float, std::vector<uint8_t>>> warm;
+    run(warm, {150, 450, 750});
+    const std::vector<int> weights = {100, 200, 400, 600, 800, 900};
     std::vector<std::pair<float, std::vector<uint8_t>>> a, b, again;
-    std::thread first([&] { run(a); });
-    std::thread second([&] { run(b); });
+    std::thread first([&] { run(a, weights); });
+    std::thread second([&] { run(b, weights); });
     first.join();
     second.join();
-    run(again);
+    run(again, weights);
     ASSERT_EQ(a.size(), again.size());
     for (size_t k = 0; k < a.size(); ++k)
     {
