@@ -232,10 +232,9 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         target = 0.0 < target ? target : DoublePair{0.0, 0.0}; // std::max(0, target)
         DoublePair const yq = target + (prev - target) * decayFactor;
         // Columns with equal coefficients (the same column, or columns 0 to 7 below -45 dB) give
-        // equal results: the first serves both.
-        bool const sameColumns = a[1] == a[0] && b[1] == b[0] && cc[1] == cc[0];
+        // equal lanes, so the blend returns the first exactly.
         double const y0 = yq[0];
-        double const yi = sameColumns ? y0 : y0 + (yq[1] - y0) * wj;
+        double const yi = y0 + (yq[1] - y0) * wj;
 
         sum += yi - (i < W ? recent[i] : y[i - W]);
         y[i] = yi;
