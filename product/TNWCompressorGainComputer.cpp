@@ -236,7 +236,7 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         double const y0 = yq[0];
         double const yi = y0 + (yq[1] - y0) * wj;
 
-        sum += yi - (i < W ? recent[i] : y[i - W]);
+        sum = (sum - (i < W ? recent[i] : y[i - W])) + yi;
         y[i] = yi;
         prev = yi;
     }
