@@ -1212,8 +1212,13 @@ void fftRealUnpack(T const* z, T const* cosine, T const* sine, unsigned long n, 
     if constexpr (vectorised)
     {
         constexpr unsigned long W = lanes<T>;
-        for (; k + W <= half; k += W)
+        // The last group ends at bin M - 1, overlapping the one before (the bins it repeats come
+        // out the same), so that no bins are left for the element loop.
+        for (unsigned long next = 1; k < half && W < half; k = next)
         {
+            next = k + W;
+            if (next > half)
+                k = half - W, next = half;
             Vec<T> const p0 = load(z + 2 * k), p1 = load(z + 2 * k + W);
             // Partners M - k - W + 1 .. M - k, reversed to M - k .. M - k - W + 1.
             T const* q = z + 2 * (half - k - W + 1);
@@ -1248,8 +1253,12 @@ void fftRealPack(T const* re, T const* im, T const* cosine, T const* sine, unsig
     if constexpr (vectorised)
     {
         constexpr unsigned long W = lanes<T>;
-        for (; k + W <= half; k += W)
+        // As in fftRealUnpack, the last group overlaps the one before.
+        for (unsigned long next = 1; k < half && W < half; k = next)
         {
+            next = k + W;
+            if (next > half)
+                k = half - W, next = half;
             Vec<T> zr, zi;
             bin(load(re + k), load(im + k), reversed<T>(load(re + half - k - W + 1)),
                 flipSign(reversed<T>(load(im + half - k - W + 1))), load(cosine + k), load(sine + k), zr, zi);
