@@ -243,14 +243,14 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     double const* newest = y;
     history.write(&newest, 0, n);
 
-    // 4.-5. Gain change in dB and the meter value.
-    vTNW_vNeg(y, y, n);
-    double minimum = 0.0;
-    vTNW_min(y, &minimum, n);
-    gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(minimum);
+    // 4.-5. Gain change in dB (the reduction negated) and the meter value: the smallest change is
+    // the largest reduction, negated.
+    double largest = 0.0;
+    vTNW_max(y, &largest, n);
+    gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(-largest);
 
-    // 6.-7. Linear, with the makeup.
-    vTNW_vsMul(y, nepersPerDecibel, y, n);
+    // 6.-7. Linear, with the makeup; the negation rides on the conversion factor (exactly).
+    vTNW_vsMul(y, -nepersPerDecibel, y, n);
     vTNW_vExp(y, y, n);
     if (amountEasing.isRamping() || sidechainBlendEasing.isRamping())
         vTNW_vMul(makeupGain.data(), y, n);
