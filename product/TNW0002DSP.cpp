@@ -1146,6 +1146,9 @@ void TNW0002DSP::wowStage(unsigned n)
             vTNW_vAdd(ramp, p, n);
             vTNW_vInterp(src, p, out, n, 1);
         }
+        // Settled at full wet the crossfade leaves the wet signal as it is: no dry copy.
+        if (!wowMixEasing.isRamping() && wowMixEasing.value() == 1.0)
+            continue;
         double* dry = wowDry.channel(c);
         vTNW_vCopy(src + o, dry, n);
         wowMixEasing.crossfadeEqualPower(wowCrossfadeScratch.data(), out, dry, out, n);
