@@ -203,6 +203,11 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     EXPECT_EQ(controller.currentPresetIndex, controller.defaultPresetIndex);
     for (int i = 0; i < 24; ++i)
         EXPECT_EQ(s().value(i), before[size_t(i)]) << i;
+
+    // The browser's close button: nothing modal left, the Presets button off.
+    s().click(*editor().presetView->buttons[2].button);
+    EXPECT_EQ(editor().modalState(), RivetModalState::None);
+    EXPECT_EQ(editor().mainToolbar->button(taskPresets).currentState, 0u);
 }
 
 // A drag on Input Gain, Undo and Redo from the toolbar; the two buttons show what is left to do.
@@ -536,4 +541,24 @@ TEST_F(EditorE2ETest, ContextMenuPresetItems)
     EXPECT_EQ(editor().modalHistorySize(), 0u);
     EXPECT_FALSE(editor().modalViewer->isVisible());
     EXPECT_FALSE(editor().presetView->isVisible());
+
+    // Saved from the context menu, changed, updated from it: the user file holds the new values' URL.
+    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    ASSERT_TRUE(s().chooseMenuItem({"Create New Preset"}));
+    s().type("Context Preset");
+    s().key(KeyPress(KeyPress::returnKey));
+    ASSERT_EQ(editor().modalState(), RivetModalState::None);
+    ASSERT_EQ(userPresetsNamed("Context Preset").size(), 1u);
+    processor().parameters[compressionAmount]->setValueNotifyingHost(0.25f);
+    ASSERT_TRUE(pollUntil([&] { return controller.modified; }));
+    const String newUrl = RivetPresetUrl::getPresetUrl(processor());
+    ASSERT_NE(userPresetsNamed("Context Preset")[0]["url"].toString(), newUrl);
+    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    ASSERT_TRUE(s().chooseMenuItem({"Update " + quoted("Context Preset") + " Preset"}));
+    ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
+    EXPECT_NE(dynamic_cast<RivetPresetUpdateModal*>(editor().modalViewer->content.get()), nullptr);
+    s().key(KeyPress(KeyPress::returnKey));
+    EXPECT_EQ(editor().modalState(), RivetModalState::None);
+    ASSERT_EQ(userPresetsNamed("Context Preset").size(), 1u);
+    EXPECT_EQ(userPresetsNamed("Context Preset")[0]["url"].toString(), newUrl);
 }
