@@ -66,12 +66,13 @@ RivetEditorMenus::ContextTarget RivetAudioProcessorEditor::contextTargetFor(int 
     RivetEditorMenus::ContextTarget t;
     t.parameterIndex = index;
     t.displayName = parameterName(index);
-    const RivetControl* control = index >= 0 && size_t(index) < controls.size() ? controls[size_t(index)].get() : nullptr;
+    const bool known = index >= 0 && size_t(index) < controls.size() && size_t(index) < parameterDescriptions().size();
+    const RivetControl* control = known ? controls[size_t(index)].get() : nullptr;
     bool enabled = control != nullptr;
     for (const Component* c = control; c != nullptr; c = c->getParentComponent())
         enabled = enabled && c->isEnabled();
     t.controlEnabled = enabled;
-    t.lockable = index > 0 && index < int(parameterDescriptions().size()) && parameterDescriptions().at(size_t(index)).momentary != 1;
+    t.lockable = known && index != 0 && parameterDescriptions().at(size_t(index)).momentary != 1;
     t.locked = t.lockable && processor->pluginState.getParameterLockStates().at(size_t(index));
     return t;
 }

@@ -68,6 +68,15 @@ protected:
 
     static bool dimmed(const RivetControl& c) { return c.painter->data.staging.modalDimmed; }
 
+    /// Waits until the browser's list has the keyboard focus (it takes it when its rebuild shows it).
+    bool browserHasFocus()
+    {
+        return pollUntil([&] {
+            const auto& list = editor().presetView->list;
+            return list != nullptr && list->hasKeyboardFocus(true);
+        });
+    }
+
     /// Pixels that differ (any channel by more than 24) between two shots of one size.
     static int changedPixels(const Image& a, const Image& b, Rectangle<int> area)
     {
@@ -124,7 +133,7 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     EXPECT_TRUE(screenChanges(closedShot, {10, 30, 370, 300}, 5000)) << "the browser is drawn over the main pane";
 
     // Escape closes it: nothing modal left, the Presets button off, nothing dimmed.
-    ASSERT_TRUE(pollUntil([&] { return editor().presetView->list != nullptr && editor().presetView->list->hasKeyboardFocus(true); }));
+    ASSERT_TRUE(browserHasFocus());
     s().key(KeyPress(KeyPress::escapeKey));
     EXPECT_EQ(editor().modalState(), RivetModalState::None);
     EXPECT_FALSE(editor().presetView->isVisible());
@@ -135,7 +144,7 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     // "n", a name, Return: the preset is in the user file with the URL of the values the dialog
     // captured, current, and its name on the toolbar.
     s().click(s().toolbarButton(taskPresets));
-    ASSERT_TRUE(pollUntil([&] { return editor().presetView->list != nullptr && editor().presetView->list->hasKeyboardFocus(true); }));
+    ASSERT_TRUE(browserHasFocus());
     processor().parameters[compressionAmount]->setValueNotifyingHost(0.8f);
     ASSERT_TRUE(pollUntil([&] { return controller.modified; }));
     s().key(KeyPress('n', 0, 'n'));
@@ -153,7 +162,7 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     EXPECT_TRUE(pollUntil([&] { return editor().mainToolbar->shownName == "E2E Glue"; }));
 
     // The same name again: Replace over Save; confirming goes back two levels, to the browser.
-    ASSERT_TRUE(pollUntil([&] { return editor().presetView->list != nullptr && editor().presetView->list->hasKeyboardFocus(true); }));
+    ASSERT_TRUE(browserHasFocus());
     s().key(KeyPress('n', 0, 'n'));
     s().type("E2E Glue");
     s().key(KeyPress(KeyPress::returnKey));
@@ -167,7 +176,10 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
 
     // Its row's menu, "Edit": renamed with Make Default.
     const RivetPresetElement* row = nullptr;
-    ASSERT_TRUE(pollUntil([&] { return (row = rowNamed(*editor().presetView, "E2E Glue")) != nullptr && row->isShowing(); }));
+    ASSERT_TRUE(pollUntil([&] {
+        row = rowNamed(*editor().presetView, "E2E Glue");
+        return row != nullptr && row->isShowing();
+    }));
     s().rightClick(const_cast<RivetPresetElement&>(*row));
     ASSERT_TRUE(Session::waitForMenu());
     ASSERT_TRUE(s().chooseMenuItem({"Edit"}));
@@ -189,7 +201,7 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     EXPECT_EQ(row->painter->defaultIndex.load(), row->painter->ownIndex) << "the star on its row";
 
     // Delete, Return: gone; the default (a factory preset again) is current, the values untouched.
-    ASSERT_TRUE(pollUntil([&] { return editor().presetView->list != nullptr && editor().presetView->list->hasKeyboardFocus(true); }));
+    ASSERT_TRUE(browserHasFocus());
     std::array<float, 24> before{};
     for (int i = 0; i < 24; ++i)
         before[size_t(i)] = s().value(i);
@@ -257,6 +269,8 @@ TEST_F(EditorE2ETest, CompareAAndB)
 // menu stops it.
 TEST_F(EditorE2ETest, MidiLearnMapAndRemove)
 {
+    s().click(editor().taskButtons->button(taskAdvancedControls)); // HQ Mode lives in the advanced pane
+    ASSERT_TRUE(editor().advancedPaneOpen);
     auto& learnButton = editor().bannerToolbar->button(taskMidiLearn);
     s().click(learnButton);
     ASSERT_TRUE(Session::waitForMenu());
@@ -268,6 +282,8 @@ TEST_F(EditorE2ETest, MidiLearnMapAndRemove)
         return edge.getRed() > edge.getGreen() + 25 && edge.getBlue() > edge.getGreen() + 10;
     })) << "the pink glow along the edge";
 
+    ASSERT_TRUE(s().control(hqMode).isShowing());
+    ASSERT_TRUE(s().control(masterMix).isShowing());
     const int targetBefore = processor().midiLearnTarget.load();
     s().click(s().control(hqMode));
     EXPECT_EQ(processor().midiLearnTarget.load(), targetBefore) << "HQ Mode takes no focus while learning";
@@ -466,7 +482,10 @@ TEST_F(EditorE2ETest, ContextMenuForWhatLiesUnderThePointer)
             {
                 bool underControl = false;
                 for (const auto& c : editor().controls)
-                    underControl = underControl || (c->isShowing() && c->getScreenBounds().contains(editor().content.localPointToGlobal(Point<int>(x, y))));
+                {
+                    const Point<int> screen = editor().content.localPointToGlobal(Point<int>(x, y));
+                    underControl = underControl || (c->isShowing() && c->getScreenBounds().contains(screen));
+                }
                 if (!underControl && !editor().hud->getBounds().contains(x, y))
                 {
                     background = {float(x), float(y)};

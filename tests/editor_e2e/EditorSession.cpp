@@ -85,8 +85,10 @@ void HostThread::run()
             const double frequency = c % 2 == 0 ? 220.0 : 330.0;
             float* out = buffer.getWritePointer(c);
             for (int i = 0; i < blockSize; ++i)
-                out[i] = float(0.3 * std::sin(2.0 * MathConstants<double>::pi * frequency * double(position + i) / sampleRate))
-                         + 0.01f * (noise.nextFloat() - 0.5f);
+            {
+                const double t = double(position + i) / sampleRate;
+                out[i] = float(0.3 * std::sin(2.0 * MathConstants<double>::pi * frequency * t)) + 0.01f * (noise.nextFloat() - 0.5f);
+            }
         }
         {
             const std::lock_guard<std::mutex> guard(midiLock);
@@ -112,7 +114,8 @@ Session::Session()
     // Never wipe a folder that is not this test's scratch home.
     const File home = scratchHome();
     if (home.getFullPathName().contains("editor_e2e"))
-        for (const File& child : home.findChildFiles(File::findFilesAndDirectories, false, "*", File::FollowSymlinks::no))
+        for (const File& child :
+             home.findChildFiles(File::findFilesAndDirectories, false, "*", File::FollowSymlinks::no))
             child.deleteRecursively();
     RivetAudioProcessor::setEditorFactory(makeEditor);
     open();
@@ -128,7 +131,8 @@ void Session::open()
     hostThread = std::make_unique<HostThread>(*plugin);
 
     openEditor = dynamic_cast<RivetAudioProcessorEditor*>(plugin->createEditorIfNeeded());
-    documentWindow = std::make_unique<DocumentWindow>("Halden Compressor 3", Colours::black, DocumentWindow::closeButton, true);
+    documentWindow =
+        std::make_unique<DocumentWindow>("Halden Compressor 3", Colours::black, DocumentWindow::closeButton, true);
     documentWindow->setUsingNativeTitleBar(false);
     if (openEditor != nullptr)
         documentWindow->setContentNonOwned(openEditor, true);

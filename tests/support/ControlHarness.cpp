@@ -110,7 +110,8 @@ bool PeerInput::ensureFocused(juce::Component& target)
     // The X server maps the window and hands it the focus asynchronously: run the message loop until
     // it has (a few milliseconds on Xvfb).
     const auto until = juce::Time::getMillisecondCounter() + 2000;
-    while ((target.getPeer() == nullptr || !target.getPeer()->isFocused()) && juce::Time::getMillisecondCounter() < until)
+    const auto focused = [&] { return target.getPeer() != nullptr && target.getPeer()->isFocused(); };
+    while (!focused() && juce::Time::getMillisecondCounter() < until)
     {
         while (juce::dispatchNextMessageOnSystemQueue(true))
         {
@@ -119,7 +120,7 @@ bool PeerInput::ensureFocused(juce::Component& target)
             peer->grabFocus();
         juce::Thread::sleep(1);
     }
-    return target.getPeer() != nullptr && target.getPeer()->isFocused();
+    return focused();
 }
 
 void PeerInput::setModifiers(juce::ModifierKeys keyboardModifiers)
@@ -146,12 +147,13 @@ void PeerInput::move(juce::Component& target, juce::Point<float> p, int64_t t) {
 void PeerInput::press(juce::Component& target, juce::Point<float> p, int64_t t, bool right)
 {
     send(target, p, keyboard, t - 1); // the pointer arrives first
-    send(target, p, keyboard.withFlags(right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier), t);
+    drag(target, p, t, right);
 }
 
 void PeerInput::drag(juce::Component& target, juce::Point<float> p, int64_t t, bool right)
 {
-    send(target, p, keyboard.withFlags(right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier), t);
+    const int button = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+    send(target, p, keyboard.withFlags(button), t);
 }
 
 void PeerInput::release(juce::Component& target, juce::Point<float> p, int64_t t) { send(target, p, keyboard, t); }
