@@ -32,6 +32,8 @@ protected:
         if (!editorTestDisplayAvailable())
             GTEST_SKIP() << "no X display";
         session = std::make_unique<Session>();
+        ASSERT_NE(processor().getDSPHost(), nullptr) << processor().getPreparationError();
+        ASSERT_TRUE(session->host().waitBlocks(2)) << "the host calls processBlock";
         ASSERT_TRUE(session->waitForDrawnFrame()) << "the editor's frame reaches the screen";
     }
     void TearDown() override { session.reset(); }
