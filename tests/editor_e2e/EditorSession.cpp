@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 
 using namespace juce;
 
@@ -303,11 +302,13 @@ bool Session::waitForMenu()
 
 std::int64_t Session::firstSeen(Component* window)
 {
-    static std::map<Component*, std::int64_t> times;
-    const auto windows = menuWindows();
-    for (auto it = times.begin(); it != times.end();) // forget windows that have gone
-        it = std::find(windows.begin(), windows.end(), it->first) == windows.end() ? times.erase(it) : std::next(it);
-    return times.emplace(window, Time::currentTimeMillis()).first->second;
+    // Kept on the window itself: a new window may reuse a closed one's address.
+    if (window == nullptr)
+        return Time::currentTimeMillis();
+    NamedValueSet& properties = window->getProperties();
+    if (!properties.contains("firstSeen"))
+        properties.set("firstSeen", Time::currentTimeMillis());
+    return static_cast<juce::int64>(properties["firstSeen"]);
 }
 
 Component* Session::findMenuItem(const String& text)
@@ -369,15 +370,16 @@ bool Session::chooseMenuItem(const StringArray& path)
     Component::SafePointer<Component> window(item->getParentComponent());
     const Point<float> centre = item->getLocalBounds().toFloat().getCentre();
     // JUCE's menu takes a click only after it has been open for a quarter of a second: the first
-    // click comes 300 ms after the window was first seen, and another one each second until the
-    // menu closes (a loaded machine may still have been too slow for the first).
+    // click comes 300 ms after the window was first seen, and another one every 3 s until the menu
+    // closes (a loaded machine may still have been too slow for the first; a custom item such as the
+    // diagnostics panel closes its menu only 850 ms after its click).
     const std::int64_t seen = firstSeen(window.getComponent());
     std::int64_t lastTry = 0;
     const bool chosen = pollUntil([&] {
         if (window == nullptr || !window->isVisible())
             return true;
         const std::int64_t now = Time::currentTimeMillis();
-        if (item != nullptr && now - seen >= 300 && now - lastTry >= 1000)
+        if (item != nullptr && now - seen >= 300 && now - lastTry >= 3000)
         {
             lastTry = now;
             pointTo(*item, centre);
