@@ -135,6 +135,10 @@ public:
     /// The context menu for what lies under `position` (content coordinates, from `eventComponent`,
     /// or from nowhere when it is null).
     void showContextMenu(juce::Point<int> position, juce::Component* eventComponent);
+    /// What the context menu for `position` shows: its target (recorded in `info` too), the clipboard
+    /// and preset facts and, without a target, the General section's submenus.
+    RivetEditorMenus::ContextInputs contextMenuInputs(juce::Point<int> position, juce::Component* eventComponent,
+                                                      PopupInfo& info);
     /// The menu callback: nothing for a null editor (closed while its menu was open); otherwise the
     /// measurements stop, the menu flags reset and the decoded action runs.
     static void handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info);

@@ -77,10 +77,11 @@ RivetEditorMenus::ContextTarget RivetAudioProcessorEditor::contextTargetFor(int 
     return t;
 }
 
-void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* eventComponent)
+RivetEditorMenus::ContextInputs RivetAudioProcessorEditor::contextMenuInputs(Point<int> position,
+                                                                             Component* eventComponent,
+                                                                             PopupInfo& info)
 {
     RivetEditorMenus::ContextInputs in;
-    PopupInfo info;
     info.component = dynamic_cast<RivetComponent*>(eventComponent) != nullptr ? eventComponent : nullptr;
 
     if (eventComponent != nullptr)
@@ -134,7 +135,13 @@ void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* 
         in.diagnosticsMenu = buildDiagnosticsMenu();
         in.midiLearnMenu = buildMidiLearnMenu();
     }
+    return in;
+}
 
+void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* eventComponent)
+{
+    PopupInfo info;
+    const RivetEditorMenus::ContextInputs in = contextMenuInputs(position, eventComponent, info);
     PopupMenu::dismissAllActiveMenus();
     popupMenuShowing = true;
     RivetEditorMenus::buildContextMenu(in).showMenuAsync(

@@ -135,11 +135,20 @@ Rendered render(juce::AudioPluginInstance& p, const Stereo& in, const std::funct
 }
 
 // Prepares as a host does, then lets the message loop run: the plug-in's wrappers report a
-// latency set during preparation to the host from the message thread.
+// latency set during preparation to the host from the message thread. On Linux JUCE's VST3 wrapper
+// runs that thread itself until a host's run loop is attached (with an editor), so the report
+// arrives whenever that thread gets to it: for a VST3 the wait lasts until the latency changes
+// (the plug-in always has some), at most 5 s.
 void prepare(juce::AudioPluginInstance& p, double rate, int block)
 {
+    const int before = p.getLatencySamples();
     p.prepareToPlay(rate, block);
     pumpMessages(20);
+    if (p.getPluginDescription().pluginFormatName != "VST3")
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (p.getLatencySamples() == before && std::chrono::steady_clock::now() < deadline)
+        pumpMessages(5);
 }
 
 std::function<int()> fixedBlocks(int n)
