@@ -17,8 +17,7 @@ using EditorE2E::pollUntil;
 
 namespace
 {
-constexpr int masterOnOff = 0, inputGain = 1, compressionAmount = 2, masterMix = 6, lofiNoiseGain = 13, hqMode = 16,
-              resetMeters = 21;
+constexpr int masterOnOff = 0, inputGain = 1, compressionAmount = 2, masterMix = 6, hqMode = 16, resetMeters = 21;
 
 String utf8(const char* s) { return String(CharPointer_UTF8(s)); }
 const String ellipsis = utf8("\xe2\x80\xa6");
