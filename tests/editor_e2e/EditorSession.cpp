@@ -1,6 +1,7 @@
 #include "EditorSession.h"
 
 #include <MessageLoopPump.h>
+#include <WindowCapture.h>
 
 #include <chrono>
 #include <cmath>
@@ -10,8 +11,6 @@ using namespace juce;
 
 namespace EditorE2E
 {
-Image captureWindow(void* nativeHandle); // WindowCapture.cpp
-
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -411,7 +410,9 @@ Image Session::screenshot()
     ComponentPeer* peer = documentWindow->getPeer();
     if (peer == nullptr)
         return {};
-    const Image whole = captureWindow(peer->getNativeHandle());
+    std::string error;
+    const auto window = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(peer->getNativeHandle()));
+    const Image whole = WindowCapture::capture(window, error);
     const Rectangle<int> area = documentWindow->getLocalArea(openEditor, openEditor->getLocalBounds());
     return whole.isValid() ? whole.getClippedImage(area.getIntersection(whole.getBounds())).createCopy() : Image();
 }
