@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace tnw
 {
 namespace detail
@@ -63,20 +65,22 @@ inline double scalarExp(double x) noexcept
     return scale + scale * p;
 }
 
-/// e^x of both lanes, each exactly as scalarExp gives it.
+/// e^x of both lanes, each exactly as scalarExp gives it: the same operations lane by lane, with
+/// the two table values fetched by their indices from the lanes' bits.
 inline DoublePair scalarExp(DoublePair x) noexcept
 {
     using namespace detail;
-    using Bits = std::uint64_t __attribute__((vector_size(16)));
     if (!(std::fabs(x[0]) < 700.0 && std::fabs(x[1]) < 700.0))
         return DoublePair{scalarExp(x[0]), scalarExp(x[1])};
     DoublePair const kd = x * expToIndex + expShift;
-    auto const bits = std::bit_cast<Bits>(kd);
+    __m128i const bits = _mm_castpd_si128(kd);
     DoublePair const k = kd - expShift;
     DoublePair const r = (x - k * expLn2Hi) - k * expLn2Lo;
-    Bits const table{std::bit_cast<std::uint64_t>(expTable[bits[0] & (expTableSize - 1)]),
-                     std::bit_cast<std::uint64_t>(expTable[bits[1] & (expTableSize - 1)])};
-    DoublePair const scale = std::bit_cast<DoublePair>(table + ((bits >> expTableBits) << 52));
+    auto const j0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(bits)) & (expTableSize - 1);
+    auto const j1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bits, bits))) & (expTableSize - 1);
+    __m128d const table = _mm_loadh_pd(_mm_load_sd(&expTable[j0]), &expTable[j1]);
+    __m128i const exponent = _mm_slli_epi64(_mm_srli_epi64(bits, expTableBits), 52);
+    DoublePair const scale = _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(table), exponent));
     DoublePair const r2 = r * r;
     DoublePair const low = 0.5 + r * (1.0 / 6.0);
     DoublePair const high = 1.0 / 24.0 + r * (1.0 / 120.0);

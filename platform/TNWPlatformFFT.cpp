@@ -18,6 +18,7 @@
 
 #include <fftw3.h>
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -51,11 +52,12 @@ struct Fftw<float>
         return fftwf_plan_guru64_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
     }
     using Complex = fftwf_complex;
-    static Plan planR2C(fftw_iodim64 const* d, float* in, Complex* out, unsigned f) { return fftwf_plan_guru64_dft_r2c(1, d, 0, nullptr, in, out, f); }
-    static Plan planC2R(fftw_iodim64 const* d, Complex* in, float* out, unsigned f) { return fftwf_plan_guru64_dft_c2r(1, d, 0, nullptr, in, out, f); }
+    static Plan planInterleaved(fftw_iodim64 const* d, Complex* in, Complex* out, int sign, unsigned f)
+    {
+        return fftwf_plan_guru64_dft(1, d, 0, nullptr, in, out, sign, f);
+    }
     static void execute(Plan p) { fftwf_execute(p); }
-    static void executeR2C(Plan p, float* in, Complex* out) { fftwf_execute_dft_r2c(p, in, out); }
-    static void executeC2R(Plan p, Complex* in, float* out) { fftwf_execute_dft_c2r(p, in, out); }
+    static void executeInterleaved(Plan p, Complex* in, Complex* out) { fftwf_execute_dft(p, in, out); }
 };
 
 template <>
@@ -72,11 +74,12 @@ struct Fftw<double>
         return fftw_plan_guru64_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
     }
     using Complex = fftw_complex;
-    static Plan planR2C(fftw_iodim64 const* d, double* in, Complex* out, unsigned f) { return fftw_plan_guru64_dft_r2c(1, d, 0, nullptr, in, out, f); }
-    static Plan planC2R(fftw_iodim64 const* d, Complex* in, double* out, unsigned f) { return fftw_plan_guru64_dft_c2r(1, d, 0, nullptr, in, out, f); }
+    static Plan planInterleaved(fftw_iodim64 const* d, Complex* in, Complex* out, int sign, unsigned f)
+    {
+        return fftw_plan_guru64_dft(1, d, 0, nullptr, in, out, sign, f);
+    }
     static void execute(Plan p) { fftw_execute(p); }
-    static void executeR2C(Plan p, double* in, Complex* out) { fftw_execute_dft_r2c(p, in, out); }
-    static void executeC2R(Plan p, Complex* in, double* out) { fftw_execute_dft_c2r(p, in, out); }
+    static void executeInterleaved(Plan p, Complex* in, Complex* out) { fftw_execute_dft(p, in, out); }
 };
 } // namespace
 
@@ -94,10 +97,13 @@ struct FFTSetup<T>::Plans
     T* h = nullptr;
     T* re = nullptr;
     T* im = nullptr;
+    T* cosine = nullptr; // cos(2 pi k / n), k < n/2: the real transforms' twiddles
+    T* sine = nullptr;   // -sin(2 pi k / n)
     P forwardComplex = nullptr; // in place on (re, im)
     P inverseComplex = nullptr; // in place on (im, re): the split form's inverse
+    // The real transforms: a complex transform of n/2 points on x read as interleaved pairs.
     P forwardReal = nullptr;    // x -> h
-    P inverseReal = nullptr;    // h -> x (destroys h)
+    P inverseReal = nullptr;    // h -> x
     typename F::Complex* bins() const { return reinterpret_cast<typename F::Complex*>(h); }
 
     ~Plans()
@@ -122,13 +128,23 @@ FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
     auto p = std::make_unique<Plans>();
     p->n = n;
     unsigned long const stride = (n + 2 + 15) & ~15ul; // keeps every array 64-byte aligned
-    p->block = static_cast<T*>(F::malloc(4 * stride * sizeof(T)));
+    p->block = static_cast<T*>(F::malloc(5 * stride * sizeof(T)));
     if (p->block == nullptr)
         throw std::bad_alloc();
     p->x = p->block;
     p->h = p->block + stride;
     p->re = p->block + 2 * stride;
     p->im = p->block + 3 * stride;
+    p->cosine = p->block + 4 * stride;
+    p->sine = p->cosine + stride / 2; // stride / 2 > n / 2, a multiple of 8
+    // Twiddles from the extended-precision functions, each rounded once.
+    for (unsigned long k = 0; k < n / 2; ++k)
+    {
+        long double const angle = 2.0L * 3.141592653589793238462643383279502884L * static_cast<long double>(k) /
+                                  static_cast<long double>(n);
+        p->cosine[k] = static_cast<T>(std::cos(angle));
+        p->sine[k] = static_cast<T>(-std::sin(angle));
+    }
 
     unsigned const flags = planningFlags;
     // 64-bit dimensions: every power-of-two length up to 2^31 can be planned.
@@ -139,8 +155,13 @@ FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
         throw std::bad_alloc();
     if (n >= 2)
     {
-        p->forwardReal = F::planR2C(&dim, p->x, p->bins(), flags);
-        p->inverseReal = F::planC2R(&dim, p->bins(), p->x, flags);
+        // FFTW's estimated half-length complex plans run its vector codelets, where its estimated
+        // real plans of these lengths often do not: about twice as fast for the lengths the
+        // convolvers use.
+        fftw_iodim64 halfDim{static_cast<std::ptrdiff_t>(n / 2), 1, 1};
+        auto* pairs = reinterpret_cast<typename F::Complex*>(p->x);
+        p->forwardReal = F::planInterleaved(&halfDim, pairs, p->bins(), FFTW_FORWARD, flags);
+        p->inverseReal = F::planInterleaved(&halfDim, p->bins(), pairs, FFTW_BACKWARD, flags);
         if (p->forwardReal == nullptr || p->inverseReal == nullptr)
             throw std::bad_alloc();
     }
@@ -156,47 +177,48 @@ FFTSetup<T>::~FFTSetup()
 
 namespace
 {
-// Forward transform of x (n values) into the setup's bins h.
+// Forward transform of x (n values, read as n/2 complex pairs) into the setup's bins h.
 template <typename T>
 void realToBins(typename FFTSetup<T>::Plans const& p, T const* x)
 {
     using F = Fftw<T>;
     if (F::simdAligned(x))
     {
-        F::executeR2C(p.forwardReal, const_cast<T*>(x), p.bins()); // reads x only
+        // Out of place, so x is only read.
+        F::executeInterleaved(p.forwardReal, reinterpret_cast<typename F::Complex*>(const_cast<T*>(x)), p.bins());
         return;
     }
     std::memcpy(p.x, x, p.n * sizeof(T));
     F::execute(p.forwardReal);
 }
 
-// Inverse transform of the setup's bins h (destroyed) into y (n values).
+// Inverse transform of the setup's bins h into y (n values).
 template <typename T>
 void binsToReal(typename FFTSetup<T>::Plans const& p, T* y)
 {
     using F = Fftw<T>;
     if (F::simdAligned(y))
     {
-        F::executeC2R(p.inverseReal, p.bins(), y);
+        F::executeInterleaved(p.inverseReal, p.bins(), reinterpret_cast<typename F::Complex*>(y));
         return;
     }
     F::execute(p.inverseReal);
     std::memcpy(y, p.x, p.n * sizeof(T));
 }
 
-// Interleaved bins 0 to n/2 to the packed pair and back, multiplied by scale (a power of two,
-// so that the scaling is exact). These passes are the whole cost of the packed layout over FFTW's
-// own; they run as block routines of the processor's class.
+// The half-length transform's bins to the packed pair and back, multiplied by scale (a power of
+// two, so that the scaling is exact). These passes are the whole cost of the packed layout; they
+// run as block routines of the processor's class.
 template <typename T>
-void unpack(T const* h, unsigned long n, T* re, T* im, T scale)
+void unpack(typename FFTSetup<T>::Plans const& p, T* re, T* im, T scale)
 {
-    active<T>().fftUnpack(h, n, re, im, scale);
+    active<T>().fftRealUnpack(p.h, p.cosine, p.sine, p.n, re, im, scale);
 }
 
 template <typename T>
-void pack(T const* re, T const* im, unsigned long n, T* h, T scale)
+void pack(typename FFTSetup<T>::Plans const& p, T const* re, T const* im, T scale)
 {
-    active<T>().fftPack(re, im, n, h, scale);
+    active<T>().fftRealPack(re, im, p.cosine, p.sine, p.n, p.h, scale);
 }
 } // namespace
 
@@ -224,7 +246,7 @@ void fftRealForward(FFTSetup<T> const& setup, SplitComplex<T> const* z)
         p.x[2 * j + 1] = z->imagp[j];
     }
     Fftw<T>::execute(p.forwardReal);
-    unpack(p.h, p.n, z->realp, z->imagp, T(2)); // the split form carries twice the spectrum
+    unpack<T>(p, z->realp, z->imagp, T(2)); // the split form carries twice the spectrum
 }
 
 template <typename T>
@@ -232,7 +254,7 @@ void fftRealInverse(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitCo
 {
     auto const& p = setup.planSet();
     unsigned long const half = p.n / 2;
-    pack(in->realp, in->imagp, p.n, p.h, T(1));
+    pack<T>(p, in->realp, in->imagp, T(1));
     Fftw<T>::execute(p.inverseReal);
     for (unsigned long j = 0; j < half; ++j)
     {
@@ -246,14 +268,14 @@ void fftRealToPacked(FFTSetup<T> const& setup, T const* x, T* re, T* im, T scale
 {
     auto const& p = setup.planSet();
     realToBins<T>(p, x);
-    unpack(p.h, p.n, re, im, scale);
+    unpack<T>(p, re, im, scale);
 }
 
 template <typename T>
 void fftPackedToReal(FFTSetup<T> const& setup, T const* re, T const* im, T* y, T scale)
 {
     auto const& p = setup.planSet();
-    pack(re, im, p.n, p.h, scale);
+    pack<T>(p, re, im, scale);
     binsToReal<T>(p, y);
 }
 

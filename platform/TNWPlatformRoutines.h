@@ -92,9 +92,10 @@ struct FloatingRoutines
     void (*vecCopySign)(T*, T const*, T const*, int const*);
     void (*vecPow)(T*, T const*, T const*, int const*);
 
-    // The FFT's passes between FFTW's interleaved bins and the packed pair, scaled by a power of two.
-    void (*fftUnpack)(T const*, unsigned long, T*, T*, T);
-    void (*fftPack)(T const*, T const*, unsigned long, T*, T);
+    // The real FFT's passes between the half-length complex transform's interleaved bins and the
+    // packed pair, with the twiddles cos(2 pi k / N) and -sin(2 pi k / N), scaled by a power of two.
+    void (*fftRealUnpack)(T const*, T const*, T const*, unsigned long, T*, T*, T);
+    void (*fftRealPack)(T const*, T const*, T const*, T const*, unsigned long, T*, T);
 };
 
 /// Every routine of one class.

@@ -973,10 +973,14 @@ void TNW0002DSP::compressorStage(unsigned n)
     // 15. Output shaper over -2 .. 2, crossfaded by the mix.
     auto const& shaper = TNWProductDspTables::shaperTable();
     double* shaped = shaperScratch.channel(0);
+    // Settled at full mix the crossfade is a copy: the lookup goes straight into the channel.
+    bool const fullMix = !mixEasing.isRamping() && mixEasing.value() == 1.0;
     for (unsigned c = 0; c < channels; ++c)
     {
-        vTNW_vTabi(mainBuffer.channel(c), 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), shaped, n);
-        crossfade(mixEasing, mainBuffer.channel(c), shaped, n);
+        double* out = fullMix ? mainBuffer.channel(c) : shaped;
+        vTNW_vTabi(mainBuffer.channel(c), 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), out, n);
+        if (!fullMix)
+            crossfade(mixEasing, mainBuffer.channel(c), shaped, n);
     }
 }
 
@@ -1142,6 +1146,9 @@ void TNW0002DSP::wowStage(unsigned n)
             vTNW_vAdd(ramp, p, n);
             vTNW_vInterp(src, p, out, n, 1);
         }
+        // Settled at full wet the crossfade leaves the wet signal as it is: no dry copy.
+        if (!wowMixEasing.isRamping() && wowMixEasing.value() == 1.0)
+            continue;
         double* dry = wowDry.channel(c);
         vTNW_vCopy(src + o, dry, n);
         wowMixEasing.crossfadeEqualPower(wowCrossfadeScratch.data(), out, dry, out, n);

@@ -153,6 +153,12 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     double lnRelease = lnRate(release[0]);
     double const maxReleaseRate = timeScale / minimumReleaseTau;
     double const inverseW = 1.0 / double(W);
+    // A release whose rate would exceed the cap is the cap, whatever by how much: where the
+    // exponent is clearly above the cap's logarithm (by far more than the exponential's error),
+    // the rate's exponential is not needed and the decay is the cap's.
+    tnw::DoublePair const releaseCap{maxReleaseRate, maxReleaseRate};
+    tnw::DoublePair const cappedDecay = decay(releaseCap);
+    double const lnReleaseCapSure = std::log(maxReleaseRate) + 1e-9;
 
     // 3. The smoothed reduction, sample by sample: each step depends on the previous output and
     // on the running average of the last W outputs. What does not (the target, the columns, the
@@ -211,33 +217,40 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         DoublePair const a{timingRowA[i0], timingRowA[i1]};
         DoublePair const b{timingRowB[i0], timingRowB[i1]};
         DoublePair const cc{timingRowC[i0], timingRowC[i1]};
-        DoublePair rate = tnw::scalarExp((lnMultiplier - a * T) + b * bSign);
-        if (!rising)
-            rate = maxReleaseRate < rate ? DoublePair{maxReleaseRate, maxReleaseRate} : rate; // std::min
+        DoublePair const exponent = (lnMultiplier - a * T) + b * bSign;
+        DoublePair decayFactor;
+        if (!rising && exponent[0] > lnReleaseCapSure && exponent[1] > lnReleaseCapSure)
+            decayFactor = cappedDecay; // both columns at the release's shortest time constant
+        else
+        {
+            DoublePair rate = tnw::scalarExp(exponent);
+            if (!rising)
+                rate = releaseCap < rate ? releaseCap : rate; // std::min
+            decayFactor = decay(rate);
+        }
         DoublePair target = T + cc * overshoot;
         target = 0.0 < target ? target : DoublePair{0.0, 0.0}; // std::max(0, target)
-        DoublePair const yq = target + (prev - target) * decay(rate);
+        DoublePair const yq = target + (prev - target) * decayFactor;
         // Columns with equal coefficients (the same column, or columns 0 to 7 below -45 dB) give
-        // equal results: the first serves both.
-        bool const sameColumns = a[1] == a[0] && b[1] == b[0] && cc[1] == cc[0];
+        // equal lanes, so the blend returns the first exactly.
         double const y0 = yq[0];
-        double const yi = sameColumns ? y0 : y0 + (yq[1] - y0) * wj;
+        double const yi = y0 + (yq[1] - y0) * wj;
 
-        sum += yi - (i < W ? recent[i] : y[i - W]);
+        sum = (sum - (i < W ? recent[i] : y[i - W])) + yi;
         y[i] = yi;
         prev = yi;
     }
     double const* newest = y;
     history.write(&newest, 0, n);
 
-    // 4.-5. Gain change in dB and the meter value.
-    vTNW_vNeg(y, y, n);
-    double minimum = 0.0;
-    vTNW_min(y, &minimum, n);
-    gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(minimum);
+    // 4.-5. Gain change in dB (the reduction negated) and the meter value: the smallest change is
+    // the largest reduction, negated.
+    double largest = 0.0;
+    vTNW_max(y, &largest, n);
+    gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(-largest);
 
-    // 6.-7. Linear, with the makeup.
-    vTNW_vsMul(y, nepersPerDecibel, y, n);
+    // 6.-7. Linear, with the makeup; the negation rides on the conversion factor (exactly).
+    vTNW_vsMul(y, -nepersPerDecibel, y, n);
     vTNW_vExp(y, y, n);
     if (amountEasing.isRamping() || sidechainBlendEasing.isRamping())
         vTNW_vMul(makeupGain.data(), y, n);

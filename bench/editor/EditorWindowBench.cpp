@@ -26,6 +26,7 @@
 // bundle keeps them.
 #include "EditorBenchSupport.h"
 
+#include <RivetEditorMenus.h>
 #include <RivetPresetView.h>
 #include <TNW0002RivetSketch.h>
 
@@ -357,7 +358,7 @@ void BM_ContextMenuBuild(benchmark::State& state)
         {
             PopupInfo info;
             const auto t0 = Clock::now();
-            PopupMenu menu = editor.buildContextMenu(where, &editor.content, info);
+            PopupMenu menu = RivetEditorMenus::buildContextMenu(editor.contextMenuInputs(where, &editor.content, info));
             times.push_back(msBetween(t0, Clock::now()));
             benchmark::DoNotOptimize(menu.getNumItems());
             // The whole right-click for comparison: building, and JUCE's menu window on the display.

@@ -12,6 +12,7 @@
 // `editorScale`, `backgroundDirty`, the snapshot hand-over and the processor's render ring.
 #pragma once
 
+#include "RivetEditorMenus.h"
 #include "RivetEditorRules.h"
 #include "RivetFocusRingParent.h"
 #include "RivetModalViewer.h"
@@ -134,12 +135,15 @@ public:
     /// The context menu for what lies under `position` (content coordinates, from `eventComponent`,
     /// or from nowhere when it is null).
     void showContextMenu(juce::Point<int> position, juce::Component* eventComponent);
-    /// The context menu showContextMenu shows, without showing it; `info` gets what its dispatcher
-    /// is to receive.
-    juce::PopupMenu buildContextMenu(juce::Point<int> position, juce::Component* eventComponent, PopupInfo& info);
+    /// What the context menu for `position` shows: its target (recorded in `info` too), the clipboard
+    /// and preset facts and, without a target, the General section's submenus.
+    RivetEditorMenus::ContextInputs contextMenuInputs(juce::Point<int> position, juce::Component* eventComponent,
+                                                      PopupInfo& info);
     /// The menu callback: nothing for a null editor (closed while its menu was open); otherwise the
     /// measurements stop, the menu flags reset and the decoded action runs.
     static void handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info);
+    /// The context menu's section for parameter `index`: its name, enablement and lock.
+    RivetEditorMenus::ContextTarget contextTargetFor(int index) const;
     juce::PopupMenu buildLanguageMenu() const;
     juce::PopupMenu buildPreferencesMenu() const;
     juce::PopupMenu buildMidiLearnMenu();
@@ -151,6 +155,8 @@ public:
     /// Removes `keys` from the MIDI map re-read from the plug-in state and hands the result to the
     /// audio side; `midiMap` becomes the result.
     void midiClearMap(const std::vector<RivetMidiMapRemoval::Key>& keys);
+    /// Slot of the processor's MIDI-map signal: `midiMap` becomes the plug-in state's map.
+    void refreshMidiMap();
     bool midiLearnOn = false;
 
     // Toolbar, task-button and A/B actions, the editor's press, and the modal surfaces

@@ -1172,34 +1172,105 @@ void vecPow(T* y, T const* exponent, T const* base, int const* n)
 }
 
 // ---- FFT packing -----------------------------------------------------------------------------
-// FFTW's interleaved bins 0 to n/2 to the packed pair and back, multiplied by scale (a power of
-// two, so that the scaling is exact). Fixed strides, which the compiler turns into shuffles.
+// Where NaNs meet in these sums, which payload survives depends on the order the compiler gives
+// each sum, which differs between the vector and the scalar forms; so a NaN result comes out as
+// the default quiet NaN, and every class gives the same bits.
 
-template <typename T>
-void fftUnpack(T const* h, unsigned long n, T* re, T* im, T scale)
+template <typename X>
+inline X quietIfNaN(X x)
 {
-    unsigned long const half = n / 2;
-    T const nyquist = scale * h[2 * half];
-    for (unsigned long k = 0; k < half; ++k)
+    using T = std::remove_cv_t<std::remove_reference_t<decltype(x - x)>>;
+    if constexpr (std::is_floating_point_v<T>)
+        return x != x ? std::numeric_limits<T>::quiet_NaN() : x;
+    else
     {
-        re[k] = scale * h[2 * k];
-        im[k] = scale * h[2 * k + 1];
+        using E = std::remove_cv_t<std::remove_reference_t<decltype(x[0])>>;
+        return x != x ? splat<X>(std::numeric_limits<E>::quiet_NaN()) : x;
     }
-    im[0] = nyquist;
 }
 
+// A real transform of N points runs as a complex transform of M = N/2 points on the even samples
+// in the real parts and the odd ones in the imaginary parts (z[j] = x[2j] + i x[2j + 1]). These
+// passes turn the complex transform's bins Z (M interleaved pairs) into the packed real spectrum
+// and back, multiplied by scale (a power of two, so that the scaling is exact). cosine[k] and
+// sine[k] hold cos(2 pi k / N) and -sin(2 pi k / N), the forward twiddle W^k, for 0 <= k < M.
+
+// X[k] = (Z[k] + conj Z[M-k]) / 2 + W^k (Z[k] - conj Z[M-k]) / 2i; X[0] and X[M] from Z[0]. The
+// vector path takes W bins k at a time with their partners M - k read backwards.
 template <typename T>
-void fftPack(T const* re, T const* im, unsigned long n, T* h, T scale)
+void fftRealUnpack(T const* z, T const* cosine, T const* sine, unsigned long n, T* re, T* im, T scale)
 {
     unsigned long const half = n / 2;
-    for (unsigned long k = 0; k < half; ++k)
+    T const h = scale * T(0.5);
+    T const z0r = z[0], z0i = z[1];
+    auto bin = [h](auto ar, auto ai, auto br, auto bi, auto c, auto s, auto& xr, auto& xi) {
+        auto const dr = ar - br, di = ai - bi;
+        xr = quietIfNaN(h * (((ar + br) + c * di) + s * dr));
+        xi = quietIfNaN(h * (((ai + bi) - c * dr) + s * di));
+    };
+    unsigned long k = 1;
+    if constexpr (vectorised)
     {
-        h[2 * k] = scale * re[k];
-        h[2 * k + 1] = scale * im[k];
+        constexpr unsigned long W = lanes<T>;
+        // The last group ends at bin M - 1, overlapping the one before (the bins it repeats come
+        // out the same), so that no bins are left for the element loop.
+        for (unsigned long next = 1; k < half && W < half; k = next)
+        {
+            next = k + W;
+            if (next > half)
+                k = half - W, next = half;
+            Vec<T> const p0 = load(z + 2 * k), p1 = load(z + 2 * k + W);
+            // Partners M - k - W + 1 .. M - k, reversed to M - k .. M - k - W + 1.
+            T const* q = z + 2 * (half - k - W + 1);
+            Vec<T> const q0 = load(q), q1 = load(q + W);
+            Vec<T> xr, xi;
+            bin(evenLanes<T>(p0, p1), oddLanes<T>(p0, p1), reversed<T>(evenLanes<T>(q0, q1)),
+                flipSign(reversed<T>(oddLanes<T>(q0, q1))), load(cosine + k), load(sine + k), xr, xi);
+            store(re + k, xr);
+            store(im + k, xi);
+        }
     }
-    h[1] = 0;
-    h[2 * half] = scale * im[0];
-    h[2 * half + 1] = 0;
+    for (; k < half; ++k)
+        bin(z[2 * k], z[2 * k + 1], z[2 * (half - k)], -z[2 * (half - k) + 1], cosine[k], sine[k], re[k], im[k]);
+    re[0] = quietIfNaN(scale * (z0r + z0i));
+    im[0] = quietIfNaN(scale * (z0r - z0i));
+}
+
+// Z[k] = E + i O with E = X[k] + conj X[M-k] and O = (X[k] - conj X[M-k]) W^-k: the inverse
+// complex transform of Z is N times z, as the unnormalised real inverse gives N x.
+template <typename T>
+void fftRealPack(T const* re, T const* im, T const* cosine, T const* sine, unsigned long n, T* z, T scale)
+{
+    unsigned long const half = n / 2;
+    auto bin = [scale](auto ar, auto ai, auto br, auto bi, auto c, auto s, auto& zr, auto& zi) {
+        auto const er = ar + br, ei = ai + bi;
+        auto const dr = ar - br, di = ai - bi;
+        auto const orr = c * dr + s * di, oi = c * di - s * dr;
+        zr = quietIfNaN(scale * (er - oi));
+        zi = quietIfNaN(scale * (ei + orr));
+    };
+    unsigned long k = 1;
+    if constexpr (vectorised)
+    {
+        constexpr unsigned long W = lanes<T>;
+        // As in fftRealUnpack, the last group overlaps the one before.
+        for (unsigned long next = 1; k < half && W < half; k = next)
+        {
+            next = k + W;
+            if (next > half)
+                k = half - W, next = half;
+            Vec<T> zr, zi;
+            bin(load(re + k), load(im + k), reversed<T>(load(re + half - k - W + 1)),
+                flipSign(reversed<T>(load(im + half - k - W + 1))), load(cosine + k), load(sine + k), zr, zi);
+            store(z + 2 * k, interleaveLow<T>(zr, zi));
+            store(z + 2 * k + W, interleaveHigh<T>(zr, zi));
+        }
+    }
+    for (; k < half; ++k)
+        bin(re[k], im[k], re[half - k], -im[half - k], cosine[k], sine[k], z[2 * k], z[2 * k + 1]);
+    T const dc = re[0], nyquist = im[0];
+    z[0] = quietIfNaN(scale * (dc + nyquist));
+    z[1] = quietIfNaN(scale * (dc - nyquist));
 }
 
 // ---- The class's table -----------------------------------------------------------------------
@@ -1271,8 +1342,8 @@ constexpr FloatingRoutines<T> floatingRoutines()
         .vecNearest = vecNearest<T>,
         .vecCopySign = vecCopySign<T>,
         .vecPow = vecPow<T>,
-        .fftUnpack = fftUnpack<T>,
-        .fftPack = fftPack<T>,
+        .fftRealUnpack = fftRealUnpack<T>,
+        .fftRealPack = fftRealPack<T>,
     };
 }
 

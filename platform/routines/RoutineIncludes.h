@@ -11,5 +11,6 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "TNWPlatformRoutines.h"

@@ -76,3 +76,61 @@ inline VecD copySign(VecD m, VecD s)
     BitsD const k = (BitsD)splat<VecD>(-0.0);
     return (VecD)(((BitsD)m & ~k) | ((BitsD)s & k));
 }
+
+// Lane rearrangements (the compiler picks each class's shuffles for them).
+template <typename V, std::size_t... I>
+inline V evenLanesOf(V a, V b, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, b, (2 * I)...);
+}
+template <typename V, std::size_t... I>
+inline V oddLanesOf(V a, V b, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, b, (2 * I + 1)...);
+}
+template <typename V, std::size_t... I>
+inline V reversedOf(V a, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, a, (sizeof...(I) - 1 - I)...);
+}
+template <typename V, std::size_t... I>
+inline V interleavedLowOf(V a, V b, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, b, (I % 2 == 0 ? I / 2 : sizeof...(I) + I / 2)...);
+}
+template <typename V, std::size_t... I>
+inline V interleavedHighOf(V a, V b, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, b, (I % 2 == 0 ? sizeof...(I) / 2 + I / 2 : sizeof...(I) + sizeof...(I) / 2 + I / 2)...);
+}
+
+/// Lanes 0, 2, 4 ... of the pair a, b (the real parts of interleaved complex values).
+template <typename T>
+inline Vec<T> evenLanes(Vec<T> a, Vec<T> b)
+{
+    return evenLanesOf(a, b, std::make_index_sequence<lanes<T>>{});
+}
+/// Lanes 1, 3, 5 ... of the pair a, b (the imaginary parts).
+template <typename T>
+inline Vec<T> oddLanes(Vec<T> a, Vec<T> b)
+{
+    return oddLanesOf(a, b, std::make_index_sequence<lanes<T>>{});
+}
+/// The lanes in reverse order.
+template <typename T>
+inline Vec<T> reversed(Vec<T> a)
+{
+    return reversedOf(a, std::make_index_sequence<lanes<T>>{});
+}
+/// a0 b0 a1 b1 ... from the first halves of a and b, and the same from their second halves:
+/// interleaved complex values from their real and imaginary parts.
+template <typename T>
+inline Vec<T> interleaveLow(Vec<T> a, Vec<T> b)
+{
+    return interleavedLowOf(a, b, std::make_index_sequence<lanes<T>>{});
+}
+template <typename T>
+inline Vec<T> interleaveHigh(Vec<T> a, Vec<T> b)
+{
+    return interleavedHighOf(a, b, std::make_index_sequence<lanes<T>>{});
+}

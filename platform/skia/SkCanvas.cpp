@@ -65,7 +65,7 @@ int SkCanvas::save()
 {
     const int before = getSaveCount();
     cairo_save(ctx(cr));
-    stack.push_back({stack.back().matrix, false, 1, nullptr});
+    stack.push_back({stack.back().matrix, false, 1, nullptr, stack.back().clipped});
     return before;
 }
 
@@ -74,7 +74,7 @@ int SkCanvas::saveLayer(const SkRect*, const SkPaint* paint)
     const int before = getSaveCount();
     cairo_push_group(ctx(cr)); // saves the cairo state too
     stack.push_back({stack.back().matrix, true, paint != nullptr ? paint->getAlphaf() : 1.0f,
-                     paint != nullptr ? paint->refImageFilter() : nullptr});
+                     paint != nullptr ? paint->refImageFilter() : nullptr, stack.back().clipped});
     return before;
 }
 
@@ -95,7 +95,8 @@ void SkCanvas::restore()
     if (top.isLayer)
     {
         // Back in the state of the saveLayer call (its matrix and clip), composite the layer,
-        // its drop shadow first when its paint has one.
+        // its drop shadow first when its paint has one. The layer started transparent and every
+        // drawing into it marked its pixels drawn, so compositing it draws nowhere new.
         cairo_pattern_t* group = cairo_pop_group(c);
         if (top.layerFilter)
             drawLayerShadow(group, top);
@@ -327,7 +328,96 @@ void SkCanvas::applyPaint(const SkPaint& paint)
 void SkCanvas::drawCurrentPath(const SkPaint& paint, bool closedShape, SkPathFillType fillType)
 {
     applyPaint(paint);
+    markCurrentPath(paint, closedShape);
     renderPath(ctx(cr), paint, closedShape, fillType);
+}
+
+void SkCanvas::DrawnArea::add(double x0, double y0, double x1, double y1, int width, int height)
+{
+    if (anywhere)
+        return;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    {
+        markAll();
+        return;
+    }
+    const std::array<int, 4> r{int(std::max(0.0, std::floor(x0))), int(std::max(0.0, std::floor(y0))),
+                               int(std::min(double(width), std::ceil(x1))),
+                               int(std::min(double(height), std::ceil(y1)))};
+    if (r[0] >= r[2] || r[1] >= r[3])
+        return;
+    for (const auto& q : rects)
+        if (q[0] <= r[0] && q[1] <= r[1] && q[2] >= r[2] && q[3] >= r[3])
+            return;
+    if (rects.size() < maxRects)
+    {
+        rects.push_back(r);
+        return;
+    }
+    // Too many pieces: one rectangle around them all.
+    std::array<int, 4> all = r;
+    for (const auto& q : rects)
+        all = {std::min(all[0], q[0]), std::min(all[1], q[1]), std::max(all[2], q[2]), std::max(all[3], q[3])};
+    rects.assign(1, all);
+}
+
+void SkCanvas::markCurrentPath(const SkPaint& paint, bool closedShape)
+{
+    if (drawn.anywhere)
+        return;
+    cairo_t* c = ctx(cr);
+    // The path's bounds (curves included) in the canvas matrix's space, taken to device space.
+    double x0, y0, x1, y1;
+    cairo_path_extents(c, &x0, &y0, &x1, &y1);
+    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (int k = 0; k < 4; ++k)
+    {
+        cairo_user_to_device(c, &xs[k], &ys[k]);
+        left = std::min(left, xs[k]);
+        right = std::max(right, xs[k]);
+        top = std::min(top, ys[k]);
+        bottom = std::max(bottom, ys[k]);
+    }
+    // Anti-aliasing reaches a pixel beyond; a stroke reaches its full width times the miter limit
+    // (joins and caps included), a hairline one device pixel.
+    double margin = 2;
+    if (paint.getStyle() != SkPaint::kFill_Style || !closedShape)
+    {
+        const SkMatrix& m = stack.back().matrix;
+        const double scale = std::max(std::fabs(m[SkMatrix::kMScaleX]) + std::fabs(m[SkMatrix::kMSkewX]),
+                                      std::fabs(m[SkMatrix::kMSkewY]) + std::fabs(m[SkMatrix::kMScaleY]));
+        margin += paint.getStrokeWidth() == 0
+                      ? 1.0
+                      : double(paint.getStrokeWidth()) * scale * std::max(1.0, double(paint.getStrokeMiter()));
+    }
+    drawn.add(left - margin, top - margin, right + margin, bottom + margin, width, height);
+}
+
+void SkCanvas::markClip()
+{
+    if (drawn.anywhere)
+        return;
+    cairo_t* c = ctx(cr);
+    cairo_save(c);
+    cairo_identity_matrix(c);
+    double x0, y0, x1, y1;
+    cairo_clip_extents(c, &x0, &y0, &x1, &y1);
+    cairo_restore(c);
+    drawn.add(x0, y0, x1, y1, width, height);
+}
+
+bool SkCanvas::clearsWholeSurface(const SkPaint& paint) const
+{
+    const SkBlendMode mode = paint.getBlendMode();
+    const bool clears = mode == SkBlendMode::kClear
+                     || (mode == SkBlendMode::kSrc && paint.getShader() == nullptr && paint.getAlphaf() == 0);
+    if (!clears || stack.back().clipped)
+        return false;
+    for (const State& s : stack)
+        if (s.isLayer)
+            return false;
+    return true;
 }
 
 void SkCanvas::drawBlurred(const SkPath& path, const SkPaint& paint, float sigma)
@@ -364,6 +454,7 @@ void SkCanvas::drawBlurred(const SkPath& path, const SkPaint& paint, float sigma
 
     applyPaint(paint); // with the canvas matrix current, so a gradient lies in local space
     cairo_identity_matrix(c);
+    drawn.add(x0, y0, x1, y1, width, height);
     cairo_mask_surface(c, mask, x0, y0);
     cairo_surface_destroy(mask);
 }
@@ -420,6 +511,7 @@ void SkCanvas::drawLayerShadow(void* groupPattern, const State& layer)
     const SkColor4f col = SkColor4f::FromColor(p.color);
     cairo_set_source_rgba(c, col.fR, col.fG, col.fB, col.fA * layer.layerAlpha);
     cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+    drawn.add(x0 + odx, y0 + ody, x1 + odx, y1 + ody, width, height);
     cairo_mask_surface(c, mask, x0 + odx, y0 + ody);
     cairo_restore(c);
     cairo_surface_destroy(mask);
@@ -427,6 +519,7 @@ void SkCanvas::drawLayerShadow(void* groupPattern, const State& layer)
 
 void SkCanvas::clipEverything()
 {
+    stack.back().clipped = true;
     cairo_t* c = ctx(cr);
     cairo_identity_matrix(c);
     cairo_new_path(c);
@@ -436,6 +529,7 @@ void SkCanvas::clipEverything()
 
 void SkCanvas::clipCurrentPath(SkClipOp op, bool antiAlias, SkPathFillType fillType)
 {
+    stack.back().clipped = true;
     cairo_t* c = ctx(cr);
     cairo_set_antialias(c, antiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     if (op == SkClipOp::kDifference)
@@ -492,8 +586,33 @@ void SkCanvas::drawColor(const SkColor4f& color, SkBlendMode mode)
 void SkCanvas::drawPaint(const SkPaint& paint)
 {
     cairo_t* c = ctx(cr);
+    if (clearsWholeSurface(paint))
+    {
+        if (drawn.anywhere)
+        {
+            applyPaint(paint);
+            cairo_paint(c);
+        }
+        else if (!drawn.rects.empty())
+        {
+            // Everything else is transparent already.
+            cairo_save(c);
+            cairo_identity_matrix(c);
+            cairo_new_path(c);
+            for (const auto& r : drawn.rects)
+                cairo_rectangle(c, r[0], r[1], r[2] - r[0], r[3] - r[1]);
+            cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
+            cairo_set_operator(c, CAIRO_OPERATOR_CLEAR);
+            cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
+            cairo_fill(c);
+            cairo_restore(c);
+        }
+        drawn.markCleared();
+        return;
+    }
     applyPaint(paint);
     cairo_paint(c);
+    markClip();
 }
 
 void SkCanvas::drawPath(const SkPath& path, const SkPaint& paint)

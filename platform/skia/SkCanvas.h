@@ -12,6 +12,7 @@
 #include "SkPaint.h"
 #include "SkPath.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -116,8 +117,13 @@ public:
     /// Finishes pending work; for a GPU-backed surface also hands the pixels to its texture.
     void flush();
 
-    /// The renderer's drawing context (cairo_t*), for the drawing layer's own extensions.
-    void* nativeContext() const { return cr; }
+    /// The renderer's drawing context (cairo_t*), for the drawing layer's own extensions. The canvas
+    /// cannot see what is drawn through it, so from then on it takes any pixel to be drawn.
+    void* nativeContext() const
+    {
+        drawn.markAll();
+        return cr;
+    }
 
 private:
     friend class SkSurface;
@@ -129,7 +135,40 @@ private:
         bool isLayer = false;
         float layerAlpha = 1;
         sk_sp<SkImageFilter> layerFilter; ///< applied to the layer at restore (drop shadow)
+        bool clipped = false;             ///< a clip was set in this state or one it was saved from
     };
+
+    /// Where pixels may have been drawn since the surface was last all transparent: a few device
+    /// rectangles (each drawing adds a rectangle holding every pixel it may change), or anywhere.
+    /// A clear of the whole surface then clears only those rectangles: a tall component whose
+    /// painter draws a strip at its top is not cleared over its full height on every frame.
+    struct DrawnArea
+    {
+        static constexpr size_t maxRects = 8;
+        bool anywhere = true; ///< nothing known (caller memory, pixels written from outside)
+        std::vector<std::array<int, 4>> rects; ///< x0, y0, x1, y1, within the surface
+
+        void markAll()
+        {
+            anywhere = true;
+            rects.clear();
+        }
+        void markCleared()
+        {
+            anywhere = false;
+            rects.clear();
+        }
+        /// Adds the device rectangle (clamped to the surface); a non-finite one marks everything.
+        void add(double x0, double y0, double x1, double y1, int width, int height);
+    };
+
+    /// Adds the path built in the renderer, as the paint fills or strokes it, to the drawn area.
+    void markCurrentPath(const SkPaint& paint, bool closedShape);
+    /// Adds the current clip's device extents to the drawn area.
+    void markClip();
+    /// True for a paint that leaves every pixel it covers transparent, drawn over the whole surface
+    /// (no clip, no layer).
+    bool clearsWholeSurface(const SkPaint& paint) const;
 
     /// Gives the renderer the current matrix; false (nothing drawn) when it is not drawable.
     bool applyMatrix();
@@ -149,4 +188,5 @@ private:
     void* cr = nullptr; // cairo_t
     int width = 0, height = 0;
     std::vector<State> stack;
+    mutable DrawnArea drawn;
 };

@@ -1,7 +1,12 @@
 // SkFontMgr: finds typefaces by family, style and character. RefDefault is the system's manager on
 // fontconfig; TypefaceFontProvider (paragraph module) is a manager of registered typefaces.
 //
-// Threads: any thread; the fontconfig manager serialises its own lookups.
+// The fontconfig manager keeps what it found: a family and style is matched once, and each request's
+// fallback order is sorted once, with the face found for each character asked (a bounded number per
+// request). Its configuration is read once, so kept answers never go stale.
+//
+// Threads: any thread that draws or lays out text (message and render threads; never the audio
+// thread): the fontconfig manager serialises its own lookups under one lock.
 #pragma once
 
 #include "SkFontTypes.h"

@@ -1,6 +1,7 @@
 #include "SkPath.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -242,7 +243,12 @@ SkPath& SkPath::addPath(const SkPath& src, AddPathMode mode) { return addPath(sr
 
 SkPath& SkPath::addPath(const SkPath& srcIn, const SkMatrix& matrix, AddPathMode mode)
 {
-    const SkPath src = srcIn; // the source may be this path
+    // A path added to itself is read from a copy; any other source is read in place (text adds
+    // every glyph's outline to its run's path, and a copy of each would cost an allocation).
+    std::optional<SkPath> selfCopy;
+    if (&srcIn == this)
+        selfCopy.emplace(srcIn);
+    const SkPath& src = selfCopy.has_value() ? *selfCopy : srcIn;
     bool extend = mode == kExtend_AddPathMode && !verbList.empty() && verbList.back() != SkPathVerb::kClose;
     size_t pi = 0, wi = 0;
     for (SkPathVerb v : src.verbList)

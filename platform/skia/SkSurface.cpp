@@ -81,7 +81,9 @@ sk_sp<SkSurface> SkSurface::MakeRaster(const SkImageInfo& info, const SkSurfaceP
         return nullptr;
     auto owned = clearedPixels(info);
     void* p = owned.get();
-    return sk_sp<SkSurface>(new SkSurface(info, p, info.minRowBytes(), std::move(owned), nullptr));
+    sk_sp<SkSurface> s(new SkSurface(info, p, info.minRowBytes(), std::move(owned), nullptr));
+    s->canvas->drawn.markCleared();
+    return s;
 }
 
 sk_sp<SkSurface> SkSurface::MakeFromBackendTexture(GrRecordingContext* context, const GrBackendTexture& texture,
@@ -100,6 +102,7 @@ sk_sp<SkSurface> SkSurface::MakeFromBackendTexture(GrRecordingContext* context, 
     s->textureTarget = gl.fTarget != 0 ? gl.fTarget : GL_TEXTURE_2D;
     s->textureName = gl.fID;
     s->bottomLeft = origin == kBottomLeft_GrSurfaceOrigin;
+    s->canvas->drawn.markCleared();
     static_cast<GrDirectContext*>(context)->add(s.get());
     return s;
 }
@@ -111,7 +114,9 @@ sk_sp<SkSurface> SkSurface::MakeRenderTarget(GrRecordingContext* context, SkBudg
         return nullptr;
     auto owned = clearedPixels(info);
     void* p = owned.get();
-    return sk_sp<SkSurface>(new SkSurface(info, p, info.minRowBytes(), std::move(owned), context));
+    sk_sp<SkSurface> s(new SkSurface(info, p, info.minRowBytes(), std::move(owned), context));
+    s->canvas->drawn.markCleared();
+    return s;
 }
 
 void SkSurface::draw(SkCanvas* target, SkScalar x, SkScalar y, const SkSamplingOptions& sampling, const SkPaint* paint)
@@ -120,7 +125,7 @@ void SkSurface::draw(SkCanvas* target, SkScalar x, SkScalar y, const SkSamplingO
         return;
     cairo_surface_t* src = static_cast<cairo_surface_t*>(cairoSurface);
     cairo_surface_flush(src);
-    cairo_t* c = static_cast<cairo_t*>(target->nativeContext());
+    cairo_t* c = static_cast<cairo_t*>(target->cr);
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     cairo_save(c);
@@ -135,6 +140,7 @@ void SkSurface::draw(SkCanvas* target, SkScalar x, SkScalar y, const SkSamplingO
                           : mode == SkBlendMode::kClear ? CAIRO_OPERATOR_CLEAR
                                                         : CAIRO_OPERATOR_OVER);
     cairo_paint_with_alpha(c, paint != nullptr ? paint->getAlphaf() : 1.0);
+    target->markClip(); // the image's rectangle within the clip
     cairo_restore(c);
 }
 

@@ -95,7 +95,10 @@ public:
     /// A surface drawing straight into `pixels` (premultiplied, top row first, rows `rowBytes` apart;
     /// bytes past 4 × width in a row are never written). Null for a width or height of 0 or less,
     /// rowBytes below 4 × width or not a multiple of 4, more than 2^31 − 1 bytes, null pixels, or a
-    /// colour type other than kBGRA_8888_SkColorType.
+    /// colour type other than kBGRA_8888_SkColorType. The canvas takes the memory's content as
+    /// unknown until its first clear of the whole surface; from then on it takes itself to be the
+    /// only writer (a later clear clears only where it drew): memory written from outside afterwards
+    /// must be reached through pixels(), which makes the next clear a full one.
     static sk_sp<SkSurface> MakeRasterDirect(const SkImageInfo& info, void* pixels, size_t rowBytes,
                                              const SkSurfaceProps* props = nullptr);
     /// A surface over memory of its own, cleared to transparent; null as MakeRasterDirect refuses.
@@ -119,8 +122,13 @@ public:
     int width() const { return info.width(); }
     int height() const { return info.height(); }
     const SkImageInfo& imageInfo() const { return info; }
-    /// First byte of the top row and the distance between rows.
-    void* pixels() const { return pixelData; }
+    /// First byte of the top row and the distance between rows. Pixels may be written through it, so
+    /// from then on the canvas takes any pixel to be drawn (its next clear clears them all).
+    void* pixels() const
+    {
+        canvas->drawn.markAll();
+        return pixelData;
+    }
     size_t rowBytes() const { return stride; }
 
     /// Draws this surface's pixels onto `canvas` with its top-left at (x, y) in the canvas's

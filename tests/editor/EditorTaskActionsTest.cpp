@@ -3,6 +3,7 @@
 // index hosts ask for, and the modal surfaces with their history.
 #include "RivetAudioProcessorEditor.h"
 #include "RivetClipboard.h"
+#include "RivetDiagnostic.h"
 #include "RivetUrlLauncher.h"
 
 #include "EditorTestDisplay.h"
@@ -11,6 +12,8 @@
 #include <RivetPresetView.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -204,4 +207,32 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
     RivetAudioProcessorEditor::handleMenuResult(0, &editor, {});
     EXPECT_FALSE(editor.popupMenuShowing);
     juce::PopupMenu::dismissAllActiveMenus();
+}
+
+// A right-click on the background offers the General section's submenus, each with its items: the
+// Diagnostics submenu holds the diagnostics panel (an empty one would show disabled).
+TEST(EditorTaskActions, BackgroundMenuOffersEveryGeneralSubmenu)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    PopupInfo info;
+    const auto in = editor.contextMenuInputs({30, 391}, &editor.content, info);
+    ASSERT_FALSE(in.target.has_value());
+    const juce::PopupMenu menu = RivetEditorMenus::buildContextMenu(in);
+    std::map<juce::String, const juce::PopupMenu::Item*> submenus;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            submenus[it.getItem().text] = &it.getItem();
+    for (const char* name : {"Preferences", "Diagnostics", "MIDI Learn"})
+    {
+        ASSERT_EQ(submenus.count(name), 1u) << name;
+        EXPECT_TRUE(submenus[name]->isEnabled) << name;
+    }
+    bool panel = false;
+    for (juce::PopupMenu::MenuItemIterator it(*submenus["Diagnostics"]->subMenu); it.next();)
+        panel = panel || (it.getItem().itemID == RivetDiagnostic::popupItemId && it.getItem().customComponent != nullptr);
+    EXPECT_TRUE(panel);
 }

@@ -1,11 +1,13 @@
 // The raster drawing layer on small BGRA surfaces: exact probes of what each call writes, refused
 // surfaces, path construction, and one picture of the primitives at scale 1 and 2.
 #include <PictureCompare.h>
+#include <SkEffects.h>
 #include <SkiaCore.h>
 #include <TestRaster.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -201,6 +203,123 @@ TEST(SkSurface, DrawsIntoCallerMemoryAndLeavesRowPaddingAlone)
     EXPECT_EQ(r.canvas->recordingContext(), nullptr);
 }
 
+// A clear of the whole surface clears only where drawing went since the surface was last clear:
+// each drawing below must leave nothing behind after one. The memory starts as garbage, so the
+// first clear must clear it all.
+TEST(SkSurface, AClearAfterAnyDrawingLeavesNothing)
+{
+    SkPath bulge; // a curve reaching far outside its end points
+    bulge.moveTo(20, 60).cubicTo(0, -60, 120, 180, 100, 60).close();
+    SkPath sharp; // a mitred spike
+    sharp.moveTo(30, 100).lineTo(60, 40).lineTo(90, 100);
+    auto other = SkSurface::MakeRaster(SkImageInfo::MakeN32Premul(30, 20));
+    other->getCanvas()->drawColor(0xFF00FF00);
+    struct Case
+    {
+        const char* name;
+        std::function<void(SkCanvas*)> draw;
+    };
+    const Case cases[] = {
+        {"rectangle", [](SkCanvas* c) { c->drawRect(SkRect::MakeXYWH(10, 10, 40, 20), fill(0xFFFF0000, true)); }},
+        {"curve under a scale",
+         [&](SkCanvas* c) {
+             c->scale(1.5f, 1.2f);
+             c->drawPath(bulge, fill(0xFF0000FF, true));
+         }},
+        {"mitred thick stroke",
+         [&](SkCanvas* c) {
+             SkPaint p = stroke(0xFF000000, 14, true);
+             p.setStrokeMiter(10);
+             c->drawPath(sharp, p);
+         }},
+        {"rotated hairline",
+         [](SkCanvas* c) {
+             c->rotate(30, 100, 60);
+             c->drawLine(20, 60, 180, 60, stroke(0xFF000000, 0, true));
+         }},
+        {"round dots", [](SkCanvas* c) {
+             SkPaint p = stroke(0xFF000000, 9, true);
+             p.setStrokeCap(SkPaint::kRound_Cap);
+             const SkPoint pts[] = {{5, 5}, {190, 110}};
+             c->drawPoints(SkCanvas::kPoints_PointMode, 2, pts, p);
+         }},
+        {"blurred rectangle",
+         [](SkCanvas* c) {
+             SkPaint p = fill(0xFF000000, true);
+             p.setMaskFilter(SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, 6));
+             c->drawRect(SkRect::MakeXYWH(80, 40, 20, 10), p);
+         }},
+        {"layer with a drop shadow",
+         [](SkCanvas* c) {
+             SkPaint layer;
+             layer.setImageFilter(SkImageFilters::DropShadow(25, 30, 4, 4, 0xFF000000, nullptr));
+             c->saveLayer(nullptr, &layer);
+             c->drawRect(SkRect::MakeXYWH(20, 20, 30, 20), fill(0xFFFF0000, true));
+             c->restore();
+         }},
+        {"fill of a clip", [](SkCanvas* c) {
+             c->save();
+             c->clipRect(SkRect::MakeXYWH(150, 80, 30, 30));
+             c->drawColor(0xFF123456);
+             c->restore();
+         }},
+        {"clear inside a clip", [](SkCanvas* c) {
+             c->drawColor(0xFF808080);
+             c->save();
+             c->clipRect(SkRect::MakeXYWH(10, 10, 30, 30));
+             c->clear(SK_ColorTRANSPARENT);
+             c->restore();
+         }},
+        {"clear inside a layer", [](SkCanvas* c) {
+             c->drawRect(SkRect::MakeXYWH(0, 0, 200, 120), fill(0xFF808080));
+             c->saveLayerAlpha(nullptr, 0x80);
+             c->clear(SK_ColorTRANSPARENT);
+             c->restore();
+         }},
+        {"another surface", [&](SkCanvas* c) { other->draw(c, 160, 90); }},
+        {"many scattered pieces", [](SkCanvas* c) {
+             for (int k = 0; k < 20; ++k)
+                 c->drawRect(SkRect::MakeXYWH(float(k * 9), float((k * 37) % 110), 4, 4), fill(0xFF00FFFF));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Raster r(200, 120);
+        std::fill(r.memory.begin(), r.memory.end(), 0x5A);
+        r.canvas->clear(SK_ColorTRANSPARENT);
+        ASSERT_TRUE(std::all_of(r.memory.begin(), r.memory.end(), [](uint8_t b) { return b == 0; })) << c.name;
+        for (int round = 0; round < 2; ++round) // the second round draws on a surface cleared the short way
+        {
+            const int saved = r.canvas->save();
+            c.draw(r.canvas);
+            r.canvas->restoreToCount(saved);
+            ASSERT_TRUE(std::any_of(r.memory.begin(), r.memory.end(), [](uint8_t b) { return b != 0; })) << c.name;
+            r.canvas->clear(SK_ColorTRANSPARENT);
+            size_t left = 0;
+            for (uint8_t b : r.memory)
+                left += b != 0;
+            EXPECT_EQ(left, 0u) << c.name << ", round " << round;
+        }
+    }
+
+    // A clear under a clip clears only inside it.
+    Raster clipped(40, 30);
+    clipped.canvas->drawColor(0xFF808080);
+    clipped.canvas->save();
+    clipped.canvas->clipRect(SkRect::MakeXYWH(10, 10, 10, 10));
+    clipped.canvas->clear(SK_ColorTRANSPARENT);
+    clipped.canvas->restore();
+    EXPECT_EQ(clipped.at(5, 5), 0xFF808080u);
+    EXPECT_EQ(clipped.at(15, 15), 0u);
+
+    // Pixels written through pixels() are cleared too.
+    auto owned = SkSurface::MakeRaster(SkImageInfo::MakeN32Premul(50, 40));
+    auto* bytes = static_cast<uint8_t*>(owned->pixels());
+    std::fill_n(bytes, 50 * 40 * 4, 0x77);
+    owned->getCanvas()->clear(SK_ColorTRANSPARENT);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 50 * 40 * 4, [](uint8_t b) { return b == 0; }));
+}
+
 TEST(SkSurface, RefusedRequestsGiveNull)
 {
     std::vector<uint8_t> memory(64 * 4);
@@ -262,6 +381,17 @@ TEST(SkPath, AddPathExtendJoinsTheOpenContour)
     SkPath closed = a;
     closed.close().addPath(b, SkPath::kExtend_AddPathMode); // a closed contour is not extended
     EXPECT_EQ(closed.verbs()[3], V::kMove);
+
+    // A path added to itself doubles once, however its storage grows meanwhile.
+    SkPath twice;
+    twice.moveTo(0, 0);
+    for (int k = 1; k < 100; ++k)
+        twice.quadTo(float(k), 1, float(k), 2);
+    twice.addPath(twice, SkMatrix::Translate(0, 10));
+    ASSERT_EQ(twice.countVerbs(), 200);
+    ASSERT_EQ(twice.countPoints(), 398);
+    EXPECT_EQ(twice.getPoint(397), SkPoint::Make(99, 12));
+    EXPECT_EQ(twice.verbs()[100], V::kMove);
 }
 
 TEST(SkPath, AddArcFollowsTheOval)

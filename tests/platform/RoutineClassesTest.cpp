@@ -380,12 +380,15 @@ std::vector<Named<T>> cases()
              int const count = int(n);
              of<T>(t).vecCopySign(io.out.base() + guard + o, io.a.base() + guard + o, io.b.base() + guard, &count);
          }},
-        {"fftUnpack and fftPack", true,
+        {"fftRealUnpack and fftRealPack", true,
          [](P::RoutineTable const& t, Io<T>& io, Length n, Stride, std::size_t o) {
-             of<T>(t).fftUnpack(io.a.base() + guard + o, 2 * (n + 1), io.out.base() + guard + o,
-                                io.out2.base() + guard + o, T(2));
-             of<T>(t).fftPack(io.b.base() + guard + o, io.c.base() + guard + o, 2 * (n + 1),
-                              io.a.base() + guard + o, T(0.5));
+             // Any values serve as twiddles here: the classes must agree bit for bit.
+             T const* cosine = io.b.base() + guard;
+             T const* sine = io.c.base() + guard;
+             of<T>(t).fftRealUnpack(io.a.base() + guard + o, cosine, sine, 2 * (n + 1), io.out.base() + guard + o,
+                                    io.out2.base() + guard + o, T(2));
+             of<T>(t).fftRealPack(io.b.base() + guard + o, io.c.base() + guard + o, cosine, sine, 2 * (n + 1),
+                                  io.a.base() + guard + o, T(0.5));
          }},
     };
 }

@@ -13,6 +13,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <atomic>
 #include <chrono>
@@ -134,12 +136,53 @@ Rendered render(juce::AudioPluginInstance& p, const Stereo& in, const std::funct
     return r;
 }
 
-// Prepares as a host does, then lets the message loop run: the plug-in's wrappers report a
-// latency set during preparation to the host from the message thread.
+// The latency the plug-in itself reports now, through its VST3 audio processor interface (what
+// JUCE's host reads when the plug-in announces a change); -1 for a plug-in of another format.
+int latencyThePluginReports(juce::AudioPluginInstance& p)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        int latency = -1;
+        void visitVST3Client(const VST3Client& client) override
+        {
+            Steinberg::Vst::IComponent* component = client.getIComponentPtr();
+            Steinberg::Vst::IAudioProcessor* processor = nullptr;
+            if (component != nullptr
+                && component->queryInterface(Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor))
+                       == Steinberg::kResultOk
+                && processor != nullptr)
+            {
+                latency = int(processor->getLatencySamples());
+                processor->release();
+            }
+        }
+    } visitor;
+    p.getExtensions(visitor);
+    return visitor.latency;
+}
+
+// Prepares as a host does, then lets the message loop run until the host has the plug-in's
+// latency. JUCE's VST3 host reads the latency before it activates the plug-in, and JUCE's VST3
+// wrapper prepares the plug-in only in that activation. The plug-in then announces its latency
+// with restartComponent from its own message thread (on Linux a thread inside the plug-in until
+// an editor attaches the host's run loop), and the host takes the announcement over on its
+// message thread: two hops, each as late as a loaded machine makes it. A real host keeps its
+// message loop running and compensates from the announcement on, so the checks start there: when
+// the host's latency is the one the plug-in reports, or after 20 s of waiting, which fails. JUCE's
+// LV2 host reads the latency port after every block.
 void prepare(juce::AudioPluginInstance& p, double rate, int block)
 {
     p.prepareToPlay(rate, block);
     pumpMessages(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int reported = latencyThePluginReports(p);
+    while (reported >= 0 && p.getLatencySamples() != reported && std::chrono::steady_clock::now() < deadline)
+    {
+        pumpMessages(5);
+        reported = latencyThePluginReports(p);
+    }
+    if (reported >= 0)
+        EXPECT_EQ(p.getLatencySamples(), reported) << "the host did not hear the plug-in's latency";
 }
 
 std::function<int()> fixedBlocks(int n)

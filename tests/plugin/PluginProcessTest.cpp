@@ -1,30 +1,22 @@
 // The built plug-in as separate programs meet it: our LV2 host (lv2render) rendering the build
-// tree's LV2, JUCE's LV2 manifest step on a machine without user folders, the Standalone under a
-// display, and the main job's install step and demo render with HOME in a temporary folder.
-// Nothing here links JUCE.
+// tree's LV2, JUCE's LV2 manifest step on a machine without user folders, and the main job's install
+// step and demo render with HOME in a temporary folder. Nothing here links JUCE. (The Standalone's
+// own test is a script: standalone_flows.sh.)
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <regex>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -198,96 +190,6 @@ TEST(Bundles, CarryTheFactoryPresets)
         EXPECT_TRUE(fs::exists(bundle / "Contents" / "Resources" / "RvPresets.json")) << bundle;
 }
 
-// The Standalone shows our editor: its window appears, the editor area is drawn (no longer the
-// uniform clear colour of a frame not yet drawn), and SIGINT ends it cleanly. The screenshot stays in
-// the build tree (standalone-window.png) for a look at the interface without a display.
-TEST(Standalone, ShowsTheEditorUnderADisplay)
-{
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display (tools/test.sh runs the tests under xvfb-run)";
-    for (const char* tool : {"xdotool", "import", "convert"})
-        if (run(std::string("command -v ") + tool).exitCode != 0)
-            GTEST_SKIP() << tool << " is missing (tools/setup.sh installs xdotool and imagemagick)";
-    ScratchFolder scratch;
-    const std::string home = scratch.path.string();
-    const std::string config = (scratch.path / ".config").string();
-    const std::string program = HALDEN_STANDALONE;
-    // The environment of this process with HOME and XDG_CONFIG_HOME replaced.
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("HOME=", 0) != 0 && std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
-            environment.emplace_back(*e);
-    environment.push_back("HOME=" + home);
-    environment.push_back("XDG_CONFIG_HOME=" + config);
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string arg0 = program;
-    char* argv[] = {arg0.data(), nullptr};
-    // The program's output goes to a file: an orphaned child holding the test's output pipe would
-    // keep CTest waiting.
-    const std::string log = (scratch.path / "standalone.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    bool reaped = false;
-    auto stop = [&](int signal, int tenths) {
-        kill(pid, signal);
-        for (int i = 0; i < tenths; ++i)
-        {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return reaped = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    };
-    // Whatever ends the test (a failed assertion returns early), the program does not outlive it.
-    struct Reaper
-    {
-        std::function<void()> run;
-        ~Reaper() { run(); }
-    } reaper{[&] {
-        if (!reaped && !stop(SIGTERM, 50))
-            stop(SIGKILL, 50);
-    }};
-
-    const auto window = run("timeout 60 xdotool search --sync --onlyvisible --name 'Halden Compressor 3' | head -n 1");
-    std::string id = window.output.substr(0, window.output.find('\n'));
-    ASSERT_FALSE(id.empty()) << "no window named Halden Compressor 3 appeared: " << window.output;
-    run("xdotool mousemove 0 0");
-
-    // The editor is drawn once the window holds more than a handful of colours.
-    const fs::path shot = fs::path(HALDEN_BUILD_DIR) / "standalone-window.png";
-    int colours = 0;
-    for (int attempt = 0; attempt < 40 && colours < 64; ++attempt)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        if (run("import -window " + id + " " + quoted(shot.string())).exitCode != 0)
-            continue;
-        colours = std::atoi(run("convert " + quoted(shot.string()) + " -format %k info:").output.c_str());
-    }
-    std::printf("Standalone window: %s (%d colours)\n", shot.c_str(), colours);
-    EXPECT_GE(colours, 64) << "the editor was not drawn within 20 s: " << shot;
-    const auto size = run("identify -format '%w %h' " + quoted(shot.string())).output;
-    int width = 0, height = 0;
-    std::sscanf(size.c_str(), "%d %d", &width, &height);
-    EXPECT_GE(width, 457) << size;
-    EXPECT_GE(height, 402) << size;
-
-    // JUCE leaves its message loop on SIGINT and the program ends normally.
-    const bool ended = stop(SIGINT, 100);
-    EXPECT_TRUE(ended) << "the Standalone did not end within 10 s of SIGINT";
-    if (ended)
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-}
-
 // The main job's install step and demo render, twice, with HOME in a temporary folder.
 TEST(MainJob, InstallsReplacesAndRendersTheDemo)
 {
@@ -331,5 +233,27 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
     const Audio in = readAudio(demo / "input.wav"), out = readAudio(demo / "output.wav");
     EXPECT_GT(in.frames(), 0u);
     EXPECT_EQ(out.frames(), in.frames());
+}
+// The main job's editor screenshot: the Standalone's window on a display of its own, written where
+// asked and named in the output, without a trace in the user's preferences.
+TEST(MainJob, TakesTheEditorScreenshot)
+{
+    for (const char* tool : {"xvfb-run", "xdotool", "import", "identify"})
+        if (run(std::string("command -v ") + tool).exitCode != 0)
+            GTEST_SKIP() << tool << " is missing (tools/setup.sh installs xvfb, xdotool and imagemagick)";
+    ScratchFolder scratch;
+    const fs::path shot = scratch.path / "demo" / "editor.png";
+    const auto r = run("HOME=" + quoted(scratch.path) + " XDG_CONFIG_HOME= XDG_DATA_HOME= bash " +
+                       quoted(HALDEN_SOURCE_DIR "/tools/editor-screenshot.sh") + " " + quoted(HALDEN_BUILD_DIR) + " " +
+                       quoted(shot));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Editor screenshot: " + shot.string()), std::string::npos) << r.output;
+    // The window: the editor of 457 by 402 inside JUCE's border, below its title bar and banner.
+    const auto size = run("identify -format '%w %h' " + quoted(shot));
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(size.output.c_str(), "%d %d", &width, &height), 2) << size.output;
+    EXPECT_EQ(width, 459);
+    EXPECT_GT(height, 403);
+    EXPECT_FALSE(fs::exists(scratch.path / ".config")) << "the screenshot wrote into the user's preferences";
 }
 } // namespace

@@ -102,7 +102,9 @@ TEST(FFTLength, PowerOfTwoRuleAndLog2)
 TYPED_TEST(FFT, RealForwardMatchesTheDefinitionInPackedForm)
 {
     using T = TypeParam;
-    for (unsigned n : {2u, 4u, 16u, 64u})
+    // The real transforms run as half-length complex ones with vector passes: lengths below and
+    // well above a few vectors of bins.
+    for (unsigned n : {2u, 4u, 16u, 64u, 256u})
     {
         auto x = randomSignal<T>(n, n);
         std::vector<T> re(n / 2), im(n / 2);
@@ -122,6 +124,11 @@ TYPED_TEST(FFT, RealForwardMatchesTheDefinitionInPackedForm)
         EXPECT_TRUE(sameBits(re, re2) && sameBits(im, im2)) << n;
         Fwd_RtoC_execute(f.getData(), x.data(), re2.data(), im2.data());
         EXPECT_TRUE(sameBits(re, re2) && sameBits(im, im2)) << n;
+        // And back: the unnormalised inverse gives n x.
+        std::vector<T> y(n);
+        Inv_CtoR<T>(n).executeRaw(re.data(), im.data(), y.data());
+        for (unsigned i = 0; i < n; ++i)
+            EXPECT_NEAR(y[i], x[i] * T(n), tol * n) << n << " " << i;
     }
 }
 

@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# The Standalone as a user meets it, on the test run's X display: the window appears and its editor
+# is drawn as the reference picture shows; a preset saved from the browser reaches the user file; the
+# settings URL reaches the clipboard; the Manual button hands the manual's address to xdg-open; zoom
+# widens the window and is stored; dark mode and MIDI learn (its pink frame) show; SIGINT ends the
+# program cleanly; started again it keeps the size, the theme and the preset.
+#
+# Usage: standalone_flows.sh STANDALONE PROBE OUTPUT_DIR
+# Click points come from the product's item table (standalone_probe layout), pictures are compared
+# with tests/reference/standalone/ (standalone_probe compare). Menus are chosen with JUCE's menu
+# keys. Exit 77 (skipped) without a display or the X tools.
+set -uo pipefail
+STANDALONE=$1 PROBE=$2 OUTPUT=$3
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$ROOT/tools/standalone-window.sh"
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "skipped: no display (tools/test.sh runs the tests under xvfb-run)"
+    exit 77
+fi
+for tool in xdotool import convert compare xclip; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is missing (tools/setup.sh installs xdotool, imagemagick and xclip)"
+        exit 77
+    fi
+done
+
+SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/halden-standalone-XXXXXX")
+rm -rf "$OUTPUT"
+mkdir -p "$OUTPUT" "$SCRATCH/home/.config" "$SCRATCH/bin"
+cleanup() {
+    standalone_reap
+    rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$(( failures + 1 ))
+}
+# The program's output and the last captures go to OUTPUT_DIR for a look.
+keep_evidence() {
+    cp "$SCRATCH"/*.png "$SCRATCH"/*.log "$OUTPUT/" 2>/dev/null
+    echo "the program's output and the last captures are in $OUTPUT"
+}
+# Stops the test at once: what follows depends on this step.
+fatal() {
+    echo "FAILED: $*"
+    keep_evidence
+    exit 1
+}
+step() { echo "== $*"; }
+
+# Preferences, presets and support files (the text fonts) of the test's own.
+export HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/.config" XDG_DATA_HOME="$SCRATCH/home/.local/share"
+# A recording xdg-open first on PATH: the Manual button launches it.
+cat >"$SCRATCH/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$*" >>"$SCRATCH/xdg-open.log"
+EOF
+chmod +x "$SCRATCH/bin/xdg-open"
+export PATH="$SCRATCH/bin:$PATH"
+USER_PRESETS="$HOME/Music/Tarnwell/TnwUserPresets.json"
+PRODUCT_PREFS="$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.0002.settings"
+MAKER_PREFS="$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.settings"
+
+declare -a ITEM_X ITEM_Y
+# The probe's layout at SCALE percent: EDITOR_W, EDITOR_H (at 100 %), MANUAL_URL, ITEM_X, ITEM_Y,
+# BACKGROUND_X, BACKGROUND_Y and LIVE_X, LIVE_Y, LIVE_W, LIVE_H.
+load_layout() {
+    local assignments
+    assignments=$("$PROBE" layout "$1") || fatal "standalone_probe layout $1"
+    eval "$assignments"
+}
+
+# Clicks (button $1) at editor point ($2, $3).
+click_at() {
+    xdotool mousemove --sync $(( SA_WIN_X + SA_EDITOR_X + $2 )) $(( SA_WIN_Y + SA_EDITOR_Y + $3 )) click "$1"
+}
+click_item() { click_at 1 "${ITEM_X[$1]}" "${ITEM_Y[$1]}"; }
+
+# Menus are windows of the program named "menu".
+menu_open() { xdotool search --all --onlyvisible --pid "$SA_PID" --name '^menu$' >/dev/null 2>&1; }
+menu_closed() { ! menu_open; }
+# Waits for the menu opened by the last click, then presses KEYS (JUCE's menu keys) and waits for it to go.
+choose_in_menu() {
+    standalone_poll 10 menu_open || { fail "no menu opened"; return 1; }
+    xdotool key --delay 50 "$@"
+    standalone_poll 10 menu_closed || { fail "the menu stayed open after $*"; return 1; }
+}
+
+# Pictures A and B are equal outside the live area.
+same_outside_live() {
+    local area="rectangle $(( SA_EDITOR_X + LIVE_X )),$(( SA_EDITOR_Y + LIVE_Y )) $(( SA_EDITOR_X + LIVE_X + LIVE_W - 1 )),$(( SA_EDITOR_Y + LIVE_Y + LIVE_H - 1 ))"
+    convert "$1" -fill black -draw "$area" "$SCRATCH/masked-a.png" || return 1
+    convert "$2" -fill black -draw "$area" "$SCRATCH/masked-b.png" || return 1
+    [ "$(compare -metric AE "$SCRATCH/masked-a.png" "$SCRATCH/masked-b.png" null: 2>&1)" = "0" ]
+}
+# A fresh capture differs from BEFORE.
+window_differs() {
+    standalone_capture "$1" && ! same_outside_live "$1" "$2"
+}
+# Captures the window until it differs from BEFORE (at most 10 s).
+wait_change() {
+    standalone_poll 10 window_differs "$SCRATCH/change.png" "$1"
+}
+
+# Captures the window until it matches reference NAME (at most 15 s: a frame may still be on its
+# way). With HALDEN_UPDATE_REFERENCES=1 the reference is written once two captures a second apart
+# are equal outside the live area.
+last_compare=""
+matches_reference() {
+    local name=$1 shot="$SCRATCH/$1.png"
+    standalone_capture "$shot" || return 1
+    last_compare=$("$PROBE" compare "$shot" "$name" "$SA_EDITOR_X" "$SA_EDITOR_Y" "$SCALE")
+}
+compare_with_reference() {
+    local name=$1 shot="$SCRATCH/$1.png"
+    if [ "${HALDEN_UPDATE_REFERENCES:-}" = "1" ]; then
+        local settled=0 previous="$SCRATCH/previous-$1.png"
+        for (( i = 0; i < 15 && !settled; ++i )); do
+            standalone_capture "$previous"
+            sleep 1
+            standalone_capture "$shot"
+            same_outside_live "$shot" "$previous" && settled=1
+        done
+        [ "$settled" = 1 ] || { fail "the window kept changing for 15 s; $name not written"; return 1; }
+        "$PROBE" compare "$shot" "$name" "$SA_EDITOR_X" "$SA_EDITOR_Y" "$SCALE"
+        return
+    fi
+    if ! standalone_poll 15 matches_reference "$name"; then
+        fail "the window does not match reference $name: $last_compare"
+        return 1
+    fi
+    # A capture taken while a frame was on its way may have left its pictures of a mismatch.
+    rm -f "$OUTPUT/$name.actual.png" "$OUTPUT/$name.diff.png"
+}
+
+# Pink points on the editor's edges in a fresh capture.
+frame_points() {
+    standalone_capture "$SCRATCH/frame.png" || { echo 0; return; }
+    "$PROBE" frame "$SCRATCH/frame.png" "$SA_EDITOR_X" "$SA_EDITOR_Y" "$EDITOR_EDGE_W" "$EDITOR_EDGE_H"
+}
+
+interrupt() {
+    step "SIGINT"
+    standalone_interrupt 10 || fatal "the Standalone did not end within 10 s of SIGINT"
+    [ "$SA_STATUS" -eq 0 ] || fail "the Standalone ended with status $SA_STATUS after SIGINT"
+}
+
+# Starts the program; finds the editor's origin once from the window and the editor's size at SCALE.
+start() {
+    local round=$1 scale=$2
+    step "start ($round)"
+    standalone_start "$STANDALONE" "$SCRATCH/standalone-$round.log" || fatal "no window named Halden Compressor 3 appeared"
+    load_layout 100
+    EDITOR_EDGE_W=$(( EDITOR_W * scale / 100 )) EDITOR_EDGE_H=$(( EDITOR_H * scale / 100 ))
+    standalone_editor_origin "$EDITOR_EDGE_W" "$EDITOR_EDGE_H" || fatal "the window is smaller than the editor"
+    standalone_wait_drawn "$SCRATCH/drawn.png" "$EDITOR_EDGE_W" "$EDITOR_EDGE_H" \
+        || fatal "the editor was not drawn within 20 s"
+    standalone_pointer_off
+    SCALE=$scale
+    load_layout "$scale"
+}
+
+# ---------------------------------------------------------------------------------------------
+start 1 100
+step "window size"
+[ "$SA_WIN_W" -eq $(( EDITOR_W + 2 )) ] || fail "window width $SA_WIN_W, the editor is $EDITOR_W wide"
+compare_with_reference window-default
+default_width=$SA_WIN_W
+
+step "save a preset from the browser"
+standalone_capture "$SCRATCH/before.png"
+click_item 7
+wait_change "$SCRATCH/before.png" || fail "the preset browser did not open"
+standalone_capture "$SCRATCH/before.png"
+xdotool key n
+wait_change "$SCRATCH/before.png" || fail "the Save dialog did not open"
+xdotool type --delay 30 "Standalone Preset"
+xdotool key Return
+standalone_poll 10 grep -Eq '"name": *"Standalone Preset"' "$USER_PRESETS" 2>/dev/null \
+    || fail "the user file does not hold Standalone Preset"
+standalone_capture "$SCRATCH/before.png"
+xdotool key Escape
+wait_change "$SCRATCH/before.png" || fail "Escape did not close the browser"
+
+step "copy the settings URL"
+click_at 3 "$BACKGROUND_X" "$BACKGROUND_Y"
+choose_in_menu Down Return # "Copy as URL to Clipboard", the first item
+url_copied() { timeout 5 xclip -o -selection clipboard 2>/dev/null | grep -q '^https://tarnwell.example/products/halden-comp/3.15.0'; }
+standalone_poll 10 url_copied || fail "the clipboard holds '$(timeout 5 xclip -o -selection clipboard 2>&1)'"
+
+step "manual"
+click_item 14
+standalone_poll 10 test -s "$SCRATCH/xdg-open.log" || fail "xdg-open was not called"
+[ "$(cat "$SCRATCH/xdg-open.log" 2>/dev/null)" = "$MANUAL_URL" ] \
+    || fail "xdg-open got '$(cat "$SCRATCH/xdg-open.log" 2>/dev/null)', not $MANUAL_URL"
+
+step "zoom in"
+click_item 17
+wider() { standalone_geometry && [ "$SA_WIN_W" -eq $(( default_width + 91 )) ]; }
+standalone_poll 10 wider || fail "the window is $SA_WIN_W wide after zooming in, not $(( default_width + 91 ))"
+standalone_poll 10 grep -Eq '"UIScale": *120\b' "$PRODUCT_PREFS" 2>/dev/null \
+    || fail "UIScale is not 120 in $PRODUCT_PREFS: $(cat "$PRODUCT_PREFS" 2>&1)"
+SCALE=120
+load_layout 120
+EDITOR_EDGE_W=$(( EDITOR_W * 120 / 100 )) EDITOR_EDGE_H=$(( EDITOR_H * 120 / 100 ))
+standalone_editor_origin "$EDITOR_EDGE_W" "$EDITOR_EDGE_H" || fatal "the window is smaller than the editor"
+
+step "dark mode"
+click_item 12
+choose_in_menu Down Down Down Return # Advanced Pane, Control Granularity, Enable Dark Mode
+standalone_poll 10 grep -Eq '"DarkMode": *1\b' "$MAKER_PREFS" 2>/dev/null || fail "DarkMode is not 1 in $MAKER_PREFS"
+
+step "MIDI learn"
+click_item 19
+choose_in_menu Down Down Return # "Mapped (0) ", "MIDI Learn…"
+standalone_pointer_off
+frame_on() { [ "$(frame_points)" -eq 20 ]; }
+standalone_poll 10 frame_on || fail "no pink frame on the editor's edges while learning ($(frame_points) of 20 points)"
+click_item 19
+choose_in_menu Down Down Return
+standalone_pointer_off
+frame_off() { [ "$(frame_points)" -eq 0 ]; }
+standalone_poll 10 frame_off || fail "the pink frame stayed after learning ended ($(frame_points) of 20 points)"
+
+interrupt
+
+# ---------------------------------------------------------------------------------------------
+start 2 120
+step "size and theme kept"
+[ "$SA_WIN_W" -eq $(( default_width + 91 )) ] || fail "the window is $SA_WIN_W wide after a restart"
+compare_with_reference window-dark-120
+
+step "the browser lists the saved preset"
+standalone_capture "$SCRATCH/before.png"
+click_item 7
+wait_change "$SCRATCH/before.png" || fail "the preset browser did not open"
+# The saved preset sorts first, just above the default: Up recalls it and the browser shows its row.
+xdotool key Up
+standalone_pointer_off
+compare_with_reference browser-dark-120
+
+interrupt
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    keep_evidence
+    exit 1
+fi
+echo "all checks passed"
