@@ -109,7 +109,8 @@ public:
         /// updateSurface for this Scaffold, then prepareTree for each child. An exception from this node
         /// (a painter's) is reported once per Scaffold on standard error; the node keeps its texture.
         void prepareTree(RivetGPURenderer* renderer);
-        /// Keeps surface, texture and layer in shape and re-renders when needed.
+        /// Keeps surface, texture and layer in shape (covering the visible part of the component) and
+        /// re-renders when needed.
         void updateSurface(RivetGPURenderer& renderer);
         /// Runs the painter into the surface and uploads it.
         void renderContent(RivetTexture& texture, RivetRenderTarget* layer, SkCanvas* canvas, bool resized);
@@ -131,6 +132,10 @@ public:
         TNWArray<char> pixels;                   // R
         sk_sp<SkSurface> surface;                // R
         Point<int> cachedSize;                   // R
+        /// The surface's and the texture's size in device pixels: the visible part of the component.
+        Point<int> surfaceSize;                  // R
+        /// The surface's first pixel, in device pixels from the component's corner.
+        Point<float> surfaceOrigin;              // R
         float cachedAlpha = 1.0f;                // R
         float cachedScale = 1.0f;                // R
         int32_t framesSinceMove = 0;             // R
