@@ -502,6 +502,7 @@ void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
     int id = -1;
     if (auto* ring = dynamic_cast<RivetFocusRing*>(focused); ring != nullptr && ring->focusRingData != nullptr)
         id = ring->focusRingData->id;
+    sketch.setFocusedElement(id);
     processor->midiLearnTarget.store(id);
 }
 
@@ -526,6 +527,7 @@ void RivetAudioProcessorEditor::timerCallback()
     if (const RivetAudioProcessor::AudioParamsForUI* record = processor->timerHostInfo.takeInPlace();
         record != nullptr && hostInfo.take(*record))
     {
+        ++counts.hostRecordsApplied;
         std::set<unsigned> hidden;
         for (auto& c : controls)
         {
@@ -553,6 +555,7 @@ void RivetAudioProcessorEditor::timerCallback()
         float value = 0.0f, previous = 0.0f;
         if (processor->parameterUIs[i] != nullptr && processor->parameterUIs[i]->pollValueChange(value, previous))
         {
+            ++counts.valueChangesPolled;
             parameterValueChanged(i, value, previous);
             reevaluateEnablement = reevaluateEnablement || !parameterDescriptions().at(i).linkTargets.empty();
         }
@@ -609,6 +612,7 @@ void RivetAudioProcessorEditor::timerCallback()
         slot->nodes = std::move(nodes);
         slot->focusTarget = std::move(ringTarget);
     }
+    ++counts.snapshotsPublished;
     if (frameRequestDue(lastFrameStart.load(), std::chrono::steady_clock::now()) && openGLContext.isAttached())
         openGLContext.triggerRepaint();
 
@@ -651,6 +655,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
 {
     const auto frameStart = std::chrono::steady_clock::now();
     lastFrameStart.store(frameStart);
+    const int frame = ++counts.renderCalls;
     if (gpuUsage != nullptr)
         beginUsageFrame(*gpuUsage, frameStart);
     const bool drawingBefore = glStatus.load() == 2;
@@ -674,7 +679,11 @@ void RivetAudioProcessorEditor::renderOpenGL()
     if (haveSketch)
         framesWithoutAudioInfo = 0;
     else if (framesWithoutAudioInfo++ >= 6)
+    {
         sketch.updateAudioConfiguration({}, sketchAudioParams(defaultAudioConfiguration()));
+        int none = 0;
+        counts.defaultConfigurationFrame.compare_exchange_strong(none, frame);
+    }
 
     if (sketch.meterMessaging != nullptr)
     {
@@ -737,6 +746,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
         const SketchGLContextView view{[this] { return OpenGLContext::getCurrentContext() == &openGLContext; },
                                        [this] { return openGLContext.getRenderingScale(); }};
         sketch.prepareFrame(&view, scale);
+        ++counts.sketchFrames;
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -756,6 +766,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
     gpuRenderer->popRenderTarget();
     glStatus = 2;
     firstDrawingFrame = false;
+    ++counts.framesDrawn;
     if (gpuUsage != nullptr)
         endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());
 }
@@ -787,6 +798,7 @@ void RivetAudioProcessorEditor::refreshBackground(int width, int height, float d
         backgroundWidth = width;
         backgroundHeight = height;
         backgroundScale = scale;
+        ++counts.backgroundPaints;
         sketch.reinitialiseGPU = true; // a new background: the sketch redraws everything over it
     }
 }

@@ -212,6 +212,21 @@ public:
     std::unique_ptr<juce::RivetGPURenderer> gpuRenderer;
     juce::TNWDataMover<RenderSnapshot> renderSnapshots;
 
+    /// What the timer and the render thread did, counted and nothing more: tests read these to see
+    /// that work ran exactly as often as it should (a record applied once, a background painted once).
+    struct ActivityCounts
+    {
+        std::atomic<int> hostRecordsApplied{0};       ///< timer: host configurations applied
+        std::atomic<int> snapshotsPublished{0};       ///< timer: render snapshots handed over
+        std::atomic<int> valueChangesPolled{0};       ///< timer: parameter changes polled and fanned out
+        std::atomic<int> renderCalls{0};              ///< render thread: frames begun
+        std::atomic<int> framesDrawn{0};              ///< render thread: frames that reached the composite
+        std::atomic<int> sketchFrames{0};             ///< render thread: frames that drew the sketch
+        std::atomic<int> backgroundPaints{0};         ///< render thread: the cached background painted
+        std::atomic<int> defaultConfigurationFrame{0}; ///< the frame that first built the sketch for 48 kHz
+    };
+    ActivityCounts counts;
+
     // Render side.
     std::atomic<int> glStatus{0};              ///< 0 not checked, 1 unusable, 2 drawing
     std::atomic<bool> backgroundDirty{true};

@@ -286,3 +286,137 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
     EXPECT_NE(dynamic_cast<RivetKeyboardFocusTraverser*>(editor.createKeyboardFocusTraverser().get()), nullptr);
     EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav"})) << "the product's sketch takes no files";
 }
+
+// The timer, first without a window (no frames run, so nothing settles what the timer leaves): a
+// host record applied once, a value set twice between ticks fanned out once, the attention flash of
+// the closed pane; then on the display, the detach on an unusable OpenGL.
+TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    const auto ticks = [&](int n) {
+        const int target = editor.counts.snapshotsPublished.load() + n;
+        pumpUntil([&] { return editor.counts.snapshotsPublished.load() >= target; }, 10000);
+        ASSERT_GE(editor.counts.snapshotsPublished.load(), target);
+    };
+
+    // Not prepared: nothing published, nothing applied. Then a record of all zeros, once.
+    ticks(1);
+    EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 0);
+    RivetAudioProcessor::AudioParamsForUI zeros;
+    zeros.inputLayoutIndex = zeros.outputLayoutIndex = 0;
+    processor.timerHostInfo.publish(zeros);
+    ticks(2);
+    EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 1);
+    processor.timerHostInfo.publish(zeros);
+    ticks(2);
+    EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 1) << "an identical record is not applied again";
+
+    // Two values between two ticks: one change, the latest value shown.
+    RivetAudioParameter& output = *processor.parameters[5];
+    ticks(1);
+    const int polled = editor.counts.valueChangesPolled.load();
+    output.setValue(0.2f);
+    output.setValue(0.7f);
+    ticks(2);
+    EXPECT_EQ(editor.counts.valueChangesPolled.load(), polled + 1);
+    EXPECT_FLOAT_EQ(editor.controls[5]->displayedValue.load(), output.getValue());
+
+    // The attention flash (task button 0's second animation): an advanced parameter while the pane
+    // is closed; never while it is open, never for a main-pane parameter.
+    struct Case
+    {
+        bool paneOpen;
+        unsigned parameter;
+        bool flashes;
+    };
+    ASSERT_EQ(parameterDescriptions().at(7).panel, 2);
+    ASSERT_EQ(parameterDescriptions().at(5).panel, 0);
+    auto& flash = editor.taskButtons->button(taskAdvancedControls).painter->animations[1];
+    for (const Case c : {Case{false, 7, true}, Case{true, 7, false}, Case{false, 5, false}, Case{true, 5, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "pane open " << c.paneOpen << ", parameter " << c.parameter);
+        editor.setAdvancedPaneOpen(c.paneOpen, false);
+        ASSERT_EQ(editor.advancedPaneOpen, c.paneOpen);
+        flash.running = false;
+        RivetAudioParameter& p = *processor.parameters[c.parameter];
+        p.setValue(p.getValue() < 0.5f ? 0.9f : 0.1f);
+        ticks(2);
+        EXPECT_EQ(flash.running.load(), c.flashes);
+    }
+
+    // OpenGL found unusable: the next tick detaches the context and no tick publishes again,
+    // while the views keep following the parameters.
+    // On the display, so that the context exists; the status is set again until a tick has seen it,
+    // since a frame already under way ends by storing 2.
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    pumpUntil([&] { return editor.glStatus.load() == 2; }, 10000);
+    ASSERT_TRUE(editor.openGLContext.isAttached());
+    pumpUntil(
+        [&] {
+            editor.glStatus = 1;
+            return !editor.openGLContext.isAttached();
+        },
+        5000);
+    EXPECT_FALSE(editor.openGLContext.isAttached());
+    editor.glStatus = 1;
+    const int published = editor.counts.snapshotsPublished.load();
+    output.setValue(0.3f);
+    pumpUntil([&] { return editor.controls[5]->displayedValue.load() == output.getValue(); }, 2000);
+    MessageLoopPump::runFor(100);
+    EXPECT_EQ(editor.counts.snapshotsPublished.load(), published);
+    EXPECT_FLOAT_EQ(editor.controls[5]->displayedValue.load(), output.getValue());
+    resetPreferences();
+}
+
+// The render side on the display, counted: the sketch built for 48 kHz on the seventh frame of a
+// processor that never published its configuration, the cached background painted once per cause
+// and reused otherwise, and the sketch left out of the first drawing frame only.
+TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    const auto frames = [&](int n) {
+        const int target = editor.counts.framesDrawn.load() + n;
+        pumpUntil([&] { return editor.counts.framesDrawn.load() >= target; }, 10000);
+        return editor.counts.framesDrawn.load() >= target;
+    };
+    ASSERT_TRUE(frames(8));
+    EXPECT_EQ(editor.counts.defaultConfigurationFrame.load(), 7);
+    {
+        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+        ASSERT_NE(editor.sketch.sketch, nullptr);
+        EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 48000.0);
+    }
+
+    const auto settledPaints = [&] {
+        EXPECT_TRUE(frames(3));
+        return editor.counts.backgroundPaints.load();
+    };
+    const auto paintsFor = [&](const std::function<void()>& change) {
+        const int before = settledPaints();
+        change();
+        pumpUntil([&] { return editor.counts.backgroundPaints.load() > before; }, 5000);
+        return settledPaints() - before;
+    };
+    const int first = settledPaints();
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(settledPaints(), first) << "unchanged frames reuse the background";
+    EXPECT_EQ(paintsFor([&] { editor.backgroundDirty = true; }), 1) << "marked dirty";
+    EXPECT_EQ(paintsFor([&] { editor.setSize(500, 402); }), 1) << "another size";
+    EXPECT_EQ(paintsFor([&] { editor.editorScale = 1.25f; }), 1) << "another scale";
+
+    // Only the first drawing frame of the context leaves the sketch out.
+    editor.openGLContext.detach();
+    EXPECT_EQ(editor.counts.sketchFrames.load(), editor.counts.framesDrawn.load() - 1);
+    resetPreferences();
+}

@@ -268,6 +268,9 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
         10000);
     EXPECT_EQ(editor.focusRing->currentRecord(), editor.controls[1]->focusRingData);
     EXPECT_EQ(processor.midiLearnTarget.load(), editor.controls[1]->focusRingData->id);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), editor.controls[1]->focusRingData->id);
+    EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
+    const Rectangle<int> ringBounds = editor.focusRing->getBounds();
     MessageLoopPump::until(
         [&] {
             if (!editor.hasKeyboardFocus(false))
@@ -276,7 +279,80 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
         },
         10000);
     EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
+    EXPECT_EQ(editor.focusRing->getBounds(), ringBounds) << "a component without a ring does not move the ring";
     EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), -1);
+    EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
+
+    // The focus in another window: no ring target.
+    MessageLoopPump::until(
+        [&] {
+            if (!editor.controls[1]->hasKeyboardFocus(false))
+                editor.controls[1]->grabKeyboardFocus();
+            return editor.focusRing->currentRecord() != nullptr;
+        },
+        10000);
+    ASSERT_NE(editor.focusRing->currentRecord(), nullptr);
+    Component elsewhere;
+    elsewhere.setBounds(900, 0, 100, 100);
+    elsewhere.setWantsKeyboardFocus(true);
+    elsewhere.addToDesktop(0);
+    elsewhere.setVisible(true);
+    MessageLoopPump::until(
+        [&] {
+            if (!elsewhere.hasKeyboardFocus(false))
+            {
+                elsewhere.toFront(true);
+                elsewhere.grabKeyboardFocus();
+            }
+            return editor.focusRing->currentRecord() == nullptr;
+        },
+        10000);
+    EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
+    EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+}
+
+TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.setAdvancedPaneOpen(true, false);
+    ASSERT_TRUE(editor.advancedPaneOpen);
+
+    // An unforced request for the state the pane has does nothing; a forced one runs again.
+    auto& paneButton = editor.taskButtons->button(taskAdvancedControls);
+    paneButton.setState(0, false);
+    processor.pluginState.element.setAttribute("AdvancedPaneOpen", "untouched");
+    editor.setAdvancedPaneOpen(true, false);
+    EXPECT_EQ(paneButton.currentState, 0u);
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "untouched");
+    editor.setAdvancedPaneOpen(true, true);
+    EXPECT_EQ(paneButton.currentState, 1u);
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "1");
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneIsOpen"), "1");
+
+    // A focused control of the advanced pane loses the focus when the pane closes.
+    RivetControl& character = *editor.controls[7];
+    ASSERT_TRUE(editor.advancedGroup.isParentOf(&character));
+    editor.toFront(true);
+    MessageLoopPump::until(
+        [&] {
+            if (!character.hasKeyboardFocus(false))
+                character.grabKeyboardFocus();
+            return character.hasKeyboardFocus(false);
+        },
+        10000);
+    ASSERT_TRUE(character.hasKeyboardFocus(false));
+    editor.setAdvancedPaneOpen(false, false);
+    EXPECT_FALSE(character.hasKeyboardFocus(false));
+    EXPECT_TRUE(editor.hasKeyboardFocus(false));
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "0");
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneIsOpen"), "0");
 }
 
 TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
@@ -322,5 +398,18 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
     editor.openGLContext.detach();
     editor.openGLContext.attachTo(editor);
     EXPECT_TRUE(feedUntilMoving()) << "the meters move again after the context came back";
+
+    // Under the modal viewer the sketch is not drawn, and its meters still take their records.
+    const auto frames = [&](int n) {
+        const int target = editor.counts.framesDrawn.load() + n;
+        MessageLoopPump::until([&] { return editor.counts.framesDrawn.load() >= target; }, 10000);
+        return editor.counts.framesDrawn.load() >= target;
+    };
+    editor.showModal(nullptr, RivetAudioProcessorEditor::ModalSettings{});
+    ASSERT_TRUE(frames(2)); // a frame begun before the viewer showed may still draw the sketch
+    const int sketchFrames = editor.counts.sketchFrames.load();
+    EXPECT_TRUE(feedUntilMoving()) << "the meters take their records under the modal viewer";
+    EXPECT_TRUE(frames(3));
+    EXPECT_EQ(editor.counts.sketchFrames.load(), sketchFrames);
     processor.releaseResources();
 }
