@@ -10,6 +10,8 @@
 #include <RivetParameterDescription.h>
 #include <RivetPresetView.h>
 
+#include <MessageLoopPump.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -204,4 +206,33 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
     RivetAudioProcessorEditor::handleMenuResult(0, &editor, {});
     EXPECT_FALSE(editor.popupMenuShowing);
     juce::PopupMenu::dismissAllActiveMenus();
+}
+
+// "Reset All to Defaults": the default preset recalled around a locked parameter, then every lock
+// cleared.
+TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    auto& controller = *editor.presetController;
+    if (controller.presets.size() <= controller.defaultPresetIndex)
+        GTEST_SKIP() << "the factory presets are not beside the test";
+    const RivetPresetRecord& defaults = controller.presets[controller.defaultPresetIndex];
+    ASSERT_TRUE(defaults.values[3].isValid() && defaults.values[4].isValid());
+    for (const size_t i : {size_t(3), size_t(4)})
+        processor.parameters[i]->setValueNotifyingHost(defaults.values[i].get() < 0.5f ? 0.9f : 0.1f);
+    const float locked = processor.parameters[3]->getValue();
+    MessageLoopPump::until([&] { return controller.modified; }, 2000); // the timer sees the edits
+    ASSERT_TRUE(controller.modified);
+    editor.toggleParameterLock(3);
+    ASSERT_TRUE(processor.pluginState.getParameterLockStates()[3]);
+
+    editor.resetAllToDefaults();
+    EXPECT_FLOAT_EQ(processor.parameters[3]->getValue(), locked);
+    EXPECT_NEAR(processor.parameters[4]->getValue(), defaults.values[4].get(), 1e-4f);
+    EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
+    EXPECT_FALSE(editor.controls[3]->painter->data.staging.locked);
 }

@@ -110,6 +110,18 @@ TEST(EditorWindow, SizesPaneAndPresets)
         EXPECT_EQ(editor.preferences.uiScale.value, 100);
         EXPECT_FLOAT_EQ(editor.editorScale.load(), 1.0f);
 
+        // A host that imposes a size of its own: the editor scale and the content follow it.
+        host.keptWidth = 600;
+        host.keptHeight = 525;
+        editor.setWindowSizePreset(140.0f);
+        EXPECT_EQ(editor.getWidth(), 600);
+        EXPECT_FLOAT_EQ(editor.editorScale.load(), 600.0f / 457.0f);
+        EXPECT_EQ(editor.content.getTransform(), AffineTransform::scale(600.0f / 457.0f));
+        EXPECT_EQ(editor.preferences.uiScale.value, 100);
+        host.keptWidth = 457;
+        host.keptHeight = 402;
+        editor.setSize(457, 402);
+
         // Opening the pane in that host fails: the pane stays closed and button 0 goes back.
         editor.taskButtons->button(taskAdvancedControls).setState(1, false);
         editor.setAdvancedPaneOpen(true, false);
@@ -188,7 +200,9 @@ TEST(EditorWindow, MenuActions)
             changes.emplace_back(index, value);
         }
         void audioProcessorChanged(AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin(AudioProcessor*, int) override { ++gestures; }
         std::vector<std::pair<int, float>> changes;
+        int gestures = 0;
     } recorder;
     processor.addListener(&recorder);
     RivetAudioProcessorEditor editor(processor);
@@ -197,16 +211,21 @@ TEST(EditorWindow, MenuActions)
     EXPECT_EQ(recorder.changes, (std::vector<std::pair<int, float>>{{21, 1.0f}, {21, 0.0f}}));
 
     // Reset to default without a gesture: the value and one host notification per parameter.
-    recorder.changes.clear();
-    processor.parameters[5]->setValueNotifyingHost(0.9f);
-    recorder.changes.clear();
-    PopupInfo info;
-    info.parameterIndex = 5;
-    editor.resetToDefault(info);
-    ASSERT_EQ(recorder.changes.size(), 1u);
-    EXPECT_EQ(recorder.changes[0].first, 5);
-    EXPECT_FLOAT_EQ(processor.parameters[5]->getValue(),
-                    normalisedFromPlain(5, parameterDescriptions().at(5).defaultValue));
+    for (const int index : {1, 5})
+    {
+        SCOPED_TRACE(index);
+        processor.parameters[size_t(index)]->setValueNotifyingHost(0.9f);
+        recorder.changes.clear();
+        recorder.gestures = 0;
+        PopupInfo info;
+        info.parameterIndex = index;
+        editor.resetToDefault(info);
+        ASSERT_EQ(recorder.changes.size(), 1u);
+        EXPECT_EQ(recorder.changes[0].first, index);
+        EXPECT_EQ(recorder.gestures, 0);
+        EXPECT_FLOAT_EQ(processor.parameters[size_t(index)]->getValue(),
+                        normalisedFromPlain(index, parameterDescriptions().at(size_t(index)).defaultValue));
+    }
 
     // Locks: nothing for parameter 0 or a momentary one; a lockable one flips; reset-all clears.
     editor.toggleParameterLock(0);
@@ -229,7 +248,7 @@ TEST(EditorWindow, MenuActions)
     editor.showInManual(PopupInfo{});
     editor.openManual();
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], String(manualUrl()) + "#" + parameterDescriptions().at(1).compactName);
+    EXPECT_EQ(opened[0], "https://tarnwell.example/products/halden-comp/manual/3.15#InputGain");
     EXPECT_EQ(opened[1], String(manualUrl()));
 
     // Tooltips off reaches every toolbar and task button; the theme reaches the look and feel.
