@@ -32,6 +32,7 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
         editor.toggleMidiLearn();
         ASSERT_NE(editor.midiLearnOverlay, nullptr);
         EXPECT_TRUE(processor.midiLearnActive.load());
+        EXPECT_TRUE(editor.sketch.midiLearn);
         EXPECT_EQ(editor.content.getChildComponent(editor.content.getNumChildComponents() - 1),
                   editor.midiLearnOverlay.get());
         EXPECT_EQ(editor.midiLearnOverlay->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
@@ -42,6 +43,7 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
         editor.toggleMidiLearn();
         EXPECT_EQ(editor.midiLearnOverlay, nullptr);
         EXPECT_FALSE(processor.midiLearnActive.load());
+        EXPECT_FALSE(editor.sketch.midiLearn);
         for (int i = 0; i < editor.content.getNumChildComponents(); ++i)
             EXPECT_EQ(dynamic_cast<RivetMidiLearnOverlay*>(editor.content.getChildComponent(i)), nullptr);
         editor.setAdvancedPaneOpen(false, false);

@@ -439,3 +439,124 @@ TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
     EXPECT_EQ(editor.counts.sketchFrames.load(), editor.counts.framesDrawn.load() - 1);
     resetPreferences();
 }
+
+namespace
+{
+/// What the preference actions may touch, read as named numbers: the preferences, the sketch's
+/// settings (changed flags consumed, so each reading shows what was raised since the last), the
+/// layouts' data, the controls' flags and painter data, the buttons' tooltip flags, the HUD's
+/// labels, the look and feel and the background flag.
+std::map<std::string, double> editorFacts(RivetAudioProcessorEditor& e)
+{
+    std::map<std::string, double> f;
+    for (auto& [id, pref] : e.preferences.registry)
+        f["pref." + pref->key()] = double(std::hash<std::string>{}(pref->currentValueName()) % 1000003);
+    f["sketch.language"] = e.sketch.language.consumeChange() ? 1 + e.sketch.language.get() : 0;
+    f["sketch.theme"] = e.sketch.darkTheme.consumeChange() ? 1 + e.sketch.darkTheme.get() : 0;
+    f["sketch.metering"] = e.sketch.metering.consumeChange() ? 1 + e.sketch.metering.get() : 0;
+    f["sketch.focusMode"] = e.sketch.focusMode.consumeChange() ? 1 + e.sketch.focusMode.get() : 0;
+    f["sketch.variant"] = e.sketch.variant.consumeChange() ? 1 : 0;
+    f["sketch.pane"] = e.sketch.advancedPaneOpen.consumeChange() ? 1 : 0;
+    f["sketch.granularity"] = e.sketch.granularity.load();
+    f["sketch.clickFocus"] = e.sketch.getMouseClickGrabsKeyboardFocus();
+    for (auto* layout : {&e.mainLayout, &e.advancedLayout})
+    {
+        const std::string name = layout == &e.mainLayout ? "main" : "advanced";
+        f["layout." + name + ".language"] = layout->dataMover.staging.language;
+        f["layout." + name + ".theme"] = layout->dataMover.staging.theme;
+    }
+    for (const auto& c : e.controls)
+    {
+        f["controls.focusMode"] += c->keyboardFocusMode.load();
+        f["controls.clickFocus"] += c->getMouseClickGrabsKeyboardFocus();
+        f["controls.scroll"] += c->scrollEnabled.load();
+        f["controls.tooltips"] += c->tooltipsEnabled.load();
+        f["controls.granularity"] += c->granularity.load();
+        f["controls.language"] += c->painter->data.staging.language;
+        f["controls.theme"] += c->painter->data.staging.theme;
+        f["controls.hoverMarkers"] += c->painter->data.staging.hoverMarkersEnabled;
+    }
+    std::vector<RivetTextButton*> buttons;
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(e.mainToolbar.get()), static_cast<RivetToolbar*>(e.bannerToolbar.get())})
+        for (auto& [id, b] : bar->buttons)
+            buttons.push_back(b.get());
+    for (auto& [id, b] : e.taskButtons->buttons)
+        buttons.push_back(b.get());
+    for (RivetTextButton* b : buttons)
+        f["buttons.tooltips"] += b->tooltipsEnabled;
+    for (auto& b : e.hud->buttons)
+        f["hud.tooltips"] += b->tooltipsEnabled;
+    f["viewer.tooltips"] = e.modalViewer->dismissButton->tooltipsEnabled;
+    f["hud.labels"] = double(reinterpret_cast<uintptr_t>(e.hud->buttons.at(0)->states.at(0).get()) % 1000003);
+    f["lookAndFeel.theme"] = e.lookAndFeel->theme.load();
+    f["editor.wantsFocus"] = e.getWantsKeyboardFocus();
+    f["backgroundDirty"] = e.backgroundDirty.exchange(false);
+    return f;
+}
+} // namespace
+
+// Each preference action changes its preference and the views the action names, and nothing else.
+TEST(EditorWindow, PreferenceActionsChangeWhatTheyNameAndNothingElse)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    {
+        RivetUserPrefs prefs;
+        prefs.language.set(RivetLanguage::Language(0));
+        prefs.darkMode.set(DarkMode(0));
+        prefs.granularity.set(Granularity(0));
+        prefs.doubleClickKeyEntry.set(DoubleClickKeyEntry(0));
+        prefs.metering.set(meteringEnabled);
+        prefs.scrolling.set(scrollingEnabled);
+        prefs.tooltips.set(tooltipsEnabled);
+        prefs.hoverMarkers.set(hoverMarkersEnabled);
+    }
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> action;
+        std::set<std::string> changes;
+    };
+    const Case cases[] = {
+        {"language", [&] { editor.setLanguage(4); },
+         {"pref.Language", "sketch.language", "layout.main.language", "layout.advanced.language", "hud.labels",
+          "controls.language", "backgroundDirty"}},
+        {"dark mode", [&] { editor.setDarkMode(1); },
+         {"pref.DarkMode", "sketch.theme", "layout.main.theme", "layout.advanced.theme", "lookAndFeel.theme",
+          "controls.theme", "backgroundDirty"}},
+        {"granularity", [&] { editor.setGranularity(1); },
+         {"pref.Granularity", "controls.granularity", "sketch.granularity"}},
+        {"keyboard focus", [&] { editor.setKeyboardFocusMode(1); },
+         {"pref.DoubleClickKeyEntry", "controls.focusMode", "controls.clickFocus", "sketch.focusMode",
+          "sketch.clickFocus", "editor.wantsFocus"}},
+        {"metering", [&] { editor.toggleMetering(); }, {"pref.Metering", "sketch.metering"}},
+        {"scroll input", [&] { editor.toggleScrollInput(); }, {"pref.Scrolling", "controls.scroll"}},
+        {"tooltips", [&] { editor.toggleTooltips(); }, {"pref.Tooltips", "controls.tooltips", "buttons.tooltips", "hud.tooltips", "viewer.tooltips"}},
+        {"hover markers", [&] { editor.toggleHoverMarkers(); }, {"pref.HoverMarkers", "controls.hoverMarkers"}},
+    };
+    editorFacts(editor); // takes the flags the construction raised
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto before = editorFacts(editor);
+        c.action();
+        const auto after = editorFacts(editor);
+        std::set<std::string> changed;
+        for (const auto& [name, value] : after)
+            if (before.at(name) != value)
+                changed.insert(name);
+        EXPECT_EQ(changed, c.changes);
+    }
+    resetPreferences();
+    RivetUserPrefs prefs;
+    prefs.language.set(RivetLanguage::Language(12));
+    prefs.doubleClickKeyEntry.set(DoubleClickKeyEntry(0));
+    prefs.metering.set(meteringEnabled);
+    prefs.scrolling.set(scrollingEnabled);
+    prefs.tooltips.set(tooltipsEnabled);
+    prefs.hoverMarkers.set(hoverMarkersEnabled);
+    prefs.granularity.set(Granularity(0));
+}
