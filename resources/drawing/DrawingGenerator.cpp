@@ -10,12 +10,14 @@
 // over unchanged inputs writes the same bytes.
 
 #include "DrawingGeneratorText.h"
+#include "MeterElements.h"
 #include "RivetEditorLayout.h"
 #include "RivetParameterDescription.h"
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -317,16 +319,41 @@ std::string scaleNumber(const RivetParameterDescription& row, float value)
     return s;
 }
 
+/// The grey level of an opaque grey ARGB colour.
+float greyLevel(std::uint32_t argb) { return float(argb & 0xFFu); }
+
+/// A see-through colour that, laid over `panel`, shows `solid`: black over the light panel, white
+/// over the dark one, in the alpha that gives the same grey.
+Colours veilOver(Colours panel, Colours solid)
+{
+    const auto alphaByte = [](float a) { return std::uint32_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f)) << 24; };
+    const float light = (greyLevel(panel.light) - greyLevel(solid.light)) / greyLevel(panel.light);
+    const float dark = (greyLevel(solid.dark) - greyLevel(panel.dark)) / (255.0f - greyLevel(panel.dark));
+    return {alphaByte(light), alphaByte(dark) | 0x00FFFFFFu};
+}
+
+/// The well of a control. The level meters draw into their controls' wells from beneath (the
+/// product view lies under every control), so a control that a meter element lies on gets a
+/// see-through well that looks like the solid one over its panel and lets the meter show.
+Colours wellFor(const RivetParameterDescription& row)
+{
+    for (const auto& [id, element] : meterElements())
+        if (element.boundParameter.isValid() && element.boundParameter.get() == row.index)
+            return veilOver(row.bounds.getX() >= advancedPaneBounds().getX() ? advancedPane : mainPanel, well);
+    return well;
+}
+
 json controlBackground(const TextSetter& setter, const RivetParameterDescription& row)
 {
     json list = json::array();
     const Box active = toBox(row.activeBounds);
     const std::string name = row.name != nullptr ? row.name : "";
+    const Colours wellColours = wellFor(row);
     switch (row.controlType)
     {
         case 0: // slider: the track with its scale legends
         {
-            list.push_back(filledEntry(name + " track", PathData::roundedRect(active, row.cornerRadius), well,
+            list.push_back(filledEntry(name + " track", PathData::roundedRect(active, row.cornerRadius), wellColours,
                                        rectBounds(active)));
             for (const ScaleMark& mark : row.scaleMarks)
             {
@@ -340,7 +367,7 @@ json controlBackground(const TextSetter& setter, const RivetParameterDescription
             break;
         }
         case 6: // number control: a well
-            list.push_back(filledEntry(name + " well", PathData::roundedRect(active, row.cornerRadius), well,
+            list.push_back(filledEntry(name + " well", PathData::roundedRect(active, row.cornerRadius), wellColours,
                                        rectBounds(active)));
             break;
         case 7:

@@ -167,11 +167,11 @@ def emblem_outline(cap_height):
 
 
 def dots_outline(cap_height):
-    """Mark "D": three dots in a row."""
+    """Mark "D": three dots in a row, on the middle of the cap height like the interface symbols."""
     rec = RecordingPen()
     r = cap_height * 0.11
     gap = r * 1.6
-    y = cap_height * 0.35
+    y = cap_height * 0.5
     for i in range(3):
         circle(rec, ICON_SIDE_BEARING + r + i * (2 * r + gap), y, r, clockwise=False)
     return rec, int(round(6 * r + 2 * gap)) + 2 * ICON_SIDE_BEARING
@@ -343,8 +343,11 @@ def build_symbols(sans, bold, out_path):
         "licenseDescription": notices[13],
         "licenseInfoURL": notices[14],
     })
+    # The cap height is what text lines centre on (the box from the baseline up to it), and the
+    # font has no "H" to measure one from: without it the marks of the task column would be
+    # centred on their baseline and stand half above their buttons. The marks are drawn to it.
     fb.setupOS2(sTypoAscender=hhea.ascent, sTypoDescender=hhea.descent,
-                usWinAscent=hhea.ascent, usWinDescent=-hhea.descent)
+                usWinAscent=hhea.ascent, usWinDescent=-hhea.descent, sCapHeight=int(round(cap)))
     fb.setupPost()
     fb.setupHead(unitsPerEm=upem, created=FIXED_TIMESTAMP, modified=FIXED_TIMESTAMP)
     fix_times(fb.font)

@@ -1,6 +1,7 @@
 // The editor's controls: one per parameter of the right kind, placed in its group in focus order,
 // with the preferences handed to each; the initial value fan-out, the power switch disabling the
 // other controls, the host configuration's enablement rule, the host tempo and the lock read-back.
+#include "EditorNoiseFeed.h"
 #include "RivetAudioProcessorEditor.h"
 
 #include <RivetEditorLayout.h>
@@ -367,8 +368,6 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
     editor.addToDesktop(0);
     editor.setVisible(true);
 
-    AudioBuffer<float> buffer(2, 512);
-    MidiBuffer midi;
     Random random(7);
     const auto inputLevel = [&] {
         const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
@@ -381,15 +380,7 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
             if (auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get()))
                 view->inputMeter->targetLevel = view->inputMeter->levelMin;
         }
-        MessageLoopPump::until(
-            [&] {
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < 512; ++i)
-                        buffer.setSample(c, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-                processor.processBlock(buffer, midi);
-                return inputLevel() > 0.0f;
-            },
-            10000);
+        feedNoiseUntil(processor, random, [&] { return inputLevel() > 0.0f; }, 10000);
         return inputLevel() > 0.0f;
     };
     EXPECT_TRUE(feedUntilMoving()) << "the input meter receives the processor's records";

@@ -327,6 +327,38 @@ TEST(Toolbar, Pictures)
     }
 }
 
+// Each task button's white mark stands inside its button, centred both ways: the symbols font's
+// marks are centred on the cap-height box like every text line, so a font without a cap height
+// would put their baseline on the button's middle and cut the emblem at the column's top.
+TEST(Toolbar, TaskMarksCentredInTheirButtons)
+{
+    const auto lookAndFeel = RivetLookAndFeelWrapper::getShared();
+    lookAndFeel->setTheme(0);
+    RivetTaskButtons tasks;
+    tasks.setBounds(395, 0, 62, 402);
+    constexpr int margin = 40;
+    for (const auto& [id, b] : tasks.buttons)
+    {
+        SCOPED_TRACE(int(id));
+        b->scaffold->bounds = {0, 0, b->getWidth(), b->getHeight()};
+        const Image sheet = WidgetSheet::render(b->getWidth() + 2 * margin, b->getHeight() + 2 * margin, 1.0f,
+                                                0xFF000000u, {{b->painter.get(), {margin, margin}}});
+        Rectangle<int> ink;
+        for (int y = 0; y < sheet.getHeight(); ++y)
+            for (int x = 0; x < sheet.getWidth(); ++x)
+            {
+                const Colour c = sheet.getPixelAt(x, y);
+                if (c.getRed() > 220 && c.getGreen() > 220 && c.getBlue() > 220)
+                    ink = ink.isEmpty() ? Rectangle<int>(x, y, 1, 1) : ink.getUnion({x, y, 1, 1});
+            }
+        ASSERT_FALSE(ink.isEmpty());
+        const Rectangle<int> button(margin, margin, b->getWidth(), b->getHeight());
+        EXPECT_TRUE(button.contains(ink)) << ink.toString() << " outside " << button.toString();
+        EXPECT_NEAR(ink.toFloat().getCentreY(), button.toFloat().getCentreY(), 1.5f) << ink.toString();
+        EXPECT_NEAR(ink.toFloat().getCentreX(), button.toFloat().getCentreX(), 1.5f) << ink.toString();
+    }
+}
+
 // The editor at construction as the OpenGL frame will compose it, pane closed, light theme: the
 // generated background and labels of the main layout painted into an image at 2x (the cached
 // background), with the toolbars and task buttons drawn over it at their places.

@@ -1,0 +1,219 @@
+// Screenshots of the real editor window drawn through OpenGL on the Xvfb display, read back with
+// ImageMagick's import: the two reference pictures (100 %, pane closed, light theme; 120 %, pane
+// open, dark theme) with probes that hold whatever the artwork looks like, and the level meters
+// seen through the wells of the gain sliders they lie under.
+#include "EditorNoiseFeed.h"
+#include "EditorTestDisplay.h"
+#include "RivetAudioProcessorEditor.h"
+#include "RivetEditorRules.h"
+
+#include <MeterElements.h>
+#include <RivetEditorLayout.h>
+#include <TNW0002RivetSketch.h>
+
+#include <MessageLoopPump.h>
+#include <PictureCompare.h>
+#include <WindowCapture.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace juce;
+
+namespace
+{
+struct Look
+{
+    int uiScale;
+    bool paneOpen;
+    DarkMode theme;
+};
+
+void setPreferences(const Look& look)
+{
+    RivetUserPrefs prefs;
+    prefs.uiScale.set(look.uiScale);
+    prefs.alwaysOpenAdvPane.set(advPaneClosed);
+    prefs.darkMode.set(look.theme);
+    prefs.doubleClickKeyEntry.set(keyEntrySingleClick);
+    prefs.tooltips.set(tooltipsEnabled);
+    prefs.metering.set(meteringEnabled);
+    prefs.hoverMarkers.set(hoverMarkersEnabled);
+}
+
+void resetPreferences() { setPreferences({100, false, darkModeAuto}); }
+
+bool sketchBuilt(RivetAudioProcessorEditor& editor)
+{
+    const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+    return editor.sketch.sketch != nullptr;
+}
+
+/// The editor on the desktop at the screen's top-left corner, drawing, with its sketch built and the
+/// pointer away from it.
+void showAndWaitForDrawing(RivetAudioProcessorEditor& editor)
+{
+    editor.setTopLeftPosition(0, 0);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    ASSERT_TRUE(WindowCapture::movePointerOff());
+    MessageLoopPump::until([&] { return editor.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
+    ASSERT_EQ(editor.glStatus.load(), 2);
+    ASSERT_TRUE(sketchBuilt(editor));
+}
+
+unsigned long windowOf(RivetAudioProcessorEditor& editor)
+{
+    return editor.getPeer() != nullptr ? reinterpret_cast<unsigned long>(editor.getPeer()->getNativeHandle()) : 0ul;
+}
+
+bool samePixels(const Image& a, const Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+/// A capture once the window has settled: the first drawn frames are past and two captures a
+/// quarter of a second apart agree (the controls' glides and fades have ended).
+Image settledCapture(RivetAudioProcessorEditor& editor, std::string& error)
+{
+    MessageLoopPump::runFor(500);
+    Image previous = WindowCapture::capture(windowOf(editor), error);
+    for (int attempt = 0; attempt < 20 && previous.isValid(); ++attempt)
+    {
+        MessageLoopPump::runFor(250);
+        Image next = WindowCapture::capture(windowOf(editor), error);
+        if (!next.isValid() || samePixels(previous, next))
+            return next;
+        previous = next;
+    }
+    if (previous.isValid())
+        error = "the window kept changing for five seconds";
+    return {};
+}
+
+int channelDistance(Colour a, Colour b)
+{
+    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                     std::abs(a.getBlue() - b.getBlue())});
+}
+} // namespace
+
+// The reference pictures of the whole window. The processor is never prepared, so no meter receives
+// a record: the meters rest at their minimum and the pictures are the same from run to run.
+TEST(EditorScreenshots, WindowMatchesItsReferences)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    const struct
+    {
+        Look look;
+        const char* reference;
+    } cases[] = {
+        {{100, false, darkModeOff}, "window-100-closed-light"},
+        {{120, true, darkModeOn}, "window-120-open-dark"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reference);
+        setPreferences(c.look);
+        RivetAudioProcessor processor;
+        processor.pluginState.element.setAttribute("AdvancedPaneOpen", c.look.paneOpen ? "1" : "0");
+        RivetAudioProcessorEditor editor(processor);
+        showAndWaitForDrawing(editor);
+        if (HasFatalFailure())
+            break;
+        const float s = float(c.look.uiScale) / 100.0f;
+        const int width = int(std::floor(s * (c.look.paneOpen ? 793.0f : 457.0f)));
+        ASSERT_EQ(editor.getWidth(), width);
+
+        std::string error;
+        const Image shot = settledCapture(editor, error);
+        ASSERT_TRUE(shot.isValid()) << error;
+        ASSERT_EQ(shot.getWidth(), editor.getWidth());
+        ASSERT_EQ(shot.getHeight(), editor.getHeight());
+
+        // The frame's clear colour (0.2 grey) shows nowhere: the background covers the window.
+        int clearBlocks = 0;
+        const Colour clear = Colour::fromFloatRGBA(0.2f, 0.2f, 0.2f, 1.0f);
+        for (int y = 0; y + 1 < shot.getHeight(); ++y)
+            for (int x = 0; x + 1 < shot.getWidth(); ++x)
+                if (shot.getPixelAt(x, y) == clear && shot.getPixelAt(x + 1, y) == clear
+                    && shot.getPixelAt(x, y + 1) == clear && shot.getPixelAt(x + 1, y + 1) == clear)
+                    ++clearBlocks;
+        EXPECT_EQ(clearBlocks, 0) << "2 x 2 blocks of the clear colour";
+
+        // The sidebar stands where the layout puts it: between the HUD and the power switch nothing
+        // covers it, and the window shows the main layout's painting there.
+        Image layout(Image::ARGB, shot.getWidth(), shot.getHeight(), true);
+        paintComponentIntoImage(editor.mainLayout, layout, s);
+        const Rectangle<float> bar = sidebarBounds();
+        const float top = hudControlSpec().bounds.getBottom() + 2.0f;
+        const float bottom = parameterDescriptions().at(0).bounds.getY() - 2.0f;
+        ASSERT_LT(top + 20.0f, bottom);
+        int sidebarMismatches = 0;
+        for (int y = int(std::ceil(top * s)); y < int(bottom * s); ++y)
+            for (int x = int(std::ceil(bar.getX() * s)); x < int(bar.getRight() * s); ++x)
+                if (channelDistance(shot.getPixelAt(x, y), layout.getPixelAt(x, y)) > 3)
+                    ++sidebarMismatches;
+        EXPECT_EQ(sidebarMismatches, 0);
+
+        EXPECT_TRUE(PictureCompare::matchesReference(shot, "editor", c.reference));
+    }
+    resetPreferences();
+}
+
+// The input and output meters lie under the gain sliders (the product view is drawn before the
+// controls): fed with noise, their bars show through the sliders' wells, darker than the well
+// beside them in the light theme, 8 pixels wide in the middle of the element and standing on the
+// bottom of the well.
+TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    setPreferences({100, false, darkModeOff});
+    RivetAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    RivetAudioProcessorEditor editor(processor);
+    showAndWaitForDrawing(editor);
+
+    // Noise until both meters stand above a quarter of their range; without further records they
+    // hold their level.
+    Random random(7);
+    const auto levels = [&] {
+        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+        auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
+        return view != nullptr ? std::min(view->inputMeter->displayLevel, view->outputMeter->displayLevel) : 0.0f;
+    };
+    feedNoiseUntil(processor, random, [&] { return levels() > 0.25f; }, 10000);
+    ASSERT_GT(levels(), 0.25f);
+
+    std::string error;
+    const Image shot = settledCapture(editor, error);
+    ASSERT_TRUE(shot.isValid()) << error;
+    // The bars run from x 35.5 to 43.5 of each 79-pixel element, drawn without antialiasing (columns
+    // 35 to 42), and grow up from y 272; a quarter of the range is 54 pixels, so row 262 crosses both.
+    for (const int element : {0, 1})
+    {
+        SCOPED_TRACE(element);
+        const int left = int(meterElements().at(element).bounds.getX());
+        const Colour well = shot.getPixelAt(left + 60, 262);
+        const Colour bar = shot.getPixelAt(left + 39, 262);
+        EXPECT_LT(bar.getBrightness() + 0.08f, well.getBrightness())
+            << "bar " << bar.toDisplayString(false) << ", well " << well.toDisplayString(false);
+        for (int x = 34; x <= 43; ++x)
+            EXPECT_LE(channelDistance(shot.getPixelAt(left + x, 262), x == 34 || x == 43 ? well : bar), 3) << "x " << x;
+        EXPECT_LE(channelDistance(shot.getPixelAt(left + 39, 271), bar), 3) << "the bar's lowest row";
+        EXPECT_GT(channelDistance(shot.getPixelAt(left + 39, 272), bar), 20) << "below the bar";
+    }
+    processor.releaseResources();
+    resetPreferences();
+}
