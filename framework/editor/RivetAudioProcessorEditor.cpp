@@ -499,8 +499,11 @@ void RivetAudioProcessorEditor::filesDropped(const StringArray& files, int x, in
 
 void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 {
+    // Only an element of this editor: the listener hears every window of the process, and a control
+    // focused in another instance's editor must not become this processor's MIDI-learn target.
     int id = -1;
-    if (auto* ring = dynamic_cast<RivetFocusRing*>(focused); ring != nullptr && ring->focusRingData != nullptr)
+    if (auto* ring = dynamic_cast<RivetFocusRing*>(focused);
+        ring != nullptr && ring->focusRingData != nullptr && isParentOf(focused))
         id = ring->focusRingData->id;
     sketch.setFocusedElement(id);
     processor->midiLearnTarget.store(id);

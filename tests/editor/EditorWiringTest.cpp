@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace juce;
 
@@ -45,6 +46,18 @@ std::vector<unsigned> indicesOf(const RivetMetaComponent& group)
         if (auto* c = dynamic_cast<RivetControl*>(child.get()))
             out.push_back(c->parameterIndex);
     return out;
+}
+
+/// The window manager hands the focus over asynchronously: asks again for it until `done`.
+void focusUntil(Component& component, const std::function<bool()>& done)
+{
+    MessageLoopPump::until(
+        [&] {
+            if (!component.hasKeyboardFocus(false))
+                component.grabKeyboardFocus();
+            return done();
+        },
+        10000);
 }
 } // namespace
 
@@ -258,59 +271,36 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     // The ring follows the focused control; the editor itself has no ring.
     editor.addToDesktop(0);
     editor.setVisible(true);
-    // The window manager hands the focus over asynchronously: ask again until the control has it.
     editor.toFront(true);
-    MessageLoopPump::until(
-        [&] {
-            if (!editor.controls[1]->hasKeyboardFocus(false))
-                editor.controls[1]->grabKeyboardFocus();
-            return editor.focusRing->currentRecord() != nullptr;
-        },
-        10000);
+    focusUntil(*editor.controls[1], [&] { return editor.focusRing->currentRecord() != nullptr; });
     EXPECT_EQ(editor.focusRing->currentRecord(), editor.controls[1]->focusRingData);
     EXPECT_EQ(processor.midiLearnTarget.load(), editor.controls[1]->focusRingData->id);
     EXPECT_EQ(editor.sketch.focusedElement.get(), editor.controls[1]->focusRingData->id);
     EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
     const Rectangle<int> ringBounds = editor.focusRing->getBounds();
-    MessageLoopPump::until(
-        [&] {
-            if (!editor.hasKeyboardFocus(false))
-                editor.grabKeyboardFocus();
-            return editor.focusRing->currentRecord() == nullptr;
-        },
-        10000);
+    focusUntil(editor, [&] { return editor.focusRing->currentRecord() == nullptr; });
     EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
     EXPECT_EQ(editor.focusRing->getBounds(), ringBounds) << "a component without a ring does not move the ring";
     EXPECT_EQ(processor.midiLearnTarget.load(), -1);
     EXPECT_EQ(editor.sketch.focusedElement.get(), -1);
     EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
 
-    // The focus in another window: no ring target.
-    MessageLoopPump::until(
-        [&] {
-            if (!editor.controls[1]->hasKeyboardFocus(false))
-                editor.controls[1]->grabKeyboardFocus();
-            return editor.focusRing->currentRecord() != nullptr;
-        },
-        10000);
+    // The focus in another window, even on a control with a ring (as in another instance's editor):
+    // no ring target, and this editor's MIDI-learn target is none.
+    focusUntil(*editor.controls[1], [&] { return editor.focusRing->currentRecord() != nullptr; });
     ASSERT_NE(editor.focusRing->currentRecord(), nullptr);
-    Component elsewhere;
+    RivetAudioProcessor otherProcessor;
+    RivetBlankControl elsewhere(otherProcessor.parameters[3], 3, RivetBlankControl::Options{});
     elsewhere.setBounds(900, 0, 100, 100);
     elsewhere.setWantsKeyboardFocus(true);
     elsewhere.addToDesktop(0);
     elsewhere.setVisible(true);
-    MessageLoopPump::until(
-        [&] {
-            if (!elsewhere.hasKeyboardFocus(false))
-            {
-                elsewhere.toFront(true);
-                elsewhere.grabKeyboardFocus();
-            }
-            return editor.focusRing->currentRecord() == nullptr;
-        },
-        10000);
+    elsewhere.toFront(true);
+    focusUntil(elsewhere, [&] { return editor.focusRing->currentRecord() == nullptr; });
     EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
+    EXPECT_TRUE(elsewhere.hasKeyboardFocus(false));
     EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), -1);
 }
 
 TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
@@ -341,13 +331,7 @@ TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
     RivetControl& character = *editor.controls[7];
     ASSERT_TRUE(editor.advancedGroup.isParentOf(&character));
     editor.toFront(true);
-    MessageLoopPump::until(
-        [&] {
-            if (!character.hasKeyboardFocus(false))
-                character.grabKeyboardFocus();
-            return character.hasKeyboardFocus(false);
-        },
-        10000);
+    focusUntil(character, [&] { return character.hasKeyboardFocus(false); });
     ASSERT_TRUE(character.hasKeyboardFocus(false));
     editor.setAdvancedPaneOpen(false, false);
     EXPECT_FALSE(character.hasKeyboardFocus(false));
