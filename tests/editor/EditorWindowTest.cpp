@@ -137,6 +137,50 @@ TEST(EditorWindow, SizesPaneAndPresets)
     resetPreferences();
 }
 
+// The size an editor opens with, from the UIScale preference, the pane's state and the wrapper type
+// (6 Standalone; 5 AAX, whose narrower width limits are kept although no AAX build exists here).
+TEST(EditorWindow, OpeningSizeByScalePaneAndWrapper)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    struct Case
+    {
+        int uiScale;
+        bool open;
+        AudioProcessor::WrapperType wrapper;
+        int width, height;
+    };
+    const Case cases[] = {
+        {100, false, AudioProcessor::wrapperType_Standalone, 457, 402},
+        {100, true, AudioProcessor::wrapperType_Standalone, 793, 402},
+        {80, false, AudioProcessor::wrapperType_Standalone, 365, 321},
+        {200, false, AudioProcessor::wrapperType_Standalone, 914, 804},
+        {200, true, AudioProcessor::wrapperType_Standalone, 1586, 804},
+        {80, false, AudioProcessor::wrapperType_AAX, 453, 398},
+        {100, true, AudioProcessor::wrapperType_AAX, 793, 402},
+        {200, true, AudioProcessor::wrapperType_AAX, 1511, 765},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.uiScale << " " << c.open << " " << int(c.wrapper));
+        {
+            RivetUserPrefs prefs;
+            prefs.uiScale.set(c.uiScale);
+        }
+        AudioProcessor::setTypeOfNextNewPlugin(c.wrapper);
+        RivetAudioProcessor processor;
+        AudioProcessor::setTypeOfNextNewPlugin(AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ(processor.wrapperType, c.wrapper);
+        processor.pluginState.element.setAttribute("AdvancedPaneOpen", c.open ? "1" : "0");
+        RivetAudioProcessorEditor editor(processor);
+        EXPECT_EQ(editor.getWidth(), c.width);
+        EXPECT_EQ(editor.getHeight(), c.height);
+        EXPECT_EQ(editor.advancedPaneOpen, c.open);
+        EXPECT_EQ(editor.content.getTransform(), AffineTransform::scale(float(c.width) / (c.open ? 793.0f : 457.0f)));
+    }
+    resetPreferences();
+}
+
 TEST(EditorWindow, PaneStateFromThePluginState)
 {
     if (!displayAvailable())
