@@ -236,3 +236,34 @@ TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
     EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
     EXPECT_FALSE(editor.controls[3]->painter->data.staging.locked);
 }
+
+// The preset state at opening: a recorded key that names no preset shows "None"; the power switch
+// alone never makes the current preset modified, at opening or later.
+TEST(EditorTaskActions, PresetStateAtOpeningAndThePowerSwitch)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    {
+        RivetAudioProcessor processor;
+        processor.pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
+        RivetAudioProcessorEditor editor(processor);
+        EXPECT_EQ(editor.mainToolbar->shownName, "None");
+    }
+    RivetAudioProcessor processor;
+    auto& controller = *processor.presetController;
+    if (controller.presets.empty())
+        GTEST_SKIP() << "the factory presets are not beside the test";
+    controller.recallPreset(0, 0, true);
+    RivetAudioParameter& power = *processor.parameters[0];
+    power.setValueNotifyingHost(power.getValue() < 0.5f ? 1.0f : 0.0f);
+    RivetAudioProcessorEditor editor(processor);
+    EXPECT_FALSE(controller.modified) << "parameter 0 is not part of a preset's state";
+    power.setValueNotifyingHost(power.getValue() < 0.5f ? 1.0f : 0.0f);
+    MessageLoopPump::runFor(100);
+    EXPECT_FALSE(controller.modified);
+    EXPECT_FALSE(editor.mainToolbar->presetModified.get());
+    processor.parameters[5]->setValueNotifyingHost(processor.parameters[5]->getValue() < 0.5f ? 0.9f : 0.1f);
+    MessageLoopPump::until([&] { return controller.modified; }, 2000);
+    EXPECT_TRUE(controller.modified) << "another parameter does";
+}
