@@ -2,6 +2,7 @@
 // the scale, the pane's attributes in the plug-in state, size presets accepted and refused by a
 // host, the discarded editor rings, and the OpenGL frame reaching the drawing state. With
 // HALDEN_EDITOR_HOLD_MS set, the window stays up that long for a screenshot of the display.
+#include "EditorFrameWait.h"
 #include "RivetAudioProcessorEditor.h"
 #include "RivetUrlLauncher.h"
 
@@ -448,11 +449,7 @@ TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
     RivetAudioProcessorEditor editor(processor);
     editor.addToDesktop(0);
     editor.setVisible(true);
-    const auto frames = [&](int n) {
-        const int target = editor.counts.framesDrawn.load() + n;
-        pumpUntil([&] { return editor.counts.framesDrawn.load() >= target; }, 10000);
-        return editor.counts.framesDrawn.load() >= target;
-    };
+    const auto frames = [&](int n) { return waitForFramesDrawn(editor, n); };
     ASSERT_TRUE(frames(8));
     EXPECT_EQ(editor.counts.defaultConfigurationFrame.load(), 7);
     {

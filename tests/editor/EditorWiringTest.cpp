@@ -1,6 +1,7 @@
 // The editor's controls: one per parameter of the right kind, placed in its group in focus order,
 // with the preferences handed to each; the initial value fan-out, the power switch disabling the
 // other controls, the host configuration's enablement rule, the host tempo and the lock read-back.
+#include "EditorFrameWait.h"
 #include "EditorNoiseFeed.h"
 #include "RivetAudioProcessorEditor.h"
 
@@ -375,11 +376,7 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
     EXPECT_TRUE(feedUntilMoving()) << "the meters move again after the context came back";
 
     // Under the modal viewer the sketch is not drawn, and its meters still take their records.
-    const auto frames = [&](int n) {
-        const int target = editor.counts.framesDrawn.load() + n;
-        MessageLoopPump::until([&] { return editor.counts.framesDrawn.load() >= target; }, 10000);
-        return editor.counts.framesDrawn.load() >= target;
-    };
+    const auto frames = [&](int n) { return waitForFramesDrawn(editor, n); };
     editor.showModal(nullptr, RivetAudioProcessorEditor::ModalSettings{});
     ASSERT_TRUE(frames(2)); // a frame begun before the viewer showed may still draw the sketch
     const int sketchFrames = editor.counts.sketchFrames.load();
