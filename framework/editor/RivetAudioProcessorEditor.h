@@ -3,13 +3,13 @@
 // through an OpenGL context on its render thread; a 16 ms message-thread timer keeps the views in
 // step with the processor and hands the render thread a snapshot of the view tree.
 //
-// This first form holds the window frame: the groups, the two layouts, the toolbars and task
-// buttons, the window-size and pane rules, the timer's hand-over and the OpenGL frame's composite.
-// The sketch view, the parameter controls, the HUD, the preset view, the modal viewer and the focus
-// ring join it as their components arrive.
+// It owns every view: the sketch with the meters, one control per parameter in its group, the two
+// layouts, the HUD, the toolbars and task buttons, the preset view, the modal viewer and the focus
+// ring.
 //
-// Threads: message thread, except the OpenGLRenderer callbacks (render thread), which read only
-// `editorScale`, `backgroundDirty`, the snapshot hand-over and the processor's render ring.
+// Threads: message thread, except the OpenGLRenderer callbacks (render thread), which share with it
+// only atomics (`editorScale`, `glStatus`, `backgroundDirty`, the counts), the snapshot hand-over,
+// the processor's render ring and host record, and the sketch's own settings and lock.
 #pragma once
 
 #include "RivetEditorRules.h"
