@@ -425,6 +425,7 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
         advancedGroup.setVisible(true);
         processor->pluginState.setAdvancedPaneOpen(true);
         advancedPaneOpen = true;
+        backgroundWithAdvancedPane = true;
         backgroundDirty = true;
         return;
     }
@@ -437,6 +438,7 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
         advancedGroup.setVisible(false);
         processor->pluginState.setAdvancedPaneOpen(false);
         advancedPaneOpen = false;
+        backgroundWithAdvancedPane = false;
         backgroundDirty = true;
     }
     else
@@ -782,10 +784,12 @@ void RivetAudioProcessorEditor::refreshBackground(int width, int height, float d
     if (backgroundDirty.exchange(false) || backgroundTexture == nullptr || width != backgroundWidth
         || height != backgroundHeight || scale != backgroundScale)
     {
-        // The layouts are painted by JUCE's software renderer; the message thread does not touch
-        // them while this runs because the context holds its lock around the frame.
+        // The layouts are painted here by JUCE's software renderer, without the message thread's
+        // lock (the context takes it only to paint components, which this editor turns off): after
+        // construction the message thread changes them only through their data movers, and the
+        // pane's state comes through its own atomic.
         Image image(Image::ARGB, width, height, true, SoftwareImageType());
-        if (advancedPaneOpen)
+        if (backgroundWithAdvancedPane.load())
             paintComponentIntoImage(advancedLayout, image, scale);
         paintComponentIntoImage(mainLayout, image, scale);
         std::vector<uint8_t> packed(size_t(width) * size_t(height) * 4);

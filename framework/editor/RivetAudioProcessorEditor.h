@@ -230,6 +230,8 @@ public:
     // Render side.
     std::atomic<int> glStatus{0};              ///< 0 not checked, 1 unusable, 2 drawing
     std::atomic<bool> backgroundDirty{true};
+    /// The pane's state as the render thread's background painting reads it.
+    std::atomic<bool> backgroundWithAdvancedPane{false};
     std::atomic<std::chrono::steady_clock::time_point> lastFrameStart{};
     bool firstDrawingFrame = true;
     bool haveAudioInfo = false;     ///< render thread: a configuration reached the sketch
