@@ -425,6 +425,7 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
         advancedGroup.setVisible(true);
         processor->pluginState.setAdvancedPaneOpen(true);
         advancedPaneOpen = true;
+        backgroundWithAdvancedPane = true;
         backgroundDirty = true;
         return;
     }
@@ -437,6 +438,7 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
         advancedGroup.setVisible(false);
         processor->pluginState.setAdvancedPaneOpen(false);
         advancedPaneOpen = false;
+        backgroundWithAdvancedPane = false;
         backgroundDirty = true;
     }
     else
@@ -499,9 +501,13 @@ void RivetAudioProcessorEditor::filesDropped(const StringArray& files, int x, in
 
 void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 {
+    // Only an element of this editor: the listener hears every window of the process, and a control
+    // focused in another instance's editor must not become this processor's MIDI-learn target.
     int id = -1;
-    if (auto* ring = dynamic_cast<RivetFocusRing*>(focused); ring != nullptr && ring->focusRingData != nullptr)
+    if (auto* ring = dynamic_cast<RivetFocusRing*>(focused);
+        ring != nullptr && ring->focusRingData != nullptr && isParentOf(focused))
         id = ring->focusRingData->id;
+    sketch.setFocusedElement(id);
     processor->midiLearnTarget.store(id);
 }
 
@@ -526,6 +532,7 @@ void RivetAudioProcessorEditor::timerCallback()
     if (const RivetAudioProcessor::AudioParamsForUI* record = processor->timerHostInfo.takeInPlace();
         record != nullptr && hostInfo.take(*record))
     {
+        ++counts.hostRecordsApplied;
         std::set<unsigned> hidden;
         for (auto& c : controls)
         {
@@ -553,6 +560,7 @@ void RivetAudioProcessorEditor::timerCallback()
         float value = 0.0f, previous = 0.0f;
         if (processor->parameterUIs[i] != nullptr && processor->parameterUIs[i]->pollValueChange(value, previous))
         {
+            ++counts.valueChangesPolled;
             parameterValueChanged(i, value, previous);
             reevaluateEnablement = reevaluateEnablement || !parameterDescriptions().at(i).linkTargets.empty();
         }
@@ -611,6 +619,7 @@ void RivetAudioProcessorEditor::timerCallback()
         slot->nodes = std::move(nodes);
         slot->focusTarget = std::move(ringTarget);
     }
+    ++counts.snapshotsPublished;
     if (frameRequestDue(lastFrameStart.load(), std::chrono::steady_clock::now()) && openGLContext.isAttached())
         openGLContext.triggerRepaint();
 
@@ -653,6 +662,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
 {
     const auto frameStart = std::chrono::steady_clock::now();
     lastFrameStart.store(frameStart);
+    const int frame = ++counts.renderCalls;
     if (gpuUsage != nullptr)
         beginUsageFrame(*gpuUsage, frameStart);
     const bool drawingBefore = glStatus.load() == 2;
@@ -676,7 +686,11 @@ void RivetAudioProcessorEditor::renderOpenGL()
     if (haveSketch)
         framesWithoutAudioInfo = 0;
     else if (framesWithoutAudioInfo++ >= 6)
+    {
         sketch.updateAudioConfiguration({}, sketchAudioParams(defaultAudioConfiguration()));
+        int none = 0;
+        counts.defaultConfigurationFrame.compare_exchange_strong(none, frame);
+    }
 
     if (sketch.meterMessaging != nullptr)
     {
@@ -739,6 +753,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
         const SketchGLContextView view{[this] { return OpenGLContext::getCurrentContext() == &openGLContext; },
                                        [this] { return openGLContext.getRenderingScale(); }};
         sketch.prepareFrame(&view, scale);
+        ++counts.sketchFrames;
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -758,6 +773,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
     gpuRenderer->popRenderTarget();
     glStatus = 2;
     firstDrawingFrame = false;
+    ++counts.framesDrawn;
     if (gpuUsage != nullptr)
         endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());
 }
@@ -770,10 +786,12 @@ void RivetAudioProcessorEditor::refreshBackground(int width, int height, float d
     if (backgroundDirty.exchange(false) || backgroundTexture == nullptr || width != backgroundWidth
         || height != backgroundHeight || scale != backgroundScale)
     {
-        // The layouts are painted by JUCE's software renderer; the message thread does not touch
-        // them while this runs because the context holds its lock around the frame.
+        // The layouts are painted here by JUCE's software renderer, without the message thread's
+        // lock (the context takes it only to paint components, which this editor turns off): after
+        // construction the message thread changes them only through their data movers, and the
+        // pane's state comes through its own atomic.
         Image image(Image::ARGB, width, height, true, SoftwareImageType());
-        if (advancedPaneOpen)
+        if (backgroundWithAdvancedPane.load())
             paintComponentIntoImage(advancedLayout, image, scale);
         paintComponentIntoImage(mainLayout, image, scale);
         std::vector<uint8_t> packed(size_t(width) * size_t(height) * 4);
@@ -789,6 +807,7 @@ void RivetAudioProcessorEditor::refreshBackground(int width, int height, float d
         backgroundWidth = width;
         backgroundHeight = height;
         backgroundScale = scale;
+        ++counts.backgroundPaints;
         sketch.reinitialiseGPU = true; // a new background: the sketch redraws everything over it
     }
 }

@@ -3,13 +3,13 @@
 // through an OpenGL context on its render thread; a 16 ms message-thread timer keeps the views in
 // step with the processor and hands the render thread a snapshot of the view tree.
 //
-// This first form holds the window frame: the groups, the two layouts, the toolbars and task
-// buttons, the window-size and pane rules, the timer's hand-over and the OpenGL frame's composite.
-// The sketch view, the parameter controls, the HUD, the preset view, the modal viewer and the focus
-// ring join it as their components arrive.
+// It owns every view: the sketch with the meters, one control per parameter in its group, the two
+// layouts, the HUD, the toolbars and task buttons, the preset view, the modal viewer and the focus
+// ring.
 //
-// Threads: message thread, except the OpenGLRenderer callbacks (render thread), which read only
-// `editorScale`, `backgroundDirty`, the snapshot hand-over and the processor's render ring.
+// Threads: message thread, except the OpenGLRenderer callbacks (render thread), which share with it
+// only atomics (`editorScale`, `glStatus`, `backgroundDirty`, the counts), the snapshot hand-over,
+// the processor's render ring and host record, and the sketch's own settings and lock.
 #pragma once
 
 #include "RivetEditorMenus.h"
@@ -221,9 +221,26 @@ public:
     std::unique_ptr<juce::RivetGPURenderer> gpuRenderer;
     juce::TNWDataMover<RenderSnapshot> renderSnapshots;
 
+    /// What the timer and the render thread did, counted and nothing more: tests read these to see
+    /// that work ran exactly as often as it should (a record applied once, a background painted once).
+    struct ActivityCounts
+    {
+        std::atomic<int> hostRecordsApplied{0};       ///< timer: host configurations applied
+        std::atomic<int> snapshotsPublished{0};       ///< timer: render snapshots handed over
+        std::atomic<int> valueChangesPolled{0};       ///< timer: parameter changes polled and fanned out
+        std::atomic<int> renderCalls{0};              ///< render thread: frames begun
+        std::atomic<int> framesDrawn{0};              ///< render thread: frames that reached the composite
+        std::atomic<int> sketchFrames{0};             ///< render thread: frames that drew the sketch
+        std::atomic<int> backgroundPaints{0};         ///< render thread: the cached background painted
+        std::atomic<int> defaultConfigurationFrame{0}; ///< the frame that first built the sketch for 48 kHz
+    };
+    ActivityCounts counts;
+
     // Render side.
     std::atomic<int> glStatus{0};              ///< 0 not checked, 1 unusable, 2 drawing
     std::atomic<bool> backgroundDirty{true};
+    /// The pane's state as the render thread's background painting reads it.
+    std::atomic<bool> backgroundWithAdvancedPane{false};
     std::atomic<std::chrono::steady_clock::time_point> lastFrameStart{};
     bool firstDrawingFrame = true;
     bool haveAudioInfo = false;     ///< render thread: a configuration reached the sketch

@@ -34,8 +34,10 @@ void RivetAudioProcessorEditor::setLanguage(int language)
     preferences.language.set(RivetLanguage::Language(language));
     const int effective = getLanguageIndex();
     const int theme = themeNumber();
+    sketch.setLanguage(effective);
     publishLayout(mainLayout, effective, theme);
     publishLayout(advancedLayout, effective, theme);
+    hud->loadLabels(unsigned(effective));
     for (auto& c : controls)
         if (c != nullptr)
             c->applyLanguageAndTheme({effective, theme}, preferences.hoverMarkers.value != 0);
@@ -47,6 +49,7 @@ void RivetAudioProcessorEditor::setDarkMode(int mode)
     preferences.darkMode.set(DarkMode(mode));
     const int theme = themeNumber();
     const int language = getLanguageIndex();
+    sketch.setDarkTheme(theme);
     publishLayout(mainLayout, language, theme);
     publishLayout(advancedLayout, language, theme);
     lookAndFeel->setTheme(theme);
@@ -63,6 +66,7 @@ void RivetAudioProcessorEditor::setGranularity(int granularity)
     for (auto& c : controls)
         if (c != nullptr)
             c->granularity.store(granularity == 1 ? 1 : 0);
+    sketch.setGranularity(granularity);
 }
 
 void RivetAudioProcessorEditor::setKeyboardFocusMode(int mode)
@@ -80,11 +84,15 @@ void RivetAudioProcessorEditor::setKeyboardFocusMode(int mode)
             const bool learnHQ = c->midiLearnActive.load() && c->parameterIndex == 16;
             c->setMouseClickGrabsKeyboardFocus(!(mode == 1 || learnHQ));
         }
+    sketch.setFocusMode(mode);
+    sketch.setMouseClickGrabsKeyboardFocus(mode != 1);
 }
 
 void RivetAudioProcessorEditor::toggleMetering()
 {
-    preferences.metering.set(preferences.metering.value == 0 ? meteringEnabled : meteringDisabled);
+    const bool on = preferences.metering.value == 0;
+    preferences.metering.set(on ? meteringEnabled : meteringDisabled);
+    sketch.setMetering(on);
 }
 
 void RivetAudioProcessorEditor::toggleScrollInput()

@@ -23,6 +23,7 @@ void RivetAudioProcessorEditor::toggleMidiLearn()
     for (const auto& control : controls)
         if (control != nullptr)
             RivetMidiLearnMode::applyToControl(*control, midiLearnOn);
+    sketch.midiLearn = midiLearnOn; // a click on a sketch element picks a target, it changes no value
 
     if (midiLearnOn && midiLearnOverlay == nullptr)
     {

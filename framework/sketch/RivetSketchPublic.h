@@ -53,6 +53,8 @@ public:
     void setFocusMode(int32_t value) { focusMode.set(value); }
     void setGranularity(int32_t value) { granularity = value; }
     void setVariant(int32_t value) { variant.set(value); }
+    /// The focus-ring id of the element that has the keyboard focus in the editor, -1 for none.
+    void setFocusedElement(int32_t id) { focusedElement.set(id); }
     /// The editor's per-parameter update: the pair goes into the cell.
     void setParameterValue(int index, float latest, float earlier);
     void setElementDisabledBy(int32_t elementId, int32_t parameterIndex, bool disabled);
@@ -120,6 +122,7 @@ public:
     SketchSetting<int32_t> focusMode; ///< 1 double click
     std::atomic<int32_t> granularity{0}; ///< 1 coarse; read by the mouse handler
     SketchSetting<int32_t> variant;
+    SketchSetting<int32_t> focusedElement{-1};
     std::map<int32_t, std::map<int32_t, bool>> disabledTable;
     RivetHostInfoHandOver<std::map<int32_t, std::map<int32_t, bool>>> disabledBuffers;
     std::vector<SketchParameterChange> pendingChanges;

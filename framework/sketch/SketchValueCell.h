@@ -4,7 +4,8 @@
 // puts {latest, latest} back with a compare-and-swap, so a pair written in between is never lost.
 //
 // Also here: a setting pair, a value with its changed flag, through which the editor's settings
-// (advanced pane, language, theme, metering, focus mode, variant) wait for the next frame.
+// (advanced pane, language, theme, metering, focus mode, variant, focused element) wait for the next
+// frame.
 //
 // Threads: one writer (message thread), one reader (render thread); lock-free, no JUCE.
 #pragma once
@@ -61,6 +62,9 @@ template <typename T>
 class SketchSetting
 {
 public:
+    SketchSetting() = default;
+    explicit SketchSetting(T initial) noexcept : value(initial) {}
+
     /// Writer: stores the value, then raises the flag.
     void set(T v) noexcept
     {

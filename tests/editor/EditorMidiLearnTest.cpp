@@ -34,6 +34,7 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
         editor.toggleMidiLearn();
         ASSERT_NE(editor.midiLearnOverlay, nullptr);
         EXPECT_TRUE(processor.midiLearnActive.load());
+        EXPECT_TRUE(editor.sketch.midiLearn);
         EXPECT_EQ(editor.content.getChildComponent(editor.content.getNumChildComponents() - 1),
                   editor.midiLearnOverlay.get());
         EXPECT_EQ(editor.midiLearnOverlay->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
@@ -47,6 +48,7 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
         EXPECT_FALSE(editor.midiLearnOn);
         EXPECT_EQ(editor.bannerToolbar->button(taskMidiLearn).currentState, 0u); // at rest, not pulsing
         EXPECT_TRUE(editor.bannerToolbar->button(taskMidiLearn).painter->animations.at(1).skipToEnd.load());
+        EXPECT_FALSE(editor.sketch.midiLearn);
         for (int i = 0; i < editor.content.getNumChildComponents(); ++i)
             EXPECT_EQ(dynamic_cast<RivetMidiLearnOverlay*>(editor.content.getChildComponent(i)), nullptr);
         editor.setAdvancedPaneOpen(false, false);

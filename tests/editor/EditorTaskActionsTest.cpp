@@ -11,6 +11,8 @@
 #include <RivetParameterDescription.h>
 #include <RivetPresetView.h>
 
+#include <MessageLoopPump.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -235,4 +237,64 @@ TEST(EditorTaskActions, BackgroundMenuOffersEveryGeneralSubmenu)
     for (juce::PopupMenu::MenuItemIterator it(*submenus["Diagnostics"]->subMenu); it.next();)
         panel = panel || (it.getItem().itemID == RivetDiagnostic::popupItemId && it.getItem().customComponent != nullptr);
     EXPECT_TRUE(panel);
+}
+
+// "Reset All to Defaults": the default preset recalled around a locked parameter, then every lock
+// cleared.
+TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    auto& controller = *editor.presetController;
+    if (controller.presets.size() <= controller.defaultPresetIndex)
+        GTEST_SKIP() << "the factory presets are not beside the test";
+    const RivetPresetRecord& defaults = controller.presets[controller.defaultPresetIndex];
+    ASSERT_TRUE(defaults.values[3].isValid() && defaults.values[4].isValid());
+    for (const size_t i : {size_t(3), size_t(4)})
+        processor.parameters[i]->setValueNotifyingHost(defaults.values[i].get() < 0.5f ? 0.9f : 0.1f);
+    const float locked = processor.parameters[3]->getValue();
+    MessageLoopPump::until([&] { return controller.modified; }, 2000); // the timer sees the edits
+    ASSERT_TRUE(controller.modified);
+    editor.toggleParameterLock(3);
+    ASSERT_TRUE(processor.pluginState.getParameterLockStates()[3]);
+
+    editor.resetAllToDefaults();
+    EXPECT_FLOAT_EQ(processor.parameters[3]->getValue(), locked);
+    EXPECT_NEAR(processor.parameters[4]->getValue(), defaults.values[4].get(), 1e-4f);
+    EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
+    EXPECT_FALSE(editor.controls[3]->painter->data.staging.locked);
+}
+
+// The preset state at opening: a recorded key that names no preset shows "None"; the power switch
+// alone never makes the current preset modified, at opening or later.
+TEST(EditorTaskActions, PresetStateAtOpeningAndThePowerSwitch)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    defaultPreferences();
+    {
+        RivetAudioProcessor processor;
+        processor.pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
+        RivetAudioProcessorEditor editor(processor);
+        EXPECT_EQ(editor.mainToolbar->shownName, "None");
+    }
+    RivetAudioProcessor processor;
+    auto& controller = *processor.presetController;
+    if (controller.presets.empty())
+        GTEST_SKIP() << "the factory presets are not beside the test";
+    controller.recallPreset(0, 0, true);
+    RivetAudioParameter& power = *processor.parameters[0];
+    power.setValueNotifyingHost(power.getValue() < 0.5f ? 1.0f : 0.0f);
+    RivetAudioProcessorEditor editor(processor);
+    EXPECT_FALSE(controller.modified) << "parameter 0 is not part of a preset's state";
+    power.setValueNotifyingHost(power.getValue() < 0.5f ? 1.0f : 0.0f);
+    MessageLoopPump::runFor(100);
+    EXPECT_FALSE(controller.modified);
+    EXPECT_FALSE(editor.mainToolbar->presetModified.get());
+    processor.parameters[5]->setValueNotifyingHost(processor.parameters[5]->getValue() < 0.5f ? 0.9f : 0.1f);
+    MessageLoopPump::until([&] { return controller.modified; }, 2000);
+    EXPECT_TRUE(controller.modified) << "another parameter does";
 }

@@ -92,6 +92,7 @@ TEST(EditorLanguage, PreferenceAndHostCode)
         {12, "ko", 1},  {12, "ja-JP", 2},    {12, "pt-BR", 3}, {12, "fr", 4},  {12, "it", 5},
         {12, "es", 6},  {12, "ar", 7},       {12, "he", 0},   {12, "zh-CHS", 8}, {12, "zh-CN", 8},
         {12, "zh-TW", 8}, {12, "de", 0},     {12, "", 0},     {12, "z", 0},    {99, "fr", 0},
+        {12, "fr-CA", 4}, {12, "es-419", 6},
         {-1, "fr", 0},
     };
     for (const Case& c : cases)

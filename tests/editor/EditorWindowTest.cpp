@@ -2,6 +2,7 @@
 // the scale, the pane's attributes in the plug-in state, size presets accepted and refused by a
 // host, the discarded editor rings, and the OpenGL frame reaching the drawing state. With
 // HALDEN_EDITOR_HOLD_MS set, the window stays up that long for a screenshot of the display.
+#include "EditorFrameWait.h"
 #include "RivetAudioProcessorEditor.h"
 #include "RivetUrlLauncher.h"
 
@@ -110,6 +111,18 @@ TEST(EditorWindow, SizesPaneAndPresets)
         EXPECT_EQ(editor.preferences.uiScale.value, 100);
         EXPECT_FLOAT_EQ(editor.editorScale.load(), 1.0f);
 
+        // A host that imposes a size of its own: the editor scale and the content follow it.
+        host.keptWidth = 600;
+        host.keptHeight = 525;
+        editor.setWindowSizePreset(140.0f);
+        EXPECT_EQ(editor.getWidth(), 600);
+        EXPECT_FLOAT_EQ(editor.editorScale.load(), 600.0f / 457.0f);
+        EXPECT_EQ(editor.content.getTransform(), AffineTransform::scale(600.0f / 457.0f));
+        EXPECT_EQ(editor.preferences.uiScale.value, 100);
+        host.keptWidth = 457;
+        host.keptHeight = 402;
+        editor.setSize(457, 402);
+
         // Opening the pane in that host fails: the pane stays closed and button 0 goes back.
         editor.taskButtons->button(taskAdvancedControls).setState(1, false);
         editor.setAdvancedPaneOpen(true, false);
@@ -122,6 +135,50 @@ TEST(EditorWindow, SizesPaneAndPresets)
     }
     EXPECT_FALSE(processor.editorTimerFifo.consumerSeen.load());
     EXPECT_FALSE(processor.editorRenderFifo.consumerSeen.load());
+    resetPreferences();
+}
+
+// The size an editor opens with, from the UIScale preference, the pane's state and the wrapper type
+// (6 Standalone; 5 AAX, whose narrower width limits are kept although no AAX build exists here).
+TEST(EditorWindow, OpeningSizeByScalePaneAndWrapper)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    struct Case
+    {
+        int uiScale;
+        bool open;
+        AudioProcessor::WrapperType wrapper;
+        int width, height;
+    };
+    const Case cases[] = {
+        {100, false, AudioProcessor::wrapperType_Standalone, 457, 402},
+        {100, true, AudioProcessor::wrapperType_Standalone, 793, 402},
+        {80, false, AudioProcessor::wrapperType_Standalone, 365, 321},
+        {200, false, AudioProcessor::wrapperType_Standalone, 914, 804},
+        {200, true, AudioProcessor::wrapperType_Standalone, 1586, 804},
+        {80, false, AudioProcessor::wrapperType_AAX, 453, 398},
+        {100, true, AudioProcessor::wrapperType_AAX, 793, 402},
+        {200, true, AudioProcessor::wrapperType_AAX, 1511, 765},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.uiScale << " " << c.open << " " << int(c.wrapper));
+        {
+            RivetUserPrefs prefs;
+            prefs.uiScale.set(c.uiScale);
+        }
+        AudioProcessor::setTypeOfNextNewPlugin(c.wrapper);
+        RivetAudioProcessor processor;
+        AudioProcessor::setTypeOfNextNewPlugin(AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ(processor.wrapperType, c.wrapper);
+        processor.pluginState.element.setAttribute("AdvancedPaneOpen", c.open ? "1" : "0");
+        RivetAudioProcessorEditor editor(processor);
+        EXPECT_EQ(editor.getWidth(), c.width);
+        EXPECT_EQ(editor.getHeight(), c.height);
+        EXPECT_EQ(editor.advancedPaneOpen, c.open);
+        EXPECT_EQ(editor.content.getTransform(), AffineTransform::scale(float(c.width) / (c.open ? 793.0f : 457.0f)));
+    }
     resetPreferences();
 }
 
@@ -188,7 +245,9 @@ TEST(EditorWindow, MenuActions)
             changes.emplace_back(index, value);
         }
         void audioProcessorChanged(AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin(AudioProcessor*, int) override { ++gestures; }
         std::vector<std::pair<int, float>> changes;
+        int gestures = 0;
     } recorder;
     processor.addListener(&recorder);
     RivetAudioProcessorEditor editor(processor);
@@ -197,16 +256,21 @@ TEST(EditorWindow, MenuActions)
     EXPECT_EQ(recorder.changes, (std::vector<std::pair<int, float>>{{21, 1.0f}, {21, 0.0f}}));
 
     // Reset to default without a gesture: the value and one host notification per parameter.
-    recorder.changes.clear();
-    processor.parameters[5]->setValueNotifyingHost(0.9f);
-    recorder.changes.clear();
-    PopupInfo info;
-    info.parameterIndex = 5;
-    editor.resetToDefault(info);
-    ASSERT_EQ(recorder.changes.size(), 1u);
-    EXPECT_EQ(recorder.changes[0].first, 5);
-    EXPECT_FLOAT_EQ(processor.parameters[5]->getValue(),
-                    normalisedFromPlain(5, parameterDescriptions().at(5).defaultValue));
+    for (const int index : {1, 5})
+    {
+        SCOPED_TRACE(index);
+        processor.parameters[size_t(index)]->setValueNotifyingHost(0.9f);
+        recorder.changes.clear();
+        recorder.gestures = 0;
+        PopupInfo info;
+        info.parameterIndex = index;
+        editor.resetToDefault(info);
+        ASSERT_EQ(recorder.changes.size(), 1u);
+        EXPECT_EQ(recorder.changes[0].first, index);
+        EXPECT_EQ(recorder.gestures, 0);
+        EXPECT_FLOAT_EQ(processor.parameters[size_t(index)]->getValue(),
+                        normalisedFromPlain(index, parameterDescriptions().at(size_t(index)).defaultValue));
+    }
 
     // Locks: nothing for parameter 0 or a momentary one; a lockable one flips; reset-all clears.
     editor.toggleParameterLock(0);
@@ -229,7 +293,7 @@ TEST(EditorWindow, MenuActions)
     editor.showInManual(PopupInfo{});
     editor.openManual();
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], String(manualUrl()) + "#" + parameterDescriptions().at(1).compactName);
+    EXPECT_EQ(opened[0], "https://tarnwell.example/products/halden-comp/manual/3.15#InputGain");
     EXPECT_EQ(opened[1], String(manualUrl()));
 
     // Tooltips off reaches every toolbar and task button; the theme reaches the look and feel.
@@ -288,4 +352,255 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
 
     EXPECT_NE(dynamic_cast<RivetKeyboardFocusTraverser*>(editor.createKeyboardFocusTraverser().get()), nullptr);
     EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav"})) << "the product's sketch takes no files";
+}
+
+// The timer, first without a window (no frames run, so nothing settles what the timer leaves): a
+// host record applied once, a value set twice between ticks fanned out once, the attention flash of
+// the closed pane; then on the display, the detach on an unusable OpenGL.
+TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    const auto ticks = [&](int n) {
+        const int target = editor.counts.snapshotsPublished.load() + n;
+        pumpUntil([&] { return editor.counts.snapshotsPublished.load() >= target; }, 10000);
+        ASSERT_GE(editor.counts.snapshotsPublished.load(), target);
+    };
+
+    // Not prepared: nothing published, nothing applied. Then a record of all zeros, once.
+    ticks(1);
+    EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 0);
+    RivetAudioProcessor::AudioParamsForUI zeros;
+    zeros.inputLayoutIndex = zeros.outputLayoutIndex = 0;
+    processor.timerHostInfo.publish(zeros);
+    ticks(2);
+    EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 1);
+    processor.timerHostInfo.publish(zeros);
+    ticks(2);
+    EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 1) << "an identical record is not applied again";
+
+    // Two values between two ticks: one change, the latest value shown.
+    RivetAudioParameter& output = *processor.parameters[5];
+    ticks(1);
+    const int polled = editor.counts.valueChangesPolled.load();
+    output.setValue(0.2f);
+    output.setValue(0.7f);
+    ticks(2);
+    EXPECT_EQ(editor.counts.valueChangesPolled.load(), polled + 1);
+    EXPECT_FLOAT_EQ(editor.controls[5]->displayedValue.load(), output.getValue());
+
+    // The attention flash (task button 0's second animation): an advanced parameter while the pane
+    // is closed; never while it is open, never for a main-pane parameter.
+    struct Case
+    {
+        bool paneOpen;
+        unsigned parameter;
+        bool flashes;
+    };
+    ASSERT_EQ(parameterDescriptions().at(7).panel, 2);
+    ASSERT_EQ(parameterDescriptions().at(5).panel, 0);
+    auto& flash = editor.taskButtons->button(taskAdvancedControls).painter->animations[1];
+    for (const Case c : {Case{false, 7, true}, Case{true, 7, false}, Case{false, 5, false}, Case{true, 5, false}})
+    {
+        SCOPED_TRACE(testing::Message() << "pane open " << c.paneOpen << ", parameter " << c.parameter);
+        editor.setAdvancedPaneOpen(c.paneOpen, false);
+        ASSERT_EQ(editor.advancedPaneOpen, c.paneOpen);
+        flash.running = false;
+        RivetAudioParameter& p = *processor.parameters[c.parameter];
+        p.setValue(p.getValue() < 0.5f ? 0.9f : 0.1f);
+        ticks(2);
+        EXPECT_EQ(flash.running.load(), c.flashes);
+    }
+
+    // OpenGL found unusable: the next tick detaches the context and no tick publishes again,
+    // while the views keep following the parameters.
+    // On the display, so that the context exists; the status is set again until a tick has seen it,
+    // since a frame already under way ends by storing 2.
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    pumpUntil([&] { return editor.glStatus.load() == 2; }, 10000);
+    ASSERT_TRUE(editor.openGLContext.isAttached());
+    pumpUntil(
+        [&] {
+            editor.glStatus = 1;
+            return !editor.openGLContext.isAttached();
+        },
+        5000);
+    EXPECT_FALSE(editor.openGLContext.isAttached());
+    editor.glStatus = 1;
+    const int published = editor.counts.snapshotsPublished.load();
+    output.setValue(0.3f);
+    pumpUntil([&] { return editor.controls[5]->displayedValue.load() == output.getValue(); }, 2000);
+    MessageLoopPump::runFor(100);
+    EXPECT_EQ(editor.counts.snapshotsPublished.load(), published);
+    EXPECT_FLOAT_EQ(editor.controls[5]->displayedValue.load(), output.getValue());
+    resetPreferences();
+}
+
+// The render side on the display, counted: the sketch built for 48 kHz on the seventh frame of a
+// processor that never published its configuration, the cached background painted once per cause
+// and reused otherwise, and the sketch left out of the first drawing frame only.
+TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    const auto frames = [&](int n) { return waitForFramesDrawn(editor, n); };
+    ASSERT_TRUE(frames(8));
+    EXPECT_EQ(editor.counts.defaultConfigurationFrame.load(), 7);
+    {
+        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+        ASSERT_NE(editor.sketch.sketch, nullptr);
+        EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 48000.0);
+    }
+
+    const auto settledPaints = [&] {
+        EXPECT_TRUE(frames(3));
+        return editor.counts.backgroundPaints.load();
+    };
+    const auto paintsFor = [&](const std::function<void()>& change) {
+        const int before = settledPaints();
+        change();
+        pumpUntil([&] { return editor.counts.backgroundPaints.load() > before; }, 5000);
+        return settledPaints() - before;
+    };
+    const int first = settledPaints();
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(settledPaints(), first) << "unchanged frames reuse the background";
+    EXPECT_EQ(paintsFor([&] { editor.backgroundDirty = true; }), 1) << "marked dirty";
+    EXPECT_EQ(paintsFor([&] { editor.setSize(500, 402); }), 1) << "another size";
+    EXPECT_EQ(paintsFor([&] { editor.editorScale = 1.25f; }), 1) << "another scale";
+
+    // Only the first drawing frame of the context leaves the sketch out.
+    editor.openGLContext.detach();
+    EXPECT_EQ(editor.counts.sketchFrames.load(), editor.counts.framesDrawn.load() - 1);
+    resetPreferences();
+}
+
+namespace
+{
+/// What the preference actions may touch, read as named numbers: the preferences, the sketch's
+/// settings (changed flags consumed, so each reading shows what was raised since the last), the
+/// layouts' data, the controls' flags and painter data, the buttons' tooltip flags, the HUD's
+/// labels, the look and feel and the background flag.
+std::map<std::string, double> editorFacts(RivetAudioProcessorEditor& e)
+{
+    std::map<std::string, double> f;
+    for (auto& [id, pref] : e.preferences.registry)
+        f["pref." + pref->key()] = double(std::hash<std::string>{}(pref->currentValueName()) % 1000003);
+    f["sketch.language"] = e.sketch.language.consumeChange() ? 1 + e.sketch.language.get() : 0;
+    f["sketch.theme"] = e.sketch.darkTheme.consumeChange() ? 1 + e.sketch.darkTheme.get() : 0;
+    f["sketch.metering"] = e.sketch.metering.consumeChange() ? 1 + e.sketch.metering.get() : 0;
+    f["sketch.focusMode"] = e.sketch.focusMode.consumeChange() ? 1 + e.sketch.focusMode.get() : 0;
+    f["sketch.variant"] = e.sketch.variant.consumeChange() ? 1 : 0;
+    f["sketch.pane"] = e.sketch.advancedPaneOpen.consumeChange() ? 1 : 0;
+    f["sketch.granularity"] = e.sketch.granularity.load();
+    f["sketch.clickFocus"] = e.sketch.getMouseClickGrabsKeyboardFocus();
+    for (auto* layout : {&e.mainLayout, &e.advancedLayout})
+    {
+        const std::string name = layout == &e.mainLayout ? "main" : "advanced";
+        f["layout." + name + ".language"] = layout->dataMover.staging.language;
+        f["layout." + name + ".theme"] = layout->dataMover.staging.theme;
+    }
+    for (const auto& c : e.controls)
+    {
+        f["controls.focusMode"] += c->keyboardFocusMode.load();
+        f["controls.clickFocus"] += c->getMouseClickGrabsKeyboardFocus();
+        f["controls.scroll"] += c->scrollEnabled.load();
+        f["controls.tooltips"] += c->tooltipsEnabled.load();
+        f["controls.granularity"] += c->granularity.load();
+        f["controls.language"] += c->painter->data.staging.language;
+        f["controls.theme"] += c->painter->data.staging.theme;
+        f["controls.hoverMarkers"] += c->painter->data.staging.hoverMarkersEnabled;
+    }
+    std::vector<RivetTextButton*> buttons;
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(e.mainToolbar.get()), static_cast<RivetToolbar*>(e.bannerToolbar.get())})
+        for (auto& [id, b] : bar->buttons)
+            buttons.push_back(b.get());
+    for (auto& [id, b] : e.taskButtons->buttons)
+        buttons.push_back(b.get());
+    for (RivetTextButton* b : buttons)
+        f["buttons.tooltips"] += b->tooltipsEnabled;
+    for (auto& b : e.hud->buttons)
+        f["hud.tooltips"] += b->tooltipsEnabled;
+    f["viewer.tooltips"] = e.modalViewer->dismissButton->tooltipsEnabled;
+    f["hud.labels"] = double(reinterpret_cast<uintptr_t>(e.hud->buttons.at(0)->states.at(0).get()) % 1000003);
+    f["lookAndFeel.theme"] = e.lookAndFeel->theme.load();
+    f["editor.wantsFocus"] = e.getWantsKeyboardFocus();
+    f["backgroundDirty"] = e.backgroundDirty.exchange(false);
+    return f;
+}
+} // namespace
+
+// Each preference action changes its preference and the views the action names, and nothing else.
+TEST(EditorWindow, PreferenceActionsChangeWhatTheyNameAndNothingElse)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    {
+        RivetUserPrefs prefs;
+        prefs.language.set(RivetLanguage::Language(0));
+        prefs.darkMode.set(DarkMode(0));
+        prefs.granularity.set(Granularity(0));
+        prefs.doubleClickKeyEntry.set(DoubleClickKeyEntry(0));
+        prefs.metering.set(meteringEnabled);
+        prefs.scrolling.set(scrollingEnabled);
+        prefs.tooltips.set(tooltipsEnabled);
+        prefs.hoverMarkers.set(hoverMarkersEnabled);
+    }
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> action;
+        std::set<std::string> changes;
+    };
+    const Case cases[] = {
+        {"language", [&] { editor.setLanguage(4); },
+         {"pref.Language", "sketch.language", "layout.main.language", "layout.advanced.language", "hud.labels",
+          "controls.language", "backgroundDirty"}},
+        {"dark mode", [&] { editor.setDarkMode(1); },
+         {"pref.DarkMode", "sketch.theme", "layout.main.theme", "layout.advanced.theme", "lookAndFeel.theme",
+          "controls.theme", "backgroundDirty"}},
+        {"granularity", [&] { editor.setGranularity(1); },
+         {"pref.Granularity", "controls.granularity", "sketch.granularity"}},
+        {"keyboard focus", [&] { editor.setKeyboardFocusMode(1); },
+         {"pref.DoubleClickKeyEntry", "controls.focusMode", "controls.clickFocus", "sketch.focusMode",
+          "sketch.clickFocus", "editor.wantsFocus"}},
+        {"metering", [&] { editor.toggleMetering(); }, {"pref.Metering", "sketch.metering"}},
+        {"scroll input", [&] { editor.toggleScrollInput(); }, {"pref.Scrolling", "controls.scroll"}},
+        {"tooltips", [&] { editor.toggleTooltips(); }, {"pref.Tooltips", "controls.tooltips", "buttons.tooltips", "hud.tooltips", "viewer.tooltips"}},
+        {"hover markers", [&] { editor.toggleHoverMarkers(); }, {"pref.HoverMarkers", "controls.hoverMarkers"}},
+    };
+    editorFacts(editor); // takes the flags the construction raised
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto before = editorFacts(editor);
+        c.action();
+        const auto after = editorFacts(editor);
+        std::set<std::string> changed;
+        for (const auto& [name, value] : after)
+            if (before.at(name) != value)
+                changed.insert(name);
+        EXPECT_EQ(changed, c.changes);
+    }
+    resetPreferences();
+    RivetUserPrefs prefs;
+    prefs.language.set(RivetLanguage::Language(12));
+    prefs.doubleClickKeyEntry.set(DoubleClickKeyEntry(0));
+    prefs.metering.set(meteringEnabled);
+    prefs.scrolling.set(scrollingEnabled);
+    prefs.tooltips.set(tooltipsEnabled);
+    prefs.hoverMarkers.set(hoverMarkersEnabled);
+    prefs.granularity.set(Granularity(0));
 }

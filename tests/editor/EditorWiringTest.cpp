@@ -1,6 +1,7 @@
 // The editor's controls: one per parameter of the right kind, placed in its group in focus order,
 // with the preferences handed to each; the initial value fan-out, the power switch disabling the
 // other controls, the host configuration's enablement rule, the host tempo and the lock read-back.
+#include "EditorFrameWait.h"
 #include "EditorNoiseFeed.h"
 #include "RivetAudioProcessorEditor.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace juce;
 
@@ -45,6 +47,18 @@ std::vector<unsigned> indicesOf(const RivetMetaComponent& group)
         if (auto* c = dynamic_cast<RivetControl*>(child.get()))
             out.push_back(c->parameterIndex);
     return out;
+}
+
+/// The window manager hands the focus over asynchronously: asks again for it until `done`.
+void focusUntil(Component& component, const std::function<bool()>& done)
+{
+    MessageLoopPump::until(
+        [&] {
+            if (!component.hasKeyboardFocus(false))
+                component.grabKeyboardFocus();
+            return done();
+        },
+        10000);
 }
 } // namespace
 
@@ -258,26 +272,73 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     // The ring follows the focused control; the editor itself has no ring.
     editor.addToDesktop(0);
     editor.setVisible(true);
-    // The window manager hands the focus over asynchronously: ask again until the control has it.
     editor.toFront(true);
-    MessageLoopPump::until(
-        [&] {
-            if (!editor.controls[1]->hasKeyboardFocus(false))
-                editor.controls[1]->grabKeyboardFocus();
-            return editor.focusRing->currentRecord() != nullptr;
-        },
-        10000);
+    focusUntil(*editor.controls[1], [&] { return editor.focusRing->currentRecord() != nullptr; });
     EXPECT_EQ(editor.focusRing->currentRecord(), editor.controls[1]->focusRingData);
     EXPECT_EQ(processor.midiLearnTarget.load(), editor.controls[1]->focusRingData->id);
-    MessageLoopPump::until(
-        [&] {
-            if (!editor.hasKeyboardFocus(false))
-                editor.grabKeyboardFocus();
-            return editor.focusRing->currentRecord() == nullptr;
-        },
-        10000);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), editor.controls[1]->focusRingData->id);
+    EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
+    const Rectangle<int> ringBounds = editor.focusRing->getBounds();
+    focusUntil(editor, [&] { return editor.focusRing->currentRecord() == nullptr; });
     EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
+    EXPECT_EQ(editor.focusRing->getBounds(), ringBounds) << "a component without a ring does not move the ring";
     EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), -1);
+    EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
+
+    // The focus in another window, even on a control with a ring (as in another instance's editor):
+    // no ring target, and this editor's MIDI-learn target is none.
+    focusUntil(*editor.controls[1], [&] { return editor.focusRing->currentRecord() != nullptr; });
+    ASSERT_NE(editor.focusRing->currentRecord(), nullptr);
+    RivetAudioProcessor otherProcessor;
+    RivetBlankControl elsewhere(otherProcessor.parameters[3], 3, RivetBlankControl::Options{});
+    elsewhere.setBounds(900, 0, 100, 100);
+    elsewhere.setWantsKeyboardFocus(true);
+    elsewhere.addToDesktop(0);
+    elsewhere.setVisible(true);
+    elsewhere.toFront(true);
+    focusUntil(elsewhere, [&] { return editor.focusRing->currentRecord() == nullptr; });
+    EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
+    EXPECT_TRUE(elsewhere.hasKeyboardFocus(false));
+    EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), -1);
+}
+
+TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
+{
+    if (!displayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.setAdvancedPaneOpen(true, false);
+    ASSERT_TRUE(editor.advancedPaneOpen);
+
+    // An unforced request for the state the pane has does nothing; a forced one runs again.
+    auto& paneButton = editor.taskButtons->button(taskAdvancedControls);
+    paneButton.setState(0, false);
+    processor.pluginState.element.setAttribute("AdvancedPaneOpen", "untouched");
+    editor.setAdvancedPaneOpen(true, false);
+    EXPECT_EQ(paneButton.currentState, 0u);
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "untouched");
+    editor.setAdvancedPaneOpen(true, true);
+    EXPECT_EQ(paneButton.currentState, 1u);
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "1");
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneIsOpen"), "1");
+
+    // A focused control of the advanced pane loses the focus when the pane closes.
+    RivetControl& character = *editor.controls[7];
+    ASSERT_TRUE(editor.advancedGroup.isParentOf(&character));
+    editor.toFront(true);
+    focusUntil(character, [&] { return character.hasKeyboardFocus(false); });
+    ASSERT_TRUE(character.hasKeyboardFocus(false));
+    editor.setAdvancedPaneOpen(false, false);
+    EXPECT_FALSE(character.hasKeyboardFocus(false));
+    EXPECT_TRUE(editor.hasKeyboardFocus(false));
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "0");
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneIsOpen"), "0");
 }
 
 TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
@@ -313,5 +374,14 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
     editor.openGLContext.detach();
     editor.openGLContext.attachTo(editor);
     EXPECT_TRUE(feedUntilMoving()) << "the meters move again after the context came back";
+
+    // Under the modal viewer the sketch is not drawn, and its meters still take their records.
+    const auto frames = [&](int n) { return waitForFramesDrawn(editor, n); };
+    editor.showModal(nullptr, RivetAudioProcessorEditor::ModalSettings{});
+    ASSERT_TRUE(frames(2)); // a frame begun before the viewer showed may still draw the sketch
+    const int sketchFrames = editor.counts.sketchFrames.load();
+    EXPECT_TRUE(feedUntilMoving()) << "the meters take their records under the modal viewer";
+    EXPECT_TRUE(frames(3));
+    EXPECT_EQ(editor.counts.sketchFrames.load(), sketchFrames);
     processor.releaseResources();
 }

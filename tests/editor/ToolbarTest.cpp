@@ -212,6 +212,56 @@ TEST(TaskButtons, StylesAndClicksThroughTheColumn)
     EXPECT_FALSE(tasks.animate(true));
 }
 
+// A theme change restyles the items: the glyph colours follow the theme's text colour, the glyphs and
+// their faces stay.
+TEST(Toolbar, ThemeChangeRecoloursTheGlyphsAndKeepsTheFace)
+{
+    const auto lookAndFeel = RivetLookAndFeelWrapper::getShared();
+    lookAndFeel->setTheme(0);
+    RivetMainToolbar main(false);
+    const auto itemOf = [&](RvTaskButtonId id, size_t state) {
+        const auto& data = main.button(id).states.at(state);
+        return data->textLine->items.at(0);
+    };
+    const RivetTextItem lightUndo = itemOf(taskUndo, 1), lightNext = itemOf(taskNextPreset, 0);
+    lookAndFeel->setTheme(1);
+    main.sendLookAndFeelChange();
+    for (const auto& [light, id, state] :
+         {std::tuple{lightUndo, taskUndo, size_t(1)}, std::tuple{lightNext, taskNextPreset, size_t(0)}})
+    {
+        SCOPED_TRACE(id);
+        const RivetTextItem dark = itemOf(id, state);
+        EXPECT_NE(dark.style.colour, light.style.colour);
+        EXPECT_EQ(dark.style.colour & 0xFFFFFFu, main.scaffold->findColour(0x3000005) & 0xFFFFFFu); // the theme's text colour
+        EXPECT_EQ(dark.text, light.text);
+        EXPECT_EQ(dark.style.fontId, light.style.fontId);
+        EXPECT_EQ(dark.style.size, light.style.size);
+    }
+    lookAndFeel->setTheme(0);
+}
+
+// Task button 0 cycles: two clicks report the states 1 and then 0.
+TEST(TaskButtons, PaneButtonReportsOneThenZero)
+{
+    RivetTaskButtons tasks;
+    tasks.setBounds(395, 0, 62, 402);
+    struct Recorder : RivetSignals::Trackable
+    {
+        std::vector<std::pair<unsigned, unsigned>> clicks;
+        void onClicked(unsigned state, unsigned id) { clicks.emplace_back(state, id); }
+    } recorder;
+    RivetTextButton& pane = tasks.button(taskAdvancedControls);
+    pane.clicked.connect(&Recorder::onClicked, &recorder);
+    for (int i = 0; i < 2; ++i)
+    {
+        const MouseEvent press(Desktop::getInstance().getMainMouseSource(), {20.0f, 20.0f},
+                               ModifierKeys(ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &pane,
+                               &pane, Time::getCurrentTime(), {20.0f, 20.0f}, Time::getCurrentTime(), 1, false);
+        pane.mouseDown(press);
+    }
+    EXPECT_EQ(recorder.clicks, (std::vector<std::pair<unsigned, unsigned>>{{1u, 0u}, {0u, 0u}}));
+}
+
 TEST(AsyncFunction, FiresOnceAndCancels)
 {
     int calls = 0;
