@@ -69,19 +69,29 @@ unsigned long windowOf(RivetAudioProcessorEditor& editor)
     return editor.getPeer() != nullptr ? reinterpret_cast<unsigned long>(editor.getPeer()->getNativeHandle()) : 0ul;
 }
 
-bool samePixels(const Image& a, const Image& b)
+/// The sidebar's gain-reduction history, in window pixels at `scale`, with a pixel of margin for
+/// its anti-aliased edge. It scrolls with the wall clock even in silence (its leading edge moves
+/// from frame to frame), so the pictures leave it out; the sketch tests check how it is drawn.
+Rectangle<int> historyArea(float scale)
+{
+    const Rectangle<float> b = meterElements().at(2).bounds * scale;
+    return b.getSmallestIntegerContainer().expanded(1);
+}
+
+bool samePixels(const Image& a, const Image& b, const Rectangle<int>& ignored)
 {
     if (a.getBounds() != b.getBounds())
         return false;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+            if (!ignored.contains(x, y) && a.getPixelAt(x, y) != b.getPixelAt(x, y))
                 return false;
     return true;
 }
 
 /// A capture once the window has settled: the first drawn frames are past and two captures a
-/// quarter of a second apart agree (the controls' glides and fades have ended).
+/// quarter of a second apart agree outside the gain-reduction history (the controls' glides and
+/// fades have ended).
 Image settledCapture(RivetAudioProcessorEditor& editor, std::string& error)
 {
     MessageLoopPump::runFor(500);
@@ -90,7 +100,7 @@ Image settledCapture(RivetAudioProcessorEditor& editor, std::string& error)
     {
         MessageLoopPump::runFor(250);
         Image next = WindowCapture::capture(windowOf(editor), error);
-        if (!next.isValid() || samePixels(previous, next))
+        if (!next.isValid() || samePixels(previous, next, historyArea(editor.editorScale.load())))
             return next;
         previous = next;
     }
@@ -165,7 +175,7 @@ TEST(EditorScreenshots, WindowMatchesItsReferences)
                     ++sidebarMismatches;
         EXPECT_EQ(sidebarMismatches, 0);
 
-        EXPECT_TRUE(PictureCompare::matchesReference(shot, "editor", c.reference));
+        EXPECT_TRUE(PictureCompare::matchesReference(shot, "editor", c.reference, {historyArea(s)}));
     }
     resetPreferences();
 }

@@ -68,7 +68,8 @@ std::string writeOutput(const juce::Image& image, const std::string& area, const
 }
 
 ::testing::AssertionResult matchesReference(const juce::Image& actualIn, const std::string& area,
-                                            const std::string& name)
+                                            const std::string& name,
+                                            const std::vector<juce::Rectangle<int>>& ignored)
 {
     const juce::Image actual = asARGB(actualIn);
     const juce::File reference = referenceFile(area, name);
@@ -109,7 +110,9 @@ std::string writeOutput(const juce::Image& image, const std::string& area, const
                 const uint8_t* pa = a.getPixelPointer(x, y);
                 const uint8_t* pe = e.getPixelPointer(x, y);
                 int delta = 0;
-                for (int c = 0; c < 4; ++c)
+                const bool left = std::any_of(ignored.begin(), ignored.end(),
+                                              [&](const juce::Rectangle<int>& r) { return r.contains(x, y); });
+                for (int c = 0; c < 4 && !left; ++c)
                     delta = std::max(delta, std::abs(int(pa[c]) - int(pe[c])));
                 uint8_t* pd = d.getPixelPointer(x, y);
                 const auto v = uint8_t(std::min(255, delta * 4));

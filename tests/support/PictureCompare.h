@@ -13,13 +13,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace PictureCompare
 {
 
-/// Compares `actual` with tests/reference/<area>/<name>.png.
+/// Compares `actual` with tests/reference/<area>/<name>.png. Pixels inside `ignored` (image
+/// coordinates) are left out of the comparison: areas that follow the wall clock rather than the
+/// scene, whose drawing other tests check.
 ::testing::AssertionResult matchesReference(const juce::Image& actual, const std::string& area,
-                                            const std::string& name);
+                                            const std::string& name,
+                                            const std::vector<juce::Rectangle<int>>& ignored = {});
 
 /// An ARGB image holding a copy of premultiplied B, G, R, A rows (the drawing layer's raster format).
 juce::Image imageFromBGRA(const void* pixels, int width, int height, size_t rowBytes);
