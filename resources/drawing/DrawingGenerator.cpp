@@ -41,6 +41,9 @@ struct Colours
 constexpr Colours mainPanel{0xFFF2F2F2u, 0xFF0D0D0Du};
 constexpr Colours sidebar{0xFFE3E3E3u, 0xFF1F1F1Fu};
 constexpr Colours bottomStrip{0xFFE8E8E8u, 0xFF171717u};
+// The banner toolbar under the main pane draws its glyphs in near-white in both themes, so its
+// strip is dark in both: a mid-dark grey in the light theme (about 6.5:1 against the glyphs).
+constexpr Colours bannerStrip{0xFF595959u, 0xFF171717u};
 constexpr Colours advancedPane{0xFFF7F7F7u, 0xFF1A1A1Au};
 constexpr Colours line{0x1F000000u, 0x1FFFFFFFu};
 constexpr Colours well{0xFFE0E0E0u, 0xFF2A2A2Au};
@@ -157,7 +160,7 @@ json mainBackground()
     panel.close();
     list.push_back(filledEntry("main panel", panel, mainPanel, canvasBounds()));
     list.push_back(filledEntry("sidebar", PathData::rect(toBox(sidebarBounds())), sidebar, canvasBounds()));
-    list.push_back(filledEntry("bottom strip", PathData::rect(toBox(bottomBarBounds())), bottomStrip, canvasBounds()));
+    list.push_back(filledEntry("bottom strip", PathData::rect(toBox(bottomBarBounds())), bannerStrip, canvasBounds()));
     const auto& descriptions = parameterDescriptions();
     for (int p = 1; p <= 4; ++p)
     {
@@ -282,6 +285,75 @@ Box labelBand(const RivetParameterDescription& row)
     return *best;
 }
 
+// A slider's value box: 20 pixels high, the row's handle size wide, centred on the track's end at
+// either end of its travel (a vertical slider's box reaches half its height past the track's top);
+// a horizontal slider's box is drawn tilted by 44 degrees about its centre.
+constexpr float valueBoxHeight = 20.0f;
+constexpr float valueBoxTilt = 44.0f * 3.14159265358979f / 180.0f;
+// Space kept between a value box at the end of its travel and a label.
+constexpr float labelClearance = 1.0f;
+
+/// How far the tilted value box of a horizontal slider reaches sideways from its centre within
+/// the rows y0 to y1 (relative to its centre): the widest point of the turned rectangle there.
+float tiltedBoxReach(float boxWidth, float y0, float y1)
+{
+    const float c = std::cos(valueBoxTilt), s = std::sin(valueBoxTilt);
+    const float hw = 0.5f * boxWidth, hh = 0.5f * valueBoxHeight;
+    // The corners of the box turned so that its right end rises.
+    const float xs[4] = {hw * c + hh * s, hw * c - hh * s, -hw * c - hh * s, -hw * c + hh * s};
+    const float ys[4] = {-hw * s + hh * c, -hw * s - hh * c, hw * s - hh * c, hw * s + hh * c};
+    float reach = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int j = (i + 1) % 4;
+        if (ys[i] >= y0 && ys[i] <= y1)
+            reach = std::max(reach, std::abs(xs[i]));
+        for (const float y : {y0, y1})
+            if ((ys[i] - y) * (ys[j] - y) < 0.0f)
+                reach = std::max(reach, std::abs(xs[i] + (xs[j] - xs[i]) * (y - ys[i]) / (ys[j] - ys[i])));
+    }
+    return reach;
+}
+
+/// A slider's label set in its band and, when a value box at an end of its travel would cover it,
+/// set again in the part of the band that the box leaves free. Labels that are clear stay where
+/// they were.
+TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const RivetParameterDescription& row)
+{
+    Box band = labelBand(row);
+    TextOutline label = setter.fit(text, labelSize, band);
+    const auto& a = row.activeBounds;
+    const float boxWidth = float(std::max(row.handleSize, 0));
+    if (!row.isHorizontal)
+    {
+        const float boxTop = a.getY() - 0.5f * valueBoxHeight - labelClearance;
+        if (label.ink.y + label.ink.h > boxTop && band.y < boxTop)
+        {
+            band.h = boxTop - band.y;
+            label = setter.fit(text, labelSize, band);
+        }
+        return label;
+    }
+    // The rows the label takes, relative to the track's middle, where the tilted box is centred.
+    const float mid = a.getY() + 0.5f * a.getHeight();
+    const float reach = tiltedBoxReach(boxWidth, label.ink.y - labelClearance - mid,
+                                       label.ink.y + label.ink.h + labelClearance - mid)
+                        + labelClearance;
+    const float left = a.getX() - reach, right = a.getRight() + reach;
+    if (label.ink.x < right && label.ink.x + label.ink.w > a.getRight() && band.x + band.w > right)
+    {
+        band.w = band.x + band.w - right;
+        band.x = right;
+        label = setter.fit(text, labelSize, band);
+    }
+    else if (label.ink.x + label.ink.w > left && label.ink.x < a.getX() && band.x < left)
+    {
+        band.w = left - band.x;
+        label = setter.fit(text, labelSize, band);
+    }
+    return label;
+}
+
 json parameterLabels(const TextSetter& setter)
 {
     json all = json::object();
@@ -290,7 +362,13 @@ json parameterLabels(const TextSetter& setter)
     {
         json list = json::array();
         if (const char* text = parameterLabelText(p))
-            list.push_back(textEntry(text, setter.fit(text, labelSize, labelBand(d.at(static_cast<std::size_t>(p)))), ink));
+        {
+            const auto& row = d.at(static_cast<std::size_t>(p));
+            list.push_back(textEntry(text,
+                                     row.controlType == 0 ? sliderLabel(setter, text, row)
+                                                          : setter.fit(text, labelSize, labelBand(row)),
+                                     ink));
+        }
         all[std::to_string(p)] = json{{"en", list}};
     }
     return all;

@@ -7,7 +7,11 @@
 #include <RivetSlider.h>
 #include <RivetIndexedControl.h>
 #include <RivetToggle.h>
+#include <RvDrawingJSON.h>
 #include <TNWParameterRules.h>
+
+#include <string>
+#include <vector>
 
 using namespace juce;
 using ControlHarness::HostEvent;
@@ -164,6 +168,92 @@ TEST_F(SliderControl, RangeModesTakeTheirHalf)
     EXPECT_FALSE(low->hitTest(100, 25));
     EXPECT_FALSE(high->hitTest(100, 35));
     EXPECT_TRUE(high->hitTest(100, 36));
+}
+
+namespace
+{
+/// Whether the convex outline `box` and the rectangle `r` share any area: a corner of one inside the
+/// other, or crossing edges.
+bool overlaps(const Path& box, const Rectangle<float>& r)
+{
+    if (!box.getBounds().intersects(r))
+        return false;
+    std::vector<Point<float>> corners;
+    for (Path::Iterator i(box); i.next();)
+        if (i.elementType != Path::Iterator::closePath)
+            corners.push_back({i.x1, i.y1});
+    const Point<float> rc[] = {r.getTopLeft(), r.getTopRight(), r.getBottomRight(), r.getBottomLeft()};
+    for (const auto& c : corners)
+        if (r.contains(c))
+            return true;
+    for (const auto& c : rc)
+        if (box.contains(c))
+            return true;
+    for (std::size_t i = 0; i < corners.size(); ++i)
+        for (int j = 0; j < 4; ++j)
+            if (Line<float>(corners[i], corners[(i + 1) % corners.size()]).intersects(Line<float>(rc[j], rc[(j + 1) % 4])))
+                return true;
+    return false;
+}
+} // namespace
+
+// A value box at either end of its travel never covers a printed label: its own, its group's or a
+// neighbour's. The labels come from the built drawing description (ink bounds, canvas pixels), the
+// boxes from real sliders showing 0 and 1, as the painter transforms them (the horizontal ones
+// tilted; the box's outline, not its bounds).
+TEST_F(SliderControl, ValueBoxesAtTheEndsLeaveTheLabelsClear)
+{
+    const auto document = RvDrawingJSON::getShared()->document();
+    ASSERT_FALSE(document->is_null());
+    struct Label
+    {
+        std::string text;
+        Rectangle<float> ink;
+    };
+    std::vector<Label> labels;
+    const auto collect = [&](const nlohmann::json& list, Point<float> origin) {
+        for (const auto& entry : list)
+        {
+            const auto& b = entry.at("bounds");
+            labels.push_back({entry.value("label", ""), Rectangle<float>(b[0].get<float>(), b[1].get<float>(),
+                                                                         b[2].get<float>(), b[3].get<float>())
+                                                            + origin});
+        }
+    };
+    collect(rvLookup(*document, {"clump-labels", "en"}), {});
+    collect(rvLookup(*document, {"clump-labels-adv", "en"}), {});
+    for (const auto& d : parameterDescriptions())
+        collect(rvLookup(*document, {"param-labels", std::to_string(d.index), "en"}), d.bounds.getPosition());
+    ASSERT_GE(labels.size(), 13u);
+
+    int sliders = 0;
+    for (const auto& d : parameterDescriptions())
+    {
+        if (d.controlType != 0 || d.rangeUpperPartner >= 0 || d.rangeLowerPartner >= 0)
+            continue;
+        ++sliders;
+        auto slider = make(d.index);
+        slider->setBounds(d.bounds.toNearestInt());
+        for (const float end : {0.0f, 1.0f})
+        {
+            showValue(*slider, end);
+            const SkMatrix m = RivetSlider::boxTransform(slider->layout, slider->box, float(slider->getHeight()), true);
+            const Rectangle<float> b = slider->box;
+            Path drawn;
+            for (const auto& corner : {b.getTopLeft(), b.getTopRight(), b.getBottomRight(), b.getBottomLeft()})
+            {
+                const SkPoint p = m.mapXY(corner.x, corner.y);
+                const Point<float> onCanvas = Point<float>(p.fX, p.fY) + d.bounds.getPosition();
+                drawn.isEmpty() ? drawn.startNewSubPath(onCanvas) : drawn.lineTo(onCanvas);
+            }
+            drawn.closeSubPath();
+            for (const Label& label : labels)
+                EXPECT_FALSE(overlaps(drawn, label.ink))
+                    << d.name << " at " << end << ": box " << drawn.getBounds().toString() << " covers \""
+                    << label.text << "\" at " << label.ink.toString();
+        }
+    }
+    EXPECT_EQ(sliders, 13);
 }
 
 // ---- toggle

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -359,52 +360,104 @@ TEST(Toolbar, TaskMarksCentredInTheirButtons)
     }
 }
 
-// The editor at construction as the OpenGL frame will compose it, pane closed, light theme: the
-// generated background and labels of the main layout painted into an image at 2x (the cached
-// background), with the toolbars and task buttons drawn over it at their places.
+namespace
+{
+/// The relative luminance of an opaque colour (sRGB).
+double luminance(Colour c)
+{
+    const auto channel = [](uint8 v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+}
+
+double contrastRatio(Colour a, Colour b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+// The editor at construction as the OpenGL frame will compose it, pane closed: the generated
+// background and labels of the main layout painted into an image at 2x (the cached background),
+// with the toolbars and task buttons drawn over it at their places. In both themes the banner
+// toolbar's near-white glyphs stand out from the strip under them (at least 3:1, the contrast an
+// icon needs); the light theme's picture is kept as a reference.
 TEST(Toolbar, OverTheEditorBackground)
 {
     const auto lookAndFeel = RivetLookAndFeelWrapper::getShared();
-    lookAndFeel->setTheme(0);
-    RivetLayoutComponent layout(0, 0, false);
-    layout.setBounds(0, 0, 793, 402);
-    const float scale = 2.0f;
-    Image image(Image::ARGB, 914, 804, true);
-    paintComponentIntoImage(layout, image, scale);
-
-    RivetMainToolbar main(false);
-    RivetBannerToolbar banner;
-    RivetTaskButtons tasks;
-    main.setBounds(0, 350, 395, 30);
-    banner.setBounds(0, 380, 395, 22);
-    tasks.setBounds(395, 0, 62, 402);
-    main.setUndoRedoState(true, false);
-    main.setPresetModified(false);
-    main.setPresetName("Default", false);
-    banner.updateZoomButtons(100, 100, 2000, editorBaseWidthClosed);
-
+    for (const int theme : {0, 1})
     {
-        Image::BitmapData pixels(image, Image::BitmapData::readWrite);
-        sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(
-            SkImageInfo::MakeN32Premul(image.getWidth(), image.getHeight()), pixels.data, size_t(pixels.lineStride));
-        ASSERT_NE(surface, nullptr);
-        SkCanvas* canvas = surface->getCanvas();
-        const auto draw = [&](Component& bar, const auto& buttons) {
-            for (const auto& [id, b] : buttons)
-            {
-                b->scaffold->bounds = {0, 0, b->getWidth(), b->getHeight()};
-                b->painter->smoothedOn = b->currentState != 0 ? 1.0f : 0.0f;
-                canvas->save();
-                canvas->scale(scale, scale);
-                canvas->translate(float(bar.getX() + b->getX()), float(bar.getY() + b->getY()));
-                b->painter->paint(canvas);
-                canvas->restore();
-            }
-        };
-        draw(main, main.buttons);
-        draw(banner, banner.buttons);
-        draw(tasks, tasks.buttons);
-        canvas->flush();
+        SCOPED_TRACE(theme);
+        lookAndFeel->setTheme(theme);
+        RivetLayoutComponent layout(0, theme, false);
+        layout.setBounds(0, 0, 793, 402);
+        const float scale = 2.0f;
+        Image image(Image::ARGB, 914, 804, true);
+        paintComponentIntoImage(layout, image, scale);
+
+        RivetMainToolbar main(false);
+        RivetBannerToolbar banner;
+        RivetTaskButtons tasks;
+        main.setBounds(0, 350, 395, 30);
+        banner.setBounds(0, 380, 395, 22);
+        tasks.setBounds(395, 0, 62, 402);
+        main.setUndoRedoState(true, false);
+        main.setPresetModified(false);
+        main.setPresetName("Default", false);
+        banner.updateZoomButtons(100, 100, 2000, editorBaseWidthClosed);
+
+        {
+            Image::BitmapData pixels(image, Image::BitmapData::readWrite);
+            sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(
+                SkImageInfo::MakeN32Premul(image.getWidth(), image.getHeight()), pixels.data, size_t(pixels.lineStride));
+            ASSERT_NE(surface, nullptr);
+            SkCanvas* canvas = surface->getCanvas();
+            const auto draw = [&](Component& bar, const auto& buttons) {
+                for (const auto& [id, b] : buttons)
+                {
+                    b->scaffold->bounds = {0, 0, b->getWidth(), b->getHeight()};
+                    b->painter->smoothedOn = b->currentState != 0 ? 1.0f : 0.0f;
+                    canvas->save();
+                    canvas->scale(scale, scale);
+                    canvas->translate(float(bar.getX() + b->getX()), float(bar.getY() + b->getY()));
+                    b->painter->paint(canvas);
+                    canvas->restore();
+                }
+            };
+            draw(main, main.buttons);
+            draw(banner, banner.buttons);
+            draw(tasks, tasks.buttons);
+            canvas->flush();
+        }
+        if (theme == 0)
+            EXPECT_TRUE(PictureCompare::matchesReference(image, "editor", "editor_closed_light_2x"));
+
+        // The strip left of the first button holds nothing but the background.
+        int firstX = banner.getWidth();
+        for (const auto& [id, b] : banner.buttons)
+            firstX = std::min(firstX, b->getX());
+        ASSERT_GT(firstX, 4);
+        const Colour strip = image.getPixelAt(int(float(firstX) * scale / 2), int((380.0f + 11.0f) * scale));
+        int lit = 0;
+        for (const auto& [id, b] : banner.buttons)
+        {
+            // A zoom button at rest is drawn faint on purpose: it is not available.
+            if ((id == 17 || id == 18) && b->currentState == 0)
+                continue;
+            ++lit;
+            const Rectangle<int> r = (b->getBounds().translated(0, 380).toFloat() * scale).toNearestInt();
+            Colour glyph = strip;
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    if (luminance(image.getPixelAt(x, y)) > luminance(glyph))
+                        glyph = image.getPixelAt(x, y);
+            EXPECT_GE(contrastRatio(glyph, strip), 3.0)
+                << "button " << int(id) << ": glyph " << glyph.toDisplayString(false) << " on "
+                << strip.toDisplayString(false);
+        }
+        EXPECT_GE(lit, 6);
     }
-    EXPECT_TRUE(PictureCompare::matchesReference(image, "editor", "editor_closed_light_2x"));
+    lookAndFeel->setTheme(0);
 }
