@@ -326,8 +326,9 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
     const float boxWidth = float(std::max(row.handleSize, 0));
     if (!row.isHorizontal)
     {
-        const float boxTop = a.getY() - 0.5f * valueBoxHeight - labelClearance;
-        if (label.ink.y + label.ink.h > boxTop && band.y < boxTop)
+        // The band ends at the box's top; fitting keeps a pixel free inside it.
+        const float boxTop = a.getY() - 0.5f * valueBoxHeight;
+        if (label.ink.y + label.ink.h > boxTop - labelClearance && band.y < boxTop)
         {
             band.h = boxTop - band.y;
             label = setter.fit(text, labelSize, band);

@@ -35,6 +35,25 @@ std::set<int> ids(const std::map<RvTaskButtonId, std::unique_ptr<RivetTextButton
         out.insert(id);
     return out;
 }
+
+/// The main toolbar, the banner toolbar and the task-button column at their places in the editor,
+/// undo lit, redo dimmed, the preset unmodified.
+struct EditorBars
+{
+    EditorBars(const String& presetName, int zoomPercent)
+    {
+        main.setBounds(0, 350, 395, 30);
+        banner.setBounds(0, 380, 395, 22);
+        tasks.setBounds(395, 0, 62, 402);
+        main.setUndoRedoState(true, false);
+        main.setPresetModified(false);
+        main.setPresetName(presetName, false);
+        banner.updateZoomButtons(zoomPercent, 100, 2000, editorBaseWidthClosed);
+    }
+    RivetMainToolbar main{false};
+    RivetBannerToolbar banner;
+    RivetTaskButtons tasks;
+};
 } // namespace
 
 TEST(Toolbar, ItemsPlacedFromTheTable)
@@ -290,16 +309,8 @@ TEST(Toolbar, Pictures)
 {
     const auto lookAndFeel = RivetLookAndFeelWrapper::getShared();
     lookAndFeel->setTheme(0);
-    RivetMainToolbar main(false);
-    RivetBannerToolbar banner;
-    RivetTaskButtons tasks;
-    main.setBounds(0, 350, 395, 30);
-    banner.setBounds(0, 380, 395, 22);
-    tasks.setBounds(395, 0, 62, 402);
-    main.setUndoRedoState(true, false);
-    main.setPresetModified(false);
-    main.setPresetName("A Rather Long Preset Name For The Space Given", false);
-    banner.updateZoomButtons(80, 100, 2000, editorBaseWidthClosed);
+    EditorBars bars("A Rather Long Preset Name For The Space Given", 80);
+    auto& [main, banner, tasks] = bars;
 
     // The render tree gives each Scaffold its bounds; without one, the sheet does.
     for (RivetToolbar* bar : {static_cast<RivetToolbar*>(&main), static_cast<RivetToolbar*>(&banner)})
@@ -397,16 +408,8 @@ TEST(Toolbar, OverTheEditorBackground)
         Image image(Image::ARGB, 914, 804, true);
         paintComponentIntoImage(layout, image, scale);
 
-        RivetMainToolbar main(false);
-        RivetBannerToolbar banner;
-        RivetTaskButtons tasks;
-        main.setBounds(0, 350, 395, 30);
-        banner.setBounds(0, 380, 395, 22);
-        tasks.setBounds(395, 0, 62, 402);
-        main.setUndoRedoState(true, false);
-        main.setPresetModified(false);
-        main.setPresetName("Default", false);
-        banner.updateZoomButtons(100, 100, 2000, editorBaseWidthClosed);
+        EditorBars bars("Default", 100);
+        auto& [main, banner, tasks] = bars;
 
         {
             Image::BitmapData pixels(image, Image::BitmapData::readWrite);

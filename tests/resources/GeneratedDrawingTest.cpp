@@ -1,7 +1,7 @@
 // The generated drawing description against the product tables: every key with its structure and
 // counts, the first background entry, control entries inside their boxes, labels clear of every
 // control's active area, label boxes from the origin, and the contrast of every text against the
-// authored fills in both styles.
+// authored fills in both styles (the banner toolbar's glyphs against the strip under them).
 #include <BinaryData.h>
 #include <RivetEditorLayout.h>
 #include <RivetParameterDescription.h>
@@ -247,11 +247,20 @@ TEST(GeneratedDrawing, TextContrastAgainstEveryAuthoredFill)
 {
     for (const char* style : {"default", "dark"})
     {
-        // The opaque fills of the backgrounds and the controls.
+        // The opaque fills of the backgrounds and the controls. The main pane's bottom strip carries
+        // no text of the description, only the banner toolbar's near-white glyphs (white at alpha
+        // 0xF2), which need the contrast of an icon, 3:1.
         std::set<std::uint32_t> fills;
         for (const char* key : {"bg", "bg-adv"})
             for (const json& e : document().at(key))
+            {
+                if (e.at("label") == "bottom strip")
+                {
+                    EXPECT_GE(contrast(0xF2FFFFFFu, fillOf(e, style)), 3.0) << style;
+                    continue;
+                }
                 fills.insert(fillOf(e, style));
+            }
         for (const auto& [index, list] : document().at("param-bgs").items())
             for (const json& e : list)
                 fills.insert(fillOf(e, style));
