@@ -1,5 +1,6 @@
 #include "TNWWowFlutterModulator.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "vTNW.h"
@@ -23,7 +24,7 @@ double TNWWowFlutterModulator::wave(double t)
 
 void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& oscillator, double const* speed,
                                       unsigned n, bool accumulate, TNWEasingFloat<double> const& phaseOffset,
-                                      TNWEasingFloat<double> const& depth)
+                                      TNWEasingFloat<double> const& depth, bool speedSteady)
 {
     assert(channels <= wowPhaseScratch.numChannels() && n <= wowPhaseScratch.length());
     if (n == 0 || channels == 0)
@@ -32,8 +33,18 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     // Phase of channel 0: phase + a (speed[0] + ... + speed[i]), wrapped to [0, 1).
     double const a = oscillator.rateMultiple / sampleRate;
     double* p0 = wowPhaseScratch.channel(0);
-    vTNW_vRunningSum(speed, a, p0, n);
-    vTNW_vsAdd(p0, a * speed[0] + oscillator.phase, p0, n);
+    if (speedSteady)
+    {
+        // One speed over the block: the phase moves by the same step every sample, a ramp (no
+        // serial running sum).
+        double const step = a * speed[0];
+        vTNW_vRamp(oscillator.phase + step, step, p0, n);
+    }
+    else
+    {
+        vTNW_vRunningSum(speed, a, p0, n);
+        vTNW_vsAdd(p0, a * speed[0] + oscillator.phase, p0, n);
+    }
     vTNW_vFrac(p0, p0, n);
     oscillator.phase = p0[n - 1];
 
@@ -53,6 +64,9 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     double* u = wowShapeScratch.channel(0);
     double* v = wowShapeScratch.channel(1);
     double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
+    // With the depth and the speed steady, depth, scale and the division by the speed are one
+    // factor, applied as the wave goes out.
+    bool const oneFactor = speedSteady && !depth.isRamping();
     for (unsigned k = 0; k < computed; ++k)
     {
         double* p = wowPhaseScratch.channel(k);
@@ -65,12 +79,29 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
         vTNW_vSq(u, n);
         vTNW_vsMulsAdd(u, -2.0, 1.0, p, n);
         vTNW_vMulAdd(v, p, u, p, n);
+        if (oneFactor)
+            continue;
 
         if (depth.isRamping())
             vTNW_vMul(depth.buffer(), p, n);
         else if (depth.value() != 1.0)
             vTNW_vsMul(p, depth.value(), p, n);
         vTNW_vsMul(p, scale, p, n);
+    }
+
+    if (oneFactor)
+    {
+        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
+        for (unsigned k = 0; k < channels; ++k)
+        {
+            double const* wave = wowPhaseScratch.channel(ownPhases ? k : 0);
+            double* out = wowReadPositions.channel(k);
+            if (accumulate)
+                vTNW_vsMulAdd(wave, factor, out, out, n);
+            else
+                vTNW_vsMul(wave, factor, out, n);
+        }
+        return;
     }
 
     // The offset is inversely proportional to the speed (at least minimumSpeedHz).
