@@ -1,8 +1,10 @@
 #include "TNWCompressorGainComputer.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "TNWScalarExp.h"
@@ -53,7 +55,102 @@ inline double columnPosition(double levelDb, double thresholdDb)
         m = double(lastTimingColumn);
     return double(lastTimingColumn) - m;
 }
+
+/// The smoothing factor straight from the rate's exponent: exp(-exp(x)) from one table and one
+/// polynomial, for the exponents the smoothing meets (rates from about 4e-11 to 1), instead of an
+/// exponential and then the decay polynomial one after the other on the serial chain. Entry k
+/// holds the degree-5 Taylor polynomial of exp(-exp(x0 + t/32)) in t (|t| <= 1/2) at
+/// x0 = decayTableLow + k/32, its coefficients computed in long double: the truncation is below
+/// 2e-14 of the rate (the rate, 1 - the factor, is what the smoothing uses), where the rounding of
+/// the factor itself stays as it was.
+constexpr double decayTableLow = -24.0;
+constexpr double decayTableHigh = 0.0;
+constexpr double decayTableStepsPerUnit = 32.0;
+constexpr unsigned decayTableSize = unsigned((decayTableHigh - decayTableLow) * decayTableStepsPerUnit) + 1;
+constexpr unsigned decayDegree = 5;
+
+struct DecayEntry
+{
+    double c[decayDegree + 1];
+};
+
+std::array<DecayEntry, decayTableSize> const& decayTable()
+{
+    static std::array<DecayEntry, decayTableSize> const table = [] {
+        std::array<DecayEntry, decayTableSize> t{};
+        constexpr unsigned terms = decayDegree + 1;
+        for (unsigned k = 0; k < decayTableSize; ++k)
+        {
+            long double const x0 = (long double)decayTableLow + (long double)k / (long double)decayTableStepsPerUnit;
+            long double const u = std::exp(x0);
+            long double const h = 1.0L / (long double)decayTableStepsPerUnit; // x = x0 + h t
+            // g(t) = -u (e^(h t) - 1), then exp(g) as a power series in t, truncated at the degree.
+            long double g[terms] = {};
+            long double factorial = 1.0L, power = 1.0L;
+            for (unsigned m = 1; m < terms; ++m)
+            {
+                factorial *= (long double)m;
+                power *= h;
+                g[m] = -u * power / factorial;
+            }
+            long double result[terms] = {1.0L};
+            long double term[terms] = {1.0L}; // g^m / m!
+            for (unsigned m = 1; m < terms; ++m)
+            {
+                long double next[terms] = {};
+                for (unsigned a = 0; a < terms; ++a)
+                    for (unsigned b = 1; a + b < terms; ++b)
+                        next[a + b] += term[a] * g[b];
+                for (unsigned a = 0; a < terms; ++a)
+                {
+                    term[a] = next[a] / (long double)m;
+                    result[a] += term[a];
+                }
+            }
+            long double const f0 = std::exp(-u);
+            for (unsigned a = 0; a < terms; ++a)
+                t[k].c[a] = double(f0 * result[a]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+/// True when both exponents lie where the table serves (so never for NaN or infinities).
+inline bool inDecayTable(tnw::DoublePair x)
+{
+    constexpr double top = decayTableHigh - 0.5 / decayTableStepsPerUnit;
+    return x[0] >= decayTableLow && x[0] < top && x[1] >= decayTableLow && x[1] < top;
+}
+
+/// exp(-exp(x)) of both lanes, each in the table's range (inDecayTable).
+inline tnw::DoublePair decayOfExponent(tnw::DoublePair x, DecayEntry const* table)
+{
+    using tnw::DoublePair;
+    DoublePair const scaled = (x - decayTableLow) * decayTableStepsPerUnit;
+    DoublePair const kd = scaled + tnw::detail::expShift;
+    DoublePair const t = scaled - (kd - tnw::detail::expShift); // -1/2 .. 1/2
+    __m128i const bits = _mm_castpd_si128(kd);
+    auto const k0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits));
+    auto const k1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
+    double const* e0 = table[k0].c;
+    double const* e1 = table[k1].c;
+    auto pair = [&](unsigned a) -> DoublePair { return _mm_loadh_pd(_mm_load_sd(e0 + a), e1 + a); };
+    DoublePair const t2 = t * t;
+    DoublePair const low = pair(0) + pair(1) * t;
+    DoublePair const mid = pair(2) + pair(3) * t;
+    DoublePair const high = pair(4) + pair(5) * t;
+    return low + t2 * (mid + t2 * high);
+}
 } // namespace
+
+double TNWCompressorGainComputer::smoothingDecay(double exponent)
+{
+    tnw::DoublePair const x{exponent, exponent};
+    if (inDecayTable(x))
+        return decayOfExponent(x, decayTable().data())[0];
+    return decay(tnw::scalarExp(exponent));
+}
 
 TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& config, unsigned outputChannels)
     : lookAhead(static_cast<std::uint32_t>(std::lround(24.0 * config.sampleRate / 88200.0))),
@@ -66,6 +163,7 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
       timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC())
 {
+    decayTable(); // built here, never on the audio thread
     for (unsigned c = 0; c < outputChannels; ++c)
         grHistory.push_back(std::make_unique<TNWCircularBuffer<double>>(1, config.blockSize + averagingLength, true));
 
@@ -159,6 +257,9 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     tnw::DoublePair const releaseCap{maxReleaseRate, maxReleaseRate};
     tnw::DoublePair const cappedDecay = decay(releaseCap);
     double const lnReleaseCapSure = std::log(maxReleaseRate) + 1e-9;
+    // Below this every release is surely under the cap (by far more than the rounding).
+    double const lnReleaseFree = std::log(maxReleaseRate) - 1e-9;
+    DecayEntry const* const decayEntries = decayTable().data();
 
     // 3. The smoothed reduction, sample by sample: each step depends on the previous output and
     // on the running average of the last W outputs. What does not (the target, the columns, the
@@ -221,6 +322,9 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         DoublePair decayFactor;
         if (!rising && exponent[0] > lnReleaseCapSure && exponent[1] > lnReleaseCapSure)
             decayFactor = cappedDecay; // both columns at the release's shortest time constant
+        else if (inDecayTable(exponent) &&
+                 (rising || (exponent[0] < lnReleaseFree && exponent[1] < lnReleaseFree)))
+            decayFactor = decayOfExponent(exponent, decayEntries);
         else
         {
             DoublePair rate = tnw::scalarExp(exponent);

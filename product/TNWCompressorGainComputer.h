@@ -49,6 +49,10 @@ public:
     /// m = -max(level, threshold) / 3 limited to 0 .. 22 (0 for NaN); 22 at 0 dBFS.
     static double timingPosition(double levelDb, double thresholdDb);
 
+    /// The smoothing factor exp(-exp(exponent)) of one step for a rate exp(exponent), as the
+    /// per-sample loop computes it.
+    static double smoothingDecay(double exponent);
+
     /// Look-ahead L in samples: 24 samples at 88.2 kHz, rounded half away from zero.
     std::uint32_t const lookAhead;
     /// Length W of the moving average of the smoothed reduction: 80 samples at 88.2 kHz.

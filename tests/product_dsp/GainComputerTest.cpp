@@ -336,6 +336,30 @@ TEST(GainComputer, TimingColumnFollowsTheLouderOfLevelAndThreshold)
             << c.level << " " << c.threshold;
 }
 
+TEST(GainComputer, SmoothingDecayEqualsTheExponentialOfTheRate)
+{
+    // exp(-exp(x)) straight from the exponent: within rounding of the factor and 1e-12 of the
+    // rate (1 - factor, what the smoothing moves by), across the table, its edges and beyond.
+    double worst = 0.0;
+    auto check = [&](double x) {
+        long double const rate = std::exp((long double)x);
+        long double const expected = std::exp(-rate);
+        long double const moved = -std::expm1(-rate);
+        double const got = TNWCompressorGainComputer::smoothingDecay(x);
+        long double const err = std::fabs((long double)got - expected);
+        worst = std::max(worst, double(err / (1e-12L * moved + 2.3e-16L)));
+        ASSERT_LE(err, 1e-12L * moved + 2.3e-16L) << x;
+    };
+    for (double x = -40.0; x <= 3.0; x += 0.000731)
+        check(x);
+    for (double edge : {-24.0, -24.0 + 1.0 / 64.0, -1.0 / 64.0, 0.0})
+        for (double d : {-1e-12, 0.0, 1e-12})
+            check(edge + d);
+    EXPECT_EQ(TNWCompressorGainComputer::smoothingDecay(std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_EQ(TNWCompressorGainComputer::smoothingDecay(-std::numeric_limits<double>::infinity()), 1.0);
+    RecordProperty("worstShareOfBound", std::to_string(worst));
+}
+
 TEST(GainComputer, ResetClearsTheHistoryAndKeepsTheTimingRows)
 {
     GainComputerFixture f;
