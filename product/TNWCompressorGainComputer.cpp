@@ -304,21 +304,30 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         if (releaseRamps)
             lnRelease = lnRate(release[i]);
 
-        double const avg = sum * inverseW;
-        double const d = T - avg;
-        bool const rising = d >= 0.0;
         // Attack: tau = exp(a T + b d) x attack, target T + cc d. Release: tau = max(0.015,
         // exp(a T - b d) x release), target T + 0.75 cc d. A tau of 0 gives rate +inf: y = target.
-        double const lnMultiplier = rising ? lnAttack : lnRelease;
-        double const bSign = rising ? -d : d;
-        double const overshoot = rising ? d : 0.75 * d;
-        // Both columns at once, one in each lane (the arithmetic of each lane is that of one
-        // column on its own): the loop is bound by its amount of work more than by its chain.
+        // With d = T - sum/W, the exponent of the rate is k + beta sum and the target t - g sum,
+        // with k, beta, t and g known before the sum is, so that only one multiply-add of each
+        // lies on the chain from the sum to the next output. Both columns at once, one in each
+        // lane (the arithmetic of each lane is that of one column on its own).
         using tnw::DoublePair;
         DoublePair const a{timingRowA[i0], timingRowA[i1]};
         DoublePair const b{timingRowB[i0], timingRowB[i1]};
         DoublePair const cc{timingRowC[i0], timingRowC[i1]};
-        DoublePair const exponent = (lnMultiplier - a * T) + b * bSign;
+        DoublePair const beta = b * inverseW;
+        DoublePair const kAttack = lnAttack - (a + b) * T;
+        DoublePair const kRelease = lnRelease - (a - b) * T;
+        DoublePair const ccRelease = 0.75 * cc;
+        DoublePair const tAttack = T + cc * T;
+        DoublePair const tRelease = T + ccRelease * T;
+        DoublePair const gAttack = cc * inverseW;
+        DoublePair const gRelease = ccRelease * inverseW;
+        // The column blend y = (1 - wj) y_i0 + wj y_i1 as the sum of the lanes.
+        DoublePair const weights{1.0 - wj, wj};
+
+        bool const rising = T - sum * inverseW >= 0.0; // d >= 0
+        DoublePair const s{sum, sum};
+        DoublePair const exponent = rising ? kAttack + beta * s : kRelease - beta * s;
         DoublePair decayFactor;
         if (!rising && exponent[0] > lnReleaseCapSure && exponent[1] > lnReleaseCapSure)
             decayFactor = cappedDecay; // both columns at the release's shortest time constant
@@ -332,13 +341,12 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
                 rate = releaseCap < rate ? releaseCap : rate; // std::min
             decayFactor = decay(rate);
         }
-        DoublePair target = T + cc * overshoot;
+        DoublePair target = rising ? tAttack - gAttack * s : tRelease - gRelease * s;
         target = 0.0 < target ? target : DoublePair{0.0, 0.0}; // std::max(0, target)
-        DoublePair const yq = target + (prev - target) * decayFactor;
-        // Columns with equal coefficients (the same column, or columns 0 to 7 below -45 dB) give
-        // equal lanes, so the blend returns the first exactly.
-        double const y0 = yq[0];
-        double const yi = y0 + (yq[1] - y0) * wj;
+        // y_q = target + (prev - target) x decay, weighted: the weighted parts are ready before
+        // the decay is.
+        DoublePair const yq = weights * target + (weights * (prev - target)) * decayFactor;
+        double const yi = yq[0] + yq[1];
 
         sum = (sum - (i < W ? recent[i] : y[i - W])) + yi;
         y[i] = yi;
