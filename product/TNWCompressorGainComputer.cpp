@@ -361,10 +361,26 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     vTNW_max(y, &largest, n);
     gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(-largest);
 
+    // 6.-8. Steady makeup M and master mix mu: the gain (exp(-c y) M)^mu is exp(mu (ln M - c y)),
+    // one pass and one exponential (mu = 0: exactly 1).
+    bool const makeupRamps = amountEasing.isRamping() || sidechainBlendEasing.isRamping();
+    if (!makeupRamps && !mixEasing.isRamping())
+    {
+        double const mu = mixEasing.value();
+        if (mu == 0.0)
+            vTNW_vFill(y, 1.0, n);
+        else
+        {
+            vTNW_vsMulsAdd(y, -nepersPerDecibel * mu, mu * std::log(makeupGain[0]), y, n);
+            vTNW_vExp(y, y, n);
+        }
+        return;
+    }
+
     // 6.-7. Linear, with the makeup; the negation rides on the conversion factor (exactly).
     vTNW_vsMul(y, -nepersPerDecibel, y, n);
     vTNW_vExp(y, y, n);
-    if (amountEasing.isRamping() || sidechainBlendEasing.isRamping())
+    if (makeupRamps)
         vTNW_vMul(makeupGain.data(), y, n);
     else
         vTNW_vsMul(y, makeupGain[0], y, n);

@@ -70,15 +70,13 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     for (unsigned k = 0; k < computed; ++k)
     {
         double* p = wowPhaseScratch.channel(k);
-        // t = |p - round(p)|; u = sqrt(2) |2t - round(2t)|; v = 1 from t = 0.25 on, else 0.
-        vTNW_vTri(p, 0.5, 1.0, p, n);
-        vTNW_vTri(p, 0.7071067811865476, 2.0, u, n);
-        vTNW_vThreshSignedConst(p, 0.25, 0.5, v, n);
-        vTNW_vsAdd(v, 0.5, v, n);
-        // u = 2 (2t - round(2t))^2: 8t^2 below 0.25, 2 (1 - 2t)^2 above; wave = v (1 - 2u) + u.
-        vTNW_vSq(u, n);
-        vTNW_vsMulsAdd(u, -2.0, 1.0, p, n);
-        vTNW_vMulAdd(v, p, u, p, n);
+        // With t = |p - round(p)| and m = |2p - round(2p)| (2t below t = 0.25, 1 - 2t above),
+        // both parabolas are wave = t (2 + 4m) - m: t (2 + 8t) - 2t = 8t^2 below, and
+        // t (6 - 8t) - (1 - 2t) = 1 - 2(1 - 2t)^2 above. Four passes.
+        vTNW_vTri(p, -0.5, 2.0, v, n);      // -m
+        vTNW_vTri(p, 0.5, 1.0, p, n);       // t
+        vTNW_vsMulsAdd(v, -4.0, 2.0, u, n); // 2 + 4m
+        vTNW_vMulAdd(p, u, v, p, n);        // t (2 + 4m) - m
         if (oneFactor)
             continue;
 
