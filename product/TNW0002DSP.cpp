@@ -1123,7 +1123,7 @@ void TNW0002DSP::wowStage(unsigned n)
     double* speed = wowCrossfadeScratch.data();
     bool const speedSteady = !wowRateEasing.isRamping();
     if (speedSteady)
-        vTNW_vFill(speed, wowRateEasing.value(), n);
+        speed[0] = wowRateEasing.value(); // the modulator reads no further
     else
         vTNW_vCopy(wowRateEasing.buffer(), speed, n);
     wowModulator.modulate(channels, wowModulation, speed, n, false, wowPhaseEasing, wowDepthEasing, speedSteady);

@@ -103,7 +103,10 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     }
 
     // The offset is inversely proportional to the speed (at least minimumSpeedHz).
-    vTNW_vThreshold(speed, minimumSpeedHz, u, n, false);
+    if (speedSteady)
+        vTNW_vFill(u, std::max(speed[0], minimumSpeedHz), n);
+    else
+        vTNW_vThreshold(speed, minimumSpeedHz, u, n, false);
     for (unsigned k = 0; k < computed; ++k)
         vTNW_vDiv(wowPhaseScratch.channel(k), u, wowPhaseScratch.channel(k), n);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -189,6 +190,8 @@ TEST(WowFlutter, SteadySpeedRampEqualsTheRunningSum)
             f->phaseOffset.jumpTo(c.phaseOffset);
             f->depth.jumpTo(0.3);
         }
+        // A steady speed is read from its first element only.
+        std::fill(ramp.speed.begin() + 1, ramp.speed.end(), std::numeric_limits<double>::quiet_NaN());
         std::mt19937 rng(5);
         std::uniform_int_distribution<unsigned> length(1, blockSize);
         unsigned blocks = 0;
