@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "TNWPlatformCPU.h"
 #include "TNWScalarExp.h"
 #include "vTNW.h"
 
@@ -159,11 +160,13 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       detectorBuffer(std::make_unique<TNWAudioBuffer<double>>(outputChannels, config.blockSize + lookAhead)),
       runningMax(std::make_unique<TNWConsecMax<double>>(config.blockSize, lookAhead)),
       channelGain(config.numChannels, config.blockSize), gainReductionDb(outputChannels, 0.0f),
-      thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), amountEasing(config),
+      thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), levelRuns(config.blockSize, true),
+      amountEasing(config),
       attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
       timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC())
 {
     decayTable(); // built here, never on the audio thread
+    fusedSmoothing = tnw::platform::processorHasFMA3() && tnw::platform::processorLevel() >= 8;
     for (unsigned c = 0; c < outputChannels; ++c)
         grHistory.push_back(std::make_unique<TNWCircularBuffer<double>>(1, config.blockSize + averagingLength, true));
 
@@ -209,32 +212,19 @@ void TNWCompressorGainComputer::interpolateTimingRows(double amount)
     blend(*timingTableC, timingRowC.data());
 }
 
-void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
-                                        TNWEasingFloat<double> const& sidechainBlendEasing)
+// The per-sample smoothing (step 3), compiled twice: for every processor, and with AVX2 and FMA
+// for those that have them, where the multiply-adds of the serial chain may be fused (one
+// instruction and one rounding: a shorter chain). The build keeps fusion off everywhere else; the
+// two forms differ by rounding only, and each gives the same results run after run.
+[[gnu::always_inline]] inline void TNWCompressorGainComputer::smoothBody(unsigned n, double const* level,
+                                                                         double const* recent, double sum,
+                                                                         double prev, double* y)
 {
-    if (n == 0)
-        return;
-
-    // 1. Level: the detector's peak over the look-ahead window, in dB (silence gives -inf).
-    runningMax->process(detectorBuffer->channel(0), lookAhead + 1, n);
-    double* level = runningMax->output.data();
-    vTNW_vLog(level, level, n);
-    vTNW_vsMul(level, decibelsPerNeper, level, n);
-
-    // 2. The history's last W values (contiguous in the ring) and their sum.
-    TNWCircularBuffer<double>& history = *grHistory[channel];
-    unsigned const size = history.size();
     unsigned const W = averagingLength;
-    double const* recent = history.channel(0) + (history.writeIndex() + size - W) % size;
-    double sum = 0.0;
-    vTNW_sum(recent, &sum, W);
-    double prev = history.channel(0)[(history.writeIndex() + size - 1) % size];
-
     double const* amount = amountEasing.buffer();
     double const* attack = attackEasing.buffer();
     double const* release = releaseEasing.buffer();
     double const* threshold = thresholdDb.data();
-    double* y = channelGain.channel(channel);
 
     // The time constant enters only as timeScale / tau, so the smoothing factor is
     // exp(-exp(ln(timeScale / multiplier) - a T -+ b d)): no division on the serial chain, and the
@@ -352,6 +342,68 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         y[i] = yi;
         prev = yi;
     }
+}
+
+void TNWCompressorGainComputer::smoothPlain(unsigned n, double const* level, double const* recent, double sum,
+                                            double prev, double* y)
+{
+    smoothBody(n, level, recent, sum, prev, y);
+}
+
+[[gnu::target("avx2,fma"), gnu::optimize("fp-contract=fast")]] void TNWCompressorGainComputer::smoothFma(unsigned n, double const* level,
+                                                                      double const* recent, double sum, double prev,
+                                                                      double* y)
+{
+    smoothBody(n, level, recent, sum, prev, y);
+}
+
+void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
+                                        TNWEasingFloat<double> const& sidechainBlendEasing)
+{
+    if (n == 0)
+        return;
+
+    // 1. Level: the detector's peak over the look-ahead window, in dB (silence gives -inf).
+    runningMax->process(detectorBuffer->channel(0), lookAhead + 1, n);
+    // A peak holds while it stays in the window, so the peaks come in runs of equal values: the
+    // logarithm runs once per run (each run's first value gathered, converted, spread back; the
+    // same values as converting every sample).
+    double* level = runningMax->output.data();
+    double* firsts = levelRuns.data();
+    firsts[0] = level[0];
+    unsigned runs = 1;
+    for (unsigned i = 1; i < n; ++i)
+    {
+        firsts[runs] = level[i];
+        runs += level[i] != level[i - 1] ? 1u : 0u;
+    }
+    vTNW_vLog(firsts, firsts, runs);
+    vTNW_vsMul(firsts, decibelsPerNeper, firsts, runs);
+    // Backwards, so that each comparison still sees the peaks before they are replaced.
+    unsigned run = runs - 1;
+    for (unsigned i = n - 1; i > 0; --i)
+    {
+        bool const starts = level[i] != level[i - 1];
+        level[i] = firsts[run];
+        run -= starts ? 1u : 0u;
+    }
+    level[0] = firsts[0];
+
+    // 2. The history's last W values (contiguous in the ring) and their sum.
+    TNWCircularBuffer<double>& history = *grHistory[channel];
+    unsigned const size = history.size();
+    unsigned const W = averagingLength;
+    double const* recent = history.channel(0) + (history.writeIndex() + size - W) % size;
+    double sum = 0.0;
+    vTNW_sum(recent, &sum, W);
+    double prev = history.channel(0)[(history.writeIndex() + size - 1) % size];
+
+    double* y = channelGain.channel(channel);
+    if (fusedSmoothing)
+        smoothFma(n, level, recent, sum, prev, y);
+    else
+        smoothPlain(n, level, recent, sum, prev, y);
+
     double const* newest = y;
     history.write(&newest, 0, n);
 
