@@ -161,8 +161,7 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       runningMax(std::make_unique<TNWConsecMax<double>>(config.blockSize, lookAhead)),
       channelGain(config.numChannels, config.blockSize), gainReductionDb(outputChannels, 0.0f),
       thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), levelRuns(config.blockSize, true),
-      amountEasing(config),
-      attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
+      amountEasing(config), attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
       timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC())
 {
     decayTable(); // built here, never on the audio thread
@@ -350,9 +349,10 @@ void TNWCompressorGainComputer::smoothPlain(unsigned n, double const* level, dou
     smoothBody(n, level, recent, sum, prev, y);
 }
 
-[[gnu::target("avx2,fma"), gnu::optimize("fp-contract=fast")]] void TNWCompressorGainComputer::smoothFma(unsigned n, double const* level,
-                                                                      double const* recent, double sum, double prev,
-                                                                      double* y)
+// Fusion is allowed for this function alone (the build's -ffp-contract=off holds everywhere else).
+[[gnu::target("avx2,fma"), gnu::optimize("fp-contract=fast")]] void
+TNWCompressorGainComputer::smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev,
+                                     double* y)
 {
     smoothBody(n, level, recent, sum, prev, y);
 }
