@@ -13,9 +13,14 @@ for b in "$BUILD"/bench/*/bench_*; do
     if [ "$(basename "$b")" = bench_plugin ] && command -v taskset >/dev/null 2>&1; then
         pin=(taskset -c "$(($(nproc) - 1))")
     fi
-    # The controls' editor frames need their controls on a shown window: an X display of their own.
-    if [ "$(basename "$b")" = bench_controls ] && command -v xvfb-run >/dev/null 2>&1; then
-        pin=(xvfb-run -a -s "-screen 0 1280x1024x24")
-    fi
+    # The controls' editor frames and the editor window (with its OpenGL context, and the
+    # Standalone it starts) need a shown window: an X display of their own (Mesa's llvmpipe).
+    case "$(basename "$b")" in
+        bench_controls | bench_editor_window)
+            if command -v xvfb-run >/dev/null 2>&1; then
+                pin=(xvfb-run -a -s "-screen 0 1280x1024x24")
+            fi
+            ;;
+    esac
     "${pin[@]}" "$b" --benchmark_min_time=0.05 "$@"
 done

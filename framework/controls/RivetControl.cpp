@@ -312,27 +312,10 @@ void RivetControl::completeAnimations()
     repaintRequested.store(true);
 }
 
-namespace
-{
-/// Visible all the way up to a window on the desktop. Component::isShowing () also asks the window
-/// system whether that window is minimised, which on X11 is a server round trip: once per control per
-/// frame it would cost the idle editor frame a few hundred microseconds. A minimised editor still
-/// runs its frames; they cost no more than a shown one's.
-bool onVisibleWindow(const Component& c)
-{
-    for (const Component* p = &c;; p = p->getParentComponent())
-    {
-        if (!p->isVisible())
-            return false;
-        if (p->getParentComponent() == nullptr)
-            return p->isOnDesktop();
-    }
-}
-} // namespace
-
 bool RivetControl::animate(bool force)
 {
-    if (!onVisibleWindow(*this) && !force)
+    // Without Component::isShowing: see RivetComponentRules::onVisibleWindow.
+    if (!RivetComponentRules::onVisibleWindow(*this) && !force)
         return false;
     const bool changed = repaintRequested.exchange(false) || force;
 

@@ -571,8 +571,10 @@ void RivetAudioProcessorEditor::timerCallback()
             if (c != nullptr)
                 applyLayoutEnablement(*c, *processor->parameters.at(c->parameterIndex));
 
+    // "Showing" without a window-system round trip (RivetComponentRules::onVisibleWindow): a round
+    // trip would wait for the display lock whenever the render thread is presenting a frame.
     for (RivetMetaComponent* group : {&mainGroup, &sidebarGroup, &advancedGroup, &footerGroup})
-        if (group->isShowing())
+        if (RivetComponentRules::onVisibleWindow(*group))
             for (auto& child : group->children)
                 child->animate(false);
     // The focus ring follows the focused element inside the editor; an element without a ring removes it.
@@ -587,7 +589,7 @@ void RivetAudioProcessorEditor::timerCallback()
     focusRing->setCurrentRecord(ringTarget, focusedBounds);
     ringTarget = focusRing->currentRecord();
 
-    if (content.isShowing())
+    if (RivetComponentRules::onVisibleWindow(content))
         for (auto& child : content.children)
             child->animate(false);
     modalViewer->animate(false);

@@ -142,6 +142,8 @@ public:
     /// The menu callback: nothing for a null editor (closed while its menu was open); otherwise the
     /// measurements stop, the menu flags reset and the decoded action runs.
     static void handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info);
+    /// The context menu's section for parameter `index`: its name, enablement and lock.
+    RivetEditorMenus::ContextTarget contextTargetFor(int index) const;
     juce::PopupMenu buildLanguageMenu() const;
     juce::PopupMenu buildPreferencesMenu() const;
     juce::PopupMenu buildMidiLearnMenu();
@@ -153,6 +155,8 @@ public:
     /// Removes `keys` from the MIDI map re-read from the plug-in state and hands the result to the
     /// audio side; `midiMap` becomes the result.
     void midiClearMap(const std::vector<RivetMidiMapRemoval::Key>& keys);
+    /// Slot of the processor's MIDI-map signal: `midiMap` becomes the plug-in state's map.
+    void refreshMidiMap();
     bool midiLearnOn = false;
 
     // Toolbar, task-button and A/B actions, the editor's press, and the modal surfaces

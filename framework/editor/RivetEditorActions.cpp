@@ -112,6 +112,12 @@ void RivetAudioProcessorEditor::toggleTooltips()
             b->tooltipsEnabled = on;
     for (auto& [id, b] : taskButtons->buttons)
         b->tooltipsEnabled = on;
+    // The HUD's buttons and the modal viewer's Dismiss button read the preference only when made.
+    if (hud != nullptr)
+        for (auto& b : hud->buttons)
+            b->tooltipsEnabled = on;
+    if (modalViewer != nullptr && modalViewer->dismissButton != nullptr)
+        modalViewer->dismissButton->tooltipsEnabled = on;
 }
 
 void RivetAudioProcessorEditor::toggleHoverMarkers()

@@ -11,6 +11,7 @@
 #include <RivetLanguageLists.h>
 #include <RivetParameterDescription.h>
 #include <RivetPresetController.h>
+#include <RivetPresetView.h>
 
 #include <algorithm>
 
@@ -60,6 +61,22 @@ PopupMenu RivetAudioProcessorEditor::buildMidiLearnMenu()
                                                 });
 }
 
+RivetEditorMenus::ContextTarget RivetAudioProcessorEditor::contextTargetFor(int index) const
+{
+    RivetEditorMenus::ContextTarget t;
+    t.parameterIndex = index;
+    t.displayName = parameterName(index);
+    const bool known = index >= 0 && size_t(index) < controls.size() && size_t(index) < parameterDescriptions().size();
+    const RivetControl* control = known ? controls[size_t(index)].get() : nullptr;
+    bool enabled = control != nullptr;
+    for (const Component* c = control; c != nullptr; c = c->getParentComponent())
+        enabled = enabled && c->isEnabled();
+    t.controlEnabled = enabled;
+    t.lockable = known && index != 0 && parameterDescriptions().at(size_t(index)).momentary != 1;
+    t.locked = t.lockable && processor->pluginState.getParameterLockStates().at(size_t(index));
+    return t;
+}
+
 RivetEditorMenus::ContextInputs RivetAudioProcessorEditor::contextMenuInputs(Point<int> position,
                                                                              Component* eventComponent,
                                                                              PopupInfo& info)
@@ -81,19 +98,22 @@ RivetEditorMenus::ContextInputs RivetAudioProcessorEditor::contextMenuInputs(Poi
             const Point<int> p = control.getLocalPoint(eventComponent, position);
             if (p.x < 0 || p.y < 0 || p.x >= control.getWidth() || p.y >= control.getHeight())
                 continue;
-            RivetEditorMenus::ContextTarget t;
-            t.parameterIndex = index;
-            t.displayName = parameterName(index);
-            bool enabled = true;
-            for (Component* c = &control; c != nullptr; c = c->getParentComponent())
-                enabled = enabled && c->isEnabled();
-            t.controlEnabled = enabled;
-            t.lockable = index != 0 && control.description.momentary != 1;
-            t.locked = t.lockable && processor->pluginState.getParameterLockStates().at(size_t(index));
-            in.target = t;
+            in.target = contextTargetFor(index);
             break;
         }
     }
+    // No control under the point: the HUD's buttons (drawn over the sketch, not controls themselves).
+    if (!in.target)
+        for (const HUDButtonSpec& button : hudControlSpec().buttons)
+        {
+            const Rectangle<float>& r = button.bounds;
+            const auto x = float(position.x), y = float(position.y);
+            if (r.getX() <= x && x < r.getRight() && r.getY() <= y && y < r.getBottom())
+            {
+                in.target = contextTargetFor(button.parameterIndex);
+                break;
+            }
+        }
     if (in.target)
         info.parameterIndex = TNWChecked<int>(in.target->parameterIndex);
 
@@ -163,6 +183,16 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
     case 2: RivetPresetUrl::applyPresetUrl(*editor->processor, RivetClipboard::getText()); break;
     case 3: editor->resetAllToDefaults(); break;
     case 4: editor->resetMeters(); break;
+    case 5: editor->reloadCurrentPreset(); break;
+    case 6: editor->pushModalState(RivetModalState::PresetDialog, makeModalSettings(0)); break;
+    case 7:
+    {
+        ModalSettings update = makeModalSettings(1);
+        if (editor->presetController != nullptr)
+            update.entries[3] = var(editor->presetController->getLastPresetRecorded());
+        editor->pushModalState(RivetModalState::PresetDialog, update);
+        break;
+    }
     case 8: editor->resetToDefault(info); break;
     case 9: editor->showInManual(info); break;
     case 11: editor->preferences.alwaysOpenAdvPane.set(g != 0 ? advPaneOpen : advPaneClosed); break;
@@ -200,6 +230,6 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
     case 27: editor->openManual(); break;
     case 28: editor->preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced); break;
     case 29: editor->toggleMidiLearn(); break;
-    default: break; // 5 to 7 (preset reload and dialogs) join with the modal states; 26 has no action
+    default: break; // 26 (the diagnostics item) has no action
     }
 }

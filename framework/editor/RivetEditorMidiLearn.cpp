@@ -42,3 +42,5 @@ void RivetAudioProcessorEditor::midiClearMap(const std::vector<RivetMidiMapRemov
 {
     midiMap = midiMapRemoval.clear(*processor, keys);
 }
+
+void RivetAudioProcessorEditor::refreshMidiMap() { midiMap = processor->pluginState.getMidiMap(); }

@@ -75,6 +75,8 @@ void RivetAudioProcessorEditor::connectEditorActions()
         presetView->openDialog.connect(&RivetAudioProcessorEditor::pushDialog, this);
     }
     modalViewer->dismissed.connect(&RivetAudioProcessorEditor::popModalState, this);
+    // A mapping learned on the audio side or a restored state reaches the MIDI Learn menu.
+    processor->midiMapChanged.connect(&RivetAudioProcessorEditor::refreshMidiMap, this);
 }
 
 void RivetAudioProcessorEditor::toolbarButtonClicked(unsigned int state, unsigned int id)

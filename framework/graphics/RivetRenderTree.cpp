@@ -127,17 +127,28 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
     std::shared_ptr<RivetRenderTarget> lay = layer.lock();
     bool resized = false, alphaForced = false;
 
-    if (tex == nullptr || Point<int>(w, h) != cachedSize || s != cachedScale)
+    // The surface and the texture cover the visible part of the component only, from the device
+    // pixel at or left of / above its corner to one device pixel more than its far edge, rounded up.
+    // A component that shows whole gets exactly its scaled size plus one; a long list in a viewport
+    // gets the part the viewport shows, so it never outgrows the driver's largest texture and a
+    // scroll step uploads no more than is seen.
+    const Rectangle<float> visible = clip.getIntersection(Rectangle<float>(0.0f, 0.0f, float(w), float(h)));
+    const double left = std::floor(double(visible.getX() * s)), top = std::floor(double(visible.getY() * s));
+    const double twd = std::ceil(double(visible.getRight() * s + 1.0f)) - left;
+    const double thd = std::ceil(double(visible.getBottom() * s + 1.0f)) - top;
+    // A size the raster layer would refuse (or a non-finite one) gets no content, as a size of 0 does.
+    const bool fits = twd > 0 && thd > 0 && twd * thd * 4.0 <= double(INT_MAX) && std::isfinite(left + top);
+    const bool empty = w == 0 || h == 0 || visible.isEmpty() || !fits;
+    const Point<int> areaSize = empty ? Point<int>() : Point<int>(int(twd), int(thd));
+
+    if (tex == nullptr || Point<int>(w, h) != cachedSize || s != cachedScale || areaSize != surfaceSize)
     {
         needsComposite = true;
         cachedSize = {w, h};
         cachedScale = s;
+        surfaceSize = areaSize;
         dirty.store(true);
-        // One device pixel more than the scaled size, rounded up. A size the raster layer would refuse
-        // (or a non-finite one) gets no content, as a size of 0 does.
-        const double twd = std::ceil(double(float(w) * s + 1.0f)), thd = std::ceil(double(float(h) * s + 1.0f));
-        const bool fits = twd > 0 && thd > 0 && twd * thd * 4.0 <= double(INT_MAX);
-        if (w == 0 || h == 0 || !fits)
+        if (empty)
         {
             surface.reset();
             pixels = TNWArray<char>();
@@ -149,7 +160,7 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
             layer.reset();
             return;
         }
-        const int tw = int(twd), th = int(thd);
+        const int tw = areaSize.x, th = areaSize.y;
         auto fresh = std::make_shared<RivetTexture>(tw, th);
         if (tex != nullptr)
             tex->releaseRequested.store(true);
@@ -170,6 +181,14 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
             return;
         resized = true;
         alphaForced = lay == nullptr;
+    }
+    // The surface's first pixel within the component; a new one (the visible part moved) needs the
+    // canvas matrix set again, which the clip change that brought it also re-renders.
+    const Point<float> origin{float(left), float(top)};
+    if (origin != surfaceOrigin)
+    {
+        surfaceOrigin = origin;
+        resized = true;
     }
 
     if (alpha != cachedAlpha || alphaForced)
@@ -218,7 +237,7 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
             // A pure move: the old texture is drawn at the new place; a full render re-aligns it to the
             // pixel grid three unchanged frames later.
             needsComposite = true;
-            const Point<float> offset = devicePosition - renderedOffset.get();
+            const Point<float> offset = devicePosition - renderedOffset.get() + surfaceOrigin;
             tex->position = offset;
             if (lay != nullptr)
             {
@@ -258,7 +277,7 @@ void RivetSkiaComponent::Scaffold::renderContent(RivetTexture& tex, RivetRenderT
     if (resized)
     {
         canvas->resetMatrix();
-        canvas->translate(f.x, f.y);
+        canvas->translate(f.x - surfaceOrigin.x, f.y - surfaceOrigin.y);
         canvas->scale(cachedScale, cachedScale);
     }
     framesSinceMove = 0;
@@ -280,12 +299,13 @@ void RivetSkiaComponent::Scaffold::renderContent(RivetTexture& tex, RivetRenderT
             throw;
         }
     }
-    tex.upload(pixels.data(), ip.x, ip.y);
+    const Point<float> at = ip + surfaceOrigin;
+    tex.upload(pixels.data(), at.x, at.y);
     if (lay != nullptr)
     {
-        lay->position = ip;
+        lay->position = at;
         if (lay->texture != nullptr)
-            lay->texture->position = ip;
+            lay->texture->position = at;
     }
     canvas->restoreToCount(saved);
 }

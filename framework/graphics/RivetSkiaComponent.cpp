@@ -158,6 +158,17 @@ void RivetComponentRules::followEnablement(Component& c, RivetSignals::Signal<vo
     signal.emit();
 }
 
+bool RivetComponentRules::onVisibleWindow(const Component& c)
+{
+    for (const Component* p = &c;; p = p->getParentComponent())
+    {
+        if (!p->isVisible())
+            return false;
+        if (p->getParentComponent() == nullptr)
+            return p->isOnDesktop();
+    }
+}
+
 void RivetComponent::mouseDown(const MouseEvent& e) { RivetComponentRules::forwardMouseDown(*this, e); }
 void RivetComponent::enablementChanged() { RivetComponentRules::followEnablement(*this, enablementSignal); }
 
@@ -181,7 +192,7 @@ void RivetMetaComponent::resized()
 
 bool RivetMetaComponent::animate(bool force)
 {
-    if (!isShowing() && !force)
+    if (!RivetComponentRules::onVisibleWindow(*this) && !force)
         return false;
     bool any = false;
     for (const auto& child : children)

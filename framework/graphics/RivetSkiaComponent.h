@@ -109,7 +109,8 @@ public:
         /// updateSurface for this Scaffold, then prepareTree for each child. An exception from this node
         /// (a painter's) is reported once per Scaffold on standard error; the node keeps its texture.
         void prepareTree(RivetGPURenderer* renderer);
-        /// Keeps surface, texture and layer in shape and re-renders when needed.
+        /// Keeps surface, texture and layer in shape (covering the visible part of the component) and
+        /// re-renders when needed.
         void updateSurface(RivetGPURenderer& renderer);
         /// Runs the painter into the surface and uploads it.
         void renderContent(RivetTexture& texture, RivetRenderTarget* layer, SkCanvas* canvas, bool resized);
@@ -131,6 +132,10 @@ public:
         TNWArray<char> pixels;                   // R
         sk_sp<SkSurface> surface;                // R
         Point<int> cachedSize;                   // R
+        /// The surface's and the texture's size in device pixels: the visible part of the component.
+        Point<int> surfaceSize;                  // R
+        /// The surface's first pixel, in device pixels from the component's corner.
+        Point<float> surfaceOrigin;              // R
         float cachedAlpha = 1.0f;                // R
         float cachedScale = 1.0f;                // R
         int32_t framesSinceMove = 0;             // R
@@ -172,6 +177,11 @@ void forwardMouseDown(Component& c, const MouseEvent& e);
 /// A component that is disabled, or has a disabled ancestor, takes no clicks for itself or its
 /// children; an enabled one takes both. Then emits `signal`.
 void followEnablement(Component& c, RivetSignals::Signal<void()>& signal);
+/// Visible all the way up to a window on the desktop: what the animation steps ask instead of
+/// Component::isShowing, which also asks the window system whether the window is minimised (on
+/// X11 a server round trip under the display lock, which the OpenGL thread holds while it presents
+/// a frame). A minimised editor still runs its frames; they cost no more than a shown one's.
+bool onVisibleWindow(const Component& c);
 } // namespace RivetComponentRules
 
 /// The framework component: forwards clicks to its parent and follows its enablement.
@@ -207,7 +217,8 @@ public:
     void addChild(std::shared_ptr<RivetComponent> child);
     /// Calls resized on every JUCE child, in child order.
     void resized() override;
-    /// Not showing and not forced: false. Otherwise every child's animate (false), in order, ORed.
+    /// Not on a visible window (onVisibleWindow) and not forced: false. Otherwise every child's
+    /// animate (false), in order, ORed.
     bool animate(bool force) override;
     /// Sets `dirty` on every descendant, then on itself.
     void markAllDirty();

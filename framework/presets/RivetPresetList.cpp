@@ -264,7 +264,7 @@ void RivetHeaderElement::resized()
 bool RivetHeaderElement::animate(bool force)
 {
     bool running = false;
-    if (isShowing() || force)
+    if (juce::RivetComponentRules::onVisibleWindow(*this) || force) // no window-system round trip
         for (const auto& child : children)
             running = child->animate(false) || running;
     return arrow.animate(force) || running;

@@ -379,7 +379,7 @@ void RivetPresetView::mouseDown(const juce::MouseEvent&) {}
 bool RivetPresetView::animate(bool force)
 {
     bool running = false;
-    if (isShowing() || force)
+    if (juce::RivetComponentRules::onVisibleWindow(*this) || force) // no window-system round trip
         for (const auto& child : children)
             running = child->animate(false) || running;
     if (list != nullptr)

@@ -238,18 +238,6 @@ TEST_F(IndexedControl, MenuItemsOptionsAndExclusions)
         }
     }
 
-    c->showChoiceMenu();
-    const auto& o = c->lastMenuOptions;
-    EXPECT_EQ(o.getTargetComponent(), c.get());
-    EXPECT_EQ(o.getMinimumWidth(), 78);
-    EXPECT_EQ(o.getMaximumNumColumns(), 1);
-    EXPECT_EQ(o.getStandardItemHeight(), 22);
-    EXPECT_EQ(o.getInitiallySelectedItemId(), 2);
-    EXPECT_EQ(o.getItemThatMustBeVisible(), 0);
-    RivetIndexedControl::choiceMenuFinished(-1, c.get());
-    PopupMenu::dismissAllActiveMenus();
-    pumpMessages(20);
-
     auto& p = processor.parameter(speed);
     p.excludedIntegers = {false, true, false};
     p.hasExcludedIntegers = true;
@@ -268,6 +256,24 @@ TEST_F(IndexedControl, MenuItemsOptionsAndExclusions)
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items[0].drawn, nullptr);
     EXPECT_FALSE(items[0].text.isEmpty());
+
+    // Showing the menu needs a display (JUCE places it on a screen).
+    if (!ControlHarness::TestEditorWindow::available())
+        GTEST_SKIP() << "no X display: the menu's options are not checked";
+    p.excludedIntegers = {false, false, false};
+    p.hasExcludedIntegers = false;
+    p.excludedValues = {};
+    c->showChoiceMenu();
+    const auto& o = c->lastMenuOptions;
+    EXPECT_EQ(o.getTargetComponent(), c.get());
+    EXPECT_EQ(o.getMinimumWidth(), 78);
+    EXPECT_EQ(o.getMaximumNumColumns(), 1);
+    EXPECT_EQ(o.getStandardItemHeight(), 22);
+    EXPECT_EQ(o.getInitiallySelectedItemId(), 2);
+    EXPECT_EQ(o.getItemThatMustBeVisible(), 0);
+    RivetIndexedControl::choiceMenuFinished(-1, c.get());
+    PopupMenu::dismissAllActiveMenus();
+    pumpMessages(20);
 }
 
 TEST_F(IndexedControl, CompletionChoosesResetsOnQuickDismissalAndCounts)

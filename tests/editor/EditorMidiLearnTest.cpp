@@ -5,6 +5,8 @@
 
 #include "EditorTestDisplay.h"
 
+#include <MessageLoopPump.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +44,9 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
         editor.toggleMidiLearn();
         EXPECT_EQ(editor.midiLearnOverlay, nullptr);
         EXPECT_FALSE(processor.midiLearnActive.load());
+        EXPECT_FALSE(editor.midiLearnOn);
+        EXPECT_EQ(editor.bannerToolbar->button(taskMidiLearn).currentState, 0u); // at rest, not pulsing
+        EXPECT_TRUE(editor.bannerToolbar->button(taskMidiLearn).painter->animations.at(1).skipToEnd.load());
         for (int i = 0; i < editor.content.getNumChildComponents(); ++i)
             EXPECT_EQ(dynamic_cast<RivetMidiLearnOverlay*>(editor.content.getChildComponent(i)), nullptr);
         editor.setAdvancedPaneOpen(false, false);
@@ -71,4 +76,23 @@ TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
     EXPECT_EQ(processor.pluginState.getMidiMap(), expected);
     processor.audioThreadFifo.drain(&processor); // the start of the next block
     EXPECT_EQ(processor.audioMidiMap, expected);
+
+    // A full audio ring: the removal waits in the editor and its timer posts it once blocks ran again.
+    int filler = 0;
+    while (processor.audioThreadFifo.push([&filler](RivetAudioProcessor*) { ++filler; }))
+    {
+    }
+    editor.midiClearMap({{T::note, 61}});
+    EXPECT_TRUE(processor.pluginState.getMidiMap().empty());
+    EXPECT_TRUE(editor.midiMapRemoval.hasPending());
+    processor.audioThreadFifo.drain(&processor); // blocks run again
+    EXPECT_EQ(processor.audioMidiMap, expected);
+    MessageLoopPump::until([&] { return !editor.midiMapRemoval.hasPending(); }, 10000);
+    processor.audioThreadFifo.drain(&processor);
+    EXPECT_TRUE(processor.audioMidiMap.empty());
+
+    // A mapping the audio side learned reaches the editor's copy (and so the MIDI Learn menu).
+    processor.pluginState.setMidiMap({{{T::controlChange, 7}, 6}});
+    processor.midiMapChanged.emit();
+    EXPECT_EQ(editor.midiMap, (RivetMidiMap{{{T::controlChange, 7}, 6}}));
 }

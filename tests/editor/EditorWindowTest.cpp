@@ -237,6 +237,9 @@ TEST(EditorWindow, MenuActions)
     EXPECT_EQ(editor.preferences.tooltips.value, tooltipsDisabled);
     EXPECT_FALSE(editor.bannerToolbar->button(taskZoomIn).tooltipsEnabled);
     EXPECT_FALSE(editor.taskButtons->button(taskShowPluginOptions).tooltipsEnabled);
+    for (const auto& b : editor.hud->buttons)
+        EXPECT_FALSE(b->tooltipsEnabled);
+    EXPECT_FALSE(editor.modalViewer->dismissButton->tooltipsEnabled);
     editor.toggleTooltips();
     editor.setDarkMode(1);
     EXPECT_EQ(editor.lookAndFeel->theme.load(), 1);

@@ -283,6 +283,56 @@ TEST(RenderTree, NullRendererOnlyAppliesTheNodes)
     EXPECT_EQ(box.painter->calls, 0);
 }
 
+// A list far taller than the largest texture the driver allows, inside a view that clips it (the
+// preset browser with a large library): scrolled to its end, its last rows and its own background
+// show where they belong, at device scale 1 and 2, and the textures hold only what the view shows.
+TEST(RenderTree, ListTallerThanTheLargestTextureShowsItsEndInAClippingView)
+{
+    for (int scale : {1, 2})
+    {
+        SCOPED_TRACE(scale);
+        EGLTestContext gl(80 * scale, 80 * scale);
+        REQUIRE_GL(gl);
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        ASSERT_GT(largest, 0);
+        RivetGPURenderer renderer;
+        renderer.displayScale = float(scale);
+        Component root;
+        root.setSize(80, 80);
+        Box view(0xFF000000); // the viewport: 60 x 50 at (10, 10)
+        view.setBounds(10, 10, 60, 50);
+        const int length = largest + 1000; // logical pixels, above the limit at either scale
+        Box list(0xFF0000FF), marker(0xFF00FF00), lastRow(0xFFFF0000);
+        list.setBounds(0, 50 - length, 60, length); // scrolled to the end
+        marker.setBounds(0, length - 45, 60, 10);
+        lastRow.setBounds(0, length - 20, 60, 20);
+        list.addAndMakeVisible(marker);
+        list.addAndMakeVisible(lastRow);
+        view.addAndMakeVisible(list);
+        root.addAndMakeVisible(view);
+
+        frame(renderer, gl, snapshotOf(root));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        auto at = [&](int x, int y) { return gl.pixelAt(x * scale, y * scale); };
+        EXPECT_EQ(at(40, 12), 0xFF0000FFu) << "the list's own background above the marker";
+        EXPECT_EQ(at(40, 20), 0xFF00FF00u) << "the marker, 45 pixels above the end";
+        EXPECT_EQ(at(40, 27), 0xFF0000FFu);
+        EXPECT_EQ(at(40, 45), 0xFFFF0000u) << "the last row";
+        EXPECT_EQ(at(40, 65), background) << "nothing below the view";
+        const auto texture = list.scaffold->texture.lock();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_LE(texture->height, 50 * scale + 2) << "the list's texture holds the visible part";
+
+        // Scrolled to the middle: the list re-renders its new visible part, the rows are out of view.
+        list.setTopLeftPosition(0, -length / 2);
+        frame(renderer, gl, snapshotOf(root));
+        EXPECT_EQ(at(40, 40), 0xFF0000FFu);
+        EXPECT_EQ(at(5, 40), background);
+        renderer.releaseAll();
+    }
+}
+
 // ---- the mock editor picture
 
 TEST(RenderTree, MockEditorPictureAtDeviceScaleOneAndTwo)

@@ -169,3 +169,39 @@ TEST(Window, OpenGLContextRendersTheSameTreeAndFollowsChanges)
     const uint32_t faded = at(400, 200);
     EXPECT_NEAR(int((faded >> 16) & 0xFF), int(0x10 * 0.2 + 0xD8 * 0.8), 2) << "the overlay at its new alpha";
 }
+
+// "Showing" for the animation steps, answered without asking the window system (a server round trip
+// that waits while the GL thread presents a frame): every component up to the top visible, and the
+// top one on the desktop.
+TEST(Window, MetaComponentsAnimateOnAVisibleWindowOnly)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == 0 || !xDisplayAvailable()
+        || Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no X display (run the tests through tools/test.sh, which starts Xvfb)";
+    struct Stepper : RivetComponent
+    {
+        bool animate(bool) override { return ++calls > 0; }
+        int calls = 0;
+    };
+    RivetMetaComponent window, group;
+    auto child = std::make_shared<Stepper>();
+    group.addChild(child);
+    child->setVisible(true);
+    window.addAndMakeVisible(group);
+    window.setBounds(0, 0, 40, 40);
+    EXPECT_FALSE(RivetComponentRules::onVisibleWindow(*child)) << "not on the desktop";
+    EXPECT_FALSE(group.animate(false));
+
+    window.addToDesktop(0);
+    window.setVisible(true);
+    EXPECT_TRUE(RivetComponentRules::onVisibleWindow(*child));
+    EXPECT_TRUE(group.animate(false));
+    EXPECT_EQ(child->calls, 1);
+
+    group.setVisible(false);
+    EXPECT_FALSE(RivetComponentRules::onVisibleWindow(*child)) << "a hidden ancestor";
+    EXPECT_FALSE(group.animate(false));
+    EXPECT_EQ(child->calls, 1);
+    window.removeFromDesktop();
+}

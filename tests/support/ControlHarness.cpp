@@ -94,24 +94,95 @@ TestEditorWindow::~TestEditorWindow()
     editor.removeFromDesktop();
 }
 
-juce::ComponentPeer* TestEditorWindow::peer() const { return editor.getPeer(); }
+namespace
+{
+/// A point of `target` in its peer's space: the window's own coordinates with its transform and its
+/// desktop scale applied (a menu window scaled with its editor is hit in scaled pixels).
+juce::Point<float> toPeer(juce::ComponentPeer& peer, juce::Component& target, juce::Point<float> p)
+{
+    juce::Component& window = peer.getComponent();
+    return window.getLocalPoint(&target, p).transformedBy(window.getTransform()) * window.getDesktopScaleFactor();
+}
+} // namespace
 
-bool TestEditorWindow::ensureFocused()
+bool PeerInput::ensureFocused(juce::Component& target)
 {
     // The X server maps the window and hands it the focus asynchronously: run the message loop until
     // it has (a few milliseconds on Xvfb).
     const auto until = juce::Time::getMillisecondCounter() + 2000;
-    while ((peer() == nullptr || !peer()->isFocused()) && juce::Time::getMillisecondCounter() < until)
+    const auto focused = [&] { return target.getPeer() != nullptr && target.getPeer()->isFocused(); };
+    while (!focused() && juce::Time::getMillisecondCounter() < until)
     {
         while (juce::dispatchNextMessageOnSystemQueue(true))
         {
         }
-        if (peer() != nullptr)
-            peer()->grabFocus();
+        if (auto* peer = target.getPeer())
+            peer->grabFocus();
         juce::Thread::sleep(1);
     }
-    return peer() != nullptr && peer()->isFocused();
+    return focused();
 }
+
+void PeerInput::setModifiers(juce::ModifierKeys keyboardModifiers)
+{
+    keyboard = keyboardModifiers.withoutMouseButtons();
+    juce::ModifierKeys::currentModifiers = keyboard;
+}
+
+void PeerInput::send(juce::Component& target, juce::Point<float> p, juce::ModifierKeys mods, int64_t t)
+{
+    juce::ComponentPeer* peer = target.getPeer();
+    if (peer == nullptr)
+        return;
+    // JUCE's mouse events take the keyboard modifiers from currentModifiers and the buttons from the
+    // event: both must say the same.
+    juce::ModifierKeys::currentModifiers = mods;
+    const juce::Point<float> inPeer = toPeer(*peer, target, p);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, t);
+}
+
+void PeerInput::move(juce::Component& target, juce::Point<float> p, int64_t t) { send(target, p, keyboard, t); }
+
+void PeerInput::press(juce::Component& target, juce::Point<float> p, int64_t t, bool right)
+{
+    send(target, p, keyboard, t - 1); // the pointer arrives first
+    drag(target, p, t, right);
+}
+
+void PeerInput::drag(juce::Component& target, juce::Point<float> p, int64_t t, bool right)
+{
+    const int button = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+    send(target, p, keyboard.withFlags(button), t);
+}
+
+void PeerInput::release(juce::Component& target, juce::Point<float> p, int64_t t) { send(target, p, keyboard, t); }
+
+void PeerInput::wheel(juce::Component& target, juce::Point<float> p, int64_t t, const juce::MouseWheelDetails& details)
+{
+    juce::ComponentPeer* peer = target.getPeer();
+    if (peer == nullptr)
+        return;
+    juce::ModifierKeys::currentModifiers = keyboard;
+    peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, toPeer(*peer, target, p), t, details);
+}
+
+bool PeerInput::key(juce::Component& target, const juce::KeyPress& k)
+{
+    juce::ComponentPeer* peer = target.getPeer();
+    if (peer == nullptr)
+        return false;
+    juce::ModifierKeys::currentModifiers = k.getModifiers();
+    return peer->handleKeyPress(k);
+}
+
+bool PeerInput::keyRelease(juce::Component& target)
+{
+    juce::ComponentPeer* peer = target.getPeer();
+    return peer != nullptr && peer->handleKeyUpOrDown(false);
+}
+
+bool TestEditorWindow::ensureFocused() { return PeerInput::ensureFocused(editor); }
 
 void TestEditorWindow::focus(juce::Component& component)
 {
@@ -125,41 +196,19 @@ void TestEditorWindow::add(juce::Component& component, juce::Rectangle<int> boun
     component.setBounds(bounds);
 }
 
-void TestEditorWindow::setModifiers(juce::ModifierKeys keyboardModifiers)
-{
-    keyboard = keyboardModifiers.withoutMouseButtons();
-    juce::ModifierKeys::currentModifiers = keyboard;
-}
+void TestEditorWindow::setModifiers(juce::ModifierKeys keyboardModifiers) { input.setModifiers(keyboardModifiers); }
 
-namespace
-{
-void sendMouse(juce::ComponentPeer* peer, juce::Point<float> p, juce::ModifierKeys mods, int64_t t)
-{
-    // JUCE's mouse events take the keyboard modifiers from currentModifiers and the buttons from the
-    // event: both must say the same.
-    juce::ModifierKeys::currentModifiers = mods;
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods, juce::MouseInputSource::defaultPressure,
-                           juce::MouseInputSource::defaultOrientation, t);
-}
-} // namespace
-
-void TestEditorWindow::move(juce::Point<float> p, int64_t t) { sendMouse(peer(), p, keyboard, t); }
+void TestEditorWindow::move(juce::Point<float> p, int64_t t) { input.move(editor, p, t); }
 
 void TestEditorWindow::press(juce::Point<float> p, int64_t t, bool right)
 {
     ensureFocused();
-    sendMouse(peer(), p, keyboard, t - 1); // the pointer arrives first
-    sendMouse(peer(), p,
-              keyboard.withFlags(right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier), t);
+    input.press(editor, p, t, right);
 }
 
-void TestEditorWindow::drag(juce::Point<float> p, int64_t t, bool right)
-{
-    sendMouse(peer(), p,
-              keyboard.withFlags(right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier), t);
-}
+void TestEditorWindow::drag(juce::Point<float> p, int64_t t, bool right) { input.drag(editor, p, t, right); }
 
-void TestEditorWindow::release(juce::Point<float> p, int64_t t) { sendMouse(peer(), p, keyboard, t); }
+void TestEditorWindow::release(juce::Point<float> p, int64_t t) { input.release(editor, p, t); }
 
 void TestEditorWindow::click(juce::Point<float> p, int64_t t, bool right)
 {
@@ -170,18 +219,16 @@ void TestEditorWindow::click(juce::Point<float> p, int64_t t, bool right)
 void TestEditorWindow::wheel(juce::Point<float> p, int64_t t, const juce::MouseWheelDetails& details)
 {
     ensureFocused();
-    juce::ModifierKeys::currentModifiers = keyboard;
-    peer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, p, t, details);
+    input.wheel(editor, p, t, details);
 }
 
 bool TestEditorWindow::key(const juce::KeyPress& k)
 {
     ensureFocused();
-    juce::ModifierKeys::currentModifiers = k.getModifiers();
-    return peer()->handleKeyPress(k);
+    return input.key(editor, k);
 }
 
-bool TestEditorWindow::keyRelease() { return peer()->handleKeyUpOrDown(false); }
+bool TestEditorWindow::keyRelease() { return input.keyRelease(editor); }
 
 ScopedTestClock::ScopedTestClock()
 {

@@ -72,6 +72,38 @@ public:
     int pressesReceived = 0;
 };
 
+/// Real JUCE mouse, wheel and key events through the peer of a component showing on the desktop
+/// (ComponentPeer::handleMouseEvent, handleMouseWheel, handleKeyPress, handleKeyUpOrDown with JUCE's
+/// modifier state: the route X11 events take). Positions are in the coordinates of the component
+/// given, times in ms.
+class PeerInput
+{
+public:
+    /// Keyboard modifiers (no button bits) that the following events carry.
+    void setModifiers(juce::ModifierKeys keyboardModifiers);
+    juce::ModifierKeys modifiers() const { return keyboard; }
+
+    void move(juce::Component& target, juce::Point<float> position, int64_t timeMs);
+    /// The pointer arrives, then the button goes down.
+    void press(juce::Component& target, juce::Point<float> position, int64_t timeMs, bool rightButton = false);
+    void drag(juce::Component& target, juce::Point<float> position, int64_t timeMs, bool rightButton = false);
+    void release(juce::Component& target, juce::Point<float> position, int64_t timeMs);
+    void wheel(juce::Component& target, juce::Point<float> position, int64_t timeMs,
+               const juce::MouseWheelDetails& details);
+    /// A key press through the target's peer (to the focused component); true when someone took it.
+    bool key(juce::Component& target, const juce::KeyPress& key);
+    /// A key release: with no key really down, every held key counts as released.
+    bool keyRelease(juce::Component& target);
+
+    /// Gives the X focus to the peer of `target` and runs the message loop until the server has
+    /// handed it over (a few milliseconds on Xvfb, at most 2 s); true when focused.
+    static bool ensureFocused(juce::Component& target);
+
+private:
+    void send(juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods, int64_t timeMs);
+    juce::ModifierKeys keyboard;
+};
+
 /// A 793 by 402 editor window on the X display, focused. available() is false without a display.
 class TestEditorWindow
 {
@@ -108,8 +140,7 @@ public:
     TestEditor editor;
 
 private:
-    juce::ComponentPeer* peer() const;
-    juce::ModifierKeys keyboard;
+    PeerInput input;
 };
 
 /// Replaces the controls' clock for the lifetime of the object: wall time `wallMs`, steady time
