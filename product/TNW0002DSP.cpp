@@ -1121,12 +1121,13 @@ void TNW0002DSP::wowStage(unsigned n)
     }
 
     double* speed = wowCrossfadeScratch.data();
-    if (wowRateEasing.isRamping())
-        vTNW_vCopy(wowRateEasing.buffer(), speed, n);
+    bool const speedSteady = !wowRateEasing.isRamping();
+    if (speedSteady)
+        speed[0] = wowRateEasing.value(); // the modulator reads no further
     else
-        vTNW_vFill(speed, wowRateEasing.value(), n);
-    wowModulator.modulate(channels, wowModulation, speed, n, false, wowPhaseEasing, wowDepthEasing);
-    wowModulator.modulate(channels, flutterModulation, speed, n, true, wowPhaseEasing, wowDepthEasing);
+        vTNW_vCopy(wowRateEasing.buffer(), speed, n);
+    wowModulator.modulate(channels, wowModulation, speed, n, false, wowPhaseEasing, wowDepthEasing, speedSteady);
+    wowModulator.modulate(channels, flutterModulation, speed, n, true, wowPhaseEasing, wowDepthEasing, speedSteady);
 
     for (unsigned c = 0; c < channels; ++c)
     {

@@ -49,6 +49,10 @@ public:
     /// m = -max(level, threshold) / 3 limited to 0 .. 22 (0 for NaN); 22 at 0 dBFS.
     static double timingPosition(double levelDb, double thresholdDb);
 
+    /// The smoothing factor exp(-exp(exponent)) of one step for a rate exp(exponent), as the
+    /// per-sample loop computes it.
+    static double smoothingDecay(double exponent);
+
     /// Look-ahead L in samples: 24 samples at 88.2 kHz, rounded half away from zero.
     std::uint32_t const lookAhead;
     /// Length W of the moving average of the smoothed reduction: 80 samples at 88.2 kHz.
@@ -70,6 +74,8 @@ public:
     TNWArray<double> thresholdDb;
     /// Linear makeup per sample (B), or in element 0 only while amount and blend are steady.
     TNWArray<double> makeupGain;
+    /// Scratch (B): the first peak of each run of equal peaks, then its level in dB.
+    TNWArray<double> levelRuns;
     /// Amount 0 to 20 (span 20, 200/3 per second, limited to 0..20).
     TNWEasingFloat<double> amountEasing;
     /// Attack and release multipliers of the time constants (span 4, 80/3 per second).
@@ -83,8 +89,17 @@ public:
     std::array<double, TNWProductDspTables::compTimingColumns> timingRowC{};
     double cachedAmount = 0.0;
     bool cachedAmountValid = false;
+    /// The per-sample smoothing runs its multiply-adds as fused instructions: set where the
+    /// processor has AVX2 and FMA (tests clear it to check the plain form there too).
+    bool fusedSmoothing = false;
 
 private:
+    /// Step 3 over n samples into y, from the levels in dB, the history's last W values (recent),
+    /// their sum and the newest value; plain and with AVX2 and FMA.
+    void smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    void smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    void smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+
     /// Interpolates the three timing rows at amount (0 to 20).
     void interpolateTimingRows(double amount);
 

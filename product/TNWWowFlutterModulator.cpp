@@ -1,5 +1,6 @@
 #include "TNWWowFlutterModulator.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "vTNW.h"
@@ -23,7 +24,7 @@ double TNWWowFlutterModulator::wave(double t)
 
 void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& oscillator, double const* speed,
                                       unsigned n, bool accumulate, TNWEasingFloat<double> const& phaseOffset,
-                                      TNWEasingFloat<double> const& depth)
+                                      TNWEasingFloat<double> const& depth, bool speedSteady)
 {
     assert(channels <= wowPhaseScratch.numChannels() && n <= wowPhaseScratch.length());
     if (n == 0 || channels == 0)
@@ -32,8 +33,18 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     // Phase of channel 0: phase + a (speed[0] + ... + speed[i]), wrapped to [0, 1).
     double const a = oscillator.rateMultiple / sampleRate;
     double* p0 = wowPhaseScratch.channel(0);
-    vTNW_vRunningSum(speed, a, p0, n);
-    vTNW_vsAdd(p0, a * speed[0] + oscillator.phase, p0, n);
+    if (speedSteady)
+    {
+        // One speed over the block: the phase moves by the same step every sample, a ramp (no
+        // serial running sum).
+        double const step = a * speed[0];
+        vTNW_vRamp(oscillator.phase + step, step, p0, n);
+    }
+    else
+    {
+        vTNW_vRunningSum(speed, a, p0, n);
+        vTNW_vsAdd(p0, a * speed[0] + oscillator.phase, p0, n);
+    }
     vTNW_vFrac(p0, p0, n);
     oscillator.phase = p0[n - 1];
 
@@ -53,18 +64,21 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     double* u = wowShapeScratch.channel(0);
     double* v = wowShapeScratch.channel(1);
     double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
+    // With the depth and the speed steady, depth, scale and the division by the speed are one
+    // factor, applied as the wave goes out.
+    bool const oneFactor = speedSteady && !depth.isRamping();
     for (unsigned k = 0; k < computed; ++k)
     {
         double* p = wowPhaseScratch.channel(k);
-        // t = |p - round(p)|; u = sqrt(2) |2t - round(2t)|; v = 1 from t = 0.25 on, else 0.
-        vTNW_vTri(p, 0.5, 1.0, p, n);
-        vTNW_vTri(p, 0.7071067811865476, 2.0, u, n);
-        vTNW_vThreshSignedConst(p, 0.25, 0.5, v, n);
-        vTNW_vsAdd(v, 0.5, v, n);
-        // u = 2 (2t - round(2t))^2: 8t^2 below 0.25, 2 (1 - 2t)^2 above; wave = v (1 - 2u) + u.
-        vTNW_vSq(u, n);
-        vTNW_vsMulsAdd(u, -2.0, 1.0, p, n);
-        vTNW_vMulAdd(v, p, u, p, n);
+        // With t = |p - round(p)| and m = |2p - round(2p)| (2t below t = 0.25, 1 - 2t above),
+        // both parabolas are wave = t (2 + 4m) - m: t (2 + 8t) - 2t = 8t^2 below, and
+        // t (6 - 8t) - (1 - 2t) = 1 - 2(1 - 2t)^2 above. Four passes.
+        vTNW_vTri(p, -0.5, 2.0, v, n);      // -m
+        vTNW_vTri(p, 0.5, 1.0, p, n);       // t
+        vTNW_vsMulsAdd(v, -4.0, 2.0, u, n); // 2 + 4m
+        vTNW_vMulAdd(p, u, v, p, n);        // t (2 + 4m) - m
+        if (oneFactor)
+            continue;
 
         if (depth.isRamping())
             vTNW_vMul(depth.buffer(), p, n);
@@ -73,8 +87,26 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
         vTNW_vsMul(p, scale, p, n);
     }
 
+    if (oneFactor)
+    {
+        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
+        for (unsigned k = 0; k < channels; ++k)
+        {
+            double const* wave = wowPhaseScratch.channel(ownPhases ? k : 0);
+            double* out = wowReadPositions.channel(k);
+            if (accumulate)
+                vTNW_vsMulAdd(wave, factor, out, out, n);
+            else
+                vTNW_vsMul(wave, factor, out, n);
+        }
+        return;
+    }
+
     // The offset is inversely proportional to the speed (at least minimumSpeedHz).
-    vTNW_vThreshold(speed, minimumSpeedHz, u, n, false);
+    if (speedSteady)
+        vTNW_vFill(u, std::max(speed[0], minimumSpeedHz), n);
+    else
+        vTNW_vThreshold(speed, minimumSpeedHz, u, n, false);
     for (unsigned k = 0; k < computed; ++k)
         vTNW_vDiv(wowPhaseScratch.channel(k), u, wowPhaseScratch.channel(k), n);
 

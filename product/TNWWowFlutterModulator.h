@@ -36,8 +36,11 @@ public:
     /// wowReadPositions (accumulate: added to what they hold). speed: the rotation frequency in Hz
     /// per sample; phaseOffset: the phase lead of each further channel in cycles; depth: 0 to 1.
     /// Both eased values must have been processed for the block. Advances oscillator.phase.
+    /// speedSteady: one speed, speed[0], over the whole block (the phase then advances as a ramp
+    /// and speed[1 ..] is not read).
     void modulate(unsigned channels, WowFlutterOscillator& oscillator, double const* speed, unsigned n,
-                  bool accumulate, TNWEasingFloat<double> const& phaseOffset, TNWEasingFloat<double> const& depth);
+                  bool accumulate, TNWEasingFloat<double> const& phaseOffset, TNWEasingFloat<double> const& depth,
+                  bool speedSteady = false);
 
     /// The wave at t = distance of the phase from the nearest whole cycle (0 to 0.5).
     static double wave(double t);

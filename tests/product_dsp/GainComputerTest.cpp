@@ -201,6 +201,14 @@ private:
     double timeScale;
     std::vector<double> history;
 };
+/// The plain smoothing, and the fused one where this processor runs it.
+std::vector<bool> smoothingForms()
+{
+    GainComputerFixture f(1);
+    if (f.gc.fusedSmoothing)
+        return {false, true};
+    return {false};
+}
 } // namespace
 
 TEST(GainComputer, RunningMaximumMatchesAPlainLoop)
@@ -336,6 +344,30 @@ TEST(GainComputer, TimingColumnFollowsTheLouderOfLevelAndThreshold)
             << c.level << " " << c.threshold;
 }
 
+TEST(GainComputer, SmoothingDecayEqualsTheExponentialOfTheRate)
+{
+    // exp(-exp(x)) straight from the exponent: within rounding of the factor and 1e-12 of the
+    // rate (1 - factor, what the smoothing moves by), across the table, its edges and beyond.
+    double worst = 0.0;
+    auto check = [&](double x) {
+        long double const rate = std::exp((long double)x);
+        long double const expected = std::exp(-rate);
+        long double const moved = -std::expm1(-rate);
+        double const got = TNWCompressorGainComputer::smoothingDecay(x);
+        long double const err = std::fabs((long double)got - expected);
+        worst = std::max(worst, double(err / (1e-12L * moved + 2.3e-16L)));
+        ASSERT_LE(err, 1e-12L * moved + 2.3e-16L) << x;
+    };
+    for (double x = -40.0; x <= 3.0; x += 0.000731)
+        check(x);
+    for (double edge : {-24.0, -24.0 + 1.0 / 64.0, -1.0 / 64.0, 0.0})
+        for (double d : {-1e-12, 0.0, 1e-12})
+            check(edge + d);
+    EXPECT_EQ(TNWCompressorGainComputer::smoothingDecay(std::numeric_limits<double>::infinity()), 0.0);
+    EXPECT_EQ(TNWCompressorGainComputer::smoothingDecay(-std::numeric_limits<double>::infinity()), 1.0);
+    RecordProperty("worstShareOfBound", std::to_string(worst));
+}
+
 TEST(GainComputer, ResetClearsTheHistoryAndKeepsTheTimingRows)
 {
     GainComputerFixture f;
@@ -353,22 +385,28 @@ TEST(GainComputer, ZeroMultipliersJumpOnAttackAndHoldTheShortestRelease)
 {
     // A multiplier of 0 gives tau 0: attack reaches its target at once; release keeps its
     // shortest time constant. Alternating loud and quiet blocks against the reference.
-    GainComputerFixture f(1);
-    f.settle(15.0, 0.0, 0.0, 1.0);
-    ReferenceGainComputer reference(f.gc);
-    unsigned const n = 64;
-    std::vector<double> detector(f.gc.lookAhead + n);
-    double const makeup = 1.0, mixValue = 1.0;
-    for (unsigned b = 0; b < 40; ++b)
+    // Both forms of the smoothing where the processor has the fused one.
+    for (bool const fused : smoothingForms())
     {
-        std::fill(detector.begin(), detector.end(), fromDb(b % 2 == 0 ? -5.0 : -70.0));
-        f.runConstant(detector[0], -60.0, makeup, n);
-        ReferenceGainComputer::Block const block{detector.data(), f.gc.thresholdDb.data(), f.gc.amountEasing.buffer(),
-                                                 f.gc.attackEasing.buffer(), f.gc.releaseEasing.buffer(), &makeup,
-                                                 false, &mixValue, false};
-        auto const expected = reference.compute(block, n);
-        for (unsigned i = 0; i < n; ++i)
-            ASSERT_NEAR(f.gc.channelGain.channel(0)[i], expected[i], 1e-9 * expected[i]) << b << " " << i;
+        SCOPED_TRACE(fused ? "fused" : "plain");
+        GainComputerFixture f(1);
+        f.gc.fusedSmoothing = fused;
+        f.settle(15.0, 0.0, 0.0, 1.0);
+        ReferenceGainComputer reference(f.gc);
+        unsigned const n = 64;
+        std::vector<double> detector(f.gc.lookAhead + n);
+        double const makeup = 1.0, mixValue = 1.0;
+        for (unsigned b = 0; b < 40; ++b)
+        {
+            std::fill(detector.begin(), detector.end(), fromDb(b % 2 == 0 ? -5.0 : -70.0));
+            f.runConstant(detector[0], -60.0, makeup, n);
+            ReferenceGainComputer::Block const block{detector.data(), f.gc.thresholdDb.data(), f.gc.amountEasing.buffer(),
+                                                     f.gc.attackEasing.buffer(), f.gc.releaseEasing.buffer(), &makeup,
+                                                     false, &mixValue, false};
+            auto const expected = reference.compute(block, n);
+            for (unsigned i = 0; i < n; ++i)
+                ASSERT_NEAR(f.gc.channelGain.channel(0)[i], expected[i], 1e-9 * expected[i]) << b << " " << i;
+        }
     }
 }
 
@@ -376,82 +414,88 @@ TEST(GainComputer, MovingProgrammeMatchesThePlainReference)
 {
     // A minute of bursts and pauses with moving amount, attack, release and mix, in blocks of
     // random length, on both channels' histories.
-    GainComputerFixture f;
-    ReferenceGainComputer reference(f.gc);
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::uniform_int_distribution<unsigned> blockLength(1, blockSize);
-    unsigned const L = f.gc.lookAhead;
-    std::vector<double> detector(L + blockSize, 0.0);
-    std::vector<double> makeup(blockSize);
-    double envelopeDb = -40.0, phase = 0.0;
-    double worst = 0.0;
-    std::size_t allocations = 0;
-    for (unsigned done = 0; done < 60 * 48000;)
+    // Both forms of the smoothing where the processor has the fused one.
+    for (bool const fused : smoothingForms())
     {
-        unsigned const n = blockLength(rng);
-        if (unit(rng) < 0.05)
-            f.gc.amountEasing.setTarget(20.0 * unit(rng), 0.25);
-        if (unit(rng) < 0.05)
-            f.gc.attackEasing.setTarget(0.1 + 7.9 * unit(rng), 0.25);
-        if (unit(rng) < 0.05)
-            f.gc.releaseEasing.setTarget(0.1 + 7.9 * unit(rng), 0.25);
-        if (unit(rng) < 0.03)
-            f.mix.setTarget(std::round(unit(rng) * 4.0) / 4.0, 0.25);
-        if (unit(rng) < 0.02)
-            f.blend.setTarget(0.5 + 0.5 * unit(rng), 0.25);
-        if (unit(rng) < 0.1)
-            envelopeDb = unit(rng) < 0.2 ? -200.0 : -60.0 + 60.0 * unit(rng);
-
-        // Look-ahead history, then the new samples: a tone under a moving envelope.
-        std::copy(detector.begin() + n, detector.begin() + n + L, detector.begin());
-        for (unsigned i = 0; i < n; ++i)
+        SCOPED_TRACE(fused ? "fused" : "plain");
+        GainComputerFixture f;
+        f.gc.fusedSmoothing = fused;
+        ReferenceGainComputer reference(f.gc);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::uniform_int_distribution<unsigned> blockLength(1, blockSize);
+        unsigned const L = f.gc.lookAhead;
+        std::vector<double> detector(L + blockSize, 0.0);
+        std::vector<double> makeup(blockSize);
+        double envelopeDb = -40.0, phase = 0.0;
+        double worst = 0.0;
+        std::size_t allocations = 0;
+        for (unsigned done = 0; done < 60 * 48000;)
         {
-            phase += 2.0 * M_PI * 220.0 / rate;
-            detector[L + i] = std::fabs(std::sin(phase)) * fromDb(envelopeDb + 6.0 * unit(rng));
-        }
-        std::copy(detector.begin(), detector.begin() + L + n, f.gc.detectorBuffer->channel(0));
-        for (auto* e : {&f.gc.amountEasing, &f.gc.attackEasing, &f.gc.releaseEasing, &f.mix, &f.blend})
-            e->process(n);
-        bool const makeupPerSample = f.gc.amountEasing.isRamping() || f.blend.isRamping();
-        for (unsigned i = 0; i < n; ++i)
-        {
-            double const a = f.gc.amountEasing.buffer()[i];
-            double const row = std::min(std::floor(a), 19.0);
-            double const fr = a - row;
-            auto const& thr = TNWProductDspTables::compThresholdTable;
-            auto const& mk = TNWProductDspTables::compMakeupTable;
-            auto const r = std::size_t(row);
-            f.gc.thresholdDb[i] = thr[r] + (thr[r + 1] - thr[r]) * fr;
-            makeup[i] = fromDb(std::max(0.0, mk[r] + (mk[r + 1] - mk[r]) * fr + 20.0 * std::log10(f.blend.buffer()[i])));
-            f.gc.makeupGain[i] = makeup[i];
-        }
+            unsigned const n = blockLength(rng);
+            if (unit(rng) < 0.05)
+                f.gc.amountEasing.setTarget(20.0 * unit(rng), 0.25);
+            if (unit(rng) < 0.05)
+                f.gc.attackEasing.setTarget(0.1 + 7.9 * unit(rng), 0.25);
+            if (unit(rng) < 0.05)
+                f.gc.releaseEasing.setTarget(0.1 + 7.9 * unit(rng), 0.25);
+            if (unit(rng) < 0.03)
+                f.mix.setTarget(std::round(unit(rng) * 4.0) / 4.0, 0.25);
+            if (unit(rng) < 0.02)
+                f.blend.setTarget(0.5 + 0.5 * unit(rng), 0.25);
+            if (unit(rng) < 0.1)
+                envelopeDb = unit(rng) < 0.2 ? -200.0 : -60.0 + 60.0 * unit(rng);
 
-        auto const before = allAllocations();
-        f.gc.compute(n, 1, f.mix, f.blend);
-        allocations += allAllocations() - before;
+            // Look-ahead history, then the new samples: a tone under a moving envelope.
+            std::copy(detector.begin() + n, detector.begin() + n + L, detector.begin());
+            for (unsigned i = 0; i < n; ++i)
+            {
+                phase += 2.0 * M_PI * 220.0 / rate;
+                detector[L + i] = std::fabs(std::sin(phase)) * fromDb(envelopeDb + 6.0 * unit(rng));
+            }
+            std::copy(detector.begin(), detector.begin() + L + n, f.gc.detectorBuffer->channel(0));
+            for (auto* e : {&f.gc.amountEasing, &f.gc.attackEasing, &f.gc.releaseEasing, &f.mix, &f.blend})
+                e->process(n);
+            bool const makeupPerSample = f.gc.amountEasing.isRamping() || f.blend.isRamping();
+            for (unsigned i = 0; i < n; ++i)
+            {
+                double const a = f.gc.amountEasing.buffer()[i];
+                double const row = std::min(std::floor(a), 19.0);
+                double const fr = a - row;
+                auto const& thr = TNWProductDspTables::compThresholdTable;
+                auto const& mk = TNWProductDspTables::compMakeupTable;
+                auto const r = std::size_t(row);
+                f.gc.thresholdDb[i] = thr[r] + (thr[r + 1] - thr[r]) * fr;
+                makeup[i] = fromDb(std::max(0.0, mk[r] + (mk[r + 1] - mk[r]) * fr + 20.0 * std::log10(f.blend.buffer()[i])));
+                f.gc.makeupGain[i] = makeup[i];
+            }
 
-        double const settledMix = f.mix.value();
-        ReferenceGainComputer::Block const block{detector.data(),
-                                                 f.gc.thresholdDb.data(),
-                                                 f.gc.amountEasing.buffer(),
-                                                 f.gc.attackEasing.buffer(),
-                                                 f.gc.releaseEasing.buffer(),
-                                                 makeup.data(),
-                                                 makeupPerSample,
-                                                 f.mix.isRamping() ? f.mix.buffer() : &settledMix,
-                                                 f.mix.isRamping()};
-        auto const expected = reference.compute(block, n);
-        for (unsigned i = 0; i < n; ++i)
-        {
-            double const err = std::fabs(f.gc.channelGain.channel(1)[i] - expected[i]) / expected[i];
-            worst = std::max(worst, err);
-            ASSERT_LE(err, 1e-9) << "sample " << done + i;
+            auto const before = allAllocations();
+            f.gc.compute(n, 1, f.mix, f.blend);
+            allocations += allAllocations() - before;
+
+            double const settledMix = f.mix.value();
+            ReferenceGainComputer::Block const block{detector.data(),
+                                                     f.gc.thresholdDb.data(),
+                                                     f.gc.amountEasing.buffer(),
+                                                     f.gc.attackEasing.buffer(),
+                                                     f.gc.releaseEasing.buffer(),
+                                                     makeup.data(),
+                                                     makeupPerSample,
+                                                     f.mix.isRamping() ? f.mix.buffer() : &settledMix,
+                                                     f.mix.isRamping()};
+            auto const expected = reference.compute(block, n);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                double const err = std::fabs(f.gc.channelGain.channel(1)[i] - expected[i]) / expected[i];
+                worst = std::max(worst, err);
+                ASSERT_LE(err, 1e-9) << "sample " << done + i;
+            }
+            EXPECT_NEAR(f.gc.gainReductionDb[1], float(f.mix.value()) * float(reference.minimumDb),
+                        1e-5 * std::fabs(reference.minimumDb) + 1e-6);
+            done += n;
         }
-        EXPECT_NEAR(f.gc.gainReductionDb[1], float(f.mix.value()) * float(reference.minimumDb),
-                    1e-5 * std::fabs(reference.minimumDb) + 1e-6);
-        done += n;
+        EXPECT_EQ(allocations, 0u);
+        RecordProperty("worstRelativeError", std::to_string(worst));
     }
-    EXPECT_EQ(allocations, 0u);
-    RecordProperty("worstRelativeError", std::to_string(worst));
 }

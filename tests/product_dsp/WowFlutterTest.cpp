@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -28,11 +29,12 @@ struct ModulatorFixture
         phaseOffset.jumpTo(0.0);
     }
 
-    void run(WowFlutterOscillator& oscillator, unsigned n, bool accumulate, unsigned channels = 2)
+    void run(WowFlutterOscillator& oscillator, unsigned n, bool accumulate, unsigned channels = 2,
+             bool speedSteady = false)
     {
         phaseOffset.process(n);
         depth.process(n);
-        modulator.modulate(channels, oscillator, speed.data(), n, accumulate, phaseOffset, depth);
+        modulator.modulate(channels, oscillator, speed.data(), n, accumulate, phaseOffset, depth, speedSteady);
     }
 
     double const* positions(unsigned channel) const { return modulator.wowReadPositions.channel(channel); }
@@ -164,6 +166,54 @@ TEST(WowFlutter, AccumulateAddsIntoEveryChannelAlike)
                 ASSERT_EQ(sum.positions(c)[i], wowOnly.positions(0)[i] + flutterOnly.positions(0)[i]) << c << " " << i;
     }
     EXPECT_EQ(allocations, 0u);
+}
+
+TEST(WowFlutter, SteadySpeedRampEqualsTheRunningSum)
+{
+    // With one speed over the block the phase runs as a ramp and depth, scale and speed become one
+    // factor: the same offsets and phases as the running sum, within rounding, over ten seconds of
+    // wow plus flutter in blocks of any length, with and without a phase offset, the depth steady
+    // or ramping.
+    struct Case
+    {
+        double speedHz, phaseOffset, depthTarget;
+    };
+    for (Case const c : {Case{0.5555555820465088, 0.0, 0.15}, Case{1.2999999523162842, 0.25, 1.0},
+                         Case{0.0002, 0.0, 0.5}, Case{0.75, 0.5, 0.0}})
+    {
+        ModulatorFixture ramp, sum;
+        WowFlutterOscillator w1{0.9, 13.8, 1.0}, f1{0.3, 2.14, 18.0};
+        WowFlutterOscillator w2 = w1, f2 = f1;
+        for (auto* f : {&ramp, &sum})
+        {
+            std::fill(f->speed.begin(), f->speed.end(), c.speedHz);
+            f->phaseOffset.jumpTo(c.phaseOffset);
+            f->depth.jumpTo(0.3);
+        }
+        // A steady speed is read from its first element only.
+        std::fill(ramp.speed.begin() + 1, ramp.speed.end(), std::numeric_limits<double>::quiet_NaN());
+        std::mt19937 rng(5);
+        std::uniform_int_distribution<unsigned> length(1, blockSize);
+        unsigned blocks = 0;
+        for (unsigned done = 0; done < 48000 * 10; ++blocks)
+        {
+            if (blocks == 200)
+                for (auto* f : {&ramp, &sum})
+                    f->depth.setTarget(c.depthTarget, 0.25);
+            unsigned const n = length(rng);
+            ramp.run(w1, n, false, 2, true);
+            ramp.run(f1, n, true, 2, true);
+            sum.run(w2, n, false, 2, false);
+            sum.run(f2, n, true, 2, false);
+            for (unsigned ch = 0; ch < 2; ++ch)
+                for (unsigned i = 0; i < n; ++i)
+                    ASSERT_NEAR(ramp.positions(ch)[i], sum.positions(ch)[i], 1e-9 * 1200.0)
+                        << c.speedHz << " " << ch << " " << done + i;
+            ASSERT_NEAR(w1.phase, w2.phase, 1e-12);
+            ASSERT_NEAR(f1.phase, f2.phase, 1e-12);
+            done += n;
+        }
+    }
 }
 
 // The wow read, two and (where the processor has AVX) four samples at a time, equals the plain
