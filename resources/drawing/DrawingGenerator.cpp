@@ -44,6 +44,11 @@ constexpr Colours bottomStrip{0xFFE8E8E8u, 0xFF171717u};
 // The banner toolbar under the main pane draws its glyphs in near-white in both themes, so its
 // strip is dark in both: a mid-dark grey in the light theme (about 6.5:1 against the glyphs).
 constexpr Colours bannerStrip{0xFF595959u, 0xFF171717u};
+// The task-button column draws the pane button's and the options button's glyphs in white in both
+// themes; on the light sidebar each sits on a plate of the banner strip's grey (a circle for the
+// pane button, a pill for the options dots), and on the dark sidebar the plate is a shade lighter
+// than the sidebar.
+constexpr Colours taskPlate{0xFF595959u, 0xFF2B2B2Bu};
 constexpr Colours advancedPane{0xFFF7F7F7u, 0xFF1A1A1Au};
 constexpr Colours line{0x1F000000u, 0x1FFFFFFFu};
 constexpr Colours well{0xFFE0E0E0u, 0xFF2A2A2Au};
@@ -161,6 +166,15 @@ json mainBackground()
     list.push_back(filledEntry("main panel", panel, mainPanel, canvasBounds()));
     list.push_back(filledEntry("sidebar", PathData::rect(toBox(sidebarBounds())), sidebar, canvasBounds()));
     list.push_back(filledEntry("bottom strip", PathData::rect(toBox(bottomBarBounds())), bannerStrip, canvasBounds()));
+    {
+        const ToolbarItemLayout& pane = toolbarItemLayout().at(0);
+        list.push_back(filledEntry("pane button plate",
+                                   PathData::roundedRect({pane.x, pane.y, pane.width, pane.height}, pane.width * 0.5f),
+                                   taskPlate, canvasBounds()));
+        const ToolbarItemLayout& options = toolbarItemLayout().at(2);
+        const Box pill{options.x + options.width * 0.5f - 23.0f, options.y + options.height * 0.5f - 10.0f, 46.0f, 20.0f};
+        list.push_back(filledEntry("options button plate", PathData::roundedRect(pill, 10.0f), taskPlate, canvasBounds()));
+    }
     const auto& descriptions = parameterDescriptions();
     for (int p = 1; p <= 4; ++p)
     {

@@ -247,14 +247,16 @@ TEST(GeneratedDrawing, TextContrastAgainstEveryAuthoredFill)
 {
     for (const char* style : {"default", "dark"})
     {
-        // The opaque fills of the backgrounds and the controls. The main pane's bottom strip carries
-        // no text of the description, only the banner toolbar's near-white glyphs (white at alpha
-        // 0xF2), which need the contrast of an icon, 3:1.
+        // The opaque fills of the backgrounds and the controls. The main pane's bottom strip and the
+        // task buttons' plates carry no text of the description, only the toolbar's and the task
+        // column's near-white glyphs (white at alpha 0xF2 at the least), which need the contrast of
+        // an icon, 3:1.
         std::set<std::uint32_t> fills;
         for (const char* key : {"bg", "bg-adv"})
             for (const json& e : document().at(key))
             {
-                if (e.at("label") == "bottom strip")
+                if (e.at("label") == "bottom strip" || e.at("label") == "pane button plate"
+                    || e.at("label") == "options button plate")
                 {
                     EXPECT_GE(contrast(0xF2FFFFFFu, fillOf(e, style)), 3.0) << style;
                     continue;
