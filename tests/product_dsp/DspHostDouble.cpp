@@ -128,6 +128,14 @@ void SignalRecorder::onDspChanged()
     threads.push_back(std::this_thread::get_id());
 }
 
+std::shared_ptr<DoubleControl> makeControl(unsigned int hostRateLatency, unsigned int oversampledLatency)
+{
+    auto control = std::make_shared<DoubleControl>();
+    control->hostRateLatency = hostRateLatency;
+    control->oversampledLatency = oversampledLatency;
+    return control;
+}
+
 TNWPublicDSP::DSPFactory recordingFactory(std::shared_ptr<DoubleControl> control)
 {
     return [control](TNWAbstractDSP::HostConfig const& config, unsigned int factor) -> std::shared_ptr<TNWAbstractDSP> {

@@ -98,6 +98,9 @@ struct SignalRecorder : RivetSignals::Trackable
     std::vector<int> latencies;
 };
 
+/// A control for doubles of the given own latencies (host rate, oversampled).
+std::shared_ptr<DoubleControl> makeControl(unsigned int hostRateLatency = 17, unsigned int oversampledLatency = 56);
+
 /// A factory building RecordingDSP objects on `control`.
 TNWPublicDSP::DSPFactory recordingFactory(std::shared_ptr<DoubleControl> control);
 

@@ -13,19 +13,11 @@
 
 namespace
 {
-using tnwtest::DoubleControl;
 using tnwtest::HostDriver;
 using tnwtest::hostConfig;
+using tnwtest::makeControl;
 using tnwtest::recordingFactory;
 using Signals = std::vector<std::vector<float>>;
-
-std::shared_ptr<DoubleControl> makeControl(unsigned int hostRateLatency = 17, unsigned int oversampledLatency = 56)
-{
-    auto control = std::make_shared<DoubleControl>();
-    control->hostRateLatency = hostRateLatency;
-    control->oversampledLatency = oversampledLatency;
-    return control;
-}
 
 struct FactorCase
 {

@@ -15,7 +15,6 @@
 
 namespace
 {
-using tnwtest::DoubleControl;
 using tnwtest::HostDriver;
 using tnwtest::hostConfig;
 using tnwtest::recordingFactory;
@@ -23,9 +22,7 @@ using Signals = std::vector<std::vector<float>>;
 
 TEST(DspHostThreads, HqTogglesWhileBlocksRunAndLatencyIsRead)
 {
-    auto control = std::make_shared<DoubleControl>();
-    control->hostRateLatency = 17;
-    control->oversampledLatency = 56;
+    auto control = tnwtest::makeControl(17, 56);
     TNWPublicDSP host(hostConfig(48000.0, 64, 2, 2, 1), false, recordingFactory(control));
     tnwtest::SignalRecorder recorder;
     recorder.listen(host);
