@@ -1,8 +1,9 @@
 #pragma once
 
 // Counts aligned blocks taken with posix_memalign (the storage of every TNWArray), which the
-// counting operator new does not see. Linked into dsp_blocks_tests only: its posix_memalign stands
-// in for the C library's and forwards to memalign.
+// counting operator new does not see. Linked only into the test executables that count aligned
+// blocks (dsp_blocks_tests and the product DSP's counted tests): its posix_memalign stands in for
+// the C library's and forwards to memalign.
 
 #include <cstddef>
 
