@@ -341,26 +341,22 @@ void RivetSketchPublic::handleMouse(SketchMouseEventType type, const MouseEvent&
     bool handled = false;
     {
         const std::lock_guard<std::recursive_mutex> guard(lock);
+        // The active element's cursor while it has one; the component's own cursor back otherwise.
+        TNWChecked<MouseCursor> cursor;
         if (sketch != nullptr)
         {
             handled = sketch->dispatchMouse(type, e, pendingChanges, pendingGestures);
-            TNWChecked<MouseCursor> cursor;
             if (sketch->hasActive && size_t(sketch->activeElement) < sketch->elements.size())
                 cursor = sketch->elements[size_t(sketch->activeElement)]->getMouseCursor();
-            if (cursor.isValid())
+        }
+        if (cursor.isValid())
+        {
+            if (!cursorOverridden)
             {
-                if (!cursorOverridden)
-                {
-                    savedCursor = getMouseCursor();
-                    cursorOverridden = true;
-                }
-                setMouseCursor(cursor.get());
+                savedCursor = getMouseCursor();
+                cursorOverridden = true;
             }
-            else if (cursorOverridden)
-            {
-                setMouseCursor(savedCursor);
-                cursorOverridden = false;
-            }
+            setMouseCursor(cursor.get());
         }
         else if (cursorOverridden)
         {
