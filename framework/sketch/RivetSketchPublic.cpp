@@ -95,18 +95,21 @@ void RivetSketchPublic::applyMetering()
 {
     const bool on = metering.get();
     if (on)
-    {
-        for (const auto& element : sketch->elements)
-            element->reset();
-        sketch->forceRedraw = true;
-        sketch->lastTick = RivetControlClock::steadyNow();
-    }
+        restartMeters();
     for (const auto& element : sketch->elements)
     {
         element->metering = on;
         element->meteringChanged();
         element->redrawAll = true;
     }
+}
+
+void RivetSketchPublic::restartMeters()
+{
+    for (const auto& element : sketch->elements)
+        element->reset();
+    sketch->forceRedraw = true;
+    sketch->lastTick = RivetControlClock::steadyNow();
 }
 
 void RivetSketchPublic::applyFocusMode()
@@ -142,14 +145,17 @@ void RivetSketchPublic::initializeSketch()
     applyDisabledTable();
 }
 
+void RivetSketchPublic::releaseSketchLayers()
+{
+    for (const auto& element : sketch->elements)
+        element->invalidateLayers();
+    sketch->releaseGPUResources();
+}
+
 void RivetSketchPublic::buildSketch(MeterMessaging* messaging, const RvSketchAudioParams& record)
 {
     if (sketch != nullptr)
-    {
-        for (const auto& element : sketch->elements)
-            element->invalidateLayers();
-        sketch->releaseGPUResources();
-    }
+        releaseSketchLayers();
     auto next = makeSketch({793, 402, gpu}, record, messaging);
     sketch = std::move(next);
     if (messaging != nullptr)
@@ -178,9 +184,7 @@ void RivetSketchPublic::updateAudioConfiguration(std::weak_ptr<MeterMessaging> m
         buildSketch(meterMessaging.get(), record);
     else if (sketch != nullptr)
     {
-        for (const auto& element : sketch->elements)
-            element->invalidateLayers();
-        sketch->releaseGPUResources();
+        releaseSketchLayers();
         sketch.reset();
     }
 }
@@ -271,10 +275,7 @@ void RivetSketchPublic::reset()
 {
     if (sketch == nullptr)
         return;
-    for (const auto& element : sketch->elements)
-        element->reset();
-    sketch->forceRedraw = true;
-    sketch->lastTick = RivetControlClock::steadyNow();
+    restartMeters();
     initializeSketch();
 }
 
