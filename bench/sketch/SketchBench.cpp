@@ -244,5 +244,3 @@ void BM_ElementDrawOneDirtyLayer(benchmark::State& state)
 }
 BENCHMARK(BM_ElementDrawOneDirtyLayer);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -95,18 +95,21 @@ void RivetSketchPublic::applyMetering()
 {
     const bool on = metering.get();
     if (on)
-    {
-        for (const auto& element : sketch->elements)
-            element->reset();
-        sketch->forceRedraw = true;
-        sketch->lastTick = RivetControlClock::steadyNow();
-    }
+        restartMeters();
     for (const auto& element : sketch->elements)
     {
         element->metering = on;
         element->meteringChanged();
         element->redrawAll = true;
     }
+}
+
+void RivetSketchPublic::restartMeters()
+{
+    for (const auto& element : sketch->elements)
+        element->reset();
+    sketch->forceRedraw = true;
+    sketch->lastTick = RivetControlClock::steadyNow();
 }
 
 void RivetSketchPublic::applyFocusMode()
@@ -142,14 +145,17 @@ void RivetSketchPublic::initializeSketch()
     applyDisabledTable();
 }
 
+void RivetSketchPublic::releaseSketchLayers()
+{
+    for (const auto& element : sketch->elements)
+        element->invalidateLayers();
+    sketch->releaseGPUResources();
+}
+
 void RivetSketchPublic::buildSketch(MeterMessaging* messaging, const RvSketchAudioParams& record)
 {
     if (sketch != nullptr)
-    {
-        for (const auto& element : sketch->elements)
-            element->invalidateLayers();
-        sketch->releaseGPUResources();
-    }
+        releaseSketchLayers();
     auto next = makeSketch({793, 402, gpu}, record, messaging);
     sketch = std::move(next);
     if (messaging != nullptr)
@@ -178,9 +184,7 @@ void RivetSketchPublic::updateAudioConfiguration(std::weak_ptr<MeterMessaging> m
         buildSketch(meterMessaging.get(), record);
     else if (sketch != nullptr)
     {
-        for (const auto& element : sketch->elements)
-            element->invalidateLayers();
-        sketch->releaseGPUResources();
+        releaseSketchLayers();
         sketch.reset();
     }
 }
@@ -271,10 +275,7 @@ void RivetSketchPublic::reset()
 {
     if (sketch == nullptr)
         return;
-    for (const auto& element : sketch->elements)
-        element->reset();
-    sketch->forceRedraw = true;
-    sketch->lastTick = RivetControlClock::steadyNow();
+    restartMeters();
     initializeSketch();
 }
 
@@ -341,26 +342,22 @@ void RivetSketchPublic::handleMouse(SketchMouseEventType type, const MouseEvent&
     bool handled = false;
     {
         const std::lock_guard<std::recursive_mutex> guard(lock);
+        // The active element's cursor while it has one; the component's own cursor back otherwise.
+        TNWChecked<MouseCursor> cursor;
         if (sketch != nullptr)
         {
             handled = sketch->dispatchMouse(type, e, pendingChanges, pendingGestures);
-            TNWChecked<MouseCursor> cursor;
             if (sketch->hasActive && size_t(sketch->activeElement) < sketch->elements.size())
                 cursor = sketch->elements[size_t(sketch->activeElement)]->getMouseCursor();
-            if (cursor.isValid())
+        }
+        if (cursor.isValid())
+        {
+            if (!cursorOverridden)
             {
-                if (!cursorOverridden)
-                {
-                    savedCursor = getMouseCursor();
-                    cursorOverridden = true;
-                }
-                setMouseCursor(cursor.get());
+                savedCursor = getMouseCursor();
+                cursorOverridden = true;
             }
-            else if (cursorOverridden)
-            {
-                setMouseCursor(savedCursor);
-                cursorOverridden = false;
-            }
+            setMouseCursor(cursor.get());
         }
         else if (cursorOverridden)
         {

@@ -133,10 +133,14 @@ public:
 private:
     void initializeSketch();
     void buildSketch(MeterMessaging* messaging, const RvSketchAudioParams& record);
+    /// Drops the current sketch's layers and GPU resources before it is replaced or removed.
+    void releaseSketchLayers();
     void applyTheme();
     void applyVariant();
     void applyLanguage();
     void applyMetering();
+    /// Clears every element's meter history and redraws from now (metering switched on, processor reset).
+    void restartMeters();
     void applyFocusMode();
     void applyDisabledTable();
     void handleMouse(SketchMouseEventType type, const MouseEvent& e);
