@@ -8,6 +8,7 @@
 
 #include "TNWDispatch.h"
 #include "TNWPlatformVector.h"
+#include "vTNW_Functions.h"
 #include "vTNW_Platform.h"
 
 namespace P = tnw::platform;
@@ -40,31 +41,19 @@ struct Constants<double>
     static constexpr double twoOverPi = 0.6366197723675814;
 };
 
-template <typename T>
-void vsMul(T const* a, T s, T* out, unsigned int n)
-{
-    vTNW_activeSIMD->vsMul(a, s, out, n);
-}
-
-template <typename T>
-void vsAdd(T const* a, T s, T* out, unsigned int n)
-{
-    vTNW_activeSIMD->vsAdd(a, s, out, n);
-}
-
 // out = ln(in) x c, in two passes.
 template <typename T>
 void scaledLog(T const* in, T c, T* out, unsigned int n)
 {
     vTNW_vLog(in, out, n);
-    vsMul(out, c, out, n);
+    vTNW_vsMul(out, c, out, n);
 }
 
 // out = e^(in x c), in two passes.
 template <typename T>
 void expOfScaled(T const* in, T c, T* out, unsigned int n)
 {
-    vsMul(in, c, out, n);
+    vTNW_vsMul(in, c, out, n);
     vTNW_vExp(out, out, n);
 }
 
@@ -109,7 +98,7 @@ void butterworth(T fc, T order, bool highpass, T const* f, T* out, unsigned int 
     if (highpass)
         vTNW_activeSIMD->svDiv(fc, f, out, n);
     else
-        vsMul(f, T(1) / fc, out, n);
+        vTNW_vsMul(f, T(1) / fc, out, n);
     T const g = order + order;
     if (g == T(0))
         vTNW_activeSIMD->vFill(out, T(1), n);
@@ -118,7 +107,7 @@ void butterworth(T fc, T order, bool highpass, T const* f, T* out, unsigned int 
         scaledLog(out, g, out, n);
         vTNW_vExp(out, out, n);
     }
-    vsAdd(out, T(1), out, n);
+    vTNW_vsAdd(out, T(1), out, n);
     vTNW_vInvSqrt(out, out, n);
 }
 
@@ -286,26 +275,26 @@ template <typename T>
 void phaseWrap(T const* in, T period, T* out, unsigned int n)
 {
     T const r = T(1) / period;
-    vsMul(in, r, out, n);
+    vTNW_vsMul(in, r, out, n);
     vTNW_vFrac(out, out, n);
-    vsMul(out, period, out, n);
+    vTNW_vsMul(out, period, out, n);
 }
 
 template <typename T>
 void clipWrapII(T const* in, T* out, unsigned int n)
 {
-    vsMul(in, T(0.5), out, n);
+    vTNW_vsMul(in, T(0.5), out, n);
     vTNW_vRound(out, out, n);
-    vsMul(out, T(-2), out, n);
+    vTNW_vsMul(out, T(-2), out, n);
     vTNW_activeSIMD->vAdd(out, in, out, n);
 }
 
 template <typename T>
 void clipMirror(T const* in, T* out, unsigned int n)
 {
-    vsMul(in, T(0.5), out, n);
+    vTNW_vsMul(in, T(0.5), out, n);
     vTNW_vRound(out, out, n);
-    vsMul(out, T(2), out, n);
+    vTNW_vsMul(out, T(2), out, n);
     vTNW_activeSIMD->vSub(out, in, out, n);
     vTNW_vAbs(out, out, n);
     vTNW_vCopySign(out, in, out, n);
@@ -318,7 +307,7 @@ void wrapGreaterThan(T* x, T* thr, T* w, T* out, unsigned int n)
     T const negW = -*w;
     P::threshold<T>(x, 1, &t, out, 1, n);
     vTNW_vNeg(out, out, n);
-    vsAdd(out, *w, out, n);
+    vTNW_vsAdd(out, *w, out, n);
     // out = ((x + out) + (-w)) + out, each sum rounded on its own as in separate passes, without
     // using the caller's x or w as working space, so a second call wraps the same way.
     for (unsigned int i = 0; i < n; ++i)
@@ -333,7 +322,7 @@ void wrapGreaterThan(T* x, T* thr, T* w, T* out, unsigned int n)
 template <typename T>
 void squareNorm(T* phase, T* out, unsigned int n)
 {
-    vsAdd<T>(phase, T(0.25), out, n);
+    vTNW_vsAdd(phase, T(0.25), out, n);
     vTNW_vFrac(out, out, n);
     vTNW_vRound(out, out, n);
 }
@@ -350,7 +339,7 @@ void squareNormBiased(T* phase, T* out, T* exponent, unsigned int n)
 template <typename T>
 void sineNorm(T const* phase, T* out, unsigned int n)
 {
-    vsMul(phase, Constants<T>::twoPi, out, n);
+    vTNW_vsMul(phase, Constants<T>::twoPi, out, n);
     vTNW_vCos(out, out, n);
     vTNW_vsMulsAdd(out, T(-0.5), T(0.5), out, n);
 }
@@ -360,13 +349,13 @@ void hann(T* w, unsigned int n, vTNW_vHann_Type type)
 {
     P::hannWindow(w, n);
     if (type == vTNW_vHann_UnitMean)
-        vsMul(w, T(2), w, n);
+        vTNW_vsMul(w, T(2), w, n);
 }
 
 template <typename T>
 void sincD(T* x, T* out, unsigned int n)
 {
-    vsMul(x, Constants<T>::pi, x, n);
+    vTNW_vsMul(x, Constants<T>::pi, x, n);
     vTNW_vSin(x, out, n);
     for (unsigned int i = 0; i < n; ++i)
         if (x[i] == T(0))
@@ -396,7 +385,7 @@ void mulOneMinus(T const* a, T const* b, T* out, unsigned int n)
 template <typename T>
 void scaleRange(T const* in, TNWRange<T> from, T* out, TNWRange<T> to, unsigned int n)
 {
-    vsAdd(in, -from.start, out, n);
+    vTNW_vsAdd(in, -from.start, out, n);
     T const s = (to.end - to.start) / (from.end - from.start);
     vTNW_vsMulsAdd(out, s, to.start, out, n);
 }
@@ -762,7 +751,7 @@ void vTNW_vWaveshapeAtan(double const* in, double k, double* out, unsigned int n
     double const kk = k * Constants<double>::twoOverPi;
     vTNW_vsDiv(in, kk, out, n);
     vTNW_vAtan(out, out, n);
-    vsMul(out, kk, out, n);
+    vTNW_vsMul(out, kk, out, n);
 }
 
 void vTNW_vCartToPolarFast(float const* re, float const* im, float* mag, float* phase, unsigned int n)

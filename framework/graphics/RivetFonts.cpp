@@ -74,11 +74,6 @@ sk_sp<SkTypeface> textInstance()
     static const sk_sp<SkTypeface> tf = makeTextFontInstance(textAxes[Id].wght, textAxes[Id].wdth, textAxes[Id].slnt);
     return tf;
 }
-
-sk_sp<SkTypeface> embedded(const char* data, int size)
-{
-    return makeTypefaceFromData(data, size_t(size));
-}
 } // namespace
 
 sk_sp<SkTypeface> typefaceForFont(int fontId)
@@ -92,7 +87,8 @@ sk_sp<SkTypeface> typefaceForFont(int fontId)
     case fontNumbersNarrow: return numbersTypeface();
     case fontPluginSymbols:
     {
-        static const sk_sp<SkTypeface> tf = embedded(BinaryData::PluginSymbols_otf, BinaryData::PluginSymbols_otfSize);
+        static const sk_sp<SkTypeface> tf =
+            makeTypefaceFromData(BinaryData::PluginSymbols_otf, size_t(BinaryData::PluginSymbols_otfSize));
         return tf;
     }
     case fontTextBoldNarrow: return textInstance<fontTextBoldNarrow>();
@@ -103,7 +99,7 @@ sk_sp<SkTypeface> typefaceForFont(int fontId)
     case fontCustomEmbed:
     {
         static const sk_sp<SkTypeface> tf =
-            embedded(BinaryData::CustomEmbedFont_ttf, BinaryData::CustomEmbedFont_ttfSize);
+            makeTypefaceFromData(BinaryData::CustomEmbedFont_ttf, size_t(BinaryData::CustomEmbedFont_ttfSize));
         return tf;
     }
     case fontTextVariable:

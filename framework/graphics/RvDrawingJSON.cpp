@@ -28,8 +28,7 @@ nlohmann::json gunzipJson(const void* data, std::size_t size, std::size_t maxByt
 {
     if (data == nullptr || size == 0)
         return nullptr;
-    MemoryBlock compressed(data, size);
-    MemoryInputStream source(compressed, false);
+    MemoryInputStream source(data, size, false); // reads the caller's bytes in place
     GZIPDecompressorInputStream gunzip(&source, false, GZIPDecompressorInputStream::gzipFormat);
     if (gunzip.isExhausted())
         return nullptr;

@@ -62,14 +62,11 @@ Int saturate(double d)
 
 int asInt(const json& v)
 {
-    if (v.is_number_integer() || v.is_number_unsigned() || v.is_boolean())
-    {
-        if (v.is_number_unsigned())
-            return saturate<int>(double(v.get<std::uint64_t>()));
-        if (v.is_number_integer())
-            return int(std::clamp<std::int64_t>(v.get<std::int64_t>(), std::numeric_limits<int>::lowest(),
-                                                 std::numeric_limits<int>::max()));
-    }
+    if (v.is_number_unsigned())
+        return saturate<int>(double(v.get<std::uint64_t>()));
+    if (v.is_number_integer())
+        return int(std::clamp<std::int64_t>(v.get<std::int64_t>(), std::numeric_limits<int>::lowest(),
+                                             std::numeric_limits<int>::max()));
     return saturate<int>(number(v));
 }
 
