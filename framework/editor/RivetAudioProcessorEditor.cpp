@@ -772,7 +772,6 @@ void RivetAudioProcessorEditor::renderOpenGL()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gpuRenderer->popRenderTarget();
     glStatus = 2;
-    firstDrawingFrame = false;
     ++counts.framesDrawn;
     if (gpuUsage != nullptr)
         endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());

@@ -242,7 +242,6 @@ public:
     /// The pane's state as the render thread's background painting reads it.
     std::atomic<bool> backgroundWithAdvancedPane{false};
     std::atomic<std::chrono::steady_clock::time_point> lastFrameStart{};
-    bool firstDrawingFrame = true;
     bool haveAudioInfo = false;     ///< render thread: a configuration reached the sketch
     int framesWithoutAudioInfo = 0; ///< render thread: frames without a product sketch
 
