@@ -246,6 +246,8 @@ public:
     int framesWithoutAudioInfo = 0; ///< render thread: frames without a product sketch
 
 private:
+    /// The views after the window took the pane's size: content, sketch, glow, group, plug-in state.
+    void showAdvancedPane(bool open);
     void timerCallback() override;
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
