@@ -418,28 +418,12 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
             setTaskButtonZeroState(0);
             return;
         }
-        content.setBounds(0, 0, editorBaseWidthOpen, editorBaseHeight);
-        sketch.setAdvancedPaneOpen(true);
-        if (midiLearnOverlay != nullptr) // the glow follows the pane
-            midiLearnOverlay->setBounds(content.getLocalBounds());
-        advancedGroup.setVisible(true);
-        processor->pluginState.setAdvancedPaneOpen(true);
-        advancedPaneOpen = true;
-        backgroundWithAdvancedPane = true;
-        backgroundDirty = true;
+        showAdvancedPane(true);
         return;
     }
     if (applyScale(false, scale))
     {
-        content.setBounds(0, 0, editorBaseWidthClosed, editorBaseHeight);
-        sketch.setAdvancedPaneOpen(false);
-        if (midiLearnOverlay != nullptr) // the glow follows the pane
-            midiLearnOverlay->setBounds(content.getLocalBounds());
-        advancedGroup.setVisible(false);
-        processor->pluginState.setAdvancedPaneOpen(false);
-        advancedPaneOpen = false;
-        backgroundWithAdvancedPane = false;
-        backgroundDirty = true;
+        showAdvancedPane(false);
     }
     else
     {
@@ -454,6 +438,19 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
         else
             focused->giveAwayKeyboardFocus();
     }
+}
+
+void RivetAudioProcessorEditor::showAdvancedPane(bool open)
+{
+    content.setBounds(0, 0, editorBaseWidth(open), editorBaseHeight);
+    sketch.setAdvancedPaneOpen(open);
+    if (midiLearnOverlay != nullptr) // the glow follows the pane
+        midiLearnOverlay->setBounds(content.getLocalBounds());
+    advancedGroup.setVisible(open);
+    processor->pluginState.setAdvancedPaneOpen(open);
+    advancedPaneOpen = open;
+    backgroundWithAdvancedPane = open;
+    backgroundDirty = true;
 }
 
 void RivetAudioProcessorEditor::setWindowSizePreset(float percent)
@@ -772,7 +769,6 @@ void RivetAudioProcessorEditor::renderOpenGL()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gpuRenderer->popRenderTarget();
     glStatus = 2;
-    firstDrawingFrame = false;
     ++counts.framesDrawn;
     if (gpuUsage != nullptr)
         endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());

@@ -242,11 +242,12 @@ public:
     /// The pane's state as the render thread's background painting reads it.
     std::atomic<bool> backgroundWithAdvancedPane{false};
     std::atomic<std::chrono::steady_clock::time_point> lastFrameStart{};
-    bool firstDrawingFrame = true;
     bool haveAudioInfo = false;     ///< render thread: a configuration reached the sketch
     int framesWithoutAudioInfo = 0; ///< render thread: frames without a product sketch
 
 private:
+    /// The views after the window took the pane's size: content, sketch, glow, group, plug-in state.
+    void showAdvancedPane(bool open);
     void timerCallback() override;
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;

@@ -1,5 +1,6 @@
 #include "RivetEditorRules.h"
 
+#include "RivetCPUUsage.h"
 #include "RivetLanguage.h"
 #include "RivetLanguageLists.h"
 
@@ -85,26 +86,6 @@ void endUsageFrame(RivetAudioProcessor::CPUUsage& usage, std::chrono::steady_clo
     usage.measuring = false;
     const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(now - usage.startTime).count());
     addUsageSample(usage, ns * 1e-6 * 60.0 * 0.1);
-}
-
-void addUsageSample(RivetAudioProcessor::CPUUsage& usage, double x) noexcept
-{
-    if (usage.count <= 0)
-    {
-        usage.count = 0;
-        usage.mean = x;
-        usage.m2 = 0.0;
-    }
-    else
-    {
-        const double previous = usage.mean;
-        usage.mean = previous + (x - previous) / double(usage.count + 1);
-        usage.m2 += (x - usage.mean) * (x - previous);
-    }
-    usage.meanCopy = usage.mean;
-    usage.m2Copy = usage.m2;
-    ++usage.count;
-    usage.load.store(float(usage.mean), std::memory_order_relaxed);
 }
 
 bool HostInfoCopy::take(const RivetAudioProcessor::AudioParamsForUI& r)

@@ -42,8 +42,6 @@ bool glVersionSupported(const char* glVersion) noexcept;
 /// published -1 (the diagnostics panel's reset) restarts the average at the next frame.
 void beginUsageFrame(RivetAudioProcessor::CPUUsage& usage, std::chrono::steady_clock::time_point now) noexcept;
 void endUsageFrame(RivetAudioProcessor::CPUUsage& usage, std::chrono::steady_clock::time_point now) noexcept;
-/// The running-mean step alone, for a load `x` (percent).
-void addUsageSample(RivetAudioProcessor::CPUUsage& usage, double x) noexcept;
 
 /// The host configuration the editor's timer last applied: the nine scalar fields of the processor's
 /// record, and whether any record has been applied yet.

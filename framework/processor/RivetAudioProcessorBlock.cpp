@@ -1,6 +1,7 @@
 // Block processing, reset and MIDI learn of the audio processor.
 #include "RivetAudioProcessor.h"
 
+#include "RivetCPUUsage.h"
 #include "RivetParameterValues.h"
 #include "TNWParameterRules.h"
 
@@ -176,22 +177,7 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
             cpu.measuring = false;
             const auto elapsed = std::chrono::steady_clock::now() - cpu.startTime;
             const double nanoseconds = double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-            const double x = nanoseconds * 1e-6 / double(n) * rate * 0.1;
-            ++cpu.count;
-            if (cpu.count == 1)
-            {
-                cpu.mean = x;
-                cpu.m2 = 0.0;
-            }
-            else
-            {
-                const double delta = x - cpu.mean;
-                cpu.mean += delta / double(cpu.count);
-                cpu.m2 += (x - cpu.mean) * delta;
-                cpu.m2Copy = cpu.m2;
-            }
-            cpu.meanCopy = cpu.mean;
-            cpu.load.store(static_cast<float>(cpu.mean), std::memory_order_relaxed);
+            addUsageSample(cpu, nanoseconds * 1e-6 / double(n) * rate * 0.1);
         }
     }
 

@@ -9,24 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-namespace
-{
-
-void resetPreferences()
-{
-    RivetUserPrefs prefs;
-    prefs.uiScale.set(100);
-    prefs.alwaysOpenAdvPane.set(advPaneClosed);
-}
-} // namespace
-
 TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     {
         RivetAudioProcessorEditor editor(processor);
@@ -67,7 +54,7 @@ TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     using T = MidiMessageType;
     processor.pluginState.setMidiMap({{{T::controlChange, 20}, 6}, {{T::note, 61}, 1}});

@@ -19,13 +19,6 @@
 
 namespace
 {
-void defaultPreferences()
-{
-    RivetUserPrefs prefs;
-    prefs.uiScale.set(100);
-    prefs.alwaysOpenAdvPane.set(advPaneClosed);
-}
-
 bool dimmed(const juce::RivetControl& control)
 {
     return control.painter->data.staging.modalDimmed;
@@ -36,7 +29,7 @@ TEST(EditorTaskActions, ZoomUrlPaneAndParameterIndex)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    defaultPreferences();
+    resetEditorPreferences();
     RivetClipboard::ScopedMemoryClipboard clipboard;
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
@@ -98,7 +91,7 @@ TEST(EditorTaskActions, ModalStatesAndTheirHistory)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    defaultPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     ASSERT_NE(editor.presetView, nullptr);
@@ -167,7 +160,7 @@ TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    defaultPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     auto& controller = *editor.presetController;
@@ -193,7 +186,7 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    defaultPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     auto press = [&](juce::ModifierKeys mods) {
@@ -217,7 +210,7 @@ TEST(EditorTaskActions, BackgroundMenuOffersEveryGeneralSubmenu)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    defaultPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     PopupInfo info;
@@ -245,7 +238,7 @@ TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    defaultPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     auto& controller = *editor.presetController;
@@ -274,7 +267,7 @@ TEST(EditorTaskActions, PresetStateAtOpeningAndThePowerSwitch)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    defaultPreferences();
+    resetEditorPreferences();
     {
         RivetAudioProcessor processor;
         processor.pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");

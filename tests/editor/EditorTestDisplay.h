@@ -1,5 +1,8 @@
-// Whether the editor tests have an X display with a screen (tools/test.sh runs them under Xvfb).
+// The editor window tests' common set-up: whether they have an X display with a screen
+// (tools/test.sh runs them under Xvfb), and the preferences a window opens with.
 #pragma once
+
+#include "RivetUserPrefs.h"
 
 #include <WindowManagerAtoms.h>
 
@@ -12,4 +15,12 @@ inline bool editorTestDisplayAvailable()
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != 0 && xDisplayAvailable()
            && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+/// The window at 100 % with the advanced pane closed, whatever an earlier test left in the store.
+inline void resetEditorPreferences()
+{
+    RivetUserPrefs prefs;
+    prefs.uiScale.set(100);
+    prefs.alwaysOpenAdvPane.set(advPaneClosed);
 }

@@ -3,6 +3,7 @@
 // host, the discarded editor rings, and the OpenGL frame reaching the drawing state. With
 // HALDEN_EDITOR_HOLD_MS set, the window stays up that long for a screenshot of the display.
 #include "EditorFrameWait.h"
+#include "EditorTestDisplay.h"
 #include "RivetAudioProcessorEditor.h"
 #include "RivetUrlLauncher.h"
 
@@ -10,7 +11,6 @@
 #include <TNWParameterRules.h>
 
 #include <MessageLoopPump.h>
-#include <WindowManagerAtoms.h>
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,6 @@ namespace
 {
 void pumpUntil(const std::function<bool()>& done, int timeoutMs) { MessageLoopPump::until(done, timeoutMs); }
 
-bool displayAvailable()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0 && xDisplayAvailable()
-           && Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 /// A host window that keeps its editor at one size whatever the editor asks for.
 struct RefusingHost : Component
 {
@@ -42,20 +35,13 @@ struct RefusingHost : Component
     }
     int keptWidth = 457, keptHeight = 402;
 };
-
-void resetPreferences()
-{
-    RivetUserPrefs prefs;
-    prefs.uiScale.set(100);
-    prefs.alwaysOpenAdvPane.set(advPaneClosed);
-}
 } // namespace
 
 TEST(EditorWindow, SizesPaneAndPresets)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     processor.pluginState.element.setAttribute("AdvancedPaneIsOpen", "0");
     // Work waiting for an earlier editor is discarded, not run.
@@ -135,14 +121,14 @@ TEST(EditorWindow, SizesPaneAndPresets)
     }
     EXPECT_FALSE(processor.editorTimerFifo.consumerSeen.load());
     EXPECT_FALSE(processor.editorRenderFifo.consumerSeen.load());
-    resetPreferences();
+    resetEditorPreferences();
 }
 
 // The size an editor opens with, from the UIScale preference, the pane's state and the wrapper type
 // (6 Standalone; 5 AAX, whose narrower width limits are kept although no AAX build exists here).
 TEST(EditorWindow, OpeningSizeByScalePaneAndWrapper)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     struct Case
     {
@@ -179,14 +165,14 @@ TEST(EditorWindow, OpeningSizeByScalePaneAndWrapper)
         EXPECT_EQ(editor.advancedPaneOpen, c.open);
         EXPECT_EQ(editor.content.getTransform(), AffineTransform::scale(float(c.width) / (c.open ? 793.0f : 457.0f)));
     }
-    resetPreferences();
+    resetEditorPreferences();
 }
 
 TEST(EditorWindow, PaneStateFromThePluginState)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     processor.pluginState.element.setAttribute("AdvancedPaneIsOpen", "1");
     RivetAudioProcessorEditor editor(processor);
@@ -198,9 +184,9 @@ TEST(EditorWindow, PaneStateFromThePluginState)
 
 TEST(EditorWindow, OpenGLFrameDraws)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
     processor.renderCpuUsage->enabled = true;
@@ -234,9 +220,9 @@ TEST(EditorWindow, OpenGLFrameDraws)
 
 TEST(EditorWindow, MenuActions)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     struct Recorder : AudioProcessorListener
     {
@@ -315,14 +301,14 @@ TEST(EditorWindow, MenuActions)
     EXPECT_EQ(editor.advancedLayout.dataMover.staging.language, 4);
     editor.setLanguage(12);
     processor.removeListener(&recorder);
-    resetPreferences();
+    resetEditorPreferences();
 }
 
 TEST(EditorWindow, PresetNameAndUndoAtConstruction)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     ASSERT_TRUE(editor.mainToolbar->shownOnce);
@@ -359,9 +345,9 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
 // the closed pane; then on the display, the detach on an unusable OpenGL.
 TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     const auto ticks = [&](int n) {
@@ -437,7 +423,7 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     MessageLoopPump::runFor(100);
     EXPECT_EQ(editor.counts.snapshotsPublished.load(), published);
     EXPECT_FLOAT_EQ(editor.controls[5]->displayedValue.load(), output.getValue());
-    resetPreferences();
+    resetEditorPreferences();
 }
 
 // The render side on the display, counted: the sketch built for 48 kHz on the seventh frame of a
@@ -445,9 +431,9 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
 // and reused otherwise, and the sketch left out of the first drawing frame only.
 TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     editor.addToDesktop(0);
@@ -481,7 +467,7 @@ TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
     // Only the first drawing frame of the context leaves the sketch out.
     editor.openGLContext.detach();
     EXPECT_EQ(editor.counts.sketchFrames.load(), editor.counts.framesDrawn.load() - 1);
-    resetPreferences();
+    resetEditorPreferences();
 }
 
 namespace
@@ -542,9 +528,9 @@ std::map<std::string, double> editorFacts(RivetAudioProcessorEditor& e)
 // Each preference action changes its preference and the views the action names, and nothing else.
 TEST(EditorWindow, PreferenceActionsChangeWhatTheyNameAndNothingElse)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
-    resetPreferences();
+    resetEditorPreferences();
     {
         RivetUserPrefs prefs;
         prefs.language.set(RivetLanguage::Language(0));
@@ -594,7 +580,7 @@ TEST(EditorWindow, PreferenceActionsChangeWhatTheyNameAndNothingElse)
                 changed.insert(name);
         EXPECT_EQ(changed, c.changes);
     }
-    resetPreferences();
+    resetEditorPreferences();
     RivetUserPrefs prefs;
     prefs.language.set(RivetLanguage::Language(12));
     prefs.doubleClickKeyEntry.set(DoubleClickKeyEntry(0));

@@ -3,6 +3,7 @@
 // other controls, the host configuration's enablement rule, the host tempo and the lock read-back.
 #include "EditorFrameWait.h"
 #include "EditorNoiseFeed.h"
+#include "EditorTestDisplay.h"
 #include "RivetAudioProcessorEditor.h"
 
 #include <RivetEditorLayout.h>
@@ -16,19 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
 using namespace juce;
 
 namespace
 {
-bool displayAvailable()
-{
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0 && Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 void resetPreferences()
 {
     RivetUserPrefs prefs;
@@ -64,7 +58,7 @@ void focusUntil(Component& component, const std::function<bool()>& done)
 
 TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     RivetAudioProcessor processor;
@@ -109,7 +103,7 @@ TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
 
 TEST(EditorWiring, PreferencesReachEveryControl)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     {
@@ -134,7 +128,7 @@ TEST(EditorWiring, PreferencesReachEveryControl)
 
 TEST(EditorWiring, PowerOffDisablesTheOtherControlsAndHostConfigurationRules)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     RivetAudioProcessor processor;
@@ -163,7 +157,7 @@ TEST(EditorWiring, PowerOffDisablesTheOtherControlsAndHostConfigurationRules)
 
 TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     RivetAudioProcessor processor;
@@ -197,7 +191,7 @@ TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
 
 TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     const auto sketchBuilt = [](RivetAudioProcessorEditor& editor) {
@@ -242,7 +236,7 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
 
 TEST(EditorWiring, ContentOrderHudAndFocusRing)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     RivetAudioProcessor processor;
@@ -306,7 +300,7 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
 
 TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     RivetAudioProcessor processor;
@@ -343,7 +337,7 @@ TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
 
 TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
 {
-    if (!displayAvailable())
+    if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
     RivetAudioProcessor processor;
