@@ -14,10 +14,6 @@
 namespace juce
 {
 
-namespace
-{
-} // namespace
-
 int stepModeForModifiers(ModifierKeys modifiers, int granularity)
 {
     const int m = modifierFlagsWithoutButtons(modifiers);
