@@ -14,10 +14,6 @@
 namespace juce
 {
 
-namespace
-{
-} // namespace
-
 int stepModeForModifiers(ModifierKeys modifiers, int granularity)
 {
     const int m = modifierFlagsWithoutButtons(modifiers);
@@ -144,12 +140,7 @@ float RivetControl::defaultNormalisedValue() const
 
 void RivetControl::setFocusRingColour(int theme)
 {
-    const uint32_t argb = parameterColourFor(description, theme);
-    auto& ring = *focusRingData;
-    ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
-    ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
-    ring.colour[2] = float(argb & 0xFF) / 255.0f;
-    ring.colour[3] = 1.0f;
+    focusRingData->setColour(parameterColourFor(description, theme));
 }
 
 void RivetControl::refreshParameterState()

@@ -210,6 +210,8 @@ public:
     void handleTapTempo(int source, int64_t timeMs);
     float nextValueUp(int mode, float x);
     float nextValueDown(int mode, float x);
+    /// One step up or down on the mode's grid, past values the parameter or isStepAllowed refuses.
+    void stepOnce(bool up, ModifierKeys modifiers);
     /// The step mode of `modifiers` at this control's granularity.
     int stepMode(ModifierKeys modifiers) const { return stepModeForModifiers(modifiers, granularity.load()); }
     /// Builds the value text into a new TextData and publishes it; returns the first line's bounds.

@@ -332,12 +332,17 @@ bool RivetControl::isStepAllowed(int mode, float from, float to)
     return to >= 0.0f && to <= 2.0f && std::fmod(to, 3.0f) == std::fmod(from, 3.0f);
 }
 
-void RivetControl::stepUp(ModifierKeys modifiers)
+void RivetControl::stepUp(ModifierKeys modifiers) { stepOnce(true, modifiers); }
+
+void RivetControl::stepDown(ModifierKeys modifiers) { stepOnce(false, modifiers); }
+
+void RivetControl::stepOnce(bool up, ModifierKeys modifiers)
 {
     cancelTypedText();
     const int mode = stepMode(modifiers);
     const float x = currentPlainValue();
-    float n = nextValueUp(mode, x);
+    const auto next = [this, up, mode](float v) { return up ? nextValueUp(mode, v) : nextValueDown(mode, v); };
+    float n = next(x);
     if (description.stepping == 1)
     {
         // With wrapAround and no allowed value at all the walk would circle for ever: one full cycle of
@@ -346,29 +351,10 @@ void RivetControl::stepUp(ModifierKeys modifiers)
         int candidates = 0;
         while (!parameter->isValueAllowed(n) || !isStepAllowed(mode, x, n))
         {
-            if ((!options.wrapAround && n >= description.maxValue) || ++candidates > limit)
+            const bool atEnd = up ? n >= description.maxValue : n <= description.minValue;
+            if ((!options.wrapAround && atEnd) || ++candidates > limit)
                 return;
-            n = nextValueUp(mode, n);
-        }
-    }
-    setParameterFromPlainValue(false, n);
-}
-
-void RivetControl::stepDown(ModifierKeys modifiers)
-{
-    cancelTypedText();
-    const int mode = stepMode(modifiers);
-    const float x = currentPlainValue();
-    float n = nextValueDown(mode, x);
-    if (description.stepping == 1)
-    {
-        const int limit = int(std::max(description.valueCount, 0.0f)) + 1;
-        int candidates = 0;
-        while (!parameter->isValueAllowed(n) || !isStepAllowed(mode, x, n))
-        {
-            if ((!options.wrapAround && n <= description.minValue) || ++candidates > limit)
-                return;
-            n = nextValueDown(mode, n);
+            n = next(n);
         }
     }
     setParameterFromPlainValue(false, n);

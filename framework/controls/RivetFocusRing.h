@@ -35,6 +35,15 @@ public:
         /// Affine transform applied before drawing: scale x, shear x, translate x, shear y, scale y, translate y.
         float transform[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
 
+        /// Sets `colour` from an ARGB value (each byte over 255).
+        void setColour(uint32_t argb)
+        {
+            colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
+            colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
+            colour[2] = float(argb & 0xFF) / 255.0f;
+            colour[3] = float(argb >> 24) / 255.0f;
+        }
+
         /// The no-ring record: id -1, colour 0, invisible, the defaults otherwise.
         static Data none() { return Data(); }
 

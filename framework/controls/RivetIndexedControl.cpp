@@ -375,11 +375,7 @@ void RivetIndexedControl::mouseDown(const MouseEvent& e)
                 stepFromPress(false, m);
             else
             {
-                if (controlPainter->hoveredArrow.load() != 0)
-                {
-                    controlPainter->hoveredArrow.store(0);
-                    startAnimation(arrowHoverSlot);
-                }
+                setHoveredArrow(0);
                 showChoiceMenu();
             }
         }

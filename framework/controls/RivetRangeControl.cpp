@@ -10,8 +10,6 @@ namespace juce
 
 namespace
 {
-uint8_t channelByte(float v) { return v <= 0.0f ? 0 : (v >= 1.0f ? 255 : uint8_t(std::lround(v * 255.0f))); }
-
 Component* ifFocusable(RivetSlider* slider)
 {
     return slider != nullptr && slider->getWantsKeyboardFocus() && slider->isEnabled() ? slider : nullptr;
@@ -291,9 +289,7 @@ bool RivetRangeControl::animate(bool force)
     staging.band[2] = high.x;
     staging.band[3] = top + b;
     const auto& lowStaging = lowSlider->painter->data.staging;
-    const float* rgb = lowStaging.theme == 1 ? lowSlider->description.darkColour : lowSlider->description.lightColour;
-    const uint8_t r = channelByte(rgb[0]), g = channelByte(rgb[1]), bl = channelByte(rgb[2]);
-    staging.colour = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | bl;
+    staging.colour = parameterColourFor(lowSlider->description, lowStaging.theme);
     staging.language = lowStaging.language;
     staging.theme = lowStaging.theme;
 
@@ -306,10 +302,7 @@ bool RivetRangeControl::animate(bool force)
         ring.width = high.x - low.x;
         ring.height = b;
         ring.cornerRadius = 0.0f;
-        ring.colour[0] = float(r) / 255.0f;
-        ring.colour[1] = float(g) / 255.0f;
-        ring.colour[2] = float(bl) / 255.0f;
-        ring.colour[3] = 1.0f;
+        ring.setColour(staging.colour);
     }
     else
         ring.visible = false;

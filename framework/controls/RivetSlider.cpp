@@ -461,10 +461,7 @@ Rectangle<float> RivetSlider::updateValueText()
     if (description.lookVariant == 11)
     {
         ring.shape = 3;
-        const uint32_t argb = RivetControlPainter::valueTextColour(description, painter->data.staging.theme, false);
-        ring.colour[0] = float((argb >> 16) & 0xFF) / 255.0f;
-        ring.colour[1] = float((argb >> 8) & 0xFF) / 255.0f;
-        ring.colour[2] = float(argb & 0xFF) / 255.0f;
+        ring.setColour(RivetControlPainter::valueTextColour(description, painter->data.staging.theme, false));
     }
     ring.visible = true;
     return textBounds;
