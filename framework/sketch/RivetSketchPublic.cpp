@@ -248,10 +248,7 @@ void RivetSketchPublic::renderFrame()
         dy = element.info->bounds.getY();
     }
     RivetFocusRing::Data& data = *focusRingData;
-    data.colour[0] = float((ring.colour >> 16) & 0xFF) / 255.0f;
-    data.colour[1] = float((ring.colour >> 8) & 0xFF) / 255.0f;
-    data.colour[2] = float(ring.colour & 0xFF) / 255.0f;
-    data.colour[3] = float(ring.colour >> 24) / 255.0f;
+    data.setColour(ring.colour);
     data.x = ring.x + dx;
     data.y = ring.y + dy - (data.shape == 0 || data.shape == 2 ? 0.0f : 1.0f);
     data.width = ring.width;
