@@ -434,10 +434,29 @@ void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
     if (!hasCandidate || candidate.type == MidiMessageType(3) || target == 16 || target < 0 || target >= parameterCount)
         return;
 
-    audioMidiMap[{candidate.type, candidate.number}] = target;
-    asyncUpdateQueue.push([this, map = audioMidiMap](LockFreeAsyncUpdateQueue*) {
-        pluginState.setMidiMap(map);
-        midiMapChanged.emit();
-    });
+    // The map takes the entry without allocating: an existing entry is overwritten, a new one goes
+    // into the node the message thread keeps ready. Without a node at hand (its replacement is
+    // still on its way) the entry reaches this map with the message thread's next hand-over.
+    const RivetMidiMap::key_type key{candidate.type, candidate.number};
+    if (const auto found = audioMidiMap.find(key); found != audioMidiMap.end())
+        found->second = target;
+    else if (!spareMidiNode.empty())
+    {
+        spareMidiNode.key() = key;
+        spareMidiNode.mapped() = target;
+        audioMidiMap.insert(std::move(spareMidiNode));
+    }
+    // Small enough for std::function to keep in place: the entry goes as three narrow numbers.
+    const LearnedMidi learned{static_cast<std::int16_t>(candidate.type), static_cast<std::int16_t>(candidate.number),
+                              static_cast<std::int32_t>(target)};
+    asyncUpdateQueue.push([this, learned](LockFreeAsyncUpdateQueue*) { storeLearnedMidi(learned); });
     applyMappedMidi(candidate, midiChanges, audioMidiMap);
+}
+
+void RivetAudioProcessor::storeLearnedMidi(LearnedMidi learned)
+{
+    RivetMidiMap map = pluginState.getMidiMap();
+    map[{static_cast<MidiMessageType>(learned.type), learned.number}] = learned.target;
+    pluginState.setMidiMap(map);
+    midiMapUpdated();
 }
