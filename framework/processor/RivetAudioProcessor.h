@@ -283,7 +283,6 @@ public:
     TNWChecked<double> hostPpqPosition;
     std::array<TNWChecked<float>, parameterCount> currentValues{};
     std::array<TNWChecked<float>, parameterCount> latchedValues{};
-    TNWChecked<int> bypassState;
     /// This block's MIDI changes (reserved at construction).
     ChangeList midiChanges;
     /// Parameters MIDI changed in this block.

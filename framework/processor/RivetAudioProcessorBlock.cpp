@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace
 {
@@ -58,7 +57,6 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
     const int n = buffer.getNumSamples();
     mapMidi(midi, n);
 
-    bypassState = static_cast<int>(state);
     clearChecked(hostIsPlaying);
     clearChecked(hostBpm);
     clearChecked(hostFrameRate);
@@ -131,9 +129,7 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
 
                 pollParameters();
 
-                if (!bypassState.isValid())
-                    throw std::runtime_error("TNWChecked: value not valid");
-                if (bypassState.get() == bypassed)
+                if (state == bypassed)
                 {
                     // Master On/Off goes out as off for every part of a bypassed block.
                     clearChecked(latchedValues[0]);
