@@ -100,6 +100,7 @@ void RivetAudioProcessor::construct()
     // A block's changes live in a list reserved once, so that MIDI in an ordinary block does not
     // allocate; only a block with more mapped messages than this grows it.
     midiChanges.reserve(1024);
+    spareMidiNode = makeSpareMidiNode();
     for (int k = 0; k < parameterCount; ++k)
         momentaryParameters[std::size_t(k)] = describe(k).momentary == 1;
 

@@ -236,6 +236,17 @@ private:
     void handParametersOver(RivetDSPHost& host) noexcept;
     float snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept;
     void announceMidiChanges();
+    /// An entry learned on the audio thread, on its way to the plug-in state.
+    struct LearnedMidi
+    {
+        std::int16_t type;
+        std::int16_t number;
+        std::int32_t target;
+    };
+    /// Message thread: stores a learned entry in the plug-in state and hands the map over.
+    void storeLearnedMidi(LearnedMidi learned);
+    /// A map node for the audio thread to learn an entry into without allocating.
+    static RivetMidiMap::node_type makeSpareMidiNode();
 
     RivetDSPHostFactory dspHostFactory;
     juce::String preparationError;
@@ -272,7 +283,6 @@ public:
     TNWChecked<double> hostPpqPosition;
     std::array<TNWChecked<float>, parameterCount> currentValues{};
     std::array<TNWChecked<float>, parameterCount> latchedValues{};
-    TNWChecked<int> bypassState;
     /// This block's MIDI changes (reserved at construction).
     ChangeList midiChanges;
     /// Parameters MIDI changed in this block.
@@ -281,6 +291,8 @@ public:
     std::atomic<bool> midiLearnActive{false};
     std::atomic<std::int32_t> midiLearnTarget{-1};
     RivetMidiMap audioMidiMap;
+    /// Audio thread: the node the next learned entry goes into; replaced at each map hand-over.
+    RivetMidiMap::node_type spareMidiNode;
 };
 
 /// The frame-rate code of a host frame rate (0 for a base rate outside the table).

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace
 {
@@ -59,7 +58,6 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
     const int n = buffer.getNumSamples();
     mapMidi(midi, n);
 
-    bypassState = static_cast<int>(state);
     clearChecked(hostIsPlaying);
     clearChecked(hostBpm);
     clearChecked(hostFrameRate);
@@ -132,9 +130,7 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
 
                 pollParameters();
 
-                if (!bypassState.isValid())
-                    throw std::runtime_error("TNWChecked: value not valid");
-                if (bypassState.get() == bypassed)
+                if (state == bypassed)
                 {
                     // Master On/Off goes out as off for every part of a bypassed block.
                     clearChecked(latchedValues[0]);
@@ -420,10 +416,29 @@ void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
     if (!hasCandidate || candidate.type == MidiMessageType(3) || target == 16 || target < 0 || target >= parameterCount)
         return;
 
-    audioMidiMap[{candidate.type, candidate.number}] = target;
-    asyncUpdateQueue.push([this, map = audioMidiMap](LockFreeAsyncUpdateQueue*) {
-        pluginState.setMidiMap(map);
-        midiMapChanged.emit();
-    });
+    // The map takes the entry without allocating: an existing entry is overwritten, a new one goes
+    // into the node the message thread keeps ready. Without a node at hand (its replacement is
+    // still on its way) the entry reaches this map with the message thread's next hand-over.
+    const RivetMidiMap::key_type key{candidate.type, candidate.number};
+    if (const auto found = audioMidiMap.find(key); found != audioMidiMap.end())
+        found->second = target;
+    else if (!spareMidiNode.empty())
+    {
+        spareMidiNode.key() = key;
+        spareMidiNode.mapped() = target;
+        audioMidiMap.insert(std::move(spareMidiNode));
+    }
+    // Small enough for std::function to keep in place: the entry goes as three narrow numbers.
+    const LearnedMidi learned{static_cast<std::int16_t>(candidate.type), static_cast<std::int16_t>(candidate.number),
+                              static_cast<std::int32_t>(target)};
+    asyncUpdateQueue.push([this, learned](LockFreeAsyncUpdateQueue*) { storeLearnedMidi(learned); });
     applyMappedMidi(candidate, midiChanges, audioMidiMap);
+}
+
+void RivetAudioProcessor::storeLearnedMidi(LearnedMidi learned)
+{
+    RivetMidiMap map = pluginState.getMidiMap();
+    map[{static_cast<MidiMessageType>(learned.type), learned.number}] = learned.target;
+    pluginState.setMidiMap(map);
+    midiMapUpdated();
 }

@@ -3,6 +3,7 @@
 #include "RivetAudioProcessor.h"
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -59,12 +60,21 @@ void RivetAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     }
 }
 
+RivetMidiMap::node_type RivetAudioProcessor::makeSpareMidiNode()
+{
+    RivetMidiMap source{{{MidiMessageType(3), 0}, -1}};
+    return source.extract(source.begin());
+}
+
 void RivetAudioProcessor::midiMapUpdated()
 {
-    // The ring's slot keeps the callable after it ran: the map that the audio thread gives up is
-    // swapped into it and freed later here, on the message thread, when the slot is reused.
-    audioThreadFifo.push([map = pluginState.getMidiMap()](RivetAudioProcessor* processor) mutable {
+    // The ring's slot keeps the callable after it ran: the map and the spare node that the audio
+    // thread gives up are swapped into it and freed later here, on the message thread, when the
+    // slot is reused. The fresh node lets the audio thread learn its next entry without allocating.
+    auto spare = std::make_shared<RivetMidiMap::node_type>(makeSpareMidiNode());
+    audioThreadFifo.push([map = pluginState.getMidiMap(), spare](RivetAudioProcessor* processor) mutable {
         std::swap(processor->audioMidiMap, map);
+        std::swap(processor->spareMidiNode, *spare);
     });
     midiMapChanged.emit();
 }

@@ -1,4 +1,5 @@
 // MIDI decoding, mapping and learning of the audio processor.
+#include "CountingAllocator.h"
 #include "ProcessorTestSupport.h"
 
 #include "TNWParameterRules.h"
@@ -168,6 +169,40 @@ TEST(MidiLearn, LearnedMapReachesThePluginState)
     const RivetMidiMap stored = f.processor->pluginState.getMidiMap();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored.at({Type::pitchBend, -1}), 5);
+}
+
+TEST(MidiLearn, MappedAndLearnedMessagesAllocateNothing)
+{
+    MidiFixture f;
+    f.processor->audioMidiMap[{Type::controlChange, 7}] = 1;
+    juce::AudioBuffer<float> buffer(4, 256);
+    buffer.clear();
+    juce::MidiBuffer none;
+    f.processor->processBlock(buffer, none); // the host's first block
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 100), 3);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 20, 127), 9);
+    f.learn(2);
+
+    // Counted on this thread only: the queue's trigger thread may allocate when it posts.
+    const std::size_t before = CountingAllocator::threadAllocations();
+    f.processor->processBlock(buffer, midi);
+    EXPECT_EQ(CountingAllocator::threadAllocations(), before);
+    EXPECT_EQ(f.processor->audioMidiMap.at({Type::controlChange, 20}), 2);
+    EXPECT_EQ(f.value(2), 1.0f);
+
+    // The message thread stores the learned entry and hands the map back with a fresh node, so
+    // the next learn on the audio thread allocates nothing either.
+    f.processor->asyncUpdateQueue.handleAsyncUpdate();
+    EXPECT_EQ(f.processor->pluginState.getMidiMap().at({Type::controlChange, 20}), 2);
+    f.processor->processBlock(buffer, none);
+    juce::MidiBuffer again;
+    again.addEvent(juce::MidiMessage::controllerEvent(1, 21, 127), 0);
+    f.learn(3);
+    const std::size_t second = CountingAllocator::threadAllocations();
+    f.processor->processBlock(buffer, again);
+    EXPECT_EQ(CountingAllocator::threadAllocations(), second);
+    EXPECT_EQ(f.processor->audioMidiMap.at({Type::controlChange, 21}), 3);
 }
 
 TEST(MidiMapping, UncheckedEntriesMapNothing)
