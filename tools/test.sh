@@ -26,9 +26,8 @@ fi
 # A test that fails is run once more before it counts as failed: the window tests share one X
 # display and a few of them time real menu delays, which a machine loaded by other work can stretch.
 # A fault fails both runs.
+display=()
 if command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$BUILD" --output-on-failure --repeat until-pass:2 -j "$JOBS" "$@"
-else
-    ctest --test-dir "$BUILD" --output-on-failure --repeat until-pass:2 -j "$JOBS" "$@"
+    display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
+"${display[@]}" ctest --test-dir "$BUILD" --output-on-failure --repeat until-pass:2 -j "$JOBS" "$@"
