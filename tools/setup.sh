@@ -26,13 +26,14 @@ if [ -n "${HALDEN_EXTRA_PACKAGES:-}" ] && [ -f "$HALDEN_EXTRA_PACKAGES" ]; then
     done < "$HALDEN_EXTRA_PACKAGES"
 fi
 
+# Root installs directly; anyone else through sudo (tools/test.sh uses the same for the locale).
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
 missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
     echo "Installing: ${missing[*]}"
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -6,8 +6,6 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 # The parameter texts are also checked under a decimal-comma locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
     $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "warning: could not generate de_DE.UTF-8; its test is skipped"
 fi
 cmake --build "$BUILD" -j "$JOBS"
@@ -26,9 +24,8 @@ fi
 # A test that fails is run once more before it counts as failed: the window tests share one X
 # display and a few of them time real menu delays, which a machine loaded by other work can stretch.
 # A fault fails both runs.
+display=()
 if command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$BUILD" --output-on-failure --repeat until-pass:2 -j "$JOBS" "$@"
-else
-    ctest --test-dir "$BUILD" --output-on-failure --repeat until-pass:2 -j "$JOBS" "$@"
+    display=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
+"${display[@]}" ctest --test-dir "$BUILD" --output-on-failure --repeat until-pass:2 -j "$JOBS" "$@"

@@ -3,18 +3,13 @@
 #pragma once
 
 #include <ControlHarness.h>
+#include <MessageLoopPump.h>
 #include <RivetControl.h>
 #include <RivetSignals.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-namespace juce
-{
-// JUCE's Linux message loop step (declared in its implementation only).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 struct ParamControlTest : ::testing::Test
 {
@@ -49,13 +44,7 @@ struct ParamControlTest : ::testing::Test
         window->click(c.getPosition().toFloat() + local, t);
     }
     /// Runs the message loop for `ms` milliseconds (asynchronous menu callbacks).
-    static void pumpMessages(int ms)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
-        while (juce::Time::getMillisecondCounter() < end)
-            if (!juce::dispatchNextMessageOnSystemQueue(true))
-                juce::Thread::sleep(1);
-    }
+    static void pumpMessages(int ms) { MessageLoopPump::runFor(ms); }
 };
 
 /// Records the latest value of a bool signal.
