@@ -211,7 +211,11 @@ public:
 
     // Host state.
     void getStateInformation(juce::MemoryBlock& destination) override;
+    /// Restores a host state, or a session state: then the A/B comparison too.
     void setStateInformation(const void* data, int sizeInBytes) override;
+    /// The host state and the A/B comparison, which a host does not keep between runs: what the
+    /// Standalone keeps in its settings file. Message thread.
+    void getSessionStateInformation(juce::MemoryBlock& destination);
     /// Slot of the plug-in state's restore: hands the restored map to the audio thread.
     void midiMapUpdated();
 

@@ -1,5 +1,6 @@
 // The host state of the audio processor: the parameters' normalised values and a copy of the
-// plug-in state's element, in one XML document wrapped by JUCE's binary form.
+// plug-in state's element, in one XML document wrapped by JUCE's binary form. The session state is
+// the same document with the parameter manager's A/B comparison added.
 #include "RivetAudioProcessor.h"
 
 #include <cmath>
@@ -9,10 +10,20 @@ namespace
 {
 constexpr const char* rootTag = "MYPLUGINSETTINGS";
 constexpr const char* pluginStateTag = "PluginState";
+constexpr const char* comparisonTag = "Comparison";
 constexpr const char* instantiationVersion = "InstantiationVersion";
 /// The version an element without "InstantiationVersion" is taken to come from.
 constexpr const char* unmarkedVersion = "3.6.4";
 } // namespace
+
+void RivetAudioProcessor::getSessionStateInformation(juce::MemoryBlock& destination)
+{
+    juce::MemoryBlock hostState;
+    getStateInformation(hostState);
+    std::unique_ptr<juce::XmlElement> root = getXmlFromBinary(hostState.getData(), int(hostState.getSize()));
+    root->addChildElement(parameterManager.comparisonToXml().release());
+    copyXmlToBinary(*root, destination);
+}
 
 void RivetAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
@@ -58,6 +69,9 @@ void RivetAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
         p->setValue(value);
         p->sendValueChangedMessageToListeners(value);
     }
+
+    if (const juce::XmlElement* comparison = root->getChildByName(comparisonTag))
+        parameterManager.comparisonFromXml(*comparison);
 }
 
 RivetMidiMap::node_type RivetAudioProcessor::makeSpareMidiNode()

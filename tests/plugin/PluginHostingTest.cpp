@@ -12,6 +12,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -292,7 +294,7 @@ TEST_P(Hosted, IdentityAsTheHostSeesIt)
 // nothing more.
 TEST_P(Hosted, EditorOpensAndClosesThreeTimes)
 {
-    if (std::getenv("DISPLAY") == nullptr || !xDisplayAvailable())
+    if (!TestEnvironment::check(std::getenv("DISPLAY") != nullptr && xDisplayAvailable(), "an X display"))
         GTEST_SKIP() << "no display: the editor needs an X server (tools/test.sh starts Xvfb)";
     auto p = load(GetParam(), 48000.0, 512);
     prepare(*p, 48000.0, 512);

@@ -4,6 +4,8 @@
 // own test is a script: standalone_flows.sh.)
 #include <sndfile.h>
 
+#include "../support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -239,7 +241,7 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
 TEST(MainJob, TakesTheEditorScreenshot)
 {
     for (const char* tool : {"xvfb-run", "xdotool", "import", "identify"})
-        if (run(std::string("command -v ") + tool).exitCode != 0)
+        if (!TestEnvironment::check(run(std::string("command -v ") + tool).exitCode == 0, std::string("the tool ") + tool))
             GTEST_SKIP() << tool << " is missing (tools/setup.sh installs xvfb, xdotool and imagemagick)";
     ScratchFolder scratch;
     const fs::path shot = scratch.path / "demo" / "editor.png";

@@ -137,3 +137,56 @@ TEST(HostState, ForeignOrBrokenBlobsChangeNothing)
     EXPECT_EQ(valuesOf(p), values);
     EXPECT_EQ(p.pluginState.element.toString(), element);
 }
+
+// The session state the Standalone keeps between runs: the host state plus the A/B comparison (the
+// slot shown and both snapshots with their preset and modified flag), which the host state leaves
+// out. Restored into a fresh processor it brings all of it back; damaged slots are left out.
+TEST(HostState, SessionStateKeepsTheComparison)
+{
+    Fixture source;
+    RivetAudioProcessor& a = *source.processor;
+    a.parameters[2]->setValue(0.25f);
+    a.parameterManager.toggleAB("preset-a", false); // A stored, B shown
+    a.parameters[2]->setValue(0.75f);
+    a.parameters[5]->setValue(0.6f);
+    a.pluginState.setMidiMap({{{MidiMessageType::controlChange, 7}, 2}});
+    juce::MemoryBlock hostState, session;
+    a.getStateInformation(hostState);
+    a.getSessionStateInformation(session);
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), int(hostState.getSize()));
+    ASSERT_NE(hostXml, nullptr);
+    EXPECT_EQ(hostXml->getChildByName("Comparison"), nullptr) << "a host's state holds no comparison";
+
+    Fixture target;
+    RivetAudioProcessor& b = *target.processor;
+    restore(b, session);
+    EXPECT_EQ(valuesOf(b), valuesOf(a));
+    EXPECT_TRUE(b.pluginState.element.isEquivalentTo(&a.pluginState.element, false));
+    EXPECT_EQ(b.parameterManager.abState, 1);
+    ASSERT_EQ(b.parameterManager.snapshots.count("A"), 1u);
+    const ParameterSnapshot& slotA = *b.parameterManager.snapshots.at("A");
+    EXPECT_EQ(slotA.presetKey, "preset-a");
+    EXPECT_EQ(slotA.modified, a.parameterManager.snapshots.at("A")->modified);
+    EXPECT_EQ(slotA.entries, a.parameterManager.snapshots.at("A")->entries);
+
+    // Back to A brings A's values, as in the first instance.
+    b.parameterManager.toggleAB("", false);
+    EXPECT_FLOAT_EQ(b.parameters[2]->getValue(), 0.25f);
+    juce::MemoryBlock again;
+    b.getSessionStateInformation(again);
+    Fixture third;
+    restore(*third.processor, again);
+    EXPECT_EQ(third.processor->parameterManager.abState, 0);
+    EXPECT_EQ(third.processor->parameterManager.snapshots.size(), 2u);
+
+    // Damaged slots: an unknown name, values out of range or not numbers, an odd "Shown".
+    const auto damaged = juce::parseXML(R"(<Comparison Shown="7">
+        <Slot Name="C" _1="0.5"/><Slot Name="A" PresetKey="k" Modified="1" _1="0.5" _2="1.5" _3="abc" _30="0.1"/></Comparison>)");
+    ASSERT_NE(damaged, nullptr);
+    b.parameterManager.comparisonFromXml(*damaged);
+    EXPECT_EQ(b.parameterManager.abState, 0);
+    ASSERT_EQ(b.parameterManager.snapshots.size(), 1u);
+    const ParameterSnapshot& kept = *b.parameterManager.snapshots.at("A");
+    EXPECT_EQ(kept.entries, (std::vector<std::pair<std::int32_t, float>>{{1, 0.5f}}));
+    EXPECT_TRUE(kept.modified);
+}
