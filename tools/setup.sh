@@ -12,7 +12,7 @@ PACKAGES=(
     libxcursor-dev libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     libjpeg-dev libpng-dev zlib1g-dev
     locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth imagemagick xdotool xclip
-    python3-fonttools fonts-dejavu-core fonts-dejavu-extra
+    python3-fonttools fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
     libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev fonts-inter-variable
     liblilv-dev libsndfile1-dev
 )

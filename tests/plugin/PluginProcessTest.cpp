@@ -236,7 +236,7 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
     EXPECT_GT(in.frames(), 0u);
     EXPECT_EQ(out.frames(), in.frames());
 }
-// The main job's editor screenshot: the Standalone's window on a display of its own, written where
+// The main job's editor screenshots: the Standalone's window on a display of its own, written where
 // asked and named in the output, without a trace in the user's preferences.
 TEST(MainJob, TakesTheEditorScreenshot)
 {
@@ -256,6 +256,14 @@ TEST(MainJob, TakesTheEditorScreenshot)
     ASSERT_EQ(std::sscanf(size.output.c_str(), "%d %d", &width, &height), 2) << size.output;
     EXPECT_EQ(width, 459);
     EXPECT_GT(height, 403);
+    // The second: the advanced pane open (793 wide) in the light theme, a mostly light picture.
+    const fs::path advanced = scratch.path / "demo" / "editor-advanced-light.png";
+    EXPECT_NE(r.output.find("Editor screenshot: " + advanced.string()), std::string::npos) << r.output;
+    const auto look = run("identify -format '%w %[fx:mean]' " + quoted(advanced));
+    float mean = 0;
+    ASSERT_EQ(std::sscanf(look.output.c_str(), "%d %f", &width, &mean), 2) << look.output;
+    EXPECT_EQ(width, 795);
+    EXPECT_GT(mean, 0.5f) << "not the light theme";
     EXPECT_FALSE(fs::exists(scratch.path / ".config")) << "the screenshot wrote into the user's preferences";
 }
 } // namespace

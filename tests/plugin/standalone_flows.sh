@@ -60,6 +60,7 @@ step() { echo "== $*"; }
 
 # Preferences, presets and support files (the text fonts) of the test's own.
 export HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/.config" XDG_DATA_HOME="$SCRATCH/home/.local/share"
+bash "$ROOT/tools/install-text-fonts.sh" >/dev/null || fatal "the text fonts could not be installed"
 # A recording xdg-open first on PATH: the Manual button launches it.
 cat >"$SCRATCH/bin/xdg-open" <<EOF
 #!/bin/sh

@@ -166,6 +166,9 @@ TEST(EmbeddedFonts, NumbersFontGlyphsFeaturesAndNames)
 
     for (FT_ULong d = '1'; d <= '9'; ++d)
         EXPECT_EQ(f.advance(d), f.advance('0')) << char(d);
+    // A compressed face: a figure at most about half an em wide, so that a value such as "-24.0dB"
+    // fits its 51-px box at 17 px (a merely condensed face, at 0.63 em, does not).
+    EXPECT_LE(double(f.advance('0')), 0.52 * double(f.face->units_per_EM));
     const std::string gsub = f.table(TTAG_GSUB);
     EXPECT_NE(gsub.find("ss01"), std::string::npos);
     EXPECT_FALSE(f.table(TTAG_GPOS).empty()); // kerning kept
@@ -202,7 +205,8 @@ TEST(Generators, SecondRunsGiveTheSameBytes)
 {
     const auto fonts = freshFolder("fonts");
     const std::string command = std::string(HALDEN_PYTHON3) + " " + HALDEN_FONT_SCRIPT + " --sans " + HALDEN_DEJAVU_SANS +
-                                " --condensed-bold " + HALDEN_DEJAVU_CONDENSED_BOLD + " --out " + fonts.string();
+                                " --condensed-bold " + HALDEN_DEJAVU_CONDENSED_BOLD + " --numbers " +
+                                HALDEN_ROBOTO_CONDENSED_BOLD + " --out " + fonts.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readFile(fonts / "TnwNumbersCompressed.ttf"),
               embedded(BinaryData::TnwNumbersCompressed_ttf, BinaryData::TnwNumbersCompressed_ttfSize));

@@ -1,6 +1,8 @@
 // A support folder of the test's own: XDG_DATA_HOME pointed at a fresh folder under the one CTest
 // gives (or the system's temporary folder), removed with everything in it at the end, so tests that
-// run at once never share a translations file and no test touches a user's files.
+// run at once never share a translations file and no test touches a user's files. The text fonts
+// installed in the given folder are linked into the fresh one, so that text drawn meanwhile is set
+// in them too.
 #pragma once
 
 #include <zlib.h>
@@ -28,6 +30,12 @@ public:
         if (base != nullptr)
             previous = base;
         hadPrevious = base != nullptr;
+        const std::filesystem::path fonts = root / "Tarnwell" / ".assets";
+        if (std::filesystem::is_directory(fonts))
+        {
+            std::filesystem::create_directories(folder / "Tarnwell");
+            std::filesystem::create_directory_symlink(fonts, folder / "Tarnwell" / ".assets");
+        }
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
     }
     ~SupportFolderFixture()
