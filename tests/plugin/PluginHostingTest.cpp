@@ -20,10 +20,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace
@@ -393,42 +397,149 @@ TEST_P(Hosted, HqModeChangesTheLatencyAndKeepsTheDryPathAligned)
     EXPECT_LE(delayedInputError(off.out, in, latency, afterFade(rate, latency)), dryTolerance) << latency;
 }
 
-// A copy of a host's saved state whose inner part, the plug-in's own bytes, `damage` changed. The
-// host's container stays intact, so that the damage reaches the plug-in instead of the host's own
-// parsing (JUCE's LV2 host itself crashes on a damaged Turtle text). VST3: JUCE's binary XML with
-// the component's state as base64 in "IComponent"; LV2: a Turtle text with the plug-in's state as
-// base64 in the "StateString" property.
-juce::MemoryBlock withDamagedInner(Format format, const juce::MemoryBlock& state,
-                                   const std::function<void(juce::MemoryBlock&)>& damage)
+// A host's saved state keeps the plug-in's own bytes inside a container of the host's. VST3:
+// JUCE's binary XML with the component's state as base64 in "IComponent"; LV2: a Turtle text with
+// the plug-in's state string (JUCE's base64 of its state) in the "StateString" property. Damage is
+// put into the inner part with the host's container intact, so that it reaches the plug-in instead
+// of the host's own parsing (JUCE's LV2 host itself crashes on a damaged Turtle text).
+juce::String lv2StateString(const juce::MemoryBlock& state, int* start = nullptr, int* end = nullptr)
 {
-    juce::MemoryBlock inner, result;
+    const auto* bytes = static_cast<const char*>(state.getData());
+    const bool terminated = state.getSize() > 0 && bytes[state.getSize() - 1] == 0;
+    const juce::String text = juce::String::fromUTF8(bytes, int(state.getSize()) - (terminated ? 1 : 0));
+    const juce::String key = "StateString> \"";
+    const int from = text.indexOf(key);
+    const int to = from < 0 ? -1 : text.indexOf(from + key.length(), "\"");
+    if (to < 0)
+        throw std::runtime_error("unexpected LV2 host state");
+    if (start != nullptr)
+        *start = from + key.length();
+    if (end != nullptr)
+        *end = to;
+    return text.substring(from + key.length(), to);
+}
+
+/// The LV2 host state `state` with its state string replaced by `string`, as it stands.
+juce::MemoryBlock withLv2StateString(const juce::MemoryBlock& state, const juce::String& string)
+{
+    int start = 0, end = 0;
+    lv2StateString(state, &start, &end);
+    const auto* bytes = static_cast<const char*>(state.getData());
+    const bool terminated = state.getSize() > 0 && bytes[state.getSize() - 1] == 0;
+    const juce::String text = juce::String::fromUTF8(bytes, int(state.getSize()) - (terminated ? 1 : 0));
+    const juce::String changed = text.substring(0, start) + string + text.substring(end);
+    juce::MemoryBlock result(changed.toRawUTF8(), changed.getNumBytesAsUTF8());
+    if (terminated)
+        result.append("", 1);
+    return result;
+}
+
+/// The plug-in's own bytes inside a host's saved state.
+juce::MemoryBlock innerOf(Format format, const juce::MemoryBlock& state)
+{
+    juce::MemoryBlock inner;
     if (format == Format::VST3)
     {
         auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
         auto* component = xml ? xml->getChildByName("IComponent") : nullptr;
         if (!component || !inner.fromBase64Encoding(component->getAllSubText()))
             throw std::runtime_error("unexpected VST3 host state");
-        damage(inner);
-        component->deleteAllTextElements();
-        component->addTextElement(inner.toBase64Encoding());
-        juce::AudioProcessor::copyXmlToBinary(*xml, result);
-        return result;
     }
-    const auto* bytes = static_cast<const char*>(state.getData());
-    const bool terminated = state.getSize() > 0 && bytes[state.getSize() - 1] == 0;
-    const juce::String text = juce::String::fromUTF8(bytes, int(state.getSize()) - (terminated ? 1 : 0));
-    const juce::String key = "StateString> \"";
-    const int start = text.indexOf(key);
-    const int end = start < 0 ? -1 : text.indexOf(start + key.length(), "\"");
-    if (end < 0 || !inner.fromBase64Encoding(text.substring(start + key.length(), end)))
+    else if (!inner.fromBase64Encoding(lv2StateString(state)))
         throw std::runtime_error("unexpected LV2 host state");
-    damage(inner);
-    const juce::String damaged = text.substring(0, start + key.length()) + inner.toBase64Encoding() + text.substring(end);
-    result.append(damaged.toRawUTF8(), damaged.getNumBytesAsUTF8());
-    if (terminated)
-        result.append("", 1);
+    return inner;
+}
+
+/// `state` with the plug-in's own bytes replaced by `inner`.
+juce::MemoryBlock withInner(Format format, const juce::MemoryBlock& state, const juce::MemoryBlock& inner)
+{
+    if (format == Format::LV2)
+        return withLv2StateString(state, inner.toBase64Encoding());
+    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
+    auto* component = xml->getChildByName("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement(inner.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*xml, result);
     return result;
 }
+
+/// A copy of a host's saved state whose inner part `damage` changed.
+juce::MemoryBlock withDamagedInner(Format format, const juce::MemoryBlock& state,
+                                   const std::function<void(juce::MemoryBlock&)>& damage)
+{
+    juce::MemoryBlock inner = innerOf(format, state);
+    damage(inner);
+    return withInner(format, state, inner);
+}
+
+// JUCE's VST3 wrapper appends its private section to the plug-in's own blob: a zero int64, the
+// section (a ValueTree in JUCE's binary form), the section's size as int64 and this identifier.
+constexpr const char* privateSectionIdentifier = "JUCEPrivateData";
+
+/// The plug-in's own blob at the start of a VST3 component state.
+juce::MemoryBlock blobOfComponentState(const juce::MemoryBlock& component)
+{
+    const auto tail = std::strlen(privateSectionIdentifier) + sizeof(juce::int64);
+    const auto* bytes = static_cast<const char*>(component.getData());
+    juce::int64 section = 0;
+    std::memcpy(&section, bytes + component.getSize() - tail, sizeof(section));
+    return {bytes, component.getSize() - tail - std::size_t(section) - sizeof(juce::int64)};
+}
+
+juce::MemoryBlock componentState(const juce::MemoryBlock& blob, const juce::MemoryBlock& section)
+{
+    juce::MemoryOutputStream out;
+    out.write(blob.getData(), blob.getSize());
+    out.writeInt64(0);
+    out.write(section.getData(), section.getSize());
+    out.writeInt64(juce::int64(section.getSize()));
+    out << privateSectionIdentifier;
+    return out.getMemoryBlock();
+}
+
+/// JUCE's binary XML wrapping of `text`, declaring `declared` bytes of it.
+juce::MemoryBlock wrappedXml(const std::string& text, std::size_t declared)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(int(declared));
+    out.write(text.data(), text.size());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+/// Ends the test program when a call it guards has not returned within `seconds` (a hang).
+class HangGuard
+{
+public:
+    HangGuard(int seconds, std::string what)
+        : thread([this, seconds, what = std::move(what)] {
+              std::unique_lock lock(mutex);
+              if (!finished.wait_for(lock, std::chrono::seconds(seconds), [this] { return done; }))
+              {
+                  std::fprintf(stderr, "%s did not return within %d s (hang)\n", what.c_str(), seconds);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread;
+};
 
 std::vector<float> valuesOf(juce::AudioPluginInstance& p)
 {
@@ -501,6 +612,104 @@ TEST_P(Hosted, StateRoundTripAndDamagedStates)
     const auto recovered = valuesOf(*b);
     for (int k = 0; k < parameterCount; ++k)
         EXPECT_NEAR(recovered[std::size_t(k)], expected[std::size_t(k)], 1e-6f) << "parameter " << k;
+}
+
+// States crafted in the shapes that crash, hang or exhaust a host through JUCE's readers: each is
+// refused whole, the instance keeps the state it had and goes on rendering, and a real state still
+// restores afterwards. Each crafted state carries values other than the instance's, so that one
+// read in spite of its fault shows.
+TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
+{
+    constexpr double rate = 48000.0;
+    const Stereo in = programme(rate, 0.05);
+    auto a = load(GetParam(), rate, 512);
+    prepare(*a, rate, 512);
+    parameter(*a, compression).setValue(0.8f);
+    render(*a, in, fixedBlocks(512));
+    pumpMessages(10);
+    juce::MemoryBlock kept;
+    a->getStateInformation(kept);
+    parameter(*a, compression).setValue(0.1f);
+    parameter(*a, mix).setValue(0.3f);
+    render(*a, in, fixedBlocks(512));
+    pumpMessages(10);
+    juce::MemoryBlock other;
+    a->getStateInformation(other);
+
+    auto b = load(GetParam(), rate, 512);
+    prepare(*b, rate, 512);
+    b->setStateInformation(kept.getData(), int(kept.getSize()));
+    render(*b, in, fixedBlocks(512));
+    pumpMessages(10);
+    const auto expected = valuesOf(*b);
+    ASSERT_NEAR(expected[std::size_t(compression)], 0.8f, 0.02f);
+
+    const std::string open = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.1\" _6=\"0.3\">";
+    std::string deep = open;
+    for (int i = 0; i < 30000; ++i)
+        deep += "<a>";
+    const std::string cutShort = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.1\xF4";
+    std::vector<std::pair<std::string, juce::MemoryBlock>> blobs{
+        {"30,000 nested elements", wrappedXml(deep, deep.size())},
+        {"a character cut short at the end of the text", wrappedXml(cutShort, cutShort.size())}};
+    std::vector<std::pair<std::string, juce::MemoryBlock>> cases;
+    if (GetParam() == Format::VST3)
+    {
+        const juce::MemoryBlock otherComponent = innerOf(Format::VST3, other);
+        const juce::MemoryBlock otherBlob = blobOfComponentState(otherComponent);
+        juce::MemoryOutputStream type;
+        type.writeString(privateSectionIdentifier);
+        auto section = [&](std::initializer_list<int> tail) {
+            juce::MemoryBlock b(type.getData(), type.getDataSize());
+            for (int v : tail)
+            {
+                const char byte = char(v);
+                b.append(&byte, 1);
+            }
+            return b;
+        };
+        // JUCE's ValueTree reader loops over 2^31 - 1 properties on an exhausted stream, and
+        // allocates for an array of 2^31 - 1 values.
+        cases.push_back({"a private section declaring 2^31 - 1 properties",
+                         withInner(Format::VST3, other, componentState(otherBlob, section({4, 0xFF, 0xFF, 0xFF, 0x7F, 0})))});
+        cases.push_back({"a private section declaring an array of 2^31 - 1 values",
+                         withInner(Format::VST3, other,
+                                   componentState(otherBlob, section({1, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 1, 6, 7, 4,
+                                                                      0xFF, 0xFF, 0xFF, 0x7F})))});
+        const juce::MemoryBlock realSection = juce::MemoryBlock(
+            static_cast<const char*>(otherComponent.getData()) + otherBlob.getSize() + sizeof(juce::int64),
+            otherComponent.getSize() - otherBlob.getSize() - 2 * sizeof(juce::int64) - std::strlen(privateSectionIdentifier));
+        for (const auto& [what, blob] : blobs)
+            cases.push_back({what, withInner(Format::VST3, other, componentState(blob, realSection))});
+    }
+    else
+    {
+        // JUCE's base64 reader allocates the declared length: "-1." throws std::bad_alloc through
+        // the host's C callback, the twenty digits overflow.
+        cases.push_back({"the state string \"-1.\"", withLv2StateString(other, "-1.")});
+        cases.push_back({"the state string \"99999999999999999999.\"",
+                         withLv2StateString(other, "99999999999999999999.")});
+        for (const auto& [what, blob] : blobs)
+            cases.push_back({what, withInner(Format::LV2, other, blob)});
+    }
+
+    for (const auto& [what, state] : cases)
+    {
+        SCOPED_TRACE(what);
+        {
+            const HangGuard guard(60, "restoring " + what);
+            b->setStateInformation(state.getData(), int(state.getSize()));
+        }
+        EXPECT_TRUE(render(*b, in, fixedBlocks(512)).finite);
+        pumpMessages(10);
+        const auto values = valuesOf(*b);
+        for (int k = 0; k < parameterCount; ++k)
+            EXPECT_NEAR(values[std::size_t(k)], expected[std::size_t(k)], 1e-6f) << "parameter " << k;
+    }
+    b->setStateInformation(other.getData(), int(other.getSize()));
+    render(*b, in, fixedBlocks(512));
+    pumpMessages(10);
+    EXPECT_NEAR(valuesOf(*b)[std::size_t(compression)], 0.1f, 0.02f);
 }
 
 TEST_P(Hosted, RandomAutomationWithRandomBlockSizes)
