@@ -4,9 +4,10 @@
 //
 // The checks: the identity a host sees; finite output at odd rates and block sizes; the dry path
 // (Master On/Off at 0, and the host's own bypass) giving the input delayed by the reported latency;
-// the HQ switch changing that latency; state round trips and damaged states; random automation;
-// processing on a thread of its own while the message thread saves, restores and sets parameters;
-// blocks larger than prepared (LV2); a sidechain the host leaves out.
+// the HQ switch changing that latency; state round trips, damaged states and crafted ones that
+// JUCE's readers cannot take; random automation; processing on a thread of its own while the
+// message thread saves, restores and sets parameters; blocks larger than prepared (LV2); a
+// sidechain the host leaves out; a render without an editor that outlives its X server.
 #include "TestSignals.h"
 #include "WindowManagerAtoms.h"
 
@@ -17,6 +18,13 @@
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -836,11 +844,165 @@ TEST_P(Hosted, MissingSidechain)
     EXPECT_LE(delayedInputError(r.out, in, latency, afterFade(rate, latency)), dryTolerance);
 }
 
+// A headless render (no editor) outlives the X server that DISPLAY names: the plug-in makes no
+// display connection until an editor opens, so the server's end (Xlib ends a process whose
+// connection breaks) does not end the host. The render runs in a child process of this program
+// (headlessChild below) against an Xvfb started here, which is stopped half-way.
+constexpr const char* headlessChildFlag = "--headless-render-child";
+
+/// A process started with posix_spawn (no allocation between fork and exec in a threaded
+/// program); killed and reaped when it is still running at the end.
+struct Spawned
+{
+    pid_t pid = -1;
+    ~Spawned() { stop(SIGKILL); }
+    void stop(int signal)
+    {
+        if (pid > 0)
+        {
+            kill(pid, signal);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    /// The exit status, or -1 when the process has not ended within `seconds`.
+    int waitForExit(int seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+};
+
+/// Reads one line from `fd` within `seconds`; empty when none came.
+std::string readLine(int fd, int seconds)
+{
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0)
+            continue;
+        char c = 0;
+        if (read(fd, &c, 1) != 1)
+            break;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return {};
+}
+
+TEST_P(Hosted, HeadlessRenderOutlivesTheDisplay)
+{
+    const juce::File xvfb("/usr/bin/Xvfb");
+    if (!xvfb.existsAsFile())
+        GTEST_SKIP() << "Xvfb is not installed (tools/test.sh installs it)";
+
+    // The server reports its display number on a pipe.
+    int displayPipe[2];
+    ASSERT_EQ(pipe(displayPipe), 0);
+    const std::string displayFd = std::to_string(displayPipe[1]);
+    const char* serverArgs[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                                "320x240x24", nullptr};
+    posix_spawn_file_actions_t serverFiles;
+    posix_spawn_file_actions_init(&serverFiles);
+    posix_spawn_file_actions_addopen(&serverFiles, 2, "/dev/null", O_WRONLY, 0);
+    Spawned server;
+    ASSERT_EQ(posix_spawn(&server.pid, xvfb.getFullPathName().toRawUTF8(), &serverFiles, nullptr,
+                          const_cast<char* const*>(serverArgs), environ),
+              0);
+    posix_spawn_file_actions_destroy(&serverFiles);
+    close(displayPipe[1]);
+    const std::string display = ":" + readLine(displayPipe[0], 30);
+    close(displayPipe[0]);
+    ASSERT_GT(display.size(), 1u) << "Xvfb did not start";
+
+    // The child: this program in its child mode, without DISPLAY in its environment (so that
+    // nothing of the test program connects before main), told the server's display instead.
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            environment.emplace_back(*e);
+    environment.push_back("HALDEN_HEADLESS_DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const char* childArgs[] = {self.c_str(), headlessChildFlag, GetParam() == Format::VST3 ? "VST3" : "LV2", nullptr};
+    posix_spawn_file_actions_t childFiles;
+    posix_spawn_file_actions_init(&childFiles);
+    posix_spawn_file_actions_adddup2(&childFiles, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&childFiles, fromChild[1], 1);
+    posix_spawn_file_actions_addclose(&childFiles, toChild[1]);
+    posix_spawn_file_actions_addclose(&childFiles, fromChild[0]);
+    Spawned child;
+    ASSERT_EQ(posix_spawn(&child.pid, self.c_str(), &childFiles, nullptr, const_cast<char* const*>(childArgs),
+                          envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&childFiles);
+    close(toChild[0]);
+    close(fromChild[1]);
+
+    EXPECT_EQ(readLine(fromChild[0], 120), "rendered");
+    server.stop(SIGTERM);
+    EXPECT_EQ(write(toChild[1], "g", 1), 1);
+    close(toChild[1]);
+    EXPECT_EQ(readLine(fromChild[0], 120), "done") << "the render ended with the display";
+    close(fromChild[0]);
+    EXPECT_EQ(child.waitForExit(60), 0);
+}
+
+/// headlessChild's render: the instance renders, reports "rendered", waits for the parent to stop
+/// the X server, renders on for a second with the message loop running, and reports "done". A
+/// plug-in connected to the server is ended by Xlib on the way.
+int headlessChild(Format format)
+{
+    constexpr double rate = 48000.0;
+    const Stereo in = programme(rate, 0.1);
+    auto p = load(format, rate, 512);
+    prepare(*p, rate, 512);
+    render(*p, in, fixedBlocks(512));
+    std::puts("rendered");
+    std::fflush(stdout);
+    char go = 0;
+    if (std::fread(&go, 1, 1, stdin) != 1)
+        return 2;
+    for (int i = 0; i < 20; ++i)
+    {
+        if (!render(*p, in, fixedBlocks(512)).finite)
+            return 3;
+        pumpMessages(50);
+    }
+    p.reset();
+    std::puts("done");
+    std::fflush(stdout);
+    return 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, Hosted, testing::Values(Format::VST3, Format::LV2), formatName);
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The child of HeadlessRenderOutlivesTheDisplay sees the parent's X server only now.
+    const bool headless = argc == 3 && std::strcmp(argv[1], headlessChildFlag) == 0;
+    if (const char* display = std::getenv("HALDEN_HEADLESS_DISPLAY"); headless && display != nullptr)
+        setenv("DISPLAY", display, 1);
     // A home of its own: the plug-in's preferences and user presets, and JUCE's ~/.lv2, are never
     // the user's.
     const juce::File home = juce::File::createTempFile("halden-hosting-home");
@@ -852,8 +1014,13 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         vst3Format = std::make_unique<juce::VST3PluginFormat>();
         lv2Format = std::make_unique<juce::LV2PluginFormat>();
-        testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
+        if (headless)
+            result = headlessChild(std::strcmp(argv[2], "VST3") == 0 ? Format::VST3 : Format::LV2);
+        else
+        {
+            testing::InitGoogleTest(&argc, argv);
+            result = RUN_ALL_TESTS();
+        }
         vst3Format.reset();
         lv2Format.reset();
     }
