@@ -906,8 +906,8 @@ std::string readLine(int fd, int seconds)
 TEST_P(Hosted, HeadlessRenderOutlivesTheDisplay)
 {
     const juce::File xvfb("/usr/bin/Xvfb");
-    if (!xvfb.existsAsFile())
-        GTEST_SKIP() << "Xvfb is not installed (tools/test.sh installs it)";
+    if (!TestEnvironment::check(xvfb.existsAsFile(), "Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
 
     // The server reports its display number on a pipe.
     int displayPipe[2];

@@ -76,11 +76,13 @@ TEST(HostState, TruncatedAndBitFlippedBlobs)
 namespace
 {
 /// A processor away from its defaults in every part of its state: parameters, locks, a MIDI map,
-/// the last preset and the editor's flags.
+/// the last preset, the editor's flags and an A/B comparison.
 void moveAwayFromDefaults(RivetAudioProcessor& p)
 {
     for (int i = 0; i < 24; i += 3)
         p.parameters[std::size_t(i)]->setValue(float(i) / 24.0f);
+    p.parameterManager.toggleAB("preset-a", false);
+    p.parameters[2]->setValue(0.75f);
     RivetPluginState::LockStates locks{};
     locks[2] = locks[5] = true;
     p.pluginState.setParameterLockStates(locks);
@@ -119,14 +121,15 @@ void restoreAndCheck(RivetAudioProcessor& p, const StateMutations::Bytes& blob, 
 } // namespace
 
 // The host state's reader fuzzed from a real saved state (see StateMutations.h for the shapes),
-// and the LV2 state strings of such states decoded as the LV2 wrapper decodes them.
+// and the LV2 state strings of such states decoded as the LV2 wrapper decodes them. The seed is the
+// session state, the host state with the A/B comparison, which a restore reads as well.
 TEST(HostState, MutatedStatesAreTakenOrRefusedWhole)
 {
     Fixture f;
     RivetAudioProcessor& p = *f.processor;
     moveAwayFromDefaults(p);
     juce::MemoryBlock valid;
-    p.getStateInformation(valid);
+    p.getSessionStateInformation(valid);
     const auto xml = juce::AudioProcessor::getXmlFromBinary(valid.getData(), int(valid.getSize()));
     ASSERT_NE(xml, nullptr);
     const std::string seed = xml->toString(juce::XmlElement::TextFormat().singleLine()).toStdString();
