@@ -4,6 +4,7 @@
 // value of the wrong type; and a restore that fails leaves the state as it was, so that the next
 // save gives the same string.
 #include "Lv2Host.h"
+#include "XmlStateBlob.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/state/state.h>
@@ -38,14 +39,10 @@ std::string stateString(const std::string& bytes)
     return s;
 }
 
-/// JUCE's binary XML wrapping of `text`.
 std::string wrappedXml(const std::string& text)
 {
-    std::string b;
-    for (std::uint32_t v : {std::uint32_t(0x21324356), std::uint32_t(text.size())})
-        for (int k = 0; k < 4; ++k)
-            b += char(v >> (8 * k));
-    return b + text + '\0';
+    const auto blob = XmlStateBlob::wrap(text);
+    return {blob.begin(), blob.end()};
 }
 
 HaldenLv2::Host::StateValue stringValue(const std::string& text)

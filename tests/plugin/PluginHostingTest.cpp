@@ -10,6 +10,7 @@
 // sidechain the host leaves out; a render without an editor that outlives its X server.
 #include "TestSignals.h"
 #include "WindowManagerAtoms.h"
+#include "XmlStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -511,15 +512,10 @@ juce::MemoryBlock componentState(const juce::MemoryBlock& blob, const juce::Memo
     return out.getMemoryBlock();
 }
 
-/// JUCE's binary XML wrapping of `text`, declaring `declared` bytes of it.
-juce::MemoryBlock wrappedXml(const std::string& text, std::size_t declared)
+juce::MemoryBlock wrappedXml(const std::string& text)
 {
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356);
-    out.writeInt(int(declared));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return out.getMemoryBlock();
+    const auto blob = XmlStateBlob::wrap(text);
+    return {blob.data(), blob.size()};
 }
 
 /// Ends the test program when a call it guards has not returned within `seconds` (a hang).
@@ -663,8 +659,8 @@ TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
         deep += "<a>";
     const std::string cutShort = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.1\xF4";
     std::vector<std::pair<std::string, juce::MemoryBlock>> blobs{
-        {"30,000 nested elements", wrappedXml(deep, deep.size())},
-        {"a character cut short at the end of the text", wrappedXml(cutShort, cutShort.size())}};
+        {"30,000 nested elements", wrappedXml(deep)},
+        {"a character cut short at the end of the text", wrappedXml(cutShort)}};
     std::vector<std::pair<std::string, juce::MemoryBlock>> cases;
     if (GetParam() == Format::VST3)
     {

@@ -2,6 +2,7 @@
 // odd attribute texts, the MIDI map's way to the audio thread after a restore, states refused
 // before JUCE's parser sees them and exceptions kept inside a restore.
 #include "ProcessorTestSupport.h"
+#include "XmlStateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,10 @@ juce::MemoryBlock blobOf(const juce::XmlElement& root)
 }
 
 
-/// JUCE's binary XML wrapping of `text` declaring `declared` bytes of text, then a zero byte.
 juce::MemoryBlock wrapped(const std::string& text, std::size_t declared)
 {
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356);
-    out.writeInt(int(declared));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return out.getMemoryBlock();
+    const auto blob = XmlStateBlob::wrap(text, declared);
+    return {blob.data(), blob.size()};
 }
 
 std::string repeat(const std::string& s, int times)

@@ -90,7 +90,7 @@ Bytes privateSectionSeed()
 TEST(StateFuzz, HostStateBlobs)
 {
     const std::string seed = seedText();
-    const Bytes valid = StateMutations::wrapXml(seed, std::uint32_t(seed.size()));
+    const Bytes valid = XmlStateBlob::wrap(seed);
     int accepted = 0;
     ASSERT_EQ(readBlob(valid, accepted), "");
 

@@ -8,6 +8,8 @@
 // string damaged; a private section is JUCE's ValueTree bytes damaged, or a tree of random depth.
 #pragma once
 
+#include "XmlStateBlob.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -18,18 +20,6 @@
 namespace StateMutations
 {
 using Bytes = std::vector<std::uint8_t>;
-
-/// JUCE's binary XML wrapping: magic number, `declared` as the text's length, the text, a zero byte.
-inline Bytes wrapXml(const std::string& text, std::uint32_t declared)
-{
-    Bytes b;
-    for (std::uint32_t v : {std::uint32_t(0x21324356), declared})
-        for (int k = 0; k < 4; ++k)
-            b.push_back(std::uint8_t(v >> (8 * k)));
-    b.insert(b.end(), text.begin(), text.end());
-    b.push_back(0);
-    return b;
-}
 
 class Mutator
 {
@@ -49,7 +39,7 @@ public:
     Bytes hostState(const std::string& seedText)
     {
         const std::string text = xmlText(seedText);
-        Bytes blob = wrapXml(text, std::uint32_t(text.size()));
+        Bytes blob = XmlStateBlob::wrap(text);
         switch (random.nextInt(10))
         {
         case 0:
