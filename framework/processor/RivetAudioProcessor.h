@@ -30,6 +30,7 @@
 #include "RivetPluginState.h"
 #include "RivetPresetController.h"
 #include "RivetSignals.h"
+#include "RivetStateGuards.h"
 #include "RivetUndoManager.h"
 #include "TNWAudioBuffer.h"
 #include "TNWChecked.h"
@@ -69,7 +70,8 @@ public:
 /// `drawingDocumentOnce` and `drawingDocument`.
 class RivetAudioProcessor : public juce::AudioProcessor,
                             public RivetSignals::Trackable,
-                            public RivetDrawingDocumentHold
+                            public RivetDrawingDocumentHold,
+                            public RivetStateGuards::CheckedRestore
 {
 public:
     using RivetPluginState = ::RivetPluginState;
@@ -209,13 +211,18 @@ public:
     /// to a value the parameter does not take.
     bool applyMappedMidi(const MidiEvent& event, ChangeList& changes, const RivetMidiMap& map);
 
-    // Host state.
+    // Host state. A blob that fails RivetStateGuards' checks, or that JUCE's parser or the root
+    // tag refuses, changes nothing; the reason goes to JUCE's log. Neither lets an exception out:
+    // a failed save leaves `destination` empty, a restore that failed part-way is logged.
     void getStateInformation(juce::MemoryBlock& destination) override;
     /// Restores a host state, or a session state: then the A/B comparison too.
     void setStateInformation(const void* data, int sizeInBytes) override;
     /// The host state and the A/B comparison, which a host does not keep between runs: what the
     /// Standalone keeps in its settings file. Message thread.
     void getSessionStateInformation(juce::MemoryBlock& destination);
+    /// setStateInformation, saying whether the blob was taken (the patched format wrappers turn a
+    /// refusal into the format's error status).
+    bool restoreCheckedState(const void* data, std::size_t size) override;
     /// Slot of the plug-in state's restore: hands the restored map to the audio thread.
     void midiMapUpdated();
 
@@ -228,6 +235,9 @@ public:
     juce::String getPreparationError() const { return preparationError; }
 
 private:
+    void saveHostState(juce::MemoryBlock& destination);
+    /// Sets the plug-in state and the parameters from a parsed document with the right root.
+    void restoreHostState(const juce::XmlElement& root);
     static BusesProperties makeBuses();
     void construct();
     void applyLayoutRules(const TNWAbstractDSP::HostConfig& config);

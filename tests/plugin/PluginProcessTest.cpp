@@ -1,7 +1,8 @@
 // The built plug-in as separate programs meet it: our LV2 host (lv2render) rendering the build
 // tree's LV2, JUCE's LV2 manifest step on a machine without user folders, and the main job's install
-// step and demo render with HOME in a temporary folder. Nothing here links JUCE. (The Standalone's
-// own test is a script: standalone_flows.sh.)
+// step and demo render with HOME in a temporary folder, and the Standalone started on a settings
+// file whose saved state cannot be decoded. Nothing here links JUCE. (The Standalone's own test is a
+// script: standalone_flows.sh.)
 #include <sndfile.h>
 
 #include "../support/TestEnvironment.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -265,5 +267,25 @@ TEST(MainJob, TakesTheEditorScreenshot)
     EXPECT_EQ(width, 795);
     EXPECT_GT(mean, 0.5f) << "not the light theme";
     EXPECT_FALSE(fs::exists(scratch.path / ".config")) << "the screenshot wrote into the user's preferences";
+}
+// A settings file whose saved plug-in state JUCE's decoder cannot take ("-1." makes it throw
+// std::bad_alloc while the window is made): the Standalone reports it, keeps the file aside and
+// runs until it is asked to end.
+TEST(Standalone, AnUndecodableStateInItsSettingsIsReportedAndSetAside)
+{
+    if (!TestEnvironment::check(std::getenv("DISPLAY") != nullptr, "an X display"))
+        GTEST_SKIP() << "no display: the Standalone needs an X server (tools/test.sh starts Xvfb)";
+    ScratchFolder scratch;
+    const fs::path settings = scratch.path / ".config" / "Halden Compressor 3.settings";
+    fs::create_directories(settings.parent_path());
+    const std::string damaged = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                "  <VALUE name=\"filterState\" val=\"-1.\"/>\n</PROPERTIES>\n";
+    std::ofstream(settings) << damaged;
+    // Still running after 4 s, it is ended with SIGINT as a user ends it: timeout's status 124.
+    const auto r = run("HOME=" + quoted(scratch.path) + " XDG_CONFIG_HOME= timeout -s INT 4 " + quoted(HALDEN_STANDALONE));
+    EXPECT_EQ(r.exitCode, 124) << r.output;
+    EXPECT_NE(r.output.find("holds a plug-in state that could not be read"), std::string::npos) << r.output;
+    std::ifstream kept(settings.string() + ".damaged");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
 }
 } // namespace

@@ -17,6 +17,7 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 namespace HaldenLv2
@@ -372,5 +373,66 @@ void setFlushDenormalsToZero()
 {
     // FTZ (bit 15) and DAZ (bit 6) of MXCSR.
     _mm_setcsr(_mm_getcsr() | 0x8040u);
+}
+namespace
+{
+LV2_State_Interface const* stateInterfaceOf(LilvInstance* instance)
+{
+    return static_cast<LV2_State_Interface const*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+}
+
+struct StateCall
+{
+    UridTable& urids;
+    std::vector<Host::StateValue>& values;
+};
+} // namespace
+
+std::vector<Host::StateValue> Host::saveState()
+{
+    std::vector<StateValue> values;
+    LV2_State_Interface const* state = stateInterfaceOf(impl->instance);
+    if (state == nullptr || state->save == nullptr)
+        return values;
+    StateCall call{impl->urids, values};
+    state->save(
+        lilv_instance_get_handle(impl->instance),
+        [](LV2_State_Handle handle, std::uint32_t key, void const* value, std::size_t size, std::uint32_t type,
+           std::uint32_t) -> LV2_State_Status {
+            auto& c = *static_cast<StateCall*>(handle);
+            char const* keyUri = c.urids.unmap(key);
+            char const* typeUri = c.urids.unmap(type);
+            auto const* bytes = static_cast<char const*>(value);
+            c.values.push_back({keyUri ? keyUri : "", typeUri ? typeUri : "", std::vector<char>(bytes, bytes + size)});
+            return LV2_STATE_SUCCESS;
+        },
+        &call, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+    return values;
+}
+
+int Host::restoreState(std::vector<StateValue> const& values)
+{
+    LV2_State_Interface const* state = stateInterfaceOf(impl->instance);
+    if (state == nullptr || state->restore == nullptr)
+        return LV2_STATE_ERR_NO_FEATURE;
+    auto copy = values;
+    StateCall call{impl->urids, copy};
+    return state->restore(
+        lilv_instance_get_handle(impl->instance),
+        [](LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type,
+           std::uint32_t* flags) -> void const* {
+            auto& c = *static_cast<StateCall*>(handle);
+            char const* keyUri = c.urids.unmap(key);
+            for (auto const& v : c.values)
+                if (keyUri != nullptr && v.key == keyUri)
+                {
+                    *size = v.bytes.size();
+                    *type = c.urids.map(v.type.c_str());
+                    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                    return v.bytes.data();
+                }
+            return nullptr;
+        },
+        &call, 0, nullptr);
 }
 } // namespace HaldenLv2

@@ -71,6 +71,20 @@ public:
     /// Whether `uri` names a plug-in lilv can find.
     static bool isInstalled(std::string const& uri);
 
+    /// One value a plug-in stores through its state interface: the URIs of its key and type, and
+    /// its bytes.
+    struct StateValue
+    {
+        std::string key, type;
+        std::vector<char> bytes;
+    };
+    /// The values the plug-in's state interface saves (none when it has no state interface).
+    std::vector<StateValue> saveState();
+    /// Offers `values` to the plug-in's state restore (a key it asks for that is not among them is
+    /// not found) and returns the LV2_State_Status it returns; LV2_STATE_ERR_NO_FEATURE when it has
+    /// no state interface.
+    int restoreState(std::vector<StateValue> const& values);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
