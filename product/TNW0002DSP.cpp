@@ -459,8 +459,24 @@ void TNW0002DSP::convertInput(TNWAudioBuffer<float> const& input, TNWAudioBuffer
 {
     convertChannels(input, mainBuffer, n);
     sidechainPresent = sidechain != nullptr && sidechain->numChannels() > 0;
-    if (sidechainPresent)
+    // Unheard, the key is the main signal: the stage replaces the sidechain buffer whole.
+    if (sidechainPresent && listensToSidechain())
         convertChannels(*sidechain, sidechainBuffer, n);
+}
+
+bool TNW0002DSP::listensToSidechain() const
+{
+    return value(pSce) != 0.0f || sidechainBlendEasing.isRamping() || sidechainBlendEasing.value() != 1.0;
+}
+
+unsigned TNW0002DSP::latencyFor(HostConfig const& config, unsigned oversampling)
+{
+    // As the constructor sets it: the look-ahead plus the wow read offset, oversampled made a
+    // whole number of host samples.
+    double const rate = config.sampleRate * double(std::max(oversampling, 1u));
+    unsigned const L = static_cast<unsigned>(std::lround(24.0 * rate / 88200.0));
+    unsigned const F = oversampling;
+    return F >= 2 ? (L + 2 + F - 1) / F * F : L + 4;
 }
 
 void TNW0002DSP::addHumAndNoise(unsigned n)

@@ -51,6 +51,12 @@ public:
     void reset() override;
     /// Wow and flutter restart at phase 0; the listen delay forgets what it auditioned.
     void onPlaybackStarted() override;
+    /// The key hears the sidechain unless the blend is settled at the main signal alone and
+    /// stays there (Sidechain External 0).
+    bool listensToSidechain() const override;
+
+    /// The latency an object built for `config` and `oversampling` reports, without building it.
+    static unsigned latencyFor(HostConfig const& config, unsigned oversampling);
 
     /// The crunch's asymmetric saturator for one sample: y after the pre-emphasis, s the signal
     /// before the crunch (its sign picks the curve), d the drive (0.0165 to 0.5165).

@@ -172,8 +172,8 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
     double const rate = config.sampleRate;
     unsigned int const F = mOversamplingFactor;
 
-    mActiveDSP = makeDSP(0);
-    mUpcomingDSP = mActiveDSP;
+    // The object for the mode asked now; the other one is built when a switch asks for it.
+    mActiveDSP = makeDSP(hqOn ? F : 0);
 
     // A rate the converters cannot take ends the construction with their message.
     mConverters = std::make_unique<Converters>();
@@ -193,9 +193,11 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
     resetConverters();
     mConverterLatency = mConverters->mUpConverter.getLatency() / F + mConverters->mDownConverter.getLatency();
 
-    mUpcomingDSP = makeDSP(F);
-    unsigned int const maxLatency =
-        static_cast<unsigned int>(std::max({hostLatency(*mActiveDSP), hostLatency(*mUpcomingDSP), 0}));
+    // The dry path holds the larger latency of the two modes, the other one's as its object would
+    // report it.
+    unsigned int const otherFactor = hqOn ? 0u : F;
+    int const otherLatency = hostLatency(mFactory.latency(mHostConfig, otherFactor), otherFactor != 0);
+    unsigned int const maxLatency = static_cast<unsigned int>(std::max({hostLatency(*mActiveDSP), otherLatency, 0}));
 
     mOversampledInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, maxBlock * F);
     mOversampledOutput = std::make_unique<TNWAudioBuffer<float>>(numOut, maxBlock * F);
@@ -209,12 +211,10 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
     mFade->upperLimit = 1.0f;
     mFade->jumpTo(1.0f);
 
-    mUpcomingReady = true;
-    mHQActive = false;
+    mUpcomingReady = false;
+    mHQActive = hqOn;
     mHQRequested = hqOn;
-    mSwitchPending = mHQActive.load() != mHQRequested.load();
-    // HQ on: the oversampled object takes over now and the host-rate one goes here, on this thread.
-    swapInUpcomingDSP(false, false);
+    mSwitchPending = false;
 
     mLatencySamples = hostLatency(*mActiveDSP);
     mUpcomingLatencySamples = mLatencySamples.load();
@@ -242,7 +242,7 @@ TNWPublicDSP::~TNWPublicDSP() = default;
 
 std::shared_ptr<TNWAbstractDSP> TNWPublicDSP::makeDSP(unsigned int factor) const
 {
-    std::shared_ptr<TNWAbstractDSP> dsp = mFactory(mHostConfig, factor);
+    std::shared_ptr<TNWAbstractDSP> dsp = mFactory.build(mHostConfig, factor);
     dsp->reset();
     return dsp;
 }
@@ -256,9 +256,14 @@ void TNWPublicDSP::resetConverters()
 
 int TNWPublicDSP::hostLatency(TNWAbstractDSP const& dsp) const
 {
-    if (!dsp.isOversampled)
-        return static_cast<int>(dsp.getLatencySamples());
-    return static_cast<int>(std::trunc(double(dsp.getLatencySamples()) / mOversamplingFactor + mConverterLatency));
+    return hostLatency(dsp.getLatencySamples(), dsp.isOversampled);
+}
+
+int TNWPublicDSP::hostLatency(unsigned int own, bool oversampled) const
+{
+    if (!oversampled)
+        return static_cast<int>(own);
+    return static_cast<int>(std::trunc(double(own) / mOversamplingFactor + mConverterLatency));
 }
 
 unsigned int TNWPublicDSP::getMaxLatency() const noexcept
@@ -353,8 +358,24 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
             up.processSrc(*mHostMainInput, n, *mOversampledMainInput, &m);
         if (mHostSidechainInput && sidechainUp.isSetUp() && n <= sidechainUp.getMaxSourceLength())
         {
-            unsigned int sidechainLength = 0;
-            sidechainUp.processSrc(*mHostSidechainInput, n, *mOversampledSidechainInput, &sidechainLength, true);
+            // Nothing hears the sidechain: silence takes its place, and the converter rests.
+            if (!sidechainActive || !dsp.listensToSidechain())
+            {
+                if (!mSidechainIdle)
+                    for (unsigned int c = 0; c < mOversampledSidechainInput->numChannels(); ++c)
+                        std::memset(mOversampledSidechainInput->channel(c), 0,
+                                    sizeof(float) * mOversampledInput->length());
+                mSidechainIdle = true;
+            }
+            else
+            {
+                // Back from rest: the converter starts from silence, as a sidechain coming in would.
+                if (mSidechainIdle)
+                    sidechainUp.reset(true);
+                mSidechainIdle = false;
+                unsigned int sidechainLength = 0;
+                sidechainUp.processSrc(*mHostSidechainInput, n, *mOversampledSidechainInput, &sidechainLength, true);
+            }
         }
         dsp.process(*mOversampledMainInput, *mOversampledOutput, mOversampledSidechainInput.get(), m,
                     sidechainActive);

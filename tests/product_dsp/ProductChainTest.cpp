@@ -103,9 +103,41 @@ TEST(ProductChain, DerivedNumbersFollowTheRate)
         EXPECT_EQ(dsp.decimationFactors[1], r.hold2);
         EXPECT_EQ(dsp.toneFftSize, r.tone);
         EXPECT_EQ(dsp.getLatencySamples(), r.latency);
+        // The host sizes its dry path from this before it builds the other mode's object.
+        EXPECT_EQ(TNW0002DSP::latencyFor(config(r.dspRate / f, 64, 2, 2), r.factor), r.latency);
         EXPECT_EQ(dsp.getLatencyPadding(), r.padding);
         EXPECT_EQ(dsp.getLatencySanitizer(), nullptr);
     }
+}
+
+TEST(ProductChain, ListensToTheSidechainUnlessTheKeyIsTheMainSignalAlone)
+{
+    // A silent key with the blend at the main signal alone costs no conversion; a Sidechain
+    // External away from 0 is heard from the block that hands it over until the blend has
+    // ramped back to the main signal.
+    auto render = makeProductDsp(48000, 256, 2, 2, 2, false);
+    TNW0002DSP& dsp = render->dsp();
+    Signal const x = tnwtest::sine(256, 300.0, 48000.0, 0.3f);
+    std::vector<Signal> const in{x, x}, key{x, x};
+    std::vector<Signal> out(2, Signal(256));
+    auto block = [&] { render->processBlock(in, &key, out, 0, 256); };
+    block();
+    EXPECT_FALSE(dsp.listensToSidechain());
+    render->parameters[19] = 40.0f;
+    dsp.setParameter(19, false, 40.0f);
+    EXPECT_TRUE(dsp.listensToSidechain());
+    block();
+    EXPECT_TRUE(dsp.listensToSidechain());
+    render->parameters[19] = 0.0f;
+    unsigned blocks = 0;
+    do
+    {
+        block();
+        ++blocks;
+    } while (dsp.listensToSidechain() && blocks < 1000);
+    EXPECT_FALSE(dsp.listensToSidechain());
+    EXPECT_GT(blocks, 3u); // the blend ramped back
+    EXPECT_EQ(dsp.getSidechainBlendEasing().value(), 1.0);
 }
 
 TEST(ProductChain, TransformHookIsThePrecisionRule)
