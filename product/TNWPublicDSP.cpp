@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "TNWDispatch.h"
 #include "vTNW_Functions.h"
@@ -175,36 +177,19 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
     // The object for the mode asked now; the other one is built when a switch asks for it.
     mActiveDSP = makeDSP(hqOn ? F : 0);
 
-    // A rate the converters cannot take ends the construction with their message.
+    // The converters' latency (their design's, known without setting them up for blocks); a rate
+    // the converters cannot take ends the construction with their message. The converters and the
+    // oversampled buffers themselves are set up with the first oversampled object.
     mConverters = std::make_unique<Converters>();
-    {
-        unsigned int source = maxBlock;
-        mConverters->mUpConverter.setup(&source, nullptr, numIn, 0, 0, rate, rate * F);
-    }
-    if (numSidechain != 0)
-    {
-        unsigned int source = maxBlock;
-        mConverters->mSidechainUpConverter.setup(&source, nullptr, numSidechain, 0, 0, rate, rate * F);
-    }
-    {
-        unsigned int source = maxBlock * F;
-        mConverters->mDownConverter.setup(&source, nullptr, numOut, 0, 0, rate * F, rate);
-    }
-    resetConverters();
-    mConverterLatency = mConverters->mUpConverter.getLatency() / F + mConverters->mDownConverter.getLatency();
+    mConverterLatency = converterLatency(rate, F);
+    if (hqOn)
+        prepareOversampling();
 
     // The dry path holds the larger latency of the two modes, the other one's as its object would
     // report it.
     unsigned int const otherFactor = hqOn ? 0u : F;
     int const otherLatency = hostLatency(mFactory.latency(mHostConfig, otherFactor), otherFactor != 0);
     unsigned int const maxLatency = static_cast<unsigned int>(std::max({hostLatency(*mActiveDSP), otherLatency, 0}));
-
-    mOversampledInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, maxBlock * F);
-    mOversampledOutput = std::make_unique<TNWAudioBuffer<float>>(numOut, maxBlock * F);
-    mOversampledMainInput = std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, 0, numIn);
-    if (numSidechain != 0)
-        mOversampledSidechainInput =
-            std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, numIn, numIn + numSidechain);
 
     mFade = makeEased(maxBlock, rate, 1.0f, 20.0f);
     mFade->lowerLimit = 0.0f;
@@ -245,6 +230,58 @@ std::shared_ptr<TNWAbstractDSP> TNWPublicDSP::makeDSP(unsigned int factor) const
     std::shared_ptr<TNWAbstractDSP> dsp = mFactory.build(mHostConfig, factor);
     dsp->reset();
     return dsp;
+}
+
+double TNWPublicDSP::converterLatency(double rate, unsigned int factor)
+{
+    // The same at every block length and channel count: learned once per rate and factor from a
+    // pair set up for one-sample blocks.
+    static std::mutex mutex;
+    static std::map<std::pair<double, unsigned int>, double> known;
+    std::lock_guard<std::mutex> const lock(mutex);
+    auto const found = known.find({rate, factor});
+    if (found != known.end())
+        return found->second;
+    TNWSRC up, down;
+    unsigned int upSource = 1, downSource = factor;
+    up.setup(&upSource, nullptr, 1, 0, 0, rate, rate * factor);
+    down.setup(&downSource, nullptr, 1, 0, 0, rate * factor, rate);
+    double const latency = up.getLatency() / factor + down.getLatency();
+    known.emplace(std::make_pair(rate, factor), latency);
+    return latency;
+}
+
+void TNWPublicDSP::prepareOversampling()
+{
+    if (mConverters->mUpConverter.isSetUp())
+        return;
+    unsigned int const maxBlock = count(mHostConfig.maxBlockSize);
+    unsigned int const numIn = count(mHostConfig.numInputChannels);
+    unsigned int const numOut = count(mHostConfig.numOutputChannels);
+    unsigned int const numSidechain = count(mHostConfig.numSidechainChannels);
+    double const rate = mHostConfig.sampleRate;
+    unsigned int const F = mOversamplingFactor;
+    {
+        unsigned int source = maxBlock;
+        mConverters->mUpConverter.setup(&source, nullptr, numIn, 0, 0, rate, rate * F);
+    }
+    if (numSidechain != 0)
+    {
+        unsigned int source = maxBlock;
+        mConverters->mSidechainUpConverter.setup(&source, nullptr, numSidechain, 0, 0, rate, rate * F);
+    }
+    {
+        unsigned int source = maxBlock * F;
+        mConverters->mDownConverter.setup(&source, nullptr, numOut, 0, 0, rate * F, rate);
+    }
+    resetConverters();
+
+    mOversampledInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, maxBlock * F);
+    mOversampledOutput = std::make_unique<TNWAudioBuffer<float>>(numOut, maxBlock * F);
+    mOversampledMainInput = std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, 0, numIn);
+    if (numSidechain != 0)
+        mOversampledSidechainInput =
+            std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, numIn, numIn + numSidechain);
 }
 
 void TNWPublicDSP::resetConverters()
@@ -501,8 +538,10 @@ void TNWPublicDSP::requestHQ(bool wantHQ)
 void TNWPublicDSP::initUpcomingDSP()
 {
     bool const hq = mHQRequested.load();
-    mUpcomingDSP = makeDSP(hq ? mOversamplingFactor : 0);
     // The audio thread runs the host-rate object meanwhile and leaves the converters alone.
+    if (hq)
+        prepareOversampling();
+    mUpcomingDSP = makeDSP(hq ? mOversamplingFactor : 0);
     if (hq)
         resetConverters();
     mUpcomingLatencySamples = hostLatency(*mUpcomingDSP);

@@ -163,6 +163,12 @@ private:
     void withdrawFailedSwitch();
     std::shared_ptr<TNWAbstractDSP> makeDSP(unsigned int factor) const;
     void resetConverters();
+    /// Sets up the converters and the oversampled buffers, once: at construction with HQ on, else
+    /// with the first oversampled object (on the worker, while the audio thread leaves them alone).
+    void prepareOversampling();
+    /// Latency of an up- and a down-converter pair by `factor` at `rate`, host samples (throws the
+    /// converters' error for a rate they refuse).
+    static double converterLatency(double rate, unsigned int factor);
     /// The host latency of an object of this factor that reports `own` samples.
     int hostLatency(unsigned int own, bool oversampled) const;
     /// In host samples: an oversampled object's latency / factor + the converters', truncated.
