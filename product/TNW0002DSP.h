@@ -32,6 +32,7 @@
 #include "TNWEasingFloat.h"
 #include "TNWFAMEQ.h"
 #include "TNWSeamlessSwitcher.h"
+#include "TNWShortDelay.h"
 #include "TNWWowFlutterModulator.h"
 
 class TNW0002DSP : public TNWAbstractDSP
@@ -187,10 +188,10 @@ private:
     TNWBiquadM<double> crunchHighPass;
     std::array<double, 3> preEmphasis{};
     bool stereoLinked = false;
-    std::unique_ptr<TNWCircularBuffer<double>> sidechainDelay;
-    std::unique_ptr<TNWCircularBuffer<double>> mainDelay;
+    std::unique_ptr<TNWShortDelay> sidechainDelay;
+    std::unique_ptr<TNWShortDelay> mainDelay;
     TNWCompressorGainComputer compressor;
-    TNWAudioBuffer<double> shaperScratch;
+    TNWAudioBuffer<double> shaperScratch; ///< the shaped signal, then the delayed signal times the gain
     int latencyPadding = 0;
-    std::unique_ptr<TNWCircularBuffer<double>> latencyDelay;
+    std::unique_ptr<TNWShortDelay> latencyDelay;
 };
