@@ -208,10 +208,8 @@ bool TNWEasingFloat<T>::partnerRamps() const
 }
 
 template <typename T>
-bool TNWEasingFloat<T>::settledAsBefore(unsigned int n) const
+bool TNWEasingFloat<T>::partnersAsBefore() const
 {
-    if (!settledKnown || !(current == settledFrom) || !bufferValid || filledCount < n)
-        return false;
     for (std::size_t k = 0; k < binaryOperations.size(); ++k)
     {
         TNWEasingFloat const& partner = *binaryOperations[k].partner;

@@ -83,7 +83,12 @@ private:
     bool partnerRamps() const;
     /// Settled, with the value and every partner's output as when the operations last ran for at
     /// least n samples: output and buffer are up to date.
-    bool settledAsBefore(unsigned int n) const;
+    bool settledAsBefore(unsigned int n) const
+    {
+        return settledKnown && current == settledFrom && bufferValid && filledCount >= n &&
+               (binaryOperations.empty() || partnersAsBefore());
+    }
+    bool partnersAsBefore() const;
     void applyOperations(unsigned int n);
     void applyUnary(int code, unsigned int n);
     void applyBinary(BinaryOperation const& op, unsigned int n);
