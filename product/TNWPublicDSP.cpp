@@ -28,6 +28,17 @@ unsigned int count(std::int32_t n)
     return n > 0 ? static_cast<unsigned int>(n) : 0u;
 }
 
+/// The configuration's block size and channel counts (a negative one as 0).
+struct Sizes
+{
+    explicit Sizes(TNWAbstractDSP::HostConfig const& c)
+        : maxBlock(count(c.maxBlockSize)), numIn(count(c.numInputChannels)), numOut(count(c.numOutputChannels)),
+          numSidechain(count(c.numSidechainChannels))
+    {
+    }
+    unsigned int maxBlock, numIn, numOut, numSidechain;
+};
+
 /// Copies n samples by the channel rule (equal counts one to one, a mono source into every
 /// channel, else the smaller count); channels the source cannot fill become silent rather than
 /// keeping an older block.
@@ -167,10 +178,7 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
       mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u)
 {
     // The worker (a member) already runs: it is needed by the first switch only.
-    unsigned int const maxBlock = count(config.maxBlockSize);
-    unsigned int const numIn = count(config.numInputChannels);
-    unsigned int const numOut = count(config.numOutputChannels);
-    unsigned int const numSidechain = count(config.numSidechainChannels);
+    auto const [maxBlock, numIn, numOut, numSidechain] = Sizes(config);
     double const rate = config.sampleRate;
     unsigned int const F = mOversamplingFactor;
 
@@ -255,10 +263,7 @@ void TNWPublicDSP::prepareOversampling()
 {
     if (mConverters->mUpConverter.isSetUp())
         return;
-    unsigned int const maxBlock = count(mHostConfig.maxBlockSize);
-    unsigned int const numIn = count(mHostConfig.numInputChannels);
-    unsigned int const numOut = count(mHostConfig.numOutputChannels);
-    unsigned int const numSidechain = count(mHostConfig.numSidechainChannels);
+    auto const [maxBlock, numIn, numOut, numSidechain] = Sizes(mHostConfig);
     double const rate = mHostConfig.sampleRate;
     unsigned int const F = mOversamplingFactor;
     {

@@ -12,12 +12,13 @@
 //
 // Memory and instantiation (BM_PluginMemory): per plug-in a child process loads 1 and then 32
 // instances (InstanceMemory.h): resident and proportional set size per extra instance, and the
-// time to load the second and later instances.
+// processor time to load the second and later instances.
 //
 // Targets: ours HQ off at block 512 at most 0.30 x (LSP Compressor Stereo + Calf Vinyl); block 64
 // at most 1.2 x and block 16 at most 1.8 x block 512; a fixed cost per run() call (least squares
 // over the blocks) of at most 1.2 us, HQ off and on; HQ on at most 3.5 x HQ off at block 512; at
-// most 1.2 MB resident per extra instance; at most 10 ms to load the second and later instances.
+// most 1.2 MB resident per extra instance; at most 10 ms of CPU to load the second and later
+// instances.
 #include "InstanceMemory.h"
 #include "InterleavedCpu.h"
 #include "PeerComparisonSignal.h"
@@ -220,7 +221,7 @@ void BM_PluginMemory(benchmark::State& state)
                 peersMemory += std::string(peersMemory.empty() ? "" : "; ") + plugins()[id].label +
                                format(" %.2f MB", m.rssPerExtraMb());
                 peersLoad += std::string(peersLoad.empty() ? "" : "; ") + plugins()[id].label +
-                             format(" %.1f ms", m.loadMedianMs);
+                             format(" %.1f ms", m.loadCpuMedianMs);
             }
         InstanceMemory const& ours = measured[oursHqOff];
         std::string const run = "PluginMemory";
@@ -230,10 +231,13 @@ void BM_PluginMemory(benchmark::State& state)
             memoryDetail += format("; HQ on %.2f MB", measured[oursHqOn].rssPerExtraMb());
         benchsupport::reportTarget(state, run, "rss_mb_per_extra_instance", ours.rssPerExtraMb(), 1.2, "MB",
                                    memoryDetail + (peersMemory.empty() ? "" : "; peers " + peersMemory));
-        benchsupport::reportTarget(state, run, "load_ms_second_on", ours.loadMedianMs, 10.0, "ms",
-                                   format("median of instances 2 to 32: min %.1f ms, CPU %.1f ms; the first %.1f ms",
-                                          ours.loadMinMs, ours.loadCpuMedianMs, ours.firstLoadMs) +
-                                       (peersLoad.empty() ? "" : "; peers " + peersLoad));
+        // The CPU the process spends loading one (its threads included): on a machine shared with
+        // other work the wall-clock time measures the machine's load as much as ours.
+        benchsupport::reportTarget(state, run, "load_ms_second_on", ours.loadCpuMedianMs, 10.0, "ms",
+                                   format("CPU, median of instances 2 to 32; wall clock median %.1f ms, min %.1f ms; "
+                                          "the first %.1f ms",
+                                          ours.loadMedianMs, ours.loadMinMs, ours.firstLoadMs) +
+                                       (peersLoad.empty() ? "" : "; peers' CPU " + peersLoad));
     }
 }
 BENCHMARK(BM_PluginMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
