@@ -246,8 +246,10 @@ private:
     void mapMidi(juce::MidiBuffer& midi, int numSamples);
     /// Reads every parameter into currentValues / latchedValues (block step 10.3).
     void pollParameters() noexcept;
-    /// Hands the polled values to the DSP host (block step 10.6).
+    /// Hands the polled values that changed to the DSP host (block step 10.6).
     void handParametersOver(RivetDSPHost& host) noexcept;
+    /// HQ Mode's index: handed over in every part.
+    static constexpr int hqModeParameter = 16;
     float snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept;
     void announceMidiChanges();
     /// An entry learned on the audio thread, on its way to the plug-in state.
@@ -278,6 +280,12 @@ public:
     RivetHostInfoHandOver<AudioParamsForUI> timerHostInfo;
     RivetHostInfoHandOver<AudioParamsForUI> renderHostInfo;
     TNWAudioBuffer<float> stagingInput, stagingOutput, inputView, outputView, stagingSidechain, sidechainView;
+    /// Views of the host buffer's channels for the current chunk of a block (main inputs, main
+    /// outputs, sidechain), which the part views point into; stagingInput's silent channels stand
+    /// in for inputs the buffer lacks, stagingOutput's for outputs it lacks.
+    TNWAudioBuffer<float> blockInput, blockOutput, blockSidechain;
+    /// The plain value last handed to the DSP host per parameter (NaN: none yet to this host).
+    std::array<float, parameterCount> handedValues{};
     std::array<RivetAudioParameter*, parameterCount> parameters{};
     std::array<RivetAudioParameterUI*, parameterCount> parameterUIs{};
     RivetPluginState pluginState;

@@ -91,8 +91,34 @@ struct PendingSet
 };
 } // namespace
 
+struct World::Impl
+{
+    LilvWorld* world = nullptr;
+    ~Impl()
+    {
+        if (world)
+            lilv_world_free(world);
+    }
+};
+
+World::World() : impl(std::make_unique<Impl>())
+{
+    impl->world = lilv_world_new();
+    lilv_world_load_all(impl->world);
+}
+
+World::~World() = default;
+
+bool World::has(std::string const& uri) const
+{
+    Node node(impl->world, uri.c_str());
+    return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(impl->world), node) != nullptr;
+}
+
 struct Host::Impl
 {
+    // Declared first, released last: the instance below is freed while the world still exists.
+    std::shared_ptr<World> sharedWorld;
     std::string uri, bundle;
     double rate = 0.0;
     std::uint32_t blockLimit = 0;
@@ -129,8 +155,6 @@ struct Host::Impl
                 lilv_instance_deactivate(instance);
             lilv_instance_free(instance);
         }
-        if (world)
-            lilv_world_free(world);
     }
 
     void prepareAtoms()
@@ -174,16 +198,24 @@ struct Host::Impl
 
 Host::Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
            std::map<std::string, float> const& controlValues)
+    : Host(std::make_shared<World>(), uri, sampleRate, maxBlock, controlValues)
+{
+}
+
+Host::Host(std::shared_ptr<World> world, std::string const& uri, double sampleRate, std::uint32_t maxBlock,
+           std::map<std::string, float> const& controlValues)
     : impl(std::make_unique<Impl>())
 {
     Impl& h = *impl;
     if (!(sampleRate > 0.0) || maxBlock == 0)
         throw HostError("invalid sample rate or block size");
+    if (!world)
+        throw HostError("no LV2 world");
     h.uri = uri;
     h.rate = sampleRate;
     h.blockLimit = maxBlock;
-    h.world = lilv_world_new();
-    lilv_world_load_all(h.world);
+    h.sharedWorld = std::move(world);
+    h.world = h.sharedWorld->impl->world;
     {
         Node uriNode(h.world, uri.c_str());
         h.plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(h.world), uriNode);
@@ -351,15 +383,7 @@ std::optional<float> Host::latency() const
 
 bool Host::isInstalled(std::string const& uri)
 {
-    LilvWorld* world = lilv_world_new();
-    lilv_world_load_all(world);
-    bool found;
-    {
-        Node node(world, uri.c_str());
-        found = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node) != nullptr;
-    }
-    lilv_world_free(world);
-    return found;
+    return World().has(uri);
 }
 
 double threadCpuSeconds()
