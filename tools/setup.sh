@@ -13,6 +13,7 @@ PACKAGES=(
     libjpeg-dev libpng-dev zlib1g-dev
     locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth imagemagick xdotool xclip
     python3-fonttools fonts-dejavu-core fonts-dejavu-extra
+    fonts-wqy-microhei
     libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev fonts-inter-variable
     liblilv-dev libsndfile1-dev
 )
