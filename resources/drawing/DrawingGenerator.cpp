@@ -675,7 +675,8 @@ int main(int argc, char** argv)
             const std::string& path = translationsPath();
             if (path.compare(0, supportFolderPrefix.size(), supportFolderPrefix) != 0)
                 throw std::runtime_error("the translations path is outside the support folder: " + path);
-            const json file = translations(argv[3], {argv[1], 0}, {argv[4], 0});
+            // The CJK face has a regular weight only: a little bolder, beside the bold Latin labels.
+            const json file = translations(argv[3], {argv[1], 0, 0.0f}, {argv[4], 0, 0.035f});
             writeIfChanged(std::filesystem::path(argv[5]) / path.substr(systemRoot.size()), gzip(file.dump()));
         }
     }

@@ -124,6 +124,7 @@ struct TextSetter::Face
         FT_Face ft = nullptr;
         hb_font_t* hb = nullptr;
         float unitsPerEm = 0.0f;
+        FT_Pos embolden = 0; ///< font units
     };
     FT_Library library = nullptr;
     std::vector<Font> fonts;
@@ -232,14 +233,14 @@ void reorderRuns(std::vector<Run>& runs)
 {
     if (runs.empty())
         return;
-    FriBidiLevel highest = 0, lowestOdd = 255;
+    int highest = 0, lowestOdd = std::numeric_limits<int>::max(); // FriBidiLevel is a signed char
     for (const Run& r : runs)
     {
-        highest = std::max(highest, r.level);
+        highest = std::max(highest, int(r.level));
         if ((r.level & 1) != 0)
-            lowestOdd = std::min(lowestOdd, r.level);
+            lowestOdd = std::min(lowestOdd, int(r.level));
     }
-    for (int level = highest; level >= int(lowestOdd); --level)
+    for (int level = highest; level >= lowestOdd; --level)
         for (auto it = runs.begin(); it != runs.end();)
         {
             if (int(it->level) < level)
@@ -271,6 +272,7 @@ TextSetter::TextSetter(const LabelLanguage& language)
         face->fonts.push_back(font);
         Face::Font& f = face->fonts.back();
         f.unitsPerEm = float(f.ft->units_per_EM);
+        f.embolden = FT_Pos(std::lround(file.embolden * f.unitsPerEm));
         hb_blob_t* blob = hb_blob_create_from_file(file.path.c_str());
         hb_face_t* hbFace = hb_face_create(blob, unsigned(file.faceIndex));
         f.hb = hb_font_create(hbFace);
@@ -393,6 +395,8 @@ TextOutline TextSetter::set(const std::string& text, float size, float x, float 
         const Face::Font& font = face->fonts[g.font];
         if (FT_Load_Glyph(font.ft, g.id, loadFlags) != 0)
             throw std::runtime_error("cannot load a glyph of: " + text);
+        if (font.embolden > 0 && FT_Outline_EmboldenXY(&font.ft->glyph->outline, font.embolden, font.embolden) != 0)
+            throw std::runtime_error("cannot embolden a glyph of: " + text);
         Decomposer d{&out.path, x + g.x, baseline - g.y, size / font.unitsPerEm};
         if (FT_Outline_Decompose(&font.ft->glyph->outline, &funcs, &d) != 0)
             throw std::runtime_error("cannot read a glyph outline of: " + text);
@@ -418,11 +422,11 @@ TextOutline TextSetter::fit(const std::string& text, float size, const Box& band
         const float w = advance(text, s);
         TextOutline out = set(text, s, band.x + 0.5f * (band.w - w), band.y + 0.5f * band.h + 0.5f * capHeight(s));
         // Marks above the capitals or below the baseline (accents, cedillas, the letters of other
-        // scripts) that leave the band: the ink centred in the band instead, smaller while it is
-        // taller than the band.
+        // scripts) that leave the band: the ink centred in the band instead, with the pixel above
+        // and below that the capitals keep, smaller while it is taller than that.
         if (out.ink.y >= band.y && out.ink.y + out.ink.h <= band.y + band.h)
             return out;
-        if (out.ink.h <= band.h || s <= 4.0f)
+        if (out.ink.h <= band.h - 2.0f || s <= 4.0f)
         {
             out.moveTo(out.ink.x, float(round2(band.y + 0.5f * (band.h - out.ink.h))));
             return out;

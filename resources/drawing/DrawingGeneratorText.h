@@ -51,11 +51,13 @@ struct TextOutline
     void moveTo(float x, float y);
 };
 
-/// One font of a label language: a file and the face in it (collections hold several).
+/// One font of a label language: a file, the face in it (collections hold several), and how much
+/// each outline is made bolder, in ems (a regular face set beside the bold labels).
 struct FontFile
 {
     std::string path;
     int faceIndex = 0;
+    float embolden = 0.0f;
 };
 
 /// How the labels of one interface language are set: its tag, its fonts in the order they are tried
