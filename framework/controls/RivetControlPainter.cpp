@@ -97,7 +97,8 @@ void RivetControlPainter::loadParameterDrawings(const Data& d)
     // The document is read as the copy it is at this moment; a merge publishes a new one.
     const RvDrawingJSON::Document document = drawingDocument->document();
     backgroundShapes = RvDrawingData::readDrawingData(rvLookup(*document, {"param-bgs", index}), style, {});
-    labelShapes = RvDrawingData::readDrawingData(rvLookup(*document, {"param-labels", index, tag}), style, {});
+    labelShapes =
+        RvDrawingData::readDrawingData(rvLanguageList(rvLookup(*document, {"param-labels", index}), tag), style, {});
 }
 
 void RivetControlPainter::paint(SkCanvas* canvas)

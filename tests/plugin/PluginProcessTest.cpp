@@ -198,9 +198,14 @@ TEST(Bundles, CarryTheFactoryPresets)
 TEST(MainJob, InstallsReplacesAndRendersTheDemo)
 {
     ScratchFolder scratch;
-    const std::string env = "HOME=" + quoted(scratch.path) + " ";
+    const fs::path data = scratch.path / "data";
+    const std::string env = "HOME=" + quoted(scratch.path) + " XDG_DATA_HOME=" + quoted(data) + " ";
     const std::string install = env + "bash " + quoted(HALDEN_SOURCE_DIR "/tools/install-plugin.sh") + " " +
                                 quoted(HALDEN_BUILD_DIR);
+    // The translations of the labels go where the plug-in reads them.
+    const fs::path translations = data / "Tarnwell" / "v3.15.0" / "0002_i18n.gz";
+    const fs::path built = fs::path(HALDEN_BUILD_DIR) / "resources" / "generated" / "support" / "Tarnwell" / "v3.15.0" /
+                           "0002_i18n.gz";
     const fs::path vst3 = scratch.path / ".vst3" / "Halden Compressor 3.vst3";
     const fs::path lv2 = scratch.path / ".lv2" / "Halden Compressor 3.lv2";
     for (int round = 0; round < 2; ++round)
@@ -216,6 +221,10 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
         EXPECT_TRUE(fs::exists(lv2 / "manifest.ttl"));
         EXPECT_TRUE(fs::exists(lv2 / "Contents" / "Resources" / "RvPresets.json"));
         EXPECT_FALSE(fs::exists(lv2 / "stale"));
+        ASSERT_TRUE(fs::exists(translations)) << r.output;
+        EXPECT_EQ(fs::file_size(translations), fs::file_size(built));
+        for (const auto& entry : fs::directory_iterator(translations.parent_path()))
+            EXPECT_EQ(entry.path(), translations) << "left behind";
         for (const auto* folder : {".vst3", ".lv2"})
         {
             int entries = 0;

@@ -232,7 +232,7 @@ standalone_editor_origin "$EDITOR_EDGE_W" "$EDITOR_EDGE_H" || fatal "the window 
 
 step "dark mode"
 click_item 12
-choose_in_menu Down Down Down Return # Advanced Pane, Control Granularity, Enable Dark Mode
+choose_in_menu Down Down Down Right Down Return # Advanced Pane, Control Granularity, Dark Mode: Off, On
 standalone_poll 10 grep -Eq '"DarkMode": *1\b' "$MAKER_PREFS" 2>/dev/null || fail "DarkMode is not 1 in $MAKER_PREFS"
 
 step "MIDI learn"

@@ -218,5 +218,22 @@ TEST(Generators, SecondRunsGiveTheSameBytes)
     const std::string generate = std::string(HALDEN_DRAWING_GENERATOR) + " " + HALDEN_DEJAVU_CONDENSED_BOLD + " " + drawing.string();
     ASSERT_EQ(std::system(generate.c_str()), 0);
     EXPECT_EQ(readFile(drawing), embedded(BinaryData::RvDrawing_json_gz, BinaryData::RvDrawing_json_gzSize));
+
+    // With the translations: the same description, and the translations file as the build ships it.
+    const auto support = fonts / "support";
+    const std::string withTranslations = generate + " " + HALDEN_TRANSLATIONS_TABLE + " " + HALDEN_CJK_FONT + " " +
+                                         support.string();
+    std::filesystem::remove(drawing);
+    ASSERT_EQ(std::system(withTranslations.c_str()), 0);
+    EXPECT_EQ(readFile(drawing), embedded(BinaryData::RvDrawing_json_gz, BinaryData::RvDrawing_json_gzSize));
+    size_t shipped = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(HALDEN_SUPPORT_TREE))
+        if (entry.is_regular_file())
+        {
+            ++shipped;
+            const auto relative = std::filesystem::relative(entry.path(), HALDEN_SUPPORT_TREE);
+            EXPECT_EQ(readFile(support / relative), readFile(entry.path())) << relative;
+        }
+    EXPECT_EQ(shipped, 1u) << "the translations file";
     std::filesystem::remove_all(fonts);
 }

@@ -2,7 +2,8 @@
 // gives (or the system's temporary folder), removed with everything in it at the end, so tests that
 // run at once never share a translations file and no test touches a user's files. The text fonts
 // installed in the given folder are linked into the fresh one, so that text drawn meanwhile is set
-// in them too.
+// in them too. A test built with HALDEN_SUPPORT_TREE (the build's shipped support files) can install
+// the real translations there.
 #pragma once
 
 #include <zlib.h>
@@ -58,6 +59,16 @@ public:
         std::ofstream out(translationsFile(), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
+
+#ifdef HALDEN_SUPPORT_TREE
+    /// Copies the support files the build ships (the translations of the labels) into this folder,
+    /// where the install step puts them in a user's.
+    void installShippedFiles() const
+    {
+        std::filesystem::copy(HALDEN_SUPPORT_TREE, folder,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+#endif
 
     /// One gzip member holding `text`.
     static std::string gzip(const std::string& text)
