@@ -6,12 +6,15 @@
 // plug-in's state there is its session state (the host state with the A/B comparison: parameters,
 // preset, MIDI map, both comparison slots), written at every way out of the program: the close
 // button, the system's quit request and SIGINT, which JUCE's own application does not save at.
-// JUCE's window restores it before the editor is made. A settings file that cannot be read is
-// reported (on stderr and in an alert over the window), kept beside itself as "<name>.damaged" and
-// otherwise ignored: the program starts from the defaults and writes a fresh file when it ends.
+// JUCE's window restores it before the editor is made. A settings file that cannot be read, or
+// whose plug-in state is a string JUCE's decoder cannot take (RivetStateGuards; "-1." would make it
+// throw), is reported (on stderr and in an alert over the window), kept beside itself as
+// "<name>.damaged" and otherwise ignored: the program starts from the defaults and writes a fresh
+// file when it ends.
 //
 // Threads: message thread.
 #include "RivetAudioProcessor.h"
+#include "RivetStateGuards.h"
 
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
@@ -26,6 +29,7 @@
 
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -86,17 +90,33 @@ public:
 
 private:
     /// Empty when `settings` was read (or there was no file); otherwise the report, also written to
-    /// stderr, after keeping a copy of the damaged file.
+    /// stderr, after keeping a copy of the damaged file. A plug-in state that cannot be decoded is
+    /// taken out of `settings`, so that JUCE's window does not decode it.
     static juce::String reportDamage(juce::PropertiesFile& settings)
     {
         const juce::File file = settings.getFile();
-        if (settings.isValidFile() || !file.existsAsFile())
+        if (!file.existsAsFile())
             return {};
+        juce::String problem = "could not be read";
+        if (settings.isValidFile())
+        {
+            const juce::String state = settings.getValue(stateKey);
+            std::string refusal;
+            if (state.isNotEmpty())
+                RivetStateGuards::decodeStateString(state.toRawUTF8(), state.getNumBytesAsUTF8(), refusal);
+            if (refusal.empty())
+                return {};
+            problem = "holds a plug-in state that could not be read (" + juce::String(refusal) + ")";
+            settings.removeValue(stateKey);
+            // JUCE's settings for all users are this same file here (the folder is under "~"), read
+            // a second time as the fallback, which would hand the state back.
+            settings.setFallbackPropertySet(nullptr);
+        }
         const juce::File kept = file.getSiblingFile(file.getFileName() + ".damaged");
         const bool copied = file.copyFileTo(kept);
-        const juce::String report = "The settings file \"" + file.getFullPathName()
-                                    + "\" could not be read, so the Standalone starts with its default settings "
-                                      "and writes a new file when it quits."
+        const juce::String report = "The settings file \"" + file.getFullPathName() + "\" " + problem
+                                    + ", so the Standalone starts with its default settings and writes a new file "
+                                      "when it quits."
                                     + (copied ? " The damaged file is kept as \"" + kept.getFullPathName() + "\"." : "");
         std::cerr << report << std::endl;
         return report;

@@ -28,6 +28,10 @@ export HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/.config" XDG_DATA_HOME="$TE
 if [ -f "$BUILD/tests/graphics/fonts.conf" ]; then
     export FONTCONFIG_FILE="$BUILD/tests/graphics/fonts.conf"
 fi
+# JUCE finds its own faces (the Standalone's title bar, its alerts and menus) by reading the system's
+# font folders itself, not through fontconfig: give it the DejaVu folder alone, so its default face
+# does not change with the fonts a machine happens to have.
+export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
 export HALDEN_TEST_ENVIRONMENT=complete
 # A test that fails is run once more before it counts as failed: the window tests share one X
 # display and a few of them time real menu delays, which a machine loaded by other work can stretch.

@@ -8,6 +8,7 @@
 #include "RivetAudioProcessorEditor.h"
 
 #include <MeterElements.h>
+#include <RivetLanguage.h>
 
 #include <MessageLoopPump.h>
 #include <WindowCapture.h>
@@ -23,11 +24,13 @@ struct Look
     int uiScale;
     bool paneOpen;
     DarkMode theme;
+    RivetLanguage::Language language = RivetLanguage::English;
 };
 
 inline void setPreferences(const Look& look)
 {
     RivetUserPrefs prefs;
+    prefs.language.set(look.language);
     prefs.uiScale.set(look.uiScale);
     prefs.alwaysOpenAdvPane.set(advPaneClosed);
     prefs.darkMode.set(look.theme);
@@ -37,7 +40,7 @@ inline void setPreferences(const Look& look)
     prefs.hoverMarkers.set(hoverMarkersEnabled);
 }
 
-inline void resetPreferences() { setPreferences({100, false, darkModeAuto}); }
+inline void resetPreferences() { setPreferences({100, false, darkModeAuto, RivetLanguage::None}); }
 
 inline bool sketchBuilt(RivetAudioProcessorEditor& editor)
 {

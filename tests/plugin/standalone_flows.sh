@@ -60,6 +60,7 @@ step() { echo "== $*"; }
 
 # Preferences, presets and support files (the text fonts) of the test's own.
 export HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/.config" XDG_DATA_HOME="$SCRATCH/home/.local/share"
+bash "$ROOT/tools/install-text-fonts.sh" >/dev/null || fatal "the text fonts could not be installed"
 # A recording xdg-open first on PATH: the Manual button launches it.
 cat >"$SCRATCH/bin/xdg-open" <<EOF
 #!/bin/sh
@@ -231,7 +232,7 @@ standalone_editor_origin "$EDITOR_EDGE_W" "$EDITOR_EDGE_H" || fatal "the window 
 
 step "dark mode"
 click_item 12
-choose_in_menu Down Down Down Return # Advanced Pane, Control Granularity, Enable Dark Mode
+choose_in_menu Down Down Down Right Down Return # Advanced Pane, Control Granularity, Dark Mode: Off, On
 standalone_poll 10 grep -Eq '"DarkMode": *1\b' "$MAKER_PREFS" 2>/dev/null || fail "DarkMode is not 1 in $MAKER_PREFS"
 
 step "MIDI learn"
