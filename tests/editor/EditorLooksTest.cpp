@@ -51,12 +51,6 @@ double contrast(Colour a, Colour b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-int channelDistance(Colour a, Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
-}
-
 /// The most frequent colour of the area: the ground a text or trace stands on.
 Colour groundOf(const Image& image, Rectangle<int> area)
 {

@@ -27,15 +27,6 @@ using namespace juce;
 
 using namespace EditorWindowShots;
 
-namespace
-{
-int channelDistance(Colour a, Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
-}
-} // namespace
-
 // The reference pictures of the whole window. The processor is never prepared, so no meter receives
 // a record: the meters rest at their minimum and the pictures are the same from run to run.
 TEST(EditorScreenshots, WindowMatchesItsReferences)

@@ -1,6 +1,7 @@
 // Screenshots of the real editor window for the window tests: the preferences a window opens with,
 // showing it at the screen's top-left corner until its OpenGL frame draws and its sketch is built,
-// and a capture once its drawing has settled (ImageMagick's import through WindowCapture).
+// a capture once its drawing has settled (ImageMagick's import through WindowCapture), and the
+// distance of two captured colours.
 //
 // Threads: message thread (the tests run on it and pump the loop themselves).
 #pragma once
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace EditorWindowShots
@@ -83,6 +86,13 @@ inline bool samePixels(const juce::Image& a, const juce::Image& b, const juce::R
             if (!ignored.contains(x, y) && a.getPixelAt(x, y) != b.getPixelAt(x, y))
                 return false;
     return true;
+}
+
+/// The largest difference of two colours in one channel.
+inline int channelDistance(juce::Colour a, juce::Colour b)
+{
+    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                     std::abs(a.getBlue() - b.getBlue())});
 }
 
 /// A capture once the window has settled: the first drawn frames are past and two captures a
