@@ -78,6 +78,39 @@ TEST(DspHost, RateBelowTheConvertersRangeThrowsTheirMessage)
                  std::runtime_error);
 }
 
+TEST(DspHost, RatesAboveTheProductsRangeAreRefusedBeforeAnythingIsBuilt)
+{
+    for (double rate : {384000.5, 768000.0, 1234567.8, std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN()})
+    {
+        auto control = makeControl();
+        try
+        {
+            TNWPublicDSP host(hostConfig(rate, 512, 2, 2), true, recordingFactory(control));
+            ADD_FAILURE() << "constructed at " << rate << " Hz";
+        }
+        catch (std::runtime_error const& e)
+        {
+            EXPECT_STREQ(e.what(), "TNWPublicDSP: host sample rate is out of bounds") << rate;
+        }
+        EXPECT_EQ(control->built.load(), 0) << rate;
+    }
+    EXPECT_NO_THROW(TNWPublicDSP(hostConfig(TNWPublicDSP::maxHostSampleRate, 512, 2, 2), true,
+                                 recordingFactory(makeControl())));
+}
+
+TEST(DspHost, FractionalHostRatesConvertLikeTheWholeRateBelow)
+{
+    for (double rate : {8000.5, 44100.5, 48000.25, 95999.75, 176400.5, 383999.9})
+    {
+        TNWPublicDSP fractional(hostConfig(rate, 512, 2, 2, 1), true, recordingFactory(makeControl()));
+        TNWPublicDSP whole(hostConfig(std::floor(rate), 512, 2, 2, 1), true, recordingFactory(makeControl()));
+        EXPECT_EQ(fractional.getOversamplingFactor(), whole.getOversamplingFactor()) << rate;
+        EXPECT_EQ(fractional.getConverterLatency(), whole.getConverterLatency()) << rate;
+        EXPECT_EQ(fractional.getLatencySamples(), whole.getLatencySamples()) << rate;
+    }
+}
+
 TEST(DspHost, StereoLinkFollowsTheLayoutForMonoInputs)
 {
     struct Case
@@ -142,14 +175,17 @@ TEST(DspHost, MonoInputFillsBothChannelsAndInactiveSidechainIsSilent)
     }
 }
 
-TEST(DspHost, NonFiniteAndSubnormalInputBecomesZero)
+TEST(DspHost, NonFiniteAndSubnormalInputBecomesZeroAndTheRestIsLimited)
 {
     float const inf = std::numeric_limits<float>::infinity();
     float const nan = std::numeric_limits<float>::quiet_NaN();
     float const sub = std::numeric_limits<float>::denorm_min() * 5.0f;
     float const small = std::numeric_limits<float>::min();
-    std::vector<float> const samples{0.5f, nan, -inf, inf, sub, -sub, -0.0f, small, -1e30f, 3.0f};
-    std::vector<float> const expected{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0f, small, -1e30f, 3.0f};
+    float const max = std::numeric_limits<float>::max();
+    std::vector<float> const samples{0.5f, nan, -inf, inf, sub, -sub, -0.0f, small, -1e30f, 3.0f,
+                                     999.0f, 1000.5f, max, -max, -1e36f};
+    std::vector<float> const expected{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0f, small, -1000.0f, 3.0f,
+                                      999.0f, 1000.0f, 1000.0f, -1000.0f, -1000.0f};
 
     auto control = makeControl(0);
     TNWPublicDSP host(hostConfig(48000.0, 16, 2, 2, 1), false, recordingFactory(control));
