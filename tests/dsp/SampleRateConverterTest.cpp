@@ -297,9 +297,10 @@ TEST(SampleRateConverter, HostRateAndItsMultipleConvertByTheExactFactorAtFractio
         unsigned upLength = up->getMaxDestLength();
         TNWSRC down;
         ASSERT_EQ(down.setup(&upLength, nullptr, 1, 0, 0, c.rate * c.factor, c.rate), 0);
+        // The first failure ends the test: the next rate would design another such filter.
         for (TNWSRC const* src : {up.get(), &down})
         {
-            EXPECT_FALSE(src->isFractional());
+            ASSERT_FALSE(src->isFractional());
             EXPECT_EQ(src->getFactor(), c.factor);
         }
         // The same filter as between the whole-hertz rate below and its multiple.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "DspHostDouble.h"
@@ -80,19 +81,22 @@ TEST(DspHost, RateBelowTheConvertersRangeThrowsTheirMessage)
 
 TEST(DspHost, RatesAboveTheProductsRangeAreRefusedBeforeAnythingIsBuilt)
 {
-    for (double rate : {384000.5, 768000.0, 1234567.8, std::numeric_limits<double>::infinity(),
-                        std::numeric_limits<double>::quiet_NaN()})
+    // The first failure ends the test: a fractional rate would otherwise go on to design a filter
+    // of millions of taps where the converters lack the exact factor.
+    for (double rate : {768000.0, 1e6, std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN(), 384000.5, 1234567.8})
     {
         auto control = makeControl();
+        std::string message = "constructed";
         try
         {
             TNWPublicDSP host(hostConfig(rate, 512, 2, 2), true, recordingFactory(control));
-            ADD_FAILURE() << "constructed at " << rate << " Hz";
         }
         catch (std::runtime_error const& e)
         {
-            EXPECT_STREQ(e.what(), "TNWPublicDSP: host sample rate is out of bounds") << rate;
+            message = e.what();
         }
+        ASSERT_EQ(message, "TNWPublicDSP: host sample rate is out of bounds") << rate;
         EXPECT_EQ(control->built.load(), 0) << rate;
     }
     EXPECT_NO_THROW(TNWPublicDSP(hostConfig(TNWPublicDSP::maxHostSampleRate, 512, 2, 2), true,
@@ -101,12 +105,13 @@ TEST(DspHost, RatesAboveTheProductsRangeAreRefusedBeforeAnythingIsBuilt)
 
 TEST(DspHost, FractionalHostRatesConvertLikeTheWholeRateBelow)
 {
+    // Cheapest first: the first failure ends the test (see above).
     for (double rate : {8000.5, 44100.5, 48000.25, 95999.75, 176400.5, 383999.9})
     {
         TNWPublicDSP fractional(hostConfig(rate, 512, 2, 2, 1), true, recordingFactory(makeControl()));
         TNWPublicDSP whole(hostConfig(std::floor(rate), 512, 2, 2, 1), true, recordingFactory(makeControl()));
+        ASSERT_EQ(fractional.getConverterLatency(), whole.getConverterLatency()) << rate;
         EXPECT_EQ(fractional.getOversamplingFactor(), whole.getOversamplingFactor()) << rate;
-        EXPECT_EQ(fractional.getConverterLatency(), whole.getConverterLatency()) << rate;
         EXPECT_EQ(fractional.getLatencySamples(), whole.getLatencySamples()) << rate;
     }
 }
