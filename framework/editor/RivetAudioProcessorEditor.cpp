@@ -55,9 +55,12 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     advancedLayout.setBounds(0, 0, 793, 402);
 
     // The modal viewer with its Dismiss button (the viewer turns the button's click into `dismissed`).
+    // The glyph takes the colour the palette holds for id 0x3000003 (near-white in both themes, on
+    // the dialogs' red ground); a text style holds a colour, not an id.
     {
         auto dismiss = std::make_shared<RivetTextButton>(0, 1);
-        dismiss->setAllStatesData("\xee\xa4\x86", makeFont(3, 0x3000003u, 1, 0xFF111111u, 0, 21.0f), false);
+        const uint32_t glyphColour = lookAndFeel->palette.find(0x3000003);
+        dismiss->setAllStatesData("\xee\xa4\x86", makeFont(3, glyphColour, 1, 0xFF111111u, 0, 21.0f), false);
         dismiss->setTooltipText("Dismiss");
         dismiss->tooltipsEnabled = preferences.tooltips.value != 0;
         modalViewer = std::make_shared<RivetModalViewer>(dismiss);
