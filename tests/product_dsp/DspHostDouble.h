@@ -30,6 +30,8 @@ struct DoubleControl
     unsigned int oversampledLatency = 56; ///< own latency of an oversampled double, samples at its rate
     std::atomic<bool> failHostRate{false};
     std::atomic<bool> failOversampled{false};
+    /// What the doubles answer when the host asks whether they listen to the sidechain.
+    std::atomic<bool> listening{true};
 
     std::atomic<int> built{0};
     std::atomic<int> destroyed{0};
@@ -62,6 +64,7 @@ public:
                  TNWAudioBuffer<float> const* sidechain, unsigned int numSamples, bool sidechainActive) override;
     void reset() override;
     void resetMeters() override;
+    bool listensToSidechain() const override { return control->listening.load(); }
 
     /// Slots as the first block after construction or reset saw them.
     std::array<ParameterSlot, 24> firstBlockSlots{};

@@ -30,6 +30,26 @@ struct HostError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+/// The plug-ins lilv finds on its search path (LV2_PATH or the default folders), read once. Hosts
+/// built on one world share it, so that many instances in one process (a memory measurement) do not
+/// each hold their own copy of every plug-in's data. Not thread-safe: build hosts on one thread.
+class World
+{
+public:
+    World();
+    ~World();
+    World(World const&) = delete;
+    World& operator=(World const&) = delete;
+
+    /// Whether `uri` names a plug-in of this world.
+    bool has(std::string const& uri) const;
+
+private:
+    friend class Host;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
 class Host
 {
 public:
@@ -37,6 +57,9 @@ public:
     /// `controls` sets input control ports by symbol. Throws HostError when the plug-in is not
     /// installed (lilv's search path: LV2_PATH or the default folders) or will not instantiate.
     Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
+         std::map<std::string, float> const& controls = {});
+    /// The same on a world shared with other hosts (kept alive as long as this host).
+    Host(std::shared_ptr<World> world, std::string const& uri, double sampleRate, std::uint32_t maxBlock,
          std::map<std::string, float> const& controls = {});
     ~Host();
     Host(Host const&) = delete;
@@ -70,6 +93,20 @@ public:
 
     /// Whether `uri` names a plug-in lilv can find.
     static bool isInstalled(std::string const& uri);
+
+    /// One value a plug-in stores through its state interface: the URIs of its key and type, and
+    /// its bytes.
+    struct StateValue
+    {
+        std::string key, type;
+        std::vector<char> bytes;
+    };
+    /// The values the plug-in's state interface saves (none when it has no state interface).
+    std::vector<StateValue> saveState();
+    /// Offers `values` to the plug-in's state restore (a key it asks for that is not among them is
+    /// not found) and returns the LV2_State_Status it returns; LV2_STATE_ERR_NO_FEATURE when it has
+    /// no state interface.
+    int restoreState(std::vector<StateValue> const& values);
 
 private:
     struct Impl;
