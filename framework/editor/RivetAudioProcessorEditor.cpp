@@ -648,10 +648,13 @@ void RivetAudioProcessorEditor::noteViewChanges(const std::vector<RenderTreeNode
                                                 bool animating)
 {
     const float scale = editorScale.load();
-    viewsChanged = viewsChanged || animating || anyPainterDirty(nodes) || nodes != publishedTree
+    // The tree is copied only when it changed: for an editor at rest this allocates nothing.
+    const bool treeChanged = nodes != publishedTree;
+    if (treeChanged)
+        publishedTree = nodes;
+    viewsChanged = viewsChanged || treeChanged || animating || anyPainterDirty(nodes)
                    || ringTarget != publishedRingTarget || scale != publishedScale || backgroundDirty.load()
                    || sketch.hasPendingChanges() || sketch.takeInputSeen();
-    publishedTree = nodes;
     publishedRingTarget = ringTarget;
     publishedScale = scale;
 }
