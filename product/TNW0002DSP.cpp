@@ -1038,14 +1038,16 @@ void TNW0002DSP::lofiStage(unsigned n)
     lofiTypeEasing.process(n);
 
     // Settled at "Analog" the decimated paths are not heard: the filters only keep their history.
+    // Only the samples they keep are converted.
     if (!lofiTypeEasing.isRamping() && lofiTypeEasing.value() == 0.0)
     {
+        unsigned const kept = std::min(n, std::max(lofiHighRate->tapsInUse(), lofiLowRate->tapsInUse()));
         for (unsigned c = 0; c < channels; ++c)
         {
-            vTNW_vCopy(mainBuffer.channel(c), lofiHighRate->scratch.data(), n);
+            vTNW_vCopy(mainBuffer.channel(c) + (n - kept), lofiHighRate->scratch.data(), kept);
             float const* in = lofiHighRate->scratch.data();
-            lofiHighRate->appendChannel(c, in, n);
-            lofiLowRate->appendChannel(c, in, n);
+            lofiHighRate->appendChannel(c, in, kept);
+            lofiLowRate->appendChannel(c, in, kept);
         }
         return;
     }

@@ -11,7 +11,7 @@ TNWDirectConvolver::TNWDirectConvolver(std::uint32_t numChannels, std::uint32_t 
     : response(length),
       channels(numChannels),
       maxBlock(maxBlockSize),
-      history(numChannels, length + maxBlockSize + std::max(maxBlockSize, 4 * length)),
+      history(numChannels, length + maxBlockSize + std::max({maxBlockSize, 4 * length, 256u})),
       scratch(length + maxBlockSize, true),
       inUse(length),
       start(numChannels, true)
@@ -66,6 +66,12 @@ void TNWDirectConvolver::append(float const* const* in, unsigned offset, unsigne
 void TNWDirectConvolver::appendChannel(unsigned c, float const* in, unsigned n)
 {
     assert(n <= maxBlock && c < channels);
+    // Only the last L samples stay in the history.
+    if (n > inUse)
+    {
+        in += n - inUse;
+        n = inUse;
+    }
     float* h = window(c, n);
     std::memcpy(h + inUse, in, n * sizeof(float));
     start[c] += n;
