@@ -1,8 +1,9 @@
 // Screenshots of the real editor window drawn through OpenGL on the Xvfb display, read back with
 // ImageMagick's import: the two reference pictures (100 %, pane closed, light theme; 120 %, pane
 // open, dark theme) with probes that hold whatever the artwork looks like, the window in French,
-// Japanese and Arabic, and the level meters seen through the wells of the gain sliders they lie
-// under.
+// Japanese and Arabic, the level meters seen through the wells of the gain sliders they lie under,
+// and frames that redraw only what changed leaving the window as a whole frame draws it.
+#include "EditorFrameWait.h"
 #include "EditorNoiseFeed.h"
 #include "EditorTestDisplay.h"
 #include "EditorWindowShots.h"
@@ -172,6 +173,58 @@ TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
         EXPECT_LE(channelDistance(shot.getPixelAt(left + 39, 271), bar), 3) << "the bar's lowest row";
         EXPECT_GT(channelDistance(shot.getPixelAt(left + 39, 272), bar), 20) << "below the bar";
     }
+    processor.releaseResources();
+    resetPreferences();
+}
+
+// The window keeps its back buffer between frames (its buffer swap copies), so a frame in which only
+// meters moved redraws only their areas, and a frame with nothing new draws nothing. What the window
+// shows after such frames must be what a whole frame draws: meters moved by noise and come to rest,
+// then captured after a frame that found nothing new, and again after a whole frame.
+TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    setPreferences({100, false, darkModeOff});
+    RivetAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    RivetAudioProcessorEditor editor(processor);
+    showAndWaitForDrawing(editor);
+
+    Random random(11);
+    const int partialBefore = editor.counts.partialFrames.load();
+    const auto level = [&] {
+        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+        auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
+        return view != nullptr ? view->inputMeter->displayLevel : 0.0f;
+    };
+    feedNoiseUntil(processor, random, [&] { return level() > 0.25f; }, 10000);
+    ASSERT_GT(level(), 0.25f);
+    // At rest: the meters hold, the reduction returns and scrolls out, no frame is asked for.
+    MessageLoopPump::until(
+        [&] {
+            const int requested = editor.counts.framesRequested.load();
+            MessageLoopPump::runFor(500);
+            return editor.counts.framesRequested.load() == requested;
+        },
+        10000);
+    EXPECT_GT(editor.counts.partialFrames.load(), partialBefore) << "the moving meters were drawn on their own";
+
+    const auto captureAfterFrame = [&](std::string& error) {
+        waitForFramesDrawn(editor, 1);
+        MessageLoopPump::runFor(100);
+        return WindowCapture::capture(windowOf(editor), error);
+    };
+    std::string error;
+    const int unchangedBefore = editor.counts.unchangedFrames.load();
+    const Image kept = captureAfterFrame(error);
+    ASSERT_TRUE(kept.isValid()) << error;
+    EXPECT_GT(editor.counts.unchangedFrames.load(), unchangedBefore) << "a frame with nothing new draws nothing";
+    editor.backgroundDirty = true; // the next frame draws everything
+    const Image whole = captureAfterFrame(error);
+    ASSERT_TRUE(whole.isValid()) << error;
+    EXPECT_TRUE(samePixels(kept, whole, {})) << "what the partial frames left is what a whole frame draws";
     processor.releaseResources();
     resetPreferences();
 }
