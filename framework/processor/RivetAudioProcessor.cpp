@@ -17,6 +17,9 @@ constexpr std::array<std::pair<int, int>, 3> supportedMainBusPairs{{{0, 0}, {0, 
 
 constexpr int hqModeIndex = 16;
 
+/// How often the message thread reports what blocks changed (a latency, a linked value).
+constexpr int announcementIntervalMs = 20;
+
 /// The editor factory of the program, installed once by its entry point.
 std::atomic<RivetAudioProcessor::EditorFactory> editorFactory{nullptr};
 
@@ -126,6 +129,7 @@ void RivetAudioProcessor::construct()
         if (presetValues[std::size_t(k)].isValid())
             plainDefault = limitToRange(k, plainFromNormalised(k, presetValues[std::size_t(k)].get()));
         auto* parameter = new RivetAudioParameter(k, plainDefault);
+        parameter->announcedByOwner = true;
         parameters[std::size_t(k)] = parameter;
         parameterUIs[std::size_t(k)] = parameter;
         addParameter(parameter);
@@ -172,6 +176,10 @@ void RivetAudioProcessor::construct()
     for (RivetAudioParameter* p : parameters)
         for (auto& [t, target] : p->links)
             target->linkedParameterChanged(p->index);
+
+    // What changes off the message thread and JUCE's listeners must hear (a latency after an HQ
+    // switch inside a block, a linked value) is reported from the message thread's timer.
+    announcer.startTimer(announcementIntervalMs);
 
     // Host meter parameters exist only for AAX hosts, which this build has none of.
     if (wrapperType == wrapperType_AAX)
@@ -297,7 +305,8 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
     if (dspHost != nullptr && config == dspHost->getHostConfig())
     {
         dspHost->reset();
-        dspHost->setNonRealtime(isNonRealtime());
+        dspNonRealtime = isNonRealtime();
+        dspHost->setNonRealtime(dspNonRealtime);
         return;
     }
 
@@ -318,7 +327,8 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         setLatencySamples(host->getLatencySamples());
         host->latencyChanged().connect(&RivetAudioProcessor::updateLatency, this);
         host->latencyChanged().connect(&RivetAudioProcessor::publishHostInfo, this);
-        host->setNonRealtime(isNonRealtime());
+        dspNonRealtime = isNonRealtime();
+        host->setNonRealtime(dspNonRealtime);
 
         const auto length = static_cast<unsigned int>(config.maxBlockSize);
         stagingInput = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numInputChannels), length);
@@ -434,6 +444,31 @@ void RivetAudioProcessor::publishHostInfo()
 
 void RivetAudioProcessor::updateLatency()
 {
-    if (dspHost != nullptr)
-        setLatencySamples(dspHost->getLatencySamples());
+    if (dspHost == nullptr)
+        return;
+    // A swap inside a block: JUCE would tell the host and every listener from the audio thread,
+    // taking their locks there. The timer reports it on the message thread instead.
+    if (blockState.load(std::memory_order_relaxed) == blockProcessing)
+    {
+        latencyAnnouncementPending.store(true, std::memory_order_release);
+        return;
+    }
+    setLatencySamples(dspHost->getLatencySamples());
+}
+
+void RivetAudioProcessor::announcePendingChanges()
+{
+    if (latencyAnnouncementPending.exchange(false, std::memory_order_acq_rel))
+    {
+        std::shared_ptr<RivetDSPHost> host;
+        {
+            const std::lock_guard<std::mutex> lock(dspHostMutex);
+            host = dspHost;
+        }
+        if (host != nullptr)
+            setLatencySamples(host->getLatencySamples());
+    }
+    for (RivetAudioParameter* p : parameters)
+        if (p->hostAnnouncementPending.exchange(false, std::memory_order_acq_rel))
+            p->sendValueChangedMessageToListeners(p->getValue());
 }

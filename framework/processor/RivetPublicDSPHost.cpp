@@ -27,7 +27,7 @@ public:
     void setTimeInSeconds(double seconds) override { host.getActiveDSP()->setTimeInSeconds(seconds); }
     void setPpqPositionAndBpm(double ppq, double bpm) override { host.getActiveDSP()->setPpqPositionAndBpm(ppq, bpm); }
     void setFrameRate(int code) override { host.getActiveDSP()->setFrameRate(code); }
-    void setNonRealtime(bool nonRealtime) override { host.getActiveDSP()->setNonRealtime(nonRealtime); }
+    void setNonRealtime(bool nonRealtime) override { host.setNonRealtime(nonRealtime); }
 
     ActiveDSPInfo getActiveDSPInfo() const override
     {

@@ -190,8 +190,10 @@ TEST(WorkThread, APosterAndAWaiterAtOnceNeverHang)
         TNWSingleFunctionWorkThread worker;
         std::atomic<int> jobs{0};
         std::thread poster([&] {
+            // A post never waits: a full ring refuses the job, and the poster tries again.
             for (int i = 0; i < 3000; ++i)
-                worker.post([&jobs] { ++jobs; });
+                while (!worker.post([&jobs] { ++jobs; }))
+                    std::this_thread::yield();
         });
         std::thread waiter([&] {
             for (int i = 0; i < 3000; ++i)
