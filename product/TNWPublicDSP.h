@@ -10,7 +10,8 @@
 // the fade is exactly 0 (taking over the old object's parameter slots and transport state), the
 // new latency is announced through latencyChanged and then dspChanged, the fade rises again and
 // the old object is released on the worker. Before the first block after construction or reset a
-// switch happens at once on the calling thread. A request that arrives while a switch is pending
+// switch happens at once on the calling thread, unless that block has begun (blockStarting): the
+// audio thread never builds. A request that arrives while a switch is pending
 // is dropped; the processor hands parameter 16 over in every block part, so the mode follows the
 // parameter again as soon as the switch has ended.
 //
@@ -82,6 +83,10 @@ public:
     void setParameter(int index, float plainValue, bool flag);
     /// Records the host's playing state and hands it to the active object. Audio thread.
     void setIsPlaying(bool playing);
+    /// The audio thread is about to hand over a block's parameters: from here on a request goes to
+    /// the worker behind the fade, as while audio runs, rather than building an object at once on
+    /// the thread that delivers it. Audio thread.
+    void blockStarting() noexcept { mAudioStarted = true; }
     /// Whether the host renders offline (faster or slower than real time, every block awaited):
     /// recorded here for the switch and handed to the active object. Audio thread, or the
     /// preparing thread.

@@ -438,8 +438,18 @@ void RivetAudioProcessor::publishHostInfo()
             info.meterMessaging = active.meterMessaging;
         }
     }
-    timerHostInfo.publish(info);
-    renderHostInfo.publish(info);
+    // The records go in by exchange. On the audio thread (a swap inside a block) the meter
+    // registry references they displace go to the timer: the last one of a replaced object's
+    // registry frees its memory.
+    const bool inBlock = blockState.load(std::memory_order_relaxed) == blockProcessing;
+    for (auto* handOver : {&timerHostInfo, &renderHostInfo})
+    {
+        AudioParamsForUI record = info;
+        handOver->publishExchanging(record);
+        // A full ring (no message loop has run for a long while) leaves it to be released here.
+        if (inBlock)
+            displacedMeterReferences.put(record.meterMessaging);
+    }
 }
 
 void RivetAudioProcessor::updateLatency()
@@ -458,6 +468,7 @@ void RivetAudioProcessor::updateLatency()
 
 void RivetAudioProcessor::announcePendingChanges()
 {
+    displacedMeterReferences.releaseAll();
     if (latencyAnnouncementPending.exchange(false, std::memory_order_acq_rel))
     {
         std::shared_ptr<RivetDSPHost> host;

@@ -33,6 +33,7 @@
 #include "RivetParameterManager.h"
 #include "RivetPluginState.h"
 #include "RivetPresetController.h"
+#include "RivetReleaseRing.h"
 #include "RivetSignals.h"
 #include "RivetUndoManager.h"
 #include "TNWAudioBuffer.h"
@@ -179,7 +180,8 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     /// The host configuration of the current buses for a rate and a maximum block size.
     TNWAbstractDSP::HostConfig makeHostConfig(double sampleRate, int maximumBlockSize) const;
-    /// Publishes the current configuration to both editor hand-overs. Any thread that prepares or swaps.
+    /// Publishes the current configuration to both editor hand-overs. Any thread that prepares or
+    /// swaps; on the audio thread what the hand-overs give back goes to the timer for release.
     void publishHostInfo();
     /// Reports the DSP host's latency to the host: at once, or, when the DSP host swapped inside a
     /// block (the audio thread), through the message-thread timer.
@@ -331,6 +333,9 @@ public:
     std::atomic<int> resetsWaiting{0};
     /// Set on the audio thread when a swap changed the latency; the timer reports it.
     std::atomic<bool> latencyAnnouncementPending{false};
+    /// Meter registry references the audio thread's publications displaced: the last reference
+    /// to a replaced DSP object's registry frees it, so the timer drops them.
+    RivetReleaseRing<std::weak_ptr<MeterMessaging>, 32> displacedMeterReferences;
     /// The non-realtime flag as last handed to the DSP host (preparing thread, then audio thread).
     bool dspNonRealtime = false;
 

@@ -105,6 +105,8 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
     if (host == nullptr)
         return;
 
+    // An HQ switch this block's parameters ask for is built on the worker, never here.
+    host->blockStarting();
     // The wrappers tell the processor per block whether the host renders offline.
     if (isNonRealtime() != dspNonRealtime)
     {

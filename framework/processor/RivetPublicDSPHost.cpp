@@ -12,6 +12,7 @@ public:
 
     const TNWAbstractDSP::HostConfig& getHostConfig() const override { return host.getHostConfig(); }
     void reset() override { host.reset(); }
+    void blockStarting() override { host.blockStarting(); }
     // The processor hands over plain values on the display precision: no transform on the way.
     void setParameter(int index, float plainValue) override { host.setParameter(index, plainValue, false); }
     void setIsPlaying(bool playing) override { host.setIsPlaying(playing); }

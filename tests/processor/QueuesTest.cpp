@@ -293,6 +293,8 @@ TEST(AsyncUpdateQueue, APostDuringTheDrainIsNeverLost)
 TEST(AsyncUpdateQueue, DestroyedWithATriggerInFlightRunsNothing)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // A sanitizer's runtime starts a thread of its own with the first one the program makes.
+    std::thread([] {}).join();
     const int threadsBefore = threadCount();
     std::atomic<bool> ran{false};
     auto queue = std::make_unique<LockFreeAsyncUpdateQueue>();

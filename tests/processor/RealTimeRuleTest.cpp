@@ -324,6 +324,48 @@ TEST(ProcessorRealTime, HqSwitchesInsideBlocksOnTheProductDspHost)
     EXPECT_EQ(rtProbeTotal(total), 0u) << countsText(total);
 }
 
+TEST(ProcessorRealTime, AnHqSwitchInTheFirstBlockAfterAResetIsBuiltOnTheWorker)
+{
+    // A host resets while playing, then its next block brings HQ Mode on: the switch takes the
+    // worker and the fade, the block builds nothing.
+    PresetTestSupport::ScratchHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    RivetAudioProcessor p;
+    constexpr int block = 256;
+    p.prepareToPlay(48000.0, block);
+    ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
+    juce::AudioBuffer<float> buffer = Fixture::ramps(4, block);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 200; ++i)
+        p.processBlock(buffer, midi);
+    const int hostRateLatency = p.getDSPHost()->getLatencySamples();
+    // The oversampled object prebuilt at preparation goes first (HQ off handed over, then on and
+    // off again), so that the switch after the reset needs a build.
+    for (float hq : {1.0f, 0.0f})
+    {
+        p.parameters[16]->setValue(hq);
+        for (int i = 0; i < 2000 && (p.getDSPHost()->getLatencySamples() != hostRateLatency) != (hq == 1.0f); ++i)
+        {
+            p.processBlock(buffer, midi);
+            std::this_thread::sleep_for(200us);
+        }
+        for (int i = 0; i < 100; ++i)
+            p.processBlock(buffer, midi);
+    }
+    ASSERT_EQ(p.getDSPHost()->getLatencySamples(), hostRateLatency);
+
+    p.reset();
+    p.parameters[16]->setValue(1.0f);
+    HaldenRtCounts total{};
+    for (int i = 0; i < 2000 && p.getDSPHost()->getLatencySamples() == hostRateLatency; ++i)
+    {
+        total = sum(total, counted([&] { p.processBlock(buffer, midi); }));
+        std::this_thread::sleep_for(200us);
+    }
+    EXPECT_NE(p.getDSPHost()->getLatencySamples(), hostRateLatency) << "the switch never happened";
+    EXPECT_EQ(rtProbeTotal(total), 0u) << countsText(total);
+}
+
 TEST(ProcessorRealTime, ResetOnAnotherThreadWhileBlocksRun)
 {
     Fixture f;

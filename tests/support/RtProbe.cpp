@@ -350,8 +350,19 @@ int halden_rt_probe_report(int fd)
         const KeptCall& call = s.calls[i];
         std::snprintf(line, sizeof line, "  %s (%s) at\n", call.function, kindNames[call.kind]);
         writeText(fd, line);
-        // Frame 0 is note() itself and frame 1 the interposed function.
-        for (int f = 2; f < call.depth; ++f)
+        // The first frames are the probe's own (note() and the interposed function, or one of
+        // them where the compiler inlined note()).
+        Dl_info own{};
+        dladdr(reinterpret_cast<const void*>(&halden_rt_probe_report), &own);
+        int first = 0;
+        while (first < call.depth)
+        {
+            Dl_info info{};
+            if (dladdr(call.stack[first], &info) == 0 || info.dli_fbase != own.dli_fbase)
+                break;
+            ++first;
+        }
+        for (int f = first; f < call.depth; ++f)
         {
             Dl_info info{};
             const void* address = call.stack[f];
