@@ -191,56 +191,14 @@ TEST(Lv2RealTime, ABlockLongerThanPreparedAllocatesNothing)
     EXPECT_LT(worst, 1e-5f) << "the parts of the long blocks do not join up";
 }
 
-namespace
-{
-/// Renders `seconds` offline (freeWheeling) with HQ Mode switched at the given times; HQ starts off.
-std::vector<float> renderOffline(const std::vector<double>& switchTimes, double seconds)
-{
-    Lv2Session session(512, nullptr, {{"freeWheeling", 1.0f}});
-    std::vector<float> out(std::size_t(seconds * rate));
-    std::vector<float> inL(512), inR(512), sc(512, 0.0f), outL(512), outR(512);
-    std::uint32_t noise = 99u;
-    bool hq = false;
-    std::size_t next = 0;
-    for (std::size_t frame = 0; frame < out.size(); frame += 512)
-    {
-        const double t = double(frame) / rate;
-        while (next < switchTimes.size() && switchTimes[next] <= t)
-        {
-            hq = !hq;
-            ++next;
-        }
-        session.setParameter(hqMode, hq ? 1.0f : 0.0f);
-        for (std::size_t i = 0; i < 512; ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            inL[i] = 0.2f * float(std::sin(2.0 * M_PI * 300.0 * double(frame + i) / rate))
-                     + float(int(noise >> 9) - (1 << 22)) / float(1 << 22) * 0.05f;
-            inR[i] = inL[i];
-        }
-        const int n = int(std::min<std::size_t>(512, out.size() - frame));
-        session.process({inL.data(), inR.data(), sc.data(), sc.data()}, {outL.data(), outR.data()}, n);
-        std::copy_n(outL.data(), n, out.data() + frame);
-    }
-    return out;
-}
-
-} // namespace
-
 TEST(Lv2Offline, HqSwitchesTakeTheSameSamplesOnEveryRender)
 {
-    // On, off again during that switch's fade-in, on, and off at the end.
+    // On, off again during that switch's fade-in, on, and off at the end; freeWheeling on.
     const std::vector<double> switches{0.5, 0.58, 1.5, 2.6};
-    const std::vector<float> first = renderOffline(switches, 3.5);
-    const std::vector<float> second = renderOffline(switches, 3.5);
-    // Each switch falls silent at the same sample in both renders, for less than one fade (50 ms).
-    // Elsewhere the renders differ only by the lo-fi noise, which every DSP object draws from a
-    // generator of its own, freshly seeded (so the first sound after a gap may come a sample
-    // apart).
-    const std::vector<Gap> gaps = silentGaps(first, std::size_t(0.1 * rate));
-    EXPECT_EQ(gaps.size(), switches.size());
-    EXPECT_TRUE(sameGaps(gaps, silentGaps(second, std::size_t(0.1 * rate))));
-    for (const Gap& gap : gaps)
-        EXPECT_LE(gap.length, std::size_t(0.05 * rate)) << "at sample " << gap.start;
-    EXPECT_LT(largestDifference(first, second), 1e-3f);
+    const auto render = [&switches] {
+        Lv2Session session(512, nullptr, {{"freeWheeling", 1.0f}});
+        return renderWithHqSwitches(session, switches, 3.5);
+    };
+    const std::vector<float> first = render();
+    EXPECT_EQ(switchTimingDifference(first, render(), switches.size()), "");
 }

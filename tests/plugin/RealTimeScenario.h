@@ -256,6 +256,26 @@ inline void pointerAway(Display* display)
     XFlush(display);
 }
 
+/// The windows at the top level that are mapped and override redirection: menus and tooltips.
+inline std::vector<Window> popupWindows(Display* display)
+{
+    std::vector<Window> popups;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return popups;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display, children[i], &a) != 0 && a.map_state == IsViewable && a.override_redirect)
+            popups.push_back(children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return popups;
+}
+
 /// Presses and releases a key on the display (XTest: it goes to the window with the focus).
 inline void pressKey(Display* display, KeySym key)
 {
@@ -280,13 +300,17 @@ struct Gap
     std::size_t length = 0;
 };
 
-/// The same gaps: each starting at the same sample, their lengths within two samples.
+/// The same gaps: each starting and ending within 32 samples (under a millisecond) of the other.
+/// Their edges are where a fade meets the quietest samples, so the lo-fi noise, which differs
+/// between renders, can move them by a few samples; a switch that waited on the clock would move
+/// them by whole blocks.
 inline bool sameGaps(const std::vector<Gap>& a, const std::vector<Gap>& b)
 {
+    const auto near = [](std::size_t x, std::size_t y) { return std::max(x, y) - std::min(x, y) <= 32; };
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].start != b[i].start || std::max(a[i].length, b[i].length) - std::min(a[i].length, b[i].length) > 2)
+        if (!near(a[i].start, b[i].start) || !near(a[i].start + a[i].length, b[i].start + b[i].length))
             return false;
     return true;
 }
@@ -316,6 +340,65 @@ inline float largestDifference(const std::vector<float>& a, const std::vector<fl
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
         worst = std::max(worst, std::abs(a[i] - b[i]));
     return worst;
+}
+
+/// Renders `seconds` of a tone with noise through a session the host runs offline, in blocks of
+/// 512, HQ Mode switched at `switchTimes` (it starts off); the left output.
+inline std::vector<float> renderWithHqSwitches(PluginSession& session, const std::vector<double>& switchTimes,
+                                               double seconds)
+{
+    std::vector<float> out(std::size_t(seconds * rate));
+    std::vector<float> in(512), silence(512, 0.0f), outL(512), outR(512);
+    std::uint32_t noise = 99u;
+    bool hq = false;
+    std::size_t next = 0;
+    for (std::size_t frame = 0; frame < out.size(); frame += 512)
+    {
+        const double t = double(frame) / rate;
+        for (; next < switchTimes.size() && switchTimes[next] <= t; ++next)
+            hq = !hq;
+        session.setParameter(hqMode, hq ? 1.0f : 0.0f);
+        for (std::size_t i = 0; i < 512; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            in[i] = 0.2f * float(std::sin(2.0 * M_PI * 300.0 * double(frame + i) / rate))
+                    + float(int(noise >> 9) - (1 << 22)) / float(1 << 22) * 0.05f;
+        }
+        const int n = int(std::min<std::size_t>(512, out.size() - frame));
+        session.process({in.data(), in.data(), silence.data(), silence.data()}, {outL.data(), outR.data()}, n);
+        std::copy_n(outL.data(), n, out.data() + frame);
+    }
+    return out;
+}
+
+/// What makes two offline renders of the same switches differ in their timing ("" when nothing):
+/// each switch must fall silent at the same place in both (sameGaps), for less than one fade
+/// (50 ms). Elsewhere they may differ only by the lo-fi noise, which every DSP object draws from a
+/// generator of its own, freshly seeded.
+inline std::string switchTimingDifference(const std::vector<float>& first, const std::vector<float>& second,
+                                          std::size_t switches)
+{
+    const std::size_t from = std::size_t(0.1 * rate); // past the plug-in's latency
+    const std::vector<Gap> gaps = silentGaps(first, from);
+    std::ostringstream problem;
+    if (gaps.size() != switches)
+        problem << gaps.size() << " silent gaps for " << switches << " switches; ";
+    if (const std::vector<Gap> others = silentGaps(second, from); !sameGaps(gaps, others))
+    {
+        problem << "the renders fall silent at other samples:";
+        for (const auto* list : {&gaps, &others})
+        {
+            for (const Gap& gap : *list)
+                problem << " " << gap.start << "+" << gap.length;
+            problem << (list == &gaps ? " against" : "; ");
+        }
+    }
+    for (const Gap& gap : gaps)
+        if (gap.length > std::size_t(0.05 * rate))
+            problem << gap.length << " samples of silence at sample " << gap.start << "; ";
+    if (const float difference = largestDifference(first, second); difference >= 1e-3f)
+        problem << "the renders differ by " << difference << "; ";
+    return problem.str();
 }
 
 /// Runs the scenario; `itemCentres` gives each clicked item's centre in editor pixels.
@@ -422,28 +505,37 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSpe
         {redo, "redo"}, {copyAB, "copy A/B"}, {-1, "host state"}, {-2, "reset"}};
     // MIDI learn, from 5 s of audio on, each step given time for the editor to answer: the MIDI
     // Learn item's menu, its "MIDI Learn" entry by keys (on), a click on the control, the
-    // controller arriving, and the menu again (off).
+    // controller arriving, and the menu again (off). The keys go to the menu once it is up.
+    enum LearnAction
+    {
+        openMenu,
+        chooseLearn,
+        clickTarget
+    };
     struct LearnStep
     {
-        int item;        ///< an item to click, or 0 for a key
-        KeySym key;
-        int afterMs;     ///< wall-clock time since the previous step
+        LearnAction action;
+        int afterMs;       ///< wall-clock time since the previous step
         double afterAudio; ///< audio time since the previous step
-        const char* name;
     };
-    const std::vector<LearnStep> learning{
-        {midiLearn, 0, 0, 0.0, "MIDI learn"}, {0, XK_Down, 300, 0.0, nullptr}, {0, XK_Down, 80, 0.0, nullptr},
-        {0, XK_Return, 80, 0.0, nullptr},     {learnTarget, 0, 300, 0.0, "learn target"},
-        {midiLearn, 0, 300, 0.3, "MIDI learn"}, {0, XK_Down, 300, 0.0, nullptr}, {0, XK_Down, 80, 0.0, nullptr},
-        {0, XK_Return, 80, 0.0, nullptr}};
+    const std::vector<LearnStep> learning{{openMenu, 0, 0.0},    {chooseLearn, 150, 0.0}, {clickTarget, 300, 0.0},
+                                          {openMenu, 300, 0.3},  {chooseLearn, 150, 0.0}};
     std::size_t learnStep = 0;
     auto lastLearnStep = std::chrono::steady_clock::now();
     double lastLearnAudio = 0.0, learnEnded = 1.0e9;
-    // A learn that did not take (the editor was slow to open its menu) is done again: after it the
-    // controller alone moves its control, which the plug-in reports.
+    // A learn that did not take (the editor was slow, a key went astray) is done again: after it
+    // the controller alone moves its control, which the plug-in reports.
     int learnAttempts = 1;
     std::uint64_t reportsAtLearnEnd = 0;
     bool learnChecked = false;
+    // The popups up before the menu was asked for: the menu is the one that is new after it.
+    std::vector<Window> popupsBefore;
+    const auto newPopup = [&]() -> Window {
+        for (Window w : popupWindows(display))
+            if (std::find(popupsBefore.begin(), popupsBefore.end(), w) == popupsBefore.end())
+                return w;
+        return 0;
+    };
 
     double nextAction = 1.0;
     std::size_t step = 0;
@@ -457,15 +549,27 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSpe
         {
             const LearnStep& next = learning[learnStep];
             const auto now = std::chrono::steady_clock::now();
-            if (now - lastLearnStep >= std::chrono::milliseconds(next.afterMs) && t - lastLearnAudio >= next.afterAudio)
+            const Window menu = next.action == chooseLearn ? newPopup() : 0;
+            // The menu (a new popup window) gets three seconds to come up; the keys go to it.
+            const bool ready = next.action != chooseLearn || menu != 0 || now - lastLearnStep > std::chrono::seconds(3);
+            if (ready && now - lastLearnStep >= std::chrono::milliseconds(next.afterMs)
+                && t - lastLearnAudio >= next.afterAudio)
             {
-                if (next.item != 0)
-                    click(next.item, next.name);
-                else
-                    pressKey(display, next.key);
-                // The menu opens where the pointer is: away with it, so that the keys choose.
-                if (next.item == midiLearn)
+                if (next.action == openMenu)
+                {
+                    popupsBefore = popupWindows(display);
+                    click(midiLearn, "MIDI learn");
+                    // The menu opens where the pointer is: away with it, so that the keys choose.
                     pointerAway(display);
+                }
+                else if (next.action == clickTarget)
+                    click(learnTarget, "learn target");
+                else
+                {
+                    // "Mapped (n)", then "MIDI Learn".
+                    for (KeySym key : {XK_Down, XK_Down, XK_Return})
+                        pressKey(display, key);
+                }
                 lastLearnStep = now;
                 lastLearnAudio = t;
                 if (++learnStep == learning.size())

@@ -80,11 +80,12 @@ private:
 
 using namespace Steinberg;
 
-/// Stand-ins for the host's process-time interfaces, each call forwarded unmarked.
-class EventsOfHost : public Vst::IEventList
+/// A stand-in for one of the host's process-time interfaces, each call forwarded unmarked; it
+/// lives on the stack for one process call, so it counts no references.
+template <typename Interface>
+class OfHost : public Interface
 {
 public:
-    explicit EventsOfHost(Vst::IEventList* h) : host(h) {}
     tresult PLUGIN_API queryInterface(const TUID, void** object) override
     {
         *object = nullptr;
@@ -92,92 +93,60 @@ public:
     }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getEventCount() override
+
+protected:
+    /// Calls the host's function unmarked.
+    template <typename Call>
+    static auto forward(Call&& call)
     {
-        const HostCall call;
-        return host->getEventCount();
+        const HostCall unmarked;
+        return call();
     }
+};
+
+class EventsOfHost : public OfHost<Vst::IEventList>
+{
+public:
+    explicit EventsOfHost(Vst::IEventList* h) : host(h) {}
+    int32 PLUGIN_API getEventCount() override { return forward([&] { return host->getEventCount(); }); }
     tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
     {
-        const HostCall call;
-        return host->getEvent(index, e);
+        return forward([&] { return host->getEvent(index, e); });
     }
-    tresult PLUGIN_API addEvent(Vst::Event& e) override
-    {
-        const HostCall call;
-        return host->addEvent(e);
-    }
+    tresult PLUGIN_API addEvent(Vst::Event& e) override { return forward([&] { return host->addEvent(e); }); }
 
 private:
     Vst::IEventList* host;
 };
 
-class QueueOfHost : public Vst::IParamValueQueue
+class QueueOfHost : public OfHost<Vst::IParamValueQueue>
 {
 public:
     Vst::IParamValueQueue* host = nullptr;
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    Vst::ParamID PLUGIN_API getParameterId() override
-    {
-        const HostCall call;
-        return host->getParameterId();
-    }
-    int32 PLUGIN_API getPointCount() override
-    {
-        const HostCall call;
-        return host->getPointCount();
-    }
+    Vst::ParamID PLUGIN_API getParameterId() override { return forward([&] { return host->getParameterId(); }); }
+    int32 PLUGIN_API getPointCount() override { return forward([&] { return host->getPointCount(); }); }
     tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
     {
-        const HostCall call;
-        return host->getPoint(index, offset, value);
+        return forward([&] { return host->getPoint(index, offset, value); });
     }
     tresult PLUGIN_API addPoint(int32 offset, Vst::ParamValue value, int32& index) override
     {
-        const HostCall call;
-        return host->addPoint(offset, value, index);
+        return forward([&] { return host->addPoint(offset, value, index); });
     }
 };
 
-class ChangesOfHost : public Vst::IParameterChanges
+class ChangesOfHost : public OfHost<Vst::IParameterChanges>
 {
 public:
     explicit ChangesOfHost(Vst::IParameterChanges* h) : host(h) {}
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    int32 PLUGIN_API getParameterCount() override
-    {
-        const HostCall call;
-        return host->getParameterCount();
-    }
+    int32 PLUGIN_API getParameterCount() override { return forward([&] { return host->getParameterCount(); }); }
     Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
     {
-        Vst::IParamValueQueue* queue = nullptr;
-        {
-            const HostCall call;
-            queue = host->getParameterData(index);
-        }
-        return wrap(queue);
+        return wrap(forward([&] { return host->getParameterData(index); }));
     }
     Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID& id, int32& index) override
     {
-        Vst::IParamValueQueue* queue = nullptr;
-        {
-            const HostCall call;
-            queue = host->addParameterData(id, index);
-        }
-        return wrap(queue);
+        return wrap(forward([&] { return host->addParameterData(id, index); }));
     }
 
 private:
@@ -450,55 +419,17 @@ TEST(Vst3RealTime, NothingInTheProcessCallAfterTheFirstSecond)
     XCloseDisplay(display);
 }
 
-namespace
-{
-std::vector<float> renderOffline(const std::vector<double>& switchTimes, double seconds)
-{
-    Vst3Session session(512, false);
-    session.plugin().setNonRealtime(true);
-    std::vector<float> out(std::size_t(seconds * rate));
-    std::vector<float> inL(512), sc(512, 0.0f), outL(512), outR(512);
-    std::uint32_t noise = 99u;
-    bool hq = false;
-    std::size_t next = 0;
-    for (std::size_t frame = 0; frame < out.size(); frame += 512)
-    {
-        const double t = double(frame) / rate;
-        while (next < switchTimes.size() && switchTimes[next] <= t)
-        {
-            hq = !hq;
-            ++next;
-        }
-        session.setParameter(hqMode, hq ? 1.0f : 0.0f);
-        for (std::size_t i = 0; i < 512; ++i)
-        {
-            noise = noise * 1664525u + 1013904223u;
-            inL[i] = 0.2f * float(std::sin(2.0 * M_PI * 300.0 * double(frame + i) / rate))
-                     + float(int(noise >> 9) - (1 << 22)) / float(1 << 22) * 0.05f;
-        }
-        const int n = int(std::min<std::size_t>(512, out.size() - frame));
-        session.process({inL.data(), inL.data(), sc.data(), sc.data()}, {outL.data(), outR.data()}, n);
-        std::copy_n(outL.data(), n, out.data() + frame);
-    }
-    return out;
-}
-} // namespace
-
 TEST(Vst3Offline, HqSwitchesTakeTheSameSamplesOnEveryRender)
 {
+    // On, off again during that switch's fade-in, on, and off at the end; JUCE's non-realtime flag.
     const std::vector<double> switches{0.5, 0.58, 1.5, 2.6};
-    const std::vector<float> first = renderOffline(switches, 3.5);
-    const std::vector<float> second = renderOffline(switches, 3.5);
-    // Each switch falls silent at the same sample in both renders, for less than one fade (50 ms).
-    // Elsewhere the renders differ only by the lo-fi noise, which every DSP object draws from a
-    // generator of its own, freshly seeded (so the first sound after a gap may come a sample
-    // apart).
-    const std::vector<Gap> gaps = silentGaps(first, std::size_t(0.1 * rate));
-    EXPECT_EQ(gaps.size(), switches.size());
-    EXPECT_TRUE(sameGaps(gaps, silentGaps(second, std::size_t(0.1 * rate))));
-    for (const Gap& gap : gaps)
-        EXPECT_LE(gap.length, std::size_t(0.05 * rate)) << "at sample " << gap.start;
-    EXPECT_LT(largestDifference(first, second), 1e-3f);
+    const auto render = [&switches] {
+        Vst3Session session(512, false);
+        session.plugin().setNonRealtime(true);
+        return renderWithHqSwitches(session, switches, 3.5);
+    };
+    const std::vector<float> first = render();
+    EXPECT_EQ(switchTimingDifference(first, render(), switches.size()), "");
 }
 
 int main(int argc, char** argv)

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -286,83 +287,91 @@ TEST(ProcessorRealTime, ALinkedParameterMovedByMidiReachesJuceOnTheMessageThread
     EXPECT_FLOAT_EQ(listener.log.values[0], 0.6f);
 }
 
-TEST(ProcessorRealTime, HqSwitchesInsideBlocksOnTheProductDspHost)
+namespace
+{
+/// The plug-in's processor on the product's DSP host, prepared at 48 kHz for blocks of 256, past
+/// its first blocks (which may set things up). This thread plays every part: the host's message
+/// thread between blocks, the audio thread inside them, and the editor's timer and render thread,
+/// which take the configuration records a swap publishes (they hold the replaced objects' meter
+/// registries last).
+struct ProductProcessor
 {
     PresetTestSupport::ScratchHome home;
     juce::ScopedJuceInitialiser_GUI juce;
     RivetAudioProcessor p;
-    constexpr int block = 256;
-    p.prepareToPlay(48000.0, block);
-    ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
-    juce::AudioBuffer<float> buffer = Fixture::ramps(4, block);
+    juce::AudioBuffer<float> buffer = Fixture::ramps(4, 256);
     juce::MidiBuffer midi;
-    for (int i = 0; i < 200; ++i) // the first blocks may set things up
-        p.processBlock(buffer, midi);
+    RivetAudioProcessor::AudioParamsForUI record;
+    int hostRateLatency = 0;
 
-    // This thread plays both parts: the host's message thread sets HQ Mode between blocks, and the
-    // audio thread is marked inside them. Each switch runs until its new latency arrives, and on
-    // until the old object has been released.
-    const int hostRateLatency = p.getDSPHost()->getLatencySamples();
-    HaldenRtCounts total{};
-    int switches = 0;
-    for (int toggle = 0; toggle < 4; ++toggle)
+    ProductProcessor()
     {
-        const bool hq = toggle % 2 == 0;
-        p.parameters[16]->setValue(hq ? 1.0f : 0.0f);
+        p.prepareToPlay(48000.0, 256);
+        if (p.getDSPHost() == nullptr)
+            throw std::runtime_error(p.getPreparationError().toStdString());
+        for (int i = 0; i < 200; ++i)
+            p.processBlock(buffer, midi);
+        hostRateLatency = p.getDSPHost()->getLatencySamples();
+    }
+
+    bool hqActive() { return p.getDSPHost()->getLatencySamples() != hostRateLatency; }
+
+    /// Blocks (the worker progressing between them) until HQ is as asked and `more` blocks on;
+    /// whether it got there within 20 s. With `counts`, what the blocks counted is added there.
+    bool runUntilHq(bool hq, int more, HaldenRtCounts* counts)
+    {
         const auto end = std::chrono::steady_clock::now() + 20s;
         int after = 0;
-        while (after < 100 && std::chrono::steady_clock::now() < end)
+        while (after < more && std::chrono::steady_clock::now() < end)
         {
-            total = sum(total, counted([&] { p.processBlock(buffer, midi); }));
-            if ((p.getDSPHost()->getLatencySamples() != hostRateLatency) == hq)
+            p.timerHostInfo.take(record);
+            p.renderHostInfo.takeInPlace();
+            if (counts != nullptr)
+                *counts = sum(*counts, counted([&] { p.processBlock(buffer, midi); }));
+            else
+                p.processBlock(buffer, midi);
+            if (hqActive() == hq)
                 ++after;
             std::this_thread::sleep_for(200us);
         }
-        switches += after >= 100;
+        return after >= more;
     }
-    EXPECT_EQ(switches, 4);
+};
+} // namespace
+
+TEST(ProcessorRealTime, HqSwitchesInsideBlocksOnTheProductDspHost)
+{
+    // The message thread sets HQ Mode between blocks; each switch runs until its new latency
+    // arrives, and on until the old object has been released.
+    ProductProcessor f;
+    HaldenRtCounts total{};
+    int switches = 0;
+    for (int toggle = 0; toggle < 6; ++toggle)
+    {
+        const bool hq = toggle % 2 == 0;
+        f.p.parameters[16]->setValue(hq ? 1.0f : 0.0f);
+        switches += f.runUntilHq(hq, 100, &total);
+    }
+    EXPECT_EQ(switches, 6);
     EXPECT_EQ(rtProbeTotal(total), 0u) << countsText(total);
 }
 
 TEST(ProcessorRealTime, AnHqSwitchInTheFirstBlockAfterAResetIsBuiltOnTheWorker)
 {
     // A host resets while playing, then its next block brings HQ Mode on: the switch takes the
-    // worker and the fade, the block builds nothing.
-    PresetTestSupport::ScratchHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    RivetAudioProcessor p;
-    constexpr int block = 256;
-    p.prepareToPlay(48000.0, block);
-    ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
-    juce::AudioBuffer<float> buffer = Fixture::ramps(4, block);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < 200; ++i)
-        p.processBlock(buffer, midi);
-    const int hostRateLatency = p.getDSPHost()->getLatencySamples();
-    // The oversampled object prebuilt at preparation goes first (HQ off handed over, then on and
-    // off again), so that the switch after the reset needs a build.
+    // worker and the fade, the block builds nothing. The oversampled object prebuilt at
+    // preparation goes first (on and off again), so that the switch after the reset needs a build.
+    ProductProcessor f;
     for (float hq : {1.0f, 0.0f})
     {
-        p.parameters[16]->setValue(hq);
-        for (int i = 0; i < 2000 && (p.getDSPHost()->getLatencySamples() != hostRateLatency) != (hq == 1.0f); ++i)
-        {
-            p.processBlock(buffer, midi);
-            std::this_thread::sleep_for(200us);
-        }
-        for (int i = 0; i < 100; ++i)
-            p.processBlock(buffer, midi);
+        f.p.parameters[16]->setValue(hq);
+        ASSERT_TRUE(f.runUntilHq(hq == 1.0f, 100, nullptr));
     }
-    ASSERT_EQ(p.getDSPHost()->getLatencySamples(), hostRateLatency);
 
-    p.reset();
-    p.parameters[16]->setValue(1.0f);
+    f.p.reset();
+    f.p.parameters[16]->setValue(1.0f);
     HaldenRtCounts total{};
-    for (int i = 0; i < 2000 && p.getDSPHost()->getLatencySamples() == hostRateLatency; ++i)
-    {
-        total = sum(total, counted([&] { p.processBlock(buffer, midi); }));
-        std::this_thread::sleep_for(200us);
-    }
-    EXPECT_NE(p.getDSPHost()->getLatencySamples(), hostRateLatency) << "the switch never happened";
+    EXPECT_TRUE(f.runUntilHq(true, 1, &total)) << "the switch never happened";
     EXPECT_EQ(rtProbeTotal(total), 0u) << countsText(total);
 }
 

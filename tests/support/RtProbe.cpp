@@ -280,6 +280,13 @@ bool isBlockingSyscall(long number)
     }
 }
 
+/// The mode an open call carries when it creates a file (its third argument), else 0.
+mode_t creationMode(int flags, va_list args)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, unsigned))
+                                                                        : 0;
+}
+
 void writeText(int fd, const char* text)
 {
     WriteFn w = HALDEN_NEXT(write);
@@ -668,56 +675,40 @@ ssize_t pwritev(int fd, const iovec* v, int n, off_t at)
 int open(const char* path, int flags, ...)
 {
     note(haldenRtBlockingCall, "open");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = creationMode(flags, args);
+    va_end(args);
     return HALDEN_NEXT(open)(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
 {
     note(haldenRtBlockingCall, "open64");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = creationMode(flags, args);
+    va_end(args);
     return HALDEN_NEXT(open64)(path, flags, mode);
 }
 
 int openat(int dir, const char* path, int flags, ...)
 {
     note(haldenRtBlockingCall, "openat");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = creationMode(flags, args);
+    va_end(args);
     return HALDEN_NEXT(openat)(dir, path, flags, mode);
 }
 
 int openat64(int dir, const char* path, int flags, ...)
 {
     note(haldenRtBlockingCall, "openat64");
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
-    {
-        va_list args;
-        va_start(args, flags);
-        mode = va_arg(args, mode_t);
-        va_end(args);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = creationMode(flags, args);
+    va_end(args);
     return HALDEN_NEXT(openat64)(dir, path, flags, mode);
 }
 
