@@ -236,19 +236,23 @@ void radix2(T* re, T* im, T const* cosine, T const* sine, unsigned long n, bool 
     {
         unsigned long const half = length / 2;
         unsigned long const step = n / length;
-        for (unsigned long k = 0; k < half; ++k)
+        // Group by group, so that each pass runs over neighbouring samples.
+        for (unsigned long start = 0; start < n; start += length)
         {
-            T const wr = cosine[k * step];
-            T const wi = sign * sine[k * step];
-            for (unsigned long a = k; a < n; a += length)
+            T* const ra = re + start;
+            T* const ia = im + start;
+            T* const rb = ra + half;
+            T* const ib = ia + half;
+            for (unsigned long k = 0; k < half; ++k)
             {
-                unsigned long const b = a + half;
-                T const xr = re[b] * wr - im[b] * wi;
-                T const xi = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - xr;
-                im[b] = im[a] - xi;
-                re[a] += xr;
-                im[a] += xi;
+                T const wr = cosine[k * step];
+                T const wi = sign * sine[k * step];
+                T const xr = rb[k] * wr - ib[k] * wi;
+                T const xi = rb[k] * wi + ib[k] * wr;
+                rb[k] = ra[k] - xr;
+                ib[k] = ia[k] - xi;
+                ra[k] += xr;
+                ia[k] += xi;
             }
         }
     }

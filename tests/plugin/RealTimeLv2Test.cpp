@@ -127,18 +127,18 @@ TEST(Lv2RealTime, NothingOnTheAudioThreadAfterTheFirstSecond)
     DisplayConnection x;
     if (x.display == nullptr || !xDisplayAvailable())
         GTEST_SKIP() << "no display: the editor needs an X server (tools/test.sh starts Xvfb)";
-    for (const RunSpec& spec : {RunSpec{"LV2, blocks of 512, then of other sizes up to 512", 512, 30.0, true},
-                                RunSpec{"LV2, blocks of 64", 64, 30.0, false}})
+    for (const RunSetup& setup : {RunSetup{"LV2, blocks of 512, then of other sizes up to 512", 512, 30.0, true},
+                                RunSetup{"LV2, blocks of 64", 64, 30.0, false}})
     {
-        SCOPED_TRACE(spec.name);
-        Lv2Session session(spec.maxBlock, x.display);
+        SCOPED_TRACE(setup.name);
+        Lv2Session session(setup.maxBlock, x.display);
         ASSERT_EQ(session.editor->width(), 457) << "the editor is not at 100 %: the click points would miss";
         for (int i = 0; i < 250; ++i) // the editor comes up
         {
             session.idle();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        const Report report = runScenario(session, x.display, spec, itemCentres(HALDEN_STANDALONE_PROBE));
+        const Report report = runScenario(session, x.display, setup, itemCentres(HALDEN_STANDALONE_PROBE));
         std::printf("%s\n", report.text().c_str());
         expectNothingCounted(report);
         EXPECT_TRUE(report.finite);

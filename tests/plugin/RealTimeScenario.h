@@ -8,12 +8,14 @@
 // stops the transport every second, connects and disconnects the sidechain, and from 2/3 of the
 // run on (where asked) changes the block size within the prepared maximum. The calling thread is
 // the message thread: it gives the plug-in's editor (open throughout, its render thread running)
-// its turns, and every 100 ms of audio clicks the editor's toolbar (next and previous preset, A,
-// B, copy A/B, undo, redo), recalls a saved host state and resets the plug-in where the format
-// allows. From 5 s on it learns the controller (the clicks pause meanwhile): MIDI Learn on from
-// its menu, a click on a control, the controller arrives, MIDI Learn off; once the controller
-// alone moves the control it is mapped (otherwise the learning is done again, up to three times).
-// At the end the controller at 0 and at 127 must move the control from end to end.
+// its turns, every 100 ms of audio recalls a preset (the editor's next or previous preset, or a
+// saved host state where the format's host keeps one), and half-way between clicks A, B, copy
+// A/B, undo or redo on the editor's toolbar or resets the plug-in where the format allows. From
+// 5 s on it learns the controller (the clicks pause meanwhile): MIDI Learn on from its menu, a
+// click on a control, the controller arrives, MIDI Learn off; once the controller alone moves the
+// control it is mapped (otherwise the learning is done again, up to three times). At the end,
+// once the last clicks are answered, the controller at 0 and at 127 must move the control from
+// end to end.
 //
 // After the first second of audio every count on the audio thread must be 0: the probe's, and
 // the thread's voluntary context switches inside the process calls.
@@ -169,7 +171,7 @@ public:
     virtual std::uint64_t reportedCountOf(int index) = 0;
 };
 
-struct RunSpec
+struct RunSetup
 {
     std::string name;
     int maxBlock = 512;
@@ -402,22 +404,22 @@ inline std::string switchTimingDifference(const std::vector<float>& first, const
 }
 
 /// Runs the scenario; `itemCentres` gives each clicked item's centre in editor pixels.
-inline Report runScenario(PluginSession& session, Display* display, const RunSpec& spec,
+inline Report runScenario(PluginSession& session, Display* display, const RunSetup& setup,
                           const std::map<int, Point>& itemCentres)
 {
     Report report;
-    report.name = spec.name;
+    report.name = setup.name;
     std::atomic<double> audioTime{0.0};
     std::atomic<bool> done{false};
 
     std::thread audio([&] {
-        const std::array<int, 7> varied{spec.maxBlock, spec.maxBlock / 2, 1, spec.maxBlock - 1, 100 % spec.maxBlock + 1,
-                                        spec.maxBlock / 3 + 1, 17};
-        std::vector<float> inL(std::size_t(spec.maxBlock)), inR(inL.size()), scL(inL.size()), scR(inL.size());
+        const std::array<int, 7> varied{setup.maxBlock, setup.maxBlock / 2, 1, setup.maxBlock - 1, 100 % setup.maxBlock + 1,
+                                        setup.maxBlock / 3 + 1, 17};
+        std::vector<float> inL(std::size_t(setup.maxBlock)), inR(inL.size()), scL(inL.size()), scR(inL.size());
         std::vector<float> outL(inL.size()), outR(inL.size());
         const auto start = std::chrono::steady_clock::now();
         std::int64_t frame = 0;
-        const std::int64_t total = std::int64_t(spec.seconds * rate);
+        const std::int64_t total = std::int64_t(setup.seconds * rate);
         bool counting = false;
         double beat = 0.0;
         int lastSecond = -1;
@@ -435,8 +437,8 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSpe
                 switchesInside() = 0;
                 counting = true;
             }
-            int n = spec.maxBlock;
-            if (spec.varyBlocks && t >= spec.seconds * 2.0 / 3.0)
+            int n = setup.maxBlock;
+            if (setup.varyBlocks && t >= setup.seconds * 2.0 / 3.0)
                 n = std::max(1, varied[std::size_t(b) % varied.size()]);
             n = int(std::min<std::int64_t>(n, total - frame));
 
@@ -500,9 +502,12 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSpe
         clickAt(display, {origin.x + found->second.x, origin.y + found->second.y});
         ++report.actions[name];
     };
-    const std::vector<std::pair<int, const char*>> cycle{
-        {nextPreset, "next preset"}, {toggleB, "B"}, {undo, "undo"}, {toggleA, "A"}, {prevPreset, "previous preset"},
-        {redo, "redo"}, {copyAB, "copy A/B"}, {-1, "host state"}, {-2, "reset"}};
+    // Every 100 ms of audio a preset is recalled (the editor's next or previous preset, or, where
+    // the host keeps states, a host state), and half-way between one of the other actions.
+    const std::vector<std::pair<int, const char*>> recalls{
+        {nextPreset, "next preset"}, {prevPreset, "previous preset"}, {-1, "host state"}};
+    const std::vector<std::pair<int, const char*>> others{{toggleB, "B"},   {undo, "undo"},         {toggleA, "A"},
+                                                          {redo, "redo"},   {copyAB, "copy A/B"},   {-2, "reset"}};
     // MIDI learn, from 5 s of audio on, each step given time for the editor to answer: the MIDI
     // Learn item's menu, its "MIDI Learn" entry by keys (on), a click on the control, the
     // controller arriving, and the menu again (off). The keys go to the menu once it is up.
@@ -522,6 +527,7 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSpe
                                           {openMenu, 300, 0.3},  {chooseLearn, 150, 0.0}};
     std::size_t learnStep = 0;
     auto lastLearnStep = std::chrono::steady_clock::now();
+    auto menuSeen = lastLearnStep; ///< when the menu being waited for was first seen
     double lastLearnAudio = 0.0, learnEnded = 1.0e9;
     // A learn that did not take (the editor was slow, a key went astray) is done again: after it
     // the controller alone moves its control, which the plug-in reports.
@@ -550,9 +556,13 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSpe
             const LearnStep& next = learning[learnStep];
             const auto now = std::chrono::steady_clock::now();
             const Window menu = next.action == chooseLearn ? newPopup() : 0;
-            // The menu (a new popup window) gets three seconds to come up; the keys go to it.
-            const bool ready = next.action != chooseLearn || menu != 0 || now - lastLearnStep > std::chrono::seconds(3);
-            if (ready && now - lastLearnStep >= std::chrono::milliseconds(next.afterMs)
+            if (menu == 0)
+                menuSeen = now;
+            // The menu (a new popup window) gets three seconds to come up; the keys go to it once
+            // it has been up for the step's time (a menu just mapped may not take keys yet).
+            const bool ready = next.action != chooseLearn || now - lastLearnStep > std::chrono::seconds(3);
+            const auto since = next.action == chooseLearn && menu != 0 ? menuSeen : lastLearnStep;
+            if ((ready || menu != 0) && now - since >= std::chrono::milliseconds(next.afterMs)
                 && t - lastLearnAudio >= next.afterAudio)
             {
                 if (next.action == openMenu)
@@ -596,7 +606,9 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSpe
         const bool learningNow = t >= 4.9 && !learnChecked;
         if (t >= nextAction && !learningNow)
         {
-            const auto& [item, name] = cycle[step++ % cycle.size()];
+            const auto& list = step % 2 == 0 ? recalls : others;
+            const auto& [item, name] = list[(step / 2) % list.size()];
+            ++step;
             if (item == -1)
             {
                 // Before learning the first state; then the one with the learned mapping.
@@ -610,31 +622,36 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSpe
             }
             else
                 click(item, name);
-            nextAction += 0.1;
+            nextAction += 0.05;
         }
         else if (t >= nextAction)
-            nextAction += 0.1;
+            nextAction += 0.05;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     audio.join();
     report.learnAttempts = learnAttempts;
     report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+    // The last clicks are answered first (a preset recalled now would move the control again).
+    for (int i = 0; i < 150; ++i)
+    {
+        session.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     // The learned controller moves its control: at 0, then at 127, each reported to the host.
-    std::vector<float> silence(std::size_t(spec.maxBlock), 0.0f), sink(silence.size());
+    std::vector<float> silence(std::size_t(setup.maxBlock), 0.0f), sink(silence.size());
     for (int value : {0, 127})
     {
-        session.sendController(0, learnedController, value);
-        session.process({silence.data(), silence.data(), silence.data(), silence.data()}, {sink.data(), sink.data()},
-                        spec.maxBlock);
         // The announcement reaches the host through the message thread and, for some formats, the
         // next blocks' output.
         const float wanted = value == 0 ? 0.0f : 1.0f;
-        for (int i = 0; i < 500 && std::abs(session.reportedValueOf(learnedParameter) - wanted) > 1e-3f; ++i)
+        for (int i = 0; i < 500 && (i == 0 || std::abs(session.reportedValueOf(learnedParameter) - wanted) > 1e-3f);
+             ++i)
         {
-            session.idle();
+            session.sendController(0, learnedController, value);
             session.process({silence.data(), silence.data(), silence.data(), silence.data()}, {sink.data(), sink.data()},
-                            spec.maxBlock);
+                            setup.maxBlock);
+            session.idle();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         (value == 0 ? report.learnedLow : report.learnedHigh) = session.reportedValueOf(learnedParameter);

@@ -396,13 +396,13 @@ TEST(Vst3RealTime, NothingInTheProcessCallAfterTheFirstSecond)
         GTEST_SKIP() << "no display: the editor needs an X server (tools/test.sh starts Xvfb)";
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    for (const RunSpec& spec : {RunSpec{"VST3, blocks of 512, then of other sizes up to 512", 512, 30.0, true},
-                                RunSpec{"VST3, blocks of 64", 64, 30.0, false}})
+    for (const RunSetup& setup : {RunSetup{"VST3, blocks of 512, then of other sizes up to 512", 512, 30.0, true},
+                                RunSetup{"VST3, blocks of 64", 64, 30.0, false}})
     {
-        SCOPED_TRACE(spec.name);
-        Vst3Session session(spec.maxBlock, true);
+        SCOPED_TRACE(setup.name);
+        Vst3Session session(setup.maxBlock, true);
         pump(500); // the editor comes up
-        const Report report = runScenario(session, display, spec, itemCentres(HALDEN_STANDALONE_PROBE));
+        const Report report = runScenario(session, display, setup, itemCentres(HALDEN_STANDALONE_PROBE));
         std::printf("%s\n", report.text().c_str());
         for (int k = 0; k < haldenRtKindCount; ++k)
             EXPECT_EQ(report.counts.count[k], 0u) << probe().kindName(k);
