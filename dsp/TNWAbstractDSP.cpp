@@ -81,6 +81,11 @@ void TNWAbstractDSP::onLinkedParameterChange(RivetMetaParameter&, RivetMetaParam
 
 void TNWAbstractDSP::onPlaybackStarted() {}
 
+bool TNWAbstractDSP::listensToSidechain() const
+{
+    return true;
+}
+
 void TNWAbstractDSP::reset()
 {
     resetter->resetAll();

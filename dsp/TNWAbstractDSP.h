@@ -109,6 +109,10 @@ public:
     virtual void endBlock();
     /// Playback has just started (or the object was reset). Does nothing here.
     virtual void onPlaybackStarted();
+    /// Whether the next block's output can depend on the sidechain (read after the block's
+    /// parameters are handed over, before process). While it cannot, the host may pass silence
+    /// in its place instead of converting it. True here.
+    virtual bool listensToSidechain() const;
 
     /// Stores a new plain value into slot `index` (below numParameters). An equal value changes
     /// nothing (an unordered comparison, NaN, counts as a change). With applyTransform the value

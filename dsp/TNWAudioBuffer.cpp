@@ -131,5 +131,12 @@ void TNWAudioBuffer<T>::pointIntoAt(TNWAudioBuffer& source, unsigned int offset)
     stride_ = source.stride_;
 }
 
+template <typename T>
+void TNWAudioBuffer<T>::pointChannelAt(unsigned int i, T* samples) noexcept
+{
+    assert(storage_.empty() && i < numChannels_);
+    channels_[i] = samples;
+}
+
 template class TNWAudioBuffer<float>;
 template class TNWAudioBuffer<double>;

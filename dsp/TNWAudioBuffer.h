@@ -73,6 +73,10 @@ public:
     /// channel count and stride. Allocates nothing.
     void pointIntoAt(TNWAudioBuffer& source, unsigned int offset) noexcept;
 
+    /// Rebinds channel i (i < numChannels()) of a view to `samples`, memory the view does not own
+    /// (a host's channel). Allocates nothing.
+    void pointChannelAt(unsigned int i, T* samples) noexcept;
+
 private:
     void pointChannelsIntoStorage();
 

@@ -149,6 +149,13 @@ void TNWEasingFloat<T>::process(unsigned int n)
     if (ramping && rampPosition >= rampLength)
         ramping = false;
 
+    // Settled as before: a block costs nothing (no operations, no refill).
+    if (!ramping && settledAsBefore(n))
+    {
+        jumpNext = false;
+        return;
+    }
+
     if (ramping && n != 0)
     {
         bufferValid = false;
@@ -192,10 +199,8 @@ void TNWEasingFloat<T>::process(unsigned int n)
 }
 
 template <typename T>
-bool TNWEasingFloat<T>::isRamping() const
+bool TNWEasingFloat<T>::partnerRamps() const
 {
-    if (ramping)
-        return true;
     for (BinaryOperation const& op : binaryOperations)
         if (op.partner->isRamping())
             return true;
@@ -203,10 +208,23 @@ bool TNWEasingFloat<T>::isRamping() const
 }
 
 template <typename T>
+bool TNWEasingFloat<T>::partnersAsBefore() const
+{
+    for (std::size_t k = 0; k < binaryOperations.size(); ++k)
+    {
+        TNWEasingFloat const& partner = *binaryOperations[k].partner;
+        if (partner.isRamping() || !(partner.output == settledPartners[k]))
+            return false;
+    }
+    return true;
+}
+
+template <typename T>
 void TNWEasingFloat<T>::addOperation(int code)
 {
     unaryOperations.push_back(code);
     operationOrder.push_back({false, static_cast<unsigned int>(unaryOperations.size() - 1)});
+    settledKnown = false;
 }
 
 template <typename T>
@@ -219,6 +237,8 @@ void TNWEasingFloat<T>::addOperation(int type, TNWEasingFloat* partner)
             return;
     binaryOperations.push_back({type, partner});
     operationOrder.push_back({true, static_cast<unsigned int>(binaryOperations.size() - 1)});
+    settledPartners.resize(binaryOperations.size());
+    settledKnown = false;
 }
 
 template <typename T>
@@ -240,11 +260,16 @@ void TNWEasingFloat<T>::applyOperations(unsigned int n)
                 applyUnary(unaryOperations[e.position], n);
         }
         output = values[n - 1];
+        settledKnown = false;
         return;
     }
 
     // Settled: one scalar pass; the buffer is refilled only when the value or the length changed.
     T x = output;
+    settledFrom = x;
+    for (std::size_t k = 0; k < binaryOperations.size(); ++k)
+        settledPartners[k] = binaryOperations[k].partner->output;
+    settledKnown = true;
     for (OperationEntry const& e : operationOrder)
     {
         if (e.binary)

@@ -38,7 +38,7 @@ public:
     /// Advances by n samples (n <= blockSize) and fills the first n values of buffer().
     void process(unsigned int n);
     /// True while this value or any binary partner (recursively) ramps.
-    bool isRamping() const;
+    bool isRamping() const { return ramping || (!binaryOperations.empty() && partnerRamps()); }
 
     /// Appends a unary operation.
     void addOperation(int code);
@@ -80,6 +80,15 @@ private:
     };
 
     void rampTo(unsigned int length, T x);
+    bool partnerRamps() const;
+    /// Settled, with the value and every partner's output as when the operations last ran for at
+    /// least n samples: output and buffer are up to date.
+    bool settledAsBefore(unsigned int n) const
+    {
+        return settledKnown && current == settledFrom && bufferValid && filledCount >= n &&
+               (binaryOperations.empty() || partnersAsBefore());
+    }
+    bool partnersAsBefore() const;
     void applyOperations(unsigned int n);
     void applyUnary(int code, unsigned int n);
     void applyBinary(BinaryOperation const& op, unsigned int n);
@@ -102,6 +111,10 @@ private:
     std::vector<int> unaryOperations;
     std::vector<BinaryOperation> binaryOperations;
     std::vector<OperationEntry> operationOrder;
+    /// The value, and the partners' outputs, from which the settled output was last computed.
+    bool settledKnown = false;
+    T settledFrom = T(0);
+    std::vector<T> settledPartners;
 };
 
 extern template class TNWEasingFloat<float>;

@@ -7,6 +7,8 @@
 // into a caller's array whenever that array has FFTW's preferred alignment (a single array, so
 // there is no distance to match), saving a copy.
 // FFTW's planner is not thread-safe: planning and plan destruction hold one process-wide lock.
+// The plans and twiddles of a length are made once and shared by every setup of that length (each
+// keeps its own working arrays): the first setup of a length costs the planning, the others little.
 //
 // The complex transforms are this file's own radix-2 passes over the setup's twiddles, not FFTW's:
 // for some lengths FFTW's estimated complex plans take a buffer from the heap at every execution
@@ -26,6 +28,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -59,7 +62,6 @@ struct Fftw<float>
     {
         return fftwf_plan_guru64_dft(1, d, 0, nullptr, in, out, sign, f);
     }
-    static void execute(Plan p) { fftwf_execute(p); }
     static void executeInterleaved(Plan p, Complex* in, Complex* out) { fftwf_execute_dft(p, in, out); }
 };
 
@@ -77,33 +79,32 @@ struct Fftw<double>
     {
         return fftw_plan_guru64_dft(1, d, 0, nullptr, in, out, sign, f);
     }
-    static void execute(Plan p) { fftw_execute(p); }
     static void executeInterleaved(Plan p, Complex* in, Complex* out) { fftw_execute_dft(p, in, out); }
 };
 } // namespace
 
+namespace
+{
+// What every setup of one length and precision shares, made once per process while any setup of
+// that length exists: the plans, made on a working block of the same layout as every setup's own,
+// and the real transforms' twiddles. FFTW executes a plan on other arrays of the same alignment
+// and layout (its new-array functions, safe on any thread), so each setup needs only its own
+// working arrays.
 template <typename T>
-struct FFTSetup<T>::Plans
+struct SharedPlans
 {
     using F = Fftw<T>;
     using P = typename F::Plan;
     unsigned long n = 0;
-    // Working arrays, in one block at fixed distances from each other: FFTW recognises a problem it
-    // has wisdom for only when the layout matches, so every setup of a length lays them out alike.
-    // Real signal (n), bins 0 to n/2 interleaved (n + 2), complex real and imaginary parts (n each).
-    T* block = nullptr;
-    T* x = nullptr;
-    T* h = nullptr;
-    T* re = nullptr;
-    T* im = nullptr;
+    T* block = nullptr; // the block the plans were made on, laid out as a setup's
     T* cosine = nullptr; // cos(2 pi k / n), k < n/2: the real transforms' twiddles
     T* sine = nullptr;   // -sin(2 pi k / n)
     // The real transforms: a complex transform of n/2 points on x read as interleaved pairs.
     P forwardReal = nullptr;    // x -> h
     P inverseReal = nullptr;    // h -> x
-    typename F::Complex* bins() const { return reinterpret_cast<typename F::Complex*>(h); }
 
-    ~Plans()
+    // Destroyed under the planner's lock (the last setup of the length goes under it).
+    ~SharedPlans()
     {
         for (P p : {forwardReal, inverseReal})
             if (p != nullptr)
@@ -112,26 +113,41 @@ struct FFTSetup<T>::Plans
     }
 };
 
+/// A setup's working block: real signal (n), bins 0 to n/2 interleaved (n + 2), complex real and
+/// imaginary parts (n each), at fixed distances; then the twiddles (shared plans' block only).
+/// FFTW recognises a problem it has wisdom for only when the layout matches, and executes a plan
+/// on another block only when it does, so every block of a length is laid out alike.
+unsigned long blockStride(unsigned long n)
+{
+    return (n + 2 + 15) & ~15ul; // keeps every array 64-byte aligned
+}
+
 template <typename T>
-FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
+T* allocateBlock(unsigned long n, unsigned arrays)
+{
+    auto* block = static_cast<T*>(Fftw<T>::malloc(arrays * blockStride(n) * sizeof(T)));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+/// The shared plans of length 2^log2n, made when no setup of that length holds them. Called
+/// under the planner's lock.
+template <typename T>
+std::shared_ptr<SharedPlans<T> const> sharedPlans(unsigned log2n)
 {
     using F = Fftw<T>;
+    static std::map<unsigned, std::weak_ptr<SharedPlans<T> const>> cache;
+    if (auto existing = cache[log2n].lock())
+        return existing;
+
     unsigned long const n = 1ul << log2n;
-    // Held until the end, so that a failure destroys its partial plans under the lock too.
-    std::lock_guard<std::mutex> lock(plannerLock());
-    // Once per process and precision, under the planner's lock; absent wisdom files are normal.
-    static bool const wisdomImported = (F::importSystemWisdom(), true);
-    (void)wisdomImported;
-    auto p = std::make_unique<Plans>();
+    unsigned long const stride = blockStride(n);
+    auto p = std::make_shared<SharedPlans<T>>();
     p->n = n;
-    unsigned long const stride = (n + 2 + 15) & ~15ul; // keeps every array 64-byte aligned
-    p->block = static_cast<T*>(F::malloc(5 * stride * sizeof(T)));
-    if (p->block == nullptr)
-        throw std::bad_alloc();
-    p->x = p->block;
-    p->h = p->block + stride;
-    p->re = p->block + 2 * stride;
-    p->im = p->block + 3 * stride;
+    p->block = allocateBlock<T>(n, 5);
+    T* const x = p->block;
+    T* const h = p->block + stride;
     p->cosine = p->block + 4 * stride;
     p->sine = p->cosine + stride / 2; // stride / 2 > n / 2, a multiple of 8
     // Twiddles from the extended-precision functions, each rounded once.
@@ -151,12 +167,60 @@ FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
         // real plans of these lengths often do not: about twice as fast for the lengths the
         // convolvers use.
         fftw_iodim64 halfDim{static_cast<std::ptrdiff_t>(n / 2), 1, 1};
-        auto* pairs = reinterpret_cast<typename F::Complex*>(p->x);
-        p->forwardReal = F::planInterleaved(&halfDim, pairs, p->bins(), FFTW_FORWARD, flags);
-        p->inverseReal = F::planInterleaved(&halfDim, p->bins(), pairs, FFTW_BACKWARD, flags);
+        auto* pairs = reinterpret_cast<typename F::Complex*>(x);
+        auto* bins = reinterpret_cast<typename F::Complex*>(h);
+        p->forwardReal = F::planInterleaved(&halfDim, pairs, bins, FFTW_FORWARD, flags);
+        p->inverseReal = F::planInterleaved(&halfDim, bins, pairs, FFTW_BACKWARD, flags);
         if (p->forwardReal == nullptr || p->inverseReal == nullptr)
             throw std::bad_alloc();
     }
+    cache[log2n] = p;
+    return p;
+}
+} // namespace
+
+template <typename T>
+struct FFTSetup<T>::Plans
+{
+    using F = Fftw<T>;
+    using P = typename F::Plan;
+    std::shared_ptr<SharedPlans<T> const> shared;
+    unsigned long n = 0;
+    // This setup's working arrays (see blockStride).
+    T* block = nullptr;
+    T* x = nullptr;
+    T* h = nullptr;
+    T* re = nullptr;
+    T* im = nullptr;
+    T const* cosine = nullptr;
+    T const* sine = nullptr;
+    typename F::Complex* bins() const { return reinterpret_cast<typename F::Complex*>(h); }
+    typename F::Complex* pairs() const { return reinterpret_cast<typename F::Complex*>(x); }
+
+    ~Plans() { F::free(block); }
+};
+
+template <typename T>
+FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
+{
+    using F = Fftw<T>;
+    unsigned long const n = 1ul << log2n;
+    // Held until the end, so that a failure releases its partial plans under the lock too.
+    std::lock_guard<std::mutex> lock(plannerLock());
+    // Once per process and precision, under the planner's lock; absent wisdom files are normal.
+    static bool const wisdomImported = (F::importSystemWisdom(), true);
+    (void)wisdomImported;
+    auto p = std::make_unique<Plans>();
+    p->shared = sharedPlans<T>(log2n);
+    p->n = n;
+    unsigned long const stride = blockStride(n);
+    p->block = allocateBlock<T>(n, 4);
+    p->x = p->block;
+    p->h = p->block + stride;
+    p->re = p->block + 2 * stride;
+    p->im = p->block + 3 * stride;
+    p->cosine = p->shared->cosine;
+    p->sine = p->shared->sine;
     plans = std::move(p);
 }
 
@@ -177,11 +241,12 @@ void realToBins(typename FFTSetup<T>::Plans const& p, T const* x)
     if (F::simdAligned(x))
     {
         // Out of place, so x is only read.
-        F::executeInterleaved(p.forwardReal, reinterpret_cast<typename F::Complex*>(const_cast<T*>(x)), p.bins());
+        F::executeInterleaved(p.shared->forwardReal, reinterpret_cast<typename F::Complex*>(const_cast<T*>(x)),
+                              p.bins());
         return;
     }
     std::memcpy(p.x, x, p.n * sizeof(T));
-    F::execute(p.forwardReal);
+    F::executeInterleaved(p.shared->forwardReal, p.pairs(), p.bins());
 }
 
 // Inverse transform of the setup's bins h into y (n values).
@@ -191,10 +256,10 @@ void binsToReal(typename FFTSetup<T>::Plans const& p, T* y)
     using F = Fftw<T>;
     if (F::simdAligned(y))
     {
-        F::executeInterleaved(p.inverseReal, p.bins(), reinterpret_cast<typename F::Complex*>(y));
+        F::executeInterleaved(p.shared->inverseReal, p.bins(), reinterpret_cast<typename F::Complex*>(y));
         return;
     }
-    F::execute(p.inverseReal);
+    F::executeInterleaved(p.shared->inverseReal, p.bins(), p.pairs());
     std::memcpy(y, p.x, p.n * sizeof(T));
 }
 
@@ -281,7 +346,7 @@ void fftRealForward(FFTSetup<T> const& setup, SplitComplex<T> const* z)
         p.x[2 * j] = z->realp[j];
         p.x[2 * j + 1] = z->imagp[j];
     }
-    Fftw<T>::execute(p.forwardReal);
+    Fftw<T>::executeInterleaved(p.shared->forwardReal, p.pairs(), p.bins());
     unpack<T>(p, z->realp, z->imagp, T(2)); // the split form carries twice the spectrum
 }
 
@@ -291,7 +356,7 @@ void fftRealInverse(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitCo
     auto const& p = setup.planSet();
     unsigned long const half = p.n / 2;
     pack<T>(p, in->realp, in->imagp, T(1));
-    Fftw<T>::execute(p.inverseReal);
+    Fftw<T>::executeInterleaved(p.shared->inverseReal, p.bins(), p.pairs());
     for (unsigned long j = 0; j < half; ++j)
     {
         out->realp[j] = p.x[2 * j];

@@ -36,7 +36,8 @@ template <typename T>
 class FFTSetup
 {
 public:
-    /// Plans every transform of length 2^log2n; throws std::bad_alloc when planning fails.
+    /// Plans every transform of length 2^log2n (or takes the plans another setup of the length made);
+    /// throws std::bad_alloc when planning fails.
     explicit FFTSetup(unsigned log2n);
     ~FFTSetup();
     FFTSetup(FFTSetup const&) = delete;

@@ -142,7 +142,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
       crunchDeEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
       crunchHighPass(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
       compressor(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, channels),
-      shaperScratch(1, blockSize)
+      shaperScratch(2, blockSize)
 {
     double const R = sampleRate;
     unsigned const B = blockSize;
@@ -255,8 +255,8 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
 
     // 14. Look-ahead delays of the key and of the main signal.
     unsigned const L = compressor.lookAhead;
-    sidechainDelay = std::make_unique<TNWCircularBuffer<double>>(C, B + L, true);
-    mainDelay = std::make_unique<TNWCircularBuffer<double>>(C, B + L, true);
+    sidechainDelay = std::make_unique<TNWShortDelay>(C, L);
+    mainDelay = std::make_unique<TNWShortDelay>(C, L);
 
     // 15. Latency: look-ahead plus the wow read offset; oversampled, a whole number of host samples,
     // the difference made up by the alignment delay of the last stage.
@@ -266,7 +266,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
         unsigned const path = L + 2;
         setLatency((path + F - 1) / F * F);
         latencyPadding = int(getLatencySamples() - path);
-        latencyDelay = std::make_unique<TNWCircularBuffer<double>>(C, B + unsigned(latencyPadding), true);
+        latencyDelay = std::make_unique<TNWShortDelay>(C, unsigned(latencyPadding));
     }
     else
     {
@@ -459,8 +459,24 @@ void TNW0002DSP::convertInput(TNWAudioBuffer<float> const& input, TNWAudioBuffer
 {
     convertChannels(input, mainBuffer, n);
     sidechainPresent = sidechain != nullptr && sidechain->numChannels() > 0;
-    if (sidechainPresent)
+    // Unheard, the key is the main signal: the stage replaces the sidechain buffer whole.
+    if (sidechainPresent && listensToSidechain())
         convertChannels(*sidechain, sidechainBuffer, n);
+}
+
+bool TNW0002DSP::listensToSidechain() const
+{
+    return value(pSce) != 0.0f || sidechainBlendEasing.isRamping() || sidechainBlendEasing.value() != 1.0;
+}
+
+unsigned TNW0002DSP::latencyFor(HostConfig const& config, unsigned oversampling)
+{
+    // As the constructor sets it: the look-ahead plus the wow read offset, oversampled made a
+    // whole number of host samples.
+    double const rate = config.sampleRate * double(std::max(oversampling, 1u));
+    unsigned const L = static_cast<unsigned>(std::lround(24.0 * rate / 88200.0));
+    unsigned const F = oversampling;
+    return F >= 2 ? (L + 2 + F - 1) / F * F : L + 4;
 }
 
 void TNW0002DSP::addHumAndNoise(unsigned n)
@@ -899,8 +915,8 @@ void TNW0002DSP::compressorStage(unsigned n)
     comp.attackEasing.process(n);
     comp.releaseEasing.process(n);
 
-    // 5. Main signal into its look-ahead delay.
-    mainDelay->write(mainBuffer.channels(), 0, n);
+    // 5. The main signal's look-ahead delay is read in step 14, straight from its history and the
+    // block.
 
     // 6. Key signal.
     if (!sidechainPresent)
@@ -924,19 +940,18 @@ void TNW0002DSP::compressorStage(unsigned n)
         meterMessaging->pushAudioBuffer(MeterId::Sidechain, detector, n);
     }
 
-    // 10.
-    sidechainDelay->write(sidechainBuffer.channels(), 0, n);
-    for (unsigned c = 0; c < detector.numChannels(); ++c)
-        vTNW_vFill(detector.channel(c), 0.0, detector.length());
+    // 10. The key's look-ahead: the detector reads its history and the block in two pieces (step
+    // 12), and only the L + n samples it reads are written.
 
     // 11.
     prepareGainInputs(n);
 
     // 12. Detector over the look-ahead window and the gain computer.
+    double* const detected = detector.channel(0);
     if (stereoLinked && channels >= 2)
     {
-        vTNW_vMaxMag(delayedBlock(*sidechainDelay, 0, n, L), delayedBlock(*sidechainDelay, 1, n, L),
-                     detector.channel(0), n + L);
+        vTNW_vMaxMag(sidechainDelay->history(0), sidechainDelay->history(1), detected, L);
+        vTNW_vMaxMag(sidechainBuffer.channel(0), sidechainBuffer.channel(1), detected + L, n);
         comp.compute(n, 0, mixEasing, sidechainBlendEasing);
         for (unsigned c = 1; c < channels; ++c)
         {
@@ -949,9 +964,12 @@ void TNW0002DSP::compressorStage(unsigned n)
     else
         for (unsigned c = 0; c < channels; ++c)
         {
-            vTNW_vAbs(delayedBlock(*sidechainDelay, c, n, L), detector.channel(0), n + L);
+            vTNW_vAbs(sidechainDelay->history(c), detected, L);
+            vTNW_vAbs(sidechainBuffer.channel(c), detected + L, n);
             comp.compute(n, c, mixEasing, sidechainBlendEasing);
         }
+    for (unsigned c = 0; c < channels; ++c)
+        sidechainDelay->keep(c, sidechainBuffer.channel(c), n);
 
     // 13. Gain-reduction meter and the host's meter value.
     float g = comp.gainReductionDb[0];
@@ -966,21 +984,30 @@ void TNW0002DSP::compressorStage(unsigned n)
     if (metersActive())
         meterMessaging->pushDataPoint(MeterId::GainReduction, g);
 
-    // 14. The main signal, delayed by exactly the look-ahead, times the gain.
-    for (unsigned c = 0; c < channels; ++c)
-        vTNW_vMul(delayedBlock(*mainDelay, c, n, L), comp.channelGain.channel(c), mainBuffer.channel(c), n);
-
-    // 15. Output shaper over -2 .. 2, crossfaded by the mix.
+    // 14. The main signal, delayed by exactly the look-ahead, times the gain (the history's piece
+    // and the block's), and 15. the output shaper over -2 .. 2, crossfaded by the mix.
     auto const& shaper = TNWProductDspTables::shaperTable();
     double* shaped = shaperScratch.channel(0);
+    double* product = shaperScratch.channel(1);
     // Settled at full mix the crossfade is a copy: the lookup goes straight into the channel.
     bool const fullMix = !mixEasing.isRamping() && mixEasing.value() == 1.0;
     for (unsigned c = 0; c < channels; ++c)
     {
-        double* out = fullMix ? mainBuffer.channel(c) : shaped;
-        vTNW_vTabi(mainBuffer.channel(c), 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), out, n);
-        if (!fullMix)
-            crossfade(mixEasing, mainBuffer.channel(c), shaped, n);
+        double* main = mainBuffer.channel(c);
+        double const* gain = comp.channelGain.channel(c);
+        unsigned const early = std::min(n, L);
+        vTNW_vMul(mainDelay->history(c), gain, product, early);
+        if (n > early)
+            vTNW_vMul(main, gain + early, product + early, n - early);
+        mainDelay->keep(c, main, n);
+        if (fullMix)
+            vTNW_vTabi(product, 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), main, n);
+        else
+        {
+            vTNW_vTabi(product, 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), shaped, n);
+            vTNW_vCopy(product, main, n);
+            crossfade(mixEasing, main, shaped, n);
+        }
     }
 }
 
@@ -1196,12 +1223,8 @@ void TNW0002DSP::listenStage(unsigned n)
 void TNW0002DSP::alignAndConvert(TNWAudioBuffer<float>& output, unsigned n)
 {
     if (latencyDelay)
-    {
-        latencyDelay->write(mainBuffer.channels(), 0, n);
-        unsigned const D = unsigned(latencyPadding);
         for (unsigned c = 0; c < channels; ++c)
-            vTNW_vCopy(delayedBlock(*latencyDelay, c, n, D), mainBuffer.channel(c), n);
-    }
+            latencyDelay->delayInPlace(c, mainBuffer.channel(c), n);
     convertChannels(mainBuffer, output, n);
 }
 

@@ -32,6 +32,7 @@
 #include "TNWEasingFloat.h"
 #include "TNWFAMEQ.h"
 #include "TNWSeamlessSwitcher.h"
+#include "TNWShortDelay.h"
 #include "TNWWowFlutterModulator.h"
 
 class TNW0002DSP : public TNWAbstractDSP
@@ -51,6 +52,12 @@ public:
     void reset() override;
     /// Wow and flutter restart at phase 0; the listen delay forgets what it auditioned.
     void onPlaybackStarted() override;
+    /// The key hears the sidechain unless the blend is settled at the main signal alone and
+    /// stays there (Sidechain External 0).
+    bool listensToSidechain() const override;
+
+    /// The latency an object built for `config` and `oversampling` reports, without building it.
+    static unsigned latencyFor(HostConfig const& config, unsigned oversampling);
 
     /// The crunch's asymmetric saturator for one sample: y after the pre-emphasis, s the signal
     /// before the crunch (its sign picks the curve), d the drive (0.0165 to 0.5165).
@@ -181,10 +188,10 @@ private:
     TNWBiquadM<double> crunchHighPass;
     std::array<double, 3> preEmphasis{};
     bool stereoLinked = false;
-    std::unique_ptr<TNWCircularBuffer<double>> sidechainDelay;
-    std::unique_ptr<TNWCircularBuffer<double>> mainDelay;
+    std::unique_ptr<TNWShortDelay> sidechainDelay;
+    std::unique_ptr<TNWShortDelay> mainDelay;
     TNWCompressorGainComputer compressor;
-    TNWAudioBuffer<double> shaperScratch;
+    TNWAudioBuffer<double> shaperScratch; ///< the shaped signal, then the delayed signal times the gain
     int latencyPadding = 0;
-    std::unique_ptr<TNWCircularBuffer<double>> latencyDelay;
+    std::unique_ptr<TNWShortDelay> latencyDelay;
 };

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "TNWPlatformCPU.h"
@@ -124,6 +125,20 @@ inline bool inDecayTable(tnw::DoublePair x)
     return x[0] >= decayTableLow && x[0] < top && x[1] >= decayTableLow && x[1] < top;
 }
 
+/// The polynomials of two entries (lane 0 and lane 1) at t (in steps of the table from each
+/// entry's exponent). Accurate for |t| <= 1/2, where the truncation is below 2e-14 of the rate,
+/// and still within 2e-12 of it for |t| <= 1.
+inline tnw::DoublePair decayPolynomial(tnw::DoublePair t, double const* e0, double const* e1)
+{
+    using tnw::DoublePair;
+    auto pair = [&](unsigned a) -> DoublePair { return _mm_loadh_pd(_mm_load_sd(e0 + a), e1 + a); };
+    DoublePair const t2 = t * t;
+    DoublePair const low = pair(0) + pair(1) * t;
+    DoublePair const mid = pair(2) + pair(3) * t;
+    DoublePair const high = pair(4) + pair(5) * t;
+    return low + t2 * (mid + t2 * high);
+}
+
 /// exp(-exp(x)) of both lanes, each in the table's range (inDecayTable).
 inline tnw::DoublePair decayOfExponent(tnw::DoublePair x, DecayEntry const* table)
 {
@@ -134,14 +149,7 @@ inline tnw::DoublePair decayOfExponent(tnw::DoublePair x, DecayEntry const* tabl
     __m128i const bits = _mm_castpd_si128(kd);
     auto const k0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits));
     auto const k1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
-    double const* e0 = table[k0].c;
-    double const* e1 = table[k1].c;
-    auto pair = [&](unsigned a) -> DoublePair { return _mm_loadh_pd(_mm_load_sd(e0 + a), e1 + a); };
-    DoublePair const t2 = t * t;
-    DoublePair const low = pair(0) + pair(1) * t;
-    DoublePair const mid = pair(2) + pair(3) * t;
-    DoublePair const high = pair(4) + pair(5) * t;
-    return low + t2 * (mid + t2 * high);
+    return decayPolynomial(t, table[k0].c, table[k1].c);
 }
 } // namespace
 
@@ -162,7 +170,9 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       channelGain(config.numChannels, config.blockSize), gainReductionDb(outputChannels, 0.0f),
       thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), levelRuns(config.blockSize, true),
       amountEasing(config), attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
-      timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC())
+      timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC()),
+      pieceTarget(smoothingPiece, true), pieceWeight(smoothingPiece, true), pieceColumns(smoothingPiece, true),
+      pieceColumnPairs(smoothingPiece)
 {
     decayTable(); // built here, never on the audio thread
     fusedSmoothing = tnw::platform::processorHasFMA3() && tnw::platform::processorLevel() >= 8;
@@ -209,57 +219,138 @@ void TNWCompressorGainComputer::interpolateTimingRows(double amount)
     blend(*timingTableA, timingRowA.data());
     blend(*timingTableB, timingRowB.data());
     blend(*timingTableC, timingRowC.data());
+
+    // What the smoothing reads while the amount stays here: each column with the next one (the
+    // last with itself), and the gain table's two rows blended (the bilinear interpolation's
+    // amount step done once).
+    for (unsigned q = 0; q < count; ++q)
+    {
+        unsigned const q1 = std::min(q + 1, lastTimingColumn);
+        settledPairs[q] = makeColumnPair(timingRowA[q], timingRowB[q], timingRowC[q], timingRowA[q1], timingRowB[q1],
+                                         timingRowC[q1]);
+    }
+    double const ac = std::clamp(amount, 0.0, double(lastAmountRow));
+    auto const g = static_cast<unsigned>(ac);
+    double const fg = ac - double(g);
+    unsigned const g1 = std::min(g, lastAmountRow - 1) + 1;
+    for (unsigned k = 0; k <= lastGainColumn; ++k)
+        settledGainRow[k] = grTableRows[g][k] + (grTableRows[g1][k] - grTableRows[g][k]) * fg;
+}
+
+TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::makeColumnPair(double a0, double b0, double c0,
+                                                                                double a1, double b1,
+                                                                                double c1) const
+{
+    double const inverseW = 1.0 / double(averagingLength);
+    using tnw::DoublePair;
+    DoublePair const a{a0, a1}, b{b0, b1}, c{c0, c1};
+    return {(a + b) * decayTableStepsPerUnit, (a - b) * decayTableStepsPerUnit, b * inverseW * decayTableStepsPerUnit,
+            c, 0.75 * c};
+}
+
+TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(double amount, unsigned column) const
+{
+    auto const r = static_cast<unsigned>(std::floor(amount));
+    double const fr = amount - double(r);
+    unsigned const r1 = std::min(r + 1, lastAmountRow);
+    unsigned const next = std::min(column + 1, lastTimingColumn);
+    auto at = [&](TNWProductDspTables::CompTimingTable const& table, unsigned q) {
+        return table[r1][q] * fr + table[r][q] * (1.0 - fr);
+    };
+    return makeColumnPair(at(*timingTableA, column), at(*timingTableB, column), at(*timingTableC, column),
+                          at(*timingTableA, next), at(*timingTableB, next), at(*timingTableC, next));
 }
 
 // The per-sample smoothing (step 3), compiled twice: for every processor, and with AVX2 and FMA
-// for those that have them, where the multiply-adds of the serial chain may be fused (one
-// instruction and one rounding: a shorter chain). The build keeps fusion off everywhere else; the
-// two forms differ by rounding only, and each gives the same results run after run.
-[[gnu::always_inline]] inline void TNWCompressorGainComputer::smoothBody(unsigned n, double const* level,
-                                                                         double const* recent, double sum,
-                                                                         double prev, double* y)
+// for those that have them, where the multiply-adds may be fused (one instruction and one
+// rounding: a shorter chain) and the block-wise part vectorised. The build keeps fusion off
+// everywhere else; the two forms differ by rounding only, and each gives the same results run
+// after run.
+//
+// Each step depends on the previous output and on the running sum of the last W outputs. Only
+// that chain runs sample by sample: the block is cut into pieces, and for each piece what does
+// not depend on the outputs (the target T, the timing columns and their blend weight) is computed
+// first, over the whole piece (prepareColumns), where the compiler can vectorise it. The chain is
+// kept short: the sum before sample i is the part known a sample earlier plus the newest output
+// (s = split + yIn); the smoothing factor comes from the table entry picked with the sum one
+// output older, its polynomial evaluated at t = 32 (exponent - entry), which is split-known plus
+// a multiple of yIn. So the chain runs from yIn through one multiply-add to t, the polynomial, the
+// step and the sum of the two columns, while the choice of the entry and of the path run beside
+// it. Where the newest output moved the exponent by more than an entry's width (a fast attack),
+// near the release's cap or outside the table, the step takes the direct path.
+[[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareColumns(unsigned from, unsigned count,
+                                                                             double const* level)
 {
-    unsigned const W = averagingLength;
-    double const* amount = amountEasing.buffer();
-    double const* attack = attackEasing.buffer();
-    double const* release = releaseEasing.buffer();
-    double const* threshold = thresholdDb.data();
+    double const* threshold = thresholdDb.data() + from;
+    level += from;
+    double* T = pieceTarget.data();
+    double* weight = pieceWeight.data();
+    unsigned* column = pieceColumns.data();
 
-    // The time constant enters only as timeScale / tau, so the smoothing factor is
-    // exp(-exp(ln(timeScale / multiplier) - a T -+ b d)): no division on the serial chain, and the
-    // logarithms of the multipliers come once per block unless they ramp.
-    double const lnTimeScale = std::log(timeScale);
-    bool const attackRamps = attackEasing.isRamping();
-    bool const releaseRamps = releaseEasing.isRamping();
-    // A multiplier of 0 (or below) makes tau 0: the rate is infinite and the step jumps (release
-    // is then held at its shortest time constant).
-    auto lnRate = [lnTimeScale](double multiplier) {
-        return multiplier > 0.0 ? lnTimeScale - std::log(multiplier) : std::numeric_limits<double>::infinity();
-    };
-    double lnAttack = lnRate(attack[0]);
-    double lnRelease = lnRate(release[0]);
-    double const maxReleaseRate = timeScale / minimumReleaseTau;
-    double const inverseW = 1.0 / double(W);
-    // A release whose rate would exceed the cap is the cap, whatever by how much: where the
-    // exponent is clearly above the cap's logarithm (by far more than the exponential's error),
-    // the rate's exponential is not needed and the decay is the cap's.
-    tnw::DoublePair const releaseCap{maxReleaseRate, maxReleaseRate};
-    tnw::DoublePair const cappedDecay = decay(releaseCap);
-    double const lnReleaseCapSure = std::log(maxReleaseRate) + 1e-9;
-    // Below this every release is surely under the cap (by far more than the rounding).
-    double const lnReleaseFree = std::log(maxReleaseRate) - 1e-9;
-    DecayEntry const* const decayEntries = decayTable().data();
+    if (!amountEasing.isRamping())
+    {
+        // The amount is settled: the gain table's row and the timing columns were blended for it
+        // (interpolateTimingRows); every sample reads them by its first column.
+        double const* G = settledGainRow.data();
+        // Four samples at a time in the compiler's generic vectors (AVX where the caller has it),
+        // the last ones padded; lane for lane the same arithmetic as one sample alone.
+        using Quad = double __attribute__((vector_size(32)));
+        using UnalignedQuad = double __attribute__((vector_size(32), aligned(8), may_alias));
+        Quad const zero{}, lastGain = zero + double(lastGainColumn), lastTiming = zero + double(lastTimingColumn);
+        for (unsigned i = 0; i < count; i += 4)
+        {
+            Quad L, theta;
+            if (i + 4 <= count)
+            {
+                L = *reinterpret_cast<UnalignedQuad const*>(level + i);
+                theta = *reinterpret_cast<UnalignedQuad const*>(threshold + i);
+            }
+            else
+            {
+                L = theta = zero;
+                for (unsigned q = 0; i + q < count; ++q)
+                {
+                    L[q] = level[i + q];
+                    theta[q] = threshold[i + q];
+                }
+            }
+            auto const over = L > theta;
+            Quad const above = over ? L - theta : zero;
+            Quad const oc = above < lastGain ? above : lastGain;
+            Quad g, next, fo;
+            for (unsigned q = 0; q < 4; ++q)
+            {
+                auto const k = static_cast<unsigned>(oc[q]);
+                fo[q] = oc[q] - double(k);
+                g[q] = G[k];
+                next[q] = G[(k < lastGainColumn - 1 ? k : lastGainColumn - 1) + 1];
+            }
+            Quad const t = over ? g + (next - g) * fo : zero;
+            // columnPosition without branches.
+            Quad m = (-above - theta) / 3.0;
+            m = m > zero ? m : zero; // NaN too
+            m = m < lastTiming ? m : lastTiming;
+            Quad const j = lastTiming - m;
+            for (unsigned q = 0; q < 4 && i + q < count; ++q)
+            {
+                auto const i0 = static_cast<unsigned>(j[q]);
+                T[i + q] = t[q];
+                weight[i + q] = j[q] - double(i0);
+                column[i + q] = i0;
+            }
+        }
+        return;
+    }
 
-    // 3. The smoothed reduction, sample by sample: each step depends on the previous output and
-    // on the running average of the last W outputs. What does not (the target, the columns, the
-    // rows) is computed beside that chain.
-    for (unsigned i = 0; i < n; ++i)
+    // The amount ramps: the tables are read at every sample's amount, and each sample's column
+    // pair goes to the piece's own list.
+    double const* amount = amountEasing.buffer() + from;
+    for (unsigned i = 0; i < count; ++i)
     {
         double const L = level[i];
         double const theta = threshold[i];
         double const alpha = amount[i];
-
-        double T = 0.0;
+        double t = 0.0;
         if (L > theta)
         {
             double const ac = std::clamp(alpha, 0.0, double(lastAmountRow));
@@ -274,72 +365,146 @@ void TNWCompressorGainComputer::interpolateTimingRows(double amount)
             double const* g1 = grTableRows[r1];
             double const t0 = g0[k] + (g0[k1] - g0[k]) * fo;
             double const t1 = g1[k] + (g1[k1] - g1[k]) * fo;
-            T = t0 + (t1 - t0) * fr;
+            t = t0 + (t1 - t0) * fr;
         }
-
+        T[i] = t;
         double const j = columnPosition(L, theta);
         auto const i0 = static_cast<unsigned>(j);
-        unsigned const i1 = std::min(i0 + 1, lastTimingColumn);
-        double const wj = j - double(i0);
+        weight[i] = j - double(i0);
+        pieceColumnPairs[i] = columnPair(alpha, i0);
+        column[i] = i;
+    }
+}
 
-        if (!cachedAmountValid || alpha != cachedAmount)
-        {
-            cachedAmount = alpha;
-            cachedAmountValid = true;
-            interpolateTimingRows(alpha);
-        }
-        if (attackRamps)
-            lnAttack = lnRate(attack[i]);
-        if (releaseRamps)
-            lnRelease = lnRate(release[i]);
+[[gnu::always_inline]] inline void TNWCompressorGainComputer::smoothBody(unsigned n, double const* level,
+                                                                         double const* recent, double sum,
+                                                                         double prev, double* y)
+{
+    using tnw::DoublePair;
+    unsigned const W = averagingLength;
+    double const* attack = attackEasing.buffer();
+    double const* release = releaseEasing.buffer();
 
-        // Attack: tau = exp(a T + b d) x attack, target T + cc d. Release: tau = max(0.015,
-        // exp(a T - b d) x release), target T + 0.75 cc d. A tau of 0 gives rate +inf: y = target.
-        // With d = T - sum/W, the exponent of the rate is k + beta sum and the target t - g sum,
-        // with k, beta, t and g known before the sum is, so that only one multiply-add of each
-        // lies on the chain from the sum to the next output. Both columns at once, one in each
-        // lane (the arithmetic of each lane is that of one column on its own).
-        using tnw::DoublePair;
-        DoublePair const a{timingRowA[i0], timingRowA[i1]};
-        DoublePair const b{timingRowB[i0], timingRowB[i1]};
-        DoublePair const cc{timingRowC[i0], timingRowC[i1]};
-        DoublePair const beta = b * inverseW;
-        DoublePair const kAttack = lnAttack - (a + b) * T;
-        DoublePair const kRelease = lnRelease - (a - b) * T;
-        DoublePair const ccRelease = 0.75 * cc;
-        DoublePair const tAttack = T + cc * T;
-        DoublePair const tRelease = T + ccRelease * T;
-        DoublePair const gAttack = cc * inverseW;
-        DoublePair const gRelease = ccRelease * inverseW;
-        // The column blend y = (1 - wj) y_i0 + wj y_i1 as the sum of the lanes.
-        DoublePair const weights{1.0 - wj, wj};
+    // The time constant enters only as timeScale / tau, so the smoothing factor is
+    // exp(-exp(ln(timeScale / multiplier) - a T -+ b d)): no division on the serial chain, and the
+    // logarithms of the multipliers come once per block unless they ramp. Exponents are kept on
+    // the decay table's scale: (exponent - its start) x its steps per unit.
+    double const lnTimeScale = std::log(timeScale);
+    bool const attackRamps = attackEasing.isRamping();
+    bool const releaseRamps = releaseEasing.isRamping();
+    // A multiplier of 0 (or below) makes tau 0: the rate is infinite and the step jumps (release
+    // is then held at its shortest time constant).
+    auto lnRateScaled = [lnTimeScale](double multiplier) __attribute__((always_inline)) {
+        double const ln =
+            multiplier > 0.0 ? lnTimeScale - std::log(multiplier) : std::numeric_limits<double>::infinity();
+        return (ln - decayTableLow) * decayTableStepsPerUnit;
+    };
+    double const lnAttack = lnRateScaled(attack[0]);
+    double const lnRelease = lnRateScaled(release[0]);
+    double const maxReleaseRate = timeScale / minimumReleaseTau;
+    double const inverseW = 1.0 / double(W);
+    // A release whose rate would exceed the cap is the cap, whatever by how much: where the
+    // exponent is clearly above the cap's logarithm (by far more than the exponential's error),
+    // the rate's exponential is not needed and the decay is the cap's.
+    DoublePair const releaseCap{maxReleaseRate, maxReleaseRate};
+    DoublePair const cappedDecay = decay(releaseCap);
+    double const lnReleaseCapSure = std::log(maxReleaseRate) + 1e-9;
+    // Below this every release is surely under the cap (by far more than the rounding).
+    double const lnReleaseFree = std::log(maxReleaseRate) - 1e-9;
+    double const capSureScaled = (lnReleaseCapSure - decayTableLow) * decayTableStepsPerUnit;
+    double const freeScaled = (lnReleaseFree - decayTableLow) * decayTableStepsPerUnit;
+    DecayEntry const* const decayEntries = decayTable().data();
+    __m128d const lastEntry = _mm_set1_pd(double(decayTableSize - 1));
 
-        bool const rising = T - sum * inverseW >= 0.0; // d >= 0
-        DoublePair const s{sum, sum};
-        DoublePair const exponent = rising ? kAttack + beta * s : kRelease - beta * s;
-        DoublePair decayFactor;
-        if (!rising && exponent[0] > lnReleaseCapSure && exponent[1] > lnReleaseCapSure)
-            decayFactor = cappedDecay; // both columns at the release's shortest time constant
-        else if (inDecayTable(exponent) &&
-                 (rising || (exponent[0] < lnReleaseFree && exponent[1] < lnReleaseFree)))
-            decayFactor = decayOfExponent(exponent, decayEntries);
-        else
-        {
-            DoublePair rate = tnw::scalarExp(exponent);
-            if (!rising)
-                rate = releaseCap < rate ? releaseCap : rate; // std::min
-            decayFactor = decay(rate);
-        }
-        DoublePair target = rising ? tAttack - gAttack * s : tRelease - gRelease * s;
-        target = 0.0 < target ? target : DoublePair{0.0, 0.0}; // std::max(0, target)
-        // y_q = target + (prev - target) x decay, weighted: the weighted parts are ready before
-        // the decay is.
-        DoublePair const yq = weights * target + (weights * (prev - target)) * decayFactor;
-        double const yi = yq[0] + yq[1];
+    // The direct path of one step: the factor from the exponent itself.
+    auto directDecay = [&](DoublePair scaledExponent, bool rising) {
+        DoublePair const exponent = scaledExponent * (1.0 / decayTableStepsPerUnit) + decayTableLow;
+        if (inDecayTable(exponent) && (rising || (exponent[0] < lnReleaseFree && exponent[1] < lnReleaseFree)))
+            return decayOfExponent(exponent, decayEntries);
+        DoublePair rate = tnw::scalarExp(exponent);
+        if (!rising)
+            rate = releaseCap < rate ? releaseCap : rate; // std::min
+        return decay(rate);
+    };
 
-        sum = (sum - (i < W ? recent[i] : y[i - W])) + yi;
-        y[i] = yi;
-        prev = yi;
+    double split = sum; // for sample 0 the whole sum is known
+    double yIn = 0.0;   // the output that completes the sum (none for sample 0)
+    double yPred = 0.0; // the output before it, for the choice of the entry
+    double yPrev = prev;
+    ColumnPair const* const pairs = amountEasing.isRamping() ? pieceColumnPairs.data() : settledPairs.data();
+    for (unsigned from = 0; from < n; from += smoothingPiece)
+    {
+        unsigned const count = std::min(smoothingPiece, n - from);
+        prepareColumns(from, count, level);
+        double const* T = pieceTarget.data();
+        double const* weight = pieceWeight.data();
+        unsigned const* column = pieceColumns.data();
+
+        // One step along attack or release: the output for sample i of the piece.
+        // (Inlined: a lambda compiled on its own would not take the caller's instruction set.)
+        auto step = [&](unsigned i, double s, bool rising) __attribute__((always_inline)) {
+            ColumnPair const& c = pairs[column[i]];
+            double const target = T[i];
+            double const lnMultiplier = rising ? (attackRamps ? lnRateScaled(attack[from + i]) : lnAttack)
+                                               : (releaseRamps ? lnRateScaled(release[from + i]) : lnRelease);
+            // Attack: tau = exp(a T + b d) x attack, target T + cc d. Release: tau = max(0.015,
+            // exp(a T - b d) x release), target T + 0.75 cc d. With d = T - sum / W the exponent
+            // is k + slope x sum and the target goal - pull x sum. Both columns at once, one in
+            // each lane.
+            DoublePair const k = lnMultiplier - (rising ? c.aPlusB : c.aMinusB) * target;
+            DoublePair const slope = rising ? c.slope : -c.slope;
+            DoublePair const cc = rising ? c.c : c.cRelease;
+            DoublePair const goal = target + cc * target;
+            DoublePair const pull = cc * inverseW;
+            // The column blend y = (1 - wj) y_i0 + wj y_i1 as the sum of the lanes.
+            DoublePair const weights = DoublePair{1.0, 0.0} + DoublePair{-1.0, 1.0} * weight[i];
+
+            // The entry nearest to the exponent with the sum one output older (held to the table;
+            // a NaN to its start), and t for the exponent with the newest output.
+            __m128d const predicted = k + slope * (split + yPred);
+            __m128d const held = _mm_min_pd(_mm_max_pd(predicted, _mm_setzero_pd()), lastEntry);
+            DoublePair const nearest = _mm_add_pd(held, _mm_set1_pd(tnw::detail::expShift));
+            DoublePair const t = ((k - (nearest - tnw::detail::expShift)) + slope * split) + slope * yIn;
+            DoublePair stepTarget = (goal - pull * split) - pull * yIn;
+            stepTarget = _mm_max_pd(stepTarget, _mm_setzero_pd()); // std::max(0, target)
+
+            DoublePair decayFactor;
+            DoublePair const now = k + slope * s;
+            bool const belowCap = rising || (now[0] < freeScaled && now[1] < freeScaled);
+            if (belowCap && _mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), t), _mm_set1_pd(1.0))) == 3)
+            {
+                __m128i const bits = _mm_castpd_si128(nearest);
+                auto const e0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits));
+                auto const e1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
+                decayFactor = decayPolynomial(t, decayEntries[e0].c, decayEntries[e1].c);
+            }
+            else if (!rising && now[0] > capSureScaled && now[1] > capSureScaled)
+                decayFactor = cappedDecay; // both columns at the release's shortest time constant
+            else
+                decayFactor = directDecay(now, rising);
+            // y_q = target + (prev - target) x decay, weighted: the weighted parts are ready
+            // before the decay is.
+            DoublePair const yq = weights * stepTarget + (weights * (yPrev - stepTarget)) * decayFactor;
+            return yq[0] + yq[1];
+        };
+        // Samples first .. last - 1 of the piece, each dropping `old[i]` from the sum.
+        auto run = [&](unsigned first, unsigned last, double const* old) __attribute__((always_inline)) {
+            for (unsigned i = first; i < last; ++i)
+            {
+                double const s = split + yIn;
+                bool const rising = T[i] - s * inverseW >= 0.0; // d >= 0
+                double const yi = rising ? step(i, s, true) : step(i, s, false);
+                split = s - old[i];
+                y[from + i] = yi;
+                yPred = yPrev;
+                yPrev = yi;
+                yIn = yi;
+            }
+        };
+        // The history's values leave the sum first, then this block's outputs.
+        unsigned const fromHistory = from < W ? std::min(count, W - from) : 0u;
+        run(0, fromHistory, recent + from);
+        run(fromHistory, count, y + from - W);
     }
 }
 
@@ -398,11 +563,27 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     vTNW_sum(recent, &sum, W);
     double prev = history.channel(0)[(history.writeIndex() + size - 1) % size];
 
+    // The timing rows (and what the smoothing reads of them) follow the amount: once here while
+    // it is settled; a ramping amount is read sample by sample, and the rows end at its last value.
+    auto followAmount = [this](double alpha) {
+        if (!cachedAmountValid || alpha != cachedAmount)
+        {
+            cachedAmount = alpha;
+            cachedAmountValid = true;
+            interpolateTimingRows(alpha);
+        }
+    };
+    bool const amountRamps = amountEasing.isRamping();
+    if (!amountRamps)
+        followAmount(amountEasing.buffer()[0]);
+
     double* y = channelGain.channel(channel);
     if (fusedSmoothing)
         smoothFma(n, level, recent, sum, prev, y);
     else
         smoothPlain(n, level, recent, sum, prev, y);
+    if (amountRamps)
+        followAmount(amountEasing.buffer()[n - 1]);
 
     double const* newest = y;
     history.write(&newest, 0, n);

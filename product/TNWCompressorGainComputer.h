@@ -94,17 +94,46 @@ public:
     bool fusedSmoothing = false;
 
 private:
+    /// Samples of one piece of the smoothing: the terms that do not depend on the outputs are
+    /// prepared for this many at a time.
+    static constexpr unsigned smoothingPiece = 64;
+    /// What a step reads of two timing columns at an amount, one in each lane: a + b, a - b and
+    /// b / W on the decay table's scale (32 per unit of the exponent), c and 0.75 c.
+    struct ColumnPair
+    {
+        using Pair = double __attribute__((vector_size(16)));
+        Pair aPlusB, aMinusB, slope, c, cRelease;
+    };
+    ColumnPair makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
+    /// Column `column` and the next one (the last: itself) of the timing tables at `amount`.
+    ColumnPair columnPair(double amount, unsigned column) const;
+
+    /// For samples from .. from + count - 1 (count <= smoothingPiece): the target T, the timing
+    /// columns (an index into settledPairs, or into pieceColumnPairs while the amount ramps) and
+    /// the second column's blend weight.
+    void prepareColumns(unsigned from, unsigned count, double const* level);
     /// Step 3 over n samples into y, from the levels in dB, the history's last W values (recent),
     /// their sum and the newest value; plain and with AVX2 and FMA.
     void smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
     void smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
     void smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
 
-    /// Interpolates the three timing rows at amount (0 to 20).
+    /// Interpolates the three timing rows at amount (0 to 20), and the settled terms from them.
     void interpolateTimingRows(double amount);
+
 
     /// The timing tables, built (on first use) by the constructor, never on the audio thread.
     TNWProductDspTables::CompTimingTable const* timingTableA;
     TNWProductDspTables::CompTimingTable const* timingTableB;
     TNWProductDspTables::CompTimingTable const* timingTableC;
+
+    /// One piece's targets, second-column weights and column indices.
+    TNWArray<double> pieceTarget;
+    TNWArray<double> pieceWeight;
+    TNWArray<unsigned> pieceColumns;
+    /// A ramping amount's column pairs, one per sample of the piece.
+    std::vector<ColumnPair> pieceColumnPairs;
+    /// At cachedAmount: every timing column with the next, and the gain table's row.
+    std::array<ColumnPair, TNWProductDspTables::compTimingColumns> settledPairs{};
+    std::array<double, TNWProductDspTables::compGainColumns> settledGainRow{};
 };

@@ -1,5 +1,6 @@
 #include "TNWDirectConvolver.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -11,7 +12,8 @@ TNWDirectConvolver::TNWDirectConvolver(std::uint32_t numChannels, std::uint32_t 
       channels(numChannels),
       maxBlock(maxBlockSize),
       history(numChannels, length + maxBlockSize),
-      scratch(length + maxBlockSize, true)
+      scratch(length + maxBlockSize, true),
+      inUse(length)
 {
 }
 
@@ -30,7 +32,7 @@ void TNWDirectConvolver::process(float const* const* in, float* const* out, unsi
 void TNWDirectConvolver::processChannel(unsigned c, float const* in, float* out, unsigned n)
 {
     assert(n <= maxBlock && c < channels);
-    unsigned const L = response.length;
+    unsigned const L = inUse;
     if (L == 0)
         return;
     float const* lastTap = response.taps.data() + (L - 1);
@@ -51,7 +53,7 @@ void TNWDirectConvolver::append(float const* const* in, unsigned offset, unsigne
 void TNWDirectConvolver::appendChannel(unsigned c, float const* in, unsigned n)
 {
     assert(n <= maxBlock && c < channels);
-    unsigned const L = response.length;
+    unsigned const L = inUse;
     float* h = history.channel(c);
     std::memcpy(h + L, in, n * sizeof(float));
     std::memmove(h, h + n, L * sizeof(float));
@@ -61,4 +63,19 @@ void TNWDirectConvolver::clearHistory()
 {
     for (unsigned c = 0; c < channels; ++c)
         vTNW_vFill(history.channel(c), 0.0f, history.length());
+}
+
+void TNWDirectConvolver::useTaps(std::uint32_t count)
+{
+    inUse = std::min(count, response.length);
+}
+
+void TNWDirectConvolver::loadHistory(unsigned c, float const* end, unsigned available)
+{
+    assert(c < channels);
+    unsigned const L = inUse;
+    unsigned const copied = std::min(available, L);
+    float* h = history.channel(c);
+    vTNW_vFill(h, 0.0f, L - copied);
+    std::memcpy(h + (L - copied), end - copied, copied * sizeof(float));
 }

@@ -36,6 +36,15 @@ public:
     /// Zeroes the history.
     void clearHistory();
 
+    /// Convolves with the first `count` taps only (at most the response's length), the owner
+    /// knowing the others to be negligible; the history then holds that many samples, and the
+    /// owner clears or reloads it.
+    void useTaps(std::uint32_t count);
+    std::uint32_t tapsInUse() const noexcept { return inUse; }
+    /// Sets channel c's history to the `available` input samples that end just before `end`
+    /// (oldest first), after zeros where fewer than the taps in use are available.
+    void loadHistory(unsigned c, float const* end, unsigned available);
+
     TNWImpulseResponse response;
     std::uint32_t channels;
     std::uint32_t maxBlock;
@@ -43,4 +52,7 @@ public:
     TNWAudioBuffer<float> history;
     /// L + maxBlock samples for owners that convolve into a separate buffer; process leaves it alone.
     TNWArray<float> scratch;
+
+private:
+    std::uint32_t inUse;
 };

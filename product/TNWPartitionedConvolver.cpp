@@ -65,6 +65,7 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
     head.response.isIdentity = false;
 
     tailActive = false;
+    bool secondActive = false;
     for (unsigned p = 0; p < numPartitions; ++p)
     {
         Partition& record = partitions[numPartitions - 1 - p];
@@ -80,6 +81,8 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
             active = sum > skipBelow;
         }
         record.active = active;
+        if (p == 1)
+            secondActive = active;
         if (p >= 2)
             tailActive = tailActive || active;
         if (active)
@@ -91,6 +94,10 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
         }
     }
     transformInput.clear();
+    // Partition 1 below the floor costs nothing in the head either (the aligned path skips it
+    // too): the head then convolves with partition 0's taps alone.
+    head.useTaps(secondActive || !partitions[numPartitions - 1].active ? headLength : B);
+    headStale = true;
 }
 
 void TNWPartitionedConvolver::reset()
@@ -109,6 +116,18 @@ void TNWPartitionedConvolver::reset()
     zero(accIm);
     tailPending = false;
     nextTailPartition = 0;
+    written = 0;
+    headStale = true;
+}
+
+void TNWPartitionedConvolver::reloadHeadHistory()
+{
+    // The staging ring drops a block by moving its read index: it still holds the last N input
+    // samples, those before `written` reached N being older than the last reset.
+    unsigned const end = inputStage->writeIndex() + N;
+    for (unsigned c = 0; c < numChannels; ++c)
+        head.loadHistory(c, inputStage->channel(c) + end, written);
+    headStale = false;
 }
 
 void TNWPartitionedConvolver::transformInputBlock()
@@ -221,11 +240,16 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
         return;
     }
 
+    // The head's history is brought up to date only when a call will read it (an unaligned one).
+    bool const aligned = count == B && inputStage->fillCount() == 0;
+    if (!aligned && headStale)
+        reloadHeadHistory();
     inputStage->write(in.channels(), offset, count);
+    written = std::min(written + count, N);
     computeTail();
 
     unsigned const tailRead = tailOutput->readIndex();
-    if (count == B && inputStage->fillCount() == B)
+    if (aligned)
     {
         transformInputBlock();
         if (lastCallDirect)
@@ -237,8 +261,7 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
                 std::memcpy(nearOverlap.channel(c), nearOutput.channel(c) + B, B * sizeof(float));
         }
         computeNear(numPartitions, nearOutput);
-        // The head's history follows the input, ready for a later unaligned call.
-        head.append(in.channels(), offset, B);
+        headStale = true;
         for (unsigned c = 0; c < numChannels; ++c)
         {
             float* y = nearOutput.channel(c);

@@ -5,7 +5,9 @@
 // convolution (128-sample partitions, 256-point transforms) whose output is prepared one block
 // ahead: its spectral work runs in the call right after a block is transformed and its inverse
 // transform once more than half of the next block has arrived, so short host blocks share the
-// load. Partitions whose taps are negligible against the largest tap are skipped.
+// load. Partitions whose taps are negligible against the largest tap are skipped, partition 1 in
+// the head too (which then convolves with 128 taps). The head's history is brought up to date only
+// when an unaligned call needs it, from the staging ring, which still holds the last 256 inputs.
 //
 // Spectra are in the platform's packed real format (bin 0: DC in the real part, Nyquist in the
 // imaginary part), scaled so that they equal the plain DFT.
@@ -79,6 +81,8 @@ private:
     void inverseAndClear(TNWAudioBuffer<float>& result);
     /// Near part (partitions 0 and 1) with the spectra ending at position newest.
     void computeNear(std::uint32_t newest, TNWAudioBuffer<float>& result);
+    /// The head's history from the staging ring: the input before the coming call.
+    void reloadHeadHistory();
 
     std::uint32_t numChannels;
     std::uint32_t numPartitions;
@@ -100,4 +104,8 @@ private:
     bool tailActive = true;
     std::uint32_t nextTailPartition = 0;
     bool lastCallDirect = false;
+    /// Aligned calls leave the head's history behind; the next unaligned call reloads it.
+    bool headStale = true;
+    /// Input samples since the last reset, up to the staging ring's size.
+    unsigned written = 0;
 };

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "TNWDispatch.h"
 #include "vTNW_Functions.h"
@@ -25,6 +27,17 @@ unsigned int count(std::int32_t n)
 {
     return n > 0 ? static_cast<unsigned int>(n) : 0u;
 }
+
+/// The configuration's block size and channel counts (a negative one as 0).
+struct Sizes
+{
+    explicit Sizes(TNWAbstractDSP::HostConfig const& c)
+        : maxBlock(count(c.maxBlockSize)), numIn(count(c.numInputChannels)), numOut(count(c.numOutputChannels)),
+          numSidechain(count(c.numSidechainChannels))
+    {
+    }
+    unsigned int maxBlock, numIn, numOut, numSidechain;
+};
 
 /// Copies n samples by the channel rule (equal counts one to one, a mono source into every
 /// channel, else the smaller count); channels the source cannot fill become silent rather than
@@ -165,56 +178,36 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
       mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u)
 {
     // The worker (a member) already runs: it is needed by the first switch only.
-    unsigned int const maxBlock = count(config.maxBlockSize);
-    unsigned int const numIn = count(config.numInputChannels);
-    unsigned int const numOut = count(config.numOutputChannels);
-    unsigned int const numSidechain = count(config.numSidechainChannels);
+    auto const [maxBlock, numIn, numOut, numSidechain] = Sizes(config);
     double const rate = config.sampleRate;
     unsigned int const F = mOversamplingFactor;
 
-    mActiveDSP = makeDSP(0);
-    mUpcomingDSP = mActiveDSP;
+    // The object for the mode asked now; the other one is built when a switch asks for it.
+    mActiveDSP = makeDSP(hqOn ? F : 0);
 
-    // A rate the converters cannot take ends the construction with their message.
+    // The converters' latency (their design's, known without setting them up for blocks); a rate
+    // the converters cannot take ends the construction with their message. The converters and the
+    // oversampled buffers themselves are set up with the first oversampled object.
     mConverters = std::make_unique<Converters>();
-    {
-        unsigned int source = maxBlock;
-        mConverters->mUpConverter.setup(&source, nullptr, numIn, 0, 0, rate, rate * F);
-    }
-    if (numSidechain != 0)
-    {
-        unsigned int source = maxBlock;
-        mConverters->mSidechainUpConverter.setup(&source, nullptr, numSidechain, 0, 0, rate, rate * F);
-    }
-    {
-        unsigned int source = maxBlock * F;
-        mConverters->mDownConverter.setup(&source, nullptr, numOut, 0, 0, rate * F, rate);
-    }
-    resetConverters();
-    mConverterLatency = mConverters->mUpConverter.getLatency() / F + mConverters->mDownConverter.getLatency();
+    mConverterLatency = converterLatency(rate, F);
+    if (hqOn)
+        prepareOversampling();
 
-    mUpcomingDSP = makeDSP(F);
-    unsigned int const maxLatency =
-        static_cast<unsigned int>(std::max({hostLatency(*mActiveDSP), hostLatency(*mUpcomingDSP), 0}));
-
-    mOversampledInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, maxBlock * F);
-    mOversampledOutput = std::make_unique<TNWAudioBuffer<float>>(numOut, maxBlock * F);
-    mOversampledMainInput = std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, 0, numIn);
-    if (numSidechain != 0)
-        mOversampledSidechainInput =
-            std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, numIn, numIn + numSidechain);
+    // The dry path holds the larger latency of the two modes, the other one's as its object would
+    // report it.
+    unsigned int const otherFactor = hqOn ? 0u : F;
+    int const otherLatency = hostLatency(mFactory.latency(mHostConfig, otherFactor), otherFactor != 0);
+    unsigned int const maxLatency = static_cast<unsigned int>(std::max({hostLatency(*mActiveDSP), otherLatency, 0}));
 
     mFade = makeEased(maxBlock, rate, 1.0f, 20.0f);
     mFade->lowerLimit = 0.0f;
     mFade->upperLimit = 1.0f;
     mFade->jumpTo(1.0f);
 
-    mUpcomingReady = true;
-    mHQActive = false;
+    mUpcomingReady = false;
+    mHQActive = hqOn;
     mHQRequested = hqOn;
-    mSwitchPending = mHQActive.load() != mHQRequested.load();
-    // HQ on: the oversampled object takes over now and the host-rate one goes here, on this thread.
-    swapInUpcomingDSP(false, false);
+    mSwitchPending = false;
 
     mLatencySamples = hostLatency(*mActiveDSP);
     mUpcomingLatencySamples = mLatencySamples.load();
@@ -242,9 +235,58 @@ TNWPublicDSP::~TNWPublicDSP() = default;
 
 std::shared_ptr<TNWAbstractDSP> TNWPublicDSP::makeDSP(unsigned int factor) const
 {
-    std::shared_ptr<TNWAbstractDSP> dsp = mFactory(mHostConfig, factor);
+    std::shared_ptr<TNWAbstractDSP> dsp = mFactory.build(mHostConfig, factor);
     dsp->reset();
     return dsp;
+}
+
+double TNWPublicDSP::converterLatency(double rate, unsigned int factor)
+{
+    // The same at every block length and channel count: learned once per rate and factor from a
+    // pair set up for one-sample blocks.
+    static std::mutex mutex;
+    static std::map<std::pair<double, unsigned int>, double> known;
+    std::lock_guard<std::mutex> const lock(mutex);
+    auto const found = known.find({rate, factor});
+    if (found != known.end())
+        return found->second;
+    TNWSRC up, down;
+    unsigned int upSource = 1, downSource = factor;
+    up.setup(&upSource, nullptr, 1, 0, 0, rate, rate * factor);
+    down.setup(&downSource, nullptr, 1, 0, 0, rate * factor, rate);
+    double const latency = up.getLatency() / factor + down.getLatency();
+    known.emplace(std::make_pair(rate, factor), latency);
+    return latency;
+}
+
+void TNWPublicDSP::prepareOversampling()
+{
+    if (mConverters->mUpConverter.isSetUp())
+        return;
+    auto const [maxBlock, numIn, numOut, numSidechain] = Sizes(mHostConfig);
+    double const rate = mHostConfig.sampleRate;
+    unsigned int const F = mOversamplingFactor;
+    {
+        unsigned int source = maxBlock;
+        mConverters->mUpConverter.setup(&source, nullptr, numIn, 0, 0, rate, rate * F);
+    }
+    if (numSidechain != 0)
+    {
+        unsigned int source = maxBlock;
+        mConverters->mSidechainUpConverter.setup(&source, nullptr, numSidechain, 0, 0, rate, rate * F);
+    }
+    {
+        unsigned int source = maxBlock * F;
+        mConverters->mDownConverter.setup(&source, nullptr, numOut, 0, 0, rate * F, rate);
+    }
+    resetConverters();
+
+    mOversampledInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, maxBlock * F);
+    mOversampledOutput = std::make_unique<TNWAudioBuffer<float>>(numOut, maxBlock * F);
+    mOversampledMainInput = std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, 0, numIn);
+    if (numSidechain != 0)
+        mOversampledSidechainInput =
+            std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, numIn, numIn + numSidechain);
 }
 
 void TNWPublicDSP::resetConverters()
@@ -256,9 +298,14 @@ void TNWPublicDSP::resetConverters()
 
 int TNWPublicDSP::hostLatency(TNWAbstractDSP const& dsp) const
 {
-    if (!dsp.isOversampled)
-        return static_cast<int>(dsp.getLatencySamples());
-    return static_cast<int>(std::trunc(double(dsp.getLatencySamples()) / mOversamplingFactor + mConverterLatency));
+    return hostLatency(dsp.getLatencySamples(), dsp.isOversampled);
+}
+
+int TNWPublicDSP::hostLatency(unsigned int own, bool oversampled) const
+{
+    if (!oversampled)
+        return static_cast<int>(own);
+    return static_cast<int>(std::trunc(double(own) / mOversamplingFactor + mConverterLatency));
 }
 
 unsigned int TNWPublicDSP::getMaxLatency() const noexcept
@@ -355,8 +402,24 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
             up.processSrc(*mHostMainInput, n, *mOversampledMainInput, &m);
         if (mHostSidechainInput && sidechainUp.isSetUp() && n <= sidechainUp.getMaxSourceLength())
         {
-            unsigned int sidechainLength = 0;
-            sidechainUp.processSrc(*mHostSidechainInput, n, *mOversampledSidechainInput, &sidechainLength, true);
+            // Nothing hears the sidechain: silence takes its place, and the converter rests.
+            if (!sidechainActive || !dsp.listensToSidechain())
+            {
+                if (!mSidechainIdle)
+                    for (unsigned int c = 0; c < mOversampledSidechainInput->numChannels(); ++c)
+                        std::memset(mOversampledSidechainInput->channel(c), 0,
+                                    sizeof(float) * mOversampledInput->length());
+                mSidechainIdle = true;
+            }
+            else
+            {
+                // Back from rest: the converter starts from silence, as a sidechain coming in would.
+                if (mSidechainIdle)
+                    sidechainUp.reset(true);
+                mSidechainIdle = false;
+                unsigned int sidechainLength = 0;
+                sidechainUp.processSrc(*mHostSidechainInput, n, *mOversampledSidechainInput, &sidechainLength, true);
+            }
         }
         dsp.process(*mOversampledMainInput, *mOversampledOutput, mOversampledSidechainInput.get(), m,
                     sidechainActive);
@@ -499,8 +562,10 @@ void TNWPublicDSP::requestHQ(bool wantHQ)
 void TNWPublicDSP::initUpcomingDSP()
 {
     bool const hq = mHQRequested.load();
-    mUpcomingDSP = makeDSP(hq ? mOversamplingFactor : 0);
     // The audio thread runs the host-rate object meanwhile and leaves the converters alone.
+    if (hq)
+        prepareOversampling();
+    mUpcomingDSP = makeDSP(hq ? mOversamplingFactor : 0);
     if (hq)
         resetConverters();
     mUpcomingLatencySamples = hostLatency(*mUpcomingDSP);

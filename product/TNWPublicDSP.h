@@ -5,6 +5,9 @@
 // a 50 ms linear crossfade to the dry input delayed by the active latency, the pre-process and
 // post-process gains, the Reset Meters trigger, and the fade that hides an HQ switch.
 //
+// Only the object for the mode asked at construction is built then; the other mode's is built when
+// a switch first asks for it.
+//
 // HQ switch: the object for the other mode is built on the host's worker thread while audio runs,
 // input and output fade to silence, the new object is swapped in at the first block part in which
 // the fade is exactly 0 (taking over the old object's parameter slots and transport state), the
@@ -15,8 +18,12 @@
 // is dropped; the processor hands parameter 16 over in every block part, so the mode follows the
 // parameter again as soon as the switch has ended.
 //
-// Switch states (pending, ready): idle (no, no), prebuilt (no, yes: after construction with HQ off
-// the oversampled object waits), building (yes, no), ready (yes, yes), cleaning (yes, no).
+// Switch states (pending, ready): idle (no, no), building (yes, no), ready (yes, yes), cleaning
+// (yes, no).
+//
+// HQ on, the sidechain's up-converter runs only while the active object listens to the sidechain
+// (and it is active): otherwise the object gets silence in its place, and the converter starts
+// again from silence when listening resumes (the key's blend ramps in from the main signal).
 //
 // When the host renders offline (setNonRealtime), the switch does not race the worker in wall-clock
 // time: a request that finds a switch pending waits for the worker, and a block part whose fade
@@ -52,10 +59,15 @@
 class TNWPublicDSP
 {
 public:
-    /// Builds a DSP object for a host configuration and an oversampling factor (0: host rate).
-    /// Called on the constructing thread and on the worker; it may throw.
-    using DSPFactory =
-        std::function<std::shared_ptr<TNWAbstractDSP>(TNWAbstractDSP::HostConfig const&, unsigned int)>;
+    /// Builds DSP objects for a host configuration and an oversampling factor (0: host rate).
+    struct DSPFactory
+    {
+        /// Builds one. Called on the constructing thread and on the worker; it may throw.
+        std::function<std::shared_ptr<TNWAbstractDSP>(TNWAbstractDSP::HostConfig const&, unsigned int)> build;
+        /// The latency (at its own rate) an object built for the factor would report: the dry
+        /// path is sized for both modes before the other mode's object exists.
+        std::function<unsigned int(TNWAbstractDSP::HostConfig const&, unsigned int)> latency;
+    };
 
     /// The product's factory: a TNW0002DSP.
     static DSPFactory productFactory();
@@ -168,6 +180,14 @@ private:
     void awaitWorkerWhenOffline();
     std::shared_ptr<TNWAbstractDSP> makeDSP(unsigned int factor) const;
     void resetConverters();
+    /// Sets up the converters and the oversampled buffers, once: at construction with HQ on, else
+    /// with the first oversampled object (on the worker, while the audio thread leaves them alone).
+    void prepareOversampling();
+    /// Latency of an up- and a down-converter pair by `factor` at `rate`, host samples (throws the
+    /// converters' error for a rate they refuse).
+    static double converterLatency(double rate, unsigned int factor);
+    /// The host latency of an object of this factor that reports `own` samples.
+    int hostLatency(unsigned int own, bool oversampled) const;
     /// In host samples: an oversampled object's latency / factor + the converters', truncated.
     int hostLatency(TNWAbstractDSP const& dsp) const;
 
@@ -195,6 +215,8 @@ private:
     std::atomic<bool> mSwitchFailed{false};
     /// After a failed build: requests for the other mode wait until parameter 16 shows the active one.
     std::atomic<bool> mRetryBlocked{false};
+    /// The sidechain's up-converter is not running; the oversampled sidechain holds silence.
+    bool mSidechainIdle = false;
     std::unique_ptr<TNWAudioBuffer<float>> mOversampledMainInput, mOversampledSidechainInput;
     /// Declared last: destroyed first, so no job runs on a half-destroyed host.
     TNWSingleFunctionWorkThread mWorker;

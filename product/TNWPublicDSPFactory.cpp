@@ -5,7 +5,10 @@
 
 TNWPublicDSP::DSPFactory TNWPublicDSP::productFactory()
 {
-    return [](TNWAbstractDSP::HostConfig const& config, unsigned int factor) -> std::shared_ptr<TNWAbstractDSP> {
-        return std::make_shared<TNW0002DSP>(config, factor);
-    };
+    return {[](TNWAbstractDSP::HostConfig const& config, unsigned int factor) -> std::shared_ptr<TNWAbstractDSP> {
+                return std::make_shared<TNW0002DSP>(config, factor);
+            },
+            [](TNWAbstractDSP::HostConfig const& config, unsigned int factor) {
+                return TNW0002DSP::latencyFor(config, factor);
+            }};
 }

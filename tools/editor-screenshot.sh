@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# A screenshot of the Standalone's window taken on a virtual X display (Xvfb, Mesa's software
-# OpenGL), so that the interface can be seen on a machine without a display. The program runs with
-# its preferences and presets in a temporary folder (the user's own zoom, theme or presets neither
-# show nor change) but reads the text fonts installed for the user.
+# Screenshots of the Standalone's window taken on a virtual X display (Xvfb, Mesa's software
+# OpenGL), so that the interface can be seen on a machine without a display: OUTPUT_PNG shows the
+# editor at the default preferences, and OUTPUT_PNG with "-advanced-light" before ".png" shows it
+# with the advanced pane open in the light theme. The program runs with its preferences and presets
+# in a temporary folder (the user's own zoom, theme or presets neither show nor change) but reads the
+# text fonts installed for the user.
 #
 # Usage: tools/editor-screenshot.sh BUILD_DIR OUTPUT_PNG
-# Without xvfb-run, xdotool or ImageMagick it says so and exits 0; it fails when the window did not
+# Without xvfb-run, xdotool or ImageMagick it says so and exits 0; it fails when a window did not
 # appear or was not drawn.
 set -uo pipefail
 BUILD=$1 OUT=$2
@@ -26,23 +28,42 @@ source "$ROOT/tools/standalone-window.sh"
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/halden-screenshot-XXXXXX")
 trap 'standalone_reap; rm -rf "$SCRATCH"' EXIT
 export XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
-export HOME="$SCRATCH" XDG_CONFIG_HOME="$SCRATCH/.config"
-mkdir -p "$XDG_CONFIG_HOME" "$(dirname "$OUT")"
+export HOME="$SCRATCH"
+mkdir -p "$(dirname "$OUT")"
+ADVANCED_OUT="${OUT%.png}-advanced-light.png"
 
-# The editor at the default preferences: 457 by 402.
-if ! standalone_start "$STANDALONE" "$SCRATCH/standalone.log" || ! standalone_editor_origin 457 402 \
-    || ! standalone_wait_drawn "$SCRATCH/window.png" 457 402; then
-    echo "No editor screenshot: the Standalone's window did not appear or was not drawn"
-    tail -n 20 "$SCRATCH/standalone.log"
-    exit 1
-fi
-standalone_pointer_off
 # The picture once it holds still (the pointer's hover fades), or the last one after 10 s.
 still() {
     standalone_capture "$SCRATCH/previous.png" && sleep 0.3 && standalone_capture "$SCRATCH/window.png" \
         && [ "$(compare -metric AE "$SCRATCH/previous.png" "$SCRATCH/window.png" null: 2>&1)" = "0" ]
 }
-standalone_poll 10 still
-cp "$SCRATCH/window.png" "$OUT" || exit 1
-standalone_interrupt 10
-echo "Editor screenshot: $OUT"
+
+# shoot NAME EDITOR_WIDTH TARGET: starts the Standalone with the preferences in $XDG_CONFIG_HOME,
+# waits until its editor (EDITOR_WIDTH by 402) is drawn and holds still, copies the window to TARGET
+# and ends the program.
+shoot() {
+    local name=$1 width=$2 target=$3
+    if ! standalone_start "$STANDALONE" "$SCRATCH/$name.log" || ! standalone_editor_origin "$width" 402 \
+        || ! standalone_wait_drawn "$SCRATCH/window.png" "$width" 402; then
+        echo "No editor screenshot: the Standalone's window did not appear or was not drawn"
+        tail -n 20 "$SCRATCH/$name.log"
+        exit 1
+    fi
+    standalone_pointer_off
+    standalone_poll 10 still
+    cp "$SCRATCH/window.png" "$target" || exit 1
+    standalone_interrupt 10
+    echo "Editor screenshot: $target"
+}
+
+# The editor at the default preferences: 457 by 402.
+export XDG_CONFIG_HOME="$SCRATCH/default/.config"
+mkdir -p "$XDG_CONFIG_HOME"
+shoot default 457 "$OUT"
+
+# The advanced pane open (793 by 402) in the light theme, from preferences written before the start.
+export XDG_CONFIG_HOME="$SCRATCH/advanced/.config"
+mkdir -p "$XDG_CONFIG_HOME/Tarnwell"
+echo '{"AlwaysOpenAdvPane": 1}' >"$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.0002.settings"
+echo '{"DarkMode": 0}' >"$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.settings"
+shoot advanced 793 "$ADVANCED_OUT"

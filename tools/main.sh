@@ -3,8 +3,9 @@
 # plug-in (VST3, LV2, Standalone) in Release, installs VST3 and LV2 where hosts find them (and the
 # interface's text fonts), then shows the installed LV2 at work, headlessly: our LV2 host renders a
 # synthesised drum loop through it with a few parameters away from their defaults into
-# demo/output.wav and prints what it measured, and takes a screenshot of the Standalone's window on a
-# virtual display (demo/editor.png).
+# demo/output.wav and prints what it measured, and takes screenshots of the Standalone's window on a
+# virtual display (demo/editor.png, and demo/editor-advanced-light.png with the advanced pane open in
+# the light theme).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 cmake --build "$BUILD" -j "$JOBS" --target HaldenCompressor3_All lv2render halden_demo_signal

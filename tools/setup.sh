@@ -12,7 +12,7 @@ PACKAGES=(
     libxcursor-dev libxrender-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     libjpeg-dev libpng-dev zlib1g-dev
     locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth imagemagick xdotool xclip
-    python3-fonttools fonts-dejavu-core fonts-dejavu-extra
+    python3-fonttools fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
     libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev fonts-inter-variable
     liblilv-dev libsndfile1-dev libxtst-dev
 )
@@ -44,4 +44,15 @@ BUILD="${HALDEN_BUILD_DIR:-$ROOT/build}"
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 JOBS="${HALDEN_JOBS:-$(nproc)}"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The CJK face the drawing generator sets the Japanese, Korean and Chinese labels in: Debian's
+# fonts-wqy-microhei, unpacked into the build tree rather than installed, so that no program's
+# default face changes (JUCE takes its default sans-serif face from the system's fonts).
+CJK_FONT_DIR="$BUILD/_fonts/wqy-microhei"
+if [ ! -f "$CJK_FONT_DIR/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" ]; then
+    mkdir -p "$CJK_FONT_DIR"
+    ( cd "$CJK_FONT_DIR" && { apt-get download fonts-wqy-microhei >/dev/null 2>&1 \
+        || { $SUDO apt-get update -qq && apt-get download fonts-wqy-microhei >/dev/null; }; } \
+        && dpkg-deb -x fonts-wqy-microhei_*.deb . && rm -f fonts-wqy-microhei_*.deb )
+fi
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DHALDEN_CJK_FONT_DIR="$CJK_FONT_DIR/usr/share/fonts/truetype/wqy" >/dev/null

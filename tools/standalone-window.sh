@@ -50,13 +50,16 @@ standalone_capture() {
     import -window "$SA_WIN" "$1" 2>/dev/null
 }
 
-# True when the area W x H at (X, Y) of FILE is drawn: at most a fifth of it is still the uniform
-# grey the editor's OpenGL frame is cleared to before its first picture.
+# True when the area W x H at (X, Y) of FILE shows the editor's own pixels: at least 64 colours
+# (its text, meters and controls are drawn smoothed) and none of them covering more than four fifths
+# of it. A window not drawn yet is one colour, whichever: the grey the editor's OpenGL frame is
+# cleared to, the black of a fresh X window, or what the window's background shows.
 standalone_area_drawn() {
-    local file=$1 x=$2 y=$3 w=$4 h=$5 grey
-    grey=$(convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -fill white -opaque '#333333' \
-        -fill black +opaque white -format '%[fx:mean]' info: 2>/dev/null) || return 1
-    awk -v g="$grey" 'BEGIN { exit !(g != "" && g <= 0.2) }'
+    local file=$1 x=$2 y=$3 w=$4 h=$5 histogram
+    histogram=$(convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -format %c histogram:info:- 2>/dev/null) || return 1
+    # Each line: "  COUNT: (r,g,b) #RRGGBB name".
+    awk -v n=$(( w * h )) -F: '{ colours++; if ($1 + 0 > top) top = $1 + 0 }
+        END { exit !(n > 0 && colours >= 64 && top <= 0.8 * n) }' <<<"$histogram"
 }
 
 # Waits at most 20 s until the editor area (W x H at the origin found before) is drawn, capturing

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs the tests. The tests run under one virtual X display (Xvfb, Mesa's
-# software OpenGL) so that those opening windows or GL contexts have one; without xvfb-run they run
-# as they are, and the tests that need a display skip with a message.
+# software OpenGL) so that those opening windows or GL contexts have one. This command provides
+# everything the tests take from outside (the display, OpenGL, the de_DE.UTF-8 locale, the fonts and
+# the X tools) and says so with HALDEN_TEST_ENVIRONMENT=complete: a test that finds one of them
+# missing then fails instead of skipping (tests/support/TestEnvironment.h). A bare `ctest` outside
+# this command still skips such a test with a message.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 # The parameter texts are also checked under a decimal-comma locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "warning: could not generate de_DE.UTF-8; its test is skipped"
+    $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "warning: could not generate de_DE.UTF-8; its tests will fail"
+fi
+if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "error: xvfb-run is missing (tools/setup.sh installs xvfb): the window and GL tests need its display" >&2
+    exit 1
 fi
 cmake --build "$BUILD" -j "$JOBS"
 # The tests never see the user's own folders: fonts, presets and preferences installed there (by the
@@ -21,11 +28,12 @@ export HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/.config" XDG_DATA_HOME="$TE
 if [ -f "$BUILD/tests/graphics/fonts.conf" ]; then
     export FONTCONFIG_FILE="$BUILD/tests/graphics/fonts.conf"
 fi
+# JUCE finds its own faces (the Standalone's title bar, its alerts and menus) by reading the system's
+# font folders itself, not through fontconfig: give it the DejaVu folder alone, so its default face
+# does not change with the fonts a machine happens to have.
+export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
+export HALDEN_TEST_ENVIRONMENT=complete
 # A test that fails is run once more before it counts as failed: the window tests share one X
 # display and a few of them time real menu delays, which a machine loaded by other work can stretch.
 # A fault fails both runs.
-display=()
-if command -v xvfb-run >/dev/null 2>&1; then
-    display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-fi
-"${display[@]}" ctest --test-dir "$BUILD" --output-on-failure --repeat until-pass:2 -j "$JOBS" "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD" --output-on-failure --repeat until-pass:2 -j "$JOBS" "$@"

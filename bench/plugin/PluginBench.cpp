@@ -1,149 +1,260 @@
-// CPU cost of the whole plug-in as a host sees it: the build tree's LV2 run through our LV2 host's
-// core (never JUCE's host), against two peer plug-ins in the same run.
+// The whole plug-in as a host sees it: the build tree's LV2 run through our LV2 host's core (never
+// JUCE's host) beside three peers in the same run, 48 kHz stereo, flush-to-zero and
+// denormals-are-zero set. tools/bench.sh pins this program to one core.
 //
-// Signal: ten seconds of 48 kHz stereo pink noise at -14 dBFS RMS with a 250 ms 1 kHz burst at
-// -6 dBFS at the start of every second (seeded, made here), the sidechain fed the same programme.
-// Each row runs one warm-up pass, then times run() per block with the thread CPU clock and reports
-// microseconds of CPU per second of audio ("us_per_s"), with flush-to-zero and denormals-are-zero
-// set. tools/bench.sh pins this program to one core.
+// CPU (BM_PluginCpu): 10.24 s of pink noise at -14 dBFS RMS with a 250 ms 1 kHz burst at -6 dBFS at
+// the start of every second (seeded, made here; the sidechain inputs get the same programme), run
+// by ours with default parameters (HQ off and HQ on) and by LSP Compressor Stereo (defaults), Calf
+// Vinyl (drone and aging 0.5) and Calf Compressor (defaults), each at blocks of 16 to 2048 samples:
+// one instance per plug-in and block, all interleaved chunk by chunk with the clock read once per
+// chunk (InterleavedCpu.h), a warm-up pass, then several rounds. Every ratio is formed within a
+// round and reported as the median (against its target) and the minimum of the rounds.
 //
-// Rows, blocks of 512 and 64: ours with default parameters, HQ off and HQ on; LSP Compressor Stereo
-// (defaults) and Calf Vinyl (drone 0.5, aging 0.5). A peer that is not installed is skipped with a
-// message. Targets: ours with HQ off at most 0.5 x the sum of the two peers; ours at blocks of 64
-// within 1.2 x blocks of 512; HQ on at most 4 x HQ off.
-#include "Lv2Host.h"
+// Memory and instantiation (BM_PluginMemory): per plug-in a child process loads 1 and then 32
+// instances (InstanceMemory.h): resident and proportional set size per extra instance, and the
+// processor time to load the second and later instances.
+//
+// Targets: ours HQ off at block 512 at most 0.30 x (LSP Compressor Stereo + Calf Vinyl); block 64
+// at most 1.2 x and block 16 at most 1.8 x block 512; a fixed cost per run() call (least squares
+// over the blocks) of at most 1.2 us, HQ off and on; HQ on at most 3.5 x HQ off at block 512; at
+// most 1.2 MB resident per extra instance; at most 10 ms of CPU to load the second and later
+// instances.
+#include "InstanceMemory.h"
+#include "InterleavedCpu.h"
 #include "PeerComparisonSignal.h"
+#include "PluginSet.h"
+#include "TargetReport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
-#include <optional>
 #include <string>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr double seconds = 10.0;
-char const* const oursUri = "urn:tarnwell:halden-compressor-3";
-char const* const hqProperty = "urn:tarnwell:halden-compressor-3:16";
-char const* const lspUri = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
-char const* const calfUri = "http://calf.sourceforge.net/plugins/Vinyl";
+using namespace pluginbench;
+using benchsupport::median;
+using benchsupport::quantile;
 
-using Programme = benchsupport::PeerComparisonSignal;
+constexpr std::uint32_t chunk = 24576; // 0.512 s: a whole number of every block below
+constexpr std::size_t chunks = 20;
+constexpr unsigned rounds = 9;
+std::vector<std::uint32_t> const blocks{16, 32, 64, 128, 256, 512, 1024, 2048};
 
-Programme const& programme()
+std::string format(char const* pattern, double a, double b = 0.0, double c = 0.0, double d = 0.0)
 {
-    static Programme const p(seconds, rate, 0.2f /* -14 dBFS RMS */, 11, 12);
-    return p;
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b, c, d);
+    return text;
 }
 
-// Our LV2 from the build tree first, then the system folders where Debian installs the peers; the
-// user's ~/.lv2 is left out, so an installed copy of ours is never measured instead.
-void useBuildTreeLv2()
+/// The rounds of every lane, by plug-in and block; a lane of a missing plug-in is absent.
+class Rounds
 {
-    static bool const done = [] {
-        setenv("LV2_PATH", HALDEN_BUILD_LV2_DIR ":/usr/local/lib/lv2:/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2", 1);
-        return true;
-    }();
-    (void)done;
-}
+public:
+    void add(PluginId id, std::uint32_t block, InterleavedCpu::Lane const* lane)
+    {
+        if (lane != nullptr)
+            lanes[{id, block}] = lane;
+    }
+    bool has(PluginId id) const { return lanes.count({id, blocks.front()}) != 0; }
+    double at(PluginId id, std::uint32_t block, std::size_t round) const
+    {
+        return lanes.at({id, block})->usPerSecond.at(round);
+    }
+    /// A figure formed within each round.
+    std::vector<double> perRound(std::size_t count, std::function<double(std::size_t)> const& figure) const
+    {
+        std::vector<double> values;
+        for (std::size_t r = 0; r < count; ++r)
+            values.push_back(figure(r));
+        return values;
+    }
+    double fixedCost(PluginId id, std::size_t round) const
+    {
+        std::vector<double> us;
+        for (std::uint32_t b : blocks)
+            us.push_back(at(id, b, round));
+        return fixedCostPerCall(blocks, us);
+    }
 
-struct Row
-{
-    char const* uri;
-    std::map<std::string, float> controls;
-    std::optional<float> hq; // our HQ Mode, sent as a parameter
+private:
+    std::map<std::pair<PluginId, std::uint32_t>, InterleavedCpu::Lane const*> lanes;
 };
 
-double pass(HaldenLv2::Host& host, std::uint32_t block)
+std::string spread(std::vector<double> const& values)
 {
-    auto const& p = programme();
-    double cpu = 0.0;
-    for (std::size_t offset = 0; offset + block <= p.left.size(); offset += block)
-    {
-        float const* src[2] = {p.left.data() + offset, p.right.data() + offset};
-        for (std::size_t c = 0; c < host.mainInputCount(); ++c)
-            std::copy_n(src[c % 2], block, host.mainInput(c));
-        for (std::size_t c = 0; c < host.sidechainInputCount(); ++c)
-            std::copy_n(src[c % 2], block, host.sidechainInput(c));
-        double const start = HaldenLv2::threadCpuSeconds();
-        host.run(block);
-        cpu += HaldenLv2::threadCpuSeconds() - start;
-    }
-    benchmark::DoNotOptimize(host.output(0)[0]);
-    return cpu * 1e6 / seconds;
+    return format("min %.3f, median %.3f, max %.3f", quantile(values, 0.0), median(values), quantile(values, 1.0));
 }
 
-// Microseconds of CPU per second of audio, or nothing when the plug-in is not installed.
-std::optional<double> measure(Row const& row, std::uint32_t block)
+void BM_PluginCpu(benchmark::State& state)
 {
-    useBuildTreeLv2();
-    HaldenLv2::setFlushDenormalsToZero();
-    if (!HaldenLv2::Host::isInstalled(row.uri))
-        return std::nullopt;
-    HaldenLv2::Host host(row.uri, rate, block, row.controls);
-    if (row.hq)
-        host.setProperty(hqProperty, *row.hq);
-    pass(host, block); // warm-up (and, with HQ on, the switch to the oversampled object)
-    return pass(host, block);
-}
-
-void BM_Plugin(benchmark::State& state)
-{
-    auto const block = std::uint32_t(state.range(0));
     for (auto _ : state)
     {
-        auto const off = measure({oursUri, {}, 0.0f}, block);
-        auto const on = measure({oursUri, {}, 1.0f}, block);
-        auto const lsp = measure({lspUri, {}, std::nullopt}, block);
-        auto const calf = measure({calfUri, {{"drone", 0.5f}, {"aging", 0.5f}}, std::nullopt}, block);
-        if (!off || !on)
+        useBuildTreeLv2();
+        HaldenLv2::setFlushDenormalsToZero();
+        auto world = std::make_shared<HaldenLv2::World>();
+        benchsupport::PeerComparisonSignal const programme(double(chunks * chunk) / rate, rate,
+                                                           0.2f /* -14 dBFS RMS */, 11, 12);
+        InterleavedCpu cpu(world, programme.left, programme.right, chunk);
+        Rounds lanes;
+        for (unsigned id = 0; id < pluginCount; ++id)
+            for (std::uint32_t block : blocks)
+                lanes.add(PluginId(id), block, cpu.add(plugins()[id], block));
+        if (!lanes.has(oursHqOff) || !lanes.has(oursHqOn))
         {
             state.SkipWithError("our LV2 is not in the build tree: build HaldenCompressor3_LV2");
             return;
         }
-        state.SetIterationTime(*off * seconds * 1e-6);
-        state.counters["ours_hq_off_us_per_s"] = *off;
-        state.counters["ours_hq_on_us_per_s"] = *on;
-        state.counters["hq_ratio"] = *on / *off;
-        std::string label = *on / *off <= 4.0 ? "HQ within 4x" : "HQ OVER 4x";
-        if (lsp)
-            state.counters["lsp_us_per_s"] = *lsp;
-        if (calf)
-            state.counters["calf_us_per_s"] = *calf;
-        if (lsp && calf)
+        cpu.warmUp();
+        for (unsigned r = 0; r < rounds; ++r)
+            cpu.round();
+        std::size_t const n = cpu.roundsRecorded();
+        state.SetIterationTime(median(lanes.perRound(n, [&](std::size_t r) { return lanes.at(oursHqOff, 512, r); })) *
+                               double(chunks * chunk) / rate * 1e-6);
+
+        // Every lane's CPU, for the record.
+        for (unsigned id = 0; id < pluginCount; ++id)
         {
-            double const ratio = *off / (*lsp + *calf);
-            state.counters["peer_ratio"] = ratio;
-            label += ratio <= 0.5 ? "; peers within target (ratio <= 0.5)" : "; peers OVER TARGET (ratio > 0.5)";
+            if (!lanes.has(PluginId(id)))
+            {
+                std::printf("%s (%s): not installed, skipped\n", plugins()[id].label, plugins()[id].uri);
+                continue;
+            }
+            std::printf("%-22s us of CPU per s of audio, median of %zu rounds:", plugins()[id].label, n);
+            for (std::uint32_t b : blocks)
+                std::printf(" %u: %.0f", b,
+                            median(lanes.perRound(n, [&](std::size_t r) { return lanes.at(PluginId(id), b, r); })));
+            std::printf("\n");
+        }
+
+        std::string const run = "PluginCpu";
+        bool const pair = lanes.has(lspCompressor) && lanes.has(calfVinyl);
+        auto peerPair = [&](std::uint32_t block, std::size_t r) {
+            return lanes.at(lspCompressor, block, r) + lanes.at(calfVinyl, block, r);
+        };
+        if (pair)
+        {
+            auto const ratio = lanes.perRound(
+                n, [&](std::size_t r) { return lanes.at(oursHqOff, 512, r) / peerPair(512, r); });
+            std::string detail = "ratio of the rounds: " + spread(ratio);
+            if (lanes.has(calfCompressor))
+                detail += "; ours / Calf Compressor: " +
+                          spread(lanes.perRound(n, [&](std::size_t r) {
+                              return lanes.at(oursHqOff, 512, r) / lanes.at(calfCompressor, 512, r);
+                          }));
+            benchsupport::reportTarget(state, run, "peer_ratio_512", median(ratio), 0.30, "x", detail);
         }
         else
-            label += std::string("; peer comparison skipped:") + (lsp ? "" : " LSP Compressor Stereo") +
-                     (calf ? "" : " Calf Vinyl") + " not installed";
-        state.SetLabel(label);
+            std::printf("Peer ratio skipped: LSP Compressor Stereo or Calf Vinyl is not installed\n");
+
+        for (auto [small, limit] : {std::pair<std::uint32_t, double>{64, 1.20}, {16, 1.80}})
+        {
+            auto const ratio = lanes.perRound(
+                n, [&](std::size_t r) { return lanes.at(oursHqOff, small, r) / lanes.at(oursHqOff, 512, r); });
+            std::string detail = "ratio of the rounds: " + spread(ratio);
+            if (pair)
+                detail += "; LSP Compressor Stereo + Calf Vinyl: " +
+                          spread(lanes.perRound(n, [&](std::size_t r) { return peerPair(small, r) / peerPair(512, r); }));
+            benchsupport::reportTarget(state, run, "block_" + std::to_string(small) + "_over_512", median(ratio), limit,
+                                       "x", detail);
+        }
+
+        std::string peersFixed;
+        for (PluginId id : {lspCompressor, calfVinyl, calfCompressor})
+            if (lanes.has(id))
+                peersFixed += std::string(peersFixed.empty() ? "" : "; ") + plugins()[id].label + " " +
+                              format("%.2f us", median(lanes.perRound(n, [&](std::size_t r) {
+                                         return lanes.fixedCost(id, r);
+                                     })));
+        for (PluginId id : {oursHqOff, oursHqOn})
+        {
+            auto const fixed = lanes.perRound(n, [&](std::size_t r) { return lanes.fixedCost(id, r); });
+            benchsupport::reportTarget(state, run, id == oursHqOff ? "fixed_us_hq_off" : "fixed_us_hq_on",
+                                       median(fixed), 1.2, "us",
+                                       "rounds: " + spread(fixed) + (peersFixed.empty() ? "" : "; peers " + peersFixed));
+        }
+
+        auto const hq = lanes.perRound(
+            n, [&](std::size_t r) { return lanes.at(oursHqOn, 512, r) / lanes.at(oursHqOff, 512, r); });
+        benchsupport::reportTarget(state, run, "hq_on_over_off_512", median(hq), 3.5, "x",
+                                   "ratio of the rounds: " + spread(hq));
     }
 }
-BENCHMARK(BM_Plugin)->Arg(512)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PluginCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Blocks of 64 against blocks of 512, HQ off, measured back to back.
-void BM_PluginBlockRatio(benchmark::State& state)
+void BM_PluginMemory(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        auto const small = measure({oursUri, {}, 0.0f}, 64);
-        auto const large = measure({oursUri, {}, 0.0f}, 512);
-        if (!small || !large)
+        std::map<unsigned, InstanceMemory> measured;
+        for (unsigned id = 0; id < pluginCount; ++id)
+        {
+            if (auto m = measureInstanceMemory(id))
+            {
+                measured[id] = *m;
+                std::printf("%-22s RSS %.1f MB with 1, %.1f MB with %u (%.2f MB per extra); PSS %.1f MB with 1, "
+                            "%.1f MB with %u (%.2f MB per extra); load: first %.1f ms, then median %.1f ms (min "
+                            "%.1f, CPU %.1f)\n",
+                            plugins()[id].label, m->rssOneKb / 1024.0, m->rssManyKb / 1024.0, m->instances,
+                            m->rssPerExtraMb(), m->pssOneKb / 1024.0, m->pssManyKb / 1024.0, m->instances,
+                            m->pssPerExtraMb(), m->firstLoadMs, m->loadMedianMs, m->loadMinMs, m->loadCpuMedianMs);
+            }
+            else
+                std::printf("%s (%s): not installed or its measurement failed, skipped\n", plugins()[id].label,
+                            plugins()[id].uri);
+        }
+        if (measured.count(oursHqOff) == 0)
         {
             state.SkipWithError("our LV2 is not in the build tree: build HaldenCompressor3_LV2");
             return;
         }
-        state.SetIterationTime(*small * seconds * 1e-6);
-        double const ratio = *small / *large;
-        state.counters["block_ratio"] = ratio;
-        state.SetLabel(ratio <= 1.2 ? "within 1.2x" : "OVER 1.2x");
+        std::string peersMemory, peersLoad;
+        for (PluginId id : {lspCompressor, calfVinyl, calfCompressor})
+            if (measured.count(id) != 0)
+            {
+                InstanceMemory const& m = measured[id];
+                peersMemory += std::string(peersMemory.empty() ? "" : "; ") + plugins()[id].label +
+                               format(" %.2f MB", m.rssPerExtraMb());
+                peersLoad += std::string(peersLoad.empty() ? "" : "; ") + plugins()[id].label +
+                             format(" %.1f ms", m.loadCpuMedianMs);
+            }
+        InstanceMemory const& ours = measured[oursHqOff];
+        std::string const run = "PluginMemory";
+        std::string memoryDetail = format("PSS %.2f MB per extra instance; RSS %.1f MB with 1 and %.1f MB with 32",
+                                          ours.pssPerExtraMb(), ours.rssOneKb / 1024.0, ours.rssManyKb / 1024.0);
+        if (measured.count(oursHqOn) != 0)
+            memoryDetail += format("; HQ on %.2f MB", measured[oursHqOn].rssPerExtraMb());
+        benchsupport::reportTarget(state, run, "rss_mb_per_extra_instance", ours.rssPerExtraMb(), 1.2, "MB",
+                                   memoryDetail + (peersMemory.empty() ? "" : "; peers " + peersMemory));
+        // The CPU the process spends loading one (its threads included): on a machine shared with
+        // other work the wall-clock time measures the machine's load as much as ours.
+        benchsupport::reportTarget(state, run, "load_ms_second_on", ours.loadCpuMedianMs, 10.0, "ms",
+                                   format("CPU, median of instances 2 to 32; wall clock median %.1f ms, min %.1f ms; "
+                                          "the first %.1f ms",
+                                          ours.loadMedianMs, ours.loadMinMs, ours.firstLoadMs) +
+                                       (peersLoad.empty() ? "" : "; peers' CPU " + peersLoad));
     }
 }
-BENCHMARK(BM_PluginBlockRatio)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PluginMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
+
+int main(int argc, char** argv)
+{
+    // A measuring child of BM_PluginMemory.
+    std::size_t const optionLength = std::strlen(instanceMemoryOption);
+    if (argc == 2 && std::strncmp(argv[1], instanceMemoryOption, optionLength) == 0)
+        return instanceMemoryChild(unsigned(std::strtoul(argv[1] + optionLength, nullptr, 10)));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchsupport::printTargetSummary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -19,6 +19,7 @@ struct TargetFigure
     double value = 0.0;
     double limit = 0.0; ///< at most this
     std::string unit;
+    std::string detail; ///< what else the reader needs beside the figure (spread, peers), or ""
 
     bool met() const { return value <= limit; }
 };
@@ -42,13 +43,14 @@ inline double quantile(std::vector<double> values, double q)
 inline double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
 
 /// Records `value` against `limit` (at most) under `counter` of the run named `run`, and labels the
-/// run with "met" or "NOT met" for each of its figures so far.
+/// run with "met" or "NOT met" for each of its figures so far. `detail` is printed after the
+/// figure's summary line.
 inline void reportTarget(benchmark::State& state, const std::string& run, const std::string& counter, double value,
-                         double limit, const std::string& unit)
+                         double limit, const std::string& unit, const std::string& detail = {})
 {
     state.counters[counter] = value;
     state.counters[counter + "_target"] = limit;
-    targetFigures().push_back(TargetFigure{run, counter, value, limit, unit});
+    targetFigures().push_back(TargetFigure{run, counter, value, limit, unit, detail});
     std::string label;
     for (const auto& f : targetFigures())
         if (f.benchmark == run)
@@ -63,8 +65,12 @@ inline void printTargetSummary()
         return;
     std::printf("\nTargets:\n");
     for (const auto& f : targetFigures())
+    {
         std::printf("  %-48s %-28s %9.3f %-3s (target at most %g %s): %s\n", f.benchmark.c_str(), f.name.c_str(),
                     f.value, f.unit.c_str(), f.limit, f.unit.c_str(), f.met() ? "target met" : "target NOT met");
+        if (!f.detail.empty())
+            std::printf("      %s\n", f.detail.c_str());
+    }
     std::fflush(stdout);
 }
 } // namespace benchsupport

@@ -97,7 +97,8 @@ void RivetControlPainter::loadParameterDrawings(const Data& d)
     // The document is read as the copy it is at this moment; a merge publishes a new one.
     const RvDrawingJSON::Document document = drawingDocument->document();
     backgroundShapes = RvDrawingData::readDrawingData(rvLookup(*document, {"param-bgs", index}), style, {});
-    labelShapes = RvDrawingData::readDrawingData(rvLookup(*document, {"param-labels", index, tag}), style, {});
+    labelShapes =
+        RvDrawingData::readDrawingData(rvLanguageList(rvLookup(*document, {"param-labels", index}), tag), style, {});
 }
 
 void RivetControlPainter::paint(SkCanvas* canvas)
@@ -243,20 +244,29 @@ float RivetControlPainter::addTextItem(RivetTextLine& line, const std::string& u
     return line.advance;
 }
 
-SkMatrix RivetControlPainter::placeTextLine(const RivetTextLine& line, const SkRect& rect, float s)
+SkMatrix RivetControlPainter::placeTextLine(const RivetTextLine& line, const SkRect& rect, float s, float narrowing)
 {
     const SkRect b = line.inkBounds();
+    const float sx = s * narrowing;
     float x;
     if (line.alignment == 2)
-        x = rect.x() + rect.width() - (b.left() + b.width()) * s;
+        x = rect.x() + rect.width() - (b.left() + b.width()) * sx;
     else if (line.alignment == 1)
-        x = rect.x() - b.left() * s;
+        x = rect.x() - b.left() * sx;
     else
-        x = rect.x() + rect.width() / 2.0f - (b.left() + b.width() / 2.0f) * s;
+        x = rect.x() + rect.width() / 2.0f - (b.left() + b.width() / 2.0f) * sx;
     const float y = rect.y() + rect.height() / 2.0f - (b.top() + (b.bottom() - b.top()) / 2.0f) * s;
-    SkMatrix m = SkMatrix::Scale(s, s);
+    SkMatrix m = SkMatrix::Scale(sx, s);
     m.postTranslate(x, y);
     return m;
+}
+
+float RivetControlPainter::narrowingToFit(const RivetTextLine& line, float width)
+{
+    const float ink = line.inkBounds().width();
+    if (!(ink > width) || !(width > 0.0f))
+        return 1.0f;
+    return width / ink;
 }
 
 } // namespace juce

@@ -91,9 +91,11 @@ public:
     static uint32_t valueTextColour(const RivetParameterDescription& description, int theme, bool modalDimmed);
     /// Appends a shaped run at the line's advance; returns the new advance.
     static float addTextItem(RivetTextLine& line, const std::string& utf8, const RivetTextStyle& style);
-    /// Scale `scale`, then the translation that aligns the line horizontally in `rect` and centres its
-    /// ink vertically.
-    static SkMatrix placeTextLine(const RivetTextLine& line, const SkRect& rect, float scale);
+    /// Scale `scale` (horizontally `scale` × `narrowing`), then the translation that aligns the line
+    /// horizontally in `rect` and centres its ink vertically.
+    static SkMatrix placeTextLine(const RivetTextLine& line, const SkRect& rect, float scale, float narrowing = 1.0f);
+    /// The horizontal factor (at most 1) that makes the line's ink at most `width` wide.
+    static float narrowingToFit(const RivetTextLine& line, float width);
 
     /// The static row (or the control's given record); never null.
     const RivetParameterDescription* const description;

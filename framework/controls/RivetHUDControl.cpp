@@ -85,7 +85,6 @@ void RivetHUDControl::loadLabels(unsigned int language)
     {
         for (size_t j = 0; j < items[i].valueTexts.size(); ++j)
         {
-            // No fallback to English: a language without drawings shows empty buttons.
             if (language != 0)
                 drawingDocument->mergeTranslationsOnce();
             const std::string tag = RivetLanguage::toLanguageTag(int(language));
@@ -93,7 +92,8 @@ void RivetHUDControl::loadLabels(unsigned int language)
             const std::string item = std::to_string(i), state = std::to_string(j);
             auto content = std::make_shared<RivetTextButton::ButtonData>();
             content->shapes = std::make_unique<RvDrawingShapeList>(
-                RvDrawingData::readDrawingData(rvLookup(*document, {"hud-controls", item, state, tag}), "default", {}));
+                RvDrawingData::readDrawingData(rvLanguageList(rvLookup(*document, {"hud-controls", item, state}), tag),
+                                               "default", {}));
             if (j < buttons[i]->states.size())
                 buttons[i]->storeStateData(unsigned(j), std::move(content), false);
         }

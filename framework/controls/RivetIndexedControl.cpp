@@ -40,7 +40,7 @@ bool hasLinkGroup(const RivetParameterDescription& d)
 void findChoiceLabelDrawing(RvDrawingShapeList& out, RvDrawingJSON& drawing, int parameterIndex, int choice,
                             int language, int theme)
 {
-    std::string tag = RivetLanguage::toLanguageTag(language);
+    const std::string tag = RivetLanguage::toLanguageTag(language);
     if (language != 0)
         drawing.mergeTranslationsOnce();
     const std::string style = theme == 1 ? "dark" : "default";
@@ -48,9 +48,7 @@ void findChoiceLabelDrawing(RvDrawingShapeList& out, RvDrawingJSON& drawing, int
     const std::string index = std::to_string(parameterIndex);
     const std::string choiceKey = std::to_string(choice);
     const nlohmann::json& entry = rvLookup(*document, {"param-string-translations", index, choiceKey});
-    if (!entry.is_object() || !entry.contains(tag))
-        tag = "en";
-    out = RvDrawingData::readDrawingData(rvLookup(entry, {tag}), style, {});
+    out = RvDrawingData::readDrawingData(rvLanguageList(entry, tag), style, {});
 }
 
 // ---- painter

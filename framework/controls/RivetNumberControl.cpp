@@ -13,14 +13,15 @@ namespace juce
 
 // ---- text lines
 
-void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y, float width, float height,
-                  float scale)
+namespace
+{
+void drawPlacedTextLine(SkCanvas* canvas, const RivetTextLine& line, const SkMatrix& placement)
 {
     if (!line.ready.load())
         return;
     const int saved = canvas->getSaveCount();
     canvas->save();
-    canvas->concat(RivetControlPainter::placeTextLine(line, SkRect::MakeXYWH(x, y, width, height), scale));
+    canvas->concat(placement);
     if (line.alpha != 1.0f)
         canvas->saveLayerAlpha(nullptr, U8CPU(std::lround(std::clamp(line.alpha, 0.0f, 1.0f) * 255.0f)));
     for (const auto& item : line.items)
@@ -28,10 +29,35 @@ void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y,
     canvas->restoreToCount(saved);
 }
 
+/// The placement of a value text in its box, narrowed to the box less `inset` on each side.
+SkMatrix fittedPlacement(const RivetTextLine& line, const SkRect& box, float inset)
+{
+    const float narrowing = RivetControlPainter::narrowingToFit(line, box.width() - 2.0f * inset);
+    return RivetControlPainter::placeTextLine(line, box, 1.0f, narrowing);
+}
+} // namespace
+
+void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y, float width, float height,
+                  float scale)
+{
+    drawPlacedTextLine(canvas, line,
+                       RivetControlPainter::placeTextLine(line, SkRect::MakeXYWH(x, y, width, height), scale));
+}
+
 SkRect textLineBounds(const RivetTextLine& line, float x, float y, float width, float height)
 {
     const SkMatrix m = RivetControlPainter::placeTextLine(line, SkRect::MakeXYWH(x, y, width, height), 1.0f);
     return m.mapRect(line.inkBounds());
+}
+
+void drawFittedTextLine(SkCanvas* canvas, const RivetTextLine& line, const SkRect& box, float inset)
+{
+    drawPlacedTextLine(canvas, line, fittedPlacement(line, box, inset));
+}
+
+SkRect fittedTextLineBounds(const RivetTextLine& line, const SkRect& box, float inset)
+{
+    return fittedPlacement(line, box, inset).mapRect(line.inkBounds());
 }
 
 // ---- control
@@ -175,9 +201,10 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
     const float X = valueBox[0], Y = valueBox[1], W = valueBox[2], H = valueBox[3];
     const uint32_t rgb = parameterColourFor(*description, data.theme) & 0x00FFFFFFu;
     const RivetTextLine* text = data.textData != nullptr ? &data.textData->lines[0] : nullptr;
-    auto drawText = [canvas, text](float x, float y, float w, float h) {
+    // The text keeps clear of the box's sides, narrowed where it would not.
+    auto drawText = [canvas, text](float x, float y, float w, float h, float inset) {
         if (text != nullptr)
-            drawTextLine(canvas, *text, x, y, w, h);
+            drawFittedTextLine(canvas, *text, SkRect::MakeXYWH(x, y, w, h), inset);
     };
 
     float f = data.displayedValue;
@@ -193,7 +220,7 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
     {
         fill.setColor(rgb | 0xD9000000u);
         canvas->drawRect(SkRect::MakeLTRB(X, Y + H / 2 + 4, X + a * W, Y + H / 2 + 10), fill);
-        drawText(X, Y + H / 2 - 16, W, 12);
+        drawText(X, Y + H / 2 - 16, W, 12, 0.0f);
         return;
     }
 
@@ -201,7 +228,7 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
     canvas->clipRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(X, Y, W, H), radius, radius), SkClipOp::kIntersect, true);
     if (description->lookVariant == 9)
     {
-        drawText(X + 2, Y, W - 4, H);
+        drawText(X + 2, Y, W - 4, H, 0.0f);
         return;
     }
 
@@ -216,7 +243,7 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
     canvas->save();
     if (text != nullptr)
     {
-        const SkRect b = textLineBounds(*text, X, Y, W, H);
+        const SkRect b = fittedTextLineBounds(*text, SkRect::MakeXYWH(X, Y, W, H), valueTextInset);
         const float g = vertical ? 3.0f : 2.0f;
         canvas->clipRRect(SkRRect::MakeRectXY(SkRect::MakeLTRB(b.left() - 4, b.top() - g, b.right() + 4, b.bottom() + g),
                                               2.0f, 2.0f),
@@ -240,7 +267,7 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
     }
     canvas->drawPath(indicator, fill);
     canvas->restoreToCount(saved);
-    drawText(X, Y, W, H);
+    drawText(X, Y, W, H, valueTextInset);
 }
 
 } // namespace juce

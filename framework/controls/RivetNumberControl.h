@@ -19,6 +19,15 @@ void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y,
 /// Where the line's ink lands in that box (a zero rectangle at the placement point for an empty line).
 SkRect textLineBounds(const RivetTextLine& line, float x, float y, float width, float height);
 
+/// How far a value text keeps from the sides of its box (logical pixels).
+constexpr float valueTextInset = 2.0f;
+/// drawTextLine for a value box: a line whose ink is wider than the box less `inset` on each side is
+/// set narrower (horizontally, about its placement) so that it fits, instead of running past the box
+/// or being cut at it. Render thread.
+void drawFittedTextLine(SkCanvas* canvas, const RivetTextLine& line, const SkRect& box, float inset);
+/// Where drawFittedTextLine puts the line's ink.
+SkRect fittedTextLineBounds(const RivetTextLine& line, const SkRect& box, float inset);
+
 class RivetNumberControl : public RivetControl
 {
 public:

@@ -153,18 +153,8 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
         }
         else
         {
-            const float textWidth = line.inkBounds().width();
-            if (textWidth > b.width)
-            {
-                // The end of a long text stays visible: cut at the box, moved left by half the excess.
-                canvas->save();
-                canvas->clipRRect(R, true);
-                canvas->translate(-(textWidth - b.width) / 2, 0.0f);
-                drawTextLine(canvas, line, b.x, b.y, b.width, b.height);
-                canvas->restore();
-            }
-            else
-                drawTextLine(canvas, line, b.x, b.y, b.width, b.height);
+            // A text wider than the box is set narrower to fit it: a value is never cut.
+            drawFittedTextLine(canvas, line, SkRect::MakeXYWH(b.x, b.y, b.width, b.height), valueTextInset);
         }
     }
     canvas->restoreToCount(saved);

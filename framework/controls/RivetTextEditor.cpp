@@ -510,8 +510,8 @@ bool RivetTextEditor::keyPressed(const KeyPress& key)
             target = length;
         else if (code == KeyPress::leftKey)
         {
-            if (!ctrl && !alt)
-                target = shift || selection.isEmpty() ? caretIndex - 1 : selection.getStart();
+            if (!ctrl && !alt) // at 0 the caret stays: the key is used all the same, never passed on
+                target = shift || selection.isEmpty() ? std::max(0, caretIndex - 1) : selection.getStart();
             else if (paragraph != nullptr && paragraph->paragraph != nullptr && caretIndex > 0)
                 target = int(paragraph->paragraph->getWordBoundary(unsigned(caretIndex - 1)).start);
             else

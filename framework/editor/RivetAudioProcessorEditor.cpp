@@ -202,6 +202,8 @@ RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
     Desktop::getInstance().removeDarkModeSettingListener(this);
     openGLContext.detach();
     PopupMenu::dismissAllActiveMenus();
+    if (auto* alert = linkAlert.getComponent())
+        delete alert; // it was placed around this editor
     for (int i = getNumChildComponents(); --i >= 0;)
         removeChildComponent(i);
 }

@@ -109,6 +109,11 @@ public:
     /// The manual at the parameter's or the element's anchor, through the URL launcher.
     void showInManual(const PopupInfo& info);
     void openManual();
+    /// Opens `url` through the URL launcher; when no browser can be started, says so in an alert
+    /// over the editor, drawn in the editor's look and feel.
+    void openLink(const juce::String& url);
+    /// The alert of a link that could not be opened, while it is shown (closed with the editor).
+    juce::Component::SafePointer<juce::Component> linkAlert;
     /// The fan-out of one value change of parameter `index` (normalised `value`, previous `previous`):
     /// the control, the preset's modified state and the advanced pane's attention flash.
     void parameterValueChanged(unsigned index, float value, float previous);

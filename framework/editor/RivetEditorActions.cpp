@@ -1,5 +1,5 @@
 // The editor's menu actions: preferences applied to the views, parameter resets and locks, the
-// meters' reset and the manual. Message thread.
+// meters' reset, the manual and the links. Message thread.
 #include "RivetAudioProcessorEditor.h"
 #include "RivetUrlLauncher.h"
 
@@ -205,12 +205,24 @@ void RivetAudioProcessorEditor::showInManual(const PopupInfo& info)
     {
         const MeterElementSpec spec = meterElements().at(info.elementId.get());
         if (spec.helpAnchor != nullptr)
-            RivetUrlLauncher::launch(String(manualUrl()) + "#" + spec.helpAnchor);
+            openLink(String(manualUrl()) + "#" + spec.helpAnchor);
         return;
     }
     if (info.parameterIndex.isValid())
-        RivetUrlLauncher::launch(String(manualUrl()) + "#"
-                                 + parameterDescriptions().at(size_t(info.parameterIndex.get())).compactName);
+        openLink(String(manualUrl()) + "#" + parameterDescriptions().at(size_t(info.parameterIndex.get())).compactName);
 }
 
-void RivetAudioProcessorEditor::openManual() { RivetUrlLauncher::launch(String(manualUrl())); }
+void RivetAudioProcessorEditor::openManual() { openLink(String(manualUrl())); }
+
+void RivetAudioProcessorEditor::openLink(const String& url)
+{
+    if (RivetUrlLauncher::launch(url))
+        return;
+    if (auto* shown = linkAlert.getComponent())
+        delete shown; // one alert at a time: the newest address
+    AlertWindow* alert = getLookAndFeel().createAlertWindow("Could Not Open Link",
+                                                            "No web browser could be started for:\n" + url, "OK",
+                                                            {}, {}, MessageBoxIconType::NoIcon, 1, this);
+    linkAlert = alert;
+    alert->enterModalState(true, nullptr, true);
+}

@@ -88,7 +88,9 @@ juce::PopupMenu buildLanguageMenu(const std::vector<int>& languages, int languag
 bool systemReportsDarkAppearance()
 {
     const auto os = juce::SystemStats::getOperatingSystemType();
-    if ((os & juce::SystemStats::Windows) != 0)
+    // JUCE reads the desktop's theme on Linux (the XSettings theme name) and tells the editor when it
+    // changes, so "Auto" means the same there as on the other systems.
+    if ((os & juce::SystemStats::Windows) != 0 || (os & juce::SystemStats::Linux) != 0)
         return true;
     // An unrecognised macOS version counts as a later one.
     return (os & juce::SystemStats::MacOSX) != 0 && (os == juce::SystemStats::MacOSX || os >= juce::SystemStats::MacOSX_10_14);

@@ -75,8 +75,8 @@ juce::String languageName(int language);
 /// One item per offered language, in `languages`' order, ticked on `languageInEffect`, id (23, n).
 juce::PopupMenu buildLanguageMenu(const std::vector<int>& languages, int languageInEffect);
 
-/// Whether the system can report a system-wide dark appearance (Windows, macOS 10.14 and later);
-/// never on Linux.
+/// Whether the system can report a system-wide dark appearance (Windows, macOS 10.14 and later,
+/// Linux through the desktop's XSettings theme).
 bool systemReportsDarkAppearance();
 
 /// The Preferences menu from the preferences' current values: submenus and items as the

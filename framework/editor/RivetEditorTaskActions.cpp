@@ -10,7 +10,6 @@
 #include "RivetClipboard.h"
 #include "RivetDiagnostic.h"
 #include "RivetPresetUrl.h"
-#include "RivetUrlLauncher.h"
 
 #include <RivetEditorLayout.h>
 #include <RivetParameterDescription.h>
@@ -40,6 +39,9 @@ RivetDiagnostic::EditorFacts diagnosticFacts(const RivetAudioProcessorEditor& ed
     RivetDiagnostic::EditorFacts facts;
     facts.wrapperType = int(editor.processor->wrapperType);
     facts.scale = editor.hostScaleFactor;
+    // The host configuration the timer last took from the processor: rate, block size, layouts, latency.
+    if (editor.hostInfo.applied)
+        facts.hostInfo = editor.hostInfo.fields;
     facts.presetController = editor.presetController;
     facts.userPrefs = &editor.preferences;
     facts.processor = editor.processor;
@@ -129,7 +131,7 @@ void RivetAudioProcessorEditor::handleTaskButton(RvTaskButtonId id, int state)
     case taskDiagnostics: showPopupMenu(buttonOrigin(id), buildDiagnosticsMenu()); break;
     case taskManual: openManual(); break;
     case taskLanguage: showPopupMenu(buttonOrigin(id), buildLanguageMenu()); break;
-    case taskSettingsURL: RivetUrlLauncher::launch(RivetPresetUrl::getPresetUrl(*processor)); break;
+    case taskSettingsURL: openLink(RivetPresetUrl::getPresetUrl(*processor)); break;
     case taskZoomIn: zoomStep(true); break;
     case taskZoomOut: zoomStep(false); break;
     case taskMidiLearn: showPopupMenu(buttonOrigin(id), buildMidiLearnMenu()); break;
@@ -161,7 +163,7 @@ void RivetAudioProcessorEditor::handleTaskButtons(RvTaskButtonId id, int flag)
     {
     case taskAdvancedControls: setAdvancedPaneOpen(flag != 0, false); break;
     case taskShowPluginOptions: showContextMenu({399, 400}, nullptr); break;
-    case taskGetCurrentSettings: RivetUrlLauncher::launch(RivetPresetUrl::getPresetUrl(*processor)); break;
+    case taskGetCurrentSettings: openLink(RivetPresetUrl::getPresetUrl(*processor)); break;
     default: break;
     }
 }

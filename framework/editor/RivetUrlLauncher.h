@@ -1,5 +1,7 @@
 // Opening a web address in the user's browser, through one seam: the launcher runs "xdg-open" with
 // the address as its own argument (no shell), and tests replace the launch to record addresses.
+// Each xdg-open is reaped once it has ended, from a timer on the message thread that never waits
+// for it, so a host that runs for days collects no finished children.
 //
 // Threads: message thread.
 #pragma once

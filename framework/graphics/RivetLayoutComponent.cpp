@@ -52,7 +52,8 @@ void RivetLayoutComponent::paintSkia(SkCanvas* canvas)
         const std::string tag = RivetLanguage::toLanguageTag(next.language);
         const RvDrawingJSON::Document document = drawing.document();
         labels = RvDrawingData::readDrawingData(
-            rvLookup(*document, {advanced ? "clump-labels-adv" : "clump-labels", tag}), style, next.hiddenParameters);
+            rvLanguageList(rvLookup(*document, {advanced ? "clump-labels-adv" : "clump-labels"}), tag), style,
+            next.hiddenParameters);
         ++labelRebuilds;
     }
     if (!(sameTheme && sameHidden && !background.shapes.empty()))

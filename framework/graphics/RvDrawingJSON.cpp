@@ -76,6 +76,12 @@ const nlohmann::json& rvLookup(const nlohmann::json& value, std::initializer_lis
     return *at;
 }
 
+const nlohmann::json& rvLanguageList(const nlohmann::json& byLanguage, std::string_view tag)
+{
+    const nlohmann::json& own = rvLookup(byLanguage, {tag});
+    return own.is_array() ? own : rvLookup(byLanguage, {"en"});
+}
+
 // ---- RvDrawingJSON ------------------------------------------------------------------------------
 
 std::shared_ptr<RvDrawingJSON> RvDrawingJSON::getShared()

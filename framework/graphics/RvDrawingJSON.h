@@ -5,7 +5,8 @@
 //
 // The document is copy-on-write: a published value is never changed; the merge builds a new one and
 // replaces the shared pointer as a whole, so a reader that took the document keeps reading the one it
-// took. Readers navigate with `rvLookup`, which never inserts into the shared value.
+// took. Readers navigate with `rvLookup`, which never inserts into the shared value, and take a
+// language's list with `rvLanguageList`, which falls back to English.
 //
 // Threads: `getShared`, `document`, `mergeTranslationsOnce` and the lookups from any thread (the
 // message thread builds controls, the render thread paints). The merge reads a file: it runs at most
@@ -35,6 +36,11 @@ nlohmann::json gunzipJson(const void* data, std::size_t size, std::size_t maxByt
 /// The value under `keys` in turn, each looked up in an object; a static null value when a key is
 /// missing or a value on the way is not an object. Never inserts. Any thread.
 const nlohmann::json& rvLookup(const nlohmann::json& value, std::initializer_list<std::string_view> keys);
+
+/// The shape list under language `tag` in `byLanguage` (an object of language tags to shape lists),
+/// or the English one ("en") when that language has none: a missing translation never leaves a
+/// text undrawn. A static null value when neither is there. Never inserts. Any thread.
+const nlohmann::json& rvLanguageList(const nlohmann::json& byLanguage, std::string_view tag);
 
 class RvDrawingJSON
 {

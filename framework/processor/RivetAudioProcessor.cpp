@@ -8,14 +8,13 @@
 #include "TNWParameterRules.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace
 {
 /// The product's supported main-bus pairs (input layout index, output layout index), in order.
 constexpr std::array<std::pair<int, int>, 3> supportedMainBusPairs{{{0, 0}, {0, 1}, {1, 1}}};
-
-constexpr int hqModeIndex = 16;
 
 /// How often the message thread reports what blocks changed (a latency, a linked value).
 constexpr int announcementIntervalMs = 20;
@@ -315,7 +314,7 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         std::shared_ptr<RivetDSPHost> host;
         {
             const std::lock_guard<std::mutex> lock(dspHostMutex);
-            const bool hqOn = parameters[hqModeIndex]->getValue() == 1.0f;
+            const bool hqOn = parameters[hqModeParameter]->getValue() == 1.0f;
             host = dspHostFactory(config, hqOn);
             dspHost = host;
         }
@@ -337,6 +336,11 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         inputView = TNWAudioBuffer<float>(stagingInput, 0, stagingInput.numChannels());
         outputView = TNWAudioBuffer<float>(stagingOutput, 0, stagingOutput.numChannels());
         sidechainView = TNWAudioBuffer<float>(stagingSidechain, 0, stagingSidechain.numChannels());
+        blockInput = TNWAudioBuffer<float>::unboundView(stagingInput.numChannels());
+        blockOutput = TNWAudioBuffer<float>::unboundView(stagingOutput.numChannels());
+        blockSidechain = TNWAudioBuffer<float>::unboundView(stagingSidechain.numChannels());
+        // A new DSP host has its own slots: every value goes over at its first block.
+        handedValues.fill(std::numeric_limits<float>::quiet_NaN());
 
         applyLayoutRules(config);
         preparationError.clear();

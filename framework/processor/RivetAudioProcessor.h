@@ -35,6 +35,7 @@
 #include "RivetPresetController.h"
 #include "RivetReleaseRing.h"
 #include "RivetSignals.h"
+#include "RivetStateGuards.h"
 #include "RivetUndoManager.h"
 #include "TNWAudioBuffer.h"
 #include "TNWChecked.h"
@@ -74,7 +75,8 @@ public:
 /// `drawingDocumentOnce` and `drawingDocument`.
 class RivetAudioProcessor : public juce::AudioProcessor,
                             public RivetSignals::Trackable,
-                            public RivetDrawingDocumentHold
+                            public RivetDrawingDocumentHold,
+                            public RivetStateGuards::CheckedRestore
 {
 public:
     using RivetPluginState = ::RivetPluginState;
@@ -219,9 +221,18 @@ public:
     /// to a value the parameter does not take.
     bool applyMappedMidi(const MidiEvent& event, ChangeList& changes, const RivetMidiMap& map);
 
-    // Host state.
+    // Host state. A blob that fails RivetStateGuards' checks, or that JUCE's parser or the root
+    // tag refuses, changes nothing; the reason goes to JUCE's log. Neither lets an exception out:
+    // a failed save leaves `destination` empty, a restore that failed part-way is logged.
     void getStateInformation(juce::MemoryBlock& destination) override;
+    /// Restores a host state, or a session state: then the A/B comparison too.
     void setStateInformation(const void* data, int sizeInBytes) override;
+    /// The host state and the A/B comparison, which a host does not keep between runs: what the
+    /// Standalone keeps in its settings file. Message thread.
+    void getSessionStateInformation(juce::MemoryBlock& destination);
+    /// setStateInformation, saying whether the blob was taken (the patched format wrappers turn a
+    /// refusal into the format's error status).
+    bool restoreCheckedState(const void* data, std::size_t size) override;
     /// Slot of the plug-in state's restore: hands the restored map to the audio thread.
     void midiMapUpdated();
 
@@ -234,6 +245,9 @@ public:
     juce::String getPreparationError() const { return preparationError; }
 
 private:
+    void saveHostState(juce::MemoryBlock& destination);
+    /// Sets the plug-in state and the parameters from a parsed document with the right root.
+    void restoreHostState(const juce::XmlElement& root);
     static BusesProperties makeBuses();
     void construct();
     void applyLayoutRules(const TNWAbstractDSP::HostConfig& config);
@@ -242,8 +256,10 @@ private:
     void mapMidi(juce::MidiBuffer& midi, int numSamples);
     /// Reads every parameter into currentValues / latchedValues (block step 10.3).
     void pollParameters() noexcept;
-    /// Hands the polled values to the DSP host (block step 10.6).
+    /// Hands the polled values that changed to the DSP host (block step 10.6).
     void handParametersOver(RivetDSPHost& host) noexcept;
+    /// HQ Mode's index: handed over in every part.
+    static constexpr int hqModeParameter = 16;
     float snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept;
     void announceMidiChanges();
     /// An entry learned on the audio thread, on its way to the plug-in state.
@@ -291,6 +307,12 @@ public:
     RivetHostInfoHandOver<AudioParamsForUI> timerHostInfo;
     RivetHostInfoHandOver<AudioParamsForUI> renderHostInfo;
     TNWAudioBuffer<float> stagingInput, stagingOutput, inputView, outputView, stagingSidechain, sidechainView;
+    /// Views of the host buffer's channels for the current chunk of a block (main inputs, main
+    /// outputs, sidechain), which the part views point into; stagingInput's silent channels stand
+    /// in for inputs the buffer lacks, stagingOutput's for outputs it lacks.
+    TNWAudioBuffer<float> blockInput, blockOutput, blockSidechain;
+    /// The plain value last handed to the DSP host per parameter (NaN: none yet to this host).
+    std::array<float, parameterCount> handedValues{};
     std::array<RivetAudioParameter*, parameterCount> parameters{};
     std::array<RivetAudioParameterUI*, parameterCount> parameterUIs{};
     RivetPluginState pluginState;

@@ -6,7 +6,6 @@
 #include "TNWParameterRules.h"
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 
 namespace
@@ -151,32 +150,34 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
                                       && numIn + numSidechain <= bufferChannels;
 
         // A block longer than the prepared maximum (outside the host contract, but some wrappers
-        // pass one on) runs as consecutive chunks that fit the staging buffers.
+        // pass one on) runs as consecutive chunks of at most that length.
         std::size_t nextChange = 0;
         for (int chunkStart = 0; chunkStart < n; chunkStart += maxBlock)
         {
             const int length = std::min(maxBlock, n - chunkStart);
-            const std::size_t bytes = std::size_t(length) * sizeof(float);
+            // The DSP host reads the host's buffer where it is and writes its output over it (it
+            // takes in the input and the sidechain before it writes): the audio is copied once on
+            // the way in, by the host, and not at all on the way out. A channel the buffer lacks is
+            // silence on the way in, and goes to a scratch channel on the way out.
             for (int c = 0; c < numIn; ++c)
-            {
-                float* destination = stagingInput.channel(unsigned(c));
-                if (c < bufferChannels)
-                    std::memcpy(destination, buffer.getReadPointer(c, chunkStart), bytes);
-                else
-                    std::memset(destination, 0, bytes);
-            }
+                blockInput.pointChannelAt(unsigned(c), c < bufferChannels
+                                                           ? const_cast<float*>(buffer.getReadPointer(c, chunkStart))
+                                                           : stagingInput.channel(unsigned(c)));
+            for (int c = 0; c < numOut; ++c)
+                blockOutput.pointChannelAt(unsigned(c), c < bufferChannels ? buffer.getWritePointer(c, chunkStart)
+                                                                           : stagingOutput.channel(unsigned(c)));
             if (sidechainPresent)
                 for (int c = 0; c < numSidechain; ++c)
-                    std::memcpy(stagingSidechain.channel(unsigned(c)), buffer.getReadPointer(numIn + c, chunkStart),
-                                bytes);
+                    blockSidechain.pointChannelAt(unsigned(c),
+                                                  const_cast<float*>(buffer.getReadPointer(numIn + c, chunkStart)));
 
             int s = 0;
             while (s < length)
             {
                 const int blockPosition = chunkStart + s;
-                inputView.pointIntoAt(stagingInput, unsigned(s));
-                outputView.pointIntoAt(stagingOutput, unsigned(s));
-                sidechainView.pointIntoAt(stagingSidechain, unsigned(s));
+                inputView.pointIntoAt(blockInput, unsigned(s));
+                outputView.pointIntoAt(blockOutput, unsigned(s));
+                sidechainView.pointIntoAt(blockSidechain, unsigned(s));
 
                 while (nextChange < midiChanges.size() && midiChanges[nextChange].position == blockPosition)
                 {
@@ -222,9 +223,6 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
                                        unsigned(end - s), sidechainPresent);
                 s = end;
             }
-
-            for (int c = 0; c < numOut && c < bufferChannels; ++c)
-                std::memcpy(buffer.getWritePointer(c, chunkStart), stagingOutput.channel(unsigned(c)), bytes);
         }
 
         if (cpu.measuring)
@@ -336,14 +334,26 @@ void RivetAudioProcessor::pollParameters() noexcept
 
 void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
 {
+    // A value goes over when it differs from the one the DSP host has (which ignores a value
+    // equal to its slot's anyway). Two go over every time: HQ Mode, whose switch request the DSP
+    // host drops while a switch is pending and takes up again from the next hand-over, and the
+    // momentary Reset Meters with its latched value, so that a press between two blocks arrives
+    // as the pair.
+    auto handOver = [&](int i, float value) {
+        if (value != handedValues[std::size_t(i)] || i == hqModeParameter || momentaryParameters[std::size_t(i)])
+        {
+            host.setParameter(i, value);
+            handedValues[std::size_t(i)] = value;
+        }
+    };
     for (int i = 0; i < parameterCount; ++i)
     {
         TNWChecked<float>& latched = latchedValues[std::size_t(i)];
         TNWChecked<float>& current = currentValues[std::size_t(i)];
         if (latched.isValid() && current.isValid() && latched.get() != current.get())
-            host.setParameter(i, latched.get());
+            handOver(i, latched.get());
         if (current.isValid())
-            host.setParameter(i, current.get());
+            handOver(i, current.get());
         clearChecked(latched);
         clearChecked(current);
     }

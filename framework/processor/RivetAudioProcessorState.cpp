@@ -1,20 +1,74 @@
 // The host state of the audio processor: the parameters' normalised values and a copy of the
-// plug-in state's element, in one XML document wrapped by JUCE's binary form.
+// plug-in state's element, in one XML document wrapped by JUCE's binary form. The session state is
+// the same document with the parameter manager's A/B comparison added. A restore reads only a blob
+// that RivetStateGuards accepted, so that JUCE's XML parser never sees malformed UTF-8, an
+// unterminated text or deep nesting.
 #include "RivetAudioProcessor.h"
 
 #include <cmath>
+#include <exception>
 #include <memory>
 
 namespace
 {
 constexpr const char* rootTag = "MYPLUGINSETTINGS";
 constexpr const char* pluginStateTag = "PluginState";
+constexpr const char* comparisonTag = "Comparison";
 constexpr const char* instantiationVersion = "InstantiationVersion";
 /// The version an element without "InstantiationVersion" is taken to come from.
 constexpr const char* unmarkedVersion = "3.6.4";
+
+void logStateProblem(const juce::String& what)
+{
+    juce::Logger::writeToLog("Halden Compressor 3: " + what);
+}
+
+/// The message of the exception being handled.
+juce::String currentExceptionText()
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+    catch (...)
+    {
+        return "an unknown exception";
+    }
+}
 } // namespace
 
+void RivetAudioProcessor::getSessionStateInformation(juce::MemoryBlock& destination)
+{
+    juce::MemoryBlock hostState;
+    getStateInformation(hostState);
+    std::unique_ptr<juce::XmlElement> root = getXmlFromBinary(hostState.getData(), int(hostState.getSize()));
+    if (root == nullptr) // the host state could not be saved (logged)
+    {
+        destination.reset();
+        return;
+    }
+    root->addChildElement(parameterManager.comparisonToXml().release());
+    copyXmlToBinary(*root, destination);
+}
+
 void RivetAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    try
+    {
+        saveHostState(destination);
+    }
+    catch (...)
+    {
+        destination.reset();
+        logStateProblem("the state could not be saved: " + currentExceptionText());
+    }
+}
+
+void RivetAudioProcessor::saveHostState(juce::MemoryBlock& destination)
 {
     juce::XmlElement root(rootTag);
     root.addChildElement(new juce::XmlElement(pluginState.element));
@@ -29,11 +83,41 @@ void RivetAudioProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void RivetAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const std::unique_ptr<juce::XmlElement> root = getXmlFromBinary(data, sizeInBytes);
-    if (root == nullptr || !root->hasTagName(rootTag))
-        return;
+    restoreCheckedState(data, sizeInBytes < 0 ? 0 : std::size_t(sizeInBytes));
+}
 
-    if (const juce::XmlElement* child = root->getChildByName(pluginStateTag))
+bool RivetAudioProcessor::restoreCheckedState(const void* data, std::size_t size)
+{
+    try
+    {
+        const RivetStateGuards::HostStateText checked = RivetStateGuards::hostStateText(data, size);
+        if (!checked.refusal.empty())
+        {
+            logStateProblem("the saved state was not restored: " + juce::String(checked.refusal));
+            return false;
+        }
+        juce::XmlDocument document(juce::String::fromUTF8(checked.text.data(), int(checked.text.size())));
+        const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+        if (root == nullptr || !root->hasTagName(rootTag))
+        {
+            logStateProblem("the saved state was not restored: "
+                            + (root == nullptr ? "its XML does not parse (" + document.getLastParseError() + ")"
+                                               : "its root element is not " + juce::String(rootTag)));
+            return false;
+        }
+        restoreHostState(*root);
+        return true;
+    }
+    catch (...)
+    {
+        logStateProblem("restoring the saved state failed, perhaps part-way: " + currentExceptionText());
+        return false;
+    }
+}
+
+void RivetAudioProcessor::restoreHostState(const juce::XmlElement& root)
+{
+    if (const juce::XmlElement* child = root.getChildByName(pluginStateTag))
     {
         juce::XmlElement restored(*child);
         if (restored.getStringAttribute(instantiationVersion).isEmpty())
@@ -47,17 +131,20 @@ void RivetAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     {
         float value = p->getValue();
         const juce::String name = "_" + p->getParameterID();
-        if (root->hasAttribute(name))
+        if (root.hasAttribute(name))
         {
             // A text that is not a number reads as 0; "nan" and "inf" read as what they say and
             // would poison the value, so the current one stays.
-            const double read = root->getDoubleAttribute(name);
+            const double read = root.getDoubleAttribute(name);
             if (std::isfinite(read))
                 value = static_cast<float>(read);
         }
         p->setValue(value);
         p->sendValueChangedMessageToListeners(value);
     }
+
+    if (const juce::XmlElement* comparison = root.getChildByName(comparisonTag))
+        parameterManager.comparisonFromXml(*comparison);
 }
 
 RivetMidiMap::node_type RivetAudioProcessor::makeSpareMidiNode()

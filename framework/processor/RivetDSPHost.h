@@ -47,7 +47,9 @@ public:
     /// The host's playing state as last handed over.
     virtual bool isPlaying() const = 0;
     /// One block part of `n` samples (1 to the maximum block size). `sidechain` is null when no
-    /// sidechain is present.
+    /// sidechain is present. `output` may share its channels with `input` and `sidechain` (they are
+    /// the host's buffer, which is processed in place): the host takes in the input and the
+    /// sidechain before it writes the output.
     virtual void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,
                               const TNWAudioBuffer<float>* sidechain, unsigned int n, bool sidechainActive) = 0;
     /// The latency to report to the host, host samples.

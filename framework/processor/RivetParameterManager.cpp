@@ -240,6 +240,47 @@ void RivetParameterManager::storeSnapshot(const juce::String& slotName, const ju
     snapshots[slotName] = std::move(snapshot);
 }
 
+std::unique_ptr<juce::XmlElement> RivetParameterManager::comparisonToXml() const
+{
+    auto comparison = std::make_unique<juce::XmlElement>("Comparison");
+    comparison->setAttribute("Shown", int(abState));
+    for (const auto& [name, snapshot] : snapshots)
+    {
+        juce::XmlElement* slot = comparison->createNewChildElement("Slot");
+        slot->setAttribute("Name", name);
+        slot->setAttribute("PresetKey", snapshot->presetKey);
+        slot->setAttribute("Modified", snapshot->modified ? 1 : 0);
+        for (const auto& [index, value] : snapshot->entries)
+            slot->setAttribute("_" + juce::String(index), double(value));
+    }
+    return comparison;
+}
+
+void RivetParameterManager::comparisonFromXml(const juce::XmlElement& comparison)
+{
+    abState = comparison.getIntAttribute("Shown") == 1 ? 1 : 0;
+    snapshots.clear();
+    for (const juce::XmlElement* slot : comparison.getChildWithTagNameIterator("Slot"))
+    {
+        const juce::String name = slot->getStringAttribute("Name");
+        if (name != "A" && name != "B")
+            continue;
+        auto snapshot = std::make_shared<ParameterSnapshot>(*processor, presetController);
+        snapshot->presetKey = slot->getStringAttribute("PresetKey");
+        snapshot->modified = slot->getIntAttribute("Modified") != 0;
+        for (int index = 0; index <= highestIndex; ++index)
+        {
+            const juce::String text = slot->getStringAttribute("_" + juce::String(index)).trim();
+            if (text.isEmpty() || !text.containsOnly("0123456789.eE+-"))
+                continue;
+            const double value = text.getDoubleValue();
+            if (value >= 0.0 && value <= 1.0)
+                snapshot->entries.emplace_back(index, float(value));
+        }
+        snapshots[name] = std::move(snapshot);
+    }
+}
+
 void RivetParameterManager::beginPresetChange(juce::String previousKey)
 {
     undoManager->startNewGroup = true;

@@ -89,6 +89,14 @@ public:
     /// Captures the current values into slot `slotName` with `presetKey`, replacing its snapshot.
     void storeSnapshot(const juce::String& slotName, const juce::String& presetKey);
 
+    /// The comparison, the slot shown and the stored A and B snapshots, as an element "Comparison"
+    /// (the Standalone keeps it between runs; a host's state does not hold it).
+    std::unique_ptr<juce::XmlElement> comparisonToXml() const;
+    /// Replaces the comparison with the one `comparison` holds, without applying a value. A slot
+    /// other than "A" and "B", an index outside 0..23 and a value that is not a number in 0..1 are
+    /// left out; a "Shown" other than 1 shows A.
+    void comparisonFromXml(const juce::XmlElement& comparison);
+
     /// A preset recall begins: a new undo group, and a pending action (replacing an unfinished
     /// one) whose before snapshot holds the current values with `previousKey`.
     void beginPresetChange(juce::String previousKey);

@@ -63,8 +63,9 @@ void RivetPresetController::load()
                 section.expanded = kept->expanded;
         }
 
-    // A user preset made default in the user file always wins; a factory preset made default there
-    // gives way to the factory file's own favorite when that names an existing record.
+    // The user's choice wins: the first favorite, in source order (the user file first), that names
+    // an existing preset, factory or user. The factory file's own favorite is the default only while
+    // the user file names none that exists.
     bool defaultFound = false;
     for (const juce::String& candidate : defaultCandidates)
     {
@@ -73,8 +74,7 @@ void RivetPresetController::load()
             continue;
         defaultPresetIndex = found.get();
         defaultFound = true;
-        if (presets[found.get()].sourceKind == presetSourceUser)
-            break;
+        break;
     }
     if (!defaultFound)
     {

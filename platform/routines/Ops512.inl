@@ -25,10 +25,10 @@ inline VecF mathSin(VecF v) { return Sleef_sinf16_u10avx512f(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind8_u10avx512f(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf16_u10avx512f(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd8_u10avx512f(v); }
-inline VecD mathExp(VecD v) { return Sleef_expd8_u10avx512f(v); }
+inline VecD mathExp(VecD v) { return libraryWhereInfinite(Sleef_expd8_u10avx512f(v), v, v, [](double x, double) { return std::exp(x); }); }
 inline VecF mathAtan(VecF v) { return Sleef_atanf16_u10avx512f(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand8_u10avx512f(v); }
 inline VecF mathAtan2(VecF y, VecF x) { return Sleef_atan2f16_u10avx512f(y, x); }
 inline VecD mathAtan2(VecD y, VecD x) { return Sleef_atan2d8_u10avx512f(y, x); }
 inline VecF mathPow(VecF b, VecF e) { return Sleef_powf16_u10avx512f(b, e); }
-inline VecD mathPow(VecD b, VecD e) { return Sleef_powd8_u10avx512f(b, e); }
+inline VecD mathPow(VecD b, VecD e) { return libraryWhereInfinite(Sleef_powd8_u10avx512f(b, e), b, e, [](double x, double y) { return std::pow(x, y); }); }

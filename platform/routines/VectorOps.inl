@@ -49,6 +49,13 @@ inline X splat(T s) requires(sizeof(X) > sizeof(T))
     return (X)(Bits{} + bits);
 }
 
+/// The C library's result in each lane where `r` is infinite although `a` and `b` are finite.
+/// SLEEF's double exponential and power give +-inf a little below the overflow threshold (exp of
+/// 709.78 .. ln(DBL_MAX), pow whose exact result is just below DBL_MAX), where the exact value is
+/// finite; an overflow is rare in a block, so the check costs a comparison per vector.
+template <typename Scalar>
+inline Vec<double> libraryWhereInfinite(Vec<double> r, Vec<double> a, Vec<double> b, Scalar scalar);
+
 // Signs by bit masks on the sign bit, as the scalar forms do them.
 inline VecF magnitude(VecF v)
 {
@@ -133,4 +140,20 @@ template <typename T>
 inline Vec<T> interleaveHigh(Vec<T> a, Vec<T> b)
 {
     return interleavedHighOf(a, b, std::make_index_sequence<lanes<T>>{});
+}
+
+template <typename Scalar>
+inline Vec<double> libraryWhereInfinite(Vec<double> r, Vec<double> a, Vec<double> b, Scalar scalar)
+{
+    VecD const inf = splat<VecD>(std::numeric_limits<double>::infinity());
+    BitsD const suspect = (magnitude(r) == inf) & (magnitude(a) < inf) & (magnitude(b) < inf);
+    long any = 0;
+    for (unsigned k = 0; k < lanes<double>; ++k)
+        any |= suspect[k];
+    if (any == 0)
+        return r;
+    for (unsigned k = 0; k < lanes<double>; ++k)
+        if (suspect[k] != 0)
+            r[k] = scalar(a[k], b[k]);
+    return r;
 }

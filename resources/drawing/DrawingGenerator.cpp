@@ -3,9 +3,17 @@
 // descriptions, the choice labels from their value labels and the HUD labels from the HUD table.
 // Labels are text outlines, so the plug-in draws them without a font.
 //
-// Usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>
+// With a table of translations it also writes the translations file the plug-in merges into the
+// description for the other interface languages: the same language-keyed lists (group, parameter,
+// choice and HUD labels), set from each language's texts. The Latin and Arabic languages are set in
+// the English labels' font; Japanese, Korean and Chinese in a CJK font, each character that font
+// lacks falling back to the other. The file is written below the support folder given, at the path
+// the plug-in reads it from relative to the user's data folder.
 //
-// The output depends only on the tables and the font: coordinates are rounded to 0.01 px, objects
+// Usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>
+//            [<translations.json> <CJK font> <support folder>]
+//
+// The output depends only on the tables and the fonts: coordinates are rounded to 0.01 px, objects
 // are written with sorted keys, and the gzip member carries no file name and time 0, so a rebuild
 // over unchanged inputs writes the same bytes.
 
@@ -13,6 +21,8 @@
 #include "MeterElements.h"
 #include "RivetEditorLayout.h"
 #include "RivetParameterDescription.h"
+#include "RivetProductInfo.h"
+#include "TNWSupportPaths.h"
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
@@ -21,9 +31,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -233,7 +245,7 @@ json mainGroupLabels(const TextSetter& setter)
         const Box band{row.bounds.getX(), row.bounds.getY(), row.bounds.getWidth(), row.activeBounds.getY()};
         list.push_back(groupLabel(setter, names[p - 1], band));
     }
-    return json{{"en", list}};
+    return json{{setter.tag(), list}};
 }
 
 json advancedGroupLabels(const TextSetter& setter)
@@ -253,7 +265,7 @@ json advancedGroupLabels(const TextSetter& setter)
     const auto& first = d.at(18).bounds;
     const float x0 = advancedPaneBounds().getX();
     list.push_back(groupLabel(setter, "SIDECHAIN", {x0, first.getY(), first.getX() - x0, first.getHeight()}));
-    return json{{"en", list}};
+    return json{{setter.tag(), list}};
 }
 
 const char* parameterLabelText(int p)
@@ -384,7 +396,7 @@ json parameterLabels(const TextSetter& setter)
                                                           : setter.fit(text, labelSize, labelBand(row)),
                                      ink));
         }
-        all[std::to_string(p)] = json{{"en", list}};
+        all[std::to_string(p)] = json{{setter.tag(), list}};
     }
     return all;
 }
@@ -515,7 +527,7 @@ json choiceLabels(const TextSetter& setter)
             json list = json::array();
             list.push_back(originLabel(setter, row.valueLabels[c], row.activeBounds.getWidth() - 4.0f,
                                        row.activeBounds.getHeight() - 2.0f, ink));
-            choices[std::to_string(c)] = json{{"en", list}};
+            choices[std::to_string(c)] = json{{setter.tag(), list}};
         }
         all[std::to_string(p)] = choices;
     }
@@ -537,7 +549,7 @@ json hudLabels(const TextSetter& setter)
                                        button.bounds.getHeight() - 2.0f, {hudInk, hudInk}));
             // The HUD reads "default" in both themes.
             list.back().erase("dark");
-            states[std::to_string(s)] = json{{"en", list}};
+            states[std::to_string(s)] = json{{setter.tag(), list}};
         }
         huds[std::to_string(h)] = states;
     }
@@ -579,42 +591,94 @@ std::string gzip(const std::string& text)
         throw std::runtime_error("deflate failed");
     return out;
 }
+/// `bytes` into `path`, unless the file holds them already (so the build does not embed or install
+/// them again).
+void writeIfChanged(const std::filesystem::path& path, const std::string& bytes)
+{
+    {
+        std::ifstream existing(path, std::ios::binary);
+        const std::string old{std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>()};
+        if (existing && old == bytes)
+            return;
+    }
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+/// The language-keyed parts of the description, set by `setter`.
+json languageParts(const TextSetter& setter)
+{
+    json parts = json::object();
+    parts["clump-labels"] = mainGroupLabels(setter);
+    parts["clump-labels-adv"] = advancedGroupLabels(setter);
+    parts["param-labels"] = parameterLabels(setter);
+    parts["param-string-translations"] = choiceLabels(setter);
+    parts["hud-controls"] = hudLabels(setter);
+    return parts;
+}
+
+/// The languages whose own face is the CJK font.
+bool writtenInCjkFont(const std::string& tag) { return tag == "ja" || tag == "ko" || tag == "zh-Hans" || tag == "zh-Hant"; }
+
+/// The translations file: every language of the table (their texts by English text) merged into one
+/// object of the description's language-keyed lists.
+json translations(const std::string& tablePath, const FontFile& labelFont, const FontFile& cjkFont)
+{
+    std::ifstream in(tablePath, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + tablePath);
+    const json table = json::parse(in);
+    json all = json::object();
+    for (const auto& [tag, texts] : table.items())
+    {
+        if (tag == "en")
+            throw std::runtime_error("the translations table has English texts: English is the description's own");
+        LabelLanguage language;
+        language.tag = tag;
+        language.fonts = writtenInCjkFont(tag) ? std::vector<FontFile>{cjkFont, labelFont}
+                                               : std::vector<FontFile>{labelFont, cjkFont};
+        language.texts = texts.get<std::map<std::string, std::string>>();
+        all.update(languageParts(TextSetter(language)), true);
+    }
+    return all;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 6)
     {
-        std::cerr << "usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>\n";
+        std::cerr << "usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>"
+                     " [<translations.json> <CJK font> <support folder>]\n";
         return 2;
     }
     try
     {
         const TextSetter setter(argv[1]);
-        json doc = json::object();
+        json doc = languageParts(setter);
         doc["bg"] = mainBackground();
         doc["bg-adv"] = advancedBackground();
-        doc["clump-labels"] = mainGroupLabels(setter);
-        doc["clump-labels-adv"] = advancedGroupLabels(setter);
-        doc["param-labels"] = parameterLabels(setter);
         doc["param-bgs"] = parameterBackgrounds(setter);
-        doc["param-string-translations"] = choiceLabels(setter);
-        doc["hud-controls"] = hudLabels(setter);
         doc["flags"] = json{{"arm", json::array()}};
         doc["checksum"] = checksum(doc.dump());
+        writeIfChanged(argv[2], gzip(doc.dump()));
 
-        const std::string packed = gzip(doc.dump());
-        // Unchanged bytes leave the file alone, so the build does not embed them again.
+        if (argc == 6)
         {
-            std::ifstream existing(argv[2], std::ios::binary);
-            const std::string old{std::istreambuf_iterator<char>(existing), std::istreambuf_iterator<char>()};
-            if (existing && old == packed)
-                return 0;
+            // The path the plug-in reads, below the user's data folder: the product's support-folder
+            // path without the system's support root.
+            const std::string_view systemRoot = "/Library/Application Support/";
+            const std::string& path = translationsPath();
+            if (path.compare(0, supportFolderPrefix.size(), supportFolderPrefix) != 0)
+                throw std::runtime_error("the translations path is outside the support folder: " + path);
+            // The CJK face has a regular weight only: a little bolder, beside the bold Latin labels.
+            const json file = translations(argv[3], {argv[1], 0, 0.0f}, {argv[4], 0, 0.035f});
+            writeIfChanged(std::filesystem::path(argv[5]) / path.substr(systemRoot.size()), gzip(file.dump()));
         }
-        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-        out.write(packed.data(), static_cast<std::streamsize>(packed.size()));
-        if (!out)
-            throw std::runtime_error(std::string("cannot write ") + argv[2]);
     }
     catch (const std::exception& e)
     {

@@ -4,6 +4,9 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <fribidi.h>
+#include <hb.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -116,13 +119,25 @@ void TextOutline::moveTo(float x, float y)
 
 struct TextSetter::Face
 {
+    struct Font
+    {
+        FT_Face ft = nullptr;
+        hb_font_t* hb = nullptr;
+        float unitsPerEm = 0.0f;
+        FT_Pos embolden = 0; ///< font units
+    };
     FT_Library library = nullptr;
-    FT_Face face = nullptr;
+    std::vector<Font> fonts;
     float capHeightUnits = 0.0f;
     ~Face()
     {
-        if (face != nullptr)
-            FT_Done_Face(face);
+        for (Font& f : fonts)
+        {
+            if (f.hb != nullptr)
+                hb_font_destroy(f.hb);
+            if (f.ft != nullptr)
+                FT_Done_Face(f.ft);
+        }
         if (library != nullptr)
             FT_Done_FreeType(library);
     }
@@ -176,10 +191,10 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
     return 0;
 }
 
-/// The UTF-8 text's code points (the labels are ASCII and Latin-1).
-std::vector<FT_ULong> codePoints(const std::string& text)
+/// The UTF-8 text's code points (the labels use the basic plane only).
+std::vector<FriBidiChar> codePoints(const std::string& text)
 {
-    std::vector<FT_ULong> out;
+    std::vector<FriBidiChar> out;
     for (std::size_t i = 0; i < text.size();)
     {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -204,82 +219,189 @@ std::vector<FT_ULong> codePoints(const std::string& text)
     }
     return out;
 }
+
+/// A stretch of the text in one font and one bidirectional level.
+struct Run
+{
+    std::size_t start, length, font;
+    FriBidiLevel level;
+};
+
+/// Rule L2 of the bidirectional algorithm on whole runs: from the highest level down to the lowest
+/// odd one, every stretch of runs at that level or above is reversed.
+void reorderRuns(std::vector<Run>& runs)
+{
+    if (runs.empty())
+        return;
+    int highest = 0, lowestOdd = std::numeric_limits<int>::max(); // FriBidiLevel is a signed char
+    for (const Run& r : runs)
+    {
+        highest = std::max(highest, int(r.level));
+        if ((r.level & 1) != 0)
+            lowestOdd = std::min(lowestOdd, int(r.level));
+    }
+    for (int level = highest; level >= lowestOdd; --level)
+        for (auto it = runs.begin(); it != runs.end();)
+        {
+            if (int(it->level) < level)
+            {
+                ++it;
+                continue;
+            }
+            auto end = std::find_if(it, runs.end(), [level](const Run& r) { return int(r.level) < level; });
+            std::reverse(it, end);
+            it = end;
+        }
+}
 } // namespace
 
-TextSetter::TextSetter(const std::string& fontPath) : face(std::make_unique<Face>())
+TextSetter::TextSetter(const std::string& fontPath) : TextSetter(LabelLanguage{"en", {{fontPath, 0}}, {}}) {}
+
+TextSetter::TextSetter(const LabelLanguage& language)
+    : face(std::make_unique<Face>()), languageTag(language.tag), texts(language.texts)
 {
+    if (language.fonts.empty())
+        throw std::runtime_error("no label font for " + language.tag);
     if (FT_Init_FreeType(&face->library) != 0)
         throw std::runtime_error("FreeType did not start");
-    if (FT_New_Face(face->library, fontPath.c_str(), 0, &face->face) != 0)
-        throw std::runtime_error("cannot open the label font " + fontPath);
-    const FT_UInt h = FT_Get_Char_Index(face->face, 'H');
-    if (h == 0 || FT_Load_Glyph(face->face, h, loadFlags) != 0)
+    for (const FontFile& file : language.fonts)
+    {
+        Face::Font font;
+        if (FT_New_Face(face->library, file.path.c_str(), file.faceIndex, &font.ft) != 0)
+            throw std::runtime_error("cannot open the label font " + file.path);
+        face->fonts.push_back(font);
+        Face::Font& f = face->fonts.back();
+        f.unitsPerEm = float(f.ft->units_per_EM);
+        f.embolden = FT_Pos(std::lround(file.embolden * f.unitsPerEm));
+        hb_blob_t* blob = hb_blob_create_from_file(file.path.c_str());
+        hb_face_t* hbFace = hb_face_create(blob, unsigned(file.faceIndex));
+        f.hb = hb_font_create(hbFace);
+        hb_face_destroy(hbFace);
+        hb_blob_destroy(blob);
+        hb_font_set_scale(f.hb, int(f.unitsPerEm), int(f.unitsPerEm)); // positions in font units
+    }
+    FT_Face first = face->fonts.front().ft;
+    const FT_UInt h = FT_Get_Char_Index(first, 'H');
+    if (h == 0 || FT_Load_Glyph(first, h, loadFlags) != 0)
         throw std::runtime_error("the label font has no 'H'");
     FT_BBox box;
-    FT_Outline_Get_CBox(&face->face->glyph->outline, &box);
+    FT_Outline_Get_CBox(&first->glyph->outline, &box);
     face->capHeightUnits = float(box.yMax);
 }
 
 TextSetter::~TextSetter() = default;
 
+const std::string& TextSetter::translate(const std::string& text) const
+{
+    const auto it = texts.find(text);
+    return it != texts.end() ? it->second : text;
+}
+
 float TextSetter::capHeight(float size) const
 {
-    return face->capHeightUnits * size / float(face->face->units_per_EM);
+    return face->capHeightUnits * size / face->fonts.front().unitsPerEm;
+}
+
+std::vector<TextSetter::Glyph> TextSetter::shape(const std::string& text, float size, float& width) const
+{
+    const std::vector<FriBidiChar> chars = codePoints(text);
+    const auto n = static_cast<FriBidiStrIndex>(chars.size());
+    std::vector<FriBidiCharType> types(chars.size());
+    std::vector<FriBidiBracketType> brackets(chars.size());
+    std::vector<FriBidiLevel> levels(chars.size());
+    fribidi_get_bidi_types(chars.data(), n, types.data());
+    fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON; // from the first strong character
+    if (n > 0 && fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
+        throw std::runtime_error("FriBidi could not order: " + text);
+
+    // Each character in the first font that has it; a space, digit or punctuation mark stays in the
+    // font of the character before it when that font has it too.
+    const auto has = [this](std::size_t font, FriBidiChar c) { return FT_Get_Char_Index(face->fonts[font].ft, c) != 0; };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < chars.size(); ++i)
+    {
+        std::size_t font = face->fonts.size();
+        if (!runs.empty() && !FRIBIDI_IS_STRONG(types[i]) && has(runs.back().font, chars[i]))
+            font = runs.back().font;
+        for (std::size_t f = 0; font == face->fonts.size() && f < face->fonts.size(); ++f)
+            if (has(f, chars[i]))
+                font = f;
+        if (font == face->fonts.size())
+            throw std::runtime_error("no label font has a character of: " + text);
+        if (!runs.empty() && runs.back().font == font && runs.back().level == levels[i])
+            ++runs.back().length;
+        else
+            runs.push_back({i, 1, font, levels[i]});
+    }
+    reorderRuns(runs);
+
+    std::vector<Glyph> glyphs;
+    float pen = 0.0f;
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (const Run& run : runs)
+    {
+        const Face::Font& font = face->fonts[run.font];
+        hb_buffer_clear_contents(buffer);
+        // The whole text as context, so that a run's first and last letters join as they should.
+        hb_buffer_add_utf32(buffer, chars.data(), int(chars.size()), unsigned(run.start), int(run.length));
+        hb_buffer_set_direction(buffer, (run.level & 1) != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_language(buffer, hb_language_from_string(languageTag.c_str(), -1));
+        hb_buffer_guess_segment_properties(buffer);
+        // Latin letters keep their own shapes ("ff" in "Off" stays two letters); the ligatures of a
+        // joining script, such as lam-alef, are part of its spelling and stay.
+        hb_feature_t noLigatures{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+        const bool latin = hb_buffer_get_script(buffer) == HB_SCRIPT_LATIN;
+        hb_shape(font.hb, buffer, latin ? &noLigatures : nullptr, latin ? 1u : 0u);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+        const float scale = size / font.unitsPerEm;
+        for (unsigned g = 0; g < count; ++g) // in visual order, left to right, whatever the direction
+        {
+            if (info[g].codepoint == 0)
+            {
+                hb_buffer_destroy(buffer);
+                throw std::runtime_error("a label font lacks a glyph of: " + text);
+            }
+            glyphs.push_back({run.font, info[g].codepoint, pen + float(position[g].x_offset) * scale,
+                              float(position[g].y_offset) * scale});
+            pen += float(position[g].x_advance) * scale;
+        }
+    }
+    hb_buffer_destroy(buffer);
+    width = pen;
+    return glyphs;
 }
 
 float TextSetter::advance(const std::string& text, float size) const
 {
-    const float scale = size / float(face->face->units_per_EM);
-    FT_Long units = 0;
-    FT_UInt previous = 0;
-    for (FT_ULong c : codePoints(text))
-    {
-        const FT_UInt g = FT_Get_Char_Index(face->face, c);
-        if (g == 0)
-            throw std::runtime_error("the label font lacks a character of: " + text);
-        if (previous != 0 && FT_HAS_KERNING(face->face))
-        {
-            FT_Vector k{};
-            FT_Get_Kerning(face->face, previous, g, FT_KERNING_UNSCALED, &k);
-            units += k.x;
-        }
-        if (FT_Load_Glyph(face->face, g, loadFlags) != 0)
-            throw std::runtime_error("cannot load a glyph of: " + text);
-        units += face->face->glyph->advance.x;
-        previous = g;
-    }
-    return float(units) * scale;
+    float width = 0.0f;
+    shape(translate(text), size, width);
+    return width;
 }
 
 TextOutline TextSetter::set(const std::string& text, float size, float x, float baseline) const
 {
     TextOutline out;
-    const float scale = size / float(face->face->units_per_EM);
     FT_Outline_Funcs funcs{};
     funcs.move_to = &moveTo;
     funcs.line_to = &lineTo;
     funcs.conic_to = &conicTo;
     funcs.cubic_to = &cubicTo;
-    FT_UInt previous = 0;
-    float pen = 0.0f;
-    for (FT_ULong c : codePoints(text))
+    float width = 0.0f;
+    for (const Glyph& g : shape(translate(text), size, width))
     {
-        const FT_UInt g = FT_Get_Char_Index(face->face, c);
-        if (previous != 0 && FT_HAS_KERNING(face->face))
-        {
-            FT_Vector k{};
-            FT_Get_Kerning(face->face, previous, g, FT_KERNING_UNSCALED, &k);
-            pen += float(k.x) * scale;
-        }
-        if (g == 0 || FT_Load_Glyph(face->face, g, loadFlags) != 0)
+        const Face::Font& font = face->fonts[g.font];
+        if (FT_Load_Glyph(font.ft, g.id, loadFlags) != 0)
             throw std::runtime_error("cannot load a glyph of: " + text);
-        Decomposer d{&out.path, x + pen, baseline, scale};
-        if (FT_Outline_Decompose(&face->face->glyph->outline, &funcs, &d) != 0)
+        if (font.embolden > 0 && FT_Outline_EmboldenXY(&font.ft->glyph->outline, font.embolden, font.embolden) != 0)
+            throw std::runtime_error("cannot embolden a glyph of: " + text);
+        Decomposer d{&out.path, x + g.x, baseline - g.y, size / font.unitsPerEm};
+        if (FT_Outline_Decompose(&font.ft->glyph->outline, &funcs, &d) != 0)
             throw std::runtime_error("cannot read a glyph outline of: " + text);
         if (d.open)
             out.path.close();
-        pen += float(face->face->glyph->advance.x) * scale;
-        previous = g;
     }
     // The box of the points as they will be written.
     PathData rounded = out.path;
@@ -295,8 +417,22 @@ TextOutline TextSetter::fit(const std::string& text, float size, const Box& band
     float s = size;
     while (s > 4.0f && (advance(text, s) > band.w - 2.0f * margin || capHeight(s) > band.h - 2.0f))
         s -= 0.25f;
-    const float w = advance(text, s);
-    return set(text, s, band.x + 0.5f * (band.w - w), band.y + 0.5f * band.h + 0.5f * capHeight(s));
+    for (;;)
+    {
+        const float w = advance(text, s);
+        TextOutline out = set(text, s, band.x + 0.5f * (band.w - w), band.y + 0.5f * band.h + 0.5f * capHeight(s));
+        // Marks above the capitals or below the baseline (accents, cedillas, the letters of other
+        // scripts) that leave the band: the ink centred in the band instead, with the pixel above
+        // and below that the capitals keep, smaller while it is taller than that.
+        if (out.ink.y >= band.y && out.ink.y + out.ink.h <= band.y + band.h)
+            return out;
+        if (out.ink.h <= band.h - 2.0f || s <= 4.0f)
+        {
+            out.moveTo(out.ink.x, float(round2(band.y + 0.5f * (band.h - out.ink.h))));
+            return out;
+        }
+        s -= 0.25f;
+    }
 }
 
 TextOutline TextSetter::placeCentredX(const std::string& text, float size, float centreX, float top) const

@@ -1,10 +1,11 @@
 // Paths and text outlines for the drawing generator: contours as the drawing description stores
 // them (points and verbs 0 move, 1 line, 2 quadratic, 4 cubic, 5 close) and labels set as glyph
-// outlines of one font, read unhinted with FreeType.
+// outlines, shaped with HarfBuzz and read unhinted with FreeType.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,15 +51,45 @@ struct TextOutline
     void moveTo(float x, float y);
 };
 
+/// One font of a label language: a file, the face in it (collections hold several), and how much
+/// each outline is made bolder, in ems (a regular face set beside the bold labels).
+struct FontFile
+{
+    std::string path;
+    int faceIndex = 0;
+    float embolden = 0.0f;
+};
+
+/// How the labels of one interface language are set: its tag, its fonts in the order they are tried
+/// for each character (the first is the language's own face), and its texts by English text.
+struct LabelLanguage
+{
+    std::string tag = "en";
+    std::vector<FontFile> fonts;
+    std::map<std::string, std::string> texts;
+};
+
+/// Sets label texts as outlines: each text is first replaced by the language's own (when it has
+/// one), each character takes the first font that has it, right-to-left runs are ordered as the
+/// Unicode bidirectional algorithm orders them (FriBidi), and each run is shaped (HarfBuzz), so
+/// joining scripts get their joined forms.
 class TextSetter
 {
 public:
-    /// Opens the font; throws std::runtime_error when it cannot be read.
+    /// English in one font. Throws std::runtime_error when the font cannot be read.
     explicit TextSetter(const std::string& fontPath);
+    /// One language; throws when a font cannot be read or the language has none.
+    explicit TextSetter(const LabelLanguage& language);
     ~TextSetter();
 
+    const std::string& tag() const { return languageTag; }
+    /// The language's text for the English `text`, or `text` itself when it has none.
+    const std::string& translate(const std::string& text) const;
+
     /// `text` centred in `band` at `size` px, made smaller in quarter-pixel steps until its advance
-    /// fits the band's width and its capital height the band's height.
+    /// fits the band's width and its capital height the band's height. When its ink still leaves
+    /// the band (accents over capitals, other scripts' letters), the ink is centred in the band,
+    /// made smaller while it is taller.
     TextOutline fit(const std::string& text, float size, const Box& band) const;
     /// `text` centred on `centreX` with its capitals' top at `top`.
     TextOutline placeCentredX(const std::string& text, float size, float centreX, float top) const;
@@ -67,12 +98,22 @@ public:
 
     /// Advance width of `text` at `size` px, kerning included.
     float advance(const std::string& text, float size) const;
-    /// Height of the capitals at `size` px.
+    /// Height of the first font's capitals at `size` px.
     float capHeight(float size) const;
 
 private:
+    struct Glyph
+    {
+        std::size_t font;
+        unsigned id;
+        float x, y; ///< pen position in px, y up
+    };
+    /// The glyphs of the (already translated) `text` in visual order at `size` px, and its advance.
+    std::vector<Glyph> shape(const std::string& text, float size, float& width) const;
     TextOutline set(const std::string& text, float size, float x, float baseline) const;
 
     struct Face;
     std::unique_ptr<Face> face;
+    std::string languageTag = "en";
+    std::map<std::string, std::string> texts;
 };

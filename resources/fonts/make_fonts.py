@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Builds the three embedded fonts from Debian's DejaVu fonts.
+"""Builds the three embedded fonts from Debian's DejaVu and Roboto Condensed fonts.
 
-  TnwNumbersCompressed.ttf  DejaVu Sans Condensed Bold cut down to the Latin texts the values and
-                            menus use, kerning kept, an ss01 set of narrowed number glyphs, the
-                            interface symbols in the private-use area and the composed unit glyphs.
+  TnwNumbersCompressed.ttf  Roboto Condensed Bold cut down to the Latin texts the values and menus
+                            use, kerning kept, an ss01 set of narrowed number glyphs, the interface
+                            symbols (from DejaVu Sans) in the private-use area and the composed unit
+                            glyphs. A narrow face: a value text such as "-24.0dB" fits the 51-px value
+                            box at the values' size of 17 px.
   PluginSymbols.otf         CFF outlines: the unit glyph sets, sharp and flat, and the two marks of
                             the task column ("A" an emblem, "D" three dots).
   CustomEmbedFont.ttf       DejaVu Sans cut down to printable ASCII and Latin-1.
@@ -11,7 +13,8 @@
 The output depends only on the input fonts: time stamps are fixed and nothing is random, so two runs
 over the same Debian packages write identical bytes and the build does not re-embed unchanged fonts.
 
-Usage: make_fonts.py --sans DejaVuSans.ttf --condensed-bold DejaVuSansCondensed-Bold.ttf --out DIR
+Usage: make_fonts.py --sans DejaVuSans.ttf --condensed-bold DejaVuSansCondensed-Bold.ttf
+                     --numbers RobotoCondensed-Bold.ttf --out DIR
 """
 
 import argparse
@@ -266,8 +269,8 @@ def add_glyphs(font, glyphs):
     font["maxp"].numGlyphs = len(order)
 
 
-def build_numbers(sans, bold, out_path):
-    font = subset_font(bold.reader.file.name, LATIN + NUMBER_EXTRAS, keep_kerning=True)
+def build_numbers(sans, narrow, out_path):
+    font = subset_font(narrow.reader.file.name, LATIN + NUMBER_EXTRAS, keep_kerning=True)
     cap = cap_height_of_digits(font)
     hmtx = font["hmtx"]
     cmap = font.getBestCmap()
@@ -298,7 +301,7 @@ def build_numbers(sans, bold, out_path):
         "languagesystem DFLT dflt;\nlanguagesystem latn dflt;\nfeature ss01 {\n%s\n} ss01;\n" % rules,
         tables=["GSUB"],
     )
-    rename(font, "TnwNumbersCompressed", notice_records(bold))
+    rename(font, "TnwNumbersCompressed", notice_records(narrow))
     fix_times(font)
     save_if_changed(font, out_path)
 
@@ -365,15 +368,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sans", required=True, help="DejaVuSans.ttf")
     parser.add_argument("--condensed-bold", required=True, help="DejaVuSansCondensed-Bold.ttf")
+    parser.add_argument("--numbers", required=True, help="RobotoCondensed-Bold.ttf")
     parser.add_argument("--out", required=True, help="output folder")
     args = parser.parse_args()
-    for path in (args.sans, args.condensed_bold):
+    for path in (args.sans, args.condensed_bold, args.numbers):
         if not os.path.isfile(path):
             fail("input font not found: " + path)
     sans = TTFont(args.sans, recalcTimestamp=False)
     bold = TTFont(args.condensed_bold, recalcTimestamp=False)
+    narrow = TTFont(args.numbers, recalcTimestamp=False)
     os.makedirs(args.out, exist_ok=True)
-    build_numbers(sans, bold, os.path.join(args.out, "TnwNumbersCompressed.ttf"))
+    build_numbers(sans, narrow, os.path.join(args.out, "TnwNumbersCompressed.ttf"))
     build_symbols(sans, bold, os.path.join(args.out, "PluginSymbols.otf"))
     build_text(sans, os.path.join(args.out, "CustomEmbedFont.ttf"))
 

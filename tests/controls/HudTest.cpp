@@ -131,15 +131,23 @@ TEST(Hud, LabelsByLanguageInTheDefaultStyleOnly)
         EXPECT_EQ(state->shapes->shapes[0].fillColour, 0xFF00FF00u) << "the HUD reads \"default\" in both themes";
     }
 
-    hud.loadLabels(3); // no Portuguese drawings, and no fallback to English
-    for (unsigned s : {0u, 1u})
-    {
-        const auto& state = hud.buttons[0]->states[s];
-        ASSERT_TRUE(state != nullptr && state->shapes != nullptr);
-        EXPECT_TRUE(state->shapes->shapes.empty());
-    }
-    hud.loadLabels(99); // no language at all: empty as well
-    EXPECT_TRUE(hud.buttons[0]->states[1]->shapes->shapes.empty());
+    // A language without drawings, or no language at all: the English labels, never empty buttons.
+    for (unsigned language : {3u, 99u})
+        for (unsigned s : {0u, 1u})
+        {
+            hud.loadLabels(language);
+            const auto& state = hud.buttons[0]->states[s];
+            ASSERT_TRUE(state != nullptr && state->shapes != nullptr);
+            ASSERT_EQ(state->shapes->shapes.size(), 1u) << language;
+            EXPECT_EQ(state->shapes->shapes[0].fillColour, 0xFF00FF00u);
+        }
+    // Its own drawings where it has them.
+    nlohmann::json own = fixture;
+    own["hud-controls"]["0"]["0"]["pt"] = nlohmann::json::array({entry, entry});
+    ScopedDrawingDocument portuguese(own);
+    hud.loadLabels(3);
+    EXPECT_EQ(hud.buttons[0]->states[0]->shapes->shapes.size(), 2u);
+    EXPECT_EQ(hud.buttons[0]->states[1]->shapes->shapes.size(), 1u);
 }
 
 // The product's HUD in state 0 ("Noise On") and state 1 ("Noise Off"), side by side over the

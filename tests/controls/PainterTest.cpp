@@ -236,7 +236,7 @@ TEST(ControlPainter, DrawingsReloadOnlyForLanguageThemeOrHoverChanges)
     p->data.staging.language = 2; // no "ja" labels in the document
     p->data.publish();
     image = renderPainter(*p, 120, 64);
-    EXPECT_EQ(PictureCompare::premultipliedAt(image, 25, 5), 0u) << "a missing language reads as empty";
+    EXPECT_EQ(PictureCompare::premultipliedAt(image, 25, 5), 0xFF0000FFu) << "a missing language draws English";
     EXPECT_EQ(p->cachedLanguage, 2);
 }
 

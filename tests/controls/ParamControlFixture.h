@@ -31,6 +31,15 @@ struct ParamControlTest : ::testing::Test
     void place(juce::RivetControl& c) { window->add(c, c.description.bounds.toNearestInt()); }
     /// What the editor's timer does: hands the parameter's value to the control.
     void show(juce::RivetControl& c) { c.setDisplayedValue(processor.parameter(int(c.parameterIndex)).getValue()); }
+    /// Shows `normalised` in `theme` (0 light, 1 dark) with every animation at its end.
+    static void showSettled(juce::RivetControl& c, float normalised, int theme)
+    {
+        c.applyLanguageAndTheme({0, theme}, false);
+        c.setDisplayedValue(normalised);
+        for (auto& a : c.painter->animations)
+            a.progress.store(1.0f);
+        c.animate(true);
+    }
     float plain(int index) { return processor.parameter(index).currentValue.load(); }
     void setPlain(juce::RivetControl& c, float value)
     {

@@ -49,11 +49,7 @@ void compose(Graphics& g, const std::vector<Placed>& placed, float scale, int to
 /// Shows `normalised` in `theme` with every animation at its end, and places the control's picture.
 void prepare(RivetControl& c, float normalised, int theme)
 {
-    c.applyLanguageAndTheme({0, theme}, false);
-    c.setDisplayedValue(normalised);
-    for (auto& a : c.painter->animations)
-        a.progress.store(1.0f);
-    c.animate(true);
+    ParamControlTest::showSettled(c, normalised, theme);
 }
 
 Placed placeAt(RivetControl& c, Point<int> at)
@@ -184,8 +180,8 @@ TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
 TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
 {
     // With a document of the test's own that has no drawings: Wow/Flutter Speed's label as text cut
-    // with an ellipsis to the box, and Master Mix's value text wider than a 24-px box, cut at the box's
-    // left edge with its end visible.
+    // with an ellipsis to the box, and Master Mix's value text wider than a 24-px box, set narrower to
+    // fit inside it whole.
     const ScopedDrawingDocument fixture(nlohmann::json::object());
     std::vector<std::unique_ptr<RivetControl>> owned;
     auto half = [&](int theme) {

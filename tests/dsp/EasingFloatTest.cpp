@@ -189,6 +189,33 @@ TEST(EasingFloat, PartnersGivePerSampleValuesAndBlockingDoesNotMatter)
     EXPECT_EQ(b.value(), 15.0f);
 }
 
+TEST(EasingFloat, SettledValueFollowsItsOwnAndItsPartnersJumps)
+{
+    // Settled blocks reuse what the operations gave last time: a jump of the value or of a
+    // partner, and a longer block than before, must still come through.
+    TNWEasingFloat<double> gain(config(64)), level(config(64));
+    level.addOperation(0);        // dB to gain
+    level.addOperation(0, &gain); // x gain
+    gain.jumpTo(2.0);
+    level.jumpTo(-6.0);
+    auto block = [&](unsigned n) {
+        gain.process(n);
+        level.process(n);
+        return std::vector<double>(level.buffer(), level.buffer() + n);
+    };
+    double const halfGain = std::exp(-6.0 * 0.11512925464970228);
+    EXPECT_EQ(block(16), std::vector<double>(16, 2.0 * halfGain));
+    EXPECT_EQ(block(64), std::vector<double>(64, 2.0 * halfGain));
+    gain.jumpTo(3.0);
+    EXPECT_EQ(block(64), std::vector<double>(64, 3.0 * halfGain));
+    level.jumpTo(0.0);
+    EXPECT_EQ(block(32), std::vector<double>(32, 3.0));
+    EXPECT_EQ(level.value(), 3.0);
+    gain.setTarget(1.0, 0.25);
+    EXPECT_TRUE(block(8).back() < 3.0);
+    EXPECT_TRUE(level.isRamping());
+}
+
 // Each operation per sample (while ramping) and on the settled scalar path.
 TEST(EasingFloat, OperationCodes)
 {

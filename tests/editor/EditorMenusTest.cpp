@@ -314,15 +314,15 @@ const std::vector<Row>* submenuRows(const juce::PopupMenu& menu, const juce::Str
 }
 } // namespace
 
-TEST(PreferencesMenu, OrderIdsTicksAndTheSingleDarkModeItemOnLinux)
+// A system that reports no dark appearance gets one item that switches between Off and On.
+TEST(PreferencesMenu, OrderIdsTicksAndTheSingleDarkModeItem)
 {
     EditorStore::clearAll();
     RivetUserPrefs prefs;
-    EXPECT_FALSE(systemReportsDarkAppearance());
     prefs.darkMode.value = darkModeAuto;
     prefs.uiScale.value = 100;
     prefs.gpuAcceleration.value = gpuEnabled;
-    const auto menu = buildPreferencesMenu(prefs, gpuEnabled);
+    const auto menu = buildPreferencesMenu(prefs, gpuEnabled, false);
     const auto rows = rowsOf(menu);
     EXPECT_EQ(textsOf(rows), strings({"Advanced Pane", "Control Granularity", "Enable Dark Mode", "Enable Hover Markers",
                                       "Enable Metering", "Enable Scroll Input", "Enable Tooltips", "GPU Acceleration",
@@ -332,7 +332,7 @@ TEST(PreferencesMenu, OrderIdsTicksAndTheSingleDarkModeItemOnLinux)
     EXPECT_EQ(rows[2].id, 352);
     EXPECT_EQ(*RivetMenuIds::decode(rows[2].id), (RivetMenuIds::Decoded{25, 1}));
     prefs.darkMode.value = darkModeOn;
-    const auto darkOn = rowsOf(buildPreferencesMenu(prefs, gpuEnabled))[2];
+    const auto darkOn = rowsOf(buildPreferencesMenu(prefs, gpuEnabled, false))[2];
     EXPECT_TRUE(darkOn.ticked);
     EXPECT_EQ(darkOn.id, 325);
 
@@ -358,6 +358,34 @@ TEST(PreferencesMenu, OrderIdsTicksAndTheSingleDarkModeItemOnLinux)
     const int toggles[][2] = {{3, 153}, {4, 91}, {5, 105}, {6, 120}};
     for (const auto& t : toggles)
         EXPECT_EQ(rows[size_t(t[0])].id, t[1]);
+}
+
+// JUCE reports the desktop's dark appearance on Linux too, so the menu offers the three-way choice
+// there and a user can always go back to "Auto", the default.
+TEST(PreferencesMenu, DarkModeOffersOffOnAndAutoOnThisSystem)
+{
+    EditorStore::clearAll();
+    EXPECT_TRUE(systemReportsDarkAppearance());
+    RivetUserPrefs prefs;
+    for (const DarkMode value : {darkModeOff, darkModeOn, darkModeAuto})
+    {
+        SCOPED_TRACE(int(value));
+        prefs.darkMode.value = value;
+        const auto menu = buildPreferencesMenu(prefs, gpuEnabled);
+        const auto rows = rowsOf(menu);
+        EXPECT_EQ(textsOf(rows), strings({"Advanced Pane", "Control Granularity", "Dark Mode", "Enable Hover Markers",
+                                          "Enable Metering", "Enable Scroll Input", "Enable Tooltips",
+                                          "GPU Acceleration", "Keyboard Focus", "Window Size"}));
+        std::vector<Row> sub;
+        ASSERT_NE(submenuRows(menu, "Dark Mode", sub), nullptr);
+        EXPECT_EQ(textsOf(sub), strings({"Off", "On", "Auto"}));
+        const int ids[] = {325, 352, 380};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(sub[i].id, ids[i]);
+            EXPECT_EQ(sub[i].ticked, int(i) == int(value));
+        }
+    }
 }
 
 TEST(PreferencesMenu, CustomWindowSizeAndTheReopenSuffix)

@@ -1,7 +1,8 @@
 // Screenshots of the real editor window drawn through OpenGL on the Xvfb display, read back with
 // ImageMagick's import: the two reference pictures (100 %, pane closed, light theme; 120 %, pane
-// open, dark theme) with probes that hold whatever the artwork looks like, and the level meters
-// seen through the wells of the gain sliders they lie under.
+// open, dark theme) with probes that hold whatever the artwork looks like, the window in French,
+// Japanese and Arabic, and the level meters seen through the wells of the gain sliders they lie
+// under.
 #include "EditorNoiseFeed.h"
 #include "EditorTestDisplay.h"
 #include "RivetAudioProcessorEditor.h"
@@ -13,6 +14,7 @@
 
 #include <MessageLoopPump.h>
 #include <PictureCompare.h>
+#include <SupportFolderFixture.h>
 #include <WindowCapture.h>
 
 #include <gtest/gtest.h>
@@ -29,11 +31,13 @@ struct Look
     int uiScale;
     bool paneOpen;
     DarkMode theme;
+    RivetLanguage::Language language = RivetLanguage::English;
 };
 
 void setPreferences(const Look& look)
 {
     RivetUserPrefs prefs;
+    prefs.language.set(look.language);
     prefs.uiScale.set(look.uiScale);
     prefs.alwaysOpenAdvPane.set(advPaneClosed);
     prefs.darkMode.set(look.theme);
@@ -43,7 +47,7 @@ void setPreferences(const Look& look)
     prefs.hoverMarkers.set(hoverMarkersEnabled);
 }
 
-void resetPreferences() { setPreferences({100, false, darkModeAuto}); }
+void resetPreferences() { setPreferences({100, false, darkModeAuto, RivetLanguage::None}); }
 
 bool sketchBuilt(RivetAudioProcessorEditor& editor)
 {
@@ -176,6 +180,43 @@ TEST(EditorScreenshots, WindowMatchesItsReferences)
         EXPECT_EQ(sidebarMismatches, 0);
 
         EXPECT_TRUE(PictureCompare::matchesReference(shot, "editor", c.reference, {historyArea(s)}));
+    }
+    resetPreferences();
+}
+
+// The window in other languages of the Language menu, with the translations as the install step
+// ships them: French (Latin with accents), Japanese (CJK) and Arabic (right to left, joined), both
+// panes, each control labelled in its language.
+TEST(EditorScreenshots, WindowInOtherLanguagesMatchesItsReferences)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    const struct
+    {
+        Look look;
+        const char* reference;
+    } cases[] = {
+        {{100, true, darkModeOff, RivetLanguage::French}, "window-100-open-light-fr"},
+        {{100, true, darkModeOn, RivetLanguage::Japanese}, "window-100-open-dark-ja"},
+        {{100, true, darkModeOff, RivetLanguage::Arabic}, "window-100-open-light-ar"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reference);
+        setPreferences(c.look);
+        RivetAudioProcessor processor;
+        processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
+        RivetAudioProcessorEditor editor(processor);
+        ASSERT_EQ(editor.getLanguageIndex(), int(c.look.language));
+        showAndWaitForDrawing(editor);
+        if (HasFatalFailure())
+            break;
+        std::string error;
+        const Image shot = settledCapture(editor, error);
+        ASSERT_TRUE(shot.isValid()) << error;
+        EXPECT_TRUE(PictureCompare::matchesReference(shot, "editor", c.reference, {historyArea(1.0f)}));
     }
     resetPreferences();
 }

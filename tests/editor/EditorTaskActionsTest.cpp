@@ -4,12 +4,15 @@
 #include "RivetAudioProcessorEditor.h"
 #include "RivetClipboard.h"
 #include "RivetDiagnostic.h"
+#include "RivetPresetUrl.h"
 #include "RivetUrlLauncher.h"
 
 #include "EditorTestDisplay.h"
 
 #include <RivetParameterDescription.h>
+#include <RivetPopupMenu.h>
 #include <RivetPresetView.h>
+#include <RivetProductInfo.h>
 
 #include <MessageLoopPump.h>
 
@@ -230,6 +233,98 @@ TEST(EditorTaskActions, BackgroundMenuOffersEveryGeneralSubmenu)
     for (juce::PopupMenu::MenuItemIterator it(*submenus["Diagnostics"]->subMenu); it.next();)
         panel = panel || (it.getItem().itemID == RivetDiagnostic::popupItemId && it.getItem().customComponent != nullptr);
     EXPECT_TRUE(panel);
+}
+
+// The diagnostics report of an editor on a processor the host prepared (48 kHz, blocks of 512,
+// stereo in and out): the clipboard text and the popup's panel carry the host's facts that the
+// editor's timer took from the processor.
+TEST(EditorTaskActions, DiagnosticsReportTheHostsConfiguration)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetEditorPreferences();
+    RivetClipboard::ScopedMemoryClipboard clipboard;
+    RivetAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    RivetAudioProcessorEditor editor(processor);
+    MessageLoopPump::until([&] { return editor.counts.hostRecordsApplied.load() > 0; }, 10000);
+    ASSERT_GT(editor.counts.hostRecordsApplied.load(), 0);
+    const juce::String latency(processor.getLatencySamples());
+
+    editor.copyDiagnosticsToClipboard();
+    ASSERT_EQ(clipboard.copies, 1);
+    const juce::StringArray lines = juce::StringArray::fromLines(clipboard.text);
+    for (const char* expected : {"Channels: Stereo -> Stereo", "Max Buffer Size: 512", "Sample Rate: 48 kHz"})
+        EXPECT_TRUE(lines.contains(expected)) << expected << " in\n" << clipboard.text;
+    bool latencyLine = false;
+    for (const juce::String& line : lines)
+        latencyLine = latencyLine || (line.startsWith("Latency: " + latency + " (") && line.endsWith(" ms)"));
+    EXPECT_TRUE(latencyLine) << clipboard.text;
+
+    const juce::PopupMenu menu = editor.buildDiagnosticsMenu();
+    const RivetDiagnostic::TextCaches* panel = nullptr;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (auto* item = dynamic_cast<juce::RivetPopupMenu::CustomComponent*>(it.getItem().customComponent.get()))
+            panel = dynamic_cast<const RivetDiagnostic::TextCaches*>(item->content.get());
+    ASSERT_NE(panel, nullptr);
+    juce::String shown;
+    for (const auto& run : panel->runs)
+        shown += run.text;
+    const juce::StringArray panelLines = juce::StringArray::fromLines(shown);
+    for (const char* expected : {"Channels: Stereo -> Stereo", "Max Buffer Size: 512"})
+        EXPECT_TRUE(panelLines.contains(expected)) << expected << " in\n" << shown;
+    EXPECT_TRUE(shown.contains("\nLatency: " + latency + " (")) << shown;
+}
+
+// Manual and Settings URL when no browser can be started: the editor says so in an alert of its
+// own, placed over it, naming the address; a second failure replaces the first alert.
+TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetEditorPreferences();
+    std::vector<juce::String> tried;
+    RivetUrlLauncher::ScopedOverride launcher([&](const juce::String& url) {
+        tried.push_back(url);
+        return false;
+    });
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    editor.setTopLeftPosition(0, 0);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+
+    const struct
+    {
+        RvTaskButtonId button;
+        juce::String address;
+    } cases[] = {
+        {taskManual, juce::String(manualUrl())},
+        {taskSettingsURL, RivetPresetUrl::getPresetUrl(processor)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.address);
+        editor.handleTaskButton(c.button, 0);
+        ASSERT_FALSE(tried.empty());
+        EXPECT_EQ(tried.back(), c.address);
+        MessageLoopPump::runFor(50);
+        auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE(alert, nullptr) << "no alert is shown";
+        EXPECT_EQ(alert, editor.linkAlert.getComponent());
+        EXPECT_EQ(alert->getName(), "Could Not Open Link");
+        EXPECT_TRUE(alert->getDescription().contains(c.address)) << alert->getDescription();
+        EXPECT_EQ(&alert->getLookAndFeel(), &editor.getLookAndFeel());
+        EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    }
+    // Opened: no alert.
+    RivetUrlLauncher::ScopedOverride working([](const juce::String&) { return true; });
+    editor.linkAlert->exitModalState(0);
+    MessageLoopPump::runFor(50);
+    editor.handleTaskButton(taskManual, 0);
+    MessageLoopPump::runFor(50);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 // "Reset All to Defaults": the default preset recalled around a locked parameter, then every lock

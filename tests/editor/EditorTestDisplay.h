@@ -1,7 +1,9 @@
 // The editor window tests' common set-up: whether they have an X display with a screen
-// (tools/test.sh runs them under Xvfb), and the preferences a window opens with.
+// (tools/test.sh runs them under Xvfb; there its lack fails the test, TestEnvironment.h), and the
+// preferences a window opens with.
 #pragma once
 
+#include "../support/TestEnvironment.h"
 #include "RivetUserPrefs.h"
 
 #include <WindowManagerAtoms.h>
@@ -13,8 +15,9 @@
 inline bool editorTestDisplayAvailable()
 {
     const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0 && xDisplayAvailable()
-           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return TestEnvironment::check(display != nullptr && *display != 0 && xDisplayAvailable()
+                                      && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr,
+                                  "an X display with a screen");
 }
 
 /// The window at 100 % with the advanced pane closed, whatever an earlier test left in the store.

@@ -6,6 +6,8 @@
 #include <RivetEditorLayout.h>
 #include <RivetParameterDescription.h>
 
+#include "../support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 using namespace juce;
@@ -59,7 +61,7 @@ TEST(FocusTraversal, OrderPanesAndSkips)
     if (!e.isShowing())
     {
         e.addToDesktop(0);
-        if (!e.isShowing())
+        if (!TestEnvironment::check(e.isShowing(), "an X display with a screen"))
             GTEST_SKIP() << "no display";
     }
     RivetKeyboardFocusTraverser closed(e, e.controls, false);

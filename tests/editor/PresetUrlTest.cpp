@@ -11,6 +11,8 @@
 
 #include "../processor/ProcessorTestSupport.h"
 
+#include "../support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -68,7 +70,7 @@ TEST(PresetUrlNumbers, GeneralSixDigitsWhateverTheLocale)
     // The host may have set a decimal-comma locale: the point stays a point.
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old != nullptr ? old : "C";
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+    if (!TestEnvironment::check(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr, "the locale de_DE.UTF-8"))
         GTEST_SKIP() << "de_DE.UTF-8 is not installed (the locales package generates it)";
     EXPECT_EQ(formatNumber(12.345678), "12.3457");
     EXPECT_EQ(makePresetUrl([] { auto v = defaults(); v[1] = 2.5f; return v; }()).toStdString(), page + "?in=2.5");

@@ -7,6 +7,7 @@
 #include <RivetParameterDescription.h>
 #include <RivetPresetModal.h>
 #include <RivetPresetUrl.h>
+#include <SupportFolderFixture.h>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,9 @@ TEST_F(EditorE2ETest, MidiLearnMapAndRemove)
 // preferences are written, the views follow, and a new editor on a new processor opens with them.
 TEST_F(EditorE2ETest, PreferencesFromTheMenusSurviveANewInstance)
 {
+    // The translations as the install step ships them.
+    SupportFolderFixture support;
+    support.installShippedFiles();
     Image shot = s().screenshot();
     s().click(s().toolbarButton(taskLanguage));
     ASSERT_TRUE(s().chooseMenuItem({utf8("Fran\xc3\xa7" "ais")}));
@@ -347,7 +351,7 @@ TEST_F(EditorE2ETest, PreferencesFromTheMenusSurviveANewInstance)
     shot = s().screenshot();
     const float lightness = Session::meanColour(shot, shot.getBounds()).getPerceivedBrightness();
     s().click(s().toolbarButton(taskPreferences));
-    ASSERT_TRUE(s().chooseMenuItem({"Enable Dark Mode"}));
+    ASSERT_TRUE(s().chooseMenuItem({"Dark Mode", "On"}));
     EXPECT_EQ(RivetUserPrefs().darkMode.value, darkModeOn);
     EXPECT_EQ(editor().lookAndFeel->theme.load(), 1);
     EXPECT_TRUE(pollUntil([&] {

@@ -80,6 +80,29 @@ TEST(DrawingDocument, LookupNeverInsertsAndReadsMissingAsNull)
     EXPECT_EQ(doc, smallDocument);
 }
 
+// A language's list, or the English one when that language has no list.
+TEST(DrawingDocument, LanguageListFallsBackToEnglish)
+{
+    const json byLanguage = json::parse(R"({"en": [1], "fr": [2, 3], "ja": [], "ko": {"x": 1}, "it": null})");
+    const struct
+    {
+        const char* tag;
+        json expected;
+    } cases[] = {
+        {"fr", json::parse("[2, 3]")},
+        {"ja", json::array()},        // an empty list is the language's own
+        {"es", json::parse("[1]")},   // none
+        {"ko", json::parse("[1]")},   // not a list
+        {"it", json::parse("[1]")},   // null
+        {"", json::parse("[1]")},     // no language at all
+        {"en", json::parse("[1]")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(juce::rvLanguageList(byLanguage, c.tag), c.expected) << c.tag;
+    EXPECT_TRUE(juce::rvLanguageList(json::parse(R"({"fr": [2]})"), "es").is_null());
+    EXPECT_TRUE(juce::rvLanguageList(json::parse("[1]"), "en").is_null());
+}
+
 TEST(DrawingDocument, EmbeddedDocumentParsesAndIsShared)
 {
     const int before = RvDrawingJSON::parseCount();

@@ -1,4 +1,5 @@
-// The layout component: what each kind of change rebuilds, languages without labels, the
+// The layout component: what each kind of change rebuilds, languages without labels (drawn in
+// English), the
 // translations file left alone in English, the two variants, and the full editor background
 // (advanced component first, main over it) in both themes at scale 1 and 2.
 #include <PictureCompare.h>
@@ -60,12 +61,13 @@ TEST_F(LayoutComponent, EachChangeRebuildsWhatDependsOnIt)
     EXPECT_EQ(layout.labelRebuilds, 1); // unchanged: only drawn
     EXPECT_EQ(layout.backgroundRebuilds, 1);
 
-    // Language: the labels only (Korean has no labels here, so they are read at every paint).
+    // Language: the labels only (Korean has none here: the English ones are drawn).
     layout.dataMover.staging.language = 1;
     layout.dataMover.publish();
     paint(layout, r);
     EXPECT_EQ(layout.labelRebuilds, 2);
     EXPECT_EQ(layout.backgroundRebuilds, 1);
+    EXPECT_EQ(r.at(25, 5), 0xFF000000u);
     layout.dataMover.staging.language = 0;
     layout.dataMover.publish();
     paint(layout, r);
@@ -91,18 +93,43 @@ TEST_F(LayoutComponent, EachChangeRebuildsWhatDependsOnIt)
     EXPECT_EQ(layout.lastDrawn.hiddenParameters, std::set<int>{18});
 }
 
-TEST_F(LayoutComponent, FrenchWithoutTranslationsDrawsTheBackgroundOnly)
+// Without a translations file, French draws the English labels (never none), read once.
+TEST_F(LayoutComponent, FrenchWithoutTranslationsDrawsTheEnglishLabels)
 {
-    RivetLayoutComponent layout(4, 0, false);
-    for (int frame = 1; frame <= 3; ++frame)
+    for (const bool advanced : {false, true})
     {
-        Raster r(40, 30);
-        paint(layout, r);
-        EXPECT_EQ(r.at(5, 5), 0xFFFF0000u);
-        EXPECT_EQ(r.at(25, 5), 0u);
-        EXPECT_EQ(layout.labelRebuilds, frame); // an empty list is read again
-        EXPECT_EQ(layout.backgroundRebuilds, 1);
+        SCOPED_TRACE(advanced ? "advanced" : "main");
+        RivetLayoutComponent layout(4, 0, advanced);
+        for (int frame = 1; frame <= 3; ++frame)
+        {
+            Raster r(40, 30);
+            paint(layout, r);
+            if (advanced)
+                EXPECT_EQ(r.at(25, 15), 0xFF800080u);
+            else
+            {
+                EXPECT_EQ(r.at(5, 5), 0xFFFF0000u);
+                EXPECT_EQ(r.at(25, 5), 0xFF000000u);
+            }
+            EXPECT_EQ(layout.labelRebuilds, 1);
+            EXPECT_EQ(layout.backgroundRebuilds, 1);
+        }
     }
+}
+
+// A translations file that has French for one list and not the other: the French list where there
+// is one, the English one elsewhere.
+TEST_F(LayoutComponent, AListMissingFromTheTranslationsFallsBackToEnglish)
+{
+    support.writeTranslations(SupportFolderFixture::gzip(R"({
+        "clump-labels": {"fr": [{"default": {"fill": ["f", 4278255615]}, "sk_pts": [[20, 0], [30, 0], [30, 10], [20, 10]], "sk_verbs": [0, 1, 1, 1, 5]}]}
+    })"));
+    RivetLayoutComponent main(4, 0, false), advanced(4, 0, true);
+    Raster r(40, 30);
+    paint(main, r);
+    paint(advanced, r);
+    EXPECT_EQ(r.at(25, 5), 0xFF00FFFFu) << "French";
+    EXPECT_EQ(r.at(25, 15), 0xFF800080u) << "English";
 }
 
 TEST_F(LayoutComponent, EnglishNeverTouchesTheTranslationsFile)

@@ -8,6 +8,8 @@
 
 #include <MessageLoopPump.h>
 
+#include "../support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +27,7 @@ TEST(PopupMenuWindow, ShowsTheItemsAsMeasured)
     const char* fonts = std::getenv("HALDEN_TEXT_FONTS");
     if (fonts == nullptr || std::strcmp(fonts, "present") != 0)
         GTEST_SKIP() << "the menu is drawn with the text fonts present";
-    if (!xDisplayAvailable())
+    if (!TestEnvironment::check(xDisplayAvailable(), "an X display"))
         GTEST_SKIP() << "no X display";
 
     RivetLookAndFeel laf;

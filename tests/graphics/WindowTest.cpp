@@ -9,6 +9,8 @@
 #include <RivetRenderTree.h>
 #include <TNWDataMover.h>
 
+#include "../support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_opengl/juce_opengl.h>
@@ -134,8 +136,9 @@ private:
 TEST(Window, OpenGLContextRendersTheSameTreeAndFollowsChanges)
 {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0 || !xDisplayAvailable()
-        || Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!TestEnvironment::check(display != nullptr && *display != 0 && xDisplayAvailable()
+                                    && Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr,
+                                "an X display with a screen"))
         GTEST_SKIP() << "no X display (run the tests through tools/test.sh, which starts Xvfb)";
 
     std::unique_ptr<GLWindow> window = std::make_unique<GLWindow>();
@@ -157,7 +160,7 @@ TEST(Window, OpenGLContextRendersTheSameTreeAndFollowsChanges)
     window.reset();
 
     ASSERT_TRUE(settled.isValid()) << "no frame was rendered";
-    if (settled.getWidth() != 793)
+    if (!TestEnvironment::check(settled.getWidth() == 793, "a display that does not scale windows"))
         GTEST_SKIP() << "the display scales the window (" << settled.getWidth() << " pixels wide)";
     EXPECT_TRUE(PictureCompare::matchesReference(settled, "graphics", "mock_editor_1x"))
         << "JUCE's GL thread draws what the EGL frame draws";
@@ -176,8 +179,9 @@ TEST(Window, OpenGLContextRendersTheSameTreeAndFollowsChanges)
 TEST(Window, MetaComponentsAnimateOnAVisibleWindowOnly)
 {
     const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0 || !xDisplayAvailable()
-        || Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!TestEnvironment::check(display != nullptr && *display != 0 && xDisplayAvailable()
+                                    && Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr,
+                                "an X display with a screen"))
         GTEST_SKIP() << "no X display (run the tests through tools/test.sh, which starts Xvfb)";
     struct Stepper : RivetComponent
     {

@@ -232,6 +232,51 @@ protected:
             expectLike(out[i], std::atan2(a[i], b[i]), std::atan2(L(a[i]), L(b[i])),
                        "atan2(" + std::to_string(a[i]) + ", " + std::to_string(b[i]) + ")");
     }
+
+    /// The results at the top of the range: finite wherever the exact value is, within 1 ulp.
+    template <typename T>
+    void checkTopOfTheRange()
+    {
+        using Lim = std::numeric_limits<T>;
+        auto const& r = [&]() -> P::FloatingRoutines<T> const& {
+            if constexpr (sizeof(T) == 4)
+                return P::routinesFor(GetParam().set).f32;
+            else
+                return P::routinesFor(GetParam().set).f64;
+        }();
+        // exp from ln(max) - 0.02 up to the largest argument with a finite result (in several
+        // vectors' worth, each lane position met), and that argument itself.
+        T const top = T(std::log(L(Lim::max())));
+        T const lastFinite = std::exp(L(top)) <= L(Lim::max()) ? top : std::nextafter(top, T(0));
+        std::vector<T> x;
+        for (int i = 0; i <= 200; ++i)
+            x.push_back(lastFinite - T(0.02) * T(200 - i) / T(200));
+        x.push_back(lastFinite);
+        x.push_back(std::nextafter(lastFinite, T(0)));
+        std::vector<T> out(x.size());
+        int const n = int(x.size());
+        r.vecExp(out.data(), x.data(), &n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_TRUE(std::isfinite(out[i])) << "exp(" << x[i] << ") gave " << out[i];
+            EXPECT_LE(tnwtest::ulpDistance(out[i], std::exp(L(x[i]))), 1.0) << "exp(" << x[i] << ")";
+        }
+        // pow whose exact result is the largest finite value or just below it.
+        std::vector<T> const bases{Lim::max(), Lim::max(), std::sqrt(Lim::max()), T(2), T(2), T(0.5)};
+        std::vector<T> const exponents{T(1), T(1) - Lim::epsilon(), T(2) - T(16) * Lim::epsilon(),
+                                       T(Lim::max_exponent) - T(0.01), T(Lim::max_exponent) - T(0.5),
+                                       -T(Lim::max_exponent) + T(0.25)};
+        int const m = int(bases.size());
+        out.resize(bases.size());
+        r.vecPow(out.data(), exponents.data(), bases.data(), &m);
+        for (int i = 0; i < m; ++i)
+        {
+            L const exact = std::pow(L(bases[i]), L(exponents[i]));
+            ASSERT_LE(exact, L(Lim::max()));
+            ASSERT_TRUE(std::isfinite(out[i])) << "pow(" << bases[i] << ", " << exponents[i] << ") gave " << out[i];
+            EXPECT_LE(tnwtest::ulpDistance(out[i], exact), 1.0) << "pow(" << bases[i] << ", " << exponents[i] << ")";
+        }
+    }
 };
 
 TEST_P(MathAccuracy, FloatWithinOneUlp)
@@ -242,6 +287,12 @@ TEST_P(MathAccuracy, FloatWithinOneUlp)
 TEST_P(MathAccuracy, DoubleWithinOneUlp)
 {
     checkAccuracy<double>("double");
+}
+
+TEST_P(MathAccuracy, FiniteUpToTheLargestFiniteResult)
+{
+    checkTopOfTheRange<float>();
+    checkTopOfTheRange<double>();
 }
 
 TEST_P(MathAccuracy, SpecialValuesAreTheCLibrarys)

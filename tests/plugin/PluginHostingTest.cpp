@@ -4,24 +4,39 @@
 //
 // The checks: the identity a host sees; finite output at odd rates and block sizes; the dry path
 // (Master On/Off at 0, and the host's own bypass) giving the input delayed by the reported latency;
-// the HQ switch changing that latency; state round trips and damaged states; random automation;
-// processing on a thread of its own while the message thread saves, restores and sets parameters;
-// blocks larger than prepared (LV2); a sidechain the host leaves out.
+// the HQ switch changing that latency; state round trips, damaged states and crafted ones that
+// JUCE's readers cannot take; random automation; processing on a thread of its own while the
+// message thread saves, restores and sets parameters; blocks larger than prepared (LV2); a
+// sidechain the host leaves out; a render without an editor that outlives its X server.
 #include "TestSignals.h"
 #include "WindowManagerAtoms.h"
+#include "XmlStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include "../support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace
@@ -292,7 +307,7 @@ TEST_P(Hosted, IdentityAsTheHostSeesIt)
 // nothing more.
 TEST_P(Hosted, EditorOpensAndClosesThreeTimes)
 {
-    if (std::getenv("DISPLAY") == nullptr || !xDisplayAvailable())
+    if (!TestEnvironment::check(std::getenv("DISPLAY") != nullptr && xDisplayAvailable(), "an X display"))
         GTEST_SKIP() << "no display: the editor needs an X server (tools/test.sh starts Xvfb)";
     auto p = load(GetParam(), 48000.0, 512);
     prepare(*p, 48000.0, 512);
@@ -334,6 +349,11 @@ TEST_P(Hosted, RatesAndBlockSizesWithTheDryPaths)
     cases.push_back({22050.0, 512});
     cases.push_back({384000.0, 512});
     cases.push_back({48000.0, 1});
+    // The rest of the range the product takes, 8 kHz to 384 kHz, with blocks from 1 to 8192.
+    for (const Case& c : std::initializer_list<Case>{{8000.0, 1}, {8000.0, 8192}, {11025.0, 7}, {16000.0, 64},
+                                                     {32000.0, 1000}, {88200.0, 8192}, {176400.0, 256},
+                                                     {352800.0, 64}, {384000.0, 8192}})
+        cases.push_back(c);
 
     for (const auto& c : cases)
     {
@@ -391,42 +411,144 @@ TEST_P(Hosted, HqModeChangesTheLatencyAndKeepsTheDryPathAligned)
     EXPECT_LE(delayedInputError(off.out, in, latency, afterFade(rate, latency)), dryTolerance) << latency;
 }
 
-// A copy of a host's saved state whose inner part, the plug-in's own bytes, `damage` changed. The
-// host's container stays intact, so that the damage reaches the plug-in instead of the host's own
-// parsing (JUCE's LV2 host itself crashes on a damaged Turtle text). VST3: JUCE's binary XML with
-// the component's state as base64 in "IComponent"; LV2: a Turtle text with the plug-in's state as
-// base64 in the "StateString" property.
-juce::MemoryBlock withDamagedInner(Format format, const juce::MemoryBlock& state,
-                                   const std::function<void(juce::MemoryBlock&)>& damage)
+// A host's saved state keeps the plug-in's own bytes inside a container of the host's. VST3:
+// JUCE's binary XML with the component's state as base64 in "IComponent"; LV2: a Turtle text with
+// the plug-in's state string (JUCE's base64 of its state) in the "StateString" property. Damage is
+// put into the inner part with the host's container intact, so that it reaches the plug-in instead
+// of the host's own parsing (JUCE's LV2 host itself crashes on a damaged Turtle text).
+juce::String lv2StateString(const juce::MemoryBlock& state, int* start = nullptr, int* end = nullptr)
 {
-    juce::MemoryBlock inner, result;
+    const auto* bytes = static_cast<const char*>(state.getData());
+    const bool terminated = state.getSize() > 0 && bytes[state.getSize() - 1] == 0;
+    const juce::String text = juce::String::fromUTF8(bytes, int(state.getSize()) - (terminated ? 1 : 0));
+    const juce::String key = "StateString> \"";
+    const int from = text.indexOf(key);
+    const int to = from < 0 ? -1 : text.indexOf(from + key.length(), "\"");
+    if (to < 0)
+        throw std::runtime_error("unexpected LV2 host state");
+    if (start != nullptr)
+        *start = from + key.length();
+    if (end != nullptr)
+        *end = to;
+    return text.substring(from + key.length(), to);
+}
+
+/// The LV2 host state `state` with its state string replaced by `string`, as it stands.
+juce::MemoryBlock withLv2StateString(const juce::MemoryBlock& state, const juce::String& string)
+{
+    int start = 0, end = 0;
+    lv2StateString(state, &start, &end);
+    const auto* bytes = static_cast<const char*>(state.getData());
+    const bool terminated = state.getSize() > 0 && bytes[state.getSize() - 1] == 0;
+    const juce::String text = juce::String::fromUTF8(bytes, int(state.getSize()) - (terminated ? 1 : 0));
+    const juce::String changed = text.substring(0, start) + string + text.substring(end);
+    juce::MemoryBlock result(changed.toRawUTF8(), changed.getNumBytesAsUTF8());
+    if (terminated)
+        result.append("", 1);
+    return result;
+}
+
+/// The plug-in's own bytes inside a host's saved state.
+juce::MemoryBlock innerOf(Format format, const juce::MemoryBlock& state)
+{
+    juce::MemoryBlock inner;
     if (format == Format::VST3)
     {
         auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
         auto* component = xml ? xml->getChildByName("IComponent") : nullptr;
         if (!component || !inner.fromBase64Encoding(component->getAllSubText()))
             throw std::runtime_error("unexpected VST3 host state");
-        damage(inner);
-        component->deleteAllTextElements();
-        component->addTextElement(inner.toBase64Encoding());
-        juce::AudioProcessor::copyXmlToBinary(*xml, result);
-        return result;
     }
-    const auto* bytes = static_cast<const char*>(state.getData());
-    const bool terminated = state.getSize() > 0 && bytes[state.getSize() - 1] == 0;
-    const juce::String text = juce::String::fromUTF8(bytes, int(state.getSize()) - (terminated ? 1 : 0));
-    const juce::String key = "StateString> \"";
-    const int start = text.indexOf(key);
-    const int end = start < 0 ? -1 : text.indexOf(start + key.length(), "\"");
-    if (end < 0 || !inner.fromBase64Encoding(text.substring(start + key.length(), end)))
+    else if (!inner.fromBase64Encoding(lv2StateString(state)))
         throw std::runtime_error("unexpected LV2 host state");
-    damage(inner);
-    const juce::String damaged = text.substring(0, start + key.length()) + inner.toBase64Encoding() + text.substring(end);
-    result.append(damaged.toRawUTF8(), damaged.getNumBytesAsUTF8());
-    if (terminated)
-        result.append("", 1);
+    return inner;
+}
+
+/// `state` with the plug-in's own bytes replaced by `inner`.
+juce::MemoryBlock withInner(Format format, const juce::MemoryBlock& state, const juce::MemoryBlock& inner)
+{
+    if (format == Format::LV2)
+        return withLv2StateString(state, inner.toBase64Encoding());
+    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), int(state.getSize()));
+    auto* component = xml->getChildByName("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement(inner.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*xml, result);
     return result;
 }
+
+/// A copy of a host's saved state whose inner part `damage` changed.
+juce::MemoryBlock withDamagedInner(Format format, const juce::MemoryBlock& state,
+                                   const std::function<void(juce::MemoryBlock&)>& damage)
+{
+    juce::MemoryBlock inner = innerOf(format, state);
+    damage(inner);
+    return withInner(format, state, inner);
+}
+
+// JUCE's VST3 wrapper appends its private section to the plug-in's own blob: a zero int64, the
+// section (a ValueTree in JUCE's binary form), the section's size as int64 and this identifier.
+constexpr const char* privateSectionIdentifier = "JUCEPrivateData";
+
+/// The plug-in's own blob at the start of a VST3 component state.
+juce::MemoryBlock blobOfComponentState(const juce::MemoryBlock& component)
+{
+    const auto tail = std::strlen(privateSectionIdentifier) + sizeof(juce::int64);
+    const auto* bytes = static_cast<const char*>(component.getData());
+    juce::int64 section = 0;
+    std::memcpy(&section, bytes + component.getSize() - tail, sizeof(section));
+    return {bytes, component.getSize() - tail - std::size_t(section) - sizeof(juce::int64)};
+}
+
+juce::MemoryBlock componentState(const juce::MemoryBlock& blob, const juce::MemoryBlock& section)
+{
+    juce::MemoryOutputStream out;
+    out.write(blob.getData(), blob.getSize());
+    out.writeInt64(0);
+    out.write(section.getData(), section.getSize());
+    out.writeInt64(juce::int64(section.getSize()));
+    out << privateSectionIdentifier;
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock wrappedXml(const std::string& text)
+{
+    const auto blob = XmlStateBlob::wrap(text);
+    return {blob.data(), blob.size()};
+}
+
+/// Ends the test program when a call it guards has not returned within `seconds` (a hang).
+class HangGuard
+{
+public:
+    HangGuard(int seconds, std::string what)
+        : thread([this, seconds, what = std::move(what)] {
+              std::unique_lock lock(mutex);
+              if (!finished.wait_for(lock, std::chrono::seconds(seconds), [this] { return done; }))
+              {
+                  std::fprintf(stderr, "%s did not return within %d s (hang)\n", what.c_str(), seconds);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~HangGuard()
+    {
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread;
+};
 
 std::vector<float> valuesOf(juce::AudioPluginInstance& p)
 {
@@ -499,6 +621,104 @@ TEST_P(Hosted, StateRoundTripAndDamagedStates)
     const auto recovered = valuesOf(*b);
     for (int k = 0; k < parameterCount; ++k)
         EXPECT_NEAR(recovered[std::size_t(k)], expected[std::size_t(k)], 1e-6f) << "parameter " << k;
+}
+
+// States crafted in the shapes that crash, hang or exhaust a host through JUCE's readers: each is
+// refused whole, the instance keeps the state it had and goes on rendering, and a real state still
+// restores afterwards. Each crafted state carries values other than the instance's, so that one
+// read in spite of its fault shows.
+TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
+{
+    constexpr double rate = 48000.0;
+    const Stereo in = programme(rate, 0.05);
+    auto a = load(GetParam(), rate, 512);
+    prepare(*a, rate, 512);
+    parameter(*a, compression).setValue(0.8f);
+    render(*a, in, fixedBlocks(512));
+    pumpMessages(10);
+    juce::MemoryBlock kept;
+    a->getStateInformation(kept);
+    parameter(*a, compression).setValue(0.1f);
+    parameter(*a, mix).setValue(0.3f);
+    render(*a, in, fixedBlocks(512));
+    pumpMessages(10);
+    juce::MemoryBlock other;
+    a->getStateInformation(other);
+
+    auto b = load(GetParam(), rate, 512);
+    prepare(*b, rate, 512);
+    b->setStateInformation(kept.getData(), int(kept.getSize()));
+    render(*b, in, fixedBlocks(512));
+    pumpMessages(10);
+    const auto expected = valuesOf(*b);
+    ASSERT_NEAR(expected[std::size_t(compression)], 0.8f, 0.02f);
+
+    const std::string open = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.1\" _6=\"0.3\">";
+    std::string deep = open;
+    for (int i = 0; i < 30000; ++i)
+        deep += "<a>";
+    const std::string cutShort = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.1\xF4";
+    std::vector<std::pair<std::string, juce::MemoryBlock>> blobs{
+        {"30,000 nested elements", wrappedXml(deep)},
+        {"a character cut short at the end of the text", wrappedXml(cutShort)}};
+    std::vector<std::pair<std::string, juce::MemoryBlock>> cases;
+    if (GetParam() == Format::VST3)
+    {
+        const juce::MemoryBlock otherComponent = innerOf(Format::VST3, other);
+        const juce::MemoryBlock otherBlob = blobOfComponentState(otherComponent);
+        juce::MemoryOutputStream type;
+        type.writeString(privateSectionIdentifier);
+        auto section = [&](std::initializer_list<int> tail) {
+            juce::MemoryBlock b(type.getData(), type.getDataSize());
+            for (int v : tail)
+            {
+                const char byte = char(v);
+                b.append(&byte, 1);
+            }
+            return b;
+        };
+        // JUCE's ValueTree reader loops over 2^31 - 1 properties on an exhausted stream, and
+        // allocates for an array of 2^31 - 1 values.
+        cases.push_back({"a private section declaring 2^31 - 1 properties",
+                         withInner(Format::VST3, other, componentState(otherBlob, section({4, 0xFF, 0xFF, 0xFF, 0x7F, 0})))});
+        cases.push_back({"a private section declaring an array of 2^31 - 1 values",
+                         withInner(Format::VST3, other,
+                                   componentState(otherBlob, section({1, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 1, 6, 7, 4,
+                                                                      0xFF, 0xFF, 0xFF, 0x7F})))});
+        const juce::MemoryBlock realSection = juce::MemoryBlock(
+            static_cast<const char*>(otherComponent.getData()) + otherBlob.getSize() + sizeof(juce::int64),
+            otherComponent.getSize() - otherBlob.getSize() - 2 * sizeof(juce::int64) - std::strlen(privateSectionIdentifier));
+        for (const auto& [what, blob] : blobs)
+            cases.push_back({what, withInner(Format::VST3, other, componentState(blob, realSection))});
+    }
+    else
+    {
+        // JUCE's base64 reader allocates the declared length: "-1." throws std::bad_alloc through
+        // the host's C callback, the twenty digits overflow.
+        cases.push_back({"the state string \"-1.\"", withLv2StateString(other, "-1.")});
+        cases.push_back({"the state string \"99999999999999999999.\"",
+                         withLv2StateString(other, "99999999999999999999.")});
+        for (const auto& [what, blob] : blobs)
+            cases.push_back({what, withInner(Format::LV2, other, blob)});
+    }
+
+    for (const auto& [what, state] : cases)
+    {
+        SCOPED_TRACE(what);
+        {
+            const HangGuard guard(60, "restoring " + what);
+            b->setStateInformation(state.getData(), int(state.getSize()));
+        }
+        EXPECT_TRUE(render(*b, in, fixedBlocks(512)).finite);
+        pumpMessages(10);
+        const auto values = valuesOf(*b);
+        for (int k = 0; k < parameterCount; ++k)
+            EXPECT_NEAR(values[std::size_t(k)], expected[std::size_t(k)], 1e-6f) << "parameter " << k;
+    }
+    b->setStateInformation(other.getData(), int(other.getSize()));
+    render(*b, in, fixedBlocks(512));
+    pumpMessages(10);
+    EXPECT_NEAR(valuesOf(*b)[std::size_t(compression)], 0.1f, 0.02f);
 }
 
 TEST_P(Hosted, RandomAutomationWithRandomBlockSizes)
@@ -625,11 +845,165 @@ TEST_P(Hosted, MissingSidechain)
     EXPECT_LE(delayedInputError(r.out, in, latency, afterFade(rate, latency)), dryTolerance);
 }
 
+// A headless render (no editor) outlives the X server that DISPLAY names: the plug-in makes no
+// display connection until an editor opens, so the server's end (Xlib ends a process whose
+// connection breaks) does not end the host. The render runs in a child process of this program
+// (headlessChild below) against an Xvfb started here, which is stopped half-way.
+constexpr const char* headlessChildFlag = "--headless-render-child";
+
+/// A process started with posix_spawn (no allocation between fork and exec in a threaded
+/// program); killed and reaped when it is still running at the end.
+struct Spawned
+{
+    pid_t pid = -1;
+    ~Spawned() { stop(SIGKILL); }
+    void stop(int signal)
+    {
+        if (pid > 0)
+        {
+            kill(pid, signal);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    /// The exit status, or -1 when the process has not ended within `seconds`.
+    int waitForExit(int seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+};
+
+/// Reads one line from `fd` within `seconds`; empty when none came.
+std::string readLine(int fd, int seconds)
+{
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0)
+            continue;
+        char c = 0;
+        if (read(fd, &c, 1) != 1)
+            break;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return {};
+}
+
+TEST_P(Hosted, HeadlessRenderOutlivesTheDisplay)
+{
+    const juce::File xvfb("/usr/bin/Xvfb");
+    if (!TestEnvironment::check(xvfb.existsAsFile(), "Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
+
+    // The server reports its display number on a pipe.
+    int displayPipe[2];
+    ASSERT_EQ(pipe(displayPipe), 0);
+    const std::string displayFd = std::to_string(displayPipe[1]);
+    const char* serverArgs[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                                "320x240x24", nullptr};
+    posix_spawn_file_actions_t serverFiles;
+    posix_spawn_file_actions_init(&serverFiles);
+    posix_spawn_file_actions_addopen(&serverFiles, 2, "/dev/null", O_WRONLY, 0);
+    Spawned server;
+    ASSERT_EQ(posix_spawn(&server.pid, xvfb.getFullPathName().toRawUTF8(), &serverFiles, nullptr,
+                          const_cast<char* const*>(serverArgs), environ),
+              0);
+    posix_spawn_file_actions_destroy(&serverFiles);
+    close(displayPipe[1]);
+    const std::string display = ":" + readLine(displayPipe[0], 30);
+    close(displayPipe[0]);
+    ASSERT_GT(display.size(), 1u) << "Xvfb did not start";
+
+    // The child: this program in its child mode, without DISPLAY in its environment (so that
+    // nothing of the test program connects before main), told the server's display instead.
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            environment.emplace_back(*e);
+    environment.push_back("HALDEN_HEADLESS_DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const char* childArgs[] = {self.c_str(), headlessChildFlag, GetParam() == Format::VST3 ? "VST3" : "LV2", nullptr};
+    posix_spawn_file_actions_t childFiles;
+    posix_spawn_file_actions_init(&childFiles);
+    posix_spawn_file_actions_adddup2(&childFiles, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&childFiles, fromChild[1], 1);
+    posix_spawn_file_actions_addclose(&childFiles, toChild[1]);
+    posix_spawn_file_actions_addclose(&childFiles, fromChild[0]);
+    Spawned child;
+    ASSERT_EQ(posix_spawn(&child.pid, self.c_str(), &childFiles, nullptr, const_cast<char* const*>(childArgs),
+                          envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&childFiles);
+    close(toChild[0]);
+    close(fromChild[1]);
+
+    EXPECT_EQ(readLine(fromChild[0], 120), "rendered");
+    server.stop(SIGTERM);
+    EXPECT_EQ(write(toChild[1], "g", 1), 1);
+    close(toChild[1]);
+    EXPECT_EQ(readLine(fromChild[0], 120), "done") << "the render ended with the display";
+    close(fromChild[0]);
+    EXPECT_EQ(child.waitForExit(60), 0);
+}
+
+/// headlessChild's render: the instance renders, reports "rendered", waits for the parent to stop
+/// the X server, renders on for a second with the message loop running, and reports "done". A
+/// plug-in connected to the server is ended by Xlib on the way.
+int headlessChild(Format format)
+{
+    constexpr double rate = 48000.0;
+    const Stereo in = programme(rate, 0.1);
+    auto p = load(format, rate, 512);
+    prepare(*p, rate, 512);
+    render(*p, in, fixedBlocks(512));
+    std::puts("rendered");
+    std::fflush(stdout);
+    char go = 0;
+    if (std::fread(&go, 1, 1, stdin) != 1)
+        return 2;
+    for (int i = 0; i < 20; ++i)
+    {
+        if (!render(*p, in, fixedBlocks(512)).finite)
+            return 3;
+        pumpMessages(50);
+    }
+    p.reset();
+    std::puts("done");
+    std::fflush(stdout);
+    return 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, Hosted, testing::Values(Format::VST3, Format::LV2), formatName);
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The child of HeadlessRenderOutlivesTheDisplay sees the parent's X server only now.
+    const bool headless = argc == 3 && std::strcmp(argv[1], headlessChildFlag) == 0;
+    if (const char* display = std::getenv("HALDEN_HEADLESS_DISPLAY"); headless && display != nullptr)
+        setenv("DISPLAY", display, 1);
     // A home of its own: the plug-in's preferences and user presets, and JUCE's ~/.lv2, are never
     // the user's.
     const juce::File home = juce::File::createTempFile("halden-hosting-home");
@@ -641,8 +1015,13 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         vst3Format = std::make_unique<juce::VST3PluginFormat>();
         lv2Format = std::make_unique<juce::LV2PluginFormat>();
-        testing::InitGoogleTest(&argc, argv);
-        result = RUN_ALL_TESTS();
+        if (headless)
+            result = headlessChild(std::strcmp(argv[2], "VST3") == 0 ? Format::VST3 : Format::LV2);
+        else
+        {
+            testing::InitGoogleTest(&argc, argv);
+            result = RUN_ALL_TESTS();
+        }
         vst3Format.reset();
         lv2Format.reset();
     }

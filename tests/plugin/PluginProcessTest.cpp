@@ -1,8 +1,11 @@
 // The built plug-in as separate programs meet it: our LV2 host (lv2render) rendering the build
 // tree's LV2, JUCE's LV2 manifest step on a machine without user folders, and the main job's install
-// step and demo render with HOME in a temporary folder. Nothing here links JUCE. (The Standalone's
-// own test is a script: standalone_flows.sh.)
+// step and demo render with HOME in a temporary folder, and the Standalone started on a settings
+// file whose saved state cannot be decoded. Nothing here links JUCE. (The Standalone's own test is a
+// script: standalone_flows.sh.)
 #include <sndfile.h>
+
+#include "../support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -194,9 +198,14 @@ TEST(Bundles, CarryTheFactoryPresets)
 TEST(MainJob, InstallsReplacesAndRendersTheDemo)
 {
     ScratchFolder scratch;
-    const std::string env = "HOME=" + quoted(scratch.path) + " ";
+    const fs::path data = scratch.path / "data";
+    const std::string env = "HOME=" + quoted(scratch.path) + " XDG_DATA_HOME=" + quoted(data) + " ";
     const std::string install = env + "bash " + quoted(HALDEN_SOURCE_DIR "/tools/install-plugin.sh") + " " +
                                 quoted(HALDEN_BUILD_DIR);
+    // The translations of the labels go where the plug-in reads them.
+    const fs::path translations = data / "Tarnwell" / "v3.15.0" / "0002_i18n.gz";
+    const fs::path built = fs::path(HALDEN_BUILD_DIR) / "resources" / "generated" / "support" / "Tarnwell" / "v3.15.0" /
+                           "0002_i18n.gz";
     const fs::path vst3 = scratch.path / ".vst3" / "Halden Compressor 3.vst3";
     const fs::path lv2 = scratch.path / ".lv2" / "Halden Compressor 3.lv2";
     for (int round = 0; round < 2; ++round)
@@ -212,6 +221,10 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
         EXPECT_TRUE(fs::exists(lv2 / "manifest.ttl"));
         EXPECT_TRUE(fs::exists(lv2 / "Contents" / "Resources" / "RvPresets.json"));
         EXPECT_FALSE(fs::exists(lv2 / "stale"));
+        ASSERT_TRUE(fs::exists(translations)) << r.output;
+        EXPECT_EQ(fs::file_size(translations), fs::file_size(built));
+        for (const auto& entry : fs::directory_iterator(translations.parent_path()))
+            EXPECT_EQ(entry.path(), translations) << "left behind";
         for (const auto* folder : {".vst3", ".lv2"})
         {
             int entries = 0;
@@ -234,12 +247,12 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
     EXPECT_GT(in.frames(), 0u);
     EXPECT_EQ(out.frames(), in.frames());
 }
-// The main job's editor screenshot: the Standalone's window on a display of its own, written where
+// The main job's editor screenshots: the Standalone's window on a display of its own, written where
 // asked and named in the output, without a trace in the user's preferences.
 TEST(MainJob, TakesTheEditorScreenshot)
 {
     for (const char* tool : {"xvfb-run", "xdotool", "import", "identify"})
-        if (run(std::string("command -v ") + tool).exitCode != 0)
+        if (!TestEnvironment::check(run(std::string("command -v ") + tool).exitCode == 0, std::string("the tool ") + tool))
             GTEST_SKIP() << tool << " is missing (tools/setup.sh installs xvfb, xdotool and imagemagick)";
     ScratchFolder scratch;
     const fs::path shot = scratch.path / "demo" / "editor.png";
@@ -254,6 +267,34 @@ TEST(MainJob, TakesTheEditorScreenshot)
     ASSERT_EQ(std::sscanf(size.output.c_str(), "%d %d", &width, &height), 2) << size.output;
     EXPECT_EQ(width, 459);
     EXPECT_GT(height, 403);
+    // The second: the advanced pane open (793 wide) in the light theme, a mostly light picture.
+    const fs::path advanced = scratch.path / "demo" / "editor-advanced-light.png";
+    EXPECT_NE(r.output.find("Editor screenshot: " + advanced.string()), std::string::npos) << r.output;
+    const auto look = run("identify -format '%w %[fx:mean]' " + quoted(advanced));
+    float mean = 0;
+    ASSERT_EQ(std::sscanf(look.output.c_str(), "%d %f", &width, &mean), 2) << look.output;
+    EXPECT_EQ(width, 795);
+    EXPECT_GT(mean, 0.5f) << "not the light theme";
     EXPECT_FALSE(fs::exists(scratch.path / ".config")) << "the screenshot wrote into the user's preferences";
+}
+// A settings file whose saved plug-in state JUCE's decoder cannot take ("-1." makes it throw
+// std::bad_alloc while the window is made): the Standalone reports it, keeps the file aside and
+// runs until it is asked to end.
+TEST(Standalone, AnUndecodableStateInItsSettingsIsReportedAndSetAside)
+{
+    if (!TestEnvironment::check(std::getenv("DISPLAY") != nullptr, "an X display"))
+        GTEST_SKIP() << "no display: the Standalone needs an X server (tools/test.sh starts Xvfb)";
+    ScratchFolder scratch;
+    const fs::path settings = scratch.path / ".config" / "Halden Compressor 3.settings";
+    fs::create_directories(settings.parent_path());
+    const std::string damaged = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                "  <VALUE name=\"filterState\" val=\"-1.\"/>\n</PROPERTIES>\n";
+    std::ofstream(settings) << damaged;
+    // Still running after 4 s, it is ended with SIGINT as a user ends it: timeout's status 124.
+    const auto r = run("HOME=" + quoted(scratch.path) + " XDG_CONFIG_HOME= timeout -s INT 4 " + quoted(HALDEN_STANDALONE));
+    EXPECT_EQ(r.exitCode, 124) << r.output;
+    EXPECT_NE(r.output.find("holds a plug-in state that could not be read"), std::string::npos) << r.output;
+    std::ifstream kept(settings.string() + ".damaged");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
 }
 } // namespace

@@ -4,8 +4,9 @@
 //
 //   standalone_probe layout SCALE        shell assignments: the editor's size at 100 %, the manual's
 //                                        address, the centre of every toolbar item and task button
-//                                        and of every parameter's control, a point of the background
-//                                        and the live area (below), in editor pixels at SCALE percent
+//                                        and of every parameter's control, a point of the background,
+//                                        the centre of the Compression Amount control and the live
+//                                        area (below), in editor pixels at SCALE percent
 //   standalone_probe compare SHOT NAME X Y SCALE
 //                                        SHOT, whose editor is at (X, Y) drawn at SCALE percent, against
 //                                        tests/reference/standalone/NAME.png (exit 0 when it matches, 1
@@ -68,6 +69,8 @@ int layout(int scale)
     // The bottom bar left of its first button holds no control: a click there is on the background.
     const juce::Rectangle<float> bar = bottomBarBounds();
     std::printf("BACKGROUND_X=%d\nBACKGROUND_Y=%d\n", at((bar.getX() + firstBottomItem) / 2), at(bar.getCentreY()));
+    const juce::Point<float> control = parameterDescriptions().at(2).bounds.getCentre();
+    std::printf("CONTROL_X=%d\nCONTROL_Y=%d\n", at(control.x), at(control.y));
     const juce::Rectangle<int> live = liveArea(scale);
     std::printf("LIVE_X=%d\nLIVE_Y=%d\nLIVE_W=%d\nLIVE_H=%d\n", live.getX(), live.getY(), live.getWidth(), live.getHeight());
     return 0;

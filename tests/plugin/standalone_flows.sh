@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
 # The Standalone as a user meets it, on the test run's X display: the window appears and its editor
 # is drawn as the reference picture shows; a preset saved from the browser reaches the user file; the
-# settings URL reaches the clipboard; the Manual button hands the manual's address to xdg-open; zoom
+# settings URL reaches the clipboard; the Manual button hands the manual's address to xdg-open, and
+# the finished xdg-open is reaped; B of the A/B comparison is chosen and a control turned; zoom
 # widens the window and is stored; dark mode and MIDI learn (its pink frame) show; SIGINT ends the
-# program cleanly; started again it keeps the size, the theme and the preset.
+# program cleanly; started again it keeps the size, the theme and the plug-in's state (the preset,
+# modified, B shown, the turned control); a damaged settings file is reported, kept aside and
+# replaced.
 #
 # Usage: standalone_flows.sh STANDALONE PROBE OUTPUT_DIR
 # Click points come from the product's item table (standalone_probe layout), pictures are compared
 # with tests/reference/standalone/ (standalone_probe compare). Menus are chosen with JUCE's menu
-# keys. Exit 77 (skipped) without a display or the X tools.
+# keys. Exit 77 (skipped) without a display or the X tools, except under tools/test.sh
+# (HALDEN_TEST_ENVIRONMENT=complete), which provides them: there their lack fails the test.
 set -uo pipefail
 STANDALONE=$1 PROBE=$2 OUTPUT=$3
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$ROOT/tools/standalone-window.sh"
 
-if [ -z "${DISPLAY:-}" ]; then
-    echo "skipped: no display (tools/test.sh runs the tests under xvfb-run)"
-    exit 77
-fi
-for tool in xdotool import convert compare xclip; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is missing (tools/setup.sh installs xdotool, imagemagick and xclip)"
-        exit 77
+lacks() {
+    if [ "${HALDEN_TEST_ENVIRONMENT:-}" = complete ]; then
+        echo "FAILED: the test environment lacks $1, which tools/test.sh provides"
+        exit 1
     fi
+    echo "skipped: $1 is missing ($2)"
+    exit 77
+}
+[ -n "${DISPLAY:-}" ] || lacks "an X display" "tools/test.sh runs the tests under xvfb-run"
+for tool in xdotool import convert compare xclip; do
+    command -v "$tool" >/dev/null || lacks "$tool" "tools/setup.sh installs xdotool, imagemagick and xclip"
 done
 
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/halden-standalone-XXXXXX")
@@ -54,6 +60,7 @@ step() { echo "== $*"; }
 
 # Preferences, presets and support files (the text fonts) of the test's own.
 export HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/.config" XDG_DATA_HOME="$SCRATCH/home/.local/share"
+bash "$ROOT/tools/install-text-fonts.sh" >/dev/null || fatal "the text fonts could not be installed"
 # A recording xdg-open first on PATH: the Manual button launches it.
 cat >"$SCRATCH/bin/xdg-open" <<EOF
 #!/bin/sh
@@ -65,9 +72,11 @@ USER_PRESETS="$HOME/Music/Tarnwell/TnwUserPresets.json"
 PRODUCT_PREFS="$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.0002.settings"
 MAKER_PREFS="$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.settings"
 
+SETTINGS="$HOME/.config/Halden Compressor 3.settings"
+
 declare -a ITEM_X ITEM_Y
 # The probe's layout at SCALE percent: EDITOR_W, EDITOR_H (at 100 %), MANUAL_URL, ITEM_X, ITEM_Y,
-# BACKGROUND_X, BACKGROUND_Y and LIVE_X, LIVE_Y, LIVE_W, LIVE_H.
+# BACKGROUND_X, BACKGROUND_Y, CONTROL_X, CONTROL_Y and LIVE_X, LIVE_Y, LIVE_W, LIVE_H.
 load_layout() {
     local assignments
     assignments=$("$PROBE" layout "$1") || fatal "standalone_probe layout $1"
@@ -197,6 +206,18 @@ click_item 14
 standalone_poll 10 test -s "$SCRATCH/xdg-open.log" || fail "xdg-open was not called"
 [ "$(cat "$SCRATCH/xdg-open.log" 2>/dev/null)" = "$MANUAL_URL" ] \
     || fail "xdg-open got '$(cat "$SCRATCH/xdg-open.log" 2>/dev/null)', not $MANUAL_URL"
+no_zombie() { ! ps -o stat= --ppid "$SA_PID" | grep -q '^Z'; }
+standalone_poll 5 no_zombie || fail "the finished xdg-open is a zombie child of the Standalone"
+
+step "B shown, a control turned"
+standalone_capture "$SCRATCH/before.png"
+click_item 11
+wait_change "$SCRATCH/before.png" || fail "B of the A/B comparison was not shown"
+standalone_capture "$SCRATCH/before.png"
+xdotool mousemove --sync $(( SA_WIN_X + SA_EDITOR_X + CONTROL_X )) $(( SA_WIN_Y + SA_EDITOR_Y + CONTROL_Y ))
+for _ in 1 2 3 4 5; do xdotool click 4; sleep 0.2; done
+standalone_pointer_off
+wait_change "$SCRATCH/before.png" || fail "the wheel did not turn the Compression Amount control"
 
 step "zoom in"
 click_item 17
@@ -211,7 +232,7 @@ standalone_editor_origin "$EDITOR_EDGE_W" "$EDITOR_EDGE_H" || fatal "the window 
 
 step "dark mode"
 click_item 12
-choose_in_menu Down Down Down Return # Advanced Pane, Control Granularity, Enable Dark Mode
+choose_in_menu Down Down Down Right Down Return # Advanced Pane, Control Granularity, Dark Mode: Off, On
 standalone_poll 10 grep -Eq '"DarkMode": *1\b' "$MAKER_PREFS" 2>/dev/null || fail "DarkMode is not 1 in $MAKER_PREFS"
 
 step "MIDI learn"
@@ -230,8 +251,9 @@ interrupt
 
 # ---------------------------------------------------------------------------------------------
 start 2 120
-step "size and theme kept"
+step "size, theme and the plug-in's state kept"
 [ "$SA_WIN_W" -eq $(( default_width + 91 )) ] || fail "the window is $SA_WIN_W wide after a restart"
+# The picture shows the preset's name marked modified, B chosen and the turned control's value.
 compare_with_reference window-dark-120
 
 step "the browser lists the saved preset"
@@ -244,6 +266,17 @@ standalone_pointer_off
 compare_with_reference browser-dark-120
 
 interrupt
+
+# ---------------------------------------------------------------------------------------------
+step "a damaged settings file"
+damaged='<PROPERTIES><VALUE name="filterState" val="'
+printf '%s' "$damaged" >"$SETTINGS"
+standalone_start "$STANDALONE" "$SCRATCH/standalone-3.log" || fatal "no window named Halden Compressor 3 appeared"
+standalone_poll 10 grep -q "could not be read" "$SCRATCH/standalone-3.log" \
+    || fail "the damaged settings file was not reported: $(cat "$SCRATCH/standalone-3.log")"
+[ "$(cat "$SETTINGS.damaged" 2>/dev/null)" = "$damaged" ] || fail "the damaged file was not kept as $SETTINGS.damaged"
+interrupt
+grep -q '<VALUE name="filterState"' "$SETTINGS" || fail "no fresh settings file replaced the damaged one"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

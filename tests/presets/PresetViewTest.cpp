@@ -7,6 +7,7 @@
 #include <RivetPresetView.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,43 @@ TEST_F(PresetViewTest, KeyTable)
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].rfind("Could not write the user preset file: ", 0), 0u);
     EXPECT_EQ(PresetTestSupport::readBytes(user), before);
+}
+
+// A factory preset made default from the browser ("f", or "Make Default" in its menu) becomes the
+// default over the factory file's own favorite: the rows mark it, and a new controller on the same
+// files (the plug-in started again) takes it too.
+TEST_F(PresetViewTest, AFactoryPresetMadeDefaultHoldsAcrossARestart)
+{
+    makeView();
+    ASSERT_EQ(controller->defaultPresetIndex, indexOf("c2")) << "the factory favorite while the user chose none";
+    const auto markedDefault = [&] {
+        std::set<int> marks;
+        for (const auto& header : view->list->headers)
+            for (const auto& row : header->rows)
+                marks.insert(row->painter->defaultIndex.load());
+        return marks;
+    };
+
+    controller->recallPresetByKey("c3");
+    window->focus(*view->list);
+    EXPECT_TRUE(window->key(KeyPress('f', 0, 'f')));
+    EXPECT_EQ(controller->defaultPresetIndex, indexOf("c3"));
+    pump(50);
+    EXPECT_EQ(markedDefault(), std::set<int>{int(indexOf("c3"))});
+
+    RivetPresetView::presetMenuFinished(1, view.get(), "k1");
+    EXPECT_EQ(controller->defaultPresetIndex, indexOf("k1"));
+    pump(50);
+    EXPECT_EQ(markedDefault(), std::set<int>{int(indexOf("k1"))});
+    EXPECT_EQ(nlohmann::json::parse(PresetTestSupport::readBytes(user))["KT3X"]["favorite"], "k1");
+
+    // Started again: a new processor and controller read the files.
+    PresetTestProcessor again(2, 2);
+    RivetPresetController restarted(again, again.pluginState);
+    restarted.sources = controller->sources;
+    restarted.load();
+    EXPECT_EQ(restarted.presets[restarted.defaultPresetIndex].uuid, "k1");
+    EXPECT_EQ(restarted.presets[restarted.currentPresetIndex].uuid, "k1") << "nothing recorded: the default is selected";
 }
 
 TEST_F(PresetViewTest, ShowingReReadsTheFilesAndRebuildsOnce)

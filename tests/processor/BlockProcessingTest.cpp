@@ -36,6 +36,32 @@ std::vector<double> valuesPerPart(const FakeDSPHost& host, int index)
     return out;
 }
 
+/// The parameter indices handed over before each part, in order.
+std::vector<std::vector<int>> parametersPerPart(const FakeDSPHost& host)
+{
+    std::vector<std::vector<int>> out;
+    std::vector<int> part;
+    for (const Call& c : host.calls)
+    {
+        if (c.kind == Call::parameter)
+            part.push_back(c.index);
+        if (c.kind == Call::process)
+        {
+            out.push_back(part);
+            part.clear();
+        }
+    }
+    return out;
+}
+
+std::vector<int> allParameters()
+{
+    std::vector<int> all;
+    for (int i = 0; i < 24; ++i)
+        all.push_back(i);
+    return all;
+}
+
 struct BlockFixture : Fixture
 {
     BlockFixture(int block = 512)
@@ -69,8 +95,35 @@ TEST(BlockProcessing, ControllerSplitsTheBlock)
     f.run(256, midi);
     EXPECT_EQ(partLengths(f.host()), (std::vector<int>{100, 156}));
     EXPECT_EQ(valuesPerPart(f.host(), 1), (std::vector<double>{0.0, 12.0}));
-    // Every part hands all 24 parameters over.
-    EXPECT_EQ(f.host().callsOf(Call::parameter).size(), 48u);
+    // The new host's first part gets all 24 parameters; the second what changed, and HQ Mode and
+    // Reset Meters, which go over in every part.
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{allParameters(), {1, 16, 21}}));
+}
+
+TEST(BlockProcessing, OnlyChangedValuesGoOver)
+{
+    BlockFixture f;
+    f.run(64);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{allParameters()}));
+    f.run(64);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{16, 21}}));
+    f.processor->parameters[5]->setValue(0.75f);
+    f.run(64);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{5, 16, 21}}));
+    EXPECT_EQ(f.host().valuesOf(5).size(), 1u);
+    f.run(64);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{16, 21}}));
+
+    // A bypassed block sends Master On/Off as off, and the next one brings it back on.
+    f.run(64, {}, true);
+    EXPECT_EQ(f.host().valuesOf(0), (std::vector<double>{0.0}));
+    f.run(64);
+    EXPECT_EQ(f.host().valuesOf(0), (std::vector<double>{1.0}));
+
+    // A new DSP host (another configuration) gets every value again at its first block.
+    f.prepare(44100.0, 256);
+    f.run(64);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{allParameters()}));
 }
 
 TEST(BlockProcessing, TwoEventsAtOnePositionApplyInArrivalOrder)

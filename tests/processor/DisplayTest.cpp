@@ -3,6 +3,8 @@
 
 #include "RivetFrameworkHelpers.h"
 
+#include "../support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -33,13 +35,14 @@ struct WindowManagerAtoms
 
 TEST(PhysicalPixelSize, ComponentWalk)
 {
-    if (std::getenv("DISPLAY") == nullptr)
+    if (!TestEnvironment::check(std::getenv("DISPLAY") != nullptr, "an X display (DISPLAY is not set)"))
         GTEST_SKIP() << "no display: install xvfb and xauth (tools/test.sh does) to run this test";
     const WindowManagerAtoms atoms;
-    if (atoms.display == nullptr)
+    if (!TestEnvironment::check(atoms.display != nullptr, "an X display that opens"))
         GTEST_SKIP() << "cannot open the display " << std::getenv("DISPLAY");
     juce::ScopedJuceInitialiser_GUI juce;
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!TestEnvironment::check(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr,
+                                "an X display with a screen"))
         GTEST_SKIP() << "the display reports no screens";
 
     juce::Component window;

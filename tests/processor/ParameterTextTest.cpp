@@ -4,6 +4,8 @@
 #include "RivetAudioParameter.h"
 #include "RivetLanguage.h"
 
+#include "../support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -107,7 +109,7 @@ TEST(ParameterText, DecimalPointUnderADecimalCommaLocale)
     const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
     if (german == nullptr)
         german = std::setlocale(LC_ALL, "de_DE.utf8");
-    if (german == nullptr)
+    if (!TestEnvironment::check(german != nullptr, "the locale de_DE.UTF-8"))
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (tools/test.sh generates it)";
 
     char plain[16];

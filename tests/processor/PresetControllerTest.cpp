@@ -92,8 +92,9 @@ TEST_F(PresetControllerTest, DefaultPresetRule)
     };
     const Case cases[] = {
         { "u1", "f2", true, "u1" },  // a user preset made default in the user file wins
-        { "f1", "f2", true, "f2" },  // a factory preset made default there gives way to the factory favorite
-        { "f1", "zz", true, "f1" },  // ... unless that names no record
+        { "f1", "f2", true, "f1" },  // so does a factory preset made default there
+        { "f1", "zz", true, "f1" },
+        { "zz", "f3", true, "f3" },  // a user favorite that names no record leaves the factory favorite
         { "zz", "", true, "f1" },    // no match: the first factory record
         { "", "f3", true, "f3" },
         { "", "", false, "u1" },     // no factory record: index 0

@@ -215,6 +215,33 @@ TEST(PartitionedConvolver, PartitionsBelowTheFloorAreSkipped)
     expectClose(y, expected, 1e-5, "head alone");
 }
 
+TEST(PartitionedConvolver, ASkippedSecondPartitionIsSkippedOnBothPaths)
+{
+    // Partition 1 50 dB below the peak and a floor of -40 dB: the aligned path leaves it out, and
+    // the direct head must too, or unaligned calls would differ from aligned ones by its taps.
+    unsigned const H = 512, total = 128 * 16;
+    auto h = randomTaps(H, 21);
+    h[0] = 1.0f;
+    for (unsigned k = 128; k < H; ++k)
+        h[k] = (k % 2 == 0 ? 1.0f : -1.0f) * std::pow(10.0f, -50.0f / 20.0f) / 128.0f;
+    std::vector<float> firstOnly(h.begin(), h.begin() + 128);
+    auto const x = randomSignal(2, total, 22);
+    auto const expected = plainConvolution(x, firstOnly);
+    for (auto const& calls : {std::vector<unsigned>(total / 128, 128u), stagedSplits(total, 23),
+                              std::vector<unsigned>(total / 16, 16u)})
+    {
+        TNWPartitionedConvolver conv(2, H);
+        conv.loadFilter(h.data(), H, -40.0f);
+        ASSERT_TRUE(conv.isPartitionActive(0));
+        for (unsigned p = 1; p < conv.getNumPartitions(); ++p)
+            ASSERT_FALSE(conv.isPartitionActive(p)) << p;
+        auto const y = run(x, calls, false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
+            conv.process(in, out, n, offset);
+        });
+        expectClose(y, expected, 1e-5, "partition 0 alone");
+    }
+}
+
 TEST(PartitionedConvolver, UnalignedCallsMatchAlignedCallsIncludingSwitches)
 {
     unsigned const H = 768, total = 128 * 24;

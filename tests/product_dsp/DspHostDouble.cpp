@@ -141,9 +141,14 @@ std::shared_ptr<DoubleControl> makeControl(unsigned int hostRateLatency, unsigne
 
 TNWPublicDSP::DSPFactory recordingFactory(std::shared_ptr<DoubleControl> control)
 {
-    return [control](TNWAbstractDSP::HostConfig const& config, unsigned int factor) -> std::shared_ptr<TNWAbstractDSP> {
-        return std::make_shared<RecordingDSP>(config, factor, control);
-    };
+    return {[control](TNWAbstractDSP::HostConfig const& config, unsigned int factor) -> std::shared_ptr<TNWAbstractDSP> {
+                return std::make_shared<RecordingDSP>(config, factor, control);
+            },
+            [control](TNWAbstractDSP::HostConfig const&, unsigned int factor) {
+                // As the double reports it: oversampled, made a whole number of host samples.
+                unsigned int const own = factor == 0 ? control->hostRateLatency : control->oversampledLatency;
+                return factor >= 2 && own % factor != 0 ? own + factor - own % factor : own;
+            }};
 }
 
 RecordingDSP& activeDouble(TNWPublicDSP& host)

@@ -32,6 +32,8 @@ struct DoubleControl
     std::atomic<bool> failOversampled{false};
     /// A constructor takes this long (wall-clock), like a real build.
     std::atomic<int> buildMilliseconds{0};
+    /// What the doubles answer when the host asks whether they listen to the sidechain.
+    std::atomic<bool> listening{true};
 
     std::atomic<int> built{0};
     std::atomic<int> destroyed{0};
@@ -64,6 +66,7 @@ public:
                  TNWAudioBuffer<float> const* sidechain, unsigned int numSamples, bool sidechainActive) override;
     void reset() override;
     void resetMeters() override;
+    bool listensToSidechain() const override { return control->listening.load(); }
 
     /// Slots as the first block after construction or reset saw them.
     std::array<ParameterSlot, 24> firstBlockSlots{};

@@ -50,6 +50,7 @@ TEST(DspHostRealTime, SwitchesTakeNoLockAndAllocateNothingOnTheAudioThread)
         {
             {
                 RtProbeClient::Marked const marked(probe);
+                host.blockStarting(); // as the processor tells it at every block
                 driver.run(in, out, 0, 128, &key, toggle % 3 != 0);
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));

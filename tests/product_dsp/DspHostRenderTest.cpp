@@ -205,6 +205,53 @@ TEST(HostRenderPower, ToggleAtMixZeroKeepsTheDelayedInput)
             ASSERT_NEAR(out[c][i], in[c][i - 17], 1e-6f) << c << " " << i;
 }
 
+TEST(HostRenderSwitch, HqOnAndOffWhileAudioRunsHasNoDiscontinuity)
+{
+    // A 110 Hz tone through the product at its defaults, HQ switched on and back off while audio
+    // runs (the oversampled object is built on the worker meanwhile, the first time it is asked
+    // for): the output's largest step from one sample to the next stays that of the tone before
+    // the first switch, with some room for the fades.
+    double const rate = 48000.0;
+    unsigned const part = 256;
+    TNWPublicDSP host(hostConfig(rate, int(part), 2, 2), false);
+    HostDriver driver(host, 2, 0);
+    std::size_t const length = std::size_t(8 * rate);
+    Signals const in(2, tnwtest::sine(length, 110.0, rate, 0.3f));
+    Signals out(2, std::vector<float>(length));
+    std::size_t const first = std::size_t(rate / 2);
+    std::size_t offset = 0;
+    auto runTo = [&](std::size_t end) {
+        for (; offset + part <= end; offset += part)
+        {
+            driver.run(in, out, offset, part);
+            std::this_thread::sleep_for(std::chrono::microseconds(100)); // the worker's time
+        }
+    };
+    runTo(first);
+    std::size_t const switchAt = offset;
+    driver.parameters[16] = 1.0f;
+    while (offset + part <= length / 2 && !(host.isHQActive() && !host.isSwitchPending()))
+        runTo(offset + part);
+    ASSERT_TRUE(host.isHQActive());
+    runTo(offset + std::size_t(rate / 4));
+    driver.parameters[16] = 0.0f;
+    while (offset + part <= length && (host.isHQActive() || host.isSwitchPending()))
+        runTo(offset + part);
+    ASSERT_FALSE(host.isHQActive());
+    runTo(std::min(length, offset + std::size_t(rate / 4)));
+
+    auto largestStep = [&](std::size_t from, std::size_t to) {
+        float step = 0.0f;
+        for (unsigned c = 0; c < 2; ++c)
+            for (std::size_t i = from + 1; i < to; ++i)
+                step = std::max(step, std::fabs(out[c][i] - out[c][i - 1]));
+        return step;
+    };
+    float const steady = largestStep(switchAt / 2, switchAt);
+    ASSERT_GT(steady, 0.0f);
+    EXPECT_LE(largestStep(switchAt, offset), 1.5f * steady);
+}
+
 TEST(HostRenderAllocation, AudioThreadAllocatesNothingThroughSwitchesAndParameterChanges)
 {
     TNWPublicDSP host(hostConfig(48000.0, 256, 2, 2, 2), false);
@@ -218,7 +265,7 @@ TEST(HostRenderAllocation, AudioThreadAllocatesNothingThroughSwitchesAndParamete
     recorder.events.reserve(100); // the recorder's own storage, not the host's
     recorder.threads.reserve(100);
     recorder.latencies.reserve(100);
-    driver.run(in, out, 0, 256, &key); // the first part releases the prebuilt object
+    driver.run(in, out, 0, 256, &key); // the first part
 
     std::size_t allocations = 0;
     std::size_t part = 0;

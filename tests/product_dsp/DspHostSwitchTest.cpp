@@ -1,7 +1,7 @@
 // The DSP host's HQ switch around the recording double: the fade-out, the silence until the swap,
 // the announcements and the latency, the fade-in, the state handed to the new object, dropped
-// requests, switches before the first block, reset during a switch, release of a prebuilt object,
-// destruction during a build, and a build that fails.
+// requests, switches before the first block, reset during a switch, no object built before a
+// switch asks for it, destruction during a build, and a build that fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,7 +83,7 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
     recorder.listen(*host);
     auto& events = recorder.events;
 
-    run(4); // HQ off handed over: the prebuilt object goes on the worker
+    run(4); // HQ off handed over: nothing to build
     waitIdle();
     EXPECT_FALSE(host->isUpcomingReady());
     EXPECT_EQ(host->getLatencySamples(), 17);
@@ -176,17 +176,18 @@ TEST_F(SwitchFixture, ModeFollowsTheParameterAfterAToggleDuringTheSwitch)
     run();
     driver->parameters[16] = 0.0f; // dropped while the switch runs
     EXPECT_TRUE(runUntil([this] { return !host->isSwitchPending() && !host->isHQActive(); }));
-    // The switch to HQ ended, and the next part's parameter started the switch back.
+    // The switch to HQ ended, and the next part's parameter started the switch back: one object
+    // at construction and one for each switch.
     EXPECT_FALSE(host->isHQActive());
     EXPECT_FALSE(host->isHQRequested());
-    EXPECT_GE(control->built.load(), 4);
+    EXPECT_GE(control->built.load(), 3);
 }
 
 TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
 {
     for (bool hq : {false, true})
     {
-        // HQ off: the prebuilt object is swapped in. HQ on: the host-rate object is built here.
+        // The object of the other mode is built here, on the calling thread, and swapped in.
         make(hq);
         tnwtest::SignalRecorder recorder;
         recorder.listen(*host);
@@ -196,7 +197,7 @@ TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
             host->setParameter(i, driver->parameters[std::size_t(i)], false);
         EXPECT_EQ(host->isHQActive(), !hq);
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"latency", "dsp"}));
-        EXPECT_EQ(control->built.load(), built + (hq ? 1 : 0));
+        EXPECT_EQ(control->built.load(), built + 1);
         waitIdle();
         output.clear();
         run(2);
@@ -218,7 +219,7 @@ TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
 TEST_F(SwitchFixture, ResetWaitsForARunningBuildThenSwaps)
 {
     make(false);
-    run(2, 100); // HQ off handed over: the prebuilt object is released
+    run(2, 100); // HQ off handed over
     waitIdle();
     control->closeGate();
     driver->parameters[16] = 1.0f;
@@ -252,16 +253,23 @@ TEST_F(SwitchFixture, ResetCompletesAReadySwitchWithTheFadeNotAtZero)
     waitIdle();
 }
 
-TEST_F(SwitchFixture, HqOffUpdateReleasesThePrebuiltObjectOnTheWorker)
+TEST_F(SwitchFixture, TheOtherModesObjectIsBuiltWhenASwitchFirstAsksForIt)
 {
     make(false);
-    EXPECT_TRUE(host->isUpcomingReady());
-    host->setParameter(16, 0.0f, false);
     EXPECT_FALSE(host->isUpcomingReady());
+    EXPECT_EQ(control->built.load(), 1);
+    run(3); // HQ off handed over: nothing to build or release
+    EXPECT_FALSE(host->isSwitchPending());
+    EXPECT_EQ(control->built.load(), 1);
+    EXPECT_EQ(control->destroyed.load(), 0);
+
+    // The first request builds the oversampled object, on the worker while audio runs.
+    driver->parameters[16] = 1.0f;
+    EXPECT_TRUE(runUntil([this] { return host->isHQActive(); }));
     waitIdle();
+    EXPECT_EQ(control->built.load(), 2);
     EXPECT_EQ(control->destroyed.load(), 1);
     EXPECT_NE(control->destroyedOn().at(0), std::this_thread::get_id());
-    EXPECT_FALSE(host->isHQActive());
 }
 
 TEST_F(SwitchFixture, DestroyingTheHostWaitsForARunningBuild)

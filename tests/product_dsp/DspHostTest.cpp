@@ -40,15 +40,10 @@ TEST_P(HostFactor, FactorIsFixedAndHqDecidesTheActiveObject)
         EXPECT_EQ(host.getActiveDSP()->isOversampled, hq);
         EXPECT_EQ(host.getActiveDSP()->oversamplingFactor, hq ? GetParam().factor : 0u);
         EXPECT_FALSE(host.isSwitchPending());
-        // HQ off: the oversampled object waits, prebuilt. HQ on: idle, the host-rate object
-        // already released on this thread.
-        EXPECT_EQ(host.isUpcomingReady(), !hq);
-        EXPECT_EQ(control->built.load(), 2);
-        EXPECT_EQ(control->destroyed.load(), hq ? 1 : 0);
-        if (hq)
-        {
-            EXPECT_EQ(control->destroyedOn().at(0), std::this_thread::get_id());
-        }
+        // Only the object of the mode asked for is built; the other mode's waits for a switch.
+        EXPECT_FALSE(host.isUpcomingReady());
+        EXPECT_EQ(control->built.load(), 1);
+        EXPECT_EQ(control->destroyed.load(), 0);
 
         int const oversampled = int(std::trunc(64.0 / GetParam().factor + host.getConverterLatency()));
         EXPECT_EQ(host.getLatencySamples(), hq ? oversampled : 16);
@@ -140,6 +135,42 @@ TEST(DspHost, MonoInputFillsBothChannelsAndInactiveSidechainIsSilent)
         EXPECT_EQ(out[0], in[0]);
         EXPECT_EQ(out[1], in[0]);
     }
+}
+
+TEST(DspHost, HqSidechainIsConvertedOnlyWhileTheObjectListens)
+{
+    // HQ on, a stereo sidechain carrying a tone throughout. While the double does not listen it
+    // gets silence in the sidechain's place; when it listens again the converter starts from
+    // silence, exactly as a host whose sidechain was silent until then (and listened all along).
+    std::size_t const length = 48000 / 2, resume = 9600;
+    Signals const main{tnwtest::sine(length, 220.0, 48000.0, 0.25f), tnwtest::sine(length, 330.0, 48000.0, 0.25f)};
+    Signals const key{tnwtest::sine(length, 1000.0, 48000.0, 0.5f), tnwtest::sine(length, 1500.0, 48000.0, 0.5f)};
+    Signals lateKey = key;
+    for (auto& channel : lateKey)
+        std::fill(channel.begin(), channel.begin() + std::ptrdiff_t(resume), 0.0f);
+
+    auto skipping = makeControl(0, 0);
+    TNWPublicDSP host(hostConfig(48000.0, 480, 2, 2, 2), true, recordingFactory(skipping));
+    HostDriver driver(host, 2, 2);
+    driver.parameters[16] = 1.0f;
+    Signals out(2, std::vector<float>(length));
+    skipping->listening = false;
+    for (std::size_t offset = 0; offset < resume; offset += 480)
+        driver.run(main, out, offset, 480, &key);
+    EXPECT_EQ(tnwtest::activeDouble(host).sidechainPeak, 0.0f);
+    skipping->listening = true;
+    for (std::size_t offset = resume; offset < length; offset += 480)
+        driver.run(main, out, offset, 480, &key);
+    EXPECT_GT(tnwtest::activeDouble(host).sidechainPeak, 0.4f);
+
+    auto listening = makeControl(0, 0);
+    TNWPublicDSP reference(hostConfig(48000.0, 480, 2, 2, 2), true, recordingFactory(listening));
+    HostDriver referenceDriver(reference, 2, 2);
+    referenceDriver.parameters[16] = 1.0f;
+    Signals const expected = referenceDriver.render(main, 480, &lateKey);
+    for (unsigned c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < length; ++i)
+            ASSERT_EQ(out[c][i], expected[c][i]) << c << " " << i;
 }
 
 TEST(DspHost, NonFiniteAndSubnormalInputBecomesZero)

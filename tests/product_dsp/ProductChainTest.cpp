@@ -14,6 +14,7 @@
 #include "TNWParameterRules.h"
 #include "TNWParameterTable.h"
 #include "TNWProductDspTables.h"
+#include "TNWShortDelay.h"
 
 // Stage-level access for the checks that isolate one stage of the chain.
 struct TNW0002DSPStageAccess
@@ -103,8 +104,76 @@ TEST(ProductChain, DerivedNumbersFollowTheRate)
         EXPECT_EQ(dsp.decimationFactors[1], r.hold2);
         EXPECT_EQ(dsp.toneFftSize, r.tone);
         EXPECT_EQ(dsp.getLatencySamples(), r.latency);
+        // The host sizes its dry path from this before it builds the other mode's object.
+        EXPECT_EQ(TNW0002DSP::latencyFor(config(r.dspRate / f, 64, 2, 2), r.factor), r.latency);
         EXPECT_EQ(dsp.getLatencyPadding(), r.padding);
         EXPECT_EQ(dsp.getLatencySanitizer(), nullptr);
+    }
+}
+
+TEST(ProductChain, ListensToTheSidechainUnlessTheKeyIsTheMainSignalAlone)
+{
+    // A silent key with the blend at the main signal alone costs no conversion; a Sidechain
+    // External away from 0 is heard from the block that hands it over until the blend has
+    // ramped back to the main signal.
+    auto render = makeProductDsp(48000, 256, 2, 2, 2, false);
+    TNW0002DSP& dsp = render->dsp();
+    Signal const x = tnwtest::sine(256, 300.0, 48000.0, 0.3f);
+    std::vector<Signal> const in{x, x}, key{x, x};
+    std::vector<Signal> out(2, Signal(256));
+    auto block = [&] { render->processBlock(in, &key, out, 0, 256); };
+    block();
+    EXPECT_FALSE(dsp.listensToSidechain());
+    render->parameters[19] = 40.0f;
+    dsp.setParameter(19, false, 40.0f);
+    EXPECT_TRUE(dsp.listensToSidechain());
+    block();
+    EXPECT_TRUE(dsp.listensToSidechain());
+    render->parameters[19] = 0.0f;
+    unsigned blocks = 0;
+    do
+    {
+        block();
+        ++blocks;
+    } while (dsp.listensToSidechain() && blocks < 1000);
+    EXPECT_FALSE(dsp.listensToSidechain());
+    EXPECT_GT(blocks, 3u); // the blend ramped back
+    EXPECT_EQ(dsp.getSidechainBlendEasing().value(), 1.0);
+}
+
+TEST(ProductChain, ShortDelayIsAPlainDelayForAnyBlockLength)
+{
+    // The look-ahead and alignment delays keep only their last D samples: read in two pieces, in
+    // place, or only kept, a stream cut into blocks shorter and longer than D comes out delayed
+    // by exactly D.
+    for (unsigned const D : {1u, 3u, 13u})
+    {
+        SCOPED_TRACE(testing::Message() << "D " << D);
+        TNWShortDelay pieces(2, D), inPlace(2, D);
+        std::vector<double> input(4000), viaPieces, viaInPlace;
+        for (std::size_t i = 0; i < input.size(); ++i)
+            input[i] = double(i % 97) - 48.0 + 0.25 * double(i);
+        unsigned const lengths[] = {1, 7, D, D + 1, 64, 2, 513, 5, 12, 300};
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < input.size(); ++k)
+        {
+            unsigned const n = unsigned(std::min<std::size_t>(lengths[k % std::size(lengths)], input.size() - at));
+            std::vector<double> out(n), block(input.begin() + std::ptrdiff_t(at), input.begin() + std::ptrdiff_t(at + n));
+            pieces.delayed(1, block.data(), out.data(), n);
+            pieces.keep(1, block.data(), n);
+            viaPieces.insert(viaPieces.end(), out.begin(), out.end());
+            inPlace.delayInPlace(1, block.data(), n);
+            viaInPlace.insert(viaInPlace.end(), block.begin(), block.end());
+            at += n;
+        }
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            double const expected = i >= D ? input[i - D] : 0.0;
+            ASSERT_EQ(viaPieces[i], expected) << i;
+            ASSERT_EQ(viaInPlace[i], expected) << i;
+        }
+        pieces.clear();
+        EXPECT_EQ(pieces.history(1)[D - 1], 0.0);
     }
 }
 

@@ -166,6 +166,9 @@ TEST(EmbeddedFonts, NumbersFontGlyphsFeaturesAndNames)
 
     for (FT_ULong d = '1'; d <= '9'; ++d)
         EXPECT_EQ(f.advance(d), f.advance('0')) << char(d);
+    // A compressed face: a figure at most about half an em wide, so that a value such as "-24.0dB"
+    // fits its 51-px box at 17 px (a merely condensed face, at 0.63 em, does not).
+    EXPECT_LE(double(f.advance('0')), 0.52 * double(f.face->units_per_EM));
     const std::string gsub = f.table(TTAG_GSUB);
     EXPECT_NE(gsub.find("ss01"), std::string::npos);
     EXPECT_FALSE(f.table(TTAG_GPOS).empty()); // kerning kept
@@ -202,7 +205,8 @@ TEST(Generators, SecondRunsGiveTheSameBytes)
 {
     const auto fonts = freshFolder("fonts");
     const std::string command = std::string(HALDEN_PYTHON3) + " " + HALDEN_FONT_SCRIPT + " --sans " + HALDEN_DEJAVU_SANS +
-                                " --condensed-bold " + HALDEN_DEJAVU_CONDENSED_BOLD + " --out " + fonts.string();
+                                " --condensed-bold " + HALDEN_DEJAVU_CONDENSED_BOLD + " --numbers " +
+                                HALDEN_ROBOTO_CONDENSED_BOLD + " --out " + fonts.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readFile(fonts / "TnwNumbersCompressed.ttf"),
               embedded(BinaryData::TnwNumbersCompressed_ttf, BinaryData::TnwNumbersCompressed_ttfSize));
@@ -214,5 +218,22 @@ TEST(Generators, SecondRunsGiveTheSameBytes)
     const std::string generate = std::string(HALDEN_DRAWING_GENERATOR) + " " + HALDEN_DEJAVU_CONDENSED_BOLD + " " + drawing.string();
     ASSERT_EQ(std::system(generate.c_str()), 0);
     EXPECT_EQ(readFile(drawing), embedded(BinaryData::RvDrawing_json_gz, BinaryData::RvDrawing_json_gzSize));
+
+    // With the translations: the same description, and the translations file as the build ships it.
+    const auto support = fonts / "support";
+    const std::string withTranslations = generate + " " + HALDEN_TRANSLATIONS_TABLE + " " + HALDEN_CJK_FONT + " " +
+                                         support.string();
+    std::filesystem::remove(drawing);
+    ASSERT_EQ(std::system(withTranslations.c_str()), 0);
+    EXPECT_EQ(readFile(drawing), embedded(BinaryData::RvDrawing_json_gz, BinaryData::RvDrawing_json_gzSize));
+    size_t shipped = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(HALDEN_SUPPORT_TREE))
+        if (entry.is_regular_file())
+        {
+            ++shipped;
+            const auto relative = std::filesystem::relative(entry.path(), HALDEN_SUPPORT_TREE);
+            EXPECT_EQ(readFile(support / relative), readFile(entry.path())) << relative;
+        }
+    EXPECT_EQ(shipped, 1u) << "the translations file";
     std::filesystem::remove_all(fonts);
 }

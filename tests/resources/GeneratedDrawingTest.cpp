@@ -1,16 +1,26 @@
 // The generated drawing description against the product tables: every key with its structure and
 // counts, the first background entry, control entries inside their boxes, labels clear of every
-// control's active area, label boxes from the origin, and the contrast of every text against the
-// authored fills in both styles (the banner toolbar's glyphs against the strip under them).
+// control's active area in every language of the interface, label boxes from the origin, and the
+// contrast of every text against the authored fills in both styles (the banner toolbar's glyphs
+// against the strip under them). The shipped translations file: every language with every list,
+// and the table of translations covering every drawn text.
 #include <BinaryData.h>
 #include <RivetEditorLayout.h>
+#include <RivetLanguage.h>
+#include <RivetLanguageLists.h>
 #include <RivetParameterDescription.h>
+#include <RivetProductInfo.h>
 #include <RvDrawingJSON.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +34,59 @@ const json& document()
 {
     static const json doc = juce::gunzipJson(BinaryData::RvDrawing_json_gz, size_t(BinaryData::RvDrawing_json_gzSize));
     return doc;
+}
+
+/// The translations file as the build ships it (where the install step copies it from).
+const json& translations()
+{
+    static const json doc = [] {
+        const std::string systemRoot = "/Library/Application Support/";
+        std::ifstream in(std::filesystem::path(HALDEN_SUPPORT_TREE) / translationsPath().substr(systemRoot.size()),
+                         std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return juce::gunzipJson(bytes.data(), bytes.size());
+    }();
+    return doc;
+}
+
+/// The tags of the interface's languages, English first.
+std::vector<std::string> interfaceTags()
+{
+    std::vector<std::string> tags;
+    for (int language : interfaceLanguages())
+        tags.push_back(RivetLanguage::toLanguageTag(language));
+    return tags;
+}
+
+/// The language-keyed lists of `tag` under `keys`: English from the description, the others from
+/// the translations file.
+const json& listOf(const std::string& tag, std::initializer_list<std::string_view> keys)
+{
+    return juce::rvLookup(juce::rvLookup(tag == "en" ? document() : translations(), keys), {tag});
+}
+
+/// The keys of every language-keyed list of the description: group labels, parameter labels,
+/// choice labels and HUD labels.
+std::vector<std::vector<std::string>> languageKeyedLists()
+{
+    std::vector<std::vector<std::string>> keys{{"clump-labels"}, {"clump-labels-adv"}};
+    for (const auto& [index, byLanguage] : document().at("param-labels").items())
+        keys.push_back({"param-labels", index});
+    for (const auto& [index, choices] : document().at("param-string-translations").items())
+        for (const auto& [choice, byLanguage] : choices.items())
+            keys.push_back({"param-string-translations", index, choice});
+    for (const auto& [index, states] : document().at("hud-controls").items())
+        for (const auto& [state, byLanguage] : states.items())
+            keys.push_back({"hud-controls", index, state});
+    return keys;
+}
+
+const json& listAt(const std::string& tag, const std::vector<std::string>& keys)
+{
+    const json* at = &(tag == "en" ? document() : translations());
+    for (const std::string& key : keys)
+        at = &juce::rvLookup(*at, {key});
+    return juce::rvLookup(*at, {tag});
 }
 
 struct Box
@@ -224,23 +287,122 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
         if (document().at("param-bgs").contains(key))
             for (const json& e : document().at("param-bgs").at(key))
                 expectInside(e, d.bounds.getWidth(), d.bounds.getHeight(), "param-bgs " + key);
-        for (const json& e : document().at("param-labels").at(key).at("en"))
+    }
+    // The labels in every language of the interface.
+    for (const std::string& tag : interfaceTags())
+    {
+        SCOPED_TRACE(tag);
+        for (int p = 0; p < 24; ++p)
         {
-            expectInside(e, d.bounds.getWidth(), d.bounds.getHeight(), "param-labels " + key);
-            Box b = boxOf(e);
-            b.x += d.bounds.getX();
-            b.y += d.bounds.getY();
-            for (size_t q = 0; q < active.size(); ++q)
-                EXPECT_FALSE(overlaps(b, active[q])) << "label of " << p << " over control " << q;
+            const auto& d = descriptions.at(size_t(p));
+            const std::string key = std::to_string(p);
+            for (const json& e : listOf(tag, {"param-labels", key}))
+            {
+                expectInside(e, d.bounds.getWidth(), d.bounds.getHeight(), "param-labels " + key);
+                Box b = boxOf(e);
+                b.x += d.bounds.getX();
+                b.y += d.bounds.getY();
+                for (size_t q = 0; q < active.size(); ++q)
+                    EXPECT_FALSE(overlaps(b, active[q])) << "label of " << p << " over control " << q;
+            }
+        }
+        for (const char* key : {"clump-labels", "clump-labels-adv"})
+            for (const json& e : listOf(tag, {key}))
+            {
+                expectInside(e, 793, 402, key);
+                for (size_t q = 0; q < active.size(); ++q)
+                    EXPECT_FALSE(overlaps(boxOf(e), active[q])) << e.at("label") << " over control " << q;
+            }
+        // Choice and HUD labels start at the origin and fit the box they are centred in.
+        for (const auto& [index, choices] : document().at("param-string-translations").items())
+            for (const auto& [choice, byLanguage] : choices.items())
+                for (const json& e : listOf(tag, {"param-string-translations", index, choice}))
+                {
+                    const auto& d = descriptions.at(size_t(std::stoi(index)));
+                    const Box b = boxOf(e);
+                    EXPECT_EQ(b.x, 0.0) << e.at("label");
+                    EXPECT_EQ(b.y, 0.0) << e.at("label");
+                    expectInside(e, d.activeBounds.getWidth(), d.activeBounds.getHeight(), e.at("label"));
+                }
+        const auto& button = hudControlSpec().buttons.at(0).bounds;
+        for (const char* state : {"0", "1"})
+            for (const json& e : listOf(tag, {"hud-controls", "0", state}))
+                expectInside(e, button.getWidth(), button.getHeight(), e.at("label"));
+    }
+}
+
+// Every language the Language menu offers has every list of the description in the translations
+// file, with one entry for each English one, in the same order.
+TEST(ShippedTranslations, EveryInterfaceLanguageHasEveryLabel)
+{
+    ASSERT_TRUE(translations().is_object()) << "no translations file in " << HALDEN_SUPPORT_TREE;
+    for (const auto& [key, value] : translations().items())
+        EXPECT_TRUE(key == "clump-labels" || key == "clump-labels-adv" || key == "param-labels"
+                    || key == "param-string-translations" || key == "hud-controls")
+            << key << ": the file holds the language-keyed lists only";
+    const auto lists = languageKeyedLists();
+    ASSERT_GT(lists.size(), 40u);
+    for (const std::string& tag : interfaceTags())
+    {
+        if (tag == "en")
+            continue;
+        SCOPED_TRACE(tag);
+        EXPECT_FALSE(translations().at("clump-labels").contains("en")) << "English is the description's own";
+        for (const auto& keys : lists)
+        {
+            const json& english = listAt("en", keys);
+            const json& own = listAt(tag, keys);
+            ASSERT_TRUE(own.is_array()) << testing::PrintToString(keys);
+            ASSERT_EQ(own.size(), english.size()) << testing::PrintToString(keys);
+            for (size_t i = 0; i < own.size(); ++i)
+                EXPECT_EQ(own[i].at("label"), english[i].at("label")) << "the English text it translates";
         }
     }
-    for (const char* key : {"clump-labels", "clump-labels-adv"})
-        for (const json& e : document().at(key).at("en"))
+}
+
+// The table of translations gives every text the description draws, in every language of the
+// interface, and nothing else; and a text set differently from the English one is drawn so.
+TEST(ShippedTranslations, TheTableTranslatesEveryDrawnText)
+{
+    std::ifstream in(HALDEN_TRANSLATIONS_TABLE, std::ios::binary);
+    const json table = json::parse(in);
+    std::set<std::string> drawn;
+    for (const auto& keys : languageKeyedLists())
+        for (const json& e : listAt("en", keys))
+            drawn.insert(e.at("label").get<std::string>());
+    ASSERT_GT(drawn.size(), 20u);
+    for (const std::string& tag : interfaceTags())
+    {
+        if (tag == "en")
+            continue;
+        SCOPED_TRACE(tag);
+        ASSERT_TRUE(table.contains(tag));
+        std::set<std::string> given;
+        for (const auto& [english, text] : table.at(tag).items())
         {
-            expectInside(e, 793, 402, key);
-            for (size_t q = 0; q < active.size(); ++q)
-                EXPECT_FALSE(overlaps(boxOf(e), active[q])) << e.at("label") << " over control " << q;
+            given.insert(english);
+            EXPECT_FALSE(text.get<std::string>().empty()) << english;
         }
+        for (const std::string& text : drawn)
+            EXPECT_TRUE(given.count(text) == 1) << "no translation of \"" << text << "\"";
+        for (const std::string& text : given)
+            EXPECT_TRUE(drawn.count(text) == 1) << "\"" << text << "\" is not drawn";
+
+        for (const auto& keys : languageKeyedLists())
+        {
+            const json& english = listAt("en", keys);
+            const json& own = listAt(tag, keys);
+            for (size_t i = 0; i < std::min(own.size(), english.size()); ++i)
+            {
+                const std::string text = english[i].at("label").get<std::string>();
+                if (table.at(tag).value(text, text) != text)
+                    EXPECT_NE(own[i].at("sk_pts"), english[i].at("sk_pts")) << text;
+            }
+        }
+    }
+    const std::vector<std::string> tags = interfaceTags();
+    for (const auto& [tag, texts] : table.items())
+        EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << tag << " is not a language of the interface";
 }
 
 TEST(GeneratedDrawing, TextContrastAgainstEveryAuthoredFill)

@@ -5,6 +5,8 @@
 #include <RivetSketchPublic.h>
 #include <TNW0002RivetSketch.h>
 
+#include "../support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -96,6 +98,7 @@ TEST(SketchWindow, GLThreadRendersTheSketchAndClicksReachTheParameters)
     if (!runUntil([&] { return renderer.frames.load() >= 5; }))
     {
         context.detach();
+        TestEnvironment::lacks("OpenGL frames on the X display");
         GTEST_SKIP() << "no OpenGL frames on this display";
     }
 

@@ -1,5 +1,6 @@
 #include "ControlHarness.h"
 #include "PictureCompare.h"
+#include "TestEnvironment.h"
 #include "../graphics/WindowManagerAtoms.h"
 
 #include <RivetControlClock.h>
@@ -73,8 +74,9 @@ void TestEditor::mouseDown(const juce::MouseEvent&) { ++pressesReceived; }
 bool TestEditorWindow::available()
 {
     const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0 && xDisplayAvailable()
-           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return TestEnvironment::check(display != nullptr && *display != 0 && xDisplayAvailable()
+                                      && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr,
+                                  "an X display with a screen");
 }
 
 TestEditorWindow::TestEditorWindow(FixtureProcessor& processor) : editor(processor)

@@ -4,6 +4,8 @@
 // Threads: the context is current on the thread that made it.
 #pragma once
 
+#include "TestEnvironment.h"
+
 #include <juce_graphics/juce_graphics.h>
 #include <juce_opengl/juce_opengl.h>
 
@@ -20,7 +22,8 @@ public:
     EGLTestContext(const EGLTestContext&) = delete;
     EGLTestContext& operator=(const EGLTestContext&) = delete;
 
-    bool valid() const { return ok; }
+    /// Under tools/test.sh a context that could not be made fails the test (TestEnvironment.h).
+    bool valid() const { return TestEnvironment::check(ok, "an OpenGL 3.3 context (" + failure + ")"); }
     const std::string& why() const { return failure; }
 
     /// Leaves the thread without a current context (a view whose GPU context is not there), and

@@ -1,6 +1,9 @@
 // A support folder of the test's own: XDG_DATA_HOME pointed at a fresh folder under the one CTest
 // gives (or the system's temporary folder), removed with everything in it at the end, so tests that
-// run at once never share a translations file and no test touches a user's files.
+// run at once never share a translations file and no test touches a user's files. The text fonts
+// installed in the given folder are linked into the fresh one, so that text drawn meanwhile is set
+// in them too. A test built with HALDEN_SUPPORT_TREE (the build's shipped support files) can install
+// the real translations there.
 #pragma once
 
 #include <zlib.h>
@@ -28,6 +31,12 @@ public:
         if (base != nullptr)
             previous = base;
         hadPrevious = base != nullptr;
+        const std::filesystem::path fonts = root / "Tarnwell" / ".assets";
+        if (std::filesystem::is_directory(fonts))
+        {
+            std::filesystem::create_directories(folder / "Tarnwell");
+            std::filesystem::create_directory_symlink(fonts, folder / "Tarnwell" / ".assets");
+        }
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
     }
     ~SupportFolderFixture()
@@ -50,6 +59,16 @@ public:
         std::ofstream out(translationsFile(), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
+
+#ifdef HALDEN_SUPPORT_TREE
+    /// Copies the support files the build ships (the translations of the labels) into this folder,
+    /// where the install step puts them in a user's.
+    void installShippedFiles() const
+    {
+        std::filesystem::copy(HALDEN_SUPPORT_TREE, folder,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+#endif
 
     /// One gzip member holding `text`.
     static std::string gzip(const std::string& text)

@@ -370,3 +370,37 @@ TEST(FFTThreads, ObjectsMadeAndRunOnSeveralThreadsAtOnce)
     for (double w : worst)
         EXPECT_LT(w, 1e-13);
 }
+
+TEST(FFTThreads, ObjectsOfOneLengthRunAtOnceGiveTheResultsOfOneAlone)
+{
+    // Objects of one length share their plans (each has its own working arrays): four threads,
+    // each with its own objects, transform at the same time and get exactly what one object
+    // alone gives.
+    unsigned const n = 512;
+    auto const x = randomSignal<float>(n, 7);
+    std::vector<float> expectedRe(n / 2), expectedIm(n / 2), expectedY(n);
+    {
+        Fwd_RtoC<float> f(n);
+        Inv_CtoR<float> i(n);
+        f.execute(x.data(), expectedRe.data(), expectedIm.data());
+        i.execute(expectedRe.data(), expectedIm.data(), expectedY.data());
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            Fwd_RtoC<float> f(n);
+            Inv_CtoR<float> i(n);
+            std::vector<float> re(n / 2), im(n / 2), y(n);
+            for (int round = 0; round < 300; ++round)
+            {
+                f.execute(x.data(), re.data(), im.data());
+                i.execute(re.data(), im.data(), y.data());
+                mismatches[std::size_t(t)] += re != expectedRe || im != expectedIm || y != expectedY;
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int m : mismatches)
+        EXPECT_EQ(m, 0);
+}

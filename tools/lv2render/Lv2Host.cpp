@@ -22,6 +22,7 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
 namespace HaldenLv2
@@ -114,8 +115,34 @@ constexpr std::size_t observedLimit = 4096;
 constexpr std::size_t midiLimit = 1024;
 } // namespace
 
+struct World::Impl
+{
+    LilvWorld* world = nullptr;
+    ~Impl()
+    {
+        if (world)
+            lilv_world_free(world);
+    }
+};
+
+World::World() : impl(std::make_unique<Impl>())
+{
+    impl->world = lilv_world_new();
+    lilv_world_load_all(impl->world);
+}
+
+World::~World() = default;
+
+bool World::has(std::string const& uri) const
+{
+    Node node(impl->world, uri.c_str());
+    return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(impl->world), node) != nullptr;
+}
+
 struct Host::Impl
 {
+    // Declared first, released last: the instance below is freed while the world still exists.
+    std::shared_ptr<World> sharedWorld;
     std::string uri, bundle;
     double rate = 0.0;
     std::uint32_t blockLimit = 0;
@@ -162,8 +189,6 @@ struct Host::Impl
                 lilv_instance_deactivate(instance);
             lilv_instance_free(instance);
         }
-        if (world)
-            lilv_world_free(world);
     }
 
     void prepareAtoms()
@@ -268,11 +293,19 @@ struct Host::Impl
 
 Host::Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
            std::map<std::string, float> const& controlValues, std::uint32_t runLimit)
+    : Host(std::make_shared<World>(), uri, sampleRate, maxBlock, controlValues, runLimit)
+{
+}
+
+Host::Host(std::shared_ptr<World> world, std::string const& uri, double sampleRate, std::uint32_t maxBlock,
+           std::map<std::string, float> const& controlValues, std::uint32_t runLimit)
     : impl(std::make_unique<Impl>())
 {
     Impl& h = *impl;
     if (!(sampleRate > 0.0) || maxBlock == 0)
         throw HostError("invalid sample rate or block size");
+    if (!world)
+        throw HostError("no LV2 world");
     h.uri = uri;
     h.rate = sampleRate;
     // The buffers hold what run() may pass; the plug-in is told maxBlock.
@@ -280,8 +313,8 @@ Host::Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
     h.observedValues.assign(observedLimit, 0.0f);
     h.observedCounts.assign(observedLimit, 0);
     h.midi.reserve(midiLimit);
-    h.world = lilv_world_new();
-    lilv_world_load_all(h.world);
+    h.sharedWorld = std::move(world);
+    h.world = h.sharedWorld->impl->world;
     {
         Node uriNode(h.world, uri.c_str());
         h.plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(h.world), uriNode);
@@ -537,15 +570,7 @@ std::optional<float> Host::latency() const
 
 bool Host::isInstalled(std::string const& uri)
 {
-    LilvWorld* world = lilv_world_new();
-    lilv_world_load_all(world);
-    bool found;
-    {
-        Node node(world, uri.c_str());
-        found = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), node) != nullptr;
-    }
-    lilv_world_free(world);
-    return found;
+    return World().has(uri);
 }
 
 double threadCpuSeconds()
@@ -559,5 +584,66 @@ void setFlushDenormalsToZero()
 {
     // FTZ (bit 15) and DAZ (bit 6) of MXCSR.
     _mm_setcsr(_mm_getcsr() | 0x8040u);
+}
+namespace
+{
+LV2_State_Interface const* stateInterfaceOf(LilvInstance* instance)
+{
+    return static_cast<LV2_State_Interface const*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+}
+
+struct StateCall
+{
+    UridTable& urids;
+    std::vector<Host::StateValue>& values;
+};
+} // namespace
+
+std::vector<Host::StateValue> Host::saveState()
+{
+    std::vector<StateValue> values;
+    LV2_State_Interface const* state = stateInterfaceOf(impl->instance);
+    if (state == nullptr || state->save == nullptr)
+        return values;
+    StateCall call{impl->urids, values};
+    state->save(
+        lilv_instance_get_handle(impl->instance),
+        [](LV2_State_Handle handle, std::uint32_t key, void const* value, std::size_t size, std::uint32_t type,
+           std::uint32_t) -> LV2_State_Status {
+            auto& c = *static_cast<StateCall*>(handle);
+            char const* keyUri = c.urids.unmap(key);
+            char const* typeUri = c.urids.unmap(type);
+            auto const* bytes = static_cast<char const*>(value);
+            c.values.push_back({keyUri ? keyUri : "", typeUri ? typeUri : "", std::vector<char>(bytes, bytes + size)});
+            return LV2_STATE_SUCCESS;
+        },
+        &call, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+    return values;
+}
+
+int Host::restoreState(std::vector<StateValue> const& values)
+{
+    LV2_State_Interface const* state = stateInterfaceOf(impl->instance);
+    if (state == nullptr || state->restore == nullptr)
+        return LV2_STATE_ERR_NO_FEATURE;
+    auto copy = values;
+    StateCall call{impl->urids, copy};
+    return state->restore(
+        lilv_instance_get_handle(impl->instance),
+        [](LV2_State_Handle handle, std::uint32_t key, std::size_t* size, std::uint32_t* type,
+           std::uint32_t* flags) -> void const* {
+            auto& c = *static_cast<StateCall*>(handle);
+            char const* keyUri = c.urids.unmap(key);
+            for (auto const& v : c.values)
+                if (keyUri != nullptr && v.key == keyUri)
+                {
+                    *size = v.bytes.size();
+                    *type = c.urids.map(v.type.c_str());
+                    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+                    return v.bytes.data();
+                }
+            return nullptr;
+        },
+        &call, 0, nullptr);
 }
 } // namespace HaldenLv2

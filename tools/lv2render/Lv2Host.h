@@ -40,6 +40,26 @@ struct HostError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+/// The plug-ins lilv finds on its search path (LV2_PATH or the default folders), read once. Hosts
+/// built on one world share it, so that many instances in one process (a memory measurement) do not
+/// each hold their own copy of every plug-in's data. Not thread-safe: build hosts on one thread.
+class World
+{
+public:
+    World();
+    ~World();
+    World(World const&) = delete;
+    World& operator=(World const&) = delete;
+
+    /// Whether `uri` names a plug-in of this world.
+    bool has(std::string const& uri) const;
+
+private:
+    friend class Host;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
 class Host
 {
 public:
@@ -49,6 +69,9 @@ public:
     /// `runLimit`, when larger than `maxBlock`, lets run() pass blocks up to that length although
     /// the plug-in was told `maxBlock`: a host that breaks the bound, for tests.
     Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
+         std::map<std::string, float> const& controls = {}, std::uint32_t runLimit = 0);
+    /// The same on a world shared with other hosts (kept alive as long as this host).
+    Host(std::shared_ptr<World> world, std::string const& uri, double sampleRate, std::uint32_t maxBlock,
          std::map<std::string, float> const& controls = {}, std::uint32_t runLimit = 0);
     ~Host();
     Host(Host const&) = delete;
@@ -112,6 +135,20 @@ public:
     void* instanceHandle() const;
     /// The host's URID map, for a UI of this instance.
     LV2_URID_Map* uridMap();
+
+    /// One value a plug-in stores through its state interface: the URIs of its key and type, and
+    /// its bytes.
+    struct StateValue
+    {
+        std::string key, type;
+        std::vector<char> bytes;
+    };
+    /// The values the plug-in's state interface saves (none when it has no state interface).
+    std::vector<StateValue> saveState();
+    /// Offers `values` to the plug-in's state restore (a key it asks for that is not among them is
+    /// not found) and returns the LV2_State_Status it returns; LV2_STATE_ERR_NO_FEATURE when it has
+    /// no state interface.
+    int restoreState(std::vector<StateValue> const& values);
 
 private:
     struct Impl;

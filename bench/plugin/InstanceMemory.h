@@ -1,0 +1,35 @@
+// Memory and instantiation of many instances of one plug-in in one process, measured in a child
+// process of its own (bench_plugin started again with --instance-memory=<plug-in index>), so that
+// nothing else the benchmark holds is counted. The child loads one instance, runs it for half a
+// second of audio, reads its resident and proportional set sizes, then loads and runs 31 more,
+// timing each load (instantiation and activation), and reads them again.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pluginbench
+{
+struct InstanceMemory
+{
+    unsigned instances = 0;                 ///< N of the second reading
+    double rssOneKb = 0.0, rssManyKb = 0.0; ///< VmRSS with 1 and with N instances
+    double pssOneKb = 0.0, pssManyKb = 0.0; ///< Pss of smaps_rollup with 1 and with N instances
+    double firstLoadMs = 0.0;               ///< the first instance (the library loads then)
+    double loadMedianMs = 0.0, loadMinMs = 0.0;       ///< instances 2 to N, wall clock
+    double loadCpuMedianMs = 0.0;           ///< instances 2 to N, CPU of the whole process
+
+    double rssPerExtraMb() const { return (rssManyKb - rssOneKb) / double(instances - 1) / 1024.0; }
+    double pssPerExtraMb() const { return (pssManyKb - pssOneKb) / double(instances - 1) / 1024.0; }
+};
+
+/// The option that makes bench_plugin a measuring child.
+inline constexpr char const* instanceMemoryOption = "--instance-memory=";
+
+/// Runs the child for plug-in `index` (PluginSet) and reads its result; empty when the plug-in is
+/// not installed or the child failed.
+std::optional<InstanceMemory> measureInstanceMemory(unsigned index);
+
+/// The child's side: measures plug-in `index` and prints the result for the parent. Exit status.
+int instanceMemoryChild(unsigned index);
+} // namespace pluginbench

@@ -1,0 +1,142 @@
+// The Standalone's application: JUCE's standalone window around the plug-in, as JUCE's own
+// application makes it, with the plug-in's whole session kept between runs.
+//
+// Its settings file is JUCE's ("~/.config/Halden Compressor 3.settings": the audio device, the
+// window's place, the plug-in's state), replaced whole through a temporary file at each save. The
+// plug-in's state there is its session state (the host state with the A/B comparison: parameters,
+// preset, MIDI map, both comparison slots), written at every way out of the program: the close
+// button, the system's quit request and SIGINT, which JUCE's own application does not save at.
+// JUCE's window restores it before the editor is made. A settings file that cannot be read, or
+// whose plug-in state is a string JUCE's decoder cannot take (RivetStateGuards; "-1." would make it
+// throw), is reported (on stderr and in an alert over the window), kept beside itself as
+// "<name>.damaged" and otherwise ignored: the program starts from the defaults and writes a fresh
+// file when it ends.
+//
+// Threads: message thread.
+#include "RivetAudioProcessor.h"
+#include "RivetStateGuards.h"
+
+#include <juce_core/system/juce_TargetPlatform.h>
+#include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
+#include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
+#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace
+{
+/// JUCE's key for the plug-in's state in the settings file.
+constexpr const char* stateKey = "filterState";
+
+class HaldenStandaloneApp : public juce::JUCEApplication
+{
+public:
+    HaldenStandaloneApp()
+    {
+        // The options of JUCE's own standalone application, so that its settings file is read.
+        juce::PropertiesFile::Options options;
+        options.applicationName = getApplicationName();
+        options.filenameSuffix = ".settings";
+        options.osxLibrarySubFolder = "Application Support";
+        options.folderName = "~/.config";
+        properties.setStorageParameters(options);
+    }
+
+    const juce::String getApplicationName() override { return JucePlugin_Name; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted(const juce::String&) override {}
+
+    void initialise(const juce::String&) override
+    {
+        juce::PropertiesFile* settings = properties.getUserSettings();
+        const juce::String damage = reportDamage(*settings);
+        window = std::make_unique<juce::StandaloneFilterWindow>(
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId), settings,
+            false);
+        window->setVisible(true);
+        if (damage.isNotEmpty())
+            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, getApplicationName(), damage,
+                                                   {}, window.get());
+    }
+
+    void shutdown() override
+    {
+        saveSession();
+        window = nullptr;
+        properties.saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override
+    {
+        // As JUCE's application: open modal windows close first.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+            juce::Timer::callAfterDelay(100, [] {
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+            });
+        else
+            quit();
+    }
+
+private:
+    /// Empty when `settings` was read (or there was no file); otherwise the report, also written to
+    /// stderr, after keeping a copy of the damaged file. A plug-in state that cannot be decoded is
+    /// taken out of `settings`, so that JUCE's window does not decode it.
+    static juce::String reportDamage(juce::PropertiesFile& settings)
+    {
+        const juce::File file = settings.getFile();
+        if (!file.existsAsFile())
+            return {};
+        juce::String problem = "could not be read";
+        if (settings.isValidFile())
+        {
+            const juce::String state = settings.getValue(stateKey);
+            std::string refusal;
+            if (state.isNotEmpty())
+                RivetStateGuards::decodeStateString(state.toRawUTF8(), state.getNumBytesAsUTF8(), refusal);
+            if (refusal.empty())
+                return {};
+            problem = "holds a plug-in state that could not be read (" + juce::String(refusal) + ")";
+            settings.removeValue(stateKey);
+            // JUCE's settings for all users are this same file here (the folder is under "~"), read
+            // a second time as the fallback, which would hand the state back.
+            settings.setFallbackPropertySet(nullptr);
+        }
+        const juce::File kept = file.getSiblingFile(file.getFileName() + ".damaged");
+        const bool copied = file.copyFileTo(kept);
+        const juce::String report = "The settings file \"" + file.getFullPathName() + "\" " + problem
+                                    + ", so the Standalone starts with its default settings and writes a new file "
+                                      "when it quits."
+                                    + (copied ? " The damaged file is kept as \"" + kept.getFullPathName() + "\"." : "");
+        std::cerr << report << std::endl;
+        return report;
+    }
+
+    void saveSession()
+    {
+        if (window == nullptr)
+            return;
+        if (auto* processor = dynamic_cast<RivetAudioProcessor*>(window->getAudioProcessor()))
+        {
+            juce::MemoryBlock state;
+            processor->getSessionStateInformation(state);
+            properties.getUserSettings()->setValue(stateKey, state.toBase64Encoding());
+        }
+    }
+
+    juce::ApplicationProperties properties;
+    std::unique_ptr<juce::StandaloneFilterWindow> window;
+};
+} // namespace
+
+juce::JUCEApplicationBase* juce_CreateApplication() { return new HaldenStandaloneApp(); }

@@ -1,0 +1,103 @@
+// The plug-in's LV2 state interface as a C host calls it, through our LV2 host on lilv (JUCE's own
+// LV2 host drops what restore returns): the status restore returns for the plug-in's own state
+// string, for strings JUCE's reader cannot take, for one of a state the plug-in refuses and for a
+// value of the wrong type; and a restore that fails leaves the state as it was, so that the next
+// save gives the same string.
+#include "Lv2Host.h"
+#include "XmlStateBlob.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr const char* pluginUri = "urn:tarnwell:halden-compressor-3";
+const std::string stateKey = std::string(pluginUri) + ":StateString";
+
+using Values = std::vector<HaldenLv2::Host::StateValue>;
+
+/// JUCE's state-string form of `bytes`, as its LV2 wrapper stores a state: the length, '.', then
+/// the bits six to a character, lowest first, in JUCE's own alphabet.
+std::string stateString(const std::string& bytes)
+{
+    static const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string s = std::to_string(bytes.size()) + ".";
+    const std::size_t bits = bytes.size() * 8;
+    for (std::size_t at = 0; at < bits; at += 6)
+    {
+        unsigned value = 0;
+        for (std::size_t k = 0; k < 6 && at + k < bits; ++k)
+            value |= unsigned((std::uint8_t(bytes[(at + k) / 8]) >> ((at + k) % 8)) & 1u) << k;
+        s += alphabet[value];
+    }
+    return s;
+}
+
+std::string wrappedXml(const std::string& text)
+{
+    const auto blob = XmlStateBlob::wrap(text);
+    return {blob.begin(), blob.end()};
+}
+
+HaldenLv2::Host::StateValue stringValue(const std::string& text)
+{
+    std::vector<char> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return {stateKey, LV2_ATOM__String, bytes};
+}
+
+std::string savedString(HaldenLv2::Host& host)
+{
+    for (const auto& value : host.saveState())
+        if (value.key == stateKey)
+            return std::string(value.bytes.data());
+    return {};
+}
+} // namespace
+
+TEST(Lv2State, RestoreReportsWhatItRefusesAndKeepsTheState)
+{
+    HaldenLv2::Host host(pluginUri, 48000.0, 512);
+    host.setProperty(std::string(pluginUri) + ":2", 0.8f);
+    host.run(512);
+    const std::string own = savedString(host);
+    ASSERT_FALSE(own.empty());
+
+    std::string deep = "<MYPLUGINSETTINGS _2=\"0.1\">";
+    for (int i = 0; i < 30000; ++i)
+        deep += "<a>";
+    const std::int32_t number = 5;
+    const std::vector<char> numberBytes(reinterpret_cast<const char*>(&number),
+                                        reinterpret_cast<const char*>(&number) + sizeof(number));
+    struct Case
+    {
+        const char* what;
+        Values values;
+        int status;
+    };
+    const Case cases[] = {
+        {"its own state string", {stringValue(own)}, LV2_STATE_SUCCESS},
+        // JUCE's reader allocates the declared length: std::bad_alloc, or an overflow.
+        {"\"-1.\"", {stringValue("-1.")}, LV2_STATE_ERR_UNKNOWN},
+        {"\"99999999999999999999.\"", {stringValue("99999999999999999999.")}, LV2_STATE_ERR_UNKNOWN},
+        {"a length the text does not carry", {stringValue("2147483647.AAAA")}, LV2_STATE_ERR_UNKNOWN},
+        {"the string of a state nested 30,000 deep", {stringValue(stateString(wrappedXml(deep)))},
+         LV2_STATE_ERR_UNKNOWN},
+        {"the string of bytes that are no state", {stringValue(stateString("not a state"))}, LV2_STATE_ERR_UNKNOWN},
+        {"a number in place of the string", {{stateKey, LV2_ATOM__Int, numberBytes}}, LV2_STATE_ERR_BAD_TYPE},
+        {"no state string", {}, LV2_STATE_ERR_NO_PROPERTY},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host.restoreState(c.values), c.status);
+        host.run(512);
+        EXPECT_EQ(savedString(host), own);
+    }
+}
