@@ -16,8 +16,11 @@ namespace
 /// The product's supported main-bus pairs (input layout index, output layout index), in order.
 constexpr std::array<std::pair<int, int>, 3> supportedMainBusPairs{{{0, 0}, {0, 1}, {1, 1}}};
 
-/// How often the message thread reports what blocks changed (a latency, a linked value).
+/// How often the message thread reports what blocks changed (a latency, a linked value), while
+/// blocks run and once no block has come for restingAfterTicks reports.
 constexpr int announcementIntervalMs = 20;
+constexpr int restingAnnouncementIntervalMs = 500;
+constexpr int restingAfterTicks = 10;
 
 /// The editor factory of the program, installed once by its entry point.
 std::atomic<RivetAudioProcessor::EditorFactory> editorFactory{nullptr};
@@ -468,6 +471,18 @@ void RivetAudioProcessor::updateLatency()
         return;
     }
     setLatencySamples(dspHost->getLatencySamples());
+}
+
+void RivetAudioProcessor::Announcer::timerCallback()
+{
+    processor.announcePendingChanges();
+    const std::uint32_t blocks = processor.blocksBegun.load(std::memory_order_relaxed);
+    ticksWithoutBlocks = blocks != blocksSeen ? 0 : ticksWithoutBlocks + 1;
+    blocksSeen = blocks;
+    const int interval =
+        ticksWithoutBlocks < restingAfterTicks ? announcementIntervalMs : restingAnnouncementIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer(interval);
 }
 
 void RivetAudioProcessor::announcePendingChanges()

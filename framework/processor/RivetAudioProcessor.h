@@ -45,6 +45,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -276,15 +277,19 @@ private:
 
     /// Holds the processor for a block or a reset, never both (blockState).
     class BlockClaim;
-    /// Calls announcePendingChanges on the message thread.
+    /// Calls announcePendingChanges on the message thread: every 20 ms while blocks come, every
+    /// 500 ms once none has come for 200 ms (an idle instance barely wakes its message thread; what
+    /// the first blocks after a rest change is reported within those 500 ms).
     class Announcer : public juce::Timer
     {
     public:
         explicit Announcer(RivetAudioProcessor& p) : processor(p) {}
-        void timerCallback() override { processor.announcePendingChanges(); }
+        void timerCallback() override;
 
     private:
         RivetAudioProcessor& processor;
+        std::uint32_t blocksSeen = 0;
+        int ticksWithoutBlocks = 0;
     };
 
     RivetDSPHostFactory dspHostFactory;
@@ -355,9 +360,11 @@ public:
     std::atomic<int> resetsWaiting{0};
     /// Set on the audio thread when a swap changed the latency; the timer reports it.
     std::atomic<bool> latencyAnnouncementPending{false};
+    /// Block calls, counted for the timer's pace (wraps).
+    std::atomic<std::uint32_t> blocksBegun{0};
     /// Meter registry references the audio thread's publications displaced: the last reference
     /// to a replaced DSP object's registry frees it, so the timer drops them.
-    RivetReleaseRing<std::weak_ptr<MeterMessaging>, 32> displacedMeterReferences;
+    RivetReleaseRing<std::weak_ptr<MeterMessaging>, 128> displacedMeterReferences;
     /// The non-realtime flag as last handed to the DSP host (preparing thread, then audio thread).
     bool dspNonRealtime = false;
 

@@ -89,6 +89,7 @@ void RivetAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
 void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                                BypassState state)
 {
+    blocksBegun.fetch_add(1, std::memory_order_relaxed);
     // A reset on another thread holds the processor: this block is silence rather than a wait.
     const BlockClaim claim = BlockClaim::forBlock(*this);
     if (!claim)

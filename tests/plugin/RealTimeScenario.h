@@ -2,11 +2,12 @@
 // the LV2 in our host core, RealTimeVst3Test.cpp the VST3 in JUCE's hosting classes), each run
 // with the real-time probe (libhalden_rt_probe.so) preloaded.
 //
-// An audio thread renders at up to eight times real time, the probe marking it inside the
-// plug-in's process call only, and for every block: automates one parameter (each in turn, one a
-// second, HQ Mode switched every 2.5 s besides), sends a MIDI controller every 25 ms, starts and
-// stops the transport every second, connects and disconnects the sidechain, and from 2/3 of the
-// run on (where asked) changes the block size within the prepared maximum. The calling thread is
+// An audio thread renders at up to eight times real time (in real time while the controller is
+// learned), the probe marking it inside the plug-in's process call only, and for every block:
+// automates one parameter (each in turn, one a second, HQ Mode switched every 2.5 s besides),
+// sends a MIDI controller every 25 ms, starts and stops the transport every second, connects and
+// disconnects the sidechain, and from 2/3 of the run on (where asked) changes the block size
+// within the prepared maximum. The calling thread is
 // the message thread: it gives the plug-in's editor (open throughout, its render thread running)
 // its turns, every 100 ms of audio recalls a preset (the editor's next or previous preset, or a
 // saved host state where the format's host keeps one), and half-way between clicks A, B, copy
@@ -50,7 +51,8 @@ constexpr double rate = 48000.0;
 constexpr int parameterCount = 24;
 constexpr int hqMode = 16;
 constexpr int learnedController = 20;
-/// Renders at most this many times faster than real time.
+/// Renders at most this many times faster than real time; in real time while the editor learns
+/// (its menu's steps take wall-clock time, the clicks wait meanwhile).
 constexpr double speedLimit = 8.0;
 
 /// The parameter whose control is clicked while learning (Compression Amount).
@@ -411,13 +413,14 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
     report.name = setup.name;
     std::atomic<double> audioTime{0.0};
     std::atomic<bool> done{false};
+    std::atomic<bool> inRealTime{false}; // while the controller is learned
 
     std::thread audio([&] {
         const std::array<int, 7> varied{setup.maxBlock, setup.maxBlock / 2, 1, setup.maxBlock - 1, 100 % setup.maxBlock + 1,
                                         setup.maxBlock / 3 + 1, 17};
         std::vector<float> inL(std::size_t(setup.maxBlock)), inR(inL.size()), scL(inL.size()), scR(inL.size());
         std::vector<float> outL(inL.size()), outR(inL.size());
-        const auto start = std::chrono::steady_clock::now();
+        auto due = std::chrono::steady_clock::now();
         std::int64_t frame = 0;
         const std::int64_t total = std::int64_t(setup.seconds * rate);
         bool counting = false;
@@ -482,7 +485,8 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
             frame += n;
             audioTime.store(double(frame) / rate);
             // At most speedLimit times real time: the other threads keep up with the audio.
-            const auto due = start + std::chrono::duration<double>(double(frame) / rate / speedLimit);
+            due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(double(n) / rate / (inRealTime.load() ? 1.0 : speedLimit)));
             std::this_thread::sleep_until(due);
         }
         report.counts = probe().read();
@@ -604,6 +608,7 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
         if (!savedLearned && learnChecked && session.saveHostState(1))
             savedLearned = true;
         const bool learningNow = t >= 4.9 && !learnChecked;
+        inRealTime = learningNow;
         if (t >= nextAction && !learningNow)
         {
             const auto& list = step % 2 == 0 ? recalls : others;
