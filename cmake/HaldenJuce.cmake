@@ -17,6 +17,8 @@ if(NOT TARGET juce::juce_core)
     # find_package fails on the already defined module targets).
     find_package(JUCE 7.0.5 CONFIG REQUIRED)
 endif()
+# The OpenGL module, compiled from a patched copy by every target that compiles JUCE's modules.
+include(${CMAKE_CURRENT_LIST_DIR}/HaldenJuceOpenGL.cmake)
 
 # The Standalone wrapper needs the audio devices, formats and utilities.
 set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics juce_audio_processors

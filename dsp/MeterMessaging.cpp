@@ -68,6 +68,7 @@ void MeterMessaging::detachAll()
     }
     active.store(false);
     closed.store(true);
+    recordsWaiting.store(false); // what the stores still hold goes to no one
 }
 
 DataStore* MeterMessaging::storeOf(std::uint32_t meter, std::uint32_t slot) const noexcept
@@ -82,6 +83,8 @@ void MeterMessaging::dispatch()
     std::lock_guard<std::mutex> lock(mutex);
     if (!active.load())
         return;
+    // Cleared first: a record pushed while this dispatch runs marks the next one as having work.
+    recordsWaiting.store(false);
     const bool overflowed = overflow.load();
 
     const std::size_t keys = std::size_t(meterCount) * slotsPerMeter;
@@ -138,6 +141,7 @@ void MeterMessaging::push(std::uint32_t meter, Fill&& fill) noexcept
     }
     fill(*record);
     typed->publish();
+    recordsWaiting.store(true, std::memory_order_release);
 }
 
 void MeterMessaging::pushAudioBuffer(std::uint32_t meter, TNWAudioBuffer<double> const& source,

@@ -13,6 +13,7 @@
 // Threads:
 // - Audio thread: pushAudioBuffer, pushDataPoint, pushDataArray, isActive, isClosed. Lock-free,
 //   allocation-free, no system call; never waits.
+// - Any thread: hasRecordsWaiting, hasOverflowed (atomic reads).
 // - Editor render thread: registerConsumer, detachAll, open, dispatch (one thread, so they never
 //   overlap). registerConsumer allocates, and waits (yielding) until no push is in flight before
 //   it frees a replaced store.
@@ -60,7 +61,8 @@ public:
                std::move(consumer));
     }
 
-    /// Clears every enabled flag and removes every consumer; inactive and closed. The stores stay.
+    /// Clears every enabled flag and removes every consumer; inactive and closed, no records waiting.
+    /// The stores stay.
     void detachAll();
     /// Lets the DSP push.
     void open() noexcept { closed.store(false, std::memory_order_release); }
@@ -81,6 +83,9 @@ public:
     bool isClosed() const noexcept { return closed.load(std::memory_order_acquire); }
     /// Some push found its store full since the last dispatch.
     bool hasOverflowed() const noexcept { return overflow.load(std::memory_order_acquire); }
+    /// Some record was pushed since the last dispatch began, so the next one has work. Any thread:
+    /// the editor's timer asks it to decide whether the meters need a frame.
+    bool hasRecordsWaiting() const noexcept { return recordsWaiting.load(std::memory_order_acquire); }
     std::uint32_t getMeterCount() const noexcept { return meterCount; }
     std::uint32_t getQueueLength() const noexcept { return queueLength; }
     /// The store of (meter, slot), or null; for the render thread and tests.
@@ -109,6 +114,7 @@ private:
     /// Pushes between their first check and their last touch of a store.
     std::atomic<std::uint32_t> pushesInFlight{0};
     std::atomic<bool> overflow{false};
+    std::atomic<bool> recordsWaiting{false};
     std::atomic<bool> active{false};
     std::atomic<bool> closed{true};
     std::mutex mutex;

@@ -139,11 +139,13 @@ void TNWAbstractDSP::beginBlock()
 
 void TNWAbstractDSP::endBlock()
 {
-    for (ParameterSlot& slot : parameterSlots)
-    {
-        slot.changed = slot.rose = slot.fell = false;
-        slot.previous = slot.value;
-    }
+    if (slotsChanged)
+        for (ParameterSlot& slot : parameterSlots)
+        {
+            slot.changed = slot.rose = slot.fell = false;
+            slot.previous = slot.value;
+        }
+    slotsChanged = false;
     isPlaying.endBlock();
     meteringActive.endBlock();
     tempoChanged = false;
@@ -172,6 +174,7 @@ void TNWAbstractDSP::setParameter(unsigned int index, bool applyTransform, float
     slot.rose |= value > old;
     slot.fell |= value < old;
     slot.changed = true;
+    slotsChanged = true;
 }
 
 void TNWAbstractDSP::takeOverStateFrom(TNWAbstractDSP const& previous) noexcept
@@ -181,6 +184,7 @@ void TNWAbstractDSP::takeOverStateFrom(TNWAbstractDSP const& previous) noexcept
     std::copy_n(previous.parameterSlots.begin(), n, parameterSlots.begin());
     for (ParameterSlot& slot : parameterSlots)
         slot.changed = true;
+    slotsChanged = true;
     ppqPosition = previous.ppqPosition;
     bpm = previous.bpm;
     tempoChanged = previous.tempoChanged;

@@ -181,6 +181,9 @@ protected:
     /// Stored for the derived class; the base never calls it.
     ParameterFunction normaliseParameter;
     std::vector<ParameterSlot> parameterSlots;
+    /// Some slot changed since the last endBlock (or was built or taken over): endBlock clears
+    /// the slots' flags only then.
+    bool slotsChanged = true;
     std::vector<float> hostMeterValues;
 
     std::uint32_t latencySamples = 0; ///< own latency at the DSP's own rate

@@ -143,7 +143,7 @@ T TNWEasingFloat<T>::limited(T v) const
 }
 
 template <typename T>
-void TNWEasingFloat<T>::process(unsigned int n)
+void TNWEasingFloat<T>::processChanging(unsigned int n)
 {
     assert(n <= values.size());
     if (ramping && rampPosition >= rampLength)

@@ -36,7 +36,16 @@ public:
     /// Sets the value to v at once: ends any ramp and applies the operations.
     void jumpTo(T v);
     /// Advances by n samples (n <= blockSize) and fills the first n values of buffer().
-    void process(unsigned int n);
+    void process(unsigned int n)
+    {
+        // Settled as before: a block costs nothing (no operations, no refill), and no call.
+        if (!ramping && settledAsBefore(n))
+        {
+            jumpNext = false;
+            return;
+        }
+        processChanging(n);
+    }
     /// True while this value or any binary partner (recursively) ramps.
     bool isRamping() const { return ramping || (!binaryOperations.empty() && partnerRamps()); }
 
@@ -80,6 +89,8 @@ private:
     };
 
     void rampTo(unsigned int length, T x);
+    /// process for a value that ramps, or settled anew.
+    void processChanging(unsigned int n);
     bool partnerRamps() const;
     /// Settled, with the value and every partner's output as when the operations last ran for at
     /// least n samples: output and buffer are up to date.

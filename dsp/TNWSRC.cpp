@@ -20,6 +20,24 @@ bool rateInBounds(double rate)
     return std::isfinite(rate) && rate >= 8000.0;
 }
 
+// The factor R > 1 when destRate / sourceRate (mode 1) or its inverse (mode 2) is a whole number,
+// else mode 0.
+struct WholeRatio
+{
+    int mode = 0;
+    double factor = 0.0;
+};
+WholeRatio wholeRatio(double sourceRate, double destRate)
+{
+    double const up = destRate / sourceRate;
+    if (up > 1.0 && up == std::floor(up))
+        return {1, up};
+    double const down = sourceRate / destRate;
+    if (down > 1.0 && down == std::floor(down))
+        return {2, down};
+    return {};
+}
+
 // Euclid's algorithm on whole numbers held in doubles (exact below 2^53, and no conversion to a
 // narrower integer type that a very high rate could overflow).
 double greatestCommonDivisor(double a, double b)
@@ -54,7 +72,11 @@ std::uint16_t TNWSRC::setup(unsigned* sourceLength, unsigned* destLength, unsign
     mDestRate = std::floor(destRate);
 
     double const ratio = mDestRate / mSourceRate;
-    if (ratio == 1.0)
+    // A whole-number ratio of the rates as given is converted as that factor, also where flooring
+    // would part them (a host rate of 44100.5 Hz and four times it): the whole-hertz rates would
+    // then be nearly coprime and the polyphase filter millions of taps long.
+    WholeRatio const whole = wholeRatio(sourceRate, destRate);
+    if (whole.mode == 0 && ratio == 1.0)
     {
         mMode = 0;
         mFactor = 1.0;
@@ -65,8 +87,16 @@ std::uint16_t TNWSRC::setup(unsigned* sourceLength, unsigned* destLength, unsign
         mSetupSuccess = true;
         return 0;
     }
-    mMode = ratio > 1.0 ? 1 : 2;
-    mFactor = ratio > 1.0 ? ratio : 1.0 / ratio;
+    if (whole.mode != 0)
+    {
+        mMode = whole.mode;
+        mFactor = whole.factor;
+    }
+    else
+    {
+        mMode = ratio > 1.0 ? 1 : 2;
+        mFactor = ratio > 1.0 ? ratio : 1.0 / ratio;
+    }
     mIsFractional = mFactor != std::floor(mFactor);
     if (mIsFractional)
     {

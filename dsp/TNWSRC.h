@@ -32,8 +32,11 @@ public:
     /// largest input or output block, in samples); the other is derived (getMaxSourceLength,
     /// getMaxDestLength).
     /// qualityType picks the filter (0: the host's converters), phaseType 0 linear, 1 minimum.
-    /// Rates in Hz, rounded down to whole hertz. Returns 0, or 1 (and stays unconfigured) when both
-    /// or neither lengths are given. Throws on a second setup ("TNWSRC: can't call setup twice")
+    /// Rates in Hz. When one rate is a whole multiple of the other as given (a host rate and F times
+    /// it, also at a fractional host rate), that multiple is the factor; otherwise the rates are
+    /// rounded down to whole hertz and their ratio decides. Returns 0, or 1 (and stays
+    /// unconfigured) when both or neither lengths are given. Throws on a second setup
+    /// ("TNWSRC: can't call setup twice")
     /// and on a rate below 8000 Hz or not finite ("TNWSRC: source Sr is out of bounds",
     /// "TNWSRC: dest Sr is out of bounds").
     std::uint16_t setup(unsigned* sourceLength, unsigned* destLength, unsigned channels, int qualityType,

@@ -1,5 +1,7 @@
 #include "TNWPlatformPreferences.h"
 
+#include "TNWBoundedRead.h"
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -7,15 +9,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <pwd.h>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,23 +93,48 @@ nlohmann::json jsonOf(const Stored& s)
 
 using Values = std::map<std::string, Stored>;
 
-/// The values of `file`; empty when it is missing, unreadable or not a JSON object. Members of
-/// other types are left out.
-Values readFile(const std::string& file)
+/// Far above any real preferences file (a few hundred bytes), far below what would stall a reader.
+constexpr std::size_t maxFileBytes = std::size_t(1) << 20;
+/// A preferences file is one flat object; anything nested this deep is not one of ours.
+constexpr unsigned maxNesting = 64;
+
+/// What a preferences file holds. A non-empty `problem` says why the file could not be read at
+/// all (or was not, being out of bounds): its values are unknown, so it must not be written over.
+struct FileContents
 {
     Values values;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return values;
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json document = nlohmann::json::parse(text.str(), nullptr, false, false);
+    std::string problem;
+};
+
+/// The values of `file`; empty for a missing or empty file and for a text that is not a JSON
+/// object. Members of other types are left out.
+FileContents readFile(const std::string& file)
+{
+    FileContents contents;
+    const BoundedRead read = readBoundedFile(file, maxFileBytes);
+    if (read.status == BoundedReadStatus::missing)
+        return contents;
+    if (read.status != BoundedReadStatus::ok)
+    {
+        contents.problem = file + " " + read.problem;
+        return contents;
+    }
+    if (read.bytes.empty())
+        return contents;
+    if (!jsonNestingWithin(read.bytes, maxNesting))
+    {
+        contents.problem = file + " nests deeper than " + std::to_string(maxNesting) + " levels";
+        return contents;
+    }
+    // A text that is not a JSON object holds no values to keep: an empty store, replaced at the next
+    // synchronise, as a missing file.
+    const nlohmann::json document = nlohmann::json::parse(read.bytes, nullptr, false, false);
     if (!document.is_object())
-        return values;
+        return contents;
     for (const auto& [key, value] : document.items())
         if (auto s = storedOf(value))
-            values.emplace(key, std::move(*s));
-    return values;
+            contents.values.emplace(key, std::move(*s));
+    return contents;
 }
 
 bool writeAll(int fd, const std::string& bytes)
@@ -279,14 +305,27 @@ struct PreferenceStore::State
     Values values;
     /// Writes since the last successful synchronise; an empty entry is a removal.
     std::map<std::string, std::optional<Stored>> pending;
+    /// Why the file is not taken in (and kept as it is); empty while it is used.
+    std::string problem;
 
     void loadOnce()
     {
         if (!loaded)
         {
-            values = readFile(file);
+            FileContents contents = readFile(file);
+            values = std::move(contents.values);
+            noteProblem(contents.problem);
             loaded = true;
         }
+    }
+
+    /// Keeps the latest problem and says it once on standard error when it is new.
+    void noteProblem(const std::string& latest)
+    {
+        if (!latest.empty() && latest != problem)
+            std::fprintf(stderr, "Tarnwell preferences: %s; it is kept as it is and the settings are not saved.\n",
+                         latest.c_str());
+        problem = latest;
     }
 };
 
@@ -296,6 +335,13 @@ PreferenceStore::PreferenceStore(std::string file) : state(std::make_unique<Stat
 }
 
 PreferenceStore::~PreferenceStore() = default;
+
+std::string PreferenceStore::problem()
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->loadOnce();
+    return state->problem;
+}
 
 PrefValueRef PreferenceStore::copyValue(const std::string& key)
 {
@@ -330,25 +376,38 @@ bool PreferenceStore::synchronize()
 
     // The advisory lock serialises synchronising processes; a lock that cannot be had (a read-only
     // folder) still lets the store take in the file as it is.
-    const int lockFd = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int lockFd = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (lockFd >= 0)
         while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR)
         {
         }
 
-    Values merged = readFile(file);
-    for (const auto& [key, value] : state->pending)
+    FileContents contents = readFile(file);
+    state->noteProblem(contents.problem);
+    bool written = state->pending.empty();
+    if (!contents.problem.empty())
     {
-        if (value)
-            merged.insert_or_assign(key, *value);
-        else
-            merged.erase(key);
-    }
-    const bool written = state->pending.empty() || replaceFile(file, merged);
-    if (written)
+        // The file is never written over, and the writes made meanwhile stay in memory only: they
+        // were made without its values (the defaults the preferences write for missing keys), so
+        // they must not replace them once the file can be read again.
         state->pending.clear();
-    state->values = std::move(merged);
-    state->loaded = true;
+    }
+    else
+    {
+        Values& merged = contents.values;
+        for (const auto& [key, value] : state->pending)
+        {
+            if (value)
+                merged.insert_or_assign(key, *value);
+            else
+                merged.erase(key);
+        }
+        written = written || replaceFile(file, merged);
+        if (written)
+            state->pending.clear();
+        state->values = std::move(merged);
+        state->loaded = true;
+    }
 
     if (lockFd >= 0)
     {
@@ -385,5 +444,10 @@ void prefSetAppValue(const std::string& key, PrefValueRef value, const std::stri
 bool prefAppSynchronize(const std::string& domain)
 {
     return storeFor(domain).synchronize();
+}
+
+std::string prefDomainProblem(const std::string& domain)
+{
+    return storeFor(domain).problem();
 }
 } // namespace tnw::platform

@@ -9,8 +9,13 @@
 // Storage: one file per domain, "<config>/Tarnwell/<domain>.settings", where <config> is
 // $XDG_CONFIG_HOME when it is set to an absolute path, otherwise $HOME/.config; the domain is made
 // a legal file name. The file is a JSON object of key -> value (numbers keep whether they are
-// integers, strings are kept byte for byte). A missing, unreadable or foreign file is an empty
-// store; it is replaced at the next synchronise.
+// integers, strings are kept byte for byte). A missing or empty file, or one whose text is not a
+// JSON object, is an empty store, replaced at the next synchronise. A file that cannot be read
+// (unreadable, not a regular file, over 1 MiB, nested over 64 levels) is never written over: the
+// store runs on what is in memory (the defaults the preferences write), keeps the writes made
+// meanwhile in memory only, says why once on standard error and in problem(), and takes the file
+// in again at the first synchronise that can read it. Only a regular file is read, and it is
+// opened without blocking.
 //
 // Threads: any thread. One store object per domain is shared by the whole process and guarded by
 // a mutex. Synchronising takes an inter-process lock (an advisory lock on "<file>.lock"), re-reads
@@ -54,11 +59,15 @@ PrefValueRef prefCopyAppValue(const std::string& key, const std::string& domain)
 /// Stores `value` under `key` in `domain` in memory; a null value removes the key.
 void prefSetAppValue(const std::string& key, PrefValueRef value, const std::string& domain);
 /// Writes this process's changes of `domain` to its file and takes in other processes' changes.
-/// False when the file could not be written (the changes stay pending for the next call).
+/// False when the file could not be written (the changes stay pending for the next call) or could
+/// not be read (it is kept as it is, and the changes stay in memory only).
 bool prefAppSynchronize(const std::string& domain);
 
 /// The file of `domain`.
 std::string prefFileForDomain(const std::string& domain);
+
+/// Why `domain`'s file is not used (its path and the reason), or empty while it is.
+std::string prefDomainProblem(const std::string& domain);
 
 /// One domain's store on one file. The calls above share one per domain; a test or a tool may
 /// make further ones to stand for another process.
@@ -73,6 +82,8 @@ public:
     PrefValueRef copyValue(const std::string& key);
     void setValue(const std::string& key, PrefValueRef value);
     bool synchronize();
+    /// Why the file is not taken in (its path and the reason); empty while it is.
+    std::string problem();
 
 private:
     struct State;

@@ -20,7 +20,10 @@ struct MeterRow
 constexpr MeterRow meterRows[] = {
     {0, 1, "Input Meter", "InputMeter", {0, 0, 79, 290}, {0, 0, 0}, {255, 255, 255}, false, 0, -1, 1},
     {1, 5, "Output Meter", "OutputMeter", {316, 0, 79, 290}, {0, 0, 0}, {255, 255, 255}, false, 0, -1, 5},
-    {2, -1, "Sidebar", "Sidebar", {399, 64, 54, 54}, {255, 255, 255}, {255, 255, 255}, false, 1, -1, 0},
+    // The gain-reduction history lies in the meter column, whose elements draw in their light colour
+    // in both themes, on the light and on the dark sidebar: the compressor's red reads on both
+    // (about 3.3:1 and 3.9:1), where white vanished on the light one.
+    {2, -1, "Sidebar", "Sidebar", {399, 64, 54, 54}, {226, 61, 70}, {226, 61, 70}, false, 1, -1, 0},
     {3, -1, "Sidechain Meter", "SidechainMeter", {523, 299, 28, 12}, {172, 38, 45}, {226, 61, 70}, true, 2, 0, 18},
     {4, 17, "Digital Ref Meter", "DigitalRefMeter", {457, 320, 336, 60}, {0, 0, 0}, {255, 255, 255}, true, 2, 0, 17},
 };

@@ -277,14 +277,9 @@ RivetParameterDescription makeDescription(int i)
     d.disabledChoices = std::vector<bool>(grid.disabledChoiceBits, false);
     d.panelNumber = (i <= 6 || i == 16 || i >= 21) ? -1 : 0;
     d.versionHint = grid.versionHint;
-    switch (i)
-    {
-        case 11: case 14: case 16: case 19: case 20: case 21: case 22: case 23:
-            d.popupShowsLabelShapes = true;
-            break;
-        default:
-            d.popupShowsLabelShapes = false;
-    }
+    // The choice drawings are labels sized for their boxes (a few pixels high); the choice menus
+    // list the choices as text, in the face and rows every menu of the editor has.
+    d.popupShowsLabelShapes = false;
     d.clickLinkGroup = 0;
     d.clickLinkShiftGroup = 0;
     d.clickLinkCommandGroup = 0;

@@ -142,7 +142,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
       crunchDeEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
       crunchHighPass(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
       compressor(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, channels),
-      shaperScratch(2, blockSize)
+      shaperScratch(2, channels * blockSize)
 {
     double const R = sampleRate;
     unsigned const B = blockSize;
@@ -986,28 +986,31 @@ void TNW0002DSP::compressorStage(unsigned n)
 
     // 14. The main signal, delayed by exactly the look-ahead, times the gain (the history's piece
     // and the block's), and 15. the output shaper over -2 .. 2, crossfaded by the mix.
+    // The products of every channel side by side, so that one lookup covers them all: a short
+    // block's channels would each be too short for the lookup's vector loop.
     auto const& shaper = TNWProductDspTables::shaperTable();
     double* shaped = shaperScratch.channel(0);
-    double* product = shaperScratch.channel(1);
-    // Settled at full mix the crossfade is a copy: the lookup goes straight into the channel.
-    bool const fullMix = !mixEasing.isRamping() && mixEasing.value() == 1.0;
+    double* products = shaperScratch.channel(1);
     for (unsigned c = 0; c < channels; ++c)
     {
         double* main = mainBuffer.channel(c);
+        double* product = products + c * n;
         double const* gain = comp.channelGain.channel(c);
         unsigned const early = std::min(n, L);
         vTNW_vMul(mainDelay->history(c), gain, product, early);
         if (n > early)
             vTNW_vMul(main, gain + early, product + early, n - early);
         mainDelay->keep(c, main, n);
-        if (fullMix)
-            vTNW_vTabi(product, 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), main, n);
-        else
-        {
-            vTNW_vTabi(product, 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), shaped, n);
-            vTNW_vCopy(product, main, n);
-            crossfade(mixEasing, main, shaped, n);
-        }
+    }
+    vTNW_vTabi(products, 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), shaped, channels * n);
+    // Settled at full mix the crossfade is a copy of the shaped signal.
+    bool const fullMix = !mixEasing.isRamping() && mixEasing.value() == 1.0;
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* main = mainBuffer.channel(c);
+        vTNW_vCopy(fullMix ? shaped + c * n : products + c * n, main, n);
+        if (!fullMix)
+            crossfade(mixEasing, main, shaped + c * n, n);
     }
 }
 
@@ -1035,14 +1038,16 @@ void TNW0002DSP::lofiStage(unsigned n)
     lofiTypeEasing.process(n);
 
     // Settled at "Analog" the decimated paths are not heard: the filters only keep their history.
+    // Only the samples they keep are converted.
     if (!lofiTypeEasing.isRamping() && lofiTypeEasing.value() == 0.0)
     {
+        unsigned const kept = std::min(n, std::max(lofiHighRate->tapsInUse(), lofiLowRate->tapsInUse()));
         for (unsigned c = 0; c < channels; ++c)
         {
-            vTNW_vCopy(mainBuffer.channel(c), lofiHighRate->scratch.data(), n);
+            vTNW_vCopy(mainBuffer.channel(c) + (n - kept), lofiHighRate->scratch.data(), kept);
             float const* in = lofiHighRate->scratch.data();
-            lofiHighRate->appendChannel(c, in, n);
-            lofiLowRate->appendChannel(c, in, n);
+            lofiHighRate->appendChannel(c, in, kept);
+            lofiLowRate->appendChannel(c, in, kept);
         }
         return;
     }

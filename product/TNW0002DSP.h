@@ -191,7 +191,8 @@ private:
     std::unique_ptr<TNWShortDelay> sidechainDelay;
     std::unique_ptr<TNWShortDelay> mainDelay;
     TNWCompressorGainComputer compressor;
-    TNWAudioBuffer<double> shaperScratch; ///< the shaped signal, then the delayed signal times the gain
+    /// C x B each: the shaped signal, then the delayed signal times the gain, channel after channel.
+    TNWAudioBuffer<double> shaperScratch;
     int latencyPadding = 0;
     std::unique_ptr<TNWShortDelay> latencyDelay;
 };

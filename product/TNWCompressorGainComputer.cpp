@@ -151,7 +151,41 @@ inline tnw::DoublePair decayOfExponent(tnw::DoublePair x, DecayEntry const* tabl
     auto const k1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
     return decayPolynomial(t, table[k0].c, table[k1].c);
 }
+
+/// The logarithm of a rate timeScale / multiplier on the decay table's scale (exponent minus the
+/// table's start, times its steps per unit). A multiplier of 0 (or below) makes tau 0: the rate is
+/// infinite and the step jumps (release is then held at its shortest time constant).
+inline double scaledLnRate(double lnTimeScale, double multiplier)
+{
+    double const ln = multiplier > 0.0 ? lnTimeScale - std::log(multiplier) : std::numeric_limits<double>::infinity();
+    return (ln - decayTableLow) * decayTableStepsPerUnit;
+}
 } // namespace
+
+double TNWCompressorGainComputer::ScaledLnRate::of(double lnTimeScale, double multiplier) noexcept
+{
+    // Compared bit for bit: a NaN multiplier never matches and is converted every time.
+    if (!(valid && multiplier == cachedMultiplier))
+    {
+        cachedMultiplier = multiplier;
+        cached = scaledLnRate(lnTimeScale, multiplier);
+        valid = true;
+    }
+    return cached;
+}
+
+TNWCompressorGainComputer::RateConstants::RateConstants(double timeScale)
+    : lnTimeScale(std::log(timeScale)), maxReleaseRate(timeScale / minimumReleaseTau)
+{
+    // A release whose rate would exceed the cap is the cap, whatever by how much: where the
+    // exponent is clearly above the cap's logarithm (by far more than the exponential's error),
+    // the rate's exponential is not needed and the decay is the cap's.
+    double const lnReleaseCapSure = std::log(maxReleaseRate) + 1e-9;
+    // Below this every release is surely under the cap (by far more than the rounding).
+    lnReleaseFree = std::log(maxReleaseRate) - 1e-9;
+    capSureScaled = (lnReleaseCapSure - decayTableLow) * decayTableStepsPerUnit;
+    freeScaled = (lnReleaseFree - decayTableLow) * decayTableStepsPerUnit;
+}
 
 double TNWCompressorGainComputer::smoothingDecay(double exponent)
 {
@@ -171,7 +205,7 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), levelRuns(config.blockSize, true),
       amountEasing(config), attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
       timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC()),
-      pieceTarget(smoothingPiece, true), pieceWeight(smoothingPiece, true), pieceColumns(smoothingPiece, true),
+      rateConstants(timeScale), pieceTarget(smoothingPiece, true), pieceWeight(smoothingPiece, true), pieceColumns(smoothingPiece, true),
       pieceColumnPairs(smoothingPiece)
 {
     decayTable(); // built here, never on the audio thread
@@ -389,30 +423,21 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
     // exp(-exp(ln(timeScale / multiplier) - a T -+ b d)): no division on the serial chain, and the
     // logarithms of the multipliers come once per block unless they ramp. Exponents are kept on
     // the decay table's scale: (exponent - its start) x its steps per unit.
-    double const lnTimeScale = std::log(timeScale);
     bool const attackRamps = attackEasing.isRamping();
     bool const releaseRamps = releaseEasing.isRamping();
-    // A multiplier of 0 (or below) makes tau 0: the rate is infinite and the step jumps (release
-    // is then held at its shortest time constant).
-    auto lnRateScaled = [lnTimeScale](double multiplier) __attribute__((always_inline)) {
-        double const ln =
-            multiplier > 0.0 ? lnTimeScale - std::log(multiplier) : std::numeric_limits<double>::infinity();
-        return (ln - decayTableLow) * decayTableStepsPerUnit;
-    };
-    double const lnAttack = lnRateScaled(attack[0]);
-    double const lnRelease = lnRateScaled(release[0]);
-    double const maxReleaseRate = timeScale / minimumReleaseTau;
+    double const lnTimeScale = rateConstants.lnTimeScale;
+    auto lnRateScaled = [lnTimeScale](double multiplier)
+                            __attribute__((always_inline)) { return scaledLnRate(lnTimeScale, multiplier); };
+    // Settled multipliers keep their logarithms from block to block.
+    double const lnAttack = attackLn.of(lnTimeScale, attack[0]);
+    double const lnRelease = releaseLn.of(lnTimeScale, release[0]);
     double const inverseW = 1.0 / double(W);
-    // A release whose rate would exceed the cap is the cap, whatever by how much: where the
-    // exponent is clearly above the cap's logarithm (by far more than the exponential's error),
-    // the rate's exponential is not needed and the decay is the cap's.
-    DoublePair const releaseCap{maxReleaseRate, maxReleaseRate};
+    DoublePair const releaseCap{rateConstants.maxReleaseRate, rateConstants.maxReleaseRate};
+    // Formed here, where the fused form fuses it as it does the steps.
     DoublePair const cappedDecay = decay(releaseCap);
-    double const lnReleaseCapSure = std::log(maxReleaseRate) + 1e-9;
-    // Below this every release is surely under the cap (by far more than the rounding).
-    double const lnReleaseFree = std::log(maxReleaseRate) - 1e-9;
-    double const capSureScaled = (lnReleaseCapSure - decayTableLow) * decayTableStepsPerUnit;
-    double const freeScaled = (lnReleaseFree - decayTableLow) * decayTableStepsPerUnit;
+    double const lnReleaseFree = rateConstants.lnReleaseFree;
+    double const capSureScaled = rateConstants.capSureScaled;
+    double const freeScaled = rateConstants.freeScaled;
     DecayEntry const* const decayEntries = decayTable().data();
     __m128d const lastEntry = _mm_set1_pd(double(decayTableSize - 1));
 

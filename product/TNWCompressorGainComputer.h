@@ -118,6 +118,28 @@ private:
     void smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
     void smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
 
+    /// The smoothing's constants from the time scale, computed once.
+    struct RateConstants
+    {
+        explicit RateConstants(double timeScale);
+        double lnTimeScale;
+        /// The release's rate at its shortest time constant, and the logarithms (on the decay
+        /// table's scale) above which a release surely takes that cap and below which it surely
+        /// does not.
+        double maxReleaseRate;
+        double lnReleaseFree;
+        double capSureScaled;
+        double freeScaled;
+    };
+    /// A settled multiplier's scaled logarithm of its rate, kept while the multiplier stays.
+    struct ScaledLnRate
+    {
+        double of(double lnTimeScale, double multiplier) noexcept;
+        double cachedMultiplier = 0.0;
+        double cached = 0.0;
+        bool valid = false;
+    };
+
     /// Interpolates the three timing rows at amount (0 to 20), and the settled terms from them.
     void interpolateTimingRows(double amount);
 
@@ -126,6 +148,10 @@ private:
     TNWProductDspTables::CompTimingTable const* timingTableA;
     TNWProductDspTables::CompTimingTable const* timingTableB;
     TNWProductDspTables::CompTimingTable const* timingTableC;
+
+    RateConstants const rateConstants;
+    ScaledLnRate attackLn;
+    ScaledLnRate releaseLn;
 
     /// One piece's targets, second-column weights and column indices.
     TNWArray<double> pieceTarget;

@@ -48,11 +48,19 @@ public:
     TNWImpulseResponse response;
     std::uint32_t channels;
     std::uint32_t maxBlock;
-    /// Per channel L + maxBlock samples; the first L hold the most recent input, oldest first.
+    /// Per channel the most recent L input samples, oldest first, at historyStart(c); the
+    /// window slides on by each block and moves back to the start only when the room after it
+    /// runs out (once every several blocks, instead of moving L samples every block).
     TNWAudioBuffer<float> history;
+    float const* historyStart(unsigned c) const noexcept { return history.channel(c) + start[c]; }
     /// L + maxBlock samples for owners that convolve into a separate buffer; process leaves it alone.
     TNWArray<float> scratch;
 
 private:
+    /// Channel c's window for n new samples: moved to the front first when they would not fit.
+    float* window(unsigned c, unsigned n);
+
     std::uint32_t inUse;
+    /// Per channel: where the window of the last L inputs begins in its history channel.
+    TNWArray<unsigned> start;
 };

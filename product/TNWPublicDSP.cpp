@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
 #include "TNWDispatch.h"
 #include "vTNW_Functions.h"
@@ -51,9 +52,16 @@ void copyByChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const&
         std::memset(dest.channel(c), 0, sizeof(float) * n);
 }
 
-/// NaN, infinities and subnormals become +0; every other sample, -0 included, stays as it is. A
-/// NaN would otherwise live on in the chain's filter states until a reset.
-void zeroNonFinite(float* x, unsigned int n)
+/// The largest input magnitude the chain takes: +60 dBFS, far above any real signal. Beyond it the
+/// converters' sums can overflow to infinities, and the compressor's memory of the level would
+/// hold the sound down for a second or more after a burst; within it every state settles within
+/// a fifth of a second.
+constexpr float inputLimit = 1000.0f;
+
+/// NaN, infinities and subnormals become +0, and samples beyond +-inputLimit are limited to it;
+/// every other sample, -0 included, stays as it is. A NaN would otherwise live on in the chain's
+/// filter states until a reset.
+void boundInput(float* x, unsigned int n)
 {
     for (unsigned int i = 0; i < n; ++i)
     {
@@ -61,7 +69,7 @@ void zeroNonFinite(float* x, unsigned int n)
         std::memcpy(&bits, &x[i], sizeof bits);
         std::uint32_t const exponent = bits & 0x7f800000u;
         bool const bad = exponent == 0x7f800000u || (exponent == 0 && (bits & 0x007fffffu) != 0);
-        x[i] = bad ? 0.0f : x[i];
+        x[i] = std::min(std::max(bad ? 0.0f : x[i], -inputLimit), inputLimit);
     }
 }
 
@@ -177,6 +185,10 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
     : mFactory(std::move(factory)), mHostConfig(config),
       mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u)
 {
+    // Above the product's rates its delay lines, tables and filters would only grow.
+    if (!(config.sampleRate <= maxHostSampleRate))
+        throw std::runtime_error("TNWPublicDSP: host sample rate is out of bounds");
+
     // The worker (a member) already runs: it is needed by the first switch only.
     auto const [maxBlock, numIn, numOut, numSidechain] = Sizes(config);
     double const rate = config.sampleRate;
@@ -341,7 +353,7 @@ void TNWPublicDSP::processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuf
                 std::memset(mHostSidechainInput->channel(c), 0, sizeof(float) * mHostInput->length());
     }
     for (unsigned int c = 0; c < mHostInput->numChannels(); ++c)
-        zeroNonFinite(mHostInput->channel(c), n);
+        boundInput(mHostInput->channel(c), n);
 
     mHostOutput->pointAt(out, 0, n);
     processInternal(n, sidechainActive);

@@ -72,9 +72,13 @@ public:
     /// The product's factory: a TNW0002DSP.
     static DSPFactory productFactory();
 
-    /// Builds everything for `config`; `hqOn` when the HQ parameter's plain value is 1. Throws the
-    /// converters' std::runtime_error for a host rate below 8000 Hz or not finite, and whatever
-    /// the factory throws.
+    /// The highest host rate the product is made for.
+    static constexpr double maxHostSampleRate = 384000.0;
+
+    /// Builds everything for `config`; `hqOn` when the HQ parameter's plain value is 1. Throws
+    /// std::runtime_error "TNWPublicDSP: host sample rate is out of bounds" for a host rate above
+    /// maxHostSampleRate or not a number (before building anything), the converters'
+    /// std::runtime_error for a host rate below 8000 Hz, and whatever the factory throws.
     TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, DSPFactory factory = productFactory());
     /// Stops the worker first (a running build finishes), then releases everything here.
     ~TNWPublicDSP();
@@ -86,7 +90,7 @@ public:
     /// channels than configured (a mono input fills every channel); `out` has at least the
     /// configured main output channels and may be `mainIn` itself; `sidechain` is read only with
     /// sidechain channels configured and `sidechainActive`. Non-finite and subnormal input samples
-    /// count as 0. Audio thread.
+    /// count as 0, and every input sample is limited to +-1000 (+60 dBFS). Audio thread.
     void processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuffer<float>& out,
                       TNWAudioBuffer<float> const& sidechain, unsigned int n, bool sidechainActive);
 

@@ -57,12 +57,14 @@ shoot() {
 }
 
 # The editor at the default preferences: 457 by 402.
-export XDG_CONFIG_HOME="$SCRATCH/default/.config"
+# Each start has a home of its own: the Standalone keeps its session (the pane shown among it) in
+# ~/.config, which would carry the first start's over to the second.
+export HOME="$SCRATCH/default" XDG_CONFIG_HOME="$SCRATCH/default/.config"
 mkdir -p "$XDG_CONFIG_HOME"
 shoot default 457 "$OUT"
 
 # The advanced pane open (793 by 402) in the light theme, from preferences written before the start.
-export XDG_CONFIG_HOME="$SCRATCH/advanced/.config"
+export HOME="$SCRATCH/advanced" XDG_CONFIG_HOME="$SCRATCH/advanced/.config"
 mkdir -p "$XDG_CONFIG_HOME/Tarnwell"
 echo '{"AlwaysOpenAdvPane": 1}' >"$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.0002.settings"
 echo '{"DarkMode": 0}' >"$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.settings"

@@ -1,6 +1,7 @@
 // What the editor window benchmarks share: the display check, wall-clock helpers, the resident size,
-// the preferences an editor opens with, a host's window around the editor, and a host thread feeding
-// the processor -14 dBFS pink noise in real time.
+// the process's CPU time and its pinning to one core, the preferences an editor opens with, a host's
+// window around the editor, and a host thread feeding the processor -14 dBFS pink noise (or silence)
+// in real time.
 #pragma once
 
 #include <RivetAudioProcessorEditor.h>
@@ -11,6 +12,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,8 +20,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace editorbench
 {
@@ -67,6 +73,45 @@ struct HostWindow : juce::DocumentWindow
     }
 };
 
+/// Every thread of the process pinned to one core (the last) while it lives, each thread's own
+/// affinity restored after: figures given as a share of one core cannot spread over the others.
+/// Threads started meanwhile inherit their creator's affinity.
+class PinnedProcess
+{
+public:
+    PinnedProcess()
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(int(sysconf(_SC_NPROCESSORS_ONLN)) - 1, &one);
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        {
+            const pid_t tid = pid_t(std::stol(entry.path().filename().string()));
+            cpu_set_t before;
+            if (sched_getaffinity(tid, sizeof before, &before) == 0 && sched_setaffinity(tid, sizeof one, &one) == 0)
+                saved.push_back({tid, before});
+        }
+    }
+    ~PinnedProcess()
+    {
+        for (const auto& [tid, mask] : saved)
+            sched_setaffinity(tid, sizeof mask, &mask);
+    }
+    PinnedProcess(const PinnedProcess&) = delete;
+    PinnedProcess& operator=(const PinnedProcess&) = delete;
+
+private:
+    std::vector<std::pair<pid_t, cpu_set_t>> saved;
+};
+
+/// CPU time of the whole process, all threads, in milliseconds.
+inline double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 /// Runs the message loop until the editor's first frame is composited (the OpenGL check passed and
 /// a frame drew); false after 10 s without one.
 inline bool pumpUntilFirstFrame(const RivetAudioProcessorEditor& editor)
@@ -76,18 +121,19 @@ inline bool pumpUntilFirstFrame(const RivetAudioProcessorEditor& editor)
 }
 
 /// A host's audio thread: stereo blocks of 512 at 48 kHz, one every 512 / 48000 s, of pink noise at
-/// -14 dBFS RMS on the main input (the sidechain silent), through the processor's own processBlock.
+/// -14 dBFS RMS on the main input (the sidechain silent), or of silence (a host whose transport
+/// stands still), through the processor's own processBlock.
 class AudioFeed
 {
 public:
     static constexpr int blockSize = 512;
     static constexpr double sampleRate = 48000.0;
 
-    explicit AudioFeed(RivetAudioProcessor& p) : processor(p)
+    explicit AudioFeed(RivetAudioProcessor& p, bool silent = false) : processor(p)
     {
         processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
         processor.prepareToPlay(sampleRate, blockSize);
-        const float rms = float(std::pow(10.0, -14.0 / 20.0));
+        const float rms = silent ? 0.0f : float(std::pow(10.0, -14.0 / 20.0));
         const std::size_t length = std::size_t(sampleRate) * 4;
         noise[0] = tnwtest::pinkNoise(length, 31, rms);
         noise[1] = tnwtest::pinkNoise(length, 32, rms);

@@ -11,6 +11,13 @@
 //   wall-clock figures: the render and message threads' own CPU time, the editor's CPU time per
 //   frame over the whole process (Mesa's rasteriser threads do most of the drawing) and the DSP's
 //   share of a core, which move far less with other work on the machine.
+// - BM_EditorCost: the editor at rest and moving as a share of one core, the whole process pinned to
+//   one core, the median of five rounds of 2 s after 3 s of settling: open and left alone with no
+//   audio, at most 3 % for the whole process (argument 0); with a host playing silence, for information (1); with the meters
+//   moving on pink noise at 100 %, at most 30 % for everything but the host's audio thread, with a
+//   frame at every tick of the timer but at most 5 % of them (2); the same at 200 %, for
+//   information (3). BM_EmptyWindowCost: for comparison, the same window with an empty component
+//   whose 16 ms timer does nothing (JUCE's own floor beneath the idle editor), for information.
 // - BM_EditorResidentGrowth: the resident size after twenty opens and closes at most 4 MB above the
 //   size after the first.
 // - BM_ContextMenuBuild: building the context menu for a control (argument 0, Input Gain) and for
@@ -36,6 +43,8 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -44,6 +53,7 @@ using namespace juce;
 using namespace editorbench;
 using benchsupport::median;
 using benchsupport::quantile;
+using benchsupport::reportFigure;
 using benchsupport::reportTarget;
 
 namespace
@@ -109,14 +119,6 @@ BENCHMARK(BM_EditorOpenAndClose)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark:
 
 // ---------------------------------------------------------------------------------------------
 // Frames
-
-/// CPU time of the whole process, all threads.
-double processCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
 
 /// CPU time of the calling thread (its own work, without waits and preemption).
 double threadCpuMs()
@@ -267,6 +269,176 @@ void BM_EditorFrames(benchmark::State& state)
     openingPreferences(100);
 }
 BENCHMARK(BM_EditorFrames)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---------------------------------------------------------------------------------------------
+// Idle and moving editors as a share of one core
+
+/// What the host does while the editor is open.
+enum class HostLoad
+{
+    none,    ///< prepared, no audio: a host that stopped processing
+    silence, ///< blocks of silence: a host whose transport stands still
+    noise    ///< pink noise at -14 dBFS: the meters move
+};
+
+struct IdleCase
+{
+    const char* name;
+    int percent;
+    HostLoad load;
+};
+
+/// The process's share of one core (percent) in rounds of 2 s, and the same without the host's
+/// audio thread (`feed`, when there is one): a burst of other work on the machine inflates one
+/// round, not the figure, which is the median round (the least one is printed beside it).
+struct ShareRounds
+{
+    static constexpr int rounds = 5;
+    std::vector<double> process, editor;
+    double seconds = 0.0;
+};
+
+ShareRounds measureShareRounds(const AudioFeed* feed)
+{
+    ShareRounds shares;
+    for (int round = 0; round < ShareRounds::rounds; ++round)
+    {
+        const double cpu0 = processCpuMs(), audio0 = feed != nullptr ? feed->threadCpuMs() : 0.0;
+        const auto start = Clock::now();
+        MessageLoopPump::runBlockingFor(2000);
+        const double seconds = msBetween(start, Clock::now()) * 1e-3;
+        const double cpu = processCpuMs() - cpu0;
+        const double audio = feed != nullptr ? feed->threadCpuMs() - audio0 : 0.0;
+        shares.process.push_back(cpu / (seconds * 10.0));
+        shares.editor.push_back((cpu - audio) / (seconds * 10.0));
+        shares.seconds += seconds;
+    }
+    return shares;
+}
+
+std::string leastOf(const std::vector<double>& shares)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "median of %d rounds; the least %.3f %%", ShareRounds::rounds,
+                  *std::min_element(shares.begin(), shares.end()));
+    return text;
+}
+
+constexpr IdleCase idleCases[] = {
+    {"EditorCost/idle, no audio, 100 %", 100, HostLoad::none},
+    {"EditorCost/silence playing, 100 %", 100, HostLoad::silence},
+    {"EditorCost/meters moving, 100 %", 100, HostLoad::noise},
+    {"EditorCost/meters moving, 200 %", 200, HostLoad::noise},
+};
+
+void BM_EditorCost(benchmark::State& state)
+{
+    if (!requireDisplay(state))
+        return;
+    const IdleCase& c = idleCases[state.range(0)];
+    openingPreferences(c.percent);
+    RivetAudioProcessor processor;
+    std::unique_ptr<AudioFeed> feed;
+    if (c.load == HostLoad::none)
+    {
+        processor.setPlayConfigDetails(2, 2, AudioFeed::sampleRate, AudioFeed::blockSize);
+        processor.prepareToPlay(AudioFeed::sampleRate, AudioFeed::blockSize);
+    }
+    else
+        feed = std::make_unique<AudioFeed>(processor, c.load == HostLoad::silence);
+    HostWindow window;
+    auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
+    window.show(*editor);
+    if (!pumpUntilFirstFrame(*editor))
+    {
+        state.SkipWithError("the editor drew no frame within 10 s");
+        return;
+    }
+    ShareRounds shares;
+    double audioCpu = 0.0;
+    int frames = 0, ticks = 0, partial = 0, unchanged = 0;
+    for (auto _ : state)
+    {
+        // The first frames, the gain-reduction trace grown in, the meters at rest or running; the
+        // message loop sleeps between events, as a host's does.
+        MessageLoopPump::runBlockingFor(3000);
+        const PinnedProcess pinned;
+        const int frames0 = editor->counts.framesDrawn.load(), ticks0 = editor->counts.snapshotsPublished.load();
+        const int partial0 = editor->counts.partialFrames.load(), unchanged0 = editor->counts.unchangedFrames.load();
+        const double audio0 = feed != nullptr ? feed->threadCpuMs() : 0.0;
+        shares = measureShareRounds(feed.get());
+        audioCpu = feed != nullptr ? feed->threadCpuMs() - audio0 : 0.0;
+        frames = editor->counts.framesDrawn.load() - frames0;
+        ticks = editor->counts.snapshotsPublished.load() - ticks0;
+        partial = editor->counts.partialFrames.load() - partial0;
+        unchanged = editor->counts.unchangedFrames.load() - unchanged0;
+    }
+    const double processShare = median(shares.process), editorShare = median(shares.editor);
+    const double seconds = shares.seconds;
+    state.counters["fps"] = double(frames) / seconds;
+    state.counters["ticks_per_s"] = double(ticks) / seconds;
+    // Of the frames: those that redrew only the changed elements, and those that found nothing new.
+    state.counters["partial_frames_pct"] = frames > 0 ? 100.0 * partial / frames : 0.0;
+    state.counters["unchanged_frames_pct"] = frames > 0 ? 100.0 * unchanged / frames : 0.0;
+    state.counters["dsp_core_pct"] = audioCpu / (seconds * 10.0);
+    state.counters["meters_moving"] = inputMeterRise(*editor) > 0.0f ? 1.0 : 0.0;
+    switch (c.load)
+    {
+    case HostLoad::none:
+        reportTarget(state, c.name, "process_core_pct", processShare, 3.0, "%", leastOf(shares.process));
+        break;
+    case HostLoad::silence:
+        reportFigure(state, c.name, "process_core_pct", processShare, "%");
+        reportFigure(state, c.name, "fps", double(frames) / seconds, "fps");
+        break;
+    case HostLoad::noise:
+        // The editor's share: the whole process but the host's audio thread (the DSP's own cost).
+        if (c.percent == 100)
+        {
+            reportTarget(state, c.name, "editor_core_pct", editorShare, 30.0, "%", leastOf(shares.editor));
+            // As smooth as before: a frame at every tick of the timer while the meters move.
+            reportTarget(state, c.name, "ticks_without_frame_pct",
+                         ticks > 0 ? 100.0 * double(std::max(ticks - frames, 0)) / double(ticks) : 100.0, 5.0, "%");
+        }
+        else
+            reportFigure(state, c.name, "editor_core_pct", editorShare, "%");
+        reportFigure(state, c.name, "process_core_pct", processShare, "%");
+        reportFigure(state, c.name, "fps", double(frames) / seconds, "fps");
+        break;
+    }
+    editor.reset();
+    openingPreferences(100);
+}
+BENCHMARK(BM_EditorCost)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
+
+/// The floor beneath the idle editor, for comparison: the same host window holding an empty component
+/// whose 16 ms timer does nothing, that is what JUCE's timer and message machinery and the window's
+/// own refresh timer cost any editor with the editor's timer.
+void BM_EmptyWindowCost(benchmark::State& state)
+{
+    if (!requireDisplay(state))
+        return;
+    struct Ticking : Component, Timer
+    {
+        Ticking()
+        {
+            setSize(457, 402);
+            startTimer(16);
+        }
+        void timerCallback() override {}
+    } content;
+    HostWindow window;
+    window.show(content);
+    ShareRounds shares;
+    for (auto _ : state)
+    {
+        MessageLoopPump::runBlockingFor(3000);
+        const PinnedProcess pinned;
+        shares = measureShareRounds(nullptr);
+    }
+    reportFigure(state, "EmptyWindowCost/a 16 ms timer, nothing drawn", "process_core_pct", median(shares.process), "%");
+}
+BENCHMARK(BM_EmptyWindowCost)->Iterations(1)->Unit(benchmark::kSecond);
 
 // ---------------------------------------------------------------------------------------------
 // Memory

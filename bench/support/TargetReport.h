@@ -20,8 +20,9 @@ struct TargetFigure
     double limit = 0.0; ///< at most this
     std::string unit;
     std::string detail; ///< what else the reader needs beside the figure (spread, peers), or ""
+    bool hasTarget = true; ///< false: printed for information only
 
-    bool met() const { return value <= limit; }
+    bool met() const { return !hasTarget || value <= limit; }
 };
 
 inline std::vector<TargetFigure>& targetFigures()
@@ -58,6 +59,15 @@ inline void reportTarget(benchmark::State& state, const std::string& run, const 
     state.SetLabel(label);
 }
 
+/// Records `value` under `counter` of the run named `run` without a target: the summary prints it
+/// beside the others, for information.
+inline void reportFigure(benchmark::State& state, const std::string& run, const std::string& counter, double value,
+                         const std::string& unit)
+{
+    state.counters[counter] = value;
+    targetFigures().push_back(TargetFigure{run, counter, value, 0.0, unit, {}, false});
+}
+
 /// Prints every recorded figure against its target, one line each.
 inline void printTargetSummary()
 {
@@ -66,8 +76,12 @@ inline void printTargetSummary()
     std::printf("\nTargets:\n");
     for (const auto& f : targetFigures())
     {
-        std::printf("  %-48s %-28s %9.3f %-3s (target at most %g %s): %s\n", f.benchmark.c_str(), f.name.c_str(),
-                    f.value, f.unit.c_str(), f.limit, f.unit.c_str(), f.met() ? "target met" : "target NOT met");
+        if (f.hasTarget)
+            std::printf("  %-48s %-28s %9.3f %-3s (target at most %g %s): %s\n", f.benchmark.c_str(), f.name.c_str(),
+                        f.value, f.unit.c_str(), f.limit, f.unit.c_str(), f.met() ? "target met" : "target NOT met");
+        else
+            std::printf("  %-48s %-28s %9.3f %-3s (no target, for information)\n", f.benchmark.c_str(),
+                        f.name.c_str(), f.value, f.unit.c_str());
         if (!f.detail.empty())
             std::printf("      %s\n", f.detail.c_str());
     }

@@ -299,8 +299,10 @@ RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int 
     controlPainter = std::make_shared<ControlPainter>(descriptionRow, displayedValue.load(), valueBox, int(index));
     finishConstruction(controlPainter);
 
+    // A button whose body is its box (look 4 fills it while on, look 5 is the power button) is ringed
+    // all round; a box that nearly fills a low control gets the bracket open to the left.
     RivetFocusRing::Data& ring = *focusRingData;
-    if (description.lookVariant == 5)
+    if (description.lookVariant == 4 || description.lookVariant == 5)
         ring.shape = 0;
     else if (description.lookVariant == 0 && description.valueKind == 2)
         ring.shape = 1;
@@ -569,7 +571,10 @@ void RivetIndexedControl::showChoiceMenu()
                           .withMinimumWidth(int(valueBox.getWidth()))
                           .withMaximumNumColumns(1)
                           .withStandardItemHeight(22)
-                          .withInitiallySelectedItem(c + 1);
+                          .withInitiallySelectedItem(c + 1)
+                          // Above the box when there is room: below it lie its own label and the
+                          // labels of the next row.
+                          .withPreferredPopupDirection(PopupMenu::Options::PopupDirection::upwards);
     menu.showMenuAsync(lastMenuOptions, ModalCallbackFunction::forComponent(&RivetIndexedControl::choiceMenuFinished, this));
     openMenuCount += 1;
     repaintRequested.store(true);

@@ -76,7 +76,8 @@ public:
     /// The menu of every choice: excluded integers left out, disallowed ones disabled, the current one
     /// ticked, ids choice + 1, drawn items when the description asks for them and a drawing exists.
     PopupMenu buildChoiceMenu();
-    /// Builds the menu and shows it asynchronously at `menuAnchor`, counting it as open.
+    /// Builds the menu and shows it asynchronously at `menuAnchor` (above it when the screen has room),
+    /// counting it as open.
     void showChoiceMenu();
     /// The completion of a shown menu; nothing for a control deleted meanwhile (null).
     static void choiceMenuFinished(int result, RivetIndexedControl* control);

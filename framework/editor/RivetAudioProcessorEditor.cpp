@@ -2,6 +2,7 @@
 
 #include <RivetFocusRing.h>
 #include <RivetFonts.h>
+#include <RivetGLWindow.h>
 #include <RivetIndexedControl.h>
 #include <RivetNumberControl.h>
 #include <RivetRangeControl.h>
@@ -13,6 +14,7 @@
 #include <TNWParameterRules.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace juce;
 using namespace juce::gl;
@@ -26,6 +28,14 @@ int preloadThenLanguage(RivetAudioProcessor& p, RivetUserPrefs& prefs)
 }
 
 int themeOf(int darkMode, bool systemDark) { return darkMode == 2 ? (systemDark ? 1 : 0) : darkMode; }
+
+/// The render thread's wake time that never comes.
+constexpr int64_t neverNs = std::numeric_limits<int64_t>::max();
+
+int64_t nanosecondsOf(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
 } // namespace
 
 RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
@@ -55,9 +65,12 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     advancedLayout.setBounds(0, 0, 793, 402);
 
     // The modal viewer with its Dismiss button (the viewer turns the button's click into `dismissed`).
+    // The glyph takes the colour the palette holds for id 0x3000003 (near-white in both themes, on
+    // the dialogs' red ground); a text style holds a colour, not an id.
     {
         auto dismiss = std::make_shared<RivetTextButton>(0, 1);
-        dismiss->setAllStatesData("\xee\xa4\x86", makeFont(3, 0x3000003u, 1, 0xFF111111u, 0, 21.0f), false);
+        const uint32_t glyphColour = lookAndFeel->palette.find(0x3000003);
+        dismiss->setAllStatesData("\xee\xa4\x86", makeFont(3, glyphColour, 1, 0xFF111111u, 0, 21.0f), false);
         dismiss->setTooltipText("Dismiss");
         dismiss->tooltipsEnabled = preferences.tooltips.value != 0;
         modalViewer = std::make_shared<RivetModalViewer>(dismiss);
@@ -172,9 +185,13 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     openGLContext.setOpenGLVersionRequired(OpenGLContext::openGL3_2);
     openGLContext.setRenderer(this);
     openGLContext.setComponentPaintingEnabled(false);
-    openGLContext.setMultisamplingEnabled(true);
+    // No multisampled window buffer: the frame only copies textures onto it, pixel for pixel (the
+    // layouts, the components and the sketch's elements are drawn, with their own anti-aliasing,
+    // into textures of their own), so four samples a pixel changed no pixel, yet cost four times the
+    // clearing, blending and resolving of every frame, which dominates a frame under software GL.
+    openGLContext.setMultisamplingEnabled(false);
     OpenGLPixelFormat format(8, 8, 16, 0);
-    format.multisamplingLevel = 4;
+    format.multisamplingLevel = 0;
     openGLContext.setPixelFormat(format);
 
     // Work posted for an earlier editor never reaches this one.
@@ -529,8 +546,10 @@ void RivetAudioProcessorEditor::timerCallback()
 
     // Host configuration: the first record always, later ones only when a field changed; the
     // parameters it hides go to both layouts, and the background is redrawn only when that set changed.
-    if (const RivetAudioProcessor::AudioParamsForUI* record = processor->timerHostInfo.takeInPlace();
-        record != nullptr && hostInfo.take(*record))
+    const RivetAudioProcessor::AudioParamsForUI* record = processor->timerHostInfo.takeInPlace();
+    if (record != nullptr)
+        meterSource = record->meterMessaging;
+    if (record != nullptr && hostInfo.take(*record))
     {
         ++counts.hostRecordsApplied;
         std::set<unsigned> hidden;
@@ -581,10 +600,11 @@ void RivetAudioProcessorEditor::timerCallback()
 
     // "Showing" without a window-system round trip (RivetComponentRules::onVisibleWindow): a round
     // trip would wait for the display lock whenever the render thread is presenting a frame.
+    bool animating = false;
     for (RivetMetaComponent* group : {&mainGroup, &sidebarGroup, &advancedGroup, &footerGroup})
         if (RivetComponentRules::onVisibleWindow(*group))
             for (auto& child : group->children)
-                child->animate(false);
+                animating = child->animate(false) || animating;
     // The focus ring follows the focused element inside the editor; an element without a ring removes it.
     std::shared_ptr<RivetFocusRing::Data> ringTarget;
     Rectangle<int> focusedBounds;
@@ -599,8 +619,8 @@ void RivetAudioProcessorEditor::timerCallback()
 
     if (RivetComponentRules::onVisibleWindow(content))
         for (auto& child : content.children)
-            child->animate(false);
-    modalViewer->animate(false);
+            animating = child->animate(false) || animating;
+    animating = modalViewer->animate(false) || animating;
 
     std::vector<RenderTreeNode> nodes;
     TNWChecked<Rectangle<float>> clip;
@@ -613,6 +633,7 @@ void RivetAudioProcessorEditor::timerCallback()
             openGLContext.detach();
         return;
     }
+    noteViewChanges(nodes, ringTarget, animating);
     {
         auto slot = renderSnapshots.write();
         slot->paneOffset = 0;
@@ -620,11 +641,47 @@ void RivetAudioProcessorEditor::timerCallback()
         slot->focusTarget = std::move(ringTarget);
     }
     ++counts.snapshotsPublished;
-    if (frameRequestDue(lastFrameStart.load(), std::chrono::steady_clock::now()) && openGLContext.isAttached())
-        openGLContext.triggerRepaint();
+    requestFrameIfWanted();
 
     hostTempoChanged = hostTempoRose = hostTempoFell = false;
     previousHostTempo = hostTempo;
+}
+
+void RivetAudioProcessorEditor::noteViewChanges(const std::vector<RenderTreeNode>& nodes,
+                                                const std::shared_ptr<RivetFocusRing::Data>& ringTarget,
+                                                bool animating)
+{
+    const float scale = editorScale.load();
+    // The tree is copied only when it changed: for an editor at rest this allocates nothing.
+    const bool treeChanged = nodes != publishedTree;
+    if (treeChanged)
+        publishedTree = nodes;
+    viewsChanged = viewsChanged || treeChanged || animating || anyPainterDirty(nodes)
+                   || ringTarget != publishedRingTarget || scale != publishedScale || backgroundDirty.load()
+                   || sketch.hasPendingChanges() || sketch.takeInputSeen();
+    publishedRingTarget = ringTarget;
+    publishedScale = scale;
+}
+
+void RivetAudioProcessorEditor::requestFrameIfWanted()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto lastStart = lastFrameStart.load();
+    FrameDemand demand;
+    demand.viewsChanged = viewsChanged;
+    demand.renderWakeDue = nanosecondsOf(now) >= renderWakeNs.load();
+    const std::shared_ptr<MeterMessaging> meters = meterSource.lock();
+    const int jobs = processor->editorRenderFifo.pending();
+    demand.inputWaiting = jobs > 0 || (meters != nullptr && meters->hasRecordsWaiting());
+    demand.inputUrgent = jobs >= RivetAudioProcessor::EditorFifo::capacity / 4;
+    demand.metersMoved = metersMovedInLastFrame.load();
+    demand.sinceLastFrame = now - lastStart;
+    if (frameWanted(demand) && frameRequestDue(lastStart, now) && openGLContext.isAttached())
+    {
+        openGLContext.triggerRepaint();
+        viewsChanged = false;
+        ++counts.framesRequested;
+    }
 }
 
 // ---- OpenGL frame
@@ -636,10 +693,12 @@ void RivetAudioProcessorEditor::newOpenGLContextCreated()
     gpuRenderer = std::make_unique<RivetGPURenderer>();
     glStatus = 0;
     backgroundDirty = true;
+    backBufferKept = currentGLWindowKeepsBackBuffer();
 }
 
 void RivetAudioProcessorEditor::openGLContextClosing()
 {
+    backBufferHoldsFrame = false;
     sketch.releaseGPUResources();
     if (backgroundTexture != nullptr)
         backgroundTexture->release();
@@ -662,6 +721,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
 {
     const auto frameStart = std::chrono::steady_clock::now();
     lastFrameStart.store(frameStart);
+    renderWakeNs.store(neverNs); // the end of this frame says when the next one is wanted
     const int frame = ++counts.renderCalls;
     if (gpuUsage != nullptr)
         beginUsageFrame(*gpuUsage, frameStart);
@@ -712,6 +772,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
         if (!usable)
         {
             glStatus = 1;
+            renderWakeNs.store(0); // until the timer sees the status and detaches
             return;
         }
     }
@@ -733,56 +794,114 @@ void RivetAudioProcessorEditor::renderOpenGL()
     target.height = float(viewport[3]);
     gpuRenderer->pushRenderTarget(&target);
 
-    glEnable(GL_MULTISAMPLE);
-    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-
-    refreshBackground(viewport[2], viewport[3], displayScale);
+    const bool backgroundPainted = refreshBackground(viewport[2], viewport[3], displayScale);
 
     const auto [snapshot, status] = renderSnapshots.read();
     if (snapshot == nullptr)
     {
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gpuRenderer->popRenderTarget();
+        backBufferHoldsFrame = false;
+        renderWakeNs.store(0); // the timer's first snapshot is on its way
         return;
     }
     sketch.setPaneOffset(float(snapshot->paneOffset));
 
+    // First everything that changed is brought up to date in its texture: the sketch's elements, the
+    // focus ring, the components. What the frame then has to draw follows from that.
     // The sketch waits for the first drawn frame, so the window never shows it without its background.
     const bool drawSketch = drawingBefore && !modalViewer->shown.load();
+    changedAreas.clear();
     if (drawSketch)
     {
         const SketchGLContextView view{[this] { return OpenGLContext::getCurrentContext() == &openGLContext; },
                                        [this] { return openGLContext.getRenderingScale(); }};
         sketch.prepareFrame(&view, scale);
+        sketch.drawChangedElements(&changedAreas);
+        sketch.finishFrame();
         ++counts.sketchFrames;
-    }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (backgroundTexture != nullptr)
-        gpuRenderer->drawTexture(*backgroundTexture);
-    if (drawSketch)
-    {
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        sketch.renderFrame();
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     focusRing->applyForRender(snapshot->focusTarget);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    compositeSnapshot(gpuRenderer.get(), snapshot->nodes);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    compositeNodes = copyRenderTree(snapshot->nodes);
+    const bool componentsChanged = prepareSnapshot(gpuRenderer.get(), compositeNodes);
+
+    // The whole frame, unless the window kept the last one in its back buffer and only the sketch's
+    // elements changed since: then only their areas, and nothing at all when nothing changed.
+    const bool whole = !backBufferKept || !backBufferHoldsFrame || backgroundPainted || componentsChanged
+                       || drawSketch != heldFrame.sketch || viewport[2] != heldFrame.width
+                       || viewport[3] != heldFrame.height || displayScale != heldFrame.displayScale
+                       || scale != heldFrame.editorScale;
+    const std::vector<Rectangle<int>> areas =
+        whole ? std::vector<Rectangle<int>>{{0, 0, viewport[2], viewport[3]}}
+              : scissorRectangles(changedAreas, viewport[2], viewport[3]);
+    if (!whole)
+        ++(areas.empty() ? counts.unchangedFrames : counts.partialFrames);
+    glEnable(GL_MULTISAMPLE);
+    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+    for (const Rectangle<int>& area : areas)
+    {
+        if (whole)
+            glDisable(GL_SCISSOR_TEST); // whatever the sketch's drawing left set
+        else
+        {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (backgroundTexture != nullptr)
+            gpuRenderer->drawTexture(*backgroundTexture);
+        if (drawSketch)
+        {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            sketch.compositeElements();
+        }
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        compositePrepared(gpuRenderer.get(), compositeNodes);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    compositeNodes.clear();
     gpuRenderer->popRenderTarget();
+    backBufferHoldsFrame = backBufferKept;
+    heldFrame = {viewport[2], viewport[3], displayScale, scale, drawSketch};
     glStatus = 2;
     ++counts.framesDrawn;
     if (gpuUsage != nullptr)
         endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());
+    scheduleNextFrame(drawingBefore && haveSketch, drawSketch, snapshot);
 }
 
-void RivetAudioProcessorEditor::refreshBackground(int width, int height, float displayScale)
+void RivetAudioProcessorEditor::scheduleNextFrame(bool firstFramesRun, bool drewSketch, const RenderSnapshot* snapshot)
+{
+    // At once: while the first frames run (the sketch waits for the second drawing frame, and is
+    // built for 48 kHz from the seventh frame without one), while the sketch moves, and while a moved
+    // component waits to be drawn again on the pixel grid.
+    bool again = !firstFramesRun;
+    for (const RenderTreeNode& n : snapshot->nodes)
+        again = again || n.scaffold->subtreeMoving();
+    // The sketch counts only while it is drawn: under a modal view it neither animates nor shows.
+    const float sketchSeconds = drewSketch ? sketch.secondsUntilChange() : std::numeric_limits<float>::infinity();
+    metersMovedInLastFrame.store(drewSketch && sketch.drewElements());
+    int64_t wake = neverNs;
+    if (again || sketchSeconds <= 0.0f)
+        wake = 0;
+    else if (std::isfinite(sketchSeconds))
+        wake = nanosecondsOf(std::chrono::steady_clock::now())
+               + int64_t(std::ceil(double(sketchSeconds) * 1e9));
+    renderWakeNs.store(wake);
+}
+
+bool RivetAudioProcessorEditor::refreshBackground(int width, int height, float displayScale)
 {
     const float scale = editorScale.load() * displayScale;
     if (width <= 0 || height <= 0)
-        return;
+        return false;
     if (backgroundDirty.exchange(false) || backgroundTexture == nullptr || width != backgroundWidth
         || height != backgroundHeight || scale != backgroundScale)
     {
@@ -809,7 +928,9 @@ void RivetAudioProcessorEditor::refreshBackground(int width, int height, float d
         backgroundScale = scale;
         ++counts.backgroundPaints;
         sketch.reinitialiseGPU = true; // a new background: the sketch redraws everything over it
+        return true;
     }
+    return false;
 }
 
 // ---- processor jobs

@@ -7,9 +7,16 @@
 // layouts, the HUD, the toolbars and task buttons, the preset view, the modal viewer and the focus
 // ring.
 //
+// It draws only when something changed: the timer asks the render thread for a frame when a view,
+// the focus ring, the background or a sketch setting changed, when the render thread asked to be
+// woken (its first frames, a meter or an animation still moving) or when meter records wait;
+// an editor left alone with no audio draws nothing. Where the window keeps its back buffer across
+// swaps, a frame in which only the sketch's elements changed redraws only their areas, and a frame
+// with nothing new (one an expose of the window asked for) draws nothing at all.
+//
 // Threads: message thread, except the OpenGLRenderer callbacks (render thread), which share with it
-// only atomics (`editorScale`, `glStatus`, `backgroundDirty`, the counts), the snapshot hand-over,
-// the processor's render ring and host record, and the sketch's own settings and lock.
+// only atomics (`editorScale`, `glStatus`, `backgroundDirty`, the wake time, the counts), the snapshot
+// hand-over, the processor's render ring and host record, and the sketch's own settings and lock.
 #pragma once
 
 #include "RivetEditorMenus.h"
@@ -238,6 +245,9 @@ public:
         std::atomic<int> sketchFrames{0};             ///< render thread: frames that drew the sketch
         std::atomic<int> backgroundPaints{0};         ///< render thread: the cached background painted
         std::atomic<int> defaultConfigurationFrame{0}; ///< the frame that first built the sketch for 48 kHz
+        std::atomic<int> framesRequested{0};          ///< timer: frames asked of the render thread
+        std::atomic<int> partialFrames{0};   ///< render thread: frames that redrew only changed elements
+        std::atomic<int> unchangedFrames{0}; ///< render thread: frames that found nothing to redraw
     };
     ActivityCounts counts;
 
@@ -247,6 +257,11 @@ public:
     /// The pane's state as the render thread's background painting reads it.
     std::atomic<bool> backgroundWithAdvancedPane{false};
     std::atomic<std::chrono::steady_clock::time_point> lastFrameStart{};
+    /// Frames on demand: when the render thread wants its next frame (steady-clock nanoseconds since
+    /// the clock's epoch; 0 at once, the largest value never), stored at the end of each frame and
+    /// set to never at its start; and whether that frame redrew a meter.
+    std::atomic<int64_t> renderWakeNs{0};
+    std::atomic<bool> metersMovedInLastFrame{false};
     bool haveAudioInfo = false;     ///< render thread: a configuration reached the sketch
     int framesWithoutAudioInfo = 0; ///< render thread: frames without a product sketch
 
@@ -301,10 +316,43 @@ private:
     /// Updates the zoom buttons for the effective scale and the pane's base width.
     void updateZoom(float effectiveScale, int baseWidth);
     void setTaskButtonZeroState(unsigned state);
-    /// Redraws the cached background when it is dirty, missing or of another size or scale (render thread).
-    void refreshBackground(int viewportWidth, int viewportHeight, float displayScale);
+    /// Redraws the cached background when it is dirty, missing or of another size or scale (render
+    /// thread); true when it did.
+    bool refreshBackground(int viewportWidth, int viewportHeight, float displayScale);
+
+    /// Render thread, at the end of a frame: the wake time for the next one.
+    void scheduleNextFrame(bool firstFramesRun, bool drewSketch, const RenderSnapshot* snapshot);
+    /// Timer: whether the views changed since the last frame was asked for, from the published tree
+    /// and the rest of what a frame shows (also sets `viewsChanged`).
+    void noteViewChanges(const std::vector<juce::RenderTreeNode>& nodes,
+                         const std::shared_ptr<juce::RivetFocusRing::Data>& ringTarget, bool animating);
+    /// Timer, last step of a tick: asks for a frame when one would show something new (FrameDemand).
+    void requestFrameIfWanted();
 
     std::unique_ptr<juce::RivetTexture> backgroundTexture;
     int backgroundWidth = 0, backgroundHeight = 0;
     float backgroundScale = 0.0f;
+
+    // Render thread: what the window's back buffer holds. When its swap keeps it (per context) and it
+    // holds this context's last frame, drawn at the same size and scales and with the sketch shown
+    // or not alike, a frame redraws only the areas of the sketch's elements that changed.
+    bool backBufferKept = false;
+    bool backBufferHoldsFrame = false;
+    struct HeldFrame
+    {
+        int width = 0, height = 0;
+        float displayScale = 0.0f, editorScale = 0.0f;
+        bool sketch = false;
+    } heldFrame;
+    std::vector<juce::RenderTreeNode> compositeNodes;   ///< the frame's copy of the snapshot's tree
+    std::vector<juce::Rectangle<int>> changedAreas;     ///< the frame's changed sketch elements
+
+    // Frames on demand, message thread: what changed since the last frame was asked for, and what
+    // the last tick published to compare the next one with.
+    bool viewsChanged = true;
+    std::vector<juce::RenderTreeNode> publishedTree;
+    std::shared_ptr<juce::RivetFocusRing::Data> publishedRingTarget;
+    float publishedScale = 0.0f;
+    /// The processor's meter registry, from its latest host record: whether records wait.
+    std::weak_ptr<MeterMessaging> meterSource;
 };

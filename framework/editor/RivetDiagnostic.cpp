@@ -98,6 +98,9 @@ bool preferencesSelfTest(const PreferenceSeam& seam)
     {
         PrefType fresh(makePreferenceDomain(""), "Diagnostic");
         readBack = fresh.getString();
+        // Read back from memory alone: the file that should keep it is not used.
+        if (!preferenceStoreProblem(domain).empty())
+            return false;
     }
     return std::atoll(readBack.c_str()) == seconds;
 }
@@ -179,6 +182,17 @@ void collect(Map& map, const EditorFacts& facts, bool quick)
             lines += p->displayName() + ": " + p->currentValueName() + "\n";
     }
     map["preferences"] = str(lines);
+
+    // Files that are there but not used: the report says why, so nobody wonders where settings went.
+    juce::String unread;
+    for (const std::string& domain : {makePreferenceDomain(""), makePreferenceDomain("0002")})
+        if (const std::string problem = preferenceStoreProblem(domain); !problem.empty())
+            unread += str(problem) + "\n";
+    if (facts.presetController != nullptr)
+        for (const juce::String& problem : facts.presetController->loadProblems)
+            unread += problem + "\n";
+    if (unread.isNotEmpty())
+        map["filesNotRead"] = unread;
 }
 
 void addHeading(std::vector<TextRun>& runs, const juce::String& text)
@@ -250,6 +264,12 @@ void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& 
     addHeading(runs, "### Preferences");
     runs.push_back({get("preferences"), styles().base});
     runs.push_back({"\n", styles().base});
+    if (map.count("filesNotRead") != 0)
+    {
+        addHeading(runs, "### Files Not Read (kept as they are)");
+        runs.push_back({map["filesNotRead"], styles().base});
+        runs.push_back({"\n", styles().base});
+    }
     addHeading(runs, "### Tests");
     addField(runs, "Prefs Test: ", get("prefsTest"));
 }

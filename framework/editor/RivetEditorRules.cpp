@@ -134,3 +134,35 @@ void paintComponentIntoImage(juce::Component& component, juce::Image& image, flo
     component.paintEntireComponent(g, false);
     g.restoreState();
 }
+
+bool frameWanted(const FrameDemand& d) noexcept
+{
+    if (d.viewsChanged || d.renderWakeDue || d.inputUrgent)
+        return true;
+    return d.inputWaiting && (d.metersMoved || d.sinceLastFrame >= inputWatchInterval);
+}
+
+std::vector<juce::Rectangle<int>> scissorRectangles(std::vector<juce::Rectangle<int>> changed, int viewportWidth,
+                                                    int viewportHeight)
+{
+    const juce::Rectangle<int> viewport(0, 0, viewportWidth, viewportHeight);
+    std::vector<juce::Rectangle<int>> areas;
+    for (const auto& r : changed)
+        if (const auto inside = r.getIntersection(viewport); !inside.isEmpty())
+            areas.push_back(inside);
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        for (size_t i = 0; i < areas.size() && !merged; ++i)
+            for (size_t j = i + 1; j < areas.size() && !merged; ++j)
+                if (areas[i].intersects(areas[j]))
+                {
+                    areas[i] = areas[i].getUnion(areas[j]);
+                    areas.erase(areas.begin() + long(j));
+                    merged = true;
+                }
+    }
+    for (auto& r : areas)
+        r.setY(viewportHeight - r.getBottom());
+    return areas;
+}

@@ -1,5 +1,6 @@
 // Small rules of the editor window that need no component: the language in effect, the advanced
-// pane's state at opening, the OpenGL version check and the render thread's GPU-load average.
+// pane's state at opening, the OpenGL version check, the render thread's GPU-load average, when the
+// timer asks for a frame and what a frame that redraws only what changed draws.
 // Kept apart from RivetAudioProcessorEditor so each is exercised on its own.
 #pragma once
 
@@ -7,6 +8,7 @@
 #include "TNWChecked.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <chrono>
 
@@ -66,6 +68,44 @@ inline bool frameRequestDue(std::chrono::steady_clock::time_point lastFrameStart
 {
     return now - lastFrameStart >= std::chrono::nanoseconds(4'000'000);
 }
+
+/// What the timer weighs, at each tick, before it asks the render thread for a frame. Frames are drawn
+/// on demand: an editor whose picture does not change draws none.
+struct FrameDemand
+{
+    /// A view, the focus ring, the background, the scale or a sketch setting changed since the last
+    /// frame was asked for.
+    bool viewsChanged = false;
+    /// The time the render thread asked to be woken at has come: its first frames, or something in
+    /// the sketch still moving (or about to, such as a held gain reduction returning to rest).
+    bool renderWakeDue = false;
+    /// Meter records or render-thread jobs wait for a frame.
+    bool inputWaiting = false;
+    /// The render-thread ring is a quarter full: drained now, so that nothing the audio thread posts
+    /// is dropped for want of a frame.
+    bool inputUrgent = false;
+    /// The last frame redrew a meter.
+    bool metersMoved = false;
+    /// Since the last frame began.
+    std::chrono::steady_clock::duration sinceLastFrame{};
+};
+
+/// How often waiting input is looked at while the meters stand still: records that keep arriving
+/// with nothing new in them (a host playing silence, a steady level) cost a frame about this often
+/// instead of every tick, and a meter that starts to move does so at most this late; from its first
+/// moving frame on it runs at the timer's rate again.
+constexpr std::chrono::milliseconds inputWatchInterval{40};
+
+/// True when a frame would have something to show: the views changed, the render thread's wake time
+/// came, the render ring fills up, or input waits and the meters moved in the last frame or the
+/// watch interval has passed. (frameRequestDue still guards a frame being drawn.)
+bool frameWanted(const FrameDemand& demand) noexcept;
+
+/// The scissor rectangles of a frame that redraws only what changed: the `changed` areas (device pixels
+/// from the viewport's top-left corner) clipped to the viewport, overlapping ones merged into their
+/// bounding box, in OpenGL's window coordinates (origin at the bottom left). Empty when nothing is left.
+std::vector<juce::Rectangle<int>> scissorRectangles(std::vector<juce::Rectangle<int>> changed, int viewportWidth,
+                                                    int viewportHeight);
 
 /// What a popup menu was opened on: the component, and the parameter and the sketch element under
 /// the pointer when there is one. The context menu fills it; the menu actions take it.

@@ -1,8 +1,11 @@
 #include "RivetUserPrefs.h"
 
+#include "RivetWindowSize.h"
+
 #include <RivetCheckedTables.h>
 #include <RivetLanguageLists.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -179,6 +182,12 @@ std::string UIScalePref::valueName(int v) const
     char text[64];
     const auto end = std::to_chars(text, text + sizeof(text), scale, std::chars_format::fixed, 1).ptr;
     return name + " (" + std::string(text, end) + "x)";
+}
+
+int UIScalePref::fromStored(const int& s) const
+{
+    // A scale beyond the steps makes a window too small to use or larger than any screen.
+    return std::clamp(s, std::begin(windowSizeStepPercents)[0], *(std::end(windowSizeStepPercents) - 1));
 }
 
 RivetUserPrefs::RivetUserPrefs()

@@ -182,7 +182,8 @@ public:
     int toStored(Granularity v) const override { return int(v); }
 };
 
-/// The window size in percent of the base size; any stored number is kept.
+/// The window size in percent of the base size; a stored number is limited to the range of the
+/// window-size steps, 80 to 200 (the setter stores any number unchecked).
 class UIScalePref final : public Pref<int, int>
 {
 public:
@@ -192,7 +193,7 @@ public:
     /// then " (", the scale to one decimal, "x)".
     std::string valueName(int v) const override;
     int defaultValue() const override { return 100; }
-    int fromStored(const int& s) const override { return s; }
+    int fromStored(const int& s) const override;
     int toStored(int v) const override { return v; }
 };
 

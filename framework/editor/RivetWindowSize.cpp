@@ -40,7 +40,7 @@ int roundPercent(float percent) noexcept
 
 WindowSizeSteps getWindowSizeSteps(int scalePercent, int minWidth, int maxWidth, int baseWidth) noexcept
 {
-    static constexpr int percents[] = {80, 100, 120, 140, 200};
+    static constexpr const int (&percents)[5] = windowSizeStepPercents;
     static constexpr float factors[] = {0.8f, 1.0f, 1.2f, 1.4f, 2.0f};
 
     int allowed[5];

@@ -39,6 +39,9 @@ EditorWindowSize editorWindowSize(bool advancedPaneOpen, float scale, int wrappe
 /// A percentage rounded to the nearest integer, halves away from zero.
 int roundPercent(float percent) noexcept;
 
+/// The window-size steps in percent, smallest first; a stored scale is limited to their range.
+inline constexpr int windowSizeStepPercents[] = {80, 100, 120, 140, 200};
+
 /// The zoom steps around the current scale, among 80, 100, 120, 140 and 200 % whose width at
 /// `baseWidth` lies within the limits.
 struct WindowSizeSteps

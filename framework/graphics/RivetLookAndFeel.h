@@ -93,7 +93,8 @@ public:
     int getDefaultScrollbarWidth() override { return 8; }
     uint32_t getParameterColour(int parameterIndex) override;
 
-    /// getIdealPopupMenuItemSizeWithOptions, with section headers (bold, 7 higher, no icon).
+    /// getIdealPopupMenuItemSizeWithOptions, with section headers (bold, 7 higher, no icon). An item
+    /// (not a header) is at least `standardMenuItemHeight` high.
     void measurePopupMenuItem(const String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth,
                               int& idealHeight, const PopupMenu::Options& options, bool isHeader);
     /// The standard popup item (or header) in `area` on a canvas.

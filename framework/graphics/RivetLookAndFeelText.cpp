@@ -160,8 +160,9 @@ void RivetLookAndFeel::getIdealPopupMenuItemSizeWithOptions(const String& text, 
     measurePopupMenuItem(text, isSeparator, standardMenuItemHeight, idealWidth, idealHeight, options, false);
 }
 
-void RivetLookAndFeel::measurePopupMenuItem(const String& text, bool isSeparator, int, int& idealWidth,
-                                            int& idealHeight, const PopupMenu::Options& options, bool isHeader)
+void RivetLookAndFeel::measurePopupMenuItem(const String& text, bool isSeparator, int standardMenuItemHeight,
+                                            int& idealWidth, int& idealHeight, const PopupMenu::Options& options,
+                                            bool isHeader)
 {
     if (isSeparator)
     {
@@ -177,6 +178,9 @@ void RivetLookAndFeel::measurePopupMenuItem(const String& text, bool isSeparator
     if (laidOut(p))
         width = p.paragraph->getLongestLine(), height = p.paragraph->getHeight();
     idealHeight = int(height) + (isHeader ? 7 : 4);
+    // A menu that asks for a standard item height gets items at least that high (its text centred).
+    if (!isHeader)
+        idealHeight = std::max(idealHeight, standardMenuItemHeight);
     idealWidth = int(width) + 34;
     if (!menuItemIcon(utf8, isHeader).empty())
         idealWidth += 30;
@@ -256,7 +260,13 @@ void RivetLookAndFeel::drawPopupMenuItemOnCanvas(SkCanvas* canvas, const Rectang
     RivetParagraph& p = isHeader ? menuLayouts.get(text, makeFont(fontTextBold, t, 0, 0xFF111111, 0, 14))
                                  : regularTextLayout(menuLayouts, text, t);
     if (laidOut(p))
-        p.paragraph->paint(canvas, float(s), float(ry) + (isHeader ? 4.0f : 2.0f));
+    {
+        // In an item higher than its text needs (a standard item height), the room left over is
+        // shared above and below the text.
+        const int measured = int(p.paragraph->getHeight()) + (isHeader ? 7 : 4);
+        const float spare = float(std::max(ah - measured, 0)) * 0.5f;
+        p.paragraph->paint(canvas, float(s), float(ry) + (isHeader ? 4.0f : 2.0f) + spare);
+    }
 }
 
 uint32_t RivetLookAndFeel::getParameterColour(int parameterIndex)

@@ -65,14 +65,36 @@ RenderTreeNode makeRenderNode(RivetSkiaComponent* component, Rectangle<float> cl
 
 std::vector<RenderTreeNode> copyRenderTree(const std::vector<RenderTreeNode>& nodes) { return nodes; }
 
+bool anyPainterDirty(const std::vector<RenderTreeNode>& nodes)
+{
+    for (const RenderTreeNode& n : nodes)
+        if (n.scaffold->dirty.load() || anyPainterDirty(n.children))
+            return true;
+    return false;
+}
+
 void compositeSnapshot(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes)
 {
     const std::vector<RenderTreeNode> copy = copyRenderTree(nodes);
-    for (const RenderTreeNode& n : copy)
+    prepareSnapshot(renderer, copy);
+    compositePrepared(renderer, copy);
+}
+
+bool prepareSnapshot(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes)
+{
+    for (const RenderTreeNode& n : nodes)
         n.scaffold->applyRenderNode(n);
-    for (const RenderTreeNode& n : copy)
+    for (const RenderTreeNode& n : nodes)
         n.scaffold->prepareTree(renderer);
-    for (const RenderTreeNode& n : copy)
+    bool changed = false;
+    for (const RenderTreeNode& n : nodes)
+        changed = changed || n.scaffold->subtreeNeedsRedraw();
+    return changed;
+}
+
+void compositePrepared(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes)
+{
+    for (const RenderTreeNode& n : nodes)
         n.scaffold->compositeTree(renderer);
 }
 
@@ -308,6 +330,16 @@ void RivetSkiaComponent::Scaffold::renderContent(RivetTexture& tex, RivetRenderT
             lay->texture->position = at;
     }
     canvas->restoreToCount(saved);
+}
+
+bool RivetSkiaComponent::Scaffold::subtreeMoving() const
+{
+    if (framesSinceMove > 0)
+        return true;
+    for (const RenderTreeNode& c : children)
+        if (c.scaffold->subtreeMoving())
+            return true;
+    return false;
 }
 
 bool RivetSkiaComponent::Scaffold::subtreeNeedsRedraw() const

@@ -26,10 +26,22 @@ RenderTreeNode makeRenderNode(RivetSkiaComponent* component, Rectangle<float> cl
 /// A deep copy of a node list (the Scaffolds are shared).
 std::vector<RenderTreeNode> copyRenderTree(const std::vector<RenderTreeNode>& nodes);
 
+/// Message thread: true when some node's Scaffold is dirty, that is its painter has to run in the
+/// next frame. With an equal tree (RenderTreeNode's ==) and no dirty node, a frame shows nothing new.
+bool anyPainterDirty(const std::vector<RenderTreeNode>& nodes);
+
 /// Render thread, one frame of the compositor: copies the node list, applies every node, prepares every
 /// node's tree, composites every node's tree, drops the copy. The caller has pushed its target and set
 /// blending to (GL_ONE, GL_ONE_MINUS_SRC_ALPHA), since the textures hold premultiplied colour.
 /// A null renderer only applies the nodes.
 void compositeSnapshot(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes);
+
+/// Render thread, the first half of compositeSnapshot on a copy the caller keeps: applies every node
+/// and prepares every node's tree (painters run where something changed). True when some node's
+/// texture, layer or child list changed, so that compositing would show something new.
+bool prepareSnapshot(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes);
+
+/// The second half: composites every node's tree (as often as the caller's scissor rectangles ask).
+void compositePrepared(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes);
 
 } // namespace juce

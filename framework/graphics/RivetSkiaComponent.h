@@ -116,6 +116,9 @@ public:
         void renderContent(RivetTexture& texture, RivetRenderTarget* layer, SkCanvas* canvas, bool resized);
         /// True when this node or a descendant needs compositing.
         bool subtreeNeedsRedraw() const;
+        /// True when this node or a descendant was moved without being drawn again and waits for the
+        /// frames that draw it on the pixel grid.
+        bool subtreeMoving() const;
         /// Draws this node and its subtree into the current target.
         void compositeTree(RivetGPURenderer* renderer);
 
@@ -250,6 +253,9 @@ struct RenderTreeNode
     /// Visible part in the component's own coordinates.
     Rectangle<float> clip;
     std::vector<RenderTreeNode> children;
+
+    /// The same Scaffolds with the same geometry, all the way down: composited alike.
+    bool operator==(const RenderTreeNode&) const = default;
 };
 
 } // namespace juce

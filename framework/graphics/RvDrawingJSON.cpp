@@ -4,6 +4,7 @@
 
 #include <BinaryData.h>
 #include <RivetProductInfo.h>
+#include <TNWBoundedRead.h>
 #include <TNWSupportPaths.h>
 
 #include <juce_core/juce_core.h>
@@ -16,6 +17,9 @@ namespace juce
 namespace
 {
 std::atomic<int> documentsParsed{0};
+
+/// Deeper than any drawing description or translations file (their depth is 8).
+constexpr unsigned maxDrawingNesting = 64;
 
 /// One line on standard error about the translations file; the drawing goes on without it.
 void reportTranslations(const std::string& path, const char* what)
@@ -52,6 +56,10 @@ nlohmann::json gunzipJson(const void* data, std::size_t size, std::size_t maxByt
     try
     {
         const auto* begin = static_cast<const char*>(text.getData());
+        // Copying or merging a value recurses once per level: a text nested past any drawing's
+        // depth (8) is not one.
+        if (!tnw::platform::jsonNestingWithin(std::string_view(begin, used), maxDrawingNesting))
+            return nullptr;
         return nlohmann::json::parse(begin, begin + used, nullptr, true, false);
     }
     catch (...)
@@ -134,31 +142,18 @@ void RvDrawingJSON::mergeTranslations()
         path = resolveSupportPath(translationsPath());
         if (path.empty())
             return;
-        const File file(path);
-        if (!file.existsAsFile())
+        // Only a regular file, opened without blocking (a named pipe there would stall the reader
+        // for good), and never more than one byte past the limit.
+        const tnw::platform::BoundedRead read = tnw::platform::readBoundedFile(path, maxTranslationsFileBytes);
+        if (read.status == tnw::platform::BoundedReadStatus::missing || File(path).isDirectory())
             return;
         translationReads.fetch_add(1);
-        if (file.getSize() > int64(maxTranslationsFileBytes))
+        if (read.status != tnw::platform::BoundedReadStatus::ok)
         {
-            reportTranslations(path, "larger than 16 MiB");
+            reportTranslations(path, read.problem.c_str());
             return;
         }
-        // Read at most one byte past the limit, so a file that grew after the size check is refused
-        // without reading it all.
-        FileInputStream in(file);
-        if (in.failedToOpen())
-        {
-            reportTranslations(path, "cannot be read");
-            return;
-        }
-        MemoryBlock bytes;
-        const auto got = in.readIntoMemoryBlock(bytes, ssize_t(maxTranslationsFileBytes + 1));
-        if (got > maxTranslationsFileBytes)
-        {
-            reportTranslations(path, "larger than 16 MiB");
-            return;
-        }
-        nlohmann::json translations = gunzipJson(bytes.getData(), bytes.getSize(), maxTranslationsJsonBytes);
+        nlohmann::json translations = gunzipJson(read.bytes.data(), read.bytes.size(), maxTranslationsJsonBytes);
         if (!translations.is_object())
         {
             reportTranslations(path, "not a gzip-compressed JSON object (or over 64 MiB decompressed)");

@@ -29,8 +29,8 @@ namespace juce
 class RvDrawingShapeList;
 
 /// Decompresses a gzip member and parses it as strict JSON (no comments). A null value for anything
-/// that is not gzip, is cut short, decompresses to more than `maxBytes` or is not valid JSON in
-/// valid UTF-8. Any thread.
+/// that is not gzip, is cut short, decompresses to more than `maxBytes`, is not valid JSON in
+/// valid UTF-8 or nests deeper than 64 levels. Any thread.
 nlohmann::json gunzipJson(const void* data, std::size_t size, std::size_t maxBytes = std::size_t(64) << 20);
 
 /// The value under `keys` in turn, each looked up in an object; a static null value when a key is
@@ -67,9 +67,10 @@ public:
     void mergeTranslationsOnce();
 
     /// Merges the translations file into a copy of the document and publishes the copy. The file
-    /// missing: nothing. Unreadable, larger than `maxTranslationsFileBytes`, decompressing to more
-    /// than `maxTranslationsJsonBytes`, not JSON, or not matching the document's structure: nothing
-    /// is published and one line goes to standard error.
+    /// missing (or a folder): nothing. Unreadable, not a regular file (it is opened without
+    /// blocking), larger than `maxTranslationsFileBytes`, decompressing to more than
+    /// `maxTranslationsJsonBytes`, not JSON, or not matching the document's structure: nothing is
+    /// published and one line goes to standard error.
     void mergeTranslations();
 
     /// Translations file limits: the file lies where any program of the user may write.

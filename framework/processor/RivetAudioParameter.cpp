@@ -84,6 +84,8 @@ float RivetAudioParameter::setValueInternal(float normalised) noexcept
         lastPolledValue = old;
     }
     changed = true;
+    if (writeCount != nullptr)
+        writeCount->fetch_add(1, std::memory_order_release);
     return old;
 }
 

@@ -216,6 +216,10 @@ public:
     std::atomic<float> currentValue;
     /// Plain value before the latest change.
     std::atomic<float> previousValue;
+    /// Counted up (release) after every setValueInternal, when set: the processor's count of
+    /// parameter writes, by which its audio thread skips polling while nothing was written. Set
+    /// once, before the parameter is shared.
+    std::atomic<std::uint32_t>* writeCount = nullptr;
     /// Plain value the editor saw at its latest poll.
     std::atomic<float> lastPolledValue;
     /// {plain input, snapped result}: the audio thread's one-entry snapping cache.

@@ -132,6 +132,7 @@ void RivetAudioProcessor::construct()
             plainDefault = limitToRange(k, plainFromNormalised(k, presetValues[std::size_t(k)].get()));
         auto* parameter = new RivetAudioParameter(k, plainDefault);
         parameter->announcedByOwner = true;
+        parameter->writeCount = &parameterWrites;
         parameters[std::size_t(k)] = parameter;
         parameterUIs[std::size_t(k)] = parameter;
         addParameter(parameter);
@@ -344,6 +345,7 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         blockSidechain = TNWAudioBuffer<float>::unboundView(stagingSidechain.numChannels());
         // A new DSP host has its own slots: every value goes over at its first block.
         handedValues.fill(std::numeric_limits<float>::quiet_NaN());
+        pollDue = true;
 
         applyLayoutRules(config);
         preparationError.clear();

@@ -261,6 +261,12 @@ private:
     void handParametersOver(RivetDSPHost& host) noexcept;
     /// HQ Mode's index: handed over in every part.
     static constexpr int hqModeParameter = 16;
+    /// Whether this part must poll: a parameter was written since the last poll, the bypass
+    /// state changed, or a new DSP host or a reset asks for it. Takes the write count.
+    bool takeParameterPoll(BypassState state) noexcept;
+    /// A part that polls nothing hands over again what goes over in every part (HQ Mode and the
+    /// momentary values), as the values last handed.
+    void handRepeatedParametersOver(RivetDSPHost& host) noexcept;
     float snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept;
     void announceMidiChanges();
     /// An entry learned on the audio thread, on its way to the plug-in state.
@@ -318,6 +324,14 @@ public:
     TNWAudioBuffer<float> blockInput, blockOutput, blockSidechain;
     /// The plain value last handed to the DSP host per parameter (NaN: none yet to this host).
     std::array<float, parameterCount> handedValues{};
+    /// Every parameter's setValueInternal counts here (any thread); the audio thread compares it
+    /// with the count it last polled at.
+    std::atomic<std::uint32_t> parameterWrites{0};
+    std::uint32_t polledWrites = 0;
+    /// The next part polls whether or not a parameter was written (a new DSP host, a reset);
+    /// the bypass state of the last poll. Audio thread, and preparation between blocks.
+    bool pollDue = true;
+    BypassState polledState = processing;
     std::array<RivetAudioParameter*, parameterCount> parameters{};
     std::array<RivetAudioParameterUI*, parameterCount> parameterUIs{};
     RivetPluginState pluginState;

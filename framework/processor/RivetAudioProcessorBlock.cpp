@@ -189,13 +189,18 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
                                     ? std::min(length, midiChanges[nextChange].position - chunkStart)
                                     : length;
 
-                pollParameters();
-
-                if (state == bypassed)
+                // Without a write since the last poll every polled value would equal the one
+                // handed over: nothing to read.
+                const bool poll = takeParameterPoll(state);
+                if (poll)
                 {
-                    // Master On/Off goes out as off for every part of a bypassed block.
-                    clearChecked(latchedValues[0]);
-                    currentValues[0] = 0.0f;
+                    pollParameters();
+                    if (state == bypassed)
+                    {
+                        // Master On/Off goes out as off for every part of a bypassed block.
+                        clearChecked(latchedValues[0]);
+                        currentValues[0] = 0.0f;
+                    }
                 }
 
                 if (blockPosition > 0)
@@ -217,7 +222,10 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
                 if (hostIsPlaying.isValid())
                     host->setIsPlaying(hostIsPlaying.get());
 
-                handParametersOver(*host);
+                if (poll)
+                    handParametersOver(*host);
+                else
+                    handRepeatedParametersOver(*host);
 
                 if (end > s)
                     host->processBlock(inputView, outputView, sidechainPresent ? &sidechainView : nullptr,
@@ -333,6 +341,25 @@ void RivetAudioProcessor::pollParameters() noexcept
     }
 }
 
+bool RivetAudioProcessor::takeParameterPoll(BypassState state) noexcept
+{
+    // Acquire: a count that moved comes with the values written before it moved. A write whose
+    // count is not seen yet is polled in the next part.
+    const std::uint32_t writes = parameterWrites.load(std::memory_order_acquire);
+    const bool poll = pollDue || writes != polledWrites || state != polledState;
+    polledWrites = writes;
+    polledState = state;
+    pollDue = false;
+    return poll;
+}
+
+void RivetAudioProcessor::handRepeatedParametersOver(RivetDSPHost& host) noexcept
+{
+    for (int i = 0; i < parameterCount; ++i)
+        if (i == hqModeParameter || momentaryParameters[std::size_t(i)])
+            host.setParameter(i, handedValues[std::size_t(i)]);
+}
+
 void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
 {
     // A value goes over when it differs from the one the DSP host has (which ignores a value
@@ -370,6 +397,7 @@ void RivetAudioProcessor::reset()
         clearChecked(latchedValues[0]);
         clearChecked(currentValues[0]);
         handParametersOver(*host);
+        pollDue = true;
         host->reset();
     }
     editorResetFifo.push([](RivetProcessorEditorEvents* editor) { editor->processorReset(); });

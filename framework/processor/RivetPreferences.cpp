@@ -46,6 +46,11 @@ void releaseIfNotNull(PrefValueRef value)
         tnw::platform::prefRelease(value);
 }
 
+std::string preferenceStoreProblem(const std::string& domain)
+{
+    return tnw::platform::prefDomainProblem(domain);
+}
+
 int PrefType::getInt()
 {
     PrefValueRef value = nullptr;

@@ -30,6 +30,9 @@ void setPreferenceValue(const std::string& domain, const std::string& key, PrefV
 void synchronizePreferences(std::string domain);
 /// Releases `value` unless it is null.
 void releaseIfNotNull(PrefValueRef value);
+/// Why the store of `domain` does not use its file (path and reason), or empty while it does: the
+/// preferences then run on what is in memory and the file is kept as it is.
+std::string preferenceStoreProblem(const std::string& domain);
 
 /// One stored preference.
 struct PrefType

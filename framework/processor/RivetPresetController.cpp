@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -50,9 +51,20 @@ void RivetPresetController::load()
 
     const int inputs = processor->getMainBusNumInputChannels();
     const int outputs = processor->getMainBusNumOutputChannels();
+    std::vector<juce::String> problems;
     for (const PresetSource& source : sources)
+    {
+        juce::String problem;
         RivetPresetFiles::readPresetSource(source.first, source.second, inputs, outputs, presets, sections,
-                                           defaultCandidates, fileWriter);
+                                           defaultCandidates, fileWriter, &problem);
+        if (problem.isEmpty())
+            continue;
+        // Said once on standard error while it lasts; the diagnostics report lists it.
+        if (std::find(loadProblems.begin(), loadProblems.end(), problem) == loadProblems.end())
+            std::fprintf(stderr, "Tarnwell presets: %s; it is left as it is.\n", problem.toRawUTF8());
+        problems.push_back(problem);
+    }
+    loadProblems = std::move(problems);
 
     if (!previousSections.empty())
         for (RivetPresetSection& section : sections)

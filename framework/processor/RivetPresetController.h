@@ -67,6 +67,8 @@ public:
     std::vector<RivetPresetSection> sections;
     std::vector<RivetPresetRecord> presets;
     std::vector<PresetSource> sources;
+    /// Files of the last load that are there but were not read, or not JSON: path and reason.
+    std::vector<juce::String> loadProblems;
 
     /// Replaces the user file's content. Tests put a failing writer here; the plug-in keeps the
     /// default.

@@ -1,6 +1,7 @@
 #include "RivetPresetFiles.h"
 
 #include "RivetProductInfo.h"
+#include "TNWBoundedRead.h"
 #include "TNWParameterRules.h"
 
 #include <nlohmann/json.hpp>
@@ -30,32 +31,41 @@ juce::String toJuce(const std::string& utf8)
     return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
 }
 
-/// The file's bytes; empty for a missing file or a folder. `readable` is false when the file
-/// exists but could not be read completely.
-std::string readBytes(const juce::File& file, bool& readable)
+/// What reading a preset file gave: its bytes (empty for a missing file or a folder), or why it was
+/// not read at all.
+struct FileText
 {
-    readable = true;
-    if (!file.existsAsFile())
-        return {};
-    juce::FileInputStream in(file);
-    if (in.failedToOpen())
-    {
-        readable = false;
-        return {};
-    }
-    juce::MemoryBlock block;
-    in.readIntoMemoryBlock(block);
-    if (in.getStatus().failed())
-    {
-        readable = false;
-        return {};
-    }
-    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+    std::string bytes;
+    /// The file is there but was not read: a named pipe or a device, larger than the bound,
+    /// unreadable. Empty otherwise.
+    std::string problem;
+};
+
+/// Reads the file without ever blocking, only a regular file and only within maxFileBytes.
+FileText readText(const juce::File& file)
+{
+    using tnw::platform::BoundedReadStatus;
+    const std::string path = file.getFullPathName().toStdString();
+    tnw::platform::BoundedRead read = tnw::platform::readBoundedFile(path, maxFileBytes);
+    FileText text;
+    if (read.status == BoundedReadStatus::ok)
+        text.bytes = std::move(read.bytes);
+    else if (read.status != BoundedReadStatus::missing && !file.isDirectory())
+        text.problem = std::move(read.problem);
+    return text;
 }
 
-/// Strict JSON: no comments; a leading UTF-8 byte-order mark is skipped by the parser.
+/// Thrown by parseStrict for a text nested deeper than maxNesting.
+struct TooDeep
+{
+};
+
+/// Strict JSON: no comments; a leading UTF-8 byte-order mark is skipped by the parser. A text
+/// nested deeper than maxNesting is refused before parsing.
 json parseStrict(const std::string& text)
 {
+    if (!tnw::platform::jsonNestingWithin(text, maxNesting))
+        throw TooDeep {};
     return json::parse(text, nullptr, true, false);
 }
 
@@ -284,11 +294,20 @@ juce::String serialise(const json& document)
 
 void readPresetSource(PresetSourceKind kind, const juce::String& path, int inputChannels, int outputChannels,
                       std::vector<RivetPresetRecord>& records, std::vector<RivetPresetSection>& sections,
-                      std::vector<juce::String>& defaultCandidates, const FileWriter& writer)
+                      std::vector<juce::String>& defaultCandidates, const FileWriter& writer, juce::String* problem)
 {
     const juce::File file = resolveSourcePath(path);
-    bool readable = true;
-    const std::string text = readBytes(file, readable);
+    const auto report = [&](const std::string& why) {
+        if (problem != nullptr)
+            *problem = file.getFullPathName() + " " + toJuce(why);
+    };
+    const FileText read = readText(file);
+    if (!read.problem.empty())
+    {
+        report(read.problem);
+        return;
+    }
+    const std::string& text = read.bytes;
     if (text.empty())
         return;
 
@@ -305,11 +324,10 @@ void readPresetSource(PresetSourceKind kind, const juce::String& path, int input
             // rewrite fails, the migrated document in memory still yields the presets.
             if (kind == presetSourceUser && writer && writer(file, serialise(document)))
             {
-                bool reread = true;
-                const std::string written = readBytes(file, reread);
-                if (reread && !written.empty())
+                const FileText written = readText(file);
+                if (!written.bytes.empty())
                 {
-                    json fromDisk = parseStrict(written);
+                    json fromDisk = parseStrict(written.bytes);
                     if (fromDisk.is_object() && fromDisk.contains(productCode()))
                         document = std::move(fromDisk);
                 }
@@ -323,6 +341,14 @@ void readPresetSource(PresetSourceKind kind, const juce::String& path, int input
     }
     catch (const ReadingError&)
     {
+    }
+    catch (const TooDeep&)
+    {
+        report("nests deeper than " + std::to_string(maxNesting) + " levels");
+    }
+    catch (const json::parse_error&)
+    {
+        report("is not valid JSON");
     }
     catch (const json::exception&)
     {
@@ -348,11 +374,12 @@ bool changeUserFile(const juce::File& file, MissingUserFile missing, bool emptyI
 
     try
     {
-        bool readable = true;
-        const std::string text = readBytes(file, readable);
-        // An unreadable file is never taken for an empty one: writing then would lose its presets.
-        if (!readable)
+        const FileText read = readText(file);
+        // A file that was not read is never taken for an empty one: writing then would lose its
+        // presets.
+        if (!read.problem.empty())
             fail("Could not read the user preset file: ", file);
+        const std::string& text = read.bytes;
 
         json document;
         try
@@ -367,6 +394,10 @@ bool changeUserFile(const juce::File& file, MissingUserFile missing, bool emptyI
             }
         }
         catch (const json::exception&)
+        {
+            fail("The user preset file is not valid: ", file);
+        }
+        catch (const TooDeep&)
         {
             fail("The user preset file is not valid: ", file);
         }

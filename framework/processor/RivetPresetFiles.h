@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -84,15 +85,24 @@ bool replaceFileText(const juce::File& file, const juce::String& text);
 /// characters outside ASCII as UTF-8. Line feeds are plain "\n" here; the writer makes them CR LF.
 juce::String serialise(const nlohmann::json& document);
 
+/// Neither file is read beyond this size (far above any real one: a preset takes about 1.2 KB).
+inline constexpr std::size_t maxFileBytes = std::size_t(4) << 20;
+/// Nor a text nested deeper than this (the format's own depth is 8).
+inline constexpr unsigned maxNesting = 64;
+
 /// Reads one source and appends what it yields. `inputChannels` and `outputChannels` are the
 /// processor's current main bus channel counts for the "channels" filter. A reading error ends
 /// this file only: the records and section entries appended before it stay (the records of the
 /// section being read stay without a section entry). A user file that still carries only the
 /// older product member "0002" is rewritten with `writer` under the current member; the factory
-/// file is migrated in memory only. Never throws for the file's content.
+/// file is migrated in memory only. Never throws for the file's content. Only a regular file is
+/// read, opened without blocking, and only up to maxFileBytes and maxNesting. A file that is
+/// there but yields nothing for that reason, or because it is not JSON, is left as it is and
+/// `problem` (when given) is set to its path and the reason.
 void readPresetSource(PresetSourceKind kind, const juce::String& path, int inputChannels, int outputChannels,
                       std::vector<RivetPresetRecord>& records, std::vector<RivetPresetSection>& sections,
-                      std::vector<juce::String>& defaultCandidates, const FileWriter& writer);
+                      std::vector<juce::String>& defaultCandidates, const FileWriter& writer,
+                      juce::String* problem = nullptr);
 
 /// How a write operation treats a user file that does not exist.
 enum class MissingUserFile
@@ -107,8 +117,9 @@ enum class MissingUserFile
 /// returns false when there is nothing to write), serialise it and replace the file with
 /// `writer`. Returns true when the file was written, false when nothing was done.
 ///
-/// Throws std::runtime_error, before anything is written, when the file cannot be read, is not
-/// JSON or has an unexpected shape on the operation's path ("The user preset file is not valid: "
+/// Throws std::runtime_error, before anything is written, when the file cannot be read (also: a
+/// named pipe or a device in its place, over maxFileBytes), is not JSON (also: nested deeper than
+/// maxNesting) or has an unexpected shape on the operation's path ("The user preset file is not valid: "
 /// or "Could not read the user preset file: " followed by the path), and when it cannot be created
 /// or replaced ("Could not write the user preset file: " followed by the path). The file then
 /// keeps its previous content (a file this call created is removed again).

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace juce
 {
@@ -361,7 +362,79 @@ void RivetSketchAbstract::drawBacking(TNWSketch& element)
     c->restoreToCount(saved);
 }
 
+bool RivetSketchAbstract::takesPart(const TNWSketch& element, RivetRenderTarget* framebuffer, int32_t minZ,
+                                    int32_t maxZ) const
+{
+    return failedElements.count(element.id) == 0 && element.zOrder >= minZ && element.zOrder <= maxZ
+           && (framebuffer != nullptr) == (element.info->placement == 4) && element.backing != nullptr;
+}
+
 void RivetSketchAbstract::drawElements(RivetRenderTarget* framebuffer, int32_t minZ, int32_t maxZ)
+{
+    drawChangedElements(framebuffer, minZ, maxZ, nullptr);
+    compositeElements(framebuffer, minZ, maxZ);
+}
+
+void RivetSketchAbstract::drawChangedElements(RivetRenderTarget* framebuffer, int32_t minZ, int32_t maxZ,
+                                              std::vector<Rectangle<int>>* changed)
+{
+    drewElements = false;
+    if (renderer == nullptr)
+        return;
+    GLBindingSaver framebufferBinding({GL_FRAMEBUFFER_BINDING});
+    GLint viewport[4] = {0, 0, 0, 0};
+    if (framebuffer != nullptr)
+    {
+        viewport[2] = GLint(framebuffer->width);
+        viewport[3] = GLint(framebuffer->height);
+    }
+    else
+        glGetIntegerv(GL_VIEWPORT, viewport);
+
+    for (const auto& element : visibleElements)
+    {
+        if (!takesPart(*element, framebuffer, minZ, maxZ))
+            continue;
+        for (auto& layer : element->layers)
+            if (layer.needsRedraw && layer.needsRedraw())
+                layer.state = 2;
+        bool dirty = element->redrawAll || element->restyled;
+        for (const auto& layer : element->layers)
+            dirty = dirty || (forceRedraw || !element->hardDirtyOnly ? layer.state != 0 : layer.state == 2);
+        if (!dirty)
+            continue;
+        drewElements = true;
+        const bool whole = element->redrawAll || element->restyled;
+        if (gpu)
+        {
+            GLBindingSaver bindings({GL_FRAMEBUFFER_BINDING, GL_TEXTURE_BINDING_2D, GL_VERTEX_ARRAY_BINDING});
+            drawBacking(*element);
+            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+            glEnable(GL_BLEND);
+            glBlendEquation(GL_FUNC_ADD);
+            glBlendColor(0, 0, 0, 0);
+        }
+        else
+            drawBacking(*element);
+        if (changed != nullptr && backingComplete(*element))
+        {
+            // The changed part in device pixels, as buildBacking placed the element on its texture.
+            const RivetTexture& t = *element->backing->texture;
+            const Rectangle<int> texture(int(t.position.x), int(t.position.y), t.width, t.height);
+            const Rectangle<float> part = whole ? element->TNWSketch::changedArea() : element->changedArea();
+            const float s = renderer->displayScale * renderer->uiScale;
+            const Rectangle<float>& row = element->info->bounds;
+            const Rectangle<int> device = Rectangle<float>((row.getX() + part.getX()) * s, (row.getY() + part.getY()) * s,
+                                                           part.getWidth() * s, part.getHeight() * s)
+                                              .getSmallestIntegerContainer()
+                                              .expanded(1);
+            if (const Rectangle<int> area = device.getIntersection(texture); !area.isEmpty())
+                changed->push_back(area);
+        }
+    }
+}
+
+void RivetSketchAbstract::compositeElements(RivetRenderTarget* framebuffer, int32_t minZ, int32_t maxZ)
 {
     if (renderer == nullptr)
         return;
@@ -388,42 +461,42 @@ void RivetSketchAbstract::drawElements(RivetRenderTarget* framebuffer, int32_t m
     target.width = float(viewport[2]);
     target.height = float(viewport[3]);
     renderer->pushRenderTarget(&target);
-
     for (const auto& element : visibleElements)
     {
-        if (failedElements.count(element->id) != 0)
-            continue;
-        if (element->zOrder < minZ || element->zOrder > maxZ)
-            continue;
-        if ((framebuffer != nullptr) != (element->info->placement == 4) || element->backing == nullptr)
-            continue;
-        for (auto& layer : element->layers)
-            if (layer.needsRedraw && layer.needsRedraw())
-                layer.state = 2;
-        bool dirty = element->redrawAll || element->restyled;
-        for (const auto& layer : element->layers)
-            dirty = dirty || (forceRedraw || !element->hardDirtyOnly ? layer.state != 0 : layer.state == 2);
-        if (dirty)
-        {
-            if (gpu)
-            {
-                GLBindingSaver bindings({GL_FRAMEBUFFER_BINDING, GL_TEXTURE_BINDING_2D, GL_VERTEX_ARRAY_BINDING});
-                drawBacking(*element);
-                glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-                glEnable(GL_BLEND);
-                glBlendEquation(GL_FUNC_ADD);
-                glBlendColor(0, 0, 0, 0);
-            }
-            else
-                drawBacking(*element);
-        }
-        if (failedElements.count(element->id) != 0)
+        if (!takesPart(*element, framebuffer, minZ, maxZ))
             continue;
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         if (backingComplete(*element))
             renderer->drawTexture(*element->backing->texture);
     }
     renderer->popRenderTarget();
+}
+
+float RivetSketchAbstract::secondsUntilChange() const
+{
+    if (animation.running.load() || animation.finishedPending.load() || forceRedraw)
+        return 0.0f;
+    const auto sinceTick = std::chrono::duration<float>(RivetControlClock::steadyNow() - lastTick).count();
+    float soonest = std::numeric_limits<float>::infinity();
+    for (const auto& element : visibleElements)
+    {
+        // An element that cannot draw (it failed, or has no backing to draw into) changes nothing.
+        if (failedElements.count(element->id) != 0 || !backingComplete(*element))
+            continue;
+        if (element->redrawAll || element->restyled)
+            return 0.0f;
+        for (const auto& layer : element->layers)
+        {
+            if (!layer.draw || layer.state == 0 || (layer.meterLayer && !element->metering))
+                continue;
+            if (element->hardDirtyOnly && layer.state == 1)
+                soonest = std::min(soonest, std::max(0.0f, 1.0f - sinceTick)); // the one-second redraw
+            else
+                return 0.0f;
+        }
+        soonest = std::min(soonest, element->secondsUntilChange());
+    }
+    return soonest;
 }
 
 void RivetSketchAbstract::releaseGPUResources()

@@ -103,8 +103,16 @@ public:
     /// Once per frame: scale, GPU objects, the one-second tick, visibility, backing records, animation.
     void updateFrame(const SketchGLContextView* context, float interfaceScale, bool reinitialiseGPU);
     /// Draws the dirty elements into their backing textures and composites them onto the current
-    /// framebuffer (`framebuffer` null) or onto the given one (then only region-4 elements).
+    /// framebuffer (`framebuffer` null) or onto the given one (then only region-4 elements): the two
+    /// steps below, one after the other.
     void drawElements(RivetRenderTarget* framebuffer, int32_t minZ, int32_t maxZ);
+    /// The first step: the pictures of the elements that changed drawn into their backing textures;
+    /// the rectangle each covers (device pixels from the canvas's corner) appended to `changed` when
+    /// given. Sets drewElements.
+    void drawChangedElements(RivetRenderTarget* framebuffer, int32_t minZ, int32_t maxZ,
+                             std::vector<Rectangle<int>>* changed);
+    /// The second step: every taking part element's backing texture composited onto the framebuffer.
+    void compositeElements(RivetRenderTarget* framebuffer, int32_t minZ, int32_t maxZ);
     /// Element id -> parameter index -> disables: recomputes the elements' disabledByParameter flags.
     void applyDisabledTable(const std::map<int32_t, std::map<int32_t, bool>>& table);
     /// Message thread, under the component's lock. True when an element took the event.
@@ -115,6 +123,11 @@ public:
     /// otherwise the focused component gives it away.
     static void giveFocusToEditor(Component* from);
     void releaseGPUResources();
+    /// After a frame: how soon the sketch's picture changes by itself. 0 while the value smoothing
+    /// runs, a forced redraw waits, or a visible element moves or still has a layer to draw; the
+    /// time to the next one-second redraw while a hard-dirty-only element waits for it; else the
+    /// soonest time the elements name (infinity: nothing changes until new input).
+    float secondsUntilChange() const;
 
     /// The element's canvas rectangle (with the pane offset of region-4 elements).
     float elementShift(const TNWSketch& element) const;
@@ -152,6 +165,8 @@ public:
     float renderScale = 0.0f;
     std::chrono::steady_clock::time_point lastTick{};
     bool forceRedraw = true;
+    /// The last drawElements drew the picture of at least one element.
+    bool drewElements = false;
 
 protected:
     /// Appends an element, keeps the list sorted by zOrder (stable) and reserves the visible list.
@@ -160,6 +175,8 @@ protected:
 private:
     void registerValue(int i, float v);
     void buildBacking(TNWSketch& element);
+    /// Whether the element is drawn and composited by a drawElements call with these arguments.
+    bool takesPart(const TNWSketch& element, RivetRenderTarget* framebuffer, int32_t minZ, int32_t maxZ) const;
     bool backingComplete(const TNWSketch& element) const;
     void drawBacking(TNWSketch& element);
     bool deliver(TNWSketch& element, SketchMouseEventType type, const MouseEvent& event,

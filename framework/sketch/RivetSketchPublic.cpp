@@ -6,6 +6,8 @@
 #include <RivetParameterValues.h>
 #include <RivetSketchControl.h>
 
+#include <limits>
+
 namespace juce
 {
 
@@ -58,6 +60,14 @@ void RivetSketchPublic::setHostValues(double position, double tempo)
     hostPosition = position;
     hostTempo = tempo;
     hostValuesPending = true;
+}
+
+bool RivetSketchPublic::hasPendingChanges() const noexcept
+{
+    // The focused element is kept for the sketch but never read by it: its flag is left out.
+    return valuesPending.load() || advancedPaneOpen.changePending() || language.changePending()
+           || darkTheme.changePending() || metering.changePending() || focusMode.changePending()
+           || variant.changePending() || disabledBuffers.hasNew();
 }
 
 // ---- applying settings to the sketch (render thread)
@@ -230,9 +240,27 @@ void RivetSketchPublic::prepareFrame(const SketchGLContextView* context, float i
 
 void RivetSketchPublic::renderFrame()
 {
+    drawChangedElements(nullptr);
+    compositeElements();
+    finishFrame();
+}
+
+void RivetSketchPublic::drawChangedElements(std::vector<Rectangle<int>>* changed)
+{
+    if (sketch != nullptr)
+        sketch->drawChangedElements(nullptr, INT32_MIN, INT32_MAX, changed);
+}
+
+void RivetSketchPublic::compositeElements()
+{
+    if (sketch != nullptr)
+        sketch->compositeElements(nullptr, INT32_MIN, INT32_MAX);
+}
+
+void RivetSketchPublic::finishFrame()
+{
     if (sketch == nullptr)
         return;
-    sketch->drawElements(nullptr, INT32_MIN, INT32_MAX);
     sketch->animation.advance();
     sketch->forceRedraw = false;
     if (!focused.load())
@@ -267,6 +295,13 @@ void RivetSketchPublic::releaseGPUResources()
         registryClosedByRelease = true;
     }
 }
+
+float RivetSketchPublic::secondsUntilChange() const
+{
+    return sketch != nullptr ? sketch->secondsUntilChange() : std::numeric_limits<float>::infinity();
+}
+
+bool RivetSketchPublic::drewElements() const { return sketch != nullptr && sketch->drewElements; }
 
 void RivetSketchPublic::reset()
 {
@@ -317,6 +352,7 @@ void RivetSketchPublic::applyChange(const SketchParameterChange& change, int mod
 
 void RivetSketchPublic::filesDropped(const StringArray& files, int x, int y)
 {
+    inputSeen = true;
     const std::lock_guard<std::recursive_mutex> guard(lock);
     if (sketch == nullptr)
         return;
@@ -336,6 +372,7 @@ void RivetSketchPublic::filesDropped(const StringArray& files, int x, int y)
 
 void RivetSketchPublic::handleMouse(SketchMouseEventType type, const MouseEvent& e)
 {
+    inputSeen = true;
     bool handled = false;
     {
         const std::lock_guard<std::recursive_mutex> guard(lock);
@@ -431,21 +468,28 @@ void RivetSketchPublic::mouseDrag(const MouseEvent& e) { handleMouse(sketchMouse
 
 bool RivetSketchPublic::keyPressed(const KeyPress& key)
 {
+    inputSeen = true;
     const std::lock_guard<std::recursive_mutex> guard(lock);
     return sketch != nullptr && static_cast<RivetKeyHandler&>(*sketch).keyPressed(key, this);
 }
 
 bool RivetSketchPublic::keyStateChanged(bool isKeyDown)
 {
+    inputSeen = true;
     const std::lock_guard<std::recursive_mutex> guard(lock);
     return sketch != nullptr && static_cast<RivetKeyHandler&>(*sketch).keyStateChanged(isKeyDown, this);
 }
 
-void RivetSketchPublic::focusGained(FocusChangeType) { focused = true; }
+void RivetSketchPublic::focusGained(FocusChangeType)
+{
+    focused = true;
+    inputSeen = true;
+}
 
 void RivetSketchPublic::focusLost(FocusChangeType)
 {
     focused = false;
+    inputSeen = true;
     focusRingData->visible = false;
     const std::lock_guard<std::recursive_mutex> guard(lock);
     if (sketch != nullptr)

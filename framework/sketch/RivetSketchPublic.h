@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 class RivetAudioParameter;
 
@@ -60,11 +61,31 @@ public:
     void setElementDisabledBy(int32_t elementId, int32_t parameterIndex, bool disabled);
     void setHostValues(double position, double tempo);
 
+    /// Message thread: a setting, a parameter value or the disabled-element table waits for the render
+    /// thread's next frame.
+    bool hasPendingChanges() const noexcept;
+    /// Message thread: whether a mouse, key, focus or file event reached the sketch since the last
+    /// call (an element may show it, the focus ring may move); clears the mark.
+    bool takeInputSeen() noexcept { return std::exchange(inputSeen, false); }
+
     // Render thread.
     void updateAudioConfiguration(std::weak_ptr<MeterMessaging> messaging, RvSketchAudioParams record);
     void prepareFrame(const SketchGLContextView* context, float interfaceScale);
+    /// The three steps below, one after the other.
     void renderFrame();
+    /// The pictures of the elements that changed drawn into their textures; their rectangles (device
+    /// pixels from the canvas's corner) appended to `changed` when given.
+    void drawChangedElements(std::vector<Rectangle<int>>* changed);
+    /// Every element's texture onto the current framebuffer.
+    void compositeElements();
+    /// The end of the sketch's frame: the value smoothing's step, the forced redraw done, the focus
+    /// ring placed on the element with key focus.
+    void finishFrame();
     void releaseGPUResources();
+    /// After renderFrame: how soon the sketch's picture changes by itself (RivetSketchAbstract's
+    /// rule; infinity without a sketch), and whether the frame drew any element.
+    float secondsUntilChange() const;
+    bool drewElements() const;
     /// The processor's reset callback.
     void reset();
     /// Stores the render snapshot's pane offset under the lock.
@@ -129,6 +150,8 @@ public:
     std::vector<RivetSketchAbstract::GestureEntry> pendingGestures;
     /// releaseGPUResources closed the registry: the next frame with a sketch reconnects the meters.
     bool registryClosedByRelease = false;
+    /// Message thread: an event reached the sketch since the editor's last look.
+    bool inputSeen = false;
 
 private:
     void initializeSketch();

@@ -73,6 +73,8 @@ public:
     }
     /// Reader: whether the value changed since the last call (clears the flag).
     bool consumeChange() noexcept { return changed.exchange(false, std::memory_order_acq_rel); }
+    /// Any thread: whether a change waits for the reader (the flag stays).
+    bool changePending() const noexcept { return changed.load(std::memory_order_acquire); }
     T get() const noexcept { return value.load(std::memory_order_acquire); }
 
 private:

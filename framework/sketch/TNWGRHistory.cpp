@@ -12,6 +12,9 @@ namespace juce
 
 namespace
 {
+/// How long the last record's value holds before the trace returns to rest.
+constexpr double dataHoldSeconds = 0.25;
+
 double steadySeconds()
 {
     return std::chrono::duration<double>(RivetControlClock::steadyNow().time_since_epoch()).count();
@@ -300,7 +303,7 @@ void TNWGRHistory::update(const MeterData& record)
 void TNWGRHistory::animate(float elapsedSeconds)
 {
     const double now = steadySeconds();
-    if (now - lastDataTime > 0.25)
+    if (now - lastDataTime > dataHoldSeconds)
         glide.retarget(property<float>(RestValue), 0.25f);
     const float dt = lastFrameTime == 0.0 ? elapsedSeconds : float(now - lastFrameTime);
     lastFrameTime = now;
@@ -322,6 +325,7 @@ void TNWGRHistory::animate(float elapsedSeconds)
         history.erase(beyond + 1, history.end());
     history.insert(history.begin(), {enterRight ? w : 0.0f, currentValue});
 
+    rangeMoving = false;
     if (property<bool>(AutoRange))
     {
         float lowest = std::numeric_limits<float>::infinity();
@@ -329,6 +333,7 @@ void TNWGRHistory::animate(float elapsedSeconds)
             lowest = std::min(lowest, point.second);
         float lo = (lowest - 1.0f) + (displayRange.start - (lowest - 1.0f)) * std::exp(-dt / 2);
         lo = std::min(std::max(lo, autoRangeLimits.start), autoRangeLimits.end);
+        rangeMoving = lo != displayRange.start;
         displayRange.start = lo;
     }
     if (!mappedRange.isValid() || !sameRange(mappedRange.get(), displayRange) || property<bool>(AutoRange))
@@ -359,10 +364,40 @@ void TNWGRHistory::animate(float elapsedSeconds)
         zeroHatch.reset();
         layers[0].state = 2;
     }
-    layers[1].state = 2;
     if (!reportedRange.isValid() || !sameRange(reportedRange.get(), mappedRange.get()))
         gradientsStale = true;
     reportedRange = mappedRange.get();
+    const TNWChecked<float> line = levelLineY();
+    if (gradientsStale || !line.isValid() || !drawnLineY.isValid() || line.get() != drawnLineY.get())
+        layers[1].state = 2;
+}
+
+TNWChecked<float> TNWGRHistory::levelLineY() const
+{
+    if (screenPoints.empty())
+        return {};
+    const float y = screenPoints[1];
+    float left = std::numeric_limits<float>::infinity(), right = -left;
+    for (size_t i = 0; i + 1 < screenPoints.size(); i += 2)
+    {
+        if (screenPoints[i + 1] != y)
+            return {};
+        left = std::min(left, screenPoints[i]);
+        right = std::max(right, screenPoints[i]);
+    }
+    if (left > 0.0f || right < width())
+        return {};
+    return y;
+}
+
+float TNWGRHistory::secondsUntilChange() const
+{
+    if (glide.t < 1.0f || rangeMoving || levelAnimation.running.load() || timeAnimation.running.load()
+        || !levelLineY().isValid())
+        return 0.0f;
+    if (currentValue != property<float>(RestValue))
+        return float(std::max(0.0, lastDataTime + dataHoldSeconds - steadySeconds()));
+    return std::numeric_limits<float>::infinity();
 }
 
 void TNWGRHistory::reset()
@@ -389,6 +424,7 @@ SkColor4f TNWGRHistory::traceColour() const
 
 void TNWGRHistory::drawTrace(SkCanvas* canvas)
 {
+    drawnLineY = canvas != nullptr ? levelLineY() : TNWChecked<float>();
     const SkColor4f colour = traceColour();
     if (gradientsStale)
     {

@@ -2,8 +2,10 @@
 // Each gain record (dB, 0 = none, reduction negative) retargets a cubic glide of the displayed value;
 // each frame the glide steps, the stored history scrolls by the elapsed time, the current value
 // enters at the entry edge and the history becomes screen points. Layer 1 holds the trace (redrawn
-// every frame), layer 0 the frame lines and the optional decibel and time grids (redrawn only when
-// the range's lower end, a grid property or a highlight fade changes).
+// whenever what it shows changed), layer 0 the frame lines and the optional decibel and time grids
+// (redrawn only when the range's lower end, a grid property or a highlight fade changes). The history
+// scrolls with the steady clock; a level line across the box (silence, or a steady reduction) looks
+// the same wherever it scrolled to, so it costs no drawing and asks for no frames.
 //
 // Its look and behaviour come from a property map of 20 typed entries; the default map is applied
 // at construction and `setProperties` changes entries of the same type.
@@ -122,7 +124,15 @@ public:
     /// The meter consumer; std::bad_cast for a record that is not a data point.
     void update(const MeterData& record);
 
+    /// One frame: the glide steps, the history scrolls by the time since the last frame and takes
+    /// the current value at the entry edge. The trace's layer is marked only when its picture
+    /// changed: a level line across the whole box (nothing happening, or a steady reduction)
+    /// looks the same however far it scrolled.
     void animate(float seconds) override;
+    /// 0 while the value glides, the range moves, a grid highlight fades or the trace scrolls or
+    /// grows visibly; the time until the hold of the last record runs out (0.25 s after it) while
+    /// the value is away from rest; otherwise infinity.
+    float secondsUntilChange() const override;
     void reset() override;
     void themeChanged() override;
 
@@ -152,6 +162,11 @@ public:
     bool levelHighlight = false, timeHighlight = false;
     float levelFade = 0.0f, timeFade = 0.0f;
     RivetSkiaComponent::PainterBase::Animation levelAnimation, timeAnimation;
+    /// The height of the level line the trace layer shows across the whole box; empty when it shows
+    /// anything else (or nothing yet).
+    TNWChecked<float> drawnLineY;
+    /// The last frame moved the automatic range.
+    bool rangeMoving = false;
     SkPath leftTicks, rightTicks, timeTicks, labelledLines, zeroHatch;
     Glide glide;
 
@@ -162,6 +177,9 @@ private:
     SkColor4f traceColour() const;
     void updateMapping();
     void updateBaseline();
+    /// The height of the trace when its screen points are one level line from edge to edge of the
+    /// box; empty otherwise.
+    TNWChecked<float> levelLineY() const;
     void drawTrace(SkCanvas* canvas);
     void drawFrameAndGrid(SkCanvas* canvas);
 

@@ -12,6 +12,13 @@
 namespace juce
 {
 
+namespace
+{
+/// Where a glide or a fade has arrived: a ten-thousandth of the scale (0.02 px of a 100 px slider at
+/// 200 %) or of full opacity.
+constexpr float settledFraction = 1e-4f;
+} // namespace
+
 TNWLevelIndicator::TNWLevelIndicator(int32_t elementId, const RvSketchAudioParams& params, float initial)
     : TNWSketch(elementId, {false, false}), audioParams(params), initialValue(initial)
 {
@@ -76,14 +83,31 @@ void TNWLevelIndicator::update(const MeterData& record)
     targetPosition = normalisedPosition(windowValue);
 }
 
+float TNWLevelIndicator::fadeGoal() const { return showPointer ? fadeTarget * (faint ? 0.25f : 1.0f) : 0.0f; }
+
 void TNWLevelIndicator::animate(float dt)
 {
+    const float shownPosition = position, shownFade = fade;
     position = targetPosition + (position - targetPosition) * std::exp(-1000.0f / glideMs * dt);
-    float f = showPointer ? fadeTarget * (faint ? 0.25f : 1.0f) : 0.0f;
+    if (std::abs(position - targetPosition) <= settledFraction)
+        position = targetPosition;
+    const float goal = fadeGoal();
+    float f = goal;
     if (drawn)
-        f = f + std::exp(-4.0f * dt) * (fade - f);
+    {
+        f = goal + std::exp(-4.0f * dt) * (fade - goal);
+        if (std::abs(f - goal) <= settledFraction)
+            f = goal;
+    }
     fade = f * valid;
-    layers[0].state = std::max(layers[0].state, 1);
+    if (!(position == shownPosition && fade == shownFade))
+        layers[0].state = std::max(layers[0].state, 1);
+}
+
+float TNWLevelIndicator::secondsUntilChange() const
+{
+    const bool moving = position != targetPosition || fade != fadeGoal() * valid;
+    return moving ? 0.0f : std::numeric_limits<float>::infinity();
 }
 
 void TNWLevelIndicator::reset()
@@ -99,6 +123,8 @@ void TNWLevelIndicator::reset()
 void TNWLevelIndicator::drawPointer(SkCanvas* canvas)
 {
     drawn = true;
+    previousPointer = drawnPointer;
+    drawnPointer = SkRect::MakeEmpty();
     if (canvas == nullptr || fade < 0.001f)
         return;
     const auto& d = parameterDescriptions().at(size_t(info->boundParameter.get()));
@@ -160,6 +186,13 @@ void TNWLevelIndicator::drawPointer(SkCanvas* canvas)
     body.setColor(pointerColour);
     canvas->drawPath(triangle, body);
     canvas->restoreToCount(saved);
+    drawnPointer = triangle.getBounds();
+}
+
+Rectangle<float> TNWLevelIndicator::changedArea() const
+{
+    // The shadow's half-pixel stroke and its blur, anti-aliasing a pixel further.
+    return changedBetween(drawnPointer, previousPointer, 4.0f);
 }
 
 } // namespace juce

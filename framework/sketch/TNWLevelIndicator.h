@@ -32,7 +32,14 @@ public:
     /// record that is not a value array.
     void update(const MeterData& record);
 
+    /// One frame of the pointer's glide and fade. Each ends on its target once within a
+    /// ten-thousandth (far below a pixel or an alpha step), so that a pointer at rest settles; the
+    /// layer is marked only when the position or the fade changed.
     void animate(float seconds) override;
+    /// 0 while the pointer glides or fades, else infinity.
+    float secondsUntilChange() const override;
+    /// The pointer where the last draw put it and where the draw before did, with its shadow.
+    Rectangle<float> changedArea() const override;
     /// Back to `initialValue`, invisible; the window is kept.
     void reset() override;
 
@@ -63,10 +70,13 @@ public:
 
 private:
     float chunkStart() const;
+    /// The fade the pointer heads for, before the validity of the level.
+    float fadeGoal() const;
     float normalisedPosition(float value) const;
     void drawPointer(SkCanvas* canvas);
 
     SkPath triangle; ///< rewound every frame
+    SkRect drawnPointer = SkRect::MakeEmpty(), previousPointer = SkRect::MakeEmpty(); ///< bounds, last two draws
     sk_sp<SkMaskFilter> shadowBlur;
 };
 

@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace juce
 {
 
 namespace
 {
+/// Where a glide has arrived: a ten-thousandth of the level range (a 48 dB bar of 150 px at 200 %
+/// moves 0.03 px less), and a thousandth of the clip blend (a quarter of an 8-bit colour step).
+constexpr float settledLevelFraction = 1e-4f;
+constexpr float settledClipAmount = 1e-3f;
 constexpr float decibelsPerNeper = 8.685889638065037f; // 20 / ln 10
 
 /// A bar of negative length (only without the display clamp) lies on the other side of its start.
@@ -109,19 +114,26 @@ unsigned int TNWLevelMeter::update(const MeterData& record)
     return block.numSamples;
 }
 
+float TNWLevelMeter::clipTarget() const { return targetLevel >= 0.0f ? 1.0f : 0.0f; }
+
 void TNWLevelMeter::animate(float dt)
 {
+    const float shownLevel = displayLevel, shownClip = clipAmount;
     if (ballistics)
     {
         const bool rising = inverted == 0 ? targetLevel > smoothedLevel : targetLevel < smoothedLevel;
         const float t = rising ? attackMs : releaseMs;
         smoothedLevel = targetLevel + (smoothedLevel - targetLevel) * std::exp(-1000.0f / t * dt);
+        if (std::abs(smoothedLevel - targetLevel) <= std::abs(levelMax - levelMin) * settledLevelFraction)
+            smoothedLevel = targetLevel;
         if (clipHold)
         {
             if (targetLevel >= 0.0f)
                 clipAmount = 1.0f + (clipAmount - 1.0f) * std::exp(-100.0f * dt);
             else
                 clipAmount = clipAmount * std::exp(-dt);
+            if (std::abs(clipAmount - clipTarget()) <= settledClipAmount)
+                clipAmount = clipTarget();
         }
     }
     else
@@ -135,8 +147,15 @@ void TNWLevelMeter::animate(float dt)
     else
         d = smoothedLevel;
     displayLevel = clampDisplay ? std::clamp(d, 0.0f, 1.0f) : d;
-    if (!layers.empty())
+    // NaN never equals itself: a level that is not a number keeps the layer drawing, as before.
+    if (!layers.empty() && !(displayLevel == shownLevel && clipAmount == shownClip))
         layers[0].state = std::max(layers[0].state, 1);
+}
+
+float TNWLevelMeter::secondsUntilChange() const
+{
+    const bool gliding = smoothedLevel != targetLevel || (clipHold && clipAmount != clipTarget());
+    return ballistics && gliding ? 0.0f : std::numeric_limits<float>::infinity();
 }
 
 void TNWLevelMeter::reset() { targetLevel = smoothedLevel = inverted != 0 ? levelMax : levelMin; }
@@ -258,6 +277,14 @@ void TNWLevelMeter::drawBar(SkCanvas* canvas)
     }
     if (!barPath.isEmpty())
         canvas->drawPath(barPath, paint);
+    previousBar = drawnBar;
+    drawnBar = barPath.isEmpty() ? SkRect::MakeEmpty() : barPath.getBounds();
+}
+
+Rectangle<float> TNWLevelMeter::changedArea() const
+{
+    // The arc's stroke reaches 1.5 beyond its path, anti-aliasing a pixel further.
+    return changedBetween(drawnBar, previousBar, 3.0f);
 }
 
 // ---- LED
@@ -280,6 +307,8 @@ TNWLEDMeter::TNWLEDMeter(int32_t elementId) : TNWLevelMeter(elementId, 0)
 }
 
 TNWLEDMeter::~TNWLEDMeter() = default;
+
+Rectangle<float> TNWLEDMeter::changedArea() const { return TNWSketch::changedArea(); }
 
 void TNWLEDMeter::drawLed(SkCanvas* canvas)
 {

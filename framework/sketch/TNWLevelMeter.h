@@ -2,7 +2,8 @@
 // the parameter control the element lies over, so that the bar lines up with that control's value
 // scale. Each audio block record the DSP publishes becomes one peak level in decibels; the per-frame
 // advance smooths it with attack and release times (counted in frames: the host advances by 1/60 s)
-// and blends the colour towards the clip colour while the level sits at or above 0 dB.
+// and blends the colour towards the clip colour while the level sits at or above 0 dB. A meter whose
+// level and colour have arrived is settled and asks for no frames.
 //
 // TNWLEDMeter: the same meter drawn as one round LED whose colour moves from off to on with the
 // square of the level on a -60..0 dB scale.
@@ -38,7 +39,16 @@ public:
     /// the record's frame count.
     unsigned int update(const MeterData& record);
 
+    /// One frame of the ballistics. The glide ends on its target once within a ten-thousandth of the
+    /// level range, and the clip colour on its end once within a thousandth (both far below a pixel
+    /// or a colour step), so that a meter at rest settles; the layer is marked only when the bar's
+    /// level or colour changed.
     void animate(float seconds) override;
+    /// 0 while the level or the clip colour still glides, else infinity.
+    float secondsUntilChange() const override;
+    /// The bar as the last draw left it and as the draw before did, with a margin for the edges'
+    /// anti-aliasing: the rest of the element stays empty.
+    Rectangle<float> changedArea() const override;
     void reset() override;
 
     float levelMin = 0.0f;
@@ -66,12 +76,15 @@ public:
 protected:
     /// The off-on-clip blend of the theme's triple at fill fraction `v`.
     SkColor4f meterColour(float v) const;
+    /// The clip blend the level heads for: 1 at or above 0 dB, else 0.
+    float clipTarget() const;
 
 private:
     void drawBar(SkCanvas* canvas);
     void addRoundEnd(float cx, float cy, float angle, float filled);
 
     SkPath barPath; ///< rewound every frame
+    SkRect drawnBar = SkRect::MakeEmpty(), previousBar = SkRect::MakeEmpty(); ///< bounds of the last two bars
 };
 
 class TNWLEDMeter : public TNWLevelMeter
@@ -79,6 +92,8 @@ class TNWLEDMeter : public TNWLevelMeter
 public:
     explicit TNWLEDMeter(int32_t elementId);
     ~TNWLEDMeter() override;
+    /// The whole (small) element: the LED fills it.
+    Rectangle<float> changedArea() const override;
 
     float ledRadius = 4.0f;
     float ledOffsetX = 0.0f, ledOffsetY = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace juce
@@ -87,6 +88,13 @@ TNWSketch::TNWSketch(int32_t elementId, Flags flags)
 TNWSketch::~TNWSketch() = default;
 
 void TNWSketch::animate(float) {}
+
+float TNWSketch::secondsUntilChange() const { return std::numeric_limits<float>::infinity(); }
+
+Rectangle<float> TNWSketch::changedArea() const
+{
+    return {0.0f, 0.0f, info->bounds.getWidth(), info->bounds.getHeight()};
+}
 
 void TNWSketch::invalidateLayers()
 {
@@ -367,6 +375,15 @@ int32_t intPow(int32_t base, unsigned int exponent)
     if (exponent % 2 != 0)
         result *= uint32_t(base);
     return int32_t(result);
+}
+
+Rectangle<float> changedBetween(SkRect drawn, SkRect previous, float margin)
+{
+    drawn.join(previous);
+    if (drawn.isEmpty())
+        return {};
+    drawn.outset(margin, margin);
+    return Rectangle<float>::leftTopRightBottom(drawn.left(), drawn.top(), drawn.right(), drawn.bottom());
 }
 
 } // namespace juce

@@ -3,10 +3,11 @@
 // picture in a stack of cached layers: each layer owns an off-screen surface, is redrawn only when
 // marked dirty and is composited, in stack order, onto the element's backing surface. The sketch host
 // owns the elements, asks each to draw once per frame and routes pointer, key and focus queries to
-// them through the virtual operations below.
+// them through the virtual operations below; an element also tells it how soon its picture changes
+// by itself, so that frames run only while something moves.
 //
-// Also here: the three drawing helpers of the meters (text in a box, colour interpolation through HSL,
-// an integer power).
+// Also here: the drawing helpers of the meters (text in a box, colour interpolation through HSL, an
+// integer power, the area a moved shape changed).
 //
 // Threads: elements have no locks and no atomics. They are created, animated, drawn and invalidated
 // on the render thread; pointer, key and focus queries come from the message thread while the sketch
@@ -130,6 +131,15 @@ public:
     TNWSketch& operator=(const TNWSketch&) = delete;
 
     virtual void animate(float seconds);
+    /// After animate: how soon the picture changes by itself. 0 while the element moves (it wants
+    /// the next frame), a time in seconds when something it holds runs out then, and infinity when
+    /// it stays as drawn until new input (a record, a setting, a value). Its layers are marked
+    /// dirty only when what they draw changed, so a settled element costs no drawing.
+    virtual float secondsUntilChange() const;
+    /// After a draw: the part of the element (element coordinates) whose picture that draw may have
+    /// changed, the whole element unless the element knows better. The host redraws only that part
+    /// of the window (a draw with redrawAll or restyled set always counts as the whole element).
+    virtual Rectangle<float> changedArea() const;
     /// Releases the backing texture, surface and context or pixels, and every layer's surface.
     virtual void invalidateLayers();
     virtual SketchFocusRing getFocusRing();
@@ -198,5 +208,9 @@ SkColor4f colourWithHslLightness(SkColor4f colour, float lightness);
 
 /// base^exponent with 32-bit wrap-around.
 int32_t intPow(int32_t base, unsigned int exponent);
+
+/// What changed between two drawings of a shape: the bounds it had in both (either may be empty),
+/// grown by `margin` on each side; an empty rectangle when both are empty.
+Rectangle<float> changedBetween(SkRect drawn, SkRect previous, float margin);
 
 } // namespace juce

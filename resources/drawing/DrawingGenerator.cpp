@@ -52,9 +52,10 @@ struct Colours
 };
 constexpr Colours mainPanel{0xFFF2F2F2u, 0xFF0D0D0Du};
 constexpr Colours sidebar{0xFFE3E3E3u, 0xFF1F1F1Fu};
-constexpr Colours bottomStrip{0xFFE8E8E8u, 0xFF171717u};
 // The banner toolbar under the main pane draws its glyphs in near-white in both themes, so its
-// strip is dark in both: a mid-dark grey in the light theme (about 6.5:1 against the glyphs).
+// strip is dark in both: a mid-dark grey in the light theme (about 6.5:1 against the glyphs). The
+// advanced pane's bottom strip shares it: its controls (HQ, Reset Meters, the pre- and post-gain
+// values) are drawn in white in both themes too.
 constexpr Colours bannerStrip{0xFF595959u, 0xFF171717u};
 // The task-button column draws the pane button's and the options button's glyphs in white in both
 // themes; on the light sidebar each sits on a plate of the banner strip's grey (a circle for the
@@ -65,10 +66,11 @@ constexpr Colours advancedPane{0xFFF7F7F7u, 0xFF1A1A1Au};
 constexpr Colours line{0x1F000000u, 0x1FFFFFFFu};
 constexpr Colours well{0xFFE0E0E0u, 0xFF2A2A2Au};
 constexpr Colours ink{0xD9000000u, 0xD9FFFFFFu};
-// The HUD reads its labels in the "default" style in both themes, so one colour sits on the light
-// and the dark sidebar alike: the mid grey whose contrast with both is equal (about 3.4:1 each; no
-// single colour reaches 4.5:1 on both).
-constexpr std::uint32_t hudInk = 0xFF737373u;
+// The HUD reads its labels in the "default" style in both themes, and no single colour reads
+// clearly on both the light and the dark sidebar, so the HUD sits on a plate of the task buttons'
+// grey and its labels are near-white in both themes (about 6.6:1 on the light plate, 13:1 on the
+// dark one).
+constexpr std::uint32_t hudInk = 0xFFF2F2F2u;
 constexpr float shadowRadius = 8.0f;
 constexpr float shadowAlpha = 0.25f;
 
@@ -186,6 +188,9 @@ json mainBackground()
         const ToolbarItemLayout& options = toolbarItemLayout().at(2);
         const Box pill{options.x + options.width * 0.5f - 23.0f, options.y + options.height * 0.5f - 10.0f, 46.0f, 20.0f};
         list.push_back(filledEntry("options button plate", PathData::roundedRect(pill, 10.0f), taskPlate, canvasBounds()));
+        // The HUD's corners are rounded by 2, as the HUD clips its own drawing.
+        list.push_back(filledEntry("HUD plate", PathData::roundedRect(toBox(hudControlSpec().bounds), 2.0f), taskPlate,
+                                   canvasBounds()));
     }
     const auto& descriptions = parameterDescriptions();
     for (int p = 1; p <= 4; ++p)
@@ -201,13 +206,28 @@ json mainBackground()
 }
 
 /// "bg-adv": the advanced pane, its bottom strip, the group separators and its shadow.
+/// The advanced pane's bottom strip, under its last row of controls.
+Box advancedStrip()
+{
+    const Box pane = toBox(advancedPaneBounds());
+    return {pane.x, 380.0f, pane.w, 22.0f};
+}
+
+/// The colours of a control's drawing: on the advanced pane's bottom strip, which is dark in both
+/// themes, the dark theme's in both.
+Colours forRow(const RivetParameterDescription& row, Colours c)
+{
+    const Box strip = advancedStrip();
+    const bool onStrip = row.bounds.getX() >= strip.x && row.bounds.getY() >= strip.y;
+    return onStrip ? Colours{c.dark, c.dark} : c;
+}
+
 json advancedBackground()
 {
     json list = json::array();
     const Box pane = toBox(advancedPaneBounds());
     list.push_back(filledEntry("advanced pane", PathData::rect(pane), advancedPane, canvasBounds()));
-    const Box strip{pane.x, 380.0f, pane.w, 22.0f};
-    list.push_back(filledEntry("advanced bottom strip", PathData::rect(strip), bottomStrip, canvasBounds()));
+    list.push_back(filledEntry("advanced bottom strip", PathData::rect(advancedStrip()), bannerStrip, canvasBounds()));
     const auto& d = parameterDescriptions();
     // Between the compressor, wow/flutter and lo-fi groups, down to the sidechain row.
     const float groupsBottom = d.at(18).bounds.getY();
@@ -424,6 +444,50 @@ std::string scaleNumber(const RivetParameterDescription& row, float value)
     return s;
 }
 
+bool overlaps(const Box& a, const Box& b, float gap)
+{
+    return a.x < b.x + b.w + gap && b.x < a.x + a.w + gap && a.y < b.y + b.h + gap && b.y < a.y + a.h + gap;
+}
+
+/// A slider's scale numbers, in the order of its marks: centred on their marks along the track's top
+/// edge (horizontal) or beside its left edge (vertical). On a vertical slider, a number at an end of
+/// the travel that the value box standing at that end would cover moves along the track, clear of
+/// the box, so that it stays readable while the slider is at that end; it stays where it is when the
+/// box leaves it no room (the next number lies there).
+std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParameterDescription& row)
+{
+    const auto& a = row.activeBounds;
+    std::vector<TextOutline> numbers;
+    for (const ScaleMark& mark : row.scaleMarks)
+    {
+        const std::string text = scaleNumber(row, mark.value);
+        const float centre = 0.5f * (mark.from + mark.to);
+        numbers.push_back(row.isHorizontal ? setter.placeCentredX(text, scaleNumberSize, centre, a.getY() + 2.0f)
+                                           : setter.placeCentredY(text, scaleNumberSize, a.getX() + 3.0f, centre));
+    }
+    if (row.isHorizontal)
+        return numbers;
+    const float boxWidth = float(std::max(row.handleSize, 0));
+    const float reach = 0.5f * valueBoxHeight + labelClearance + 0.5f * setter.capHeight(scaleNumberSize);
+    for (std::size_t m = 0; m < numbers.size(); ++m)
+    {
+        const float centre = 0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to);
+        const bool atTop = std::abs(centre - a.getY()) < 0.5f, atBottom = std::abs(centre - a.getBottom()) < 0.5f;
+        const Box box{a.getX() + 0.5f * (a.getWidth() - boxWidth), centre - 0.5f * valueBoxHeight, boxWidth, valueBoxHeight};
+        if ((!atTop && !atBottom) || !overlaps(numbers[m].ink, box, labelClearance))
+            continue;
+        const std::string text = scaleNumber(row, row.scaleMarks[m].value);
+        const TextOutline moved = setter.placeCentredY(text, scaleNumberSize, a.getX() + 3.0f,
+                                                       atTop ? centre + reach : centre - reach);
+        bool clear = true;
+        for (std::size_t other = 0; other < numbers.size(); ++other)
+            clear = clear && (other == m || !overlaps(moved.ink, numbers[other].ink, labelClearance));
+        if (clear)
+            numbers[m] = moved;
+    }
+    return numbers;
+}
+
 /// The grey level of an opaque grey ARGB colour.
 float greyLevel(std::uint32_t argb) { return float(argb & 0xFFu); }
 
@@ -453,22 +517,17 @@ json controlBackground(const TextSetter& setter, const RivetParameterDescription
     json list = json::array();
     const Box active = toBox(row.activeBounds);
     const std::string name = row.name != nullptr ? row.name : "";
-    const Colours wellColours = wellFor(row);
+    const Colours wellColours = forRow(row, wellFor(row));
+    const Colours lineColours = forRow(row, line);
     switch (row.controlType)
     {
         case 0: // slider: the track with its scale legends
         {
             list.push_back(filledEntry(name + " track", PathData::roundedRect(active, row.cornerRadius), wellColours,
                                        rectBounds(active)));
-            for (const ScaleMark& mark : row.scaleMarks)
-            {
-                const std::string text = scaleNumber(row, mark.value);
-                const float centre = 0.5f * (mark.from + mark.to);
-                TextOutline outline = row.isHorizontal
-                                          ? setter.placeCentredX(text, scaleNumberSize, centre, active.y + 2.0f)
-                                          : setter.placeCentredY(text, scaleNumberSize, active.x + 3.0f, centre);
-                list.push_back(textEntry(name + " scale " + text, outline, ink));
-            }
+            const std::vector<TextOutline> numbers = scaleNumbers(setter, row);
+            for (std::size_t m = 0; m < numbers.size(); ++m)
+                list.push_back(textEntry(name + " scale " + scaleNumber(row, row.scaleMarks[m].value), numbers[m], ink));
             break;
         }
         case 6: // number control: a well
@@ -482,12 +541,13 @@ json controlBackground(const TextSetter& setter, const RivetParameterDescription
                 const auto r = row.valueRects[v].translated(-row.bounds.getX(), -row.bounds.getY());
                 const Box b = toBox(r);
                 list.push_back(strokedEntry(name + " value " + std::to_string(v),
-                                            PathData::roundedRect(b.inset(0.5f), row.cornerRadius), line, rectBounds(b)));
+                                            PathData::roundedRect(b.inset(0.5f), row.cornerRadius), lineColours,
+                                            rectBounds(b)));
             }
             break;
         default: // indexed controls: an outline of the press area
             list.push_back(strokedEntry(name + " outline", PathData::roundedRect(active.inset(0.5f), row.cornerRadius),
-                                        line, rectBounds(active)));
+                                        lineColours, rectBounds(active)));
             break;
     }
     return list;
@@ -514,6 +574,59 @@ json originLabel(const TextSetter& setter, const std::string& text, float maxWid
     return textEntry(text, outline, c);
 }
 
+/// WCAG relative luminance of the opaque colour `argb`.
+double luminance(std::uint32_t argb)
+{
+    const auto channel = [&](int shift) {
+        const double c = double((argb >> shift) & 0xFFu) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(16) + 0.7152 * channel(8) + 0.0722 * channel(0);
+}
+
+/// The opaque colour that `argb` gives laid over the opaque `ground`.
+std::uint32_t over(std::uint32_t argb, std::uint32_t ground)
+{
+    const double a = double(argb >> 24) / 255.0;
+    std::uint32_t out = 0xFF000000u;
+    for (int shift : {16, 8, 0})
+    {
+        const double c = a * double((argb >> shift) & 0xFFu) + (1.0 - a) * double((ground >> shift) & 0xFFu);
+        out |= std::uint32_t(std::lround(c)) << shift;
+    }
+    return out;
+}
+
+double contrast(std::uint32_t a, std::uint32_t b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// The ink of the dark or of the light theme, whichever reads better on the opaque `ground`.
+std::uint32_t inkOn(std::uint32_t ground)
+{
+    return contrast(over(ink.light, ground), ground) >= contrast(over(ink.dark, ground), ground) ? ink.light : ink.dark;
+}
+
+std::uint32_t opaque(const float (&rgb)[3])
+{
+    std::uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 3; ++c)
+        out |= std::uint32_t(std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * 255.0f)) << (16 - 8 * c);
+    return out;
+}
+
+/// The colours of a choice's label: the ink, except on a button whose body fills with the
+/// parameter's colour while it is on (an indexed button of look 4), where the label of every choice
+/// but the first sits on that colour and takes the ink that reads on it.
+Colours choiceInk(const RivetParameterDescription& row, std::size_t choice)
+{
+    if (row.controlType == 1 && row.lookVariant == 4 && choice != 0)
+        return {inkOn(opaque(row.lightColour)), inkOn(opaque(row.darkColour))};
+    return forRow(row, ink);
+}
+
 json choiceLabels(const TextSetter& setter)
 {
     json all = json::object();
@@ -526,7 +639,7 @@ json choiceLabels(const TextSetter& setter)
         {
             json list = json::array();
             list.push_back(originLabel(setter, row.valueLabels[c], row.activeBounds.getWidth() - 4.0f,
-                                       row.activeBounds.getHeight() - 2.0f, ink));
+                                       row.activeBounds.getHeight() - 2.0f, choiceInk(row, c)));
             choices[std::to_string(c)] = json{{setter.tag(), list}};
         }
         all[std::to_string(p)] = choices;

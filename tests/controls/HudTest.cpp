@@ -171,7 +171,8 @@ TEST(Hud, Pictures)
     }
     for (float scale : {1.0f, 2.0f})
     {
-        const Image image = WidgetSheet::render(126, 42, scale, 0xFFD9D5CDu, cells);
+        // On the HUD's plate as the light theme's background draws it.
+        const Image image = WidgetSheet::render(126, 42, scale, 0xFF595959u, cells);
         EXPECT_TRUE(PictureCompare::matchesReference(image, "controls", scale == 1.0f ? "hud_1x" : "hud_2x"));
     }
 }

@@ -219,7 +219,10 @@ TEST_F(IndexedControl, KeysWalkTheListReturnTogglesOrOpensTheMenu)
 
 TEST_F(IndexedControl, MenuItemsOptionsAndExclusions)
 {
-    auto c = make(speed);
+    // A description that asks for the drawn labels in its menu.
+    auto drawnRow = row(speed);
+    drawnRow.popupShowsLabelShapes = true;
+    auto c = make(speed, drawnRow);
     setPlain(*c, 1.0f);
     auto items = itemsOf(c->buildChoiceMenu());
     ASSERT_EQ(items.size(), 3u);
@@ -248,14 +251,13 @@ TEST_F(IndexedControl, MenuItemsOptionsAndExclusions)
     EXPECT_EQ(items[1].id, 3);
     EXPECT_FALSE(items[1].enabled) << "an excluded value is present but disabled";
 
-    // Without drawn labels for the menu: text items.
-    auto plainRow = row(speed);
-    plainRow.popupShowsLabelShapes = false;
-    auto t2 = make(speed, plainRow);
+    // The product's own description: text items, as every menu of the editor has.
+    auto t2 = make(speed);
     items = itemsOf(t2->buildChoiceMenu());
-    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].drawn, nullptr);
-    EXPECT_FALSE(items[0].text.isEmpty());
+    EXPECT_EQ(items[0].text, "33.3 RPM");
+    EXPECT_EQ(items[1].text, "78 RPM");
 
     // Showing the menu needs a display (JUCE places it on a screen).
     if (!ControlHarness::TestEditorWindow::available())

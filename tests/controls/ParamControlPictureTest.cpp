@@ -26,7 +26,11 @@ struct Placed
     RivetSkiaComponent::PainterBase* painter;
     Rectangle<int> cell;
     int frames = 30; ///< 1 draws a state caught mid-animation (the painter steps its slots after drawing)
+    uint32_t ground = 0; ///< when not 0, the opaque colour the cell is filled with under the control
 };
+
+/// The advanced pane's bottom strip, dark in both themes, under the controls that stand on it.
+uint32_t stripGround(int theme) { return theme == 0 ? 0xFF595959u : 0xFF171717u; }
 
 constexpr int sheetWidth = 540, halfHeight = 300;
 
@@ -38,6 +42,11 @@ void compose(Graphics& g, const std::vector<Placed>& placed, float scale, int to
     g.fillRect(Rectangle<float>(0, float(top), float(sheetWidth), float(halfHeight)) * scale);
     for (const auto& p : placed)
     {
+        if (p.ground != 0)
+        {
+            g.setColour(Colour(p.ground));
+            g.fillRect(p.cell.translated(0, top).toFloat() * scale);
+        }
         Image picture;
         for (int frame = 0; frame < p.frames; ++frame)
             picture = ControlHarness::renderPainter(*p.painter, p.cell.getWidth(), p.cell.getHeight(), scale);
@@ -65,10 +74,11 @@ struct SheetHalf
     std::vector<std::unique_ptr<RivetControl>>& owned;
     std::vector<Placed> placed;
 
-    void add(std::unique_ptr<RivetControl> c, float normalised, Point<int> at)
+    void add(std::unique_ptr<RivetControl> c, float normalised, Point<int> at, bool onStrip = false)
     {
         prepare(*c, normalised, theme);
         placed.push_back(placeAt(*c, at));
+        placed.back().ground = onStrip ? stripGround(theme) : 0u;
         owned.push_back(std::move(c));
     }
 };
@@ -105,8 +115,8 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
         sheet.add(indexed(0), 1.0f, {330, 0});   // power
         sheet.add(indexed(18), 1.0f, {390, 0});  // Sidechain Listen on
         sheet.add(indexed(18), 0.0f, {440, 0});  // and off
-        sheet.add(indexed(16), 1.0f, {490, 0});  // HQ
-        sheet.add(indexed(21), 0.0f, {490, 30}); // Reset Meters
+        sheet.add(indexed(16), 1.0f, {490, 0}, true);  // HQ, on the advanced pane's strip
+        sheet.add(indexed(21), 0.0f, {490, 30}, true); // Reset Meters, on the strip
         sheet.add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 1.0f, {90, 70});
         sheet.add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u), 0.3f, {90, 140});
 
@@ -213,11 +223,12 @@ TEST_F(ParamControlTest, PicturesMidAnimationAndAtExactValues)
         pulse.running.store(true);
         pulse.progress.store(0.5f);
         {
-            // Probe: the drawn label scales by 1 + 0.15 about the box centre, so its ink (dark on the
-            // light theme's box, light on the dark one's) covers 1.15^2 = 1.32 times the area it covers
-            // at rest. Counted at 2x, on an opaque background of the theme.
+            // Probe: the drawn label scales by 1 + 0.15 about the box centre, so its ink (light in
+            // both themes: the button sits on the advanced pane's strip, which is dark in both) covers
+            // 1.15^2 = 1.32 times the area it covers at rest. Counted at 2x, on the strip's grey of
+            // the theme.
             const auto size = reset->description.bounds.getSmallestIntegerContainer();
-            const uint32_t background = theme == 0 ? 0xFFF2F2F2u : 0xFF1A1A1Au;
+            const uint32_t background = stripGround(theme);
             auto ink = [&] {
                 const Image image =
                     ControlHarness::renderPainter(*reset->painter, size.getWidth(), size.getHeight(), 2.0f, background);
@@ -226,7 +237,7 @@ TEST_F(ParamControlTest, PicturesMidAnimationAndAtExactValues)
                     for (int x = 0; x < image.getWidth(); ++x)
                     {
                         const float b = image.getPixelAt(x, y).getBrightness();
-                        count += theme == 0 ? b < 0.4f : b > 0.6f;
+                        count += b > 0.6f;
                     }
                 return count;
             };
@@ -241,6 +252,7 @@ TEST_F(ParamControlTest, PicturesMidAnimationAndAtExactValues)
         }
         sheet.placed.push_back(placeAt(*reset, {0, 0}));
         sheet.placed.back().frames = 1;
+        sheet.placed.back().ground = stripGround(theme);
         owned.push_back(std::move(reset));
 
         // The outline settled on choice 0, then one editor frame of the glide towards choice 1.

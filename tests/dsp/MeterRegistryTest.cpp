@@ -59,13 +59,16 @@ TEST_F(Registry, ClosedUntilOpenedThenDeliversInPushOrder)
     EXPECT_TRUE(registry.isActive());
     registry.pushDataPoint(2, 1.0f); // still closed
     EXPECT_TRUE(registry.storeOf(2)->isEmpty());
+    EXPECT_FALSE(registry.hasRecordsWaiting());
 
     registry.open();
     for (int v = 1; v <= 3; ++v)
         registry.pushDataPoint(2, float(v));
+    EXPECT_TRUE(registry.hasRecordsWaiting()); // what the editor's timer asks a frame for
     registry.dispatch();
     EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b:1", "a:2", "b:2", "a:3", "b:3"}));
     EXPECT_TRUE(registry.storeOf(2)->isEmpty());
+    EXPECT_FALSE(registry.hasRecordsWaiting());
 }
 
 TEST_F(Registry, OverflowDropsTheNewestThenDeliversOnlyTheLatest)
@@ -186,14 +189,17 @@ TEST_F(Registry, RefusedPushesChangeNothing)
     registry.pushAudioBuffer(2, block(1, 8), 8);
     unchanged("storeless or mismatched");
 
+    EXPECT_TRUE(registry.hasRecordsWaiting());
     registry.detachAll();
     EXPECT_TRUE(registry.isClosed());
     EXPECT_FALSE(registry.isActive());
+    EXPECT_FALSE(registry.hasRecordsWaiting()) << "the record left has no one to go to";
     registry.pushDataPoint(2, 2.0f);
     unchanged("closed");
     registry.open(); // open again, but the meter's consumer is gone: disabled
     registry.pushDataPoint(2, 3.0f);
     unchanged("disabled");
+    EXPECT_FALSE(registry.hasRecordsWaiting());
     registry.dispatch(); // inactive: returns at once, the store keeps its record
     EXPECT_TRUE(log.empty());
     unchanged("after dispatch");

@@ -280,6 +280,51 @@ TEST(SampleRateConverter, UpDownPairDelaysByTheSumOfTheLatenciesAndKeepsTheLevel
     }
 }
 
+TEST(SampleRateConverter, HostRateAndItsMultipleConvertByTheExactFactorAtFractionalRates)
+{
+    // Rounded down to whole hertz, each pair would be nearly coprime (44100 and 176402): a
+    // polyphase filter of millions of taps. As given, the ratio is the whole factor.
+    struct Case
+    {
+        double rate;
+        double factor;
+    };
+    for (Case c : {Case{8000.5, 4}, Case{44100.5, 4}, Case{48000.25, 4}, Case{95999.75, 4}, Case{176400.5, 2},
+                   Case{384000.3, 2}, Case{1234567.8, 2}})
+    {
+        SCOPED_TRACE(c.rate);
+        auto up = make(c.rate, c.rate * c.factor, 512);
+        unsigned upLength = up->getMaxDestLength();
+        TNWSRC down;
+        ASSERT_EQ(down.setup(&upLength, nullptr, 1, 0, 0, c.rate * c.factor, c.rate), 0);
+        // The first failure ends the test: the next rate would design another such filter.
+        for (TNWSRC const* src : {up.get(), &down})
+        {
+            ASSERT_FALSE(src->isFractional());
+            EXPECT_EQ(src->getFactor(), c.factor);
+        }
+        // The same filter as between the whole-hertz rate below and its multiple.
+        auto integral = make(std::floor(c.rate), std::floor(c.rate) * c.factor, 512);
+        ASSERT_EQ(up->getNumTaps(), integral->getNumTaps());
+        EXPECT_EQ(down.getNumTaps(), integral->getNumTaps());
+        EXPECT_TRUE(std::equal(up->getTaps().data(), up->getTaps().data() + up->getNumTaps(), integral->getTaps().data()));
+        EXPECT_EQ(up->getMode(), 1);
+        EXPECT_EQ(down.getMode(), 2);
+        EXPECT_EQ(upLength, unsigned(512 * c.factor));
+        EXPECT_EQ(down.getMaxDestLength(), 512u);
+
+        // Full blocks from the first call, and the pair's delay of (T - 1) / R host samples.
+        std::vector<float> impulse(512 * 4, 0.0f);
+        impulse[100] = 1.0f;
+        auto const high = convert(*up, impulse, 512);
+        ASSERT_EQ(high.size(), impulse.size() * std::size_t(c.factor));
+        auto const y = convert(down, high, upLength);
+        ASSERT_EQ(y.size(), impulse.size());
+        auto const peak = std::max_element(y.begin(), y.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+        EXPECT_EQ(double(peak - y.begin()), 100.0 + (up->getNumTaps() - 1) / c.factor);
+    }
+}
+
 TEST(SampleRateConverter, UpConverterImagesStay120dBDown)
 {
     auto up = make(44100, 176400, 441);

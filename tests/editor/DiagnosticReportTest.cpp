@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace RivetDiagnostic;
 
@@ -127,6 +128,30 @@ TEST_F(DiagnosticReport, ClipboardTextForFixedFacts)
         + "### Tests\n"
         + "Prefs Test: Passed\n";
     EXPECT_EQ(text.toStdString(), expected);
+}
+
+TEST_F(DiagnosticReport, FilesNotReadAreNamedWithTheirReason)
+{
+    // A folder where the maker's settings file should be, and a user preset file the controller
+    // could not read at its last load.
+    const std::string settings = tnw::platform::prefFileForDomain(EditorStore::maker());
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(settings + "/inside");
+    tnw::platform::prefAppSynchronize(EditorStore::maker());
+    f.processor->presetController->loadProblems = {"/home/u/Music/Tarnwell/TnwUserPresets.json is larger than 4 MiB"};
+    const std::string text = clipboardText(facts, nullptr, nullptr).toStdString();
+    std::filesystem::remove_all(settings);
+    tnw::platform::prefAppSynchronize(EditorStore::maker());
+
+    EXPECT_NE(text.find("\n### Files Not Read (kept as they are)\n" + settings + " is a folder, not a file\n"
+                        "/home/u/Music/Tarnwell/TnwUserPresets.json is larger than 4 MiB\n\n"),
+              std::string::npos)
+        << text;
+    // The self-test's value reached memory only.
+    EXPECT_NE(text.find("Prefs Test: Failed"), std::string::npos);
+    // Without such files the section is not there.
+    f.processor->presetController->loadProblems.clear();
+    EXPECT_EQ(clipboardText(facts, nullptr, nullptr).indexOf("Files Not Read"), -1);
 }
 
 TEST_F(DiagnosticReport, QuickCollectionLeavesOutTheFullFormKeys)

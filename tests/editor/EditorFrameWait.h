@@ -1,5 +1,6 @@
 // Waiting for the editor's render thread in the window tests: `n` more frames drawn, with the message
-// loop running meanwhile (its timer asks for the frames), or ten seconds at most.
+// loop running meanwhile, or ten seconds at most. The editor draws only when something changed, so
+// the wait asks the context for the frames itself, as an expose of the window does.
 #pragma once
 
 #include "RivetAudioProcessorEditor.h"
@@ -9,6 +10,12 @@
 inline bool waitForFramesDrawn(RivetAudioProcessorEditor& editor, int n)
 {
     const int target = editor.counts.framesDrawn.load() + n;
-    MessageLoopPump::until([&] { return editor.counts.framesDrawn.load() >= target; }, 10000);
+    MessageLoopPump::until(
+        [&] {
+            if (editor.openGLContext.isAttached())
+                editor.openGLContext.triggerRepaint();
+            return editor.counts.framesDrawn.load() >= target;
+        },
+        10000);
     return editor.counts.framesDrawn.load() >= target;
 }

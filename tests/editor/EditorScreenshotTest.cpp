@@ -1,10 +1,12 @@
 // Screenshots of the real editor window drawn through OpenGL on the Xvfb display, read back with
 // ImageMagick's import: the two reference pictures (100 %, pane closed, light theme; 120 %, pane
 // open, dark theme) with probes that hold whatever the artwork looks like, the window in French,
-// Japanese and Arabic, and the level meters seen through the wells of the gain sliders they lie
-// under.
+// Japanese and Arabic, the level meters seen through the wells of the gain sliders they lie under,
+// and frames that redraw only what changed leaving the window as a whole frame draws it.
+#include "EditorFrameWait.h"
 #include "EditorNoiseFeed.h"
 #include "EditorTestDisplay.h"
+#include "EditorWindowShots.h"
 #include "RivetAudioProcessorEditor.h"
 #include "RivetEditorRules.h"
 
@@ -24,101 +26,7 @@
 
 using namespace juce;
 
-namespace
-{
-struct Look
-{
-    int uiScale;
-    bool paneOpen;
-    DarkMode theme;
-    RivetLanguage::Language language = RivetLanguage::English;
-};
-
-void setPreferences(const Look& look)
-{
-    RivetUserPrefs prefs;
-    prefs.language.set(look.language);
-    prefs.uiScale.set(look.uiScale);
-    prefs.alwaysOpenAdvPane.set(advPaneClosed);
-    prefs.darkMode.set(look.theme);
-    prefs.doubleClickKeyEntry.set(keyEntrySingleClick);
-    prefs.tooltips.set(tooltipsEnabled);
-    prefs.metering.set(meteringEnabled);
-    prefs.hoverMarkers.set(hoverMarkersEnabled);
-}
-
-void resetPreferences() { setPreferences({100, false, darkModeAuto, RivetLanguage::None}); }
-
-bool sketchBuilt(RivetAudioProcessorEditor& editor)
-{
-    const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
-    return editor.sketch.sketch != nullptr;
-}
-
-/// The editor on the desktop at the screen's top-left corner, drawing, with its sketch built and the
-/// pointer away from it.
-void showAndWaitForDrawing(RivetAudioProcessorEditor& editor)
-{
-    editor.setTopLeftPosition(0, 0);
-    editor.addToDesktop(0);
-    editor.setVisible(true);
-    ASSERT_TRUE(WindowCapture::movePointerOff());
-    MessageLoopPump::until([&] { return editor.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
-    ASSERT_EQ(editor.glStatus.load(), 2);
-    ASSERT_TRUE(sketchBuilt(editor));
-}
-
-unsigned long windowOf(RivetAudioProcessorEditor& editor)
-{
-    return editor.getPeer() != nullptr ? reinterpret_cast<unsigned long>(editor.getPeer()->getNativeHandle()) : 0ul;
-}
-
-/// The sidebar's gain-reduction history, in window pixels at `scale`, with a pixel of margin for
-/// its anti-aliased edge. It scrolls with the wall clock even in silence (its leading edge moves
-/// from frame to frame), so the pictures leave it out; the sketch tests check how it is drawn.
-Rectangle<int> historyArea(float scale)
-{
-    const Rectangle<float> b = meterElements().at(2).bounds * scale;
-    return b.getSmallestIntegerContainer().expanded(1);
-}
-
-bool samePixels(const Image& a, const Image& b, const Rectangle<int>& ignored)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (!ignored.contains(x, y) && a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
-
-/// A capture once the window has settled: the first drawn frames are past and two captures a
-/// quarter of a second apart agree outside the gain-reduction history (the controls' glides and
-/// fades have ended).
-Image settledCapture(RivetAudioProcessorEditor& editor, std::string& error)
-{
-    MessageLoopPump::runFor(500);
-    Image previous = WindowCapture::capture(windowOf(editor), error);
-    for (int attempt = 0; attempt < 20 && previous.isValid(); ++attempt)
-    {
-        MessageLoopPump::runFor(250);
-        Image next = WindowCapture::capture(windowOf(editor), error);
-        if (!next.isValid() || samePixels(previous, next, historyArea(editor.editorScale.load())))
-            return next;
-        previous = next;
-    }
-    if (previous.isValid())
-        error = "the window kept changing for five seconds";
-    return {};
-}
-
-int channelDistance(Colour a, Colour b)
-{
-    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
-                     std::abs(a.getBlue() - b.getBlue())});
-}
-} // namespace
+using namespace EditorWindowShots;
 
 // The reference pictures of the whole window. The processor is never prepared, so no meter receives
 // a record: the meters rest at their minimum and the pictures are the same from run to run.
@@ -265,6 +173,58 @@ TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
         EXPECT_LE(channelDistance(shot.getPixelAt(left + 39, 271), bar), 3) << "the bar's lowest row";
         EXPECT_GT(channelDistance(shot.getPixelAt(left + 39, 272), bar), 20) << "below the bar";
     }
+    processor.releaseResources();
+    resetPreferences();
+}
+
+// The window keeps its back buffer between frames (its buffer swap copies), so a frame in which only
+// meters moved redraws only their areas, and a frame with nothing new draws nothing. What the window
+// shows after such frames must be what a whole frame draws: meters moved by noise and come to rest,
+// then captured after a frame that found nothing new, and again after a whole frame.
+TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    setPreferences({100, false, darkModeOff});
+    RivetAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    RivetAudioProcessorEditor editor(processor);
+    showAndWaitForDrawing(editor);
+
+    Random random(11);
+    const int partialBefore = editor.counts.partialFrames.load();
+    const auto level = [&] {
+        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+        auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
+        return view != nullptr ? view->inputMeter->displayLevel : 0.0f;
+    };
+    feedNoiseUntil(processor, random, [&] { return level() > 0.25f; }, 10000);
+    ASSERT_GT(level(), 0.25f);
+    // At rest: the meters hold, the reduction returns and scrolls out, no frame is asked for.
+    MessageLoopPump::until(
+        [&] {
+            const int requested = editor.counts.framesRequested.load();
+            MessageLoopPump::runFor(500);
+            return editor.counts.framesRequested.load() == requested;
+        },
+        10000);
+    EXPECT_GT(editor.counts.partialFrames.load(), partialBefore) << "the moving meters were drawn on their own";
+
+    const auto captureAfterFrame = [&](std::string& error) {
+        waitForFramesDrawn(editor, 1);
+        MessageLoopPump::runFor(100);
+        return WindowCapture::capture(windowOf(editor), error);
+    };
+    std::string error;
+    const int unchangedBefore = editor.counts.unchangedFrames.load();
+    const Image kept = captureAfterFrame(error);
+    ASSERT_TRUE(kept.isValid()) << error;
+    EXPECT_GT(editor.counts.unchangedFrames.load(), unchangedBefore) << "a frame with nothing new draws nothing";
+    editor.backgroundDirty = true; // the next frame draws everything
+    const Image whole = captureAfterFrame(error);
+    ASSERT_TRUE(whole.isValid()) << error;
+    EXPECT_TRUE(samePixels(kept, whole, {})) << "what the partial frames left is what a whole frame draws";
     processor.releaseResources();
     resetPreferences();
 }

@@ -235,3 +235,67 @@ TEST(EditorFrameRequest, FourMillisecondsAfterTheLastFrame)
     EXPECT_TRUE(frameRequestDue(t0, t0 + std::chrono::nanoseconds(4'000'000)));
     EXPECT_TRUE(frameRequestDue(t0, t0 + std::chrono::milliseconds(16)));
 }
+
+// Frames on demand: a change of the views, the render thread's wake time and a filling render ring
+// ask at once; waiting input asks at once while the meters move and otherwise once the watch
+// interval has passed; nothing else asks at all.
+TEST(EditorFrameRequest, OnlyForSomethingNew)
+{
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        const char* what;
+        bool views, wake, input, urgent, moved;
+        std::chrono::milliseconds since;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {"nothing, for a long time", false, false, false, false, false, 10s, false},
+        {"a view changed", true, false, false, false, false, 0ms, true},
+        {"the render thread's wake time", false, true, false, false, false, 0ms, true},
+        {"the render ring a quarter full", false, false, true, true, false, 0ms, true},
+        {"records while the meters move", false, false, true, false, true, 16ms, true},
+        {"records, meters still, within the watch interval", false, false, true, false, false, 39ms, false},
+        {"records, meters still, at the watch interval", false, false, true, false, false, 40ms, true},
+        {"the meters moved, nothing waits", false, false, false, false, true, 16ms, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FrameDemand d;
+        d.viewsChanged = c.views;
+        d.renderWakeDue = c.wake;
+        d.inputWaiting = c.input;
+        d.inputUrgent = c.urgent;
+        d.metersMoved = c.moved;
+        d.sinceLastFrame = c.since;
+        EXPECT_EQ(frameWanted(d), c.wanted);
+    }
+}
+
+// A frame that redraws only what changed draws into these scissor rectangles: clipped to the
+// viewport, overlapping ones merged, turned to OpenGL's origin at the bottom left.
+TEST(EditorFrameRequest, ScissorRectanglesOfTheChangedAreas)
+{
+    using R = juce::Rectangle<int>;
+    struct Case
+    {
+        const char* what;
+        std::vector<R> changed;
+        std::vector<R> expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one area, flipped", {{10, 20, 30, 40}}, {{10, 100 - 60, 30, 40}}},
+        {"clipped to the viewport", {{-5, -5, 20, 20}, {190, 90, 20, 20}}, {{0, 85, 15, 15}, {190, 0, 10, 10}}},
+        {"outside it: nothing", {{300, 10, 5, 5}}, {}},
+        {"apart: two", {{0, 0, 10, 10}, {50, 0, 10, 10}}, {{0, 90, 10, 10}, {50, 90, 10, 10}}},
+        {"overlapping: their bounding box", {{0, 0, 10, 10}, {5, 5, 10, 10}}, {{0, 85, 15, 15}}},
+        {"merged box overlapping a third", {{0, 0, 10, 10}, {8, 8, 10, 10}, {16, 0, 10, 10}}, {{0, 82, 26, 18}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(scissorRectangles(c.changed, 200, 100), c.expected);
+    }
+}

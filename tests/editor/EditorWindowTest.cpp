@@ -3,6 +3,7 @@
 // host, the discarded editor rings, and the OpenGL frame reaching the drawing state. With
 // HALDEN_EDITOR_HOLD_MS set, the window stays up that long for a screenshot of the display.
 #include "EditorFrameWait.h"
+#include "EditorNoiseFeed.h"
 #include "EditorTestDisplay.h"
 #include "RivetAudioProcessorEditor.h"
 #include "RivetUrlLauncher.h"
@@ -467,6 +468,64 @@ TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
     // Only the first drawing frame of the context leaves the sketch out.
     editor.openGLContext.detach();
     EXPECT_EQ(editor.counts.sketchFrames.load(), editor.counts.framesDrawn.load() - 1);
+    resetEditorPreferences();
+}
+
+// Frames on demand: an editor left alone, with no audio, draws nothing once its first frames ran and
+// its displays came to rest. A parameter change draws until the control's glide ends; meters fed by
+// the processor draw at the timer's rate while they move, and come to rest again once the input stops.
+TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetEditorPreferences();
+    RivetAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    RivetAudioProcessorEditor editor(processor);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    pumpUntil([&] { return editor.counts.sketchFrames.load() > 0; }, 10000);
+    ASSERT_GT(editor.counts.sketchFrames.load(), 0);
+
+    // Whether a stretch of `ms` passes without a frame asked for or drawn.
+    const auto quiet = [&](int ms) {
+        const int requested = editor.counts.framesRequested.load(), drawn = editor.counts.framesDrawn.load();
+        MessageLoopPump::runFor(ms);
+        return editor.counts.framesRequested.load() == requested && editor.counts.framesDrawn.load() == drawn;
+    };
+    // Comes to rest within ten seconds, then stays quiet for a second.
+    const auto comesToRest = [&] {
+        for (int i = 0; i < 20 && !quiet(500); ++i)
+        {
+        }
+        return quiet(1000);
+    };
+    const auto framesDuring = [&](const std::function<void()>& run) {
+        const int drawn = editor.counts.framesDrawn.load();
+        run();
+        return editor.counts.framesDrawn.load() - drawn;
+    };
+
+    EXPECT_TRUE(comesToRest()) << "the opened editor settles (the gain-reduction trace grows in for 1.5 s)";
+    const int ticks = editor.counts.snapshotsPublished.load();
+    EXPECT_TRUE(quiet(500));
+    EXPECT_GT(editor.counts.snapshotsPublished.load(), ticks) << "the timer keeps ticking";
+
+    // A parameter change from the host: the control glides to it, then all is quiet again.
+    processor.parameters[5]->setValueNotifyingHost(0.9f);
+    EXPECT_GT(framesDuring([] { MessageLoopPump::runFor(300); }), 0);
+    EXPECT_TRUE(comesToRest());
+
+    // Meters fed for a second: frames at the timer's rate (60 a second; a loaded machine gets fewer).
+    Random random(7);
+    const auto feedFor = [&](int ms) {
+        const auto end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
+        feedNoiseUntil(processor, random, [&] { return juce::Time::getMillisecondCounter() >= end; }, ms + 1000);
+    };
+    EXPECT_GT(framesDuring([&] { feedFor(1000); }), 20);
+    EXPECT_TRUE(comesToRest()) << "the input stopped: the meters hold, the reduction returns to rest";
+    processor.releaseResources();
     resetEditorPreferences();
 }
 

@@ -1,9 +1,12 @@
 // The focus ring: when the overlay keeps drawing, how a record reaches the painter, where the overlay
-// goes, the dash rule, and pictures of the four shape kinds as the dashes travel, at 1x and 2x.
+// goes, the dash rule, pictures of the four shape kinds as the dashes travel, at 1x and 2x, and the
+// rings of the product's buttons and choice fields drawn evenly around their boxes.
 
 #include <ControlHarness.h>
 #include <PictureCompare.h>
 #include <RivetFocusRingParent.h>
+#include <RivetIndexedControl.h>
+#include <RivetParameterDescription.h>
 
 #include <SkPathMeasure.h>
 
@@ -141,5 +144,44 @@ TEST(FocusRing, ShapePictures)
             ++column;
         }
         EXPECT_TRUE(PictureCompare::matchesReference(sheet, "editor", scale == 1.0f ? "focus_ring_1x" : "focus_ring_2x"));
+    }
+}
+
+// A button or choice field of the product is ringed evenly: as far outside its box on the left as on
+// the right, above as below, drawn from the control's own record as the overlay draws it.
+TEST(FocusRing, ButtonsAndChoiceFieldsAreRingedEvenly)
+{
+    ControlHarness::FixtureProcessor processor;
+    const struct
+    {
+        int index;
+        const char* name;
+    } controls[] = {{0, "Master On/Off"}, {11, "Wow/Flutter Speed"}, {14, "Lo-Fi Type"}, {18, "Sidechain Listen"}};
+    for (const auto& c : controls)
+    {
+        SCOPED_TRACE(c.name);
+        juce::RivetIndexedControl control(&processor.parameter(c.index), unsigned(c.index));
+        const RivetFocusRing::Data& record = *control.focusRingData;
+        ASSERT_TRUE(record.visible);
+        RivetFocusRingParent::Painter painter(nullptr);
+        painter.data = record;
+        const auto& bounds = parameterDescriptions().at(size_t(c.index)).bounds;
+        const int w = int(bounds.getWidth()) + 16, h = int(bounds.getHeight()) + 16;
+        const juce::Image image = ControlHarness::renderPainter(painter, w, h);
+        int left = w, right = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (alphaAt(image, x, y) > 40)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        ASSERT_GE(right, 0) << "no ring drawn";
+        // The box in the picture: the overlay puts the control's top-left corner at (8, 8).
+        const float boxLeft = 8 + record.x, boxRight = boxLeft + record.width;
+        const float boxTop = 8 + record.y, boxBottom = boxTop + record.height;
+        const float gaps[4] = {boxLeft - float(left), float(right + 1) - boxRight, boxTop - float(top),
+                               float(bottom + 1) - boxBottom};
+        EXPECT_NEAR(gaps[0], gaps[1], 1.0f) << "outside the box on the left and on the right";
+        EXPECT_NEAR(gaps[2], gaps[3], 1.0f) << "above and below the box";
+        for (const float gap : gaps)
+            EXPECT_GT(gap, 1.0f) << "the ring lies outside the box";
     }
 }

@@ -1,15 +1,38 @@
-// Random pasted texts, built from the URL alphabet and random bytes: no crash or undefined behaviour
-// (this executable runs under AddressSanitizer and UndefinedBehaviorSanitizer), every parameter ends
-// finite within 0..1, and every paste is exactly one undo step.
+// Random pasted texts, built from the URL alphabet and random bytes, and real preset URLs mutated
+// (bad UTF-8, huge numbers and lengths, truncation, nesting, cuts and splices): no crash or undefined
+// behaviour (this executable runs under AddressSanitizer and UndefinedBehaviorSanitizer), every
+// parameter ends finite within 0..1, and every paste is exactly one undo step.
 
 #include <RivetPresetUrl.h>
 
+#include "FuzzMutator.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+
+namespace
+{
+/// Pastes `text`: exactly one undo step more (or, with a full history, the oldest dropped for the
+/// new one), and every parameter finite within 0..1 after it.
+testing::AssertionResult pastesSafely(RivetAudioProcessor& p, const std::string& text)
+{
+    const auto before = p.undoManager.getAppliedCount();
+    const auto sets = p.undoManager.getNumSets();
+    RivetPresetUrl::applyPresetUrl(p, juce::String::fromUTF8(text.data(), int(text.size())));
+    if (!(p.undoManager.getAppliedCount() == before + 1 || p.undoManager.getNumSets() == sets))
+        return testing::AssertionFailure() << "not one undo step";
+    for (int i = 0; i < parameterCount; ++i)
+    {
+        const float v = p.parameters[size_t(i)]->getValue();
+        if (!(std::isfinite(v) && v >= 0.0f && v <= 1.0f))
+            return testing::AssertionFailure() << "parameter " << i << " " << v;
+    }
+    return testing::AssertionSuccess();
+}
+} // namespace
 
 TEST(PresetUrlFuzz, RandomTextsAreSafe)
 {
@@ -34,15 +57,27 @@ TEST(PresetUrlFuzz, RandomTextsAreSafe)
             else
                 text += char(byte(rng));
         }
-        const auto before = p.undoManager.getAppliedCount();
-        const auto sets = p.undoManager.getNumSets();
-        RivetPresetUrl::applyPresetUrl(p, juce::String::fromUTF8(text.data(), int(text.size())));
-        // One step more, or, with a full history, the oldest dropped for the new one.
-        ASSERT_TRUE(p.undoManager.getAppliedCount() == before + 1 || p.undoManager.getNumSets() == sets) << text;
+        ASSERT_TRUE(pastesSafely(p, text)) << text;
+    }
+}
+
+TEST(PresetUrlFuzz, MutatedRealUrlsAreSafe)
+{
+    ProcessorTest::Fixture f;
+    RivetAudioProcessor& p = *f.processor;
+    tnwtest::fuzz::Mutator mutator(4113);
+    // The seeds: URLs of the defaults and of random settings, as the editor copies them.
+    std::vector<std::string> seeds{RivetPresetUrl::getPresetUrl(p).toStdString()};
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int s = 0; s < 20; ++s)
+    {
         for (int i = 0; i < parameterCount; ++i)
-        {
-            const float v = p.parameters[size_t(i)]->getValue();
-            ASSERT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.0f) << text << " parameter " << i << " " << v;
-        }
+            p.parameters[size_t(i)]->setValueNotifyingHost(unit(mutator.engine()));
+        seeds.push_back(RivetPresetUrl::getPresetUrl(p).toStdString());
+    }
+    for (int round = 0; round < 4000; ++round)
+    {
+        const std::string text = mutator.mutate(seeds[size_t(mutator.below(int(seeds.size())))], false);
+        ASSERT_TRUE(pastesSafely(p, text)) << "case " << round;
     }
 }

@@ -2,11 +2,14 @@
 // domain, the setter, the registry, the value names.
 
 #include "EditorStoreFixture.h"
+#include "FileTraps.h"
 
 #include <RivetUserPrefs.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 using namespace EditorStore;
@@ -72,8 +75,13 @@ TEST_F(UserPrefs, StoredValuesAreKeptOrRepaired)
         {"Granularity", integer, 2, 0, "", 0, true, Stored(0)},
         {"GPUAcceleration", integer, -5, 0, "", 1, true, Stored(1)},
         {"DoubleClickKeyEntry", integer, 1, 0, "", 1, false, Stored(1)},
-        {"UIScale", integer, 37, 0, "", 37, false, Stored(37)},
-        {"UIScale", integer, -400, 0, "", -400, false, Stored(-400)},
+        // The window size is limited to the size steps' range, 80 to 200.
+        {"UIScale", integer, 90, 0, "", 90, false, Stored(90)},
+        {"UIScale", integer, 37, 0, "", 80, true, Stored(80)},
+        {"UIScale", integer, 0, 0, "", 80, true, Stored(80)},
+        {"UIScale", integer, -400, 0, "", 80, true, Stored(80)},
+        {"UIScale", integer, 201, 0, "", 200, true, Stored(200)},
+        {"UIScale", integer, 100000, 0, "", 200, true, Stored(200)},
         {"Language", text, 0, 0, "French", 4, false, Stored(std::string("French"))},
         {"Language", text, 0, 0, "french", 12, true, Stored(std::string("None"))},
         {"Language", text, 0, 0, "", 12, true, Stored(std::string("None"))},
@@ -229,4 +237,42 @@ TEST(UserPrefsNames, ValueNames)
     // Every language name reads back as its language.
     for (int l = 0; l <= 12; ++l)
         EXPECT_EQ(LanguagePref().fromStored(LanguagePref().valueName(RivetLanguage::Language(l))), l);
+}
+
+TEST_F(UserPrefs, SettingsFileThatCannotBeReadIsKeptWhileTheDefaultsRunInMemory)
+{
+    // The user's settings in a file the store cannot take in: an editor opening meanwhile runs on
+    // the defaults, writes nothing over the file, and the store says why.
+    const std::string file = prefFileForDomain(maker());
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const std::string settings = R"({"DarkMode": 0, "Tooltips": 0, "Language": "French")";
+    struct Case
+    {
+        const char* name;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"over 1 MiB", settings + R"(, "notes": ")" + std::string((1 << 20) + 1, 'n') + "\"}"},
+        {"nested too deep", settings + R"(, "deep": )" + tnwtest::nestedJson(200) + "}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.contents;
+        const RivetUserPrefs prefs;
+        EXPECT_EQ(prefs.darkMode.value, darkModeAuto);
+        EXPECT_EQ(prefs.tooltips.value, tooltipsEnabled);
+        EXPECT_EQ(prefs.language.value, RivetLanguage::None);
+        EXPECT_EQ(tnwtest::fileBytes(file), c.contents);
+        EXPECT_NE(preferenceStoreProblem(maker()).find(file), std::string::npos) << preferenceStoreProblem(maker());
+        EXPECT_EQ(preferenceStoreProblem(product()), "");
+    }
+
+    // Mended, the file is taken in again at the next synchronise and its values kept.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << settings << "}";
+    prefAppSynchronize(maker());
+    EXPECT_EQ(preferenceStoreProblem(maker()), "");
+    const RivetUserPrefs mended;
+    EXPECT_EQ(mended.darkMode.value, darkModeOff);
+    EXPECT_EQ(mended.language.value, RivetLanguage::French);
 }

@@ -1,10 +1,13 @@
-// The drawing description: language tags, gzip-and-JSON reading, the shared document and its
-// holders, and the one-time translations merge with its failure cases.
+// The drawing description: language tags, gzip-and-JSON reading (nesting bounded), the shared
+// document and its holders, and the one-time translations merge with its failure cases (a named
+// pipe and a deeply nested file among them).
 #include <RivetDrawingDocumentHold.h>
 #include <RivetLanguage.h>
 #include <RvDrawingJSON.h>
 #include <ScopedDrawingDocument.h>
 #include <SupportFolderFixture.h>
+
+#include "FileTraps.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,11 @@ TEST(GunzipJson, ValidAndBrokenInput)
     };
     for (const Case& c : broken)
         EXPECT_TRUE(juce::gunzipJson(c.bytes.data(), c.bytes.size()).is_null()) << c.name;
+    // Nested past any drawing: copying or merging it would recurse once per level.
+    const std::string deep = SupportFolderFixture::gzip(tnwtest::nestedJson(65));
+    EXPECT_TRUE(juce::gunzipJson(deep.data(), deep.size()).is_null());
+    const std::string deepest = SupportFolderFixture::gzip(tnwtest::nestedJson(64));
+    EXPECT_FALSE(juce::gunzipJson(deepest.data(), deepest.size()).is_null());
     EXPECT_TRUE(juce::gunzipJson(nullptr, 10).is_null());
     // More decompressed bytes than allowed.
     const std::string big = SupportFolderFixture::gzip("[" + std::string(100000, ' ') + "1]");
@@ -244,6 +252,30 @@ TEST_F(Translations, BadFilesLeaveTheDocumentAndAreNotReadAgain)
         EXPECT_EQ(fresh->document(), before) << c.name;
         EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << c.name << ": " << report;
         EXPECT_EQ(fresh->translationsReads(), 1) << c.name;
+    }
+}
+
+TEST_F(Translations, NamedPipeOrDeeplyNestedFileIsRefusedWithoutStallingOrRecursing)
+{
+    {
+        std::filesystem::create_directories(support.translationsFile().parent_path());
+        const tnwtest::NamedPipe pipe(support.translationsFile().string());
+        ASSERT_TRUE(pipe.isMade());
+        const auto before = drawing->document();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(pipe.finishesWithin([&] { drawing->mergeTranslationsOnce(); }));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("is not a regular file"), std::string::npos);
+        EXPECT_EQ(drawing->document(), before);
+    }
+    {
+        // A value nested 100000 deep where the document holds a list: merging would copy it.
+        support.writeTranslations(SupportFolderFixture::gzip(R"({"bg": )" + tnwtest::nestedJson(100000) + "}"));
+        auto fresh = documentOf(smallDocument);
+        const auto before = fresh->document();
+        testing::internal::CaptureStderr();
+        fresh->mergeTranslationsOnce();
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(fresh->document(), before);
     }
 }
 

@@ -26,10 +26,10 @@ bool textFontsPresent()
 }
 
 std::pair<int, int> measure(RivetLookAndFeel& laf, const String& text, bool header = false,
-                            const PopupMenu::Options& options = {}, bool separator = false)
+                            const PopupMenu::Options& options = {}, bool separator = false, int standardHeight = 0)
 {
     int w = 0, h = 0;
-    laf.measurePopupMenuItem(text, separator, 22, w, h, options, header);
+    laf.measurePopupMenuItem(text, separator, standardHeight, w, h, options, header);
     return {w, h};
 }
 
@@ -55,6 +55,15 @@ TEST(LookAndFeelText, PopupItemMeasures)
     EXPECT_EQ(measure(laf, "Undo", false, PopupMenu::Options().withMinimumWidth(120)).first, w + 34 + 120);
     EXPECT_EQ(measure(laf, "Preferences", false, PopupMenu::Options().withMinimumWidth(120)).first,
               textSize(laf, "Preferences").first + 64);
+
+    // A standard item height is the least height of an item; separators and headers keep theirs.
+    for (const int standard : {h + 4 + 6, h + 4 - 6})
+    {
+        SCOPED_TRACE(standard);
+        EXPECT_EQ(measure(laf, "Undo", false, {}, false, standard), std::make_pair(w + 34, std::max(standard, h + 4)));
+        EXPECT_EQ(measure(laf, "Section", true, {}, false, standard), std::make_pair(hw + 34, hh + 7));
+        EXPECT_EQ(measure(laf, "", false, {}, true, standard), std::make_pair(50, 8));
+    }
 }
 
 TEST(LookAndFeelText, MenuItemIcons)

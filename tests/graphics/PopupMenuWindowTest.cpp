@@ -70,7 +70,8 @@ TEST(PopupMenuWindow, ShowsTheItemsAsMeasured)
     for (int k = 0; k < 7; ++k)
     {
         int w = 0, h = 0;
-        laf.measurePopupMenuItem(items[k].text, items[k].separator, 22, w, h, options, false);
+        laf.measurePopupMenuItem(items[k].text, items[k].separator, options.getStandardItemHeight(), w, h, options,
+                                 false);
         EXPECT_EQ(window->getChildComponent(k + 1)->getHeight(), h) << items[k].text;
     }
     const Image snapshot = window->createComponentSnapshot(window->getLocalBounds(), true, 1.0f);

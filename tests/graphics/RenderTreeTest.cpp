@@ -1,5 +1,5 @@
 // The render tree on an EGL context: surfaces and textures kept in shape, painters run only when
-// something changed, moves, layers for translucent and forced subtrees, clipping through the tree,
+// something changed (and the tree's description tells so beforehand), moves, layers for translucent and forced subtrees, clipping through the tree,
 // a throwing painter, released Scaffolds and a re-created context; and the mock editor picture at
 // device scale 1 and 2.
 #include <EGLTestContext.h>
@@ -108,9 +108,11 @@ TEST(RenderTree, HalfPixelMoveShiftsTheTextureAndRendersThreeFramesLater)
     EXPECT_EQ(texture->position, Point<float>(20.5f, 20)) << "the old texture moves at once";
     for (int unchanged = 1; unchanged <= 3; ++unchanged)
     {
+        EXPECT_TRUE(box.scaffold->subtreeMoving()) << "it wants the frames that put it on the grid";
         frame(renderer, gl, {handNode(box, {0, 0, 10, 10}, {10.25f, 10})});
         EXPECT_EQ(box.painter->calls, unchanged < 3 ? 1 : 2) << "unchanged frame " << unchanged;
     }
+    EXPECT_FALSE(box.scaffold->subtreeMoving());
     EXPECT_EQ(texture->position, Point<float>(20, 20)) << "re-rendered on the grid, sub-pixel part in the content";
     EXPECT_EQ(box.scaffold->renderedOffset.get(), Point<float>(0.5f, 0));
     renderer.releaseAll();
@@ -194,6 +196,9 @@ TEST(RenderTree, UnchangedFramesPaintNothingAndSwappedChildrenRedrawTheLayer)
     container.addAndMakeVisible(b);
     root.addAndMakeVisible(container);
 
+    // What the editor's timer compares to decide whether a frame would show anything new.
+    const std::vector<RenderTreeNode> first = snapshotOf(root);
+    EXPECT_TRUE(anyPainterDirty(first)) << "new components: their painters must run";
     frame(renderer, gl, snapshotOf(root));
     EXPECT_EQ(gl.pixelAt(25, 25), 0xFF0000FFu) << "b is on top";
     const int calls = a.painter->calls + b.painter->calls + container.painter->calls;
@@ -202,11 +207,17 @@ TEST(RenderTree, UnchangedFramesPaintNothingAndSwappedChildrenRedrawTheLayer)
     EXPECT_EQ(a.painter->calls + b.painter->calls + container.painter->calls, calls)
         << "nothing changed: no painter runs";
     EXPECT_EQ(gl.pixelAt(25, 25), 0xFF0000FFu) << "the layer is drawn every frame";
+    EXPECT_FALSE(anyPainterDirty(snapshotOf(root)));
+    EXPECT_EQ(snapshotOf(root), first) << "the same tree, nothing to draw";
 
     b.Component::toBehind(&a);
+    EXPECT_FALSE(anyPainterDirty(snapshotOf(root)));
+    EXPECT_NE(snapshotOf(root), first) << "another order: another tree";
     frame(renderer, gl, snapshotOf(root));
     EXPECT_EQ(gl.pixelAt(25, 25), 0xFFFF0000u) << "the new order reaches the layer";
     EXPECT_EQ(a.painter->calls + b.painter->calls + container.painter->calls, calls) << "by compositing alone";
+    a.scaffold->dirty = true; // new painter data
+    EXPECT_TRUE(anyPainterDirty(snapshotOf(root)));
     renderer.releaseAll();
 }
 

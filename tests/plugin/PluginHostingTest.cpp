@@ -349,10 +349,12 @@ TEST_P(Hosted, RatesAndBlockSizesWithTheDryPaths)
     cases.push_back({22050.0, 512});
     cases.push_back({384000.0, 512});
     cases.push_back({48000.0, 1});
-    // The rest of the range the product takes, 8 kHz to 384 kHz, with blocks from 1 to 8192.
+    // The rest of the range the product takes, 8 kHz to 384 kHz, whole or fractional, with blocks
+    // from 1 to 8192.
     for (const Case& c : std::initializer_list<Case>{{8000.0, 1}, {8000.0, 8192}, {11025.0, 7}, {16000.0, 64},
                                                      {32000.0, 1000}, {88200.0, 8192}, {176400.0, 256},
-                                                     {352800.0, 64}, {384000.0, 8192}})
+                                                     {352800.0, 64}, {384000.0, 8192}, {44100.5, 512},
+                                                     {48000.25, 61}, {96000.5, 4096}})
         cases.push_back(c);
 
     for (const auto& c : cases)

@@ -1,13 +1,17 @@
 // The preference storage over the platform store: found flags and conversions, the two scopes,
-// persistence through synchronising, two writers of one file, texts kept byte for byte and files
-// that cannot be read. CTest points HOME and XDG_CONFIG_HOME into the build tree.
+// persistence through synchronising, two writers of one file, texts kept byte for byte, files that
+// are not JSON objects and files that cannot be read (never written over). CTest points HOME and
+// XDG_CONFIG_HOME into the build tree.
 
 #include "RivetPreferences.h"
+
+#include "FileTraps.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -264,4 +268,97 @@ TEST(Preferences, UnreadableFilesAreEmptyStores)
     EXPECT_FALSE(prefNumberGetInt(f, out));
     EXPECT_EQ(out, std::numeric_limits<int>::max());
     prefRelease(f);
+}
+
+TEST(Preferences, FilesThatCannotBeReadAreKeptAndNeverWrittenOver)
+{
+    // Each holds "x": a value the store must not take for missing and then write defaults over.
+    const std::string object = R"({"x": "kept")";
+    struct Case
+    {
+        const char* name;
+        std::string contents;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"over 1 MiB", object + R"(, "pad": ")" + std::string(1 << 20, 'p') + "\"}", "is larger than 1 MiB"},
+        {"nested too deep", object + R"(, "deep": )" + tnwtest::nestedJson(65) + "}", "nests deeper than 64 levels"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ScratchFile file(c.name);
+        std::filesystem::create_directories(std::filesystem::path(file.path).parent_path());
+        std::ofstream(file.path, std::ios::binary | std::ios::trunc) << c.contents;
+        PreferenceStore store(file);
+        EXPECT_EQ(store.copyValue("x"), nullptr); // not taken in: the defaults run in memory
+        setString(store, "after", "default");
+        EXPECT_FALSE(store.synchronize());
+        EXPECT_EQ(stringAt(store, "after"), "default");
+        EXPECT_EQ(store.problem(), file.path + " " + c.problem);
+        EXPECT_EQ(tnwtest::fileBytes(file.path), c.contents);
+        // Once the file can be read again its values come back; what was written meanwhile stayed
+        // in memory and does not replace them.
+        std::ofstream(file.path, std::ios::binary | std::ios::trunc) << object << "}";
+        EXPECT_TRUE(store.synchronize());
+        EXPECT_EQ(store.problem(), "");
+        EXPECT_EQ(stringAt(store, "x"), "kept");
+        EXPECT_EQ(stringAt(store, "after"), "<none>");
+        EXPECT_EQ(tnwtest::fileBytes(file.path), object + "}");
+    }
+
+    {
+        // A folder where the file should be.
+        const ScratchFile file("folder");
+        std::filesystem::create_directories(file.path + "/inside");
+        PreferenceStore store(file);
+        setString(store, "after", "default");
+        EXPECT_FALSE(store.synchronize());
+        EXPECT_EQ(store.problem(), file.path + " is a folder, not a file");
+        EXPECT_TRUE(std::filesystem::is_directory(file.path + "/inside"));
+        std::filesystem::remove_all(file.path);
+    }
+}
+
+TEST(Preferences, NamedPipeInPlaceOfTheFileNeverStallsTheStore)
+{
+    const ScratchFile file("pipe");
+    std::filesystem::create_directories(std::filesystem::path(file.path).parent_path());
+    const tnwtest::NamedPipe pipe(file.path);
+    ASSERT_TRUE(pipe.isMade());
+    PreferenceStore store(file);
+    EXPECT_TRUE(pipe.finishesWithin([&] {
+        EXPECT_EQ(store.copyValue("x"), nullptr);
+        setString(store, "after", "default");
+        EXPECT_FALSE(store.synchronize());
+    }));
+    EXPECT_EQ(store.problem(), file.path + " is not a regular file");
+    EXPECT_TRUE(std::filesystem::is_fifo(file.path));
+}
+
+TEST(Preferences, FileWithoutReadPermissionIsKeptAndTheDefaultsRunInMemory)
+{
+    // As a user whose settings file has mode 000 in a folder of their own: the store must not take
+    // "cannot read" for "empty" and replace the file (which the folder would allow).
+    const ScratchFile file("locked");
+    const std::filesystem::path folder = std::filesystem::path(file.path).parent_path() / "locked-folder";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "example.tarnwell.settings").string();
+    const std::string contents = R"({"DarkMode": 0, "Language": "French"})";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+    ::chmod(folder.c_str(), 0777);
+    ::chmod(path.c_str(), 0);
+    EXPECT_TRUE(tnwtest::runUnprivileged([&] {
+        PreferenceStore store(path);
+        if (store.copyValue("DarkMode") != nullptr)
+            return false;
+        setString(store, "Language", "None");
+        return !store.synchronize() && stringAt(store, "Language") == "None"
+               && store.problem() == path + " cannot be read (Permission denied)";
+    }));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0u);
+    EXPECT_EQ(tnwtest::fileBytes(path), contents);
+    std::filesystem::remove_all(folder);
 }

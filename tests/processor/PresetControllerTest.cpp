@@ -1,3 +1,4 @@
+#include "FileTraps.h"
 #include "PresetSignalRecorder.h"
 #include "PresetTestProcessor.h"
 #include "PresetTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <regex>
+#include <sys/stat.h>
 #include <stdexcept>
 
 using namespace PresetTestSupport;
@@ -334,6 +336,80 @@ TEST_F(PresetControllerTest, FailedWritesChangeNothing)
     EXPECT_EQ(errorOf([&] { controller->saveNewPreset("New", "", "", defaultPlainValues()); }),
               "The user preset file is not valid: " + user.getFullPathName().toStdString());
     EXPECT_EQ(readBytes(user), "{not json");
+}
+
+TEST_F(PresetControllerTest, SavingIsRefusedWhileTheUserFileCannotBeTakenAndTheFileStays)
+{
+    const std::string path = user.getFullPathName().toStdString();
+    const std::string notRead = "Could not read the user preset file: " + path;
+    const std::string notValid = "The user preset file is not valid: " + path;
+    // The user's presets, then something that keeps the file from being taken in.
+    const std::string presets = userJson("");
+    const std::string prefix = presets.substr(0, presets.size() - 1);
+    struct Case
+    {
+        const char* name;
+        std::string contents;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"not JSON", prefix + ", ", notValid},
+        {"over 4 MiB", prefix + R"(, "notes": ")" + std::string(RivetPresetFiles::maxFileBytes, 'n') + "\"}", notRead},
+        {"nested too deep", prefix + R"(, "deep": )" + tnwtest::nestedJson(1000) + "}", notValid},
+    };
+    writeBytes(factory, factoryJson(""));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        writeBytes(user, c.contents);
+        makeController();
+        EXPECT_EQ(controller->loadProblems.size(), 1u);
+        const std::size_t count = controller->presets.size();
+        EXPECT_EQ(errorOf([&] { controller->saveNewPreset("New", "", "", defaultPlainValues()); }), c.message);
+        EXPECT_EQ(readBytes(user), c.contents);
+        EXPECT_EQ(controller->presets.size(), count);
+    }
+
+    {
+        SCOPED_TRACE("a folder");
+        user.deleteFile();
+        user.getChildFile("inside").createDirectory();
+        makeController();
+        EXPECT_EQ(errorOf([&] { controller->saveNewPreset("New", "", "", defaultPlainValues()); }),
+                  "Could not write the user preset file: " + path);
+        EXPECT_TRUE(user.getChildFile("inside").isDirectory());
+        user.deleteRecursively();
+    }
+
+    {
+        SCOPED_TRACE("a named pipe");
+        const tnwtest::NamedPipe pipe(path);
+        ASSERT_TRUE(pipe.isMade());
+        std::string message;
+        EXPECT_TRUE(pipe.finishesWithin([&] {
+            makeController();
+            message = errorOf([&] { controller->saveNewPreset("New", "", "", defaultPlainValues()); });
+        }));
+        EXPECT_EQ(message, notRead);
+        EXPECT_EQ(controller->loadProblems, std::vector<juce::String>{juce::String(path) + " is not a regular file"});
+    }
+
+    {
+        SCOPED_TRACE("no read permission");
+        writeBytes(user, presets);
+        ::chmod(user.getParentDirectory().getFullPathName().toRawUTF8(), 0777);
+        ::chmod(path.c_str(), 0);
+        const bool refused = tnwtest::runUnprivileged([&] {
+            makeController();
+            return errorOf([&] { controller->saveNewPreset("New", "", "", defaultPlainValues()); }) == notRead;
+        });
+        EXPECT_TRUE(refused);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0u);
+        ::chmod(path.c_str(), 0644);
+        EXPECT_EQ(readBytes(user), presets);
+    }
 }
 
 TEST_F(PresetControllerTest, DeletingTheCurrentPresetFallsBackToTheDefaultWithoutApplyingIt)

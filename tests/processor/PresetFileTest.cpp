@@ -1,3 +1,4 @@
+#include "FileTraps.h"
 #include "PresetTestSupport.h"
 #include "RivetPresetFiles.h"
 
@@ -21,11 +22,12 @@ struct ReadResult
 };
 
 ReadResult readSource(PresetSourceKind kind, const juce::File& file, int inputs = 2, int outputs = 2,
-                      const RivetPresetFiles::FileWriter& writer = RivetPresetFiles::replaceFileText)
+                      const RivetPresetFiles::FileWriter& writer = RivetPresetFiles::replaceFileText,
+                      juce::String* problem = nullptr)
 {
     ReadResult r;
     RivetPresetFiles::readPresetSource(kind, file.getFullPathName(), inputs, outputs, r.records, r.sections,
-                                       r.candidates, writer);
+                                       r.candidates, writer, problem);
     return r;
 }
 
@@ -484,6 +486,70 @@ TEST_F(PresetWrite, FailuresThrowAndLeaveTheFileAsItWas)
     user.deleteFile();
     EXPECT_EQ(saveWith(refuseWrite), "Could not write the user preset file: " + user.getFullPathName().toStdString());
     EXPECT_FALSE(user.exists());
+}
+
+TEST(PresetFileBounds, FilesOutOfBoundsYieldNothingAndAreReportedAndLeftAsTheyAre)
+{
+    const std::string presets = fileWith(R"({"name": "A", "uuid": "a", "values": {"1": 0}})");
+    const std::string open = presets.substr(0, presets.size() - 1);
+    struct Case
+    {
+        const char* name;
+        PresetSourceKind kind;
+        std::string contents;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"over 4 MiB", presetSourceUser,
+         open + R"(, "notes": ")" + std::string(RivetPresetFiles::maxFileBytes, 'n') + "\"}", "is larger than 4 MiB"},
+        {"nested too deep", presetSourceFactory, open + R"(, "deep": )" + tnwtest::nestedJson(65) + "}",
+         "nests deeper than 64 levels"},
+        // The older product member would be copied and the file rewritten: both recurse per level.
+        {"older member nested too deep", presetSourceUser,
+         R"({"0002": {"sections": [{"presets": [{"name": "A"}]}], "deep": )" + tnwtest::nestedJson(2000) + "}}",
+         "nests deeper than 64 levels"},
+        {"not JSON", presetSourceFactory, open, "is not valid JSON"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScratchHome home;
+        const juce::File file = home.userFile();
+        writeBytes(file, c.contents);
+        juce::String problem;
+        const ReadResult r = readSource(c.kind, file, 2, 2, RivetPresetFiles::replaceFileText, &problem);
+        EXPECT_TRUE(r.records.empty());
+        EXPECT_EQ(problem, file.getFullPathName() + " " + c.problem);
+        EXPECT_EQ(readBytes(file), c.contents);
+    }
+
+    // A file within the bounds is read and reports nothing; a folder reads as empty, quietly.
+    ScratchHome home;
+    writeBytes(home.userFile(), presets);
+    juce::String problem;
+    EXPECT_EQ(readSource(presetSourceUser, home.userFile(), 2, 2, RivetPresetFiles::replaceFileText, &problem)
+                  .records.size(),
+              1u);
+    home.userFile().deleteFile();
+    home.userFile().createDirectory();
+    EXPECT_TRUE(readSource(presetSourceUser, home.userFile(), 2, 2, RivetPresetFiles::replaceFileText, &problem)
+                    .records.empty());
+    EXPECT_EQ(problem, "");
+}
+
+TEST(PresetFileBounds, NamedPipeIsRefusedWithoutWaiting)
+{
+    ScratchHome home;
+    home.userFile().getParentDirectory().createDirectory();
+    const tnwtest::NamedPipe pipe(home.userFile().getFullPathName().toStdString());
+    ASSERT_TRUE(pipe.isMade());
+    juce::String problem;
+    ReadResult r;
+    EXPECT_TRUE(pipe.finishesWithin([&] {
+        r = readSource(presetSourceUser, home.userFile(), 2, 2, RivetPresetFiles::replaceFileText, &problem);
+    }));
+    EXPECT_TRUE(r.records.empty());
+    EXPECT_EQ(problem, home.userFile().getFullPathName() + " is not a regular file");
 }
 
 TEST(PresetWriteFailure, PathsThatCannotHoldTheFile)

@@ -129,3 +129,39 @@ TEST(AudioProcessorWithDSPHost, RatesAndOddBlocks)
         }
     }
 }
+
+TEST(AudioProcessorWithDSPHost, RatesBeyondTheProductAreRefusedAndFractionalRatesPrepare)
+{
+    PresetTestSupport::ScratchHome home;
+    RivetAudioProcessor p;
+    p.getParameters()[16]->setValue(1.0f); // HQ: the converters are in the path
+    // The first failure ends the test: a refused fractional rate would otherwise design a filter of
+    // millions of taps.
+    for (double r : {768000.0, 1234567.8})
+    {
+        p.prepareToPlay(r, 512);
+        ASSERT_EQ(p.getDSPHost(), nullptr) << r;
+        EXPECT_EQ(p.getPreparationError(), "TNWPublicDSP: host sample rate is out of bounds");
+        EXPECT_EQ(p.getLatencySamples(), 0);
+        // As after any failed preparation, blocks pass through untouched.
+        juce::AudioBuffer<float> buffer(4, 256);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample(c, i, signalAt(c % 2, i));
+        const juce::AudioBuffer<float> before(buffer);
+        juce::MidiBuffer midi;
+        p.processBlock(buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ(buffer.getSample(c, i), before.getSample(c, i));
+    }
+
+    // A fractional rate prepares as the whole rate below it does.
+    p.prepareToPlay(44100.0, 512);
+    ASSERT_NE(p.getDSPHost(), nullptr);
+    const int wholeLatency = p.getLatencySamples();
+    p.prepareToPlay(44100.5, 512);
+    ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
+    EXPECT_EQ(p.getLatencySamples(), wholeLatency);
+    EXPECT_TRUE(p.getPreparationError().isEmpty());
+}

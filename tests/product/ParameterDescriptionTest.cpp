@@ -113,7 +113,9 @@ TEST(ParameterDescriptions, NamesAndTexts)
 
     EXPECT_TRUE(description(6).adaptiveDecimals);
     EXPECT_EQ(description(7).displayMode, 1);
-    EXPECT_TRUE(description(21).popupShowsLabelShapes);
+    // The choice menus (speed and type) list text items, as every other menu does.
+    EXPECT_FALSE(description(11).popupShowsLabelShapes);
+    EXPECT_FALSE(description(14).popupShowsLabelShapes);
     EXPECT_FALSE(description(9).popupShowsLabelShapes);
 }
 

@@ -140,6 +140,37 @@ TEST(DirectConvolver, EqualsThePlainConvolutionAcrossAnyCallSplit)
     }
 }
 
+TEST(DirectConvolver, AppendedSamplesAreHistoryAcrossEveryWindowMove)
+{
+    // Calls that only take samples in (the lo-fi filters while unheard) and calls that filter,
+    // mixed over many times the history's room, so that its window moves back often.
+    unsigned const L = 4, maxBlock = 512, total = 20000;
+    auto const h = randomTaps(L, 4);
+    auto const x = randomSignal(2, total, 5);
+    auto const expected = plainConvolution(x, h);
+    TNWDirectConvolver conv(2, maxBlock, L);
+    std::copy(h.begin(), h.end(), conv.response.taps.data());
+    std::mt19937 rng(6);
+    std::vector<float> out(maxBlock);
+    for (unsigned done = 0; done < total;)
+    {
+        unsigned const n = std::min(total - done, 1 + static_cast<unsigned>(rng() % maxBlock));
+        bool const filter = rng() % 2 == 0;
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            if (!filter)
+            {
+                conv.appendChannel(c, x[c].data() + done, n);
+                continue;
+            }
+            conv.processChannel(c, x[c].data() + done, out.data(), n);
+            for (unsigned i = 0; i < n; ++i)
+                ASSERT_NEAR(out[i], expected[c][done + i], 1e-5) << "channel " << c << " sample " << done + i;
+        }
+        done += n;
+    }
+}
+
 TEST(PartitionedConvolver, EqualsThePlainFullConvolutionForRandomFiltersAndCalls)
 {
     for (unsigned H : {512u, 2048u})

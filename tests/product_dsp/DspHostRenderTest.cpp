@@ -1,7 +1,8 @@
 // Render checks of the DSP host around the product DSP object: the reported latency at every
 // common rate in both modes, mix 0 as a pure delay of exactly that latency (bit-exact at the host
 // rate; within -100 dB through the converters), the power switch as an aligned crossfade, input
-// bursts of NaN and infinity, and no allocation on the audio thread, HQ switch included.
+// bursts of NaN and infinity, bursts of huge finite samples in every mode, and no allocation on the
+// audio thread, HQ switch included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,6 +186,85 @@ INSTANTIATE_TEST_SUITE_P(Rates, HostRender,
                                          RenderCase{96000.0, false, 30}, RenderCase{44100.0, true, 143},
                                          RenderCase{48000.0, true, 98}, RenderCase{96000.0, true, 93}),
                          renderName);
+
+/// Where a burst of huge finite samples goes in: the main input, or the external key heard through
+/// Sidechain Listen.
+enum class BurstMode
+{
+    plain,
+    listen,
+    mixZero,
+    listenToKey
+};
+
+struct HugeBurst
+{
+    const char* name;
+    double seconds;
+    /// The sample at index i of the burst.
+    float (*sample)(std::size_t i);
+};
+
+TEST(HostRenderHugeInput, EveryModeSettlesWithinAFifthOfASecondAfterTheBurst)
+{
+    HugeBurst const bursts[] = {
+        // 1e36 to 3.4e38 of either sign, scattered.
+        {"scattered", 0.01, [](std::size_t i) {
+             float const magnitude = 1e36f * float(1 + (i * 2654435761u) % 340);
+             return (i * 40503u) % 7 < 3 ? -magnitude : magnitude;
+         }},
+        {"held 1e36", 0.01, [](std::size_t) { return 1e36f; }},
+        {"constant +max", 0.1, [](std::size_t) { return std::numeric_limits<float>::max(); }},
+        {"constant -max", 0.1, [](std::size_t) { return -std::numeric_limits<float>::max(); }},
+    };
+    double const rate = 48000.0;
+    std::size_t const length = std::size_t(0.65 * rate);
+    std::size_t const start = std::size_t(0.1 * rate);
+    std::size_t const window = std::size_t(0.01 * rate);
+    for (bool hq : {false, true})
+        for (BurstMode mode : {BurstMode::plain, BurstMode::listen, BurstMode::mixZero, BurstMode::listenToKey})
+        {
+            bool const keyed = mode == BurstMode::listenToKey;
+            auto render = [&](Signals const& main, Signals const& key) {
+                TNWPublicDSP host(hostConfig(rate, 512, 2, 2, keyed ? 2 : 0), hq);
+                HostDriver driver(host, 2, keyed ? 2 : 0);
+                driver.parameters[16] = hq ? 1.0f : 0.0f;
+                if (mode == BurstMode::listen || keyed)
+                    driver.parameters[18] = 1.0f; // Sidechain Listen
+                if (keyed)
+                    driver.parameters[19] = 100.0f; // Sidechain External
+                if (mode == BurstMode::mixZero)
+                    driver.parameters[6] = 0.0f;
+                return driver.render(main, 512, keyed ? &key : nullptr, keyed);
+            };
+            Signals const cleanMain{tnwtest::pinkNoise(length, 4, 0.2f), tnwtest::pinkNoise(length, 5, 0.2f)};
+            Signals const cleanKey{tnwtest::pinkNoise(length, 6, 0.2f), tnwtest::pinkNoise(length, 7, 0.2f)};
+            Signals const expected = render(cleanMain, cleanKey);
+            for (HugeBurst const& burst : bursts)
+            {
+                SCOPED_TRACE(std::string(hq ? "HQ " : "") + "mode " + std::to_string(int(mode)) + " " + burst.name);
+                Signals main = cleanMain, key = cleanKey;
+                std::size_t const end = start + std::size_t(burst.seconds * rate);
+                for (std::size_t i = start; i < end; ++i)
+                    for (auto& channel : keyed ? key : main)
+                        channel[i] = burst.sample(i);
+                Signals const out = render(main, key);
+                for (unsigned int c = 0; c < 2; ++c)
+                {
+                    for (std::size_t i = 0; i < length; ++i)
+                        ASSERT_TRUE(std::isfinite(out[c][i])) << c << " " << i;
+                    // From 0.2 s after the burst on, every 10 ms sounds as without it (within 1 dB).
+                    for (std::size_t w = end + std::size_t(0.2 * rate); w + window <= length; w += window)
+                    {
+                        double const level = tnwtest::rms(out[c].data() + w, window);
+                        double const expectedLevel = tnwtest::rms(expected[c].data() + w, window);
+                        ASSERT_NEAR(20.0 * std::log10(level / expectedLevel), 0.0, 1.0)
+                            << c << " at " << double(w - end) / rate << " s after the burst";
+                    }
+                }
+            }
+        }
+}
 
 TEST(HostRenderPower, ToggleAtMixZeroKeepsTheDelayedInput)
 {

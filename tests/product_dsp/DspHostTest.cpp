@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "DspHostDouble.h"
@@ -71,6 +72,43 @@ TEST(DspHost, RateBelowTheConvertersRangeThrowsTheirMessage)
     EXPECT_THROW(TNWPublicDSP(hostConfig(std::numeric_limits<double>::quiet_NaN(), 512, 2, 2), false,
                               recordingFactory(makeControl())),
                  std::runtime_error);
+}
+
+TEST(DspHost, RatesAboveTheProductsRangeAreRefusedBeforeAnythingIsBuilt)
+{
+    // The first failure ends the test: a fractional rate would otherwise go on to design a filter
+    // of millions of taps where the converters lack the exact factor.
+    for (double rate : {768000.0, 1e6, std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::quiet_NaN(), 384000.5, 1234567.8})
+    {
+        auto control = makeControl();
+        std::string message = "constructed";
+        try
+        {
+            TNWPublicDSP host(hostConfig(rate, 512, 2, 2), true, recordingFactory(control));
+        }
+        catch (std::runtime_error const& e)
+        {
+            message = e.what();
+        }
+        ASSERT_EQ(message, "TNWPublicDSP: host sample rate is out of bounds") << rate;
+        EXPECT_EQ(control->built.load(), 0) << rate;
+    }
+    EXPECT_NO_THROW(TNWPublicDSP(hostConfig(TNWPublicDSP::maxHostSampleRate, 512, 2, 2), true,
+                                 recordingFactory(makeControl())));
+}
+
+TEST(DspHost, FractionalHostRatesConvertLikeTheWholeRateBelow)
+{
+    // Cheapest first: the first failure ends the test (see above).
+    for (double rate : {8000.5, 44100.5, 48000.25, 95999.75, 176400.5, 383999.9})
+    {
+        TNWPublicDSP fractional(hostConfig(rate, 512, 2, 2, 1), true, recordingFactory(makeControl()));
+        TNWPublicDSP whole(hostConfig(std::floor(rate), 512, 2, 2, 1), true, recordingFactory(makeControl()));
+        ASSERT_EQ(fractional.getConverterLatency(), whole.getConverterLatency()) << rate;
+        EXPECT_EQ(fractional.getOversamplingFactor(), whole.getOversamplingFactor()) << rate;
+        EXPECT_EQ(fractional.getLatencySamples(), whole.getLatencySamples()) << rate;
+    }
 }
 
 TEST(DspHost, StereoLinkFollowsTheLayoutForMonoInputs)
@@ -173,14 +211,17 @@ TEST(DspHost, HqSidechainIsConvertedOnlyWhileTheObjectListens)
             ASSERT_EQ(out[c][i], expected[c][i]) << c << " " << i;
 }
 
-TEST(DspHost, NonFiniteAndSubnormalInputBecomesZero)
+TEST(DspHost, NonFiniteAndSubnormalInputBecomesZeroAndTheRestIsLimited)
 {
     float const inf = std::numeric_limits<float>::infinity();
     float const nan = std::numeric_limits<float>::quiet_NaN();
     float const sub = std::numeric_limits<float>::denorm_min() * 5.0f;
     float const small = std::numeric_limits<float>::min();
-    std::vector<float> const samples{0.5f, nan, -inf, inf, sub, -sub, -0.0f, small, -1e30f, 3.0f};
-    std::vector<float> const expected{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0f, small, -1e30f, 3.0f};
+    float const max = std::numeric_limits<float>::max();
+    std::vector<float> const samples{0.5f, nan, -inf, inf, sub, -sub, -0.0f, small, -1e30f, 3.0f,
+                                     999.0f, 1000.5f, max, -max, -1e36f};
+    std::vector<float> const expected{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0f, small, -1000.0f, 3.0f,
+                                      999.0f, 1000.0f, 1000.0f, -1000.0f, -1000.0f};
 
     auto control = makeControl(0);
     TNWPublicDSP host(hostConfig(48000.0, 16, 2, 2, 1), false, recordingFactory(control));

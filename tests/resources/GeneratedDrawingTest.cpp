@@ -151,21 +151,65 @@ std::uint32_t fillOf(const json& entry, const char* style)
     return s.contains("fill") ? s.at("fill")[1].get<std::uint32_t>() : 0;
 }
 
-/// Every text entry: group labels, parameter labels and scale numbers, with what they are.
-std::vector<std::pair<std::string, const json*>> textEntries()
+struct TextEntry
 {
-    std::vector<std::pair<std::string, const json*>> out;
+    std::string what;
+    const json* entry;
+    Box box; ///< in the editor's coordinates
+};
+
+/// Every text entry: group labels, parameter labels and scale numbers, with what they
+/// are and where they lie in the editor.
+std::vector<TextEntry> textEntries()
+{
+    std::vector<TextEntry> out;
     for (const char* key : {"clump-labels", "clump-labels-adv"})
         for (const json& e : document().at(key).at("en"))
-            out.emplace_back(key, &e);
+            out.push_back({key, &e, boxOf(e)});
+    const auto inEditor = [](const std::string& index, const json& e) {
+        const auto& bounds = parameterDescriptions().at(std::stoul(index)).bounds;
+        Box b = boxOf(e);
+        b.x += bounds.getX();
+        b.y += bounds.getY();
+        return b;
+    };
     for (const auto& [index, byLanguage] : document().at("param-labels").items())
         for (const json& e : byLanguage.at("en"))
-            out.emplace_back("param-labels " + index, &e);
+            out.push_back({"param-labels " + index, &e, inEditor(index, e)});
     for (const auto& [index, list] : document().at("param-bgs").items())
         for (const json& e : list)
             if (e.at("label").get<std::string>().find(" scale ") != std::string::npos)
-                out.emplace_back("scale number " + index, &e);
+                out.push_back({"scale number " + index, &e, inEditor(index, e)});
     return out;
+}
+
+/// The first entry of the list under `key` with the label `label`.
+const json& namedEntry(const char* key, const std::string& label)
+{
+    for (const json& e : document().at(key))
+        if (e.at("label") == label)
+            return e;
+    static const json none = json::parse(R"({"sk_pts": [], "default": {}})");
+    ADD_FAILURE() << "no entry " << label << " in " << key;
+    return none;
+}
+
+/// The box of an entry's path points (the backgrounds' entries all have the canvas as bounds).
+Box pointsBox(const json& entry)
+{
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const json& p : entry.at("sk_pts"))
+    {
+        x0 = std::min(x0, p[0].get<double>()), x1 = std::max(x1, p[0].get<double>());
+        y0 = std::min(y0, p[1].get<double>()), y1 = std::max(y1, p[1].get<double>());
+    }
+    return x1 < x0 ? Box{0, 0, 0, 0} : Box{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool inside(const Box& inner, const Box& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w
+           && inner.y + inner.h <= outer.y + outer.h;
 }
 
 } // namespace
@@ -407,33 +451,56 @@ TEST(ShippedTranslations, TheTableTranslatesEveryDrawnText)
 
 TEST(GeneratedDrawing, TextContrastAgainstEveryAuthoredFill)
 {
+    // The advanced pane's bottom strip is dark in both themes: the texts on it are checked against
+    // its fill and the fills of the controls on it, every other text against every other fill.
+    const Box strip = pointsBox(namedEntry("bg-adv", "advanced bottom strip"));
+    ASSERT_GT(strip.w, 0.0);
+    const auto onStrip = [&](const Box& b) { return inside(b, strip); };
+    const auto& descriptions = parameterDescriptions();
+
     for (const char* style : {"default", "dark"})
     {
+        SCOPED_TRACE(style);
         // The opaque fills of the backgrounds and the controls. The main pane's bottom strip and the
         // task buttons' plates carry no text of the description, only the toolbar's and the task
         // column's near-white glyphs (white at alpha 0xF2 at the least), which need the contrast of
-        // an icon, 3:1.
-        std::set<std::uint32_t> fills;
+        // an icon, 3:1; the HUD's plate carries the HUD's own labels.
+        std::set<std::uint32_t> fills, stripFills{fillOf(namedEntry("bg-adv", "advanced bottom strip"), style)};
         for (const char* key : {"bg", "bg-adv"})
             for (const json& e : document().at(key))
             {
                 if (e.at("label") == "bottom strip" || e.at("label") == "pane button plate"
                     || e.at("label") == "options button plate")
                 {
-                    EXPECT_GE(contrast(0xF2FFFFFFu, fillOf(e, style)), 3.0) << style;
+                    EXPECT_GE(contrast(0xF2FFFFFFu, fillOf(e, style)), 3.0) << e.at("label");
                     continue;
                 }
-                fills.insert(fillOf(e, style));
+                if (e.at("label") == "HUD plate")
+                {
+                    for (const auto& [button, states] : document().at("hud-controls").items())
+                        for (const auto& [state, byLanguage] : states.items())
+                            for (const json& text : byLanguage.at("en"))
+                                EXPECT_GE(contrast(fillOf(text, style), fillOf(e, style)), 4.5)
+                                    << "HUD " << button << " state " << state;
+                    continue;
+                }
+                if (e.at("label") != "advanced bottom strip")
+                    fills.insert(fillOf(e, style));
             }
         for (const auto& [index, list] : document().at("param-bgs").items())
+        {
+            const auto& bounds = descriptions.at(std::stoul(index)).bounds;
             for (const json& e : list)
-                fills.insert(fillOf(e, style));
-        std::erase_if(fills, [](std::uint32_t c) { return (c >> 24) != 0xFF; });
+                (onStrip(boxOf(bounds)) ? stripFills : fills).insert(fillOf(e, style));
+        }
+        for (auto* set : {&fills, &stripFills})
+            std::erase_if(*set, [](std::uint32_t c) { return (c >> 24) != 0xFF; });
         ASSERT_GE(fills.size(), 4u);
+        ASSERT_GE(stripFills.size(), 2u);
 
-        for (const auto& [what, entry] : textEntries())
-            for (std::uint32_t fill : fills)
+        for (const auto& [what, entry, box] : textEntries())
+            for (std::uint32_t fill : onStrip(box) ? stripFills : fills)
                 EXPECT_GE(contrast(fillOf(*entry, style), fill), 4.5)
-                    << what << " " << entry->at("label") << " on " << std::hex << fill << " (" << style << ")";
+                    << what << " " << entry->at("label") << " on " << std::hex << fill;
     }
 }

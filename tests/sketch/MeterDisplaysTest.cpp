@@ -161,7 +161,7 @@ TEST(LevelMeter, AttackAndReleasePerFrameAndTheClipColour)
     EXPECT_NEAR(meter.clipAmount, std::exp(-frame), 0.02f);
     meter.draw(nullptr, false);
     meter.animate(frame);
-    EXPECT_EQ(meter.layers[0].state, 1); // soft-dirty every frame
+    EXPECT_EQ(meter.layers[0].state, 1); // soft-dirty while the bar moves
     meter.reset();
     EXPECT_EQ(meter.smoothedLevel, -24.0f);
     EXPECT_EQ(meter.targetLevel, -24.0f);
@@ -694,6 +694,188 @@ TEST(MeterAllocation, SteadyFramesAllocateNothing)
     for (int i = 200; i < 260; ++i)
         step(i);
     EXPECT_EQ(CountingAllocator::threadAllocations() - before, 0u);
+}
+
+// ---- settling: a display at rest asks for no frames and draws nothing
+
+namespace
+{
+/// Runs frames (clock, animate, draw into `canvas`, or bookkeeping only without one) until the
+/// element says nothing changes by itself any more; the number of frames, or -1 after `limit`.
+int framesUntilSettled(TNWSketch& element, ManualClock& clock, int limit, SkCanvas* canvas = nullptr)
+{
+    for (int i = 1; i <= limit; ++i)
+    {
+        clock.advance(frame);
+        element.animate(frame);
+        if (canvas != nullptr)
+            canvas->clear(SK_ColorTRANSPARENT); // the element's layers composite over what is there
+        element.draw(canvas, false);
+        if (std::isinf(element.secondsUntilChange()))
+            return i;
+    }
+    return -1;
+}
+
+/// Frames after settling: the element's layers stay clean and it keeps asking for nothing.
+void expectStillSettled(TNWSketch& element, ManualClock& clock, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        clock.advance(frame);
+        element.animate(frame);
+        for (const auto& layer : element.layers)
+            ASSERT_EQ(layer.state, 0) << "frame " << i;
+        ASSERT_TRUE(std::isinf(element.secondsUntilChange())) << "frame " << i;
+    }
+}
+} // namespace
+
+TEST(Settling, LevelMetersSettleAfterTheirGlidesAndMoveAgainOnANewLevel)
+{
+    ManualClock clock;
+    TNWLevelMeter input(0, 0);
+    TNWLEDMeter led(3);
+    // Between brackets: the frames a glide takes to arrive (attack 10 ms, release 250 ms, the clip
+    // colour's 10 ms in and 1 s out).
+    struct Case
+    {
+        const char* what;
+        TNWLevelMeter* meter;
+        double peak;
+        int least, most;
+    };
+    const Case cases[] = {
+        {"input meter rising to 0 dB", &input, 1.0, 3, 12},
+        {"input meter falling to silence", &input, 0.0, 300, 450},
+        {"input meter rising to -6 dB", &input, 0.5, 3, 12},
+        {"LED lighting", &led, 1.0, 3, 12},
+        {"LED going out", &led, 0.0, 100, 200},
+    };
+    for (TNWLevelMeter* meter : {&input, static_cast<TNWLevelMeter*>(&led)})
+    {
+        meter->draw(nullptr, false);
+        EXPECT_TRUE(std::isinf(meter->secondsUntilChange())) << "at rest from the start";
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.meter->update(*block(c.peak));
+        c.meter->animate(frame);
+        EXPECT_EQ(c.meter->secondsUntilChange(), 0.0f);
+        EXPECT_EQ(c.meter->layers[0].state, 1);
+        const int frames = framesUntilSettled(*c.meter, clock, 1000);
+        EXPECT_GE(frames, c.least);
+        EXPECT_LE(frames, c.most);
+        EXPECT_EQ(c.meter->smoothedLevel, c.meter->targetLevel);
+        EXPECT_EQ(c.meter->clipAmount, c.peak >= 1.0 && c.meter->clipHold ? 1.0f : 0.0f);
+        expectStillSettled(*c.meter, clock, 600);
+        // The same level again: nothing to show.
+        c.meter->update(*block(c.peak));
+        c.meter->animate(frame);
+        EXPECT_EQ(c.meter->layers[0].state, 0);
+    }
+}
+
+TEST(Settling, LevelIndicatorSettlesOnItsPositionAndFade)
+{
+    ManualClock clock;
+    TNWLevelIndicator indicator(4, audio48k(), 0.0f);
+    Raster raster(int(std::ceil(indicator.info->bounds.getWidth())), int(std::ceil(indicator.info->bounds.getHeight())));
+    EXPECT_LE(framesUntilSettled(indicator, clock, 1000, raster.canvas), 2) << "shown at once before its first drawing";
+    expectStillSettled(indicator, clock, 600);
+    // An infinite level hides the pointer at once: at rest, hidden.
+    indicator.update(levelRecord(-INFINITY, 512));
+    indicator.animate(frame);
+    indicator.draw(raster.canvas, false);
+    EXPECT_EQ(indicator.fade, 0.0f);
+    expectStillSettled(indicator, clock, 600);
+    // A level: the pointer glides there (250 ms) while it fades back in (4 per second), then stops.
+    for (int i = 0; i < 12; ++i)
+        indicator.update(levelRecord(-18.0f, 6000));
+    indicator.animate(frame);
+    EXPECT_EQ(indicator.secondsUntilChange(), 0.0f);
+    const int back = framesUntilSettled(indicator, clock, 1000, raster.canvas);
+    EXPECT_GT(back, 100);
+    EXPECT_LT(back, 200);
+    EXPECT_EQ(indicator.position, indicator.targetPosition);
+    EXPECT_EQ(indicator.fade, 1.0f);
+    expectStillSettled(indicator, clock, 600);
+}
+
+// The history scrolls with the steady clock. A level line across the whole box (nothing happening,
+// or a steady reduction) looks the same wherever it scrolled to: no drawing, no frames, for minutes
+// of frames or after a long pause. A held reduction asks to be woken when its hold runs out, glides
+// back to rest, and the picture then is the one a fresh drawing makes.
+TEST(Settling, GainReductionHistoryScrollsALevelLineWithoutDrawing)
+{
+    ManualClock clock;
+    TNWGRHistory history(2, true, {-32.0f, 0.0f});
+    history.setProperties({{TNWGRHistory::ShowBorder, true}});
+    Raster raster(54, 54);
+    // The trace grows in from the entry edge: 1.5 s until it spans the box.
+    const int growIn = framesUntilSettled(history, clock, 1000, raster.canvas);
+    EXPECT_GE(growIn, 85);
+    EXPECT_LE(growIn, 95);
+    ASSERT_TRUE(history.drawnLineY.isValid());
+    const std::vector<uint8_t> atRest = raster.memory;
+    ASSERT_NE(atRest, Raster(54, 54).memory) << "the frame lines and the trace are drawn";
+    expectStillSettled(history, clock, 60 * 60); // a minute of frames
+    clock.advance(600.0);                         // ten minutes without one
+    history.animate(frame);
+    EXPECT_EQ(history.layers[1].state, 0);
+    EXPECT_TRUE(std::isinf(history.secondsUntilChange()));
+
+    // A steady reduction, a record every frame: it glides in, scrolls across, then holds still.
+    int frames = 0;
+    for (; frames < 200; ++frames)
+    {
+        clock.advance(frame);
+        history.update(gainRecord(-6.0f));
+        history.animate(frame);
+        raster.canvas->clear(SK_ColorTRANSPARENT);
+        history.draw(raster.canvas, false);
+        if (history.secondsUntilChange() > 0.0f)
+            break;
+    }
+    EXPECT_GE(frames, 85);
+    EXPECT_LT(frames, 200);
+    EXPECT_EQ(history.currentValue, -6.0f);
+    for (int i = 0; i < 120; ++i)
+    {
+        clock.advance(frame);
+        history.update(gainRecord(-6.0f));
+        history.animate(frame);
+        ASSERT_EQ(history.layers[1].state, 0) << i;
+        // Held: woken when the hold of the latest record runs out.
+        ASSERT_GT(history.secondsUntilChange(), 0.0f);
+        ASSERT_LE(history.secondsUntilChange(), 0.25f);
+    }
+
+    // The records stop: nothing changes until the hold runs out, then back to rest and still again.
+    const float hold = history.secondsUntilChange();
+    clock.advance(hold * 0.5);
+    history.animate(frame);
+    EXPECT_EQ(history.layers[1].state, 0);
+    EXPECT_EQ(history.currentValue, -6.0f);
+    clock.advance(hold * 0.5 + 0.001);
+    history.animate(frame);
+    raster.canvas->clear(SK_ColorTRANSPARENT);
+    history.draw(raster.canvas, false);
+    EXPECT_EQ(history.secondsUntilChange(), 0.0f);
+    EXPECT_GT(framesUntilSettled(history, clock, 1000, raster.canvas), 85);
+    EXPECT_EQ(history.currentValue, 0.0f);
+    expectStillSettled(history, clock, 600);
+
+    // What the screen shows after all that scrolling without drawing is what a fresh drawing shows.
+    raster.canvas->clear(SK_ColorTRANSPARENT);
+    history.draw(raster.canvas, false);
+    const std::vector<uint8_t> kept = raster.memory;
+    EXPECT_EQ(kept, atRest);
+    history.redrawAll = true;
+    raster.canvas->clear(SK_ColorTRANSPARENT);
+    history.draw(raster.canvas, false);
+    EXPECT_EQ(raster.memory, kept);
 }
 
 // ---- the audio configuration record

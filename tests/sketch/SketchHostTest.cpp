@@ -328,6 +328,7 @@ TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
         }
         EXPECT_EQ(sketch.visibleElements.size(), 5u);
         sketch.referenceIndicator->position = sketch.referenceIndicator->targetPosition; // skip the 3 s glide
+        sketch.referenceIndicator->layers[0].state = 1; // ... which marks the pointer's layer as a glide does
         sketch.forceRedraw = true;
         runFrame(false);
         const Image picture = gl.readBack();
@@ -338,12 +339,34 @@ TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
         EXPECT_EQ(gl.pixelAt(int(30 * scale), int(265 * scale)) >> 24, 0u);
         EXPECT_NE(gl.pixelAt(int(420 * scale), int(64 * scale)) >> 24, 0u);
 
-        // Throttle: a draw-cost average of 10 ms skips three frames and draws on the fourth.
+        // With the records stopped, the displays come to rest (the held reduction returns and scrolls
+        // out): then frames draw no element and the sketch asks for none; a record moves it again.
+        int settled = 0;
+        while (settled < 600 && !std::isinf(sketch.secondsUntilChange()))
+        {
+            runFrame(false);
+            ++settled;
+        }
+        EXPECT_LT(settled, 600);
+        for (int f = 0; f < 60; ++f)
+        {
+            runFrame(false);
+            ASSERT_FALSE(sketch.drewElements) << f;
+            ASSERT_TRUE(std::isinf(sketch.secondsUntilChange())) << f;
+        }
+        registry.pushAudioBuffer(1, in, 256); // the output meter falls from 0 dBFS to -3 dBFS
+        runFrame(false);
+        EXPECT_TRUE(sketch.drewElements);
+        EXPECT_EQ(sketch.secondsUntilChange(), 0.0f);
+
+        // Throttle: a draw-cost average of 10 ms skips three frames and draws on the fourth (the bar
+        // marked as a moving meter marks it: one at rest is not drawn at all).
         sketch.inputMeter->drawCostMs = 10.0f;
         const float coefficient = sketch.inputMeter->drawCostCoefficient;
         float expected = 10.0f;
         for (int i = 0; i < 3; ++i)
         {
+            sketch.inputMeter->layers[0].state = 1;
             runFrame(false);
             expected *= coefficient;
             EXPECT_NEAR(sketch.inputMeter->drawCostMs, expected, 1e-4) << i;
@@ -356,6 +379,7 @@ TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
         // A drawing failure leaves the element out and the frame goes on.
         sketch.grHistory->layers[1].draw = [](SkCanvas*) { throw std::runtime_error("broken"); };
         sketch.grHistory->drawCostMs = sketch.outputMeter->drawCostMs = 0.0f; // not throttled on a slow machine
+        sketch.grHistory->layers[1].state = 2; // a trace to draw
         sketch.outputMeter->layers[0].state = 1;
         runFrame(false);
         EXPECT_EQ(sketch.failedElements.count(2), 1u);

@@ -28,4 +28,19 @@ inline void runFor(int ms)
 {
     until([] { return false; }, ms);
 }
+
+/// Runs the message loop for about `ms` milliseconds as an application's message thread does: asleep
+/// until the next event (a timer, a window event, a posted message) instead of looking every
+/// millisecond, so that what the process costs meanwhile is the application's own.
+inline void runBlockingFor(int ms)
+{
+    struct Wake : juce::Timer
+    {
+        void timerCallback() override { stopTimer(); }
+    } wake; // a message at the end at the latest
+    wake.startTimer(ms);
+    const auto end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::dispatchNextMessageOnSystemQueue(false);
+}
 } // namespace MessageLoopPump
