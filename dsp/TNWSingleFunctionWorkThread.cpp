@@ -1,66 +1,86 @@
 #include "TNWSingleFunctionWorkThread.h"
 
+#include <cerrno>
 #include <utility>
 
-// Posters and the worker wait on one condition for opposite states (a poster for "not pending",
-// the worker for "pending or quit"), and two posters can wait at once (the audio thread and a
-// reset or destructor on the message thread). Every change of state therefore wakes all waiters:
-// waking a single one could wake a poster that goes back to sleep while the worker, or the other
-// poster, waits forever.
+// The ring: job k lives in slot k % capacity. The poster fills a slot only when the worker has
+// finished the job that used it last (posted - finished < capacity), and the worker empties the
+// slot before it counts that job finished, so the two never touch one slot at once. A poster's
+// semaphore token is given after the job is published; the worker takes one token per job.
 
 TNWSingleFunctionWorkThread::TNWSingleFunctionWorkThread()
 {
+    sem_init(&wake, 0, 0);
     thread = std::make_unique<std::thread>([this] { run(); });
 }
 
 TNWSingleFunctionWorkThread::~TNWSingleFunctionWorkThread()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        mQuit = true;
-    }
-    condition.notify_all();
+    mQuit.store(true);
+    sem_post(&wake);
     thread->join();
+    {
+        // Wake anyone still waiting for jobs that will not run now.
+        std::lock_guard<std::mutex> lock(idleMutex);
+    }
+    idle.notify_all();
+    sem_destroy(&wake);
 }
 
-void TNWSingleFunctionWorkThread::post(std::function<void()> job)
+bool TNWSingleFunctionWorkThread::post(std::function<void()> job) noexcept
 {
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        condition.wait(lock, [this] { return !mPending.load(); });
-        // Installed and marked pending before the mutex is released, so the worker cannot miss it.
-        mJob = std::move(job);
-        mPending = true;
-    }
-    condition.notify_all();
+    std::uint32_t const index = posted.load(std::memory_order_relaxed);
+    if (index - finished.load(std::memory_order_acquire) >= capacity)
+        return false;
+    slots[index % capacity] = std::move(job);
+    posted.store(index + 1, std::memory_order_release);
+    sem_post(&wake);
+    return true;
+}
+
+bool TNWSingleFunctionWorkThread::isBusy() const noexcept
+{
+    return finished.load(std::memory_order_acquire) != posted.load(std::memory_order_acquire);
 }
 
 void TNWSingleFunctionWorkThread::waitUntilIdle()
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    condition.wait(lock, [this] { return !mPending.load(); });
+    std::uint32_t const target = posted.load(std::memory_order_acquire);
+    std::unique_lock<std::mutex> lock(idleMutex);
+    idle.wait(lock, [this, target] {
+        // Wrap-safe: the worker has reached the target when the difference is not negative.
+        return static_cast<std::int32_t>(finished.load(std::memory_order_acquire) - target) >= 0 || mQuit.load();
+    });
 }
 
 void TNWSingleFunctionWorkThread::run()
 {
-    while (!mQuit.load())
+    for (;;)
     {
+        while (sem_wait(&wake) != 0 && errno == EINTR)
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            condition.wait(lock, [this] { return mPending.load() || mQuit.load(); });
-            if (!mQuit.load())
-            {
-                // A job's failure is the job's to report; the worker lives on for the next one.
-                try
-                {
-                    mJob();
-                }
-                catch (...)
-                {
-                }
-            }
-            mPending = false;
         }
-        condition.notify_all();
+        if (mQuit.load())
+            return;
+        std::uint32_t const index = finished.load(std::memory_order_relaxed);
+        if (index == posted.load(std::memory_order_acquire))
+            continue;
+        {
+            std::function<void()> job = std::move(slots[index % capacity]);
+            slots[index % capacity] = nullptr;
+            // A job's failure is the job's to report; the worker lives on for the next one.
+            try
+            {
+                job();
+            }
+            catch (...)
+            {
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(idleMutex);
+            finished.store(index + 1, std::memory_order_release);
+        }
+        idle.notify_all();
     }
 }

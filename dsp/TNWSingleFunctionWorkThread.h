@@ -1,46 +1,69 @@
-// TNWSingleFunctionWorkThread: a worker thread that runs one posted job at a time. The DSP host
-// builds and releases DSP objects on one, and the processor's asynchronous-update queue triggers
-// its message-thread update from one, so that the audio thread never does either itself.
+// TNWSingleFunctionWorkThread: a worker thread that runs posted jobs one at a time, in the order
+// they were posted. The DSP host builds and releases DSP objects on one, and the processor's
+// asynchronous-update queue triggers its message-thread update from one, so that the audio thread
+// never does either itself.
 //
-// Threads: post and waitUntilIdle from any thread but the worker itself (a job must not post to
-// or wait for its own worker); construction and destruction on one owning thread. A post blocks
-// while the previous job runs, so a real-time caller posts only when it knows the worker is idle
-// or accepts that wait.
+// Posting is a lock-free hand-over: the job is moved into a fixed ring of slots and the worker is
+// woken through a semaphore, so a post never waits, locks or allocates (moving a std::function
+// whose callable is kept in place allocates nothing) and the audio thread may post. The worker
+// drains the ring and destroys each job after running it, on its own thread.
+//
+// Threads: post from one thread at a time (the audio thread while audio runs, the owner
+// otherwise); waitUntilIdle from any thread but the worker (it blocks); construction and
+// destruction on one owning thread. A job must not post to or wait for its own worker.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include <semaphore.h>
+
 class TNWSingleFunctionWorkThread
 {
 public:
-    /// Starts the worker with an empty job and nothing pending.
+    /// Jobs that can wait at once; a post into a full ring is refused.
+    static constexpr std::uint32_t capacity = 8;
+
+    /// Starts the worker with nothing posted.
     TNWSingleFunctionWorkThread();
-    /// Ends the loop and joins the thread; a running job finishes first, a pending one is not run.
+    /// Ends the loop and joins the thread: a running job finishes first, jobs still waiting are
+    /// destroyed without running.
     ~TNWSingleFunctionWorkThread();
 
     TNWSingleFunctionWorkThread(const TNWSingleFunctionWorkThread&) = delete;
     TNWSingleFunctionWorkThread& operator=(const TNWSingleFunctionWorkThread&) = delete;
 
-    /// Hands `job` to the worker (an exception it lets out is dropped, and the worker goes on): waits while the previous job is pending or running, installs the
-    /// new one (the previous job object is destroyed here, on the caller's thread) and wakes the
-    /// worker. Moving a std::function allocates nothing.
-    void post(std::function<void()> job);
+    /// Hands `job` to the worker and returns at once: false (the job is dropped) when `capacity`
+    /// jobs are still waiting or running. An exception a job lets out is dropped, and the worker
+    /// goes on. Never waits, locks or allocates.
+    bool post(std::function<void()> job) noexcept;
 
-    /// Returns once no job is pending or running.
+    /// Returns once every job posted before the call has finished (or the worker is stopping).
     void waitUntilIdle();
+
+    /// Whether a posted job has not finished yet (a snapshot).
+    bool isBusy() const noexcept;
 
 private:
     void run();
 
-    std::unique_ptr<std::thread> thread;
-    std::function<void()> mJob = [] {};
-    std::mutex mutex;
-    std::condition_variable condition;
+    std::array<std::function<void()>, capacity> slots;
+    /// Jobs posted so far; written by the poster.
+    std::atomic<std::uint32_t> posted{0};
+    /// Jobs finished so far; written by the worker, after it destroyed the job.
+    std::atomic<std::uint32_t> finished{0};
     std::atomic<bool> mQuit{false};
-    std::atomic<bool> mPending{false};
+    /// One token per posted job, and one to stop.
+    sem_t wake;
+    /// Between the worker and the threads in waitUntilIdle only; a post never touches them.
+    std::mutex idleMutex;
+    std::condition_variable idle;
+    /// Declared last: started once everything above exists.
+    std::unique_ptr<std::thread> thread;
 };

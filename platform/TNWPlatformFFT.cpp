@@ -10,6 +10,12 @@
 // The plans and twiddles of a length are made once and shared by every setup of that length (each
 // keeps its own working arrays): the first setup of a length costs the planning, the others little.
 //
+// The complex transforms are this file's own radix-2 passes over the setup's twiddles, not FFTW's:
+// for some lengths FFTW's estimated complex plans take a buffer from the heap at every execution
+// (its buffered solvers, when the buffer is too large for the stack), and the audio thread runs
+// complex transforms when a filter is designed anew. Only designs run them, so their speed matters
+// little; the real transforms, which the convolvers run every block, stay on FFTW.
+//
 // Plans are estimated, never measured: DSP objects are built when playback is prepared and again
 // on an HQ switch, whose rebuild must finish inside its fade-out, so a setup may cost milliseconds,
 // not the hundreds of milliseconds that measuring takes per length. An estimated plan is also the
@@ -25,6 +31,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace tnw::platform
 {
@@ -50,17 +57,12 @@ struct Fftw<float>
     static void free(void* p) { fftwf_free(p); }
     static bool simdAligned(float const* p) { return fftwf_alignment_of(const_cast<float*>(p)) == 0; }
     static void destroy(Plan p) { fftwf_destroy_plan(p); }
-    static Plan planC2C(fftw_iodim64 const* d, float* ri, float* ii, float* ro, float* io, unsigned f)
-    {
-        return fftwf_plan_guru64_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
-    }
     using Complex = fftwf_complex;
     static Plan planInterleaved(fftw_iodim64 const* d, Complex* in, Complex* out, int sign, unsigned f)
     {
         return fftwf_plan_guru64_dft(1, d, 0, nullptr, in, out, sign, f);
     }
     static void executeInterleaved(Plan p, Complex* in, Complex* out) { fftwf_execute_dft(p, in, out); }
-    static void executeSplit(Plan p, float* ri, float* ii, float* ro, float* io) { fftwf_execute_split_dft(p, ri, ii, ro, io); }
 };
 
 template <>
@@ -72,17 +74,12 @@ struct Fftw<double>
     static void free(void* p) { fftw_free(p); }
     static bool simdAligned(double const* p) { return fftw_alignment_of(const_cast<double*>(p)) == 0; }
     static void destroy(Plan p) { fftw_destroy_plan(p); }
-    static Plan planC2C(fftw_iodim64 const* d, double* ri, double* ii, double* ro, double* io, unsigned f)
-    {
-        return fftw_plan_guru64_split_dft(1, d, 0, nullptr, ri, ii, ro, io, f);
-    }
     using Complex = fftw_complex;
     static Plan planInterleaved(fftw_iodim64 const* d, Complex* in, Complex* out, int sign, unsigned f)
     {
         return fftw_plan_guru64_dft(1, d, 0, nullptr, in, out, sign, f);
     }
     static void executeInterleaved(Plan p, Complex* in, Complex* out) { fftw_execute_dft(p, in, out); }
-    static void executeSplit(Plan p, double* ri, double* ii, double* ro, double* io) { fftw_execute_split_dft(p, ri, ii, ro, io); }
 };
 } // namespace
 
@@ -102,8 +99,6 @@ struct SharedPlans
     T* block = nullptr; // the block the plans were made on, laid out as a setup's
     T* cosine = nullptr; // cos(2 pi k / n), k < n/2: the real transforms' twiddles
     T* sine = nullptr;   // -sin(2 pi k / n)
-    P forwardComplex = nullptr; // in place on (re, im)
-    P inverseComplex = nullptr; // in place on (im, re): the split form's inverse
     // The real transforms: a complex transform of n/2 points on x read as interleaved pairs.
     P forwardReal = nullptr;    // x -> h
     P inverseReal = nullptr;    // h -> x
@@ -111,7 +106,7 @@ struct SharedPlans
     // Destroyed under the planner's lock (the last setup of the length goes under it).
     ~SharedPlans()
     {
-        for (P p : {forwardComplex, inverseComplex, forwardReal, inverseReal})
+        for (P p : {forwardReal, inverseReal})
             if (p != nullptr)
                 F::destroy(p);
         F::free(block);
@@ -153,8 +148,6 @@ std::shared_ptr<SharedPlans<T> const> sharedPlans(unsigned log2n)
     p->block = allocateBlock<T>(n, 5);
     T* const x = p->block;
     T* const h = p->block + stride;
-    T* const re = p->block + 2 * stride;
-    T* const im = p->block + 3 * stride;
     p->cosine = p->block + 4 * stride;
     p->sine = p->cosine + stride / 2; // stride / 2 > n / 2, a multiple of 8
     // Twiddles from the extended-precision functions, each rounded once.
@@ -167,14 +160,9 @@ std::shared_ptr<SharedPlans<T> const> sharedPlans(unsigned log2n)
     }
 
     unsigned const flags = planningFlags;
-    // 64-bit dimensions: every power-of-two length up to 2^31 can be planned.
-    fftw_iodim64 dim{static_cast<std::ptrdiff_t>(n), 1, 1};
-    p->forwardComplex = F::planC2C(&dim, re, im, re, im, flags);
-    p->inverseComplex = F::planC2C(&dim, im, re, im, re, flags);
-    if (p->forwardComplex == nullptr || p->inverseComplex == nullptr)
-        throw std::bad_alloc();
     if (n >= 2)
     {
+        // 64-bit dimensions: every power-of-two length up to 2^31 can be planned.
         // FFTW's estimated half-length complex plans run its vector codelets, where its estimated
         // real plans of these lengths often do not: about twice as fast for the lengths the
         // convolvers use.
@@ -291,6 +279,50 @@ void pack(typename FFTSetup<T>::Plans const& p, T const* re, T const* im, T scal
 }
 } // namespace
 
+// In-place radix-2 decimation in time on (re, im): bit-reversed order, then log2(n) passes of
+// butterflies with the twiddles e^(-+2 pi i k / n) (cosine[k] -+ i sine[k], sine holding -sin).
+template <typename T>
+void radix2(T* re, T* im, T const* cosine, T const* sine, unsigned long n, bool inverse) noexcept
+{
+    for (unsigned long i = 1, j = 0; i < n; ++i)
+    {
+        unsigned long bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+        {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    T const sign = inverse ? T(-1) : T(1);
+    for (unsigned long length = 2; length <= n; length <<= 1)
+    {
+        unsigned long const half = length / 2;
+        unsigned long const step = n / length;
+        // Group by group, so that each pass runs over neighbouring samples.
+        for (unsigned long start = 0; start < n; start += length)
+        {
+            T* const ra = re + start;
+            T* const ia = im + start;
+            T* const rb = ra + half;
+            T* const ib = ia + half;
+            for (unsigned long k = 0; k < half; ++k)
+            {
+                T const wr = cosine[k * step];
+                T const wi = sign * sine[k * step];
+                T const xr = rb[k] * wr - ib[k] * wi;
+                T const xi = rb[k] * wi + ib[k] * wr;
+                rb[k] = ra[k] - xr;
+                ib[k] = ia[k] - xi;
+                ra[k] += xr;
+                ia[k] += xi;
+            }
+        }
+    }
+}
+
 template <typename T>
 void fftComplex(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComplex<T> const* out,
                 FFTDirection direction)
@@ -299,10 +331,7 @@ void fftComplex(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComple
     std::size_t const bytes = p.n * sizeof(T);
     std::memcpy(p.re, in->realp, bytes);
     std::memcpy(p.im, in->imagp, bytes);
-    if (direction == FFTDirection::Forward)
-        Fftw<T>::executeSplit(p.shared->forwardComplex, p.re, p.im, p.re, p.im);
-    else
-        Fftw<T>::executeSplit(p.shared->inverseComplex, p.im, p.re, p.im, p.re);
+    radix2(p.re, p.im, p.cosine, p.sine, p.n, direction == FFTDirection::Inverse);
     std::memcpy(out->realp, p.re, bytes);
     std::memcpy(out->imagp, p.im, bytes);
 }

@@ -15,7 +15,8 @@
 //
 // Threads: making and destroying setups is serialised internally and may happen on any thread.
 // A setup's transforms use its working arrays, so one setup serves one thread at a time;
-// distinct setups may run on different threads at once.
+// distinct setups may run on different threads at once. The complex transforms allocate nothing
+// and take no lock, so a filter may be designed on the audio thread.
 #pragma once
 
 #include <memory>

@@ -386,6 +386,8 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
 
     if (mSwitchFailed.exchange(false))
         mFade->setTarget(1.0f, rampFactor);
+    if (mFade->value() == 0.0f)
+        awaitWorkerWhenOffline();
     swapInUpcomingDSP(true, true);
 
     // Held for the block: a swap happens only above.
@@ -484,11 +486,26 @@ void TNWPublicDSP::setIsPlaying(bool playing)
     mActiveDSP->setIsPlaying(playing);
 }
 
+void TNWPublicDSP::setNonRealtime(bool nonRealtime)
+{
+    mNonRealtime = nonRealtime;
+    mActiveDSP->setNonRealtime(nonRealtime);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Switching
 
+void TNWPublicDSP::awaitWorkerWhenOffline()
+{
+    // Offline, samples do not pace the worker: the switch waits for it instead of going on in
+    // silence (or dropping a request) for as long as the worker happens to take.
+    if (mNonRealtime && mSwitchPending.load() && !mUpcomingReady.load())
+        mWorker.waitUntilIdle();
+}
+
 void TNWPublicDSP::requestHQ(bool wantHQ)
 {
+    awaitWorkerWhenOffline();
     // A switch in progress drops every request; the next block part brings the parameter again.
     if (mSwitchPending.load())
         return;
@@ -526,6 +543,8 @@ void TNWPublicDSP::requestHQ(bool wantHQ)
     mFade->setTarget(0.0f, rampFactor);
     if (mAudioStarted)
     {
+        // Lock-free. The worker holds at most the cleanup of the previous switch besides this
+        // build, far below its ring's capacity.
         mWorker.post([this] {
             try
             {
@@ -609,6 +628,7 @@ void TNWPublicDSP::cleanupInactiveDSP(bool onWorker)
         mInactiveDSP.reset();
         mSwitchPending = false;
     };
+    // Lock-free: besides this cleanup the worker holds at most the end of the build job.
     if (onWorker)
         mWorker.post(cleanup);
     else

@@ -13,7 +13,8 @@
 // the fade is exactly 0 (taking over the old object's parameter slots and transport state), the
 // new latency is announced through latencyChanged and then dspChanged, the fade rises again and
 // the old object is released on the worker. Before the first block after construction or reset a
-// switch happens at once on the calling thread. A request that arrives while a switch is pending
+// switch happens at once on the calling thread, unless that block has begun (blockStarting): the
+// audio thread never builds. A request that arrives while a switch is pending
 // is dropped; the processor hands parameter 16 over in every block part, so the mode follows the
 // parameter again as soon as the switch has ended.
 //
@@ -24,16 +25,21 @@
 // (and it is active): otherwise the object gets silence in its place, and the converter starts
 // again from silence when listening resumes (the key's blend ramps in from the main signal).
 //
+// When the host renders offline (setNonRealtime), the switch does not race the worker in wall-clock
+// time: a request that finds a switch pending waits for the worker, and a block part whose fade
+// has reached 0 waits for the build. A switch then takes the same samples on every run, its
+// silence no longer than the fade, and two offline renders of the same automation are identical.
+//
 // A build that throws (on the worker or on the calling thread) leaves the current mode running:
 // the request is withdrawn, sound fades back in, and the failed mode is not requested again until
 // parameter 16 has shown the active mode, so a failing build is not retried every block part.
 //
 // Threads: constructed, reset and destroyed on the thread that prepares playback, never while a
-// block runs; processBlock, setParameter and setIsPlaying on the audio thread; getLatencySamples
-// on any thread. The audio thread never builds or destroys a DSP object while audio runs; it
-// allocates nothing, and locks only to post a build or release job to the worker (a post waits
-// while the worker runs a job). The signals' slots run on the thread that swaps (the audio thread
-// while audio runs).
+// block runs; processBlock, setParameter, setIsPlaying and setNonRealtime on the audio thread;
+// getLatencySamples on any thread. The audio thread never builds or destroys a DSP object while
+// audio runs; it allocates nothing and takes no lock: build and release jobs go to the worker
+// through its lock-free hand-over. Only an offline render waits for the worker, as above. The
+// signals' slots run on the thread that swaps (the audio thread while audio runs).
 #pragma once
 
 #include <atomic>
@@ -93,6 +99,14 @@ public:
     void setParameter(int index, float plainValue, bool flag);
     /// Records the host's playing state and hands it to the active object. Audio thread.
     void setIsPlaying(bool playing);
+    /// The audio thread is about to hand over a block's parameters: from here on a request goes to
+    /// the worker behind the fade, as while audio runs, rather than building an object at once on
+    /// the thread that delivers it. Audio thread.
+    void blockStarting() noexcept { mAudioStarted = true; }
+    /// Whether the host renders offline (faster or slower than real time, every block awaited):
+    /// recorded here for the switch and handed to the active object. Audio thread, or the
+    /// preparing thread.
+    void setNonRealtime(bool nonRealtime);
 
     /// Prepares for playback with an unchanged configuration: waits for the worker, completes a
     /// built switch at once, clears the converters, gains, power crossfade and dry delay, resets
@@ -108,6 +122,7 @@ public:
     TNWAbstractDSP::HostConfig const& getHostConfig() const noexcept { return mHostConfig; }
     unsigned int getOversamplingFactor() const noexcept { return mOversamplingFactor; }
     bool isPlaying() const noexcept { return mIsPlaying; }
+    bool isNonRealtime() const noexcept { return mNonRealtime; }
     /// The mode of the active object, and the mode last requested.
     bool isHQActive() const noexcept { return mHQActive.load(); }
     bool isHQRequested() const noexcept { return mHQRequested.load(); }
@@ -165,6 +180,8 @@ private:
     void cleanupInactiveDSP(bool onWorker);
     /// The build of a switch failed: the current mode stays.
     void withdrawFailedSwitch();
+    /// Offline only: lets a pending switch's worker job finish before the caller goes on.
+    void awaitWorkerWhenOffline();
     std::shared_ptr<TNWAbstractDSP> makeDSP(unsigned int factor) const;
     void resetConverters();
     /// Sets up the converters and the oversampled buffers, once: at construction with HQ on, else
@@ -182,6 +199,7 @@ private:
     TNWAbstractDSP::HostConfig mHostConfig;
     std::uint32_t mOversamplingFactor;
     bool mIsPlaying = false;
+    bool mNonRealtime = false;
     bool mAudioStarted = false;
     std::atomic<std::int32_t> mUpcomingLatencySamples{0};
     std::atomic<std::int32_t> mLatencySamples{0};

@@ -14,7 +14,7 @@ PACKAGES=(
     locales libcairo2-dev libegl-dev libgl1-mesa-dri xvfb xauth imagemagick xdotool xclip
     python3-fonttools fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted
     libharfbuzz-dev libfribidi-dev libfontconfig-dev libunibreak-dev fonts-inter-variable
-    liblilv-dev libsndfile1-dev
+    liblilv-dev libsndfile1-dev libxtst-dev
 )
 
 # A caller may name a file of further packages, one a line ('#' starts a comment).

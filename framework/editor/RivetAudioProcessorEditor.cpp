@@ -195,7 +195,7 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     openGLContext.setPixelFormat(format);
 
     // Work posted for an earlier editor never reaches this one.
-    for (auto* fifo : {&processor->editorTimerFifo, &processor->editorRenderFifo})
+    for (auto* fifo : {&processor->editorTimerFifo, &processor->editorRenderFifo, &processor->editorResetFifo})
         fifo->readIndex.store(fifo->writeIndex.load(std::memory_order_acquire), std::memory_order_release);
 
     connectEditorActions();
@@ -214,6 +214,7 @@ RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
     processor->midiLearnTarget.store(-1);
     processor->editorTimerFifo.consumerSeen.store(false);
     processor->editorRenderFifo.consumerSeen.store(false);
+    processor->editorResetFifo.consumerSeen.store(false);
     Desktop::getInstance().removeFocusChangeListener(this);
     Desktop::getInstance().removeDarkModeSettingListener(this);
     openGLContext.detach();
@@ -728,6 +729,7 @@ void RivetAudioProcessorEditor::renderOpenGL()
 
     processor->editorRenderFifo.consumerSeen.store(true);
     processor->editorRenderFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
+    processor->editorResetFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
 
     // The audio configuration: a new record, or the newest one while the sketch has none yet.
     if (processor->renderHostInfo.hasNew() || !haveAudioInfo)

@@ -10,15 +10,18 @@ LockFreeAsyncUpdateQueue::~LockFreeAsyncUpdateQueue()
     // destroyed; the AsyncUpdater base finally cancels a trigger that the last job may have sent.
 }
 
-void LockFreeAsyncUpdateQueue::push(Function f)
+bool LockFreeAsyncUpdateQueue::push(Function f) noexcept
 {
     // A dropped callable still needs the update: the ones already waiting must run.
-    fifo.push(std::move(f));
+    const bool stored = fifo.push(std::move(f));
     if (updatePending.exchange(true))
-        return;
-    // The job captures only `this`, so the std::function holds it without allocating.
-    triggerThread.waitUntilIdle();
-    triggerThread.post([this] { triggerAsyncUpdate(); });
+        return stored;
+    // The job captures only `this`, so the std::function holds it without allocating. At most two
+    // triggers are ever in the worker's ring (one finishing, one new), far below its capacity;
+    // were one refused, the next push after a drain would send the update.
+    if (!triggerThread.post([this] { triggerAsyncUpdate(); }))
+        updatePending.store(false);
+    return stored;
 }
 
 void LockFreeAsyncUpdateQueue::handleAsyncUpdate()

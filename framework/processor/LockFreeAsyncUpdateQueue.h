@@ -1,12 +1,12 @@
 // LockFreeAsyncUpdateQueue: work from the audio thread to the message thread. The audio thread
-// posts callables to a ring and, when no update is on its way yet, has the queue's own trigger
-// thread call JUCE's triggerAsyncUpdate, which takes locks and allocates and so must not run on
-// the audio thread. JUCE then calls handleAsyncUpdate on the message thread, which drains the ring.
-// The processor keeps one as RivetAudioProcessor::LockFreeAsyncUpdateQueue.
+// posts callables to a ring and, when no update is on its way yet, hands the queue's own trigger
+// thread a job that calls JUCE's triggerAsyncUpdate, which takes locks and allocates and so must
+// not run on the audio thread. JUCE then calls handleAsyncUpdate on the message thread, which
+// drains the ring. The processor keeps one as RivetAudioProcessor::LockFreeAsyncUpdateQueue.
 //
 // Threads: push on the audio thread (one producer); handleAsyncUpdate and destruction on the
-// message thread. push blocks only when no update is pending and the trigger thread is still busy
-// with the previous trigger.
+// message thread. push never waits, locks or allocates: the trigger goes through the trigger
+// thread's lock-free hand-over.
 #pragma once
 
 #include "LockFreeFunctionFifo.h"
@@ -27,8 +27,9 @@ public:
     /// destroys the callables still in the ring without running them.
     ~LockFreeAsyncUpdateQueue() override;
 
-    /// Audio thread. Posts `f` (dropped when the ring is full) and makes sure an update follows.
-    void push(Function f);
+    /// Audio thread. Posts `f` (dropped when the ring is full; false then) and makes sure an
+    /// update follows.
+    bool push(Function f) noexcept;
 
     /// Message thread (JUCE): clears the pending flag, then runs every waiting callable.
     void handleAsyncUpdate() override;

@@ -298,7 +298,12 @@ void RivetAudioParameter::linkedParameterChanged(int sourceIndex)
         else
         {
             setValue(x);
-            sendValueChangedMessageToListeners(x);
+            // JUCE's listeners run where they are told, taking their lock: a processor's parameter
+            // has them told on its message thread (this may be the audio thread).
+            if (announcedByOwner)
+                hostAnnouncementPending.store(true, std::memory_order_release);
+            else
+                sendValueChangedMessageToListeners(x);
             active = true;
         }
         return;

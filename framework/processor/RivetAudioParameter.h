@@ -10,7 +10,9 @@
 //
 // Threads: getValue, setValue and setValueInternal on any thread (the host automates on the audio
 // thread), lock-free and allocation-free: every value member is an atomic changed by a single
-// store or exchange, and each cached pair is one 64-bit atomic word. Gestures, the excluded-value
+// store or exchange, and each cached pair is one 64-bit atomic word; a link that moves a
+// processor's parameter leaves JUCE's listeners to the processor's message-thread timer. Gestures,
+// the excluded-value
 // set, the link maps and the texts belong to the message thread (texts allocate; hosts may ask
 // for them on other threads, where they only read constant tables).
 #pragma once
@@ -87,6 +89,14 @@ public:
     std::atomic<bool> active{true};
     /// {normalised value of the latest setValue, plain value before it}.
     RivetAtomicFloatPair lastChange;
+    /// Set by the processor that owns the parameter: a link that moves this parameter leaves
+    /// JUCE's listeners to the processor's message-thread timer (through the flag below) instead
+    /// of telling them on whatever thread the link ran, which may be the audio thread (a block's
+    /// MIDI, a host's automation). A parameter on its own tells them at once.
+    bool announcedByOwner = false;
+    /// JUCE's listeners have yet to hear this parameter's value; the owner's timer tells them
+    /// and clears the flag.
+    std::atomic<bool> hostAnnouncementPending{false};
     /// Filled by the processor when it prepares; used by link kind 3 only.
     std::weak_ptr<RivetLinkedParameterHost> dspHost;
 };

@@ -16,6 +16,12 @@ namespace
 /// The product's supported main-bus pairs (input layout index, output layout index), in order.
 constexpr std::array<std::pair<int, int>, 3> supportedMainBusPairs{{{0, 0}, {0, 1}, {1, 1}}};
 
+/// How often the message thread reports what blocks changed (a latency, a linked value), while
+/// blocks run and once no block has come for restingAfterTicks reports.
+constexpr int announcementIntervalMs = 20;
+constexpr int restingAnnouncementIntervalMs = 500;
+constexpr int restingAfterTicks = 10;
+
 /// The editor factory of the program, installed once by its entry point.
 std::atomic<RivetAudioProcessor::EditorFactory> editorFactory{nullptr};
 
@@ -125,6 +131,7 @@ void RivetAudioProcessor::construct()
         if (presetValues[std::size_t(k)].isValid())
             plainDefault = limitToRange(k, plainFromNormalised(k, presetValues[std::size_t(k)].get()));
         auto* parameter = new RivetAudioParameter(k, plainDefault);
+        parameter->announcedByOwner = true;
         parameter->writeCount = &parameterWrites;
         parameters[std::size_t(k)] = parameter;
         parameterUIs[std::size_t(k)] = parameter;
@@ -172,6 +179,10 @@ void RivetAudioProcessor::construct()
     for (RivetAudioParameter* p : parameters)
         for (auto& [t, target] : p->links)
             target->linkedParameterChanged(p->index);
+
+    // What changes off the message thread and JUCE's listeners must hear (a latency after an HQ
+    // switch inside a block, a linked value) is reported from the message thread's timer.
+    announcer.startTimer(announcementIntervalMs);
 
     // Host meter parameters exist only for AAX hosts, which this build has none of.
     if (wrapperType == wrapperType_AAX)
@@ -297,7 +308,8 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
     if (dspHost != nullptr && config == dspHost->getHostConfig())
     {
         dspHost->reset();
-        dspHost->setNonRealtime(isNonRealtime());
+        dspNonRealtime = isNonRealtime();
+        dspHost->setNonRealtime(dspNonRealtime);
         return;
     }
 
@@ -318,7 +330,8 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         setLatencySamples(host->getLatencySamples());
         host->latencyChanged().connect(&RivetAudioProcessor::updateLatency, this);
         host->latencyChanged().connect(&RivetAudioProcessor::publishHostInfo, this);
-        host->setNonRealtime(isNonRealtime());
+        dspNonRealtime = isNonRealtime();
+        host->setNonRealtime(dspNonRealtime);
 
         const auto length = static_cast<unsigned int>(config.maxBlockSize);
         stagingInput = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numInputChannels), length);
@@ -434,12 +447,60 @@ void RivetAudioProcessor::publishHostInfo()
             info.meterMessaging = active.meterMessaging;
         }
     }
-    timerHostInfo.publish(info);
-    renderHostInfo.publish(info);
+    // The records go in by exchange. On the audio thread (a swap inside a block) the meter
+    // registry references they displace go to the timer: the last one of a replaced object's
+    // registry frees its memory.
+    const bool inBlock = blockState.load(std::memory_order_relaxed) == blockProcessing;
+    for (auto* handOver : {&timerHostInfo, &renderHostInfo})
+    {
+        AudioParamsForUI record = info;
+        handOver->publishExchanging(record);
+        // A full ring (no message loop has run for a long while) leaves it to be released here.
+        if (inBlock)
+            displacedMeterReferences.put(record.meterMessaging);
+    }
 }
 
 void RivetAudioProcessor::updateLatency()
 {
-    if (dspHost != nullptr)
-        setLatencySamples(dspHost->getLatencySamples());
+    if (dspHost == nullptr)
+        return;
+    // A swap inside a block: JUCE would tell the host and every listener from the audio thread,
+    // taking their locks there. The timer reports it on the message thread instead.
+    if (blockState.load(std::memory_order_relaxed) == blockProcessing)
+    {
+        latencyAnnouncementPending.store(true, std::memory_order_release);
+        return;
+    }
+    setLatencySamples(dspHost->getLatencySamples());
+}
+
+void RivetAudioProcessor::Announcer::timerCallback()
+{
+    processor.announcePendingChanges();
+    const std::uint32_t blocks = processor.blocksBegun.load(std::memory_order_relaxed);
+    ticksWithoutBlocks = blocks != blocksSeen ? 0 : ticksWithoutBlocks + 1;
+    blocksSeen = blocks;
+    const int interval =
+        ticksWithoutBlocks < restingAfterTicks ? announcementIntervalMs : restingAnnouncementIntervalMs;
+    if (getTimerInterval() != interval)
+        startTimer(interval);
+}
+
+void RivetAudioProcessor::announcePendingChanges()
+{
+    displacedMeterReferences.releaseAll();
+    if (latencyAnnouncementPending.exchange(false, std::memory_order_acq_rel))
+    {
+        std::shared_ptr<RivetDSPHost> host;
+        {
+            const std::lock_guard<std::mutex> lock(dspHostMutex);
+            host = dspHost;
+        }
+        if (host != nullptr)
+            setLatencySamples(host->getLatencySamples());
+    }
+    for (RivetAudioParameter* p : parameters)
+        if (p->hostAnnouncementPending.exchange(false, std::memory_order_acq_rel))
+            p->sendValueChangedMessageToListeners(p->getValue());
 }

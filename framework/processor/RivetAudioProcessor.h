@@ -13,9 +13,13 @@
 // the plug-in always uses makePublicDSPHost.
 //
 // Threads: construction, teardown, preparation, layouts, host state and the slots of the
-// managers' signals on the message thread; processBlock on the audio thread (lock-free and
-// allocation-free unless MIDI changes parameters, a mapping is learned, or the trigger of the
-// asynchronous queue is busy); reset on the host's calling thread, never during a block.
+// managers' signals on the message thread; processBlock on the audio thread, where it never
+// allocates, locks, waits or tells JUCE's listeners anything (a block with more MIDI changes than
+// its reserved list holds is the one exception): what the message thread must learn from a block
+// goes through the asynchronous queue or a flag that the processor's message-thread timer reads
+// (a latency changed by an HQ switch, a linked parameter's value). reset on any thread, also while
+// blocks run on another: a reset waits for a running block to end, and a block that starts while a
+// reset runs is silent instead of waiting.
 #pragma once
 
 #include "LockFreeAsyncUpdateQueue.h"
@@ -29,6 +33,7 @@
 #include "RivetParameterManager.h"
 #include "RivetPluginState.h"
 #include "RivetPresetController.h"
+#include "RivetReleaseRing.h"
 #include "RivetSignals.h"
 #include "RivetStateGuards.h"
 #include "RivetUndoManager.h"
@@ -40,6 +45,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -177,10 +183,15 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     /// The host configuration of the current buses for a rate and a maximum block size.
     TNWAbstractDSP::HostConfig makeHostConfig(double sampleRate, int maximumBlockSize) const;
-    /// Publishes the current configuration to both editor hand-overs. Any thread that prepares or swaps.
+    /// Publishes the current configuration to both editor hand-overs. Any thread that prepares or
+    /// swaps; on the audio thread what the hand-overs give back goes to the timer for release.
     void publishHostInfo();
-    /// Reports the DSP host's latency to the host.
+    /// Reports the DSP host's latency to the host: at once, or, when the DSP host swapped inside a
+    /// block (the audio thread), through the message-thread timer.
     void updateLatency();
+    /// Message thread (the processor's timer): reports a latency and announces linked parameter
+    /// values that changed off the message thread.
+    void announcePendingChanges();
 
     /// The layout rule for (input, output) layout indices: the first of the keys (input, output),
     /// (input, -1), (-1, output), (-1, -1) that `rules` holds; null when none.
@@ -270,6 +281,23 @@ private:
     /// A map node for the audio thread to learn an entry into without allocating.
     static RivetMidiMap::node_type makeSpareMidiNode();
 
+    /// Holds the processor for a block or a reset, never both (blockState).
+    class BlockClaim;
+    /// Calls announcePendingChanges on the message thread: every 20 ms while blocks come, every
+    /// 500 ms once none has come for 200 ms (an idle instance barely wakes its message thread; what
+    /// the first blocks after a rest change is reported within those 500 ms).
+    class Announcer : public juce::Timer
+    {
+    public:
+        explicit Announcer(RivetAudioProcessor& p) : processor(p) {}
+        void timerCallback() override;
+
+    private:
+        RivetAudioProcessor& processor;
+        std::uint32_t blocksSeen = 0;
+        int ticksWithoutBlocks = 0;
+    };
+
     RivetDSPHostFactory dspHostFactory;
     juce::String preparationError;
     /// The description's momentary flag by index (Reset Meters).
@@ -281,7 +309,11 @@ public:
     /// The MIDI map changed (learned or restored).
     RivetSignals::Signal<void()> midiMapChanged;
     EditorFifo editorTimerFifo{true};
+    /// The audio thread's work for the render thread; the audio thread is its only producer.
     EditorFifo editorRenderFifo{true};
+    /// The reset notice for the render thread, from the thread that resets: a ring of its own, so
+    /// that a reset on another thread never shares a producer side with the audio thread.
+    EditorFifo editorResetFifo{true};
     LockFreeFunctionFifo<RivetAudioProcessor> audioThreadFifo{false};
     RivetHostInfoHandOver<AudioParamsForUI> timerHostInfo;
     RivetHostInfoHandOver<AudioParamsForUI> renderHostInfo;
@@ -329,6 +361,30 @@ public:
     RivetMidiMap audioMidiMap;
     /// Audio thread: the node the next learned entry goes into; replaced at each map hand-over.
     RivetMidiMap::node_type spareMidiNode;
+
+    /// What holds the processor: nothing, a block (the audio thread) or a reset.
+    enum BlockState : int
+    {
+        blockIdle = 0,
+        blockProcessing = 1,
+        blockResetting = 2
+    };
+    std::atomic<int> blockState{blockIdle};
+    /// Resets waiting for a block to end; blocks stay out (silent) while it is not 0.
+    std::atomic<int> resetsWaiting{0};
+    /// Set on the audio thread when a swap changed the latency; the timer reports it.
+    std::atomic<bool> latencyAnnouncementPending{false};
+    /// Block calls, counted for the timer's pace (wraps).
+    std::atomic<std::uint32_t> blocksBegun{0};
+    /// Meter registry references the audio thread's publications displaced: the last reference
+    /// to a replaced DSP object's registry frees it, so the timer drops them.
+    RivetReleaseRing<std::weak_ptr<MeterMessaging>, 128> displacedMeterReferences;
+    /// The non-realtime flag as last handed to the DSP host (preparing thread, then audio thread).
+    bool dspNonRealtime = false;
+
+private:
+    /// Declared last: stops before anything it reads goes.
+    Announcer announcer{*this};
 };
 
 /// The frame-rate code of a host frame rate (0 for a base rate outside the table).

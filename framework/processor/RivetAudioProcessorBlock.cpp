@@ -6,6 +6,7 @@
 #include "TNWParameterRules.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -34,6 +35,47 @@ std::int32_t frameRateCode(const juce::AudioPlayHead::FrameRate& rate) noexcept
     }
 }
 
+/// Takes the processor for a block (the audio thread: never waits, fails while a reset holds or
+/// wants it) or for a reset (waits until no block runs). Released at the end of the scope.
+class RivetAudioProcessor::BlockClaim
+{
+public:
+    static BlockClaim forBlock(RivetAudioProcessor& p) noexcept
+    {
+        int idle = blockIdle;
+        const bool held = p.resetsWaiting.load(std::memory_order_acquire) == 0
+                          && p.blockState.compare_exchange_strong(idle, blockProcessing, std::memory_order_acquire);
+        return BlockClaim(p, held);
+    }
+
+    static BlockClaim forReset(RivetAudioProcessor& p)
+    {
+        // From here on no block starts; a block that runs now is waited for.
+        p.resetsWaiting.fetch_add(1, std::memory_order_acq_rel);
+        for (int idle = blockIdle;
+             !p.blockState.compare_exchange_weak(idle, blockResetting, std::memory_order_acquire);
+             idle = blockIdle)
+            std::this_thread::yield();
+        p.resetsWaiting.fetch_sub(1, std::memory_order_acq_rel);
+        return BlockClaim(p, true);
+    }
+
+    BlockClaim(BlockClaim&& other) noexcept : processor(other.processor), held(other.held) { other.held = false; }
+    BlockClaim(const BlockClaim&) = delete;
+    BlockClaim& operator=(const BlockClaim&) = delete;
+    ~BlockClaim()
+    {
+        if (held)
+            processor.blockState.store(blockIdle, std::memory_order_release);
+    }
+    explicit operator bool() const noexcept { return held; }
+
+private:
+    BlockClaim(RivetAudioProcessor& p, bool h) noexcept : processor(p), held(h) {}
+    RivetAudioProcessor& processor;
+    bool held;
+};
+
 void RivetAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     processBlockInternal(buffer, midi, processing);
@@ -47,12 +89,30 @@ void RivetAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
 void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                                BypassState state)
 {
+    blocksBegun.fetch_add(1, std::memory_order_relaxed);
+    // A reset on another thread holds the processor: this block is silence rather than a wait.
+    const BlockClaim claim = BlockClaim::forBlock(*this);
+    if (!claim)
+    {
+        buffer.clear();
+        return;
+    }
+
     audioThreadFifo.drain(this);
 
     // Read without the mutex: preparation never runs while a block does.
     RivetDSPHost* host = dspHost.get();
     if (host == nullptr)
         return;
+
+    // An HQ switch this block's parameters ask for is built on the worker, never here.
+    host->blockStarting();
+    // The wrappers tell the processor per block whether the host renders offline.
+    if (isNonRealtime() != dspNonRealtime)
+    {
+        dspNonRealtime = isNonRealtime();
+        host->setNonRealtime(dspNonRealtime);
+    }
 
     const int n = buffer.getNumSamples();
     mapMidi(midi, n);
@@ -329,6 +389,7 @@ void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
 
 void RivetAudioProcessor::reset()
 {
+    const BlockClaim claim = BlockClaim::forReset(*this);
     if (RivetDSPHost* host = dspHost.get())
     {
         pollParameters();
@@ -339,8 +400,7 @@ void RivetAudioProcessor::reset()
         pollDue = true;
         host->reset();
     }
-    if (editorRenderFifo.consumerSeen.load(std::memory_order_acquire))
-        editorRenderFifo.push([](RivetProcessorEditorEvents* editor) { editor->processorReset(); });
+    editorResetFifo.push([](RivetProcessorEditorEvents* editor) { editor->processorReset(); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -39,6 +39,8 @@ public:
     virtual const TNWAbstractDSP::HostConfig& getHostConfig() const = 0;
     /// Clears the audio state for a new start with the same configuration.
     virtual void reset() = 0;
+    /// A block begins on the audio thread; its parameters follow. Nothing by default.
+    virtual void blockStarting() {}
     /// Hands parameter `index`'s plain value to the active object.
     virtual void setParameter(int index, float plainValue) = 0;
     virtual void setIsPlaying(bool playing) = 0;

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 
 template <typename T>
 class RivetHostInfoHandOver
@@ -22,6 +23,14 @@ public:
     void publish(const T& record)
     {
         slots[writer] = record;
+        writer = middle.exchange(writer | freshBit, std::memory_order_acq_rel) & indexMask;
+    }
+
+    /// Writer. Makes `record` the newest by exchange: `record` comes back holding the record its
+    /// slot held before, so that the caller decides where that one is released.
+    void publishExchanging(T& record)
+    {
+        std::swap(slots[writer], record);
         writer = middle.exchange(writer | freshBit, std::memory_order_acq_rel) & indexMask;
     }
 

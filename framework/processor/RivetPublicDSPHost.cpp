@@ -12,6 +12,7 @@ public:
 
     const TNWAbstractDSP::HostConfig& getHostConfig() const override { return host.getHostConfig(); }
     void reset() override { host.reset(); }
+    void blockStarting() override { host.blockStarting(); }
     // The processor hands over plain values on the display precision: no transform on the way.
     void setParameter(int index, float plainValue) override { host.setParameter(index, plainValue, false); }
     void setIsPlaying(bool playing) override { host.setIsPlaying(playing); }
@@ -27,7 +28,7 @@ public:
     void setTimeInSeconds(double seconds) override { host.getActiveDSP()->setTimeInSeconds(seconds); }
     void setPpqPositionAndBpm(double ppq, double bpm) override { host.getActiveDSP()->setPpqPositionAndBpm(ppq, bpm); }
     void setFrameRate(int code) override { host.getActiveDSP()->setFrameRate(code); }
-    void setNonRealtime(bool nonRealtime) override { host.getActiveDSP()->setNonRealtime(nonRealtime); }
+    void setNonRealtime(bool nonRealtime) override { host.setNonRealtime(nonRealtime); }
 
     ActiveDSPInfo getActiveDSPInfo() const override
     {

@@ -390,6 +390,9 @@ TEST_P(Hosted, HqModeChangesTheLatencyAndKeepsTheDryPathAligned)
     constexpr double rate = 48000.0;
     auto p = load(GetParam(), rate, 512);
     prepare(*p, rate, 512);
+    // An LV2 plug-in reports its latency through an output port, which its first block writes.
+    const Stereo chunk = programme(rate, 0.1);
+    render(*p, chunk, fixedBlocks(512));
     const int hostRateLatency = p->getLatencySamples();
     const Stereo in = programme(rate, 1.0);
     parameter(*p, hqMode).setValue(1.0f);
@@ -397,7 +400,6 @@ TEST_P(Hosted, HqModeChangesTheLatencyAndKeepsTheDryPathAligned)
     // latency reaches the host through its message thread.
     // Audio keeps running until it arrives (or 20 s of waiting on a slow machine have passed).
     int latency = hostRateLatency;
-    const Stereo chunk = programme(rate, 0.1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (latency == hostRateLatency && std::chrono::steady_clock::now() < deadline)
     {
@@ -405,7 +407,7 @@ TEST_P(Hosted, HqModeChangesTheLatencyAndKeepsTheDryPathAligned)
         pumpMessages(5);
         latency = p->getLatencySamples();
     }
-    EXPECT_NE(latency, hostRateLatency);
+    EXPECT_NE(latency, hostRateLatency) << "host rate: " << hostRateLatency;
 
     parameter(*p, masterOnOff).setValue(0.0f);
     const auto off = render(*p, in, fixedBlocks(512));

@@ -3,10 +3,10 @@
 // product's own tables and compares its pictures as every picture test does.
 //
 //   standalone_probe layout SCALE        shell assignments: the editor's size at 100 %, the manual's
-//                                        address, the centre of every toolbar item and task button,
-//                                        a point of the background, the centre of the Compression
-//                                        Amount control and the live area (below), in editor pixels
-//                                        at SCALE percent
+//                                        address, the centre of every toolbar item and task button
+//                                        and of every parameter's control, a point of the background,
+//                                        the centre of the Compression Amount control and the live
+//                                        area (below), in editor pixels at SCALE percent
 //   standalone_probe compare SHOT NAME X Y SCALE
 //                                        SHOT, whose editor is at (X, Y) drawn at SCALE percent, against
 //                                        tests/reference/standalone/NAME.png (exit 0 when it matches, 1
@@ -63,6 +63,9 @@ int layout(int scale)
         if (item.bar == 2)
             firstBottomItem = std::min(firstBottomItem, item.x);
     }
+    for (const RivetParameterDescription& d : parameterDescriptions())
+        std::printf("CONTROL_X[%d]=%d\nCONTROL_Y[%d]=%d\n", d.index, at(d.bounds.getCentreX()), d.index,
+                    at(d.bounds.getCentreY()));
     // The bottom bar left of its first button holds no control: a click there is on the background.
     const juce::Rectangle<float> bar = bottomBarBounds();
     std::printf("BACKGROUND_X=%d\nBACKGROUND_Y=%d\n", at((bar.getX() + firstBottomItem) / 2), at(bar.getCentreY()));

@@ -406,10 +406,10 @@ TEST(BlockProcessing, ResetHandsValuesOverWithoutMaster)
     EXPECT_EQ(f.host().calls.back().kind, Call::reset);
 
     RecordingEditor editor;
-    f.processor->editorRenderFifo.drain(&editor);
+    f.processor->editorResetFifo.drain(&editor);
     EXPECT_EQ(editor.resets, 0); // nothing posted before the render thread's first drain
     f.processor->reset();
-    f.processor->editorRenderFifo.drain(&editor);
+    f.processor->editorResetFifo.drain(&editor);
     EXPECT_EQ(editor.resets, 1);
 }
 

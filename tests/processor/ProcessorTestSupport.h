@@ -58,6 +58,13 @@ public:
     void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,
                       const TNWAudioBuffer<float>* sidechain, unsigned int n, bool sidechainActive) override
     {
+        if (swapInNextProcess >= 0)
+        {
+            // As the real host swaps after an HQ switch: inside the block, on its thread.
+            const int newLatency = swapInNextProcess;
+            swapInNextProcess = -1;
+            swapTo(newLatency);
+        }
         record({Call::process, int(n), 0.0, sidechain != nullptr && sidechainActive ? 1.0 : 0.0});
         for (unsigned int c = 0; c < output.numChannels(); ++c)
             for (unsigned int i = 0; i < n; ++i)
@@ -117,6 +124,8 @@ public:
     std::vector<float> meterValues;
     float rampStep = 0.0f;
     float sidechainWeight = 0.0f;
+    /// Not negative: the next processBlock first swaps to this latency.
+    int swapInNextProcess = -1;
     unsigned long processed = 0;
     RivetSignals::Signal<void()> latencySignal;
     RivetSignals::Signal<void()> dspSignal;

@@ -190,8 +190,10 @@ TEST(WorkThread, APosterAndAWaiterAtOnceNeverHang)
         TNWSingleFunctionWorkThread worker;
         std::atomic<int> jobs{0};
         std::thread poster([&] {
+            // A post never waits: a full ring refuses the job, and the poster tries again.
             for (int i = 0; i < 3000; ++i)
-                worker.post([&jobs] { ++jobs; });
+                while (!worker.post([&jobs] { ++jobs; }))
+                    std::this_thread::yield();
         });
         std::thread waiter([&] {
             for (int i = 0; i < 3000; ++i)
@@ -291,6 +293,8 @@ TEST(AsyncUpdateQueue, APostDuringTheDrainIsNeverLost)
 TEST(AsyncUpdateQueue, DestroyedWithATriggerInFlightRunsNothing)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // A sanitizer's runtime starts a thread of its own with the first one the program makes.
+    std::thread([] {}).join();
     const int threadsBefore = threadCount();
     std::atomic<bool> ran{false};
     auto queue = std::make_unique<LockFreeAsyncUpdateQueue>();

@@ -1,6 +1,7 @@
 #include "DspHostDouble.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -50,6 +51,8 @@ RecordingDSP::RecordingDSP(HostConfig const& config, unsigned int factor, std::s
       control(std::move(control_)), delay(factor == 0 ? control->hostRateLatency : control->oversampledLatency)
 {
     control->passGate();
+    if (int const ms = control->buildMilliseconds.load(); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (factor == 0 ? control->failHostRate.load() : control->failOversampled.load())
         throw std::runtime_error("RecordingDSP: refused");
     setLatency(delay);

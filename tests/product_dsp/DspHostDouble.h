@@ -5,7 +5,7 @@
 // (a mono input into every one) and adds the sidechain, so the host's alignment, fades and gains
 // can be checked sample by sample. It records its first block's parameter slots, its transport
 // state, its resetMeters calls and the threads it was built and destroyed on; its constructor can
-// wait at a gate or throw.
+// wait at a gate, take a while or throw.
 #pragma once
 
 #include <array>
@@ -30,6 +30,8 @@ struct DoubleControl
     unsigned int oversampledLatency = 56; ///< own latency of an oversampled double, samples at its rate
     std::atomic<bool> failHostRate{false};
     std::atomic<bool> failOversampled{false};
+    /// A constructor takes this long (wall-clock), like a real build.
+    std::atomic<int> buildMilliseconds{0};
     /// What the doubles answer when the host asks whether they listen to the sidechain.
     std::atomic<bool> listening{true};
 

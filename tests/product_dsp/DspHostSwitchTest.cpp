@@ -323,6 +323,46 @@ TEST_F(SwitchFixture, FailingBuildKeepsTheModeUntilTheParameterReturns)
     EXPECT_TRUE(host->isHQActive());
 }
 
+TEST_F(SwitchFixture, OfflineSwitchesTakeTheSameSamplesOnEveryRun)
+{
+    // HQ on (the prebuilt object), off again just after that swap (while the old object may still
+    // be going on the worker), and on once more; every build takes 30 ms of wall-clock time, far
+    // longer than the blocks take offline.
+    auto const render = [this] {
+        output.clear();
+        make(false);
+        host->setNonRealtime(true);
+        control->buildMilliseconds = 30;
+        tnwtest::SignalRecorder recorder;
+        recorder.listen(*host);
+        for (int b = 0; b < 90; ++b)
+        {
+            driver->parameters[16] = (b >= 8 && b < 14) || b >= 40 ? 1.0f : 0.0f;
+            run();
+        }
+        EXPECT_EQ(recorder.events.size(), 6u) << "three swaps";
+        EXPECT_TRUE(host->isHQActive());
+        return output;
+    };
+    std::vector<float> const first = render();
+    std::vector<float> const second = render();
+    ASSERT_EQ(first.size(), second.size());
+    std::size_t differences = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        differences += first[i] != second[i];
+    EXPECT_EQ(differences, 0u);
+
+    // Between fade-out and fade-in no more silence than one fade (2400 samples at 48 kHz).
+    std::size_t longest = 0, zeros = 0;
+    for (float x : first)
+    {
+        zeros = x == 0.0f ? zeros + 1 : 0;
+        longest = std::max(longest, zeros);
+    }
+    EXPECT_LE(longest, 2400u);
+    EXPECT_NEAR(first.back(), 1.0f, 1e-3f);
+}
+
 TEST_F(SwitchFixture, FailingBuildBeforeTheFirstBlockKeepsTheMode)
 {
     make(true);

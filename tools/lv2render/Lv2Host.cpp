@@ -1,5 +1,6 @@
 #include "Lv2Host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +11,10 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+#include <lv2/ui/ui.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
@@ -89,6 +94,25 @@ struct PendingSet
     LV2_URID property;
     float value;
 };
+
+struct PendingMidi
+{
+    std::uint32_t frame;
+    std::uint8_t bytes[3];
+};
+
+struct PendingTransport
+{
+    bool queued = false;
+    bool playing = false;
+    double beatsPerMinute = 120.0;
+    double beat = 0.0;
+    std::int64_t frame = 0;
+};
+
+// patch:Set values the plug-in wrote, by property URID (the table maps from 1 upwards).
+constexpr std::size_t observedLimit = 4096;
+constexpr std::size_t midiLimit = 1024;
 } // namespace
 
 struct World::Impl
@@ -143,9 +167,19 @@ struct Host::Impl
     std::optional<std::uint32_t> latencyPort;
     std::vector<AtomPort> atoms;
     std::vector<PendingSet> pending;
+    std::vector<PendingMidi> midi;
+    PendingTransport transport;
+    std::vector<std::uint32_t> sidechainPorts;
+    void (*enterRun)() = nullptr;
+    void (*leaveRun)() = nullptr;
+    std::vector<float> observedValues;
+    std::vector<std::uint64_t> observedCounts;
+    std::uint64_t observedSets = 0;
 
     LV2_Atom_Forge forge{};
     LV2_URID sequenceType = 0, chunkType = 0, patchSet = 0, patchProperty = 0, patchValue = 0;
+    LV2_URID midiEvent = 0, objectType = 0, blankType = 0, floatType = 0, timePosition = 0, timeFrame = 0,
+             timeSpeed = 0, timeBeat = 0, timeBpm = 0, timeBeatsPerBar = 0, timeBeatUnit = 0;
 
     ~Impl()
     {
@@ -174,9 +208,30 @@ struct Host::Impl
             lv2_atom_forge_set_buffer(&forge, bytes, atomCapacity);
             LV2_Atom_Forge_Frame sequence;
             lv2_atom_forge_sequence_head(&forge, &sequence, 0);
-            // Parameter changes go to the first atom input (the plug-in's control port).
+            // Parameter changes, the transport and MIDI go to the first atom input (the plug-in's
+            // control port), in frame order.
             if (!patchesWritten)
             {
+                if (transport.queued)
+                {
+                    LV2_Atom_Forge_Frame object;
+                    lv2_atom_forge_frame_time(&forge, 0);
+                    lv2_atom_forge_object(&forge, &object, 0, timePosition);
+                    lv2_atom_forge_key(&forge, timeFrame);
+                    lv2_atom_forge_long(&forge, transport.frame);
+                    lv2_atom_forge_key(&forge, timeSpeed);
+                    lv2_atom_forge_float(&forge, transport.playing ? 1.0f : 0.0f);
+                    lv2_atom_forge_key(&forge, timeBpm);
+                    lv2_atom_forge_float(&forge, float(transport.beatsPerMinute));
+                    lv2_atom_forge_key(&forge, timeBeat);
+                    lv2_atom_forge_double(&forge, transport.beat);
+                    lv2_atom_forge_key(&forge, timeBeatsPerBar);
+                    lv2_atom_forge_float(&forge, 4.0f);
+                    lv2_atom_forge_key(&forge, timeBeatUnit);
+                    lv2_atom_forge_int(&forge, 4);
+                    lv2_atom_forge_pop(&forge, &object);
+                    transport.queued = false;
+                }
                 for (auto const& set : pending)
                 {
                     LV2_Atom_Forge_Frame object;
@@ -188,22 +243,62 @@ struct Host::Impl
                     lv2_atom_forge_float(&forge, set.value);
                     lv2_atom_forge_pop(&forge, &object);
                 }
+                for (auto const& message : midi)
+                {
+                    lv2_atom_forge_frame_time(&forge, message.frame);
+                    lv2_atom_forge_atom(&forge, sizeof message.bytes, midiEvent);
+                    lv2_atom_forge_write(&forge, message.bytes, sizeof message.bytes);
+                }
                 patchesWritten = true;
             }
             lv2_atom_forge_pop(&forge, &sequence);
         }
         pending.clear();
+        midi.clear();
+    }
+
+    // Notes the patch:Set messages in the atom outputs the plug-in has just written.
+    void readOutputs()
+    {
+        for (auto& port : atoms)
+        {
+            if (port.isInput)
+                continue;
+            auto const* sequence = reinterpret_cast<LV2_Atom_Sequence const*>(port.buffer.data());
+            if (sequence->atom.type != sequenceType || sequence->atom.size > atomCapacity - sizeof(LV2_Atom))
+                continue;
+            LV2_ATOM_SEQUENCE_FOREACH(sequence, event)
+            {
+                if (event->body.type != objectType && event->body.type != blankType)
+                    continue;
+                auto const* object = reinterpret_cast<LV2_Atom_Object const*>(&event->body);
+                if (object->body.otype != patchSet)
+                    continue;
+                LV2_Atom const* property = nullptr;
+                LV2_Atom const* value = nullptr;
+                lv2_atom_object_get(object, patchProperty, &property, patchValue, &value, 0);
+                if (property == nullptr || value == nullptr || value->type != floatType)
+                    continue;
+                LV2_URID const id = reinterpret_cast<LV2_Atom_URID const*>(property)->body;
+                ++observedSets;
+                if (id < observedLimit)
+                {
+                    observedValues[id] = reinterpret_cast<LV2_Atom_Float const*>(value)->body;
+                    ++observedCounts[id];
+                }
+            }
+        }
     }
 };
 
 Host::Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
-           std::map<std::string, float> const& controlValues)
-    : Host(std::make_shared<World>(), uri, sampleRate, maxBlock, controlValues)
+           std::map<std::string, float> const& controlValues, std::uint32_t runLimit)
+    : Host(std::make_shared<World>(), uri, sampleRate, maxBlock, controlValues, runLimit)
 {
 }
 
 Host::Host(std::shared_ptr<World> world, std::string const& uri, double sampleRate, std::uint32_t maxBlock,
-           std::map<std::string, float> const& controlValues)
+           std::map<std::string, float> const& controlValues, std::uint32_t runLimit)
     : impl(std::make_unique<Impl>())
 {
     Impl& h = *impl;
@@ -213,7 +308,11 @@ Host::Host(std::shared_ptr<World> world, std::string const& uri, double sampleRa
         throw HostError("no LV2 world");
     h.uri = uri;
     h.rate = sampleRate;
-    h.blockLimit = maxBlock;
+    // The buffers hold what run() may pass; the plug-in is told maxBlock.
+    h.blockLimit = std::max(maxBlock, runLimit);
+    h.observedValues.assign(observedLimit, 0.0f);
+    h.observedCounts.assign(observedLimit, 0);
+    h.midi.reserve(midiLimit);
     h.sharedWorld = std::move(world);
     h.world = h.sharedWorld->impl->world;
     {
@@ -238,7 +337,18 @@ Host::Host(std::shared_ptr<World> world, std::string const& uri, double sampleRa
     h.patchSet = h.urids.map(LV2_PATCH__Set);
     h.patchProperty = h.urids.map(LV2_PATCH__property);
     h.patchValue = h.urids.map(LV2_PATCH__value);
+    h.midiEvent = h.urids.map(LV2_MIDI__MidiEvent);
+    h.objectType = h.urids.map(LV2_ATOM__Object);
+    h.blankType = h.urids.map(LV2_ATOM__Blank);
+    h.timePosition = h.urids.map(LV2_TIME__Position);
+    h.timeFrame = h.urids.map(LV2_TIME__frame);
+    h.timeSpeed = h.urids.map(LV2_TIME__speed);
+    h.timeBeat = h.urids.map(LV2_TIME__beat);
+    h.timeBpm = h.urids.map(LV2_TIME__beatsPerMinute);
+    h.timeBeatsPerBar = h.urids.map(LV2_TIME__beatsPerBar);
+    h.timeBeatUnit = h.urids.map(LV2_TIME__beatUnit);
     LV2_URID const floatType = h.urids.map(LV2_ATOM__Float);
+    h.floatType = floatType;
     LV2_URID const intType = h.urids.map(LV2_ATOM__Int);
     h.rateOption = float(sampleRate);
     h.maxBlockOption = h.nominalBlockOption = std::int32_t(maxBlock);
@@ -299,8 +409,10 @@ Host::Host(std::shared_ptr<World> world, std::string const& uri, double sampleRa
                                     (!firstAudioInput && group != mainGroup);
                 firstAudioInput = false;
                 list = isSide ? &h.sideIn : &h.mainIn;
+                if (isSide)
+                    h.sidechainPorts.push_back(i);
             }
-            list->emplace_back(maxBlock, 0.0f);
+            list->emplace_back(h.blockLimit, 0.0f);
             lilv_instance_connect_port(h.instance, i, list->back().data());
         }
         else if (lilv_port_is_a(h.plugin, port, atomClass))
@@ -366,13 +478,88 @@ std::string Host::labelOf(std::string const& resourceUri) const
     return text;
 }
 
+bool Host::queueMidi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+{
+    if (impl->midi.size() >= midiLimit)
+        return false;
+    impl->midi.push_back({frame, {status, data1, data2}});
+    return true;
+}
+
+void Host::queueTransport(bool playing, double beatsPerMinute, double beat, std::int64_t frame)
+{
+    impl->transport = {true, playing, beatsPerMinute, beat, frame};
+}
+
+void Host::connectSidechain(bool connected)
+{
+    for (std::size_t c = 0; c < impl->sidechainPorts.size(); ++c)
+        lilv_instance_connect_port(impl->instance, impl->sidechainPorts[c], connected ? impl->sideIn[c].data() : nullptr);
+}
+
+void Host::setRunHooks(void (*enter)(), void (*leave)())
+{
+    impl->enterRun = enter;
+    impl->leaveRun = leave;
+}
+
+std::uint64_t Host::outputSetCount() const { return impl->observedSets; }
+
+bool Host::outputValue(std::string const& propertyUri, float& value, std::uint64_t& count) const
+{
+    LV2_URID const id = impl->urids.map(propertyUri.c_str());
+    if (id >= observedLimit || impl->observedCounts[id] == 0)
+        return false;
+    value = impl->observedValues[id];
+    count = impl->observedCounts[id];
+    return true;
+}
+
 void Host::run(std::uint32_t n)
 {
     if (n > impl->blockLimit)
         throw HostError("block longer than the host's maximum");
     impl->prepareAtoms();
+    if (impl->enterRun)
+        impl->enterRun();
     lilv_instance_run(impl->instance, n);
+    if (impl->leaveRun)
+        impl->leaveRun();
+    impl->readOutputs();
 }
+
+std::optional<Host::UiInfo> Host::x11Ui() const
+{
+    std::optional<UiInfo> found;
+    Node x11(impl->world, LV2_UI__X11UI);
+    LilvUIs* uis = lilv_plugin_get_uis(impl->plugin);
+    LILV_FOREACH(uis, i, uis)
+    {
+        LilvUI const* ui = lilv_uis_get(uis, i);
+        if (!lilv_ui_is_a(ui, x11))
+            continue;
+        UiInfo info;
+        info.uri = lilv_node_as_uri(lilv_ui_get_uri(ui));
+        if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr))
+        {
+            info.binaryPath = path;
+            lilv_free(path);
+        }
+        if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr))
+        {
+            info.bundlePath = path;
+            lilv_free(path);
+        }
+        found = info;
+        break;
+    }
+    lilv_uis_free(uis);
+    return found;
+}
+
+void* Host::instanceHandle() const { return lilv_instance_get_handle(impl->instance); }
+
+LV2_URID_Map* Host::uridMap() { return &impl->mapFeature; }
 
 std::optional<float> Host::latency() const
 {

@@ -11,8 +11,18 @@
 //   control ports at their defaults (or a value set by symbol), each atom input a fresh sequence per
 //   block and each atom output its full capacity (type Chunk) before each run;
 // - parameters as patch properties (a patch:Set with an atom:Float value at frame 0 of the next
-//   block), which is how JUCE 7's LV2 wrapper exposes them.
+//   block), which is how JUCE 7's LV2 wrapper exposes them;
+// - MIDI messages and the transport (a time:Position) in the same input sequence, the sidechain
+//   inputs connected or left unconnected, and the patch:Set messages the plug-in writes back;
+// - what a UI host needs: the instance handle (instance-access), the URID map and the plug-in's
+//   X11 UI.
+//
+// Threads: everything on one thread, except the UI host's reads (instance handle, URID map, UI),
+// which any thread may make. run() and what queues work for it never allocate or lock.
 #pragma once
+
+#include <lv2/urid/urid.h>
+
 
 #include <cstdint>
 #include <map>
@@ -56,11 +66,13 @@ public:
     /// Loads `uri` at `sampleRate` for blocks of at most `maxBlock` samples and activates it.
     /// `controls` sets input control ports by symbol. Throws HostError when the plug-in is not
     /// installed (lilv's search path: LV2_PATH or the default folders) or will not instantiate.
+    /// `runLimit`, when larger than `maxBlock`, lets run() pass blocks up to that length although
+    /// the plug-in was told `maxBlock`: a host that breaks the bound, for tests.
     Host(std::string const& uri, double sampleRate, std::uint32_t maxBlock,
-         std::map<std::string, float> const& controls = {});
+         std::map<std::string, float> const& controls = {}, std::uint32_t runLimit = 0);
     /// The same on a world shared with other hosts (kept alive as long as this host).
     Host(std::shared_ptr<World> world, std::string const& uri, double sampleRate, std::uint32_t maxBlock,
-         std::map<std::string, float> const& controls = {});
+         std::map<std::string, float> const& controls = {}, std::uint32_t runLimit = 0);
     ~Host();
     Host(Host const&) = delete;
     Host& operator=(Host const&) = delete;
@@ -83,6 +95,22 @@ public:
     void setProperty(std::string const& propertyUri, float value);
     /// Sets an input control port by symbol; false when the plug-in has no such port.
     bool setControl(std::string const& symbol, float value);
+    /// Queues a three-byte MIDI message at `frame` of the next run(); the messages of one run
+    /// must be queued in frame order. At most 1024 per run; more are dropped (false).
+    bool queueMidi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+    /// Queues the transport as a time:Position at frame 0 of the next run().
+    void queueTransport(bool playing, double beatsPerMinute, double beat, std::int64_t frame);
+    /// Connects the sidechain inputs to their buffers (true, as after construction) or leaves
+    /// them unconnected (false). Between runs.
+    void connectSidechain(bool connected);
+    /// Called right before and right after the plug-in's run function, so that only the plug-in's
+    /// own work lies between them (a probe marks the thread there). Null for none.
+    void setRunHooks(void (*enter)(), void (*leave)());
+    /// patch:Set messages the plug-in has written to its outputs so far.
+    std::uint64_t outputSetCount() const;
+    /// The value of the latest patch:Set of `propertyUri` the plug-in wrote, and how many it wrote;
+    /// false when it wrote none.
+    bool outputValue(std::string const& propertyUri, float& value, std::uint64_t& count) const;
     /// The label (rdfs:label) the plug-in's data gives a property or other resource, or "".
     std::string labelOf(std::string const& resourceUri) const;
 
@@ -93,6 +121,20 @@ public:
 
     /// Whether `uri` names a plug-in lilv can find.
     static bool isInstalled(std::string const& uri);
+
+    /// The plug-in's X11 UI as its data describes it.
+    struct UiInfo
+    {
+        std::string uri;
+        std::string binaryPath;
+        std::string bundlePath;
+    };
+    /// The first X11 UI of the plug-in, if it has one.
+    std::optional<UiInfo> x11Ui() const;
+    /// The instance's handle (what a UI gets through instance-access).
+    void* instanceHandle() const;
+    /// The host's URID map, for a UI of this instance.
+    LV2_URID_Map* uridMap();
 
     /// One value a plug-in stores through its state interface: the URIs of its key and type, and
     /// its bytes.
