@@ -255,9 +255,9 @@ private:
     void updateHostData();
     /// Decodes and maps the block's MIDI into `midiChanges`, learning when armed.
     void mapMidi(juce::MidiBuffer& midi, int numSamples);
-    /// Reads every parameter into currentValues / latchedValues (block step 10.3).
+    /// Reads every parameter into currentValues / latchedValues, a step of every block part.
     void pollParameters() noexcept;
-    /// Hands the polled values that changed to the DSP host (block step 10.6).
+    /// Hands the polled values that changed to the DSP host, a later step of the same part.
     void handParametersOver(RivetDSPHost& host) noexcept;
     /// HQ Mode's index: handed over in every part.
     static constexpr int hqModeParameter = 16;
