@@ -209,9 +209,8 @@ std::vector<Rect> repeated(const Rect& r, int times)
     return std::vector<Rect>(static_cast<std::size_t>(times), r);
 }
 
-// Every row starts from the values that are the same in all rows; the row tables and the few
-// per-parameter lists below fill in the rest.
-RivetParameterDescription makeDescription(int i)
+// Every row starts from the values that are the same in all rows; the row tables fill in the rest.
+RivetParameterDescription describeFromRows(int i)
 {
     const auto k = static_cast<std::size_t>(i);
     const TNWParameterSpec& spec = parameterSpecs[k];
@@ -257,11 +256,11 @@ RivetParameterDescription makeDescription(int i)
     d.valueFonts = {ParameterTextFont{text.fontId, text.fontSize, {{"", 0.0f}}}};
     d.momentary = grid.momentary;
     d.stepping = grid.stepping;
-    d.displayMode = (i == 7 || i == 8) ? 1 : 0;
+    d.displayMode = (i == param::compAttack || i == param::compRelease) ? 1 : 0;
     d.panel = place.panel;
     d.meterElementId = -1;
     d.tapTempoScale = 0.0f;
-    d.adaptiveDecimals = i == 6;
+    d.adaptiveDecimals = i == param::masterMix;
     d.handleSize = draw.handleSize;
     d.unit = text.unit;
     d.format = text.format;
@@ -275,7 +274,7 @@ RivetParameterDescription makeDescription(int i)
     d.valueCount = grid.valueCount;
     d.isReversed = false;
     d.disabledChoices = std::vector<bool>(grid.disabledChoiceBits, false);
-    d.panelNumber = (i <= 6 || i == 16 || i >= 21) ? -1 : 0;
+    d.panelNumber = (i <= param::masterMix || i == param::hqMode || i >= param::resetMeters) ? -1 : 0;
     d.versionHint = grid.versionHint;
     // The choice drawings are labels sized for their boxes (a few pixels high); the choice menus
     // list the choices as text, in the face and rows every menu of the editor has.
@@ -284,42 +283,46 @@ RivetParameterDescription makeDescription(int i)
     d.clickLinkShiftGroup = 0;
     d.clickLinkCommandGroup = 0;
     d.suppressInitialFade = false;
+    return d;
+}
 
-    // Switch and choice labels, their tooltips and the toggles' value rectangles.
+// Switch and choice labels, their tooltips and the toggles' value rectangles.
+void addValueLabels(RivetParameterDescription& d, int i)
+{
     switch (i)
     {
-        case 0:
+        case param::masterOnOff:
             d.valueLabels = {"Off", "On"};
             d.valueTooltips = {"Master On/Off: Off", "Master On/Off: On"};
             d.valueRects = repeated({403, 220, 46, 46}, 2);
             break;
-        case 9:
+        case param::compStereoLink:
             d.valueLabels = {"Off", "On"};
             d.valueTooltips = {"Comp Stereo Link: Off", "Comp Stereo Link: On"};
             d.valueRects = {Rect(475, 209, 35, 22), Rect(516, 209, 35, 22)};
             break;
-        case 11:
+        case param::wowFlutterSpeed:
             d.valueLabels = {"33.3 RPM", "45 RPM", "78 RPM"};
             d.valueTooltips = {"Wow/Flutter Speed: 33.3 RPM", "Wow/Flutter Speed: 45 RPM",
                                "Wow/Flutter Speed: 78 RPM"};
             d.valueRects = repeated({586, 207, 78, 26}, 3);
             break;
-        case 14:
+        case param::loFiType:
             d.valueLabels = {"Analog", "1990's Digital", "1980's Digital"};
             d.valueTooltips = {"Lo-Fi Type: Analog", "Lo-Fi Type: 1990's Digital", "Lo-Fi Type: 1980's Digital"};
             d.valueRects = repeated({698, 207, 78, 26}, 3);
             break;
-        case 16:
+        case param::hqMode:
             d.valueLabels = {"Off", "On"};
             d.valueTooltips = {"HQ Mode: Off", "HQ Mode: On"};
             d.valueRects = repeated({461, 382, 30, 18}, 2);
             break;
-        case 18:
+        case param::sidechainListen:
             d.valueLabels = {"Off", "On"};
             d.valueTooltips = {"Sidechain Listen: Off", "Sidechain Listen: On"};
             d.valueRects = repeated({524, 259, 34, 34}, 2);
             break;
-        case 21:
+        case param::resetMeters:
             // One tooltip only: over either value the control shows the name.
             d.valueLabels = {"Off", "On"};
             d.valueTooltips = {"Reset Meters"};
@@ -328,61 +331,81 @@ RivetParameterDescription makeDescription(int i)
         default:
             break;
     }
-
-    if (i == 13)
+    if (i == param::loFiNoiseGain)
         d.specialValueTexts = {{-96.0f, "Off"}};
-    if (i == 19)
+    if (i == param::sidechainExternal)
         d.specialValueTexts = {{0.0f, "Off"}};
+}
 
-    // Scale marks: value, from, to (listed in this order, not sorted).
+// Scale marks: value, from, to (listed in this order, not sorted).
+void addScaleMarks(RivetParameterDescription& d, int i)
+{
     switch (i)
     {
-        case 1: case 5:
+        case param::inputGain: case param::outputGain:
             d.scaleMarks = {{-24, 264, 280}, {12, 46, 62}, {0, 118.66666f, 134.66667f}, {-12, 191.33333f, 207.33333f}};
             break;
-        case 2: case 3: case 4:
+        case param::compressionAmount: case param::wowFlutterAmount: case param::loFiAmount:
             d.scaleMarks = {{0, 264, 280}, {100, 46, 62}, {50, 155, 171}, {25, 209.5f, 225.5f}, {75, 100.5f, 116.5f}};
             break;
-        case 6:
+        case param::masterMix:
             d.scaleMarks = {{0, 71, 87}, {100, 308, 324}, {50, 189.5f, 205.5f}, {25, 130.25f, 146.25f}, {75, 248.75f, 264.75f}};
             break;
-        case 7: case 8:
+        case param::compAttack: case param::compRelease:
             d.scaleMarks = {{0.1f, 119, 135}, {8, 10, 26}, {1, 61.72473f, 77.72472f}};
             break;
-        case 10: case 15:
+        case param::wowFlutterMix: case param::loFiCrunch:
             d.scaleMarks = {{0, 119, 135}, {100, 10, 26}, {50, 64.5f, 80.5f}, {25, 91.75f, 107.75f}, {75, 37.25f, 53.25f}};
             break;
-        case 12:
+        case param::wowFlutterPhase:
             d.scaleMarks = {{0, 119, 135}, {360, 10, 26}, {180, 64.5f, 80.5f}};
             break;
-        case 13:
+        case param::loFiNoiseGain:
             d.scaleMarks = {{-96, 119, 135}, {12, 10, 26}, {0, 22.11111f, 38.11111f}};
             break;
-        case 17:
+        case param::digitalRefLevel:
             d.scaleMarks = {{-36, 18, 34}, {0, 251, 267}};
             break;
         default:
             break;
     }
+}
 
-    // Relations: the master switch disables every other control and dims the sidebar's
-    // gain-reduction display (2) and the sidechain meter (3) while it is off; Stereo Link is
-    // forced off for mono to mono and on for mono to stereo (layout 0 mono, 1 stereo).
-    if (i == 0)
+// Relations: the master switch disables every other control and dims the sidebar's
+// gain-reduction display (2) and the sidechain meter (3) while it is off; Stereo Link is
+// forced off for mono to mono and on for mono to stereo (layout 0 mono, 1 stereo).
+void addRelations(RivetParameterDescription& d, int i)
+{
+    if (i == param::masterOnOff)
     {
         std::vector<std::int32_t> everyOther;
-        for (std::int32_t p = 1; p < parameterCount; ++p)
+        for (std::int32_t p = param::masterOnOff + 1; p < parameterCount; ++p)
             everyOther.push_back(p);
         d.disabledParametersByValue = {{0.0f, everyOther}};
-        d.dependentParameters = {7, 8, 9, 2, 17, 16, 1, 4, 15, 13, 14, 6, 5, 23, 22, 21, 19, 18, 20, 3, 10, 12, 11};
+        d.dependentParameters = {param::compAttack, param::compRelease, param::compStereoLink,
+                                 param::compressionAmount, param::digitalRefLevel, param::hqMode,
+                                 param::inputGain, param::loFiAmount, param::loFiCrunch, param::loFiNoiseGain,
+                                 param::loFiType, param::masterMix, param::outputGain,
+                                 param::postprocessOutputGain, param::preprocessInputGain, param::resetMeters,
+                                 param::sidechainExternal, param::sidechainListen, param::sidechainTilt,
+                                 param::wowFlutterAmount, param::wowFlutterMix, param::wowFlutterPhase,
+                                 param::wowFlutterSpeed};
         d.disabledElementsByValue = {{0.0f, {2, 3}}};
         d.dependentElements = {2, 3};
     }
-    if (i == 9)
+    if (i == param::compStereoLink)
     {
         d.layoutOverrides = {{{0, 0}, LayoutOverride{0, TNWChecked<float>(0.0f)}},
                              {{0, 1}, LayoutOverride{0, TNWChecked<float>(1.0f)}}};
     }
+}
+
+RivetParameterDescription makeDescription(int i)
+{
+    RivetParameterDescription d = describeFromRows(i);
+    addValueLabels(d, i);
+    addScaleMarks(d, i);
+    addRelations(d, i);
     return d;
 }
 

@@ -65,6 +65,82 @@ struct ParameterExtraRecord
     float value = 0.0f;
 };
 
+/// `controlType` codes: the control class the editor's factory makes for a parameter. 4, 5, 9, 10
+/// and above 13 make no control.
+namespace RivetControlType
+{
+enum Code : std::int32_t
+{
+    slider = 0,            ///< a slider, or a range control over this parameter and the next
+    button = 1,            ///< an indexed control drawn as a button
+    pressStepper = 2,      ///< an indexed control that steps to its next value on a press
+    arrowStepper = 3,      ///< an indexed control with step arrows at its sides and a popup menu
+    number = 6,            ///< a number control
+    toggle = 7,            ///< a toggle over `valueRects`
+    toggleVariant = 8,     ///< a toggle with its own key and value-text handling
+    blank = 11,            ///< a blank control
+    sketch = 12,           ///< a sketch control bound to `meterElementId`
+    slowArrowStepper = 13, ///< an arrow stepper that steps at most once per 150 ms on the wheel
+};
+
+/// Whether the control class has step arrows at its sides (the two arrow steppers).
+constexpr bool hasStepArrows(std::int32_t code) noexcept
+{
+    return code == arrowStepper || code == slowArrowStepper;
+}
+
+/// Whether the control class takes the scroll wheel when scrolling is on.
+constexpr bool takesScrollWheel(std::int32_t code) noexcept
+{
+    return code == slider || code == number || code == slowArrowStepper;
+}
+} // namespace RivetControlType
+
+/// `panel` codes: the editor panel that holds the control; any other value leaves it unattached.
+namespace RivetPanel
+{
+enum Code : std::int32_t
+{
+    mainPanel = 0,       ///< the main panel
+    sidebar = 1,         ///< the right-hand column
+    advancedPane = 2,    ///< the advanced pane
+    advancedPaneAlt = 3, ///< the advanced pane too (a second code for it)
+    extraPanel = 4,      ///< the extra panel numbered `panelNumber`
+    footer = 5,          ///< the bottom strip
+};
+
+/// Whether `panel` is one of the advanced pane's two codes.
+constexpr bool isAdvancedPane(std::int32_t panel) noexcept
+{
+    return panel == advancedPane || panel == advancedPaneAlt;
+}
+} // namespace RivetPanel
+
+/// `lookVariant` codes: the look within a control class, so one code means something different in
+/// each class; the names say which class reads them. 0 is every class's standard look.
+namespace RivetLook
+{
+enum Code : std::int32_t
+{
+    standard = 0,
+    sliderOutlined = 1,        ///< slider: an outlined body over the panel colour
+    buttonOutlined = 1,        ///< indexed control: an outlined body, filled by the value on a button
+    toggleByPressedRect = 1,   ///< toggle: chooses the value whose rectangle is pressed
+    numberAccentText = 1,      ///< number control: the value text in the accent colour
+    buttonFilled = 2,          ///< indexed control: a body filled by the value
+    buttonSolidEdged = 3,      ///< indexed control: a solid body with a soft edge, never faded
+    buttonFilledWhileOn = 4,   ///< button: a body filled only while on
+    powerButton = 5,           ///< button: the power button, no value text
+    toggleSwatch = 7,          ///< toggle: a colour swatch that advances on a press, no choice labels
+    buttonDarkenedWhileOn = 8, ///< button: the body colour darkened while on
+    numberLargeText = 9,       ///< number control: the value text drawn at text scale 2
+    sliderNamedBox = 10,       ///< slider: a square box with the name, its value shown on demand
+    sliderTextBeside = 11,     ///< slider: no body, the value text beside the box, underlined
+    numberBarBelow = 11,       ///< number control: a value bar under the text instead of a box
+    buttonMomentaryFaint = 11, ///< indexed control: drawn only when momentary, faintly outlined
+};
+} // namespace RivetLook
+
 struct RivetParameterDescription
 {
     std::int32_t index = 0;        ///< parameter index, equal to the record's position
@@ -95,14 +171,14 @@ struct RivetParameterDescription
     std::int32_t rangeLowerPartner = -1; ///< lower end of a range whose upper end is this, or -1
     float rangeFactor = -1.0f;           ///< factor of the range constraint
     std::int32_t valueKind = 0;          ///< unit-specific display and entry (codes below)
-    std::int32_t controlType = 0;        ///< the control class the editor makes (codes below)
-    std::int32_t lookVariant = 0;        ///< the look within the control class
+    std::int32_t controlType = 0;        ///< the control class the editor makes (RivetControlType)
+    std::int32_t lookVariant = 0;        ///< the look within the control class (RivetLook)
     std::int32_t valueTextAlignment = 0; ///< 0 centred, 1 left, 2 right
     std::vector<ParameterTextFont> valueFonts; ///< value text font; a second one for special texts
     std::int32_t momentary = 0;          ///< 1: returns to `defaultValue` on release
     std::int32_t stepping = 0;           ///< 0 continuous, 1 discrete, 2 continuous not automatable
     std::int32_t displayMode = 0;        ///< 1 kHz display and note entry of frequencies; 7 decimals of the precision step
-    std::int32_t panel = 0;              ///< 0 main, 1 right column, 2 and 3 advanced pane, 4 extra, 5 bottom strip
+    std::int32_t panel = 0;              ///< the panel that holds the control (RivetPanel)
     std::int32_t meterElementId = -1;    ///< meter element of a sketch control, or -1
     float tapTempoScale = 0.0f;          ///< 0: no tap tempo
     bool adaptiveDecimals = false;       ///< below |v| = 10 the text shows the finer grid's decimals
@@ -154,10 +230,6 @@ struct RivetParameterDescription
 
 // valueKind codes: 0 none (choice without unit), 1 percent, 2 switch, 3 degrees, 4 decibels,
 // 5 frequency in hertz, 6 rate, 8 time in milliseconds, 9 multiplier, 10 ratio, 13 grouped with 8.
-// controlType codes: 0 slider (or range control), 1 indexed control drawn as a button, 2 indexed
-// control stepping on a press, 3 indexed control with step arrows and a popup, 6 number control,
-// 7 toggle, 8 toggle variant, 11 blank, 12 sketch control, 13 like 3 with a slowed scroll wheel;
-// 4, 5, 9, 10 and above 13 make no control.
 
 using RivetParameterDescriptionTable = RivetCheckedArray<RivetParameterDescription, parameterCount>;
 

@@ -20,13 +20,6 @@
 
 namespace
 {
-// Parameter indices of the DSP-side table.
-enum Param : unsigned
-{
-    pIn = 1, pCm = 2, pWf = 3, pLf = 4, pOut = 5, pMix = 6, pCat = 7, pCre = 8, pCsl = 9, pWfm = 10,
-    pWfs = 11, pWfp = 12, pLfng = 13, pLft = 14, pLfc = 15, pDrl = 17, pScl = 18, pSce = 19, pSct = 20
-};
-
 constexpr double rampFactor = 0.25;
 constexpr double lnTenOverTwenty = 0.11512925464970228;
 constexpr double twentyOverLnTen = 8.685889638065037;
@@ -424,14 +417,14 @@ void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<floa
 
 void TNW0002DSP::setTargets(unsigned n)
 {
-    if (changed(pMix))
-        mixEasing.setTarget(double(value(pMix)) / 100.0, rampFactor);
-    if (changed(pIn))
-        inputGainEasing.setTarget(value(pIn), rampFactor);
-    if (changed(pOut))
-        outputGainEasing.setTarget(value(pOut), rampFactor);
-    if (changed(pDrl))
-        digitalRefEasing.setTarget(double(-18.0f - value(pDrl)), rampFactor);
+    if (changed(param::masterMix))
+        mixEasing.setTarget(double(value(param::masterMix)) / 100.0, rampFactor);
+    if (changed(param::inputGain))
+        inputGainEasing.setTarget(value(param::inputGain), rampFactor);
+    if (changed(param::outputGain))
+        outputGainEasing.setTarget(value(param::outputGain), rampFactor);
+    if (changed(param::digitalRefLevel))
+        digitalRefEasing.setTarget(double(-18.0f - value(param::digitalRefLevel)), rampFactor);
     mixEasing.process(n);
 }
 
@@ -466,7 +459,8 @@ void TNW0002DSP::convertInput(TNWAudioBuffer<float> const& input, TNWAudioBuffer
 
 bool TNW0002DSP::listensToSidechain() const
 {
-    return value(pSce) != 0.0f || sidechainBlendEasing.isRamping() || sidechainBlendEasing.value() != 1.0;
+    return value(param::sidechainExternal) != 0.0f || sidechainBlendEasing.isRamping()
+        || sidechainBlendEasing.value() != 1.0;
 }
 
 unsigned TNW0002DSP::latencyFor(HostConfig const& config, unsigned oversampling)
@@ -492,8 +486,8 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
             humPosition = 0;
     }
 
-    if (changed(pLf) || changed(pLfng) || changed(pDrl))
-        noiseLevelEasing.setTarget(noiseLevelTarget(value(pLf), value(pLfng)), rampFactor);
+    if (changed(param::loFiAmount) || changed(param::loFiNoiseGain) || changed(param::digitalRefLevel))
+        noiseLevelEasing.setTarget(noiseLevelTarget(value(param::loFiAmount), value(param::loFiNoiseGain)), rampFactor);
     noiseLevelEasing.process(n);
     if (noiseLevelEasing.isRamping())
         vTNW_vCopy(noiseLevelEasing.buffer(), noiseLevel.data(), n);
@@ -638,8 +632,8 @@ void saturateBlock(double* y, double const* s, double const* lnNegY, double cons
 
 void TNW0002DSP::crunch(unsigned n)
 {
-    if (changed(pLfc))
-        crunchDriveEasing.setTarget(double(value(pLfc)) * 0.01 * 0.5 + 0.0165, rampFactor);
+    if (changed(param::loFiCrunch))
+        crunchDriveEasing.setTarget(double(value(param::loFiCrunch)) * 0.01 * 0.5 + 0.0165, rampFactor);
     crunchDriveEasing.process(n);
 
     bool const ramping = crunchDriveEasing.isRamping();
@@ -812,7 +806,7 @@ void TNW0002DSP::crunch(unsigned n)
 
 void TNW0002DSP::updateTilt()
 {
-    double const t = double(value(pSct)) * 0.01 * -24.0;
+    double const t = double(value(param::sidechainTilt)) * 0.01 * -24.0;
     double target = 1.0;
     unsigned sections = 0;
     tiltCoefficients = {1.0, 0.0, 0.0, 0.0, 0.0};
@@ -890,23 +884,23 @@ void TNW0002DSP::compressorStage(unsigned n)
     unsigned const L = comp.lookAhead;
 
     // 1. Targets.
-    if (changed(pCm))
-        comp.amountEasing.setTarget(double(value(pCm)) / 5.0, rampFactor);
-    if (changed(pCat))
-        comp.attackEasing.setTarget(value(pCat), rampFactor);
-    if (changed(pCre))
-        comp.releaseEasing.setTarget(value(pCre), rampFactor);
-    if (changed(pCsl))
-        stereoLinked = numInputChannels == 1 ? numOutputChannels == 2 : value(pCsl) != 0.0f;
+    if (changed(param::compressionAmount))
+        comp.amountEasing.setTarget(double(value(param::compressionAmount)) / 5.0, rampFactor);
+    if (changed(param::compAttack))
+        comp.attackEasing.setTarget(value(param::compAttack), rampFactor);
+    if (changed(param::compRelease))
+        comp.releaseEasing.setTarget(value(param::compRelease), rampFactor);
+    if (changed(param::compStereoLink))
+        stereoLinked = numInputChannels == 1 ? numOutputChannels == 2 : value(param::compStereoLink) != 0.0f;
 
     // 2. Sidechain blend: the share of the main signal in the key; without a key, the main alone.
     if (sidechainPresent)
-        sidechainBlendEasing.setTarget(double(value(pSce) * -0.01f + 1.0f), rampFactor);
+        sidechainBlendEasing.setTarget(double(value(param::sidechainExternal) * -0.01f + 1.0f), rampFactor);
     else
         sidechainBlendEasing.jumpTo(1.0);
 
     // 3. Tilt.
-    if (changed(pSct))
+    if (changed(param::sidechainTilt))
         updateTilt();
 
     // 4.
@@ -1030,10 +1024,10 @@ void TNW0002DSP::decimate(double* path, TNWDirectConvolver& filter, unsigned c, 
 
 void TNW0002DSP::lofiStage(unsigned n)
 {
-    if (changed(pLf))
-        lofiAmountEasing.setTarget(double(value(pLf)) * 0.01, rampFactor);
-    if (changed(pLft))
-        lofiTypeEasing.setTarget(double(value(pLft)) * 0.5, rampFactor);
+    if (changed(param::loFiAmount))
+        lofiAmountEasing.setTarget(double(value(param::loFiAmount)) * 0.01, rampFactor);
+    if (changed(param::loFiType))
+        lofiTypeEasing.setTarget(double(value(param::loFiType)) * 0.5, rampFactor);
     lofiAmountEasing.process(n);
     lofiTypeEasing.process(n);
 
@@ -1081,9 +1075,9 @@ void TNW0002DSP::toneStage(unsigned n)
     auto lookup = [&](auto const& table, double* out) {
         vTNW_vTabi(toneFrequencies.data(), scale, 0.0, table.data(), unsigned(table.size()), out, toneBins);
     };
-    if (changed(pLf))
+    if (changed(param::loFiAmount))
     {
-        double const a = double(value(pLf)) * 0.01;
+        double const a = double(value(param::loFiAmount)) * 0.01;
         if (a == 0.0)
             vTNW_vFill(toneAmountDb.data(), 0.0, toneBins);
         else if (a > 0.5)
@@ -1099,7 +1093,7 @@ void TNW0002DSP::toneStage(unsigned n)
             vTNW_vsMul(toneTargetDb.data(), 2.0 * a, toneAmountDb.data(), toneBins);
         }
     }
-    if (changed(pLf) || changed(pMix) || !toneBaseReady)
+    if (changed(param::loFiAmount) || changed(param::masterMix) || !toneBaseReady)
     {
         if (!toneBaseReady)
         {
@@ -1108,7 +1102,7 @@ void TNW0002DSP::toneStage(unsigned n)
             toneBaseReady = true;
         }
         vTNW_vAdd(toneAmountDb.data(), toneBaseDb.data(), toneTargetDb.data(), toneBins);
-        vTNW_vsMul(toneTargetDb.data(), double(value(pMix)) * 0.01, toneTargetDb.data(), toneBins);
+        vTNW_vsMul(toneTargetDb.data(), double(value(param::masterMix)) * 0.01, toneTargetDb.data(), toneBins);
         toneEq->setMagnitudesDb(toneTargetDb.data());
         ++toneDesignCount;
     }
@@ -1124,14 +1118,15 @@ void TNW0002DSP::wowStage(unsigned n)
 
     if (std::any_of(wowParameterIndices.begin(), wowParameterIndices.end(), [this](unsigned i) { return changed(i); }))
     {
-        if (changed(pWfs))
-            wowRateEasing.setTarget(wowRateForSpeed(value(pWfs)), rampFactor);
-        if (changed(pWf) || changed(pMix))
-            wowDepthEasing.setTarget(double(value(pWf)) * 0.01 * double(value(pMix)) * 0.01, rampFactor);
-        if (changed(pWfp))
-            wowPhaseEasing.setTarget(double(value(pWfp)) / 360.0, rampFactor);
-        if (changed(pWfm))
-            wowMixEasing.setTarget(double(value(pWfm)) * 0.01, rampFactor);
+        if (changed(param::wowFlutterSpeed))
+            wowRateEasing.setTarget(wowRateForSpeed(value(param::wowFlutterSpeed)), rampFactor);
+        if (changed(param::wowFlutterAmount) || changed(param::masterMix))
+            wowDepthEasing.setTarget(
+                double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
+        if (changed(param::wowFlutterPhase))
+            wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / 360.0, rampFactor);
+        if (changed(param::wowFlutterMix))
+            wowMixEasing.setTarget(double(value(param::wowFlutterMix)) * 0.01, rampFactor);
     }
     wowRateEasing.process(n);
     wowPhaseEasing.process(n);
@@ -1219,7 +1214,7 @@ void TNW0002DSP::listenStage(unsigned n)
     if (!sidechainPresent)
         listenSwitcher.selectImmediately(0);
     else
-        listenSwitcher.requestAlternative(value(pScl) == 1.0f ? 1u : 0u);
+        listenSwitcher.requestAlternative(value(param::sidechainListen) == 1.0f ? 1u : 0u);
     if (sidechainPresent && listenSwitcher.currentAlternative() == 1)
         mainBuffer.copyFrom(sidechainBuffer, n);
     listenSwitcher.process(mainBuffer, n);

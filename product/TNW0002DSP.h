@@ -148,7 +148,9 @@ private:
     TNWSeamlessSwitcher<double> listenSwitcher;
     TNWDelay<double> listenDelay;
     bool listenDelayUsed = false;
-    std::array<unsigned, 5> const wowParameterIndices{12, 11, 3, 10, 6};
+    std::array<unsigned, 5> const wowParameterIndices{param::wowFlutterPhase, param::wowFlutterSpeed,
+                                                     param::wowFlutterAmount, param::wowFlutterMix,
+                                                     param::masterMix};
     WowFlutterOscillator wowModulation{0.0, 13.8, 1.0};
     WowFlutterOscillator flutterModulation{0.0, 2.14, 18.0};
     TNWArray<double> wowCrossfadeScratch;

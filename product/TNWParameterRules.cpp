@@ -157,25 +157,27 @@ float plainFromNormalised(int index, float n) noexcept
 {
     switch (index)
     {
-    case 0: case 9: case 16: case 18: case 21:
+    case param::masterOnOff: case param::compStereoLink: case param::hqMode: case param::sidechainListen:
+    case param::resetMeters:
         return n;
-    case 1: case 5:
+    case param::inputGain: case param::outputGain:
         return 36.0f * n - 24.0f;
-    case 7: case 8:
+    case param::compAttack: case param::compRelease:
         return std::exp(4.3820267f * n - 2.3025851f);
-    case 11: case 14:
+    case param::wowFlutterSpeed: case param::loFiType:
         return 2.0f * n;
-    case 12:
+    case param::wowFlutterPhase:
         return 360.0f * n;
-    case 13:
+    case param::loFiNoiseGain:
         return 108.0f * n - 96.0f;
-    case 17:
+    case param::digitalRefLevel:
         return 36.0f * n - 36.0f;
-    case 20:
+    case param::sidechainTilt:
         return 200.0f * n - 100.0f;
-    case 22: case 23:
+    case param::preprocessInputGain: case param::postprocessOutputGain:
         return 60.0f * n - 30.0f;
-    case 2: case 3: case 4: case 6: case 10: case 15: case 19:
+    case param::compressionAmount: case param::wowFlutterAmount: case param::loFiAmount:
+    case param::masterMix: case param::wowFlutterMix: case param::loFiCrunch: case param::sidechainExternal:
         return 100.0f * n;
     default:
         return 0.0f;
@@ -186,25 +188,27 @@ float normalisedFromPlain(int index, float p) noexcept
 {
     switch (index)
     {
-    case 0: case 9: case 16: case 18: case 21:
+    case param::masterOnOff: case param::compStereoLink: case param::hqMode: case param::sidechainListen:
+    case param::resetMeters:
         return p;
-    case 1: case 5:
+    case param::inputGain: case param::outputGain:
         return (p + 24.0f) / 36.0f;
-    case 7: case 8:
+    case param::compAttack: case param::compRelease:
         return (std::log(p) + 2.3025851f) * 0.2282049f;
-    case 11: case 14:
+    case param::wowFlutterSpeed: case param::loFiType:
         return 0.5f * p;
-    case 12:
+    case param::wowFlutterPhase:
         return p / 360.0f;
-    case 13:
+    case param::loFiNoiseGain:
         return (p + 96.0f) / 108.0f;
-    case 17:
+    case param::digitalRefLevel:
         return (p + 36.0f) / 36.0f;
-    case 20:
+    case param::sidechainTilt:
         return (p + 100.0f) / 200.0f;
-    case 22: case 23:
+    case param::preprocessInputGain: case param::postprocessOutputGain:
         return (p + 30.0f) / 60.0f;
-    case 2: case 3: case 4: case 6: case 10: case 15: case 19:
+    case param::compressionAmount: case param::wowFlutterAmount: case param::loFiAmount:
+    case param::masterMix: case param::wowFlutterMix: case param::loFiCrunch: case param::sidechainExternal:
         return p / 100.0f;
     default:
         return 0.0f;

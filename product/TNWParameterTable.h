@@ -7,8 +7,41 @@
 #include <array>
 #include <cstdint>
 
-/// Number of product parameters; parameter indices run from 0 to 23.
+/// Number of product parameters; parameter indices run from 0 to 23 (`param::Index`).
 inline constexpr int parameterCount = 24;
+
+/// The parameter indices by name, each equal to its record's position in `parameterSpecs` (the
+/// table's identifier stands beside each; the checks below the table hold the two together).
+namespace param
+{
+enum Index : int
+{
+    masterOnOff = 0,         ///< "power"
+    inputGain = 1,           ///< "in"
+    compressionAmount = 2,   ///< "cm"
+    wowFlutterAmount = 3,    ///< "wf"
+    loFiAmount = 4,          ///< "lf"
+    outputGain = 5,          ///< "out"
+    masterMix = 6,           ///< "mix"
+    compAttack = 7,          ///< "cat"
+    compRelease = 8,         ///< "cre"
+    compStereoLink = 9,      ///< "csl"
+    wowFlutterMix = 10,      ///< "wfm"
+    wowFlutterSpeed = 11,    ///< "wfs"
+    wowFlutterPhase = 12,    ///< "wfp"
+    loFiNoiseGain = 13,      ///< "lfng"
+    loFiType = 14,           ///< "lft"
+    loFiCrunch = 15,         ///< "lfc"
+    hqMode = 16,             ///< "hq"
+    digitalRefLevel = 17,    ///< "drl"
+    sidechainListen = 18,    ///< "scl"
+    sidechainExternal = 19,  ///< "sce"
+    sidechainTilt = 20,      ///< "sct"
+    resetMeters = 21,        ///< "rstm"
+    preprocessInputGain = 22,   ///< "ppig"
+    postprocessOutputGain = 23, ///< "ppog"
+};
+} // namespace param
 
 /// A step as a ratio of two int32, numerator / denominator (3/1 is a step of 3, 1/10 of 0.1).
 struct TNWStepRatio
@@ -104,3 +137,45 @@ inline constexpr std::array<TNWParameterSpec, parameterCount> parameterSpecs = [
         row(23, "ppog", -30.0f, 30.0f, 0.0f, {1, 10}, {3, 1}, {1, 2}),
     };
 }();
+
+namespace parameter_spec_detail
+{
+constexpr bool sameText(const char* a, const char* b)
+{
+    for (; *a != 0 && *a == *b; ++a, ++b)
+    {
+    }
+    return *a == *b;
+}
+constexpr bool names(param::Index index, const char* identifier)
+{
+    return parameterSpecs[std::size_t(index)].index == index
+        && sameText(parameterSpecs[std::size_t(index)].identifier, identifier);
+}
+} // namespace parameter_spec_detail
+
+static_assert(parameter_spec_detail::names(param::masterOnOff, "power"));
+static_assert(parameter_spec_detail::names(param::inputGain, "in"));
+static_assert(parameter_spec_detail::names(param::compressionAmount, "cm"));
+static_assert(parameter_spec_detail::names(param::wowFlutterAmount, "wf"));
+static_assert(parameter_spec_detail::names(param::loFiAmount, "lf"));
+static_assert(parameter_spec_detail::names(param::outputGain, "out"));
+static_assert(parameter_spec_detail::names(param::masterMix, "mix"));
+static_assert(parameter_spec_detail::names(param::compAttack, "cat"));
+static_assert(parameter_spec_detail::names(param::compRelease, "cre"));
+static_assert(parameter_spec_detail::names(param::compStereoLink, "csl"));
+static_assert(parameter_spec_detail::names(param::wowFlutterMix, "wfm"));
+static_assert(parameter_spec_detail::names(param::wowFlutterSpeed, "wfs"));
+static_assert(parameter_spec_detail::names(param::wowFlutterPhase, "wfp"));
+static_assert(parameter_spec_detail::names(param::loFiNoiseGain, "lfng"));
+static_assert(parameter_spec_detail::names(param::loFiType, "lft"));
+static_assert(parameter_spec_detail::names(param::loFiCrunch, "lfc"));
+static_assert(parameter_spec_detail::names(param::hqMode, "hq"));
+static_assert(parameter_spec_detail::names(param::digitalRefLevel, "drl"));
+static_assert(parameter_spec_detail::names(param::sidechainListen, "scl"));
+static_assert(parameter_spec_detail::names(param::sidechainExternal, "sce"));
+static_assert(parameter_spec_detail::names(param::sidechainTilt, "sct"));
+static_assert(parameter_spec_detail::names(param::resetMeters, "rstm"));
+static_assert(parameter_spec_detail::names(param::preprocessInputGain, "ppig"));
+static_assert(parameter_spec_detail::names(param::postprocessOutputGain, "ppog"));
+static_assert(param::postprocessOutputGain + 1 == parameterCount, "one name per parameter");

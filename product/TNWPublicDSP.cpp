@@ -13,13 +13,6 @@
 
 namespace
 {
-constexpr int powerIndex = 0;
-constexpr int stereoLinkIndex = 9;
-constexpr int hqIndex = 16;
-constexpr int resetMetersIndex = 21;
-constexpr int preGainIndex = 22;
-constexpr int postGainIndex = 23;
-
 /// Every target change of the host ramps with this factor (a ramp lasts at least a quarter of the
 /// value's full-range time).
 constexpr float rampFactor = 0.25f;
@@ -366,14 +359,14 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
     {
         TNWAbstractDSP& dsp = *mActiveDSP;
         auto const& slots = dsp.getParameterSlots();
-        float const power = slots[powerIndex].value;
-        if (slots[powerIndex].changed)
+        float const power = slots[param::masterOnOff].value;
+        if (slots[param::masterOnOff].changed)
             mDryPath->crossfader().setTarget(power != 0.0f);
-        if (slots[powerIndex].changed || slots[preGainIndex].changed)
-            mPreGain->setTarget(power * slots[preGainIndex].value, rampFactor);
-        if (slots[powerIndex].changed || slots[postGainIndex].changed)
-            mPostGain->setTarget(slots[postGainIndex].value * power, rampFactor);
-        if (slots[resetMetersIndex].rose)
+        if (slots[param::masterOnOff].changed || slots[param::preprocessInputGain].changed)
+            mPreGain->setTarget(power * slots[param::preprocessInputGain].value, rampFactor);
+        if (slots[param::masterOnOff].changed || slots[param::postprocessOutputGain].changed)
+            mPostGain->setTarget(slots[param::postprocessOutputGain].value * power, rampFactor);
+        if (slots[param::resetMeters].rose)
             dsp.resetMeters();
     }
     mAudioStarted = true;
@@ -461,10 +454,10 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
 // ---------------------------------------------------------------------------------------------
 // Parameters
 
-void TNWPublicDSP::setParameter(int index, float plainValue, bool flag)
+void TNWPublicDSP::setParameter(int index, float plainValue, bool applyTransform)
 {
     TNWAbstractDSP& dsp = *mActiveDSP;
-    if (index == stereoLinkIndex)
+    if (index == param::compStereoLink)
     {
         // A mono input has nothing to link: mono out unlinked, stereo out fed the same detector.
         float value = plainValue;
@@ -472,12 +465,12 @@ void TNWPublicDSP::setParameter(int index, float plainValue, bool flag)
             value = 0.0f;
         else if (mHostConfig.numInputChannels == 1 && mHostConfig.numOutputChannels == 2)
             value = 1.0f;
-        dsp.setParameter(stereoLinkIndex, flag, value);
+        dsp.setParameter(param::compStereoLink, applyTransform, value);
         return;
     }
-    dsp.setParameter(static_cast<unsigned int>(index), flag, plainValue);
-    if (index == hqIndex)
-        requestHQ(dsp.getParameterSlots()[hqIndex].value == 1.0f);
+    dsp.setParameter(static_cast<unsigned int>(index), applyTransform, plainValue);
+    if (index == param::hqMode)
+        requestHQ(dsp.getParameterSlots()[param::hqMode].value == 1.0f);
 }
 
 void TNWPublicDSP::setIsPlaying(bool playing)
@@ -587,7 +580,7 @@ void TNWPublicDSP::initUpcomingDSP()
 void TNWPublicDSP::withdrawFailedSwitch()
 {
     // Runs where the build ran, before anyone sees the switch end: the block path then lets the
-    // sound back in, and requests wait for parameter 16 to show the active mode.
+    // sound back in, and requests wait for HQ Mode to show the active mode.
     mUpcomingDSP.reset();
     mRetryBlocked = true;
     mHQRequested = mHQActive.load();

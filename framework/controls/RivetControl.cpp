@@ -18,10 +18,11 @@ int stepModeForModifiers(ModifierKeys modifiers, int granularity)
 {
     const int m = modifierFlagsWithoutButtons(modifiers);
     if (m == ModifierKeys::commandModifier)
-        return 0;
-    if (m == ModifierKeys::shiftModifier)
-        return granularity == 0 ? 2 : 1;
-    return granularity == 0 ? 1 : 2;
+        return granularityPrecision;
+    // Shift takes the step size the Granularity preference (1 Coarse) does not.
+    const bool coarsePreferred = granularity != 0;
+    const bool shift = m == ModifierKeys::shiftModifier;
+    return shift != coarsePreferred ? granularityCoarse : granularityStandard;
 }
 
 // ---- construction
@@ -62,7 +63,7 @@ RivetControl::RivetControl(::RivetAudioParameter* p, unsigned int index, Options
 {
     drawingDocument = RvDrawingJSON::getShared();
 
-    twoLineText = description.controlType == 12;
+    twoLineText = description.controlType == RivetControlType::sketch;
     bipolar = description.stepping != 1 && description.minValue < 0.0f && description.maxValue > 0.0f;
     tempoUnits = description.valueKind == 8 || description.valueKind == 13
                  || (description.valueKind == 5 && description.displayMode != 1);
@@ -212,7 +213,7 @@ bool RivetControl::setDisplayedValue(float normalised)
 float RivetControl::setParameterFromPlainValue(bool markTextDirty, float plain)
 {
     const int index = int(parameterIndex);
-    const float snapped = snapToStepGrid(index, 0, plain);
+    const float snapped = snapToStepGrid(index, granularityPrecision, plain);
     const float normalised = normalisedFromPlain(index, snapped);
     parameter->setValue(normalised);
     parameter->sendValueChangedMessageToListeners(normalised);
@@ -228,7 +229,7 @@ float RivetControl::setParameterFromPlainValue(bool markTextDirty, float plain)
 float RivetControl::currentPlainValue() const
 {
     const int index = int(parameterIndex);
-    return snapToStepGrid(index, 0, plainFromNormalised(index, displayedValue.load()));
+    return snapToStepGrid(index, granularityPrecision, plainFromNormalised(index, displayedValue.load()));
 }
 
 void RivetControl::setLocked(bool locked)

@@ -80,7 +80,7 @@ public:
     {
         int32_t entryKind = 0;        ///< 0 none, 1 number, 2 choice number, 3 number or note name, 4 ratio
         bool wrapAround = false;      ///< stepping past an end continues at the other end
-        bool gestureOnPress = false;  ///< a press opens a source-0 gesture that the release closes
+        bool gestureOnPress = false;  ///< a press opens a pointer gesture that the release closes
         bool invertWheel = false;     ///< wheel motion is negated
         bool ignoreKeyRepeat = false; ///< auto-repeated presses of a held key are swallowed
         bool tapTempo = false;        ///< the t key taps tempo
@@ -299,8 +299,15 @@ protected:
 
     /// Moves keyboard focus to the enclosing editor, or gives it away when there is none that takes it.
     void focusEnclosingEditor();
-    /// Resets to the default inside a source-0 gesture unless the press already opened one.
+    /// Resets to the default inside a pointer gesture unless the press already opened one.
     void resetToDefault(bool ownGesture);
+
+    // The wheel's steps: the delta it moved (the fine mode a quarter), then a notched wheel's one
+    // step or a smooth wheel's accumulated motion.
+    Point<float> wheelDelta(const MouseWheelDetails& wheel, int mode) const;
+    void wheelStep(bool up, ModifierKeys modifiers);
+    void wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now);
+    void wheelGlided(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now);
 
     void startAnimation(int slot);
     /// The focus ring takes the parameter colour of `theme` (8 bits a channel) at full alpha.

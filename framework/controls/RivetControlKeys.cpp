@@ -226,7 +226,7 @@ bool RivetControl::handleKey(const HeldKey& held)
 void RivetControl::keyDown(const HeldKey& held)
 {
     if (!held.isRepeat)
-        parameter->beginChangeGestureFrom(1);
+        parameter->beginChangeGestureFrom(gestureFromKeys);
     const int code = held.key.getKeyCode();
     if (code == KeyPress::downKey || code == KeyPress::leftKey)
         stepDown(held.key.getModifiers());
@@ -238,8 +238,8 @@ bool RivetControl::keyUp(const HeldKey& held)
 {
     if (!isArrow(held.key.getKeyCode()))
         return false;
-    if (parameter->gestureCount(1) > 0)
-        parameter->endChangeGestureFrom(1);
+    if (parameter->gestureCount(gestureFromKeys) > 0)
+        parameter->endChangeGestureFrom(gestureFromKeys);
     return true;
 }
 
@@ -261,7 +261,7 @@ float RivetControl::nextValueUp(int mode, float x)
     if (options.wrapAround && x == description.maxValue)
         return description.minValue;
     const auto& coarse = description.snapValues;
-    if (mode == 2 && !coarse.empty())
+    if (mode == granularityCoarse && !coarse.empty())
     {
         const auto it = std::lower_bound(coarse.begin(), coarse.end(), x);
         if (it == coarse.end())
@@ -283,7 +283,7 @@ float RivetControl::nextValueUp(int mode, float x)
     {
         const StepRatio up = nextStepValue(index, true, r);
         float next = r + float(up.numerator) / float(up.denominator);
-        next = snapToStepGrid(index, mode, snapToStepGrid(index, 0, next));
+        next = snapToStepGrid(index, mode, snapToStepGrid(index, granularityPrecision, next));
         if (next > g || next == top || next == r) // a walk that cannot move any further ends too
             return next;
         r = next;
@@ -296,7 +296,7 @@ float RivetControl::nextValueDown(int mode, float x)
     if (options.wrapAround && x == description.minValue)
         return description.maxValue;
     const auto& coarse = description.snapValues;
-    if (mode == 2 && !coarse.empty())
+    if (mode == granularityCoarse && !coarse.empty())
     {
         const auto it = std::lower_bound(coarse.begin(), coarse.end(), x); // first entry not below x
         if (it == coarse.begin())
@@ -316,7 +316,7 @@ float RivetControl::nextValueDown(int mode, float x)
     {
         const StepRatio down = nextStepValue(index, false, r);
         float next = r - float(down.numerator) / float(down.denominator);
-        next = snapToStepGrid(index, mode, snapToStepGrid(index, 0, next));
+        next = snapToStepGrid(index, mode, snapToStepGrid(index, granularityPrecision, next));
         if (next < g || next == bottom || next == r)
             return next;
         r = next;
@@ -325,7 +325,8 @@ float RivetControl::nextValueDown(int mode, float x)
 
 bool RivetControl::isStepAllowed(int mode, float from, float to)
 {
-    if (mode != 2 || parameterIndex != 11 || description.valueKind != 10 || description.controlType != 8)
+    if (mode != granularityCoarse || parameterIndex != param::wowFlutterSpeed || description.valueKind != 10
+        || description.controlType != RivetControlType::toggleVariant)
         return true;
     if (from != std::floor(from) || from < 0.0f || from > 2.0f)
         return true;
@@ -394,7 +395,11 @@ bool RivetControl::handleTypedCharacter(juce_wchar c)
         const auto& unavailable = description.disabledChoices;
         if (unavailable.empty())
         {
-            static const int twoDigit[] = {1, 2, 3, 4, 5, 6, 10, 12, 13, 15, 19, 20, 22, 23};
+            using namespace param;
+            static const int twoDigit[] = {inputGain, compressionAmount, wowFlutterAmount, loFiAmount, outputGain,
+                                           masterMix, wowFlutterMix, wowFlutterPhase, loFiNoiseGain, loFiCrunch,
+                                           sidechainExternal, sidechainTilt, preprocessInputGain,
+                                           postprocessOutputGain};
             secondDigit = std::find(std::begin(twoDigit), std::end(twoDigit), int(parameterIndex)) != std::end(twoDigit);
         }
         else
@@ -474,7 +479,7 @@ bool RivetControl::commitTypedText()
         pendingCommit = false;
         const double n = typedText.getDoubleValue();
         const int index = int(parameterIndex);
-        const float v = snapToStepGrid(index, 0, float(n - 1.0 > 0.0 ? n - 1.0 : 0.0));
+        const float v = snapToStepGrid(index, granularityPrecision, float(n - 1.0 > 0.0 ? n - 1.0 : 0.0));
         std::optional<float> chosen;
         if (parameter->isValueAllowed(v))
             chosen = v;
@@ -501,13 +506,13 @@ bool RivetControl::commitTypedText()
         setTypedText({});
         if (chosen)
         {
-            parameter->beginChangeGestureFrom(1);
+            parameter->beginChangeGestureFrom(gestureFromKeys);
             {
-                ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, 1);
+                ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, gestureFromKeys);
                 setParameterFromPlainValue(true, *chosen);
             }
             if (description.momentary != 1)
-                parameter->endChangeGestureFrom(1);
+                parameter->endChangeGestureFrom(gestureFromKeys);
             startAnimation(2);
         }
         return true;
@@ -519,14 +524,14 @@ bool RivetControl::commitTypedText()
     cancelTypedText();
     if (value)
     {
-        parameter->beginChangeGestureFrom(1);
+        parameter->beginChangeGestureFrom(gestureFromKeys);
         {
-            ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, 1);
+            ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, gestureFromKeys);
             setParameterFromPlainValue(true, *value);
         }
         // A momentary parameter keeps its gesture until the key that triggered it is released.
         if (description.momentary != 1)
-            parameter->endChangeGestureFrom(1);
+            parameter->endChangeGestureFrom(gestureFromKeys);
     }
     return true;
 }
@@ -576,12 +581,12 @@ void RivetControl::handleTapTempo(int source, int64_t timeMs)
     if (value)
     {
         startAnimation(6);
-        parameter->beginChangeGestureFrom(1);
+        parameter->beginChangeGestureFrom(gestureFromKeys);
         {
-            ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, 1);
+            ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, gestureFromKeys);
             setParameterFromPlainValue(false, *value);
         }
-        parameter->endChangeGestureFrom(1);
+        parameter->endChangeGestureFrom(gestureFromKeys);
     }
 }
 
@@ -607,8 +612,8 @@ void RivetControl::focusLost(FocusChangeType)
     }
     cancelTypedText();
     releaseHeldKeys();
-    if (parameter->gestureCount(1) >= 1)
-        parameter->endChangeGestureFrom(1);
+    if (parameter->gestureCount(gestureFromKeys) >= 1)
+        parameter->endChangeGestureFrom(gestureFromKeys);
     repaintRequested.store(true);
 }
 
@@ -684,7 +689,8 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         }
         if (source.line != 1)
         {
-            const int glyphStyle = style->fontId == 13 ? (description.controlType == 0 ? 2 : 1) : 0;
+            const bool slider = description.controlType == RivetControlType::slider;
+            const int glyphStyle = style->fontId == 13 ? (slider ? 2 : 1) : 0;
             unit = unitToSymbolGlyphs(::RivetAudioParameter::unitText(int(parameterIndex), false, x), glyphStyle);
         }
     }

@@ -11,7 +11,7 @@ namespace juce
 inline void setTapOptions(RivetControl::Options& o, const RivetParameterDescription& d)
 {
     o.tapTempo = d.tapTempoScale != 0.0f;
-    o.tapOnClick = o.tapTempo && d.controlType != 0;
+    o.tapOnClick = o.tapTempo && d.controlType != RivetControlType::slider;
 }
 
 /// The end of a kind's constructor, after its painter is installed: the value animation off when the

@@ -153,7 +153,7 @@ void RivetControlPainter::paint(SkCanvas* canvas)
         f *= 1.0f - 0.6f * d.disabledLevel;
     const int saved = canvas->getSaveCount();
     canvas->save();
-    if (f != 1.0f && description->lookVariant != 3)
+    if (f != 1.0f && description->lookVariant != RivetLook::buttonSolidEdged)
         canvas->saveLayerAlpha(nullptr, U8CPU(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)));
 
     if (d.lockable && d.locked)
@@ -186,7 +186,7 @@ void RivetControlPainter::buildLockPath()
 {
     lockPathBuilt = true;
     const RivetParameterDescription& d = *description;
-    if (d.controlType == 12)
+    if (d.controlType == RivetControlType::sketch)
     {
         const auto& element = meterElements().at(d.meterElementId);
         if (!element.boundParameter.isValid() || element.boundParameter.get() != d.index)
@@ -227,8 +227,13 @@ void RivetControlPainter::buildLockPath()
 uint32_t RivetControlPainter::valueTextColour(const RivetParameterDescription& d, int theme, bool modalDimmed)
 {
     uint32_t colour = Colour::fromHSV(0.0f, 0.0f, 1.0f, 1.0f).getARGB();
-    const int kind = d.lookVariant;
-    if ((d.controlType == 6 && (kind == 1 || kind == 9 || kind == 11)) || (d.controlType == 0 && (kind == 1 || kind == 11)))
+    const int look = d.lookVariant;
+    const bool accentNumber = d.controlType == RivetControlType::number
+        && (look == RivetLook::numberAccentText || look == RivetLook::numberLargeText
+            || look == RivetLook::numberBarBelow);
+    const bool accentSlider = d.controlType == RivetControlType::slider
+        && (look == RivetLook::sliderOutlined || look == RivetLook::sliderTextBeside);
+    if (accentNumber || accentSlider)
         colour = parameterColourFor(d, theme);
     if (modalDimmed)
         colour &= 0x00FFFFFFu;

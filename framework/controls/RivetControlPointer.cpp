@@ -11,22 +11,22 @@ namespace juce
 
 namespace
 {
-/// Opens a source-0 gesture for the scope and closes it on the way out, also on an exception.
-class SourceZeroGesture
+/// Opens a pointer gesture for the scope and closes it on the way out, also on an exception.
+class PointerGesture
 {
 public:
-    explicit SourceZeroGesture(::RivetAudioParameter& p, bool open = true) : parameter(open ? &p : nullptr)
+    explicit PointerGesture(::RivetAudioParameter& p, bool open = true) : parameter(open ? &p : nullptr)
     {
         if (parameter != nullptr)
-            parameter->beginChangeGestureFrom(0);
+            parameter->beginChangeGestureFrom(gestureFromPointer);
     }
-    ~SourceZeroGesture()
+    ~PointerGesture()
     {
         if (parameter != nullptr)
-            parameter->endChangeGestureFrom(0);
+            parameter->endChangeGestureFrom(gestureFromPointer);
     }
-    SourceZeroGesture(const SourceZeroGesture&) = delete;
-    SourceZeroGesture& operator=(const SourceZeroGesture&) = delete;
+    PointerGesture(const PointerGesture&) = delete;
+    PointerGesture& operator=(const PointerGesture&) = delete;
 
 private:
     ::RivetAudioParameter* parameter;
@@ -35,7 +35,7 @@ private:
 
 void RivetControl::resetToDefault(bool ownGesture)
 {
-    const SourceZeroGesture gesture(*parameter, ownGesture);
+    const PointerGesture gesture(*parameter, ownGesture);
     const float n = defaultNormalisedValue();
     parameter->setValue(n);
     parameter->sendValueChangedMessageToListeners(n);
@@ -56,7 +56,7 @@ bool RivetControl::handleClickGesture(const MouseEvent& e)
     }
     if (e.getNumberOfClicks() == 2)
     {
-        if (keyboardFocusMode.load() == 1 && !(midiLearnActive.load() && parameterIndex == 16))
+        if (keyboardFocusMode.load() == 1 && !(midiLearnActive.load() && parameterIndex == param::hqMode))
         {
             grabKeyboardFocus();
             return true;
@@ -72,7 +72,7 @@ bool RivetControl::handleClickGesture(const MouseEvent& e)
     if (keyboardFocusMode.load() == 1 && !hasKeyboardFocus(false))
         focusEnclosingEditor();
     if (options.gestureOnPress)
-        parameter->beginChangeGestureFrom(0);
+        parameter->beginChangeGestureFrom(gestureFromPointer);
     mouseIsDown = true;
     dragStarted = false;
     anchorModifiers = modifierFlagsWithoutButtons(e.mods);
@@ -88,7 +88,7 @@ bool RivetControl::handleModifierClick(ModifierKeys modifiers)
     {
         if (m == (ModifierKeys::altModifier | ModifierKeys::shiftModifier))
         {
-            const SourceZeroGesture gesture(*parameter, ownGesture);
+            const PointerGesture gesture(*parameter, ownGesture);
             setParameterFromPlainValue(false, -currentPlainValue());
             return true;
         }
@@ -129,7 +129,7 @@ float RivetControl::applyDragDelta(int mode, float startValue, Point<float> delt
     v = !(v > 0.0f) ? 0.0f : (!(v < 1.0f) ? 1.0f : v);
     if (invert)
         v = 1.0f - v;
-    const float n = normalisedToPlain(int(parameterIndex), mode, v);
+    const float n = quantiseNormalised(int(parameterIndex), mode, v);
     parameter->setValue(n);
     parameter->sendValueChangedMessageToListeners(n);
     return n;
@@ -151,7 +151,7 @@ void RivetControl::mouseUp(const MouseEvent& e)
     anchorValue = TNWChecked<float>();
     anchorModifiers = TNWChecked<int>();
     if (options.gestureOnPress)
-        parameter->endChangeGestureFrom(0);
+        parameter->endChangeGestureFrom(gestureFromPointer);
 }
 
 void RivetControl::mouseWheelMove(const MouseEvent& e, const MouseWheelDetails& wheel)
@@ -169,70 +169,83 @@ void RivetControl::mouseWheelMove(const MouseEvent& e, const MouseWheelDetails& 
         wheelAccumulator = {};
     lastWheelTime = now;
 
+    const int mode = stepMode(e.mods);
+    const Point<float> delta = wheelDelta(wheel, mode);
+    if (!wheel.isSmooth)
+        wheelNotchMoved(e.mods, mode, delta, now);
+    else
+        wheelGlided(e.mods, mode, delta, now);
+}
+
+Point<float> RivetControl::wheelDelta(const MouseWheelDetails& wheel, int mode) const
+{
     float dy = wheel.deltaY;
     if (wheel.isReversed)
         dy = -dy;
     if (options.invertWheel)
         dy = -dy;
     float dx = wheel.deltaX;
-    const int mode = stepMode(e.mods);
     if (wheel.isInertial)
     {
         dx *= 0.5f;
         dy *= 0.5f;
     }
-    const float scale = mode == 0 ? 0.25f : 1.0f;
-    dx *= scale;
-    dy *= scale;
+    // The fine step mode moves a quarter as far.
+    const float scale = mode == granularityPrecision ? 0.25f : 1.0f;
+    return {dx * scale, dy * scale};
+}
 
-    const bool slowStepper = description.controlType == 13;
-    auto step = [this, &e](bool up) {
-        if (up)
-            stepUp(e.mods);
-        else
-            stepDown(e.mods);
-    };
+void RivetControl::wheelStep(bool up, ModifierKeys modifiers)
+{
+    if (up)
+        stepUp(modifiers);
+    else
+        stepDown(modifiers);
+}
 
-    if (!wheel.isSmooth)
+void RivetControl::wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now)
+{
+    const float dx = delta.x, dy = delta.y;
+    const float d = std::abs(dy) < std::abs(dx) ? -25.6f * dx : 25.6f * dy;
+    if (d == 0.0f)
     {
-        const float d = std::abs(dy) < std::abs(dx) ? -25.6f * dx : 25.6f * dy;
-        if (d == 0.0f)
-        {
-            wheelAccumulator = {};
-            return;
-        }
-        {
-            const SourceZeroGesture gesture(*parameter);
-            const float v = parameter->getValue();
-            if (slowStepper)
-            {
-                if (!std::isnan(v) && now - lastWheelStepTime > 150)
-                {
-                    step(d > 0.0f);
-                    lastWheelStepTime = now;
-                }
-            }
-            else
-            {
-                const float r = applyDragDelta(mode, v, {d, -d});
-                if (r == v) // the grid swallowed the motion: still one step
-                {
-                    step(d > 0.0f);
-                    lastWheelStepTime = now;
-                }
-            }
-        }
         wheelAccumulator = {};
         return;
     }
+    {
+        const PointerGesture gesture(*parameter);
+        const float v = parameter->getValue();
+        if (description.controlType == RivetControlType::slowArrowStepper)
+        {
+            if (!std::isnan(v) && now - lastWheelStepTime > 150)
+            {
+                wheelStep(d > 0.0f, modifiers);
+                lastWheelStepTime = now;
+            }
+        }
+        else
+        {
+            const float r = applyDragDelta(mode, v, {d, -d});
+            if (r == v) // the grid swallowed the motion: still one step
+            {
+                wheelStep(d > 0.0f, modifiers);
+                lastWheelStepTime = now;
+            }
+        }
+    }
+    wheelAccumulator = {};
+}
 
-    wheelAccumulator += Point<float>(128.0f * dx, 128.0f * dy);
+void RivetControl::wheelGlided(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now)
+{
+    wheelAccumulator += Point<float>(128.0f * delta.x, 128.0f * delta.y);
     const float d = std::abs(wheelAccumulator.y) < std::abs(wheelAccumulator.x) ? wheelAccumulator.x
                                                                                  : wheelAccumulator.y;
+    const bool slowStepper = description.controlType == RivetControlType::slowArrowStepper;
     const float threshold = slowStepper ? 3.0f : 0.5f;
     if (std::abs(d) < threshold)
         return;
-    const SourceZeroGesture gesture(*parameter);
+    const PointerGesture gesture(*parameter);
     const float v = parameter->getValue();
     auto clearAtEnds = [this, d, v] {
         if ((d > 0.0f && v >= 1.0f) || (d < 0.0f && v <= 0.0f))
@@ -246,7 +259,7 @@ void RivetControl::mouseWheelMove(const MouseEvent& e, const MouseWheelDetails& 
         {
             if (now - lastWheelStepTime > 150)
             {
-                step(d >= threshold);
+                wheelStep(d >= threshold, modifiers);
                 wheelAccumulator = {};
                 lastWheelStepTime = now;
             }
@@ -259,7 +272,7 @@ void RivetControl::mouseWheelMove(const MouseEvent& e, const MouseWheelDetails& 
         wheelAccumulator = {};
     else
     {
-        step(d >= threshold);
+        wheelStep(d >= threshold, modifiers);
         wheelAccumulator = {};
         lastWheelStepTime = now;
         clearAtEnds();

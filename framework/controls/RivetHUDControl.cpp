@@ -108,7 +108,7 @@ void RivetHUDControl::parameterChanged(unsigned int t, float x)
     if (i == items.size())
         return;
     const HUDItem& item = items[i];
-    const float p = snapToStepGrid(int(t), 0, plainFromNormalised(int(t), x));
+    const float p = snapToStepGrid(int(t), granularityPrecision, plainFromNormalised(int(t), x));
     unsigned int s;
     if (item.onOffStates)
     {

@@ -71,7 +71,7 @@ void RivetIndexedControl::ControlPainter::paintContent(SkCanvas* canvas, const D
     if (valueChanged.exchange(false))
         findChoiceLabelDrawing(choiceLabel, *drawingDocument, parameterIndex, choice, data.language, data.theme);
 
-    if (description->controlType == 3 || description->controlType == 13)
+    if (RivetControlType::hasStepArrows(description->controlType))
         paintArrows(canvas, rgb);
 
     float pulse = 0.0f, d = 1.0f;
@@ -104,7 +104,7 @@ void RivetIndexedControl::ControlPainter::paintArrows(SkCanvas* canvas, uint32_t
         arrowGlyphsBuilt = true;
     }
     const float X = valueBox.getX(), Y = valueBox.getY(), W = valueBox.getWidth(), H = valueBox.getHeight();
-    const bool inside = description->controlType == 13;
+    const bool inside = description->controlType == RivetControlType::slowArrowStepper;
     const SkRect rects[2] = {
         inside ? SkRect::MakeLTRB(X + 4, Y, X + 8, Y + H) : SkRect::MakeLTRB(X - 10, Y, X - 6, Y + H),
         inside ? SkRect::MakeLTRB(X + W - 8, Y, X + W - 4, Y + H) : SkRect::MakeLTRB(X + W + 6, Y, X + W + 10, Y + H)};
@@ -160,16 +160,16 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
         canvas->drawRRect(box, p);
     };
     const bool momentary = description->momentary == 1;
-    const int kind = description->controlType;
+    const bool button = description->controlType == RivetControlType::button;
     switch (description->lookVariant)
     {
-    case 1:
+    case RivetLook::buttonOutlined:
         if (momentary)
         {
             stroke(argbWithAlpha(rgb, 0x80));
             fill(argbWithAlphaf(rgb, 0.3f * on));
         }
-        else if (kind == 1)
+        else if (button)
         {
             fill(argbWithAlphaf(rgb, on));
             if (on == 0.0f)
@@ -178,8 +178,8 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
         else
             stroke(argbWithAlpha(rgb, 0x80));
         break;
-    case 2:
-        if (kind == 1)
+    case RivetLook::buttonFilled:
+        if (button)
         {
             stroke(argbWithAlphaf(rgb, (1.0f - on) * 0.5f));
             fill(argbWithAlphaf(rgb, on));
@@ -188,7 +188,7 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
         else
             fill(argbWithAlpha(rgb, 0xFF));
         break;
-    case 3:
+    case RivetLook::buttonSolidEdged:
     {
         fill(argbWithAlpha(rgb, 0xFF));
         SkPaint p;
@@ -200,12 +200,12 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
         canvas->drawRRect(box, p);
         break;
     }
-    case 4:
-        if (kind == 1 && on != 0.0f)
+    case RivetLook::buttonFilledWhileOn:
+        if (button && on != 0.0f)
             fill(argbWithAlphaf(rgb, on));
         break;
-    case 8:
-        if (kind == 1)
+    case RivetLook::buttonDarkenedWhileOn:
+        if (button)
         {
             uint32_t c = rgb;
             if (on != 0.0f)
@@ -216,7 +216,7 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
             fill(argbWithAlpha(c, 0xFF));
         }
         break;
-    case 11:
+    case RivetLook::buttonMomentaryFaint:
         if (momentary)
         {
             stroke(argbWithAlpha(rgb, 0x40));
@@ -291,7 +291,7 @@ RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int 
     menuAnchor.setBounds(x, y - 6, std::max(w, 0), std::max(h + 12, 0));
     addChildComponent(menuAnchor);
 
-    const float e = description.controlType == 13 ? 22.0f : 12.0f;
+    const float e = description.controlType == RivetControlType::slowArrowStepper ? 22.0f : 12.0f;
     const float H = description.bounds.getHeight();
     leftArrowZone = {0.0f, 0.0f, valueBox.getX() + e, H};
     rightArrowZone = {valueBox.getX() + valueBox.getWidth() - e, 0.0f, valueBox.getX() + e, H};
@@ -302,9 +302,9 @@ RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int 
     // A button whose body is its box (look 4 fills it while on, look 5 is the power button) is ringed
     // all round; a box that nearly fills a low control gets the bracket open to the left.
     RivetFocusRing::Data& ring = *focusRingData;
-    if (description.lookVariant == 4 || description.lookVariant == 5)
+    if (description.lookVariant == RivetLook::buttonFilledWhileOn || description.lookVariant == RivetLook::powerButton)
         ring.shape = 0;
-    else if (description.lookVariant == 0 && description.valueKind == 2)
+    else if (description.lookVariant == RivetLook::standard && description.valueKind == 2)
         ring.shape = 1;
     else if (description.bounds.getHeight() - valueBox.getHeight() < 10.0f)
         ring.shape = 2;
@@ -326,7 +326,7 @@ RivetIndexedControl::~RivetIndexedControl()
 
 void RivetIndexedControl::stepFromPress(bool up, ModifierKeys modifiers)
 {
-    parameter->beginChangeGestureFrom(0);
+    parameter->beginChangeGestureFrom(gestureFromPointer);
     if (up)
         stepUp(modifiers);
     else
@@ -348,9 +348,9 @@ void RivetIndexedControl::mouseDown(const MouseEvent& e)
         const Point<float> pos = e.position;
         const int kind = description.controlType;
         bool byHalf = true;
-        if (kind == 2)
+        if (kind == RivetControlType::pressStepper)
         {
-            if (description.lookVariant == 0)
+            if (description.lookVariant == RivetLook::standard)
             {
                 stepFromPress(true, m);
                 byHalf = false;
@@ -366,7 +366,7 @@ void RivetIndexedControl::mouseDown(const MouseEvent& e)
                 }
             }
         }
-        else if (kind == 3 || kind == 13)
+        else if (RivetControlType::hasStepArrows(kind))
         {
             byHalf = false;
             if (rightArrowZone.contains(pos))
@@ -400,8 +400,8 @@ void RivetIndexedControl::mouseUp(const MouseEvent& e)
             startAnimation(pressPulseSlot);
         setParameterFromPlainValue(false, description.defaultValue);
     }
-    if (parameter->gestureCount(0) > 0)
-        parameter->endChangeGestureFrom(0);
+    if (parameter->gestureCount(gestureFromPointer) > 0)
+        parameter->endChangeGestureFrom(gestureFromPointer);
     RivetControl::mouseUp(e);
 }
 
@@ -412,9 +412,9 @@ bool RivetIndexedControl::handleKey(const HeldKey& key)
         return RivetControl::handleKey(key);
     keyDownTime = key.pressTime;
     const int kind = description.controlType;
-    if (kind != 3 && kind != 13 && description.valueCount == 2.0f)
+    if (!RivetControlType::hasStepArrows(kind) && description.valueCount == 2.0f)
     {
-        parameter->beginChangeGestureFrom(1);
+        parameter->beginChangeGestureFrom(gestureFromKeys);
         stepUp(ModifierKeys());
     }
     else if (openMenuCount <= 0)
@@ -426,7 +426,7 @@ void RivetIndexedControl::keyDown(const HeldKey& key)
 {
     if (!key.isRepeat)
     {
-        parameter->beginChangeGestureFrom(1);
+        parameter->beginChangeGestureFrom(gestureFromKeys);
         keyDownTime = key.pressTime;
     }
     const int code = key.key.getKeyCode();
@@ -438,11 +438,11 @@ void RivetIndexedControl::keyDown(const HeldKey& key)
 
 bool RivetIndexedControl::keyUp(const HeldKey& key)
 {
-    if (parameter->gestureCount(1) > 0)
+    if (parameter->gestureCount(gestureFromKeys) > 0)
     {
         if (description.momentary == 1 && !key.key.getModifiers().isShiftDown())
             setParameterFromPlainValue(false, description.defaultValue);
-        parameter->endChangeGestureFrom(1);
+        parameter->endChangeGestureFrom(gestureFromKeys);
         if (key.eventTime - key.pressTime > pulseAfterMs)
             startAnimation(pressPulseSlot);
         return true;
@@ -467,7 +467,7 @@ void RivetIndexedControl::stepDown(ModifierKeys modifiers)
 void RivetIndexedControl::mouseMove(const MouseEvent& e)
 {
     const Point<float> pos = e.position;
-    if (description.controlType == 3 || description.controlType == 13)
+    if (RivetControlType::hasStepArrows(description.controlType))
         setHoveredArrow(rightArrowZone.contains(pos) ? 2 : (leftArrowZone.contains(pos) ? 1 : 0));
     const bool over = valueBox.contains(pos);
     if (over != pointerOverValueBox)
@@ -587,9 +587,9 @@ void RivetIndexedControl::choiceMenuFinished(int result, RivetIndexedControl* co
     ::RivetAudioParameter& p = *control->parameter;
     if (result > 0)
     {
-        p.beginChangeGestureFrom(0);
+        p.beginChangeGestureFrom(gestureFromPointer);
         control->setParameterFromPlainValue(false, float(result - 1));
-        p.endChangeGestureFrom(0);
+        p.endChangeGestureFrom(gestureFromPointer);
     }
     else if (result == 0)
     {

@@ -91,10 +91,10 @@ RivetNumberControl::RivetNumberControl(::RivetAudioParameter* p, unsigned int in
     finishConstruction(std::make_shared<ControlPainter>(descriptionRow, displayedValue.load(), valueBox));
 
     RivetFocusRing::Data& ring = *focusRingData;
-    if (description.lookVariant == 9)
+    if (description.lookVariant == RivetLook::numberLargeText)
         ring.shape = 2;
     placeFocusRing(ring,
-                   description.lookVariant == 11 ? valueBox.expanded(2.0f, -2.0f) : valueBox,
+                   description.lookVariant == RivetLook::numberBarBelow ? valueBox.expanded(2.0f, -2.0f) : valueBox,
                    description.cornerRadius);
     setFocusRingColour(painter->data.staging.theme);
     ring.visible = true;
@@ -124,9 +124,9 @@ void RivetNumberControl::mouseDrag(const MouseEvent& e)
 
     if (m != ModifierKeys::commandModifier)
     {
-        int mode = m == ModifierKeys::shiftModifier ? 2 : 1;
+        int mode = m == ModifierKeys::shiftModifier ? granularityCoarse : granularityStandard;
         if (granularity.load() == 1)
-            mode = mode == 2 ? 1 : 2;
+            mode = mode == granularityCoarse ? granularityStandard : granularityCoarse;
         applyDragDelta(mode, anchorValue.get(), Point<float>(float(dx), float(dy)));
         return;
     }
@@ -138,7 +138,7 @@ void RivetNumberControl::mouseDrag(const MouseEvent& e)
         return;
     const int index = int(parameterIndex);
     const float start = anchorValue.get();
-    const float v = snapToStepGrid(index, 0, plainFromNormalised(index, start));
+    const float v = snapToStepGrid(index, granularityPrecision, plainFromNormalised(index, start));
     const bool up = horizontal ? dx > 0 : dy < 0;
     const StepRatio first = nextStepValue(index, up, v);
     const float s1 = float(first.numerator) / float(first.denominator);
@@ -161,7 +161,7 @@ float RivetNumberControl::applyDragDelta(int mode, float startValue, Point<float
 {
     float x = description.isHorizontal ? startValue + delta.x / dragSpan : startValue - delta.y / dragSpan;
     x = !(x > 0.0f) ? 0.0f : (!(x < 1.0f) ? 1.0f : x);
-    const float n = normalisedToPlain(int(parameterIndex), mode, x);
+    const float n = quantiseNormalised(int(parameterIndex), mode, x);
     parameter->setValue(n);
     parameter->sendValueChangedMessageToListeners(n);
     return n;
@@ -216,7 +216,7 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
 
     SkPaint fill;
     fill.setAntiAlias(true);
-    if (description->lookVariant == 11)
+    if (description->lookVariant == RivetLook::numberBarBelow)
     {
         fill.setColor(rgb | 0xD9000000u);
         canvas->drawRect(SkRect::MakeLTRB(X, Y + H / 2 + 4, X + a * W, Y + H / 2 + 10), fill);
@@ -226,7 +226,7 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
 
     const float radius = description->cornerRadius;
     canvas->clipRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(X, Y, W, H), radius, radius), SkClipOp::kIntersect, true);
-    if (description->lookVariant == 9)
+    if (description->lookVariant == RivetLook::numberLargeText)
     {
         drawText(X + 2, Y, W - 4, H, 0.0f);
         return;

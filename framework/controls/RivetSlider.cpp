@@ -38,16 +38,16 @@ SkMatrix RivetSlider::boxTransform(const Layout& l, Rectangle<float> b, float h,
         if (rangeOffset)
             o = (l.area.getWidth() / 2 + l.area.getX() - (b.getX() + b.getWidth() / 2)) / (l.area.getWidth() / 2);
         const float tx = b.getWidth() * o * 0.5f * 0.33f;
-        const float dv = d.lookVariant == 10 ? 12.0f : 4.0f;
+        const float dv = d.lookVariant == RivetLook::sliderNamedBox ? 12.0f : 4.0f;
         const float ty = l.mode == 2 ? 0.5f * l.labelGap + 5.0f + b.getHeight() / dv
                                      : h - 0.5f * l.labelGap - 5.0f - b.getHeight() / dv;
         return SkMatrix::Translate(tx, ty);
     }
-    if (l.mode == 0 && d.lookVariant == 11)
+    if (l.mode == 0 && d.lookVariant == RivetLook::sliderTextBeside)
         return SkMatrix::Translate(l.boxWidth / 2, 0.0f);
     if (l.mode == 0 && d.isHorizontal)
     {
-        const float radians = d.lookVariant == 10 ? -0.0f : tiltRadians;
+        const float radians = d.lookVariant == RivetLook::sliderNamedBox ? -0.0f : tiltRadians;
         SkMatrix m;
         m.setRotate(radiansToDegrees(radians), b.getX() + b.getWidth() / 2, 0.0f);
         m.postTranslate(0.0f, l.area.getY() + l.area.getHeight() / 2);
@@ -81,16 +81,16 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
     canvas->save();
     canvas->concat(boxTransform(*layout, b.to<Rectangle<float>>(), componentHeight.load(), true));
 
-    if (look != 11)
+    if (look != RivetLook::sliderTextBeside)
     {
         uint32_t colour = 0x26000000u;
         float radius = 6.0f;
-        if (look == 1)
+        if (look == RivetLook::sliderOutlined)
         {
             colour = argbWithAlpha(rgb, 0x1A);
             radius = 0.0f;
         }
-        else if (look == 10)
+        else if (look == RivetLook::sliderNamedBox)
         {
             colour = data.theme == 1 ? 0xB2000000u : 0x47000000u;
             radius = 2.0f;
@@ -104,7 +104,7 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
         canvas->restore();
     }
 
-    if (look == 1)
+    if (look == RivetLook::sliderOutlined)
     {
         SkPaint clear;
         clear.setAntiAlias(true);
@@ -124,7 +124,7 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
         fill.setColor(argbWithAlpha(panel, 0xBF));
         canvas->drawRRect(R, fill);
     }
-    else if (look != 11)
+    else if (look != RivetLook::sliderTextBeside)
     {
         SkPaint fill;
         fill.setAntiAlias(true);
@@ -135,13 +135,13 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
     if (data.textData != nullptr)
     {
         const RivetTextLine& line = data.textData->lines[0];
-        if (look == 10)
+        if (look == RivetLook::sliderNamedBox)
         {
             const SkRect ink = textLineBounds(line, b.x, b.y, b.width, b.height);
             if (showValue.load() && b.width >= ink.width())
                 drawTextLine(canvas, line, b.x, b.y, b.width, b.height);
         }
-        else if (look == 11)
+        else if (look == RivetLook::sliderTextBeside)
         {
             // Beside the box, underlined by three pixels in the text colour.
             const float x = b.x + b.width + 4.0f;
@@ -192,7 +192,7 @@ RivetSlider::RivetSlider(::RivetAudioParameter* p, unsigned int index, int mode,
     layout.description = &description;
     layout.mode = mode;
     layout.boxWidth = float(boxWidth != 0 ? boxWidth : unsigned(std::max(description.handleSize, 0)));
-    layout.boxHeight = description.lookVariant == 10 ? layout.boxWidth : 20.0f;
+    layout.boxHeight = description.lookVariant == RivetLook::sliderNamedBox ? layout.boxWidth : 20.0f;
     layout.area = description.activeBounds;
     layout.labelGap = mode == 1 || mode == 2 ? 11.0f : 0.0f;
     box = {0.0f, 0.0f, layout.boxWidth, layout.boxHeight};
@@ -200,9 +200,9 @@ RivetSlider::RivetSlider(::RivetAudioParameter* p, unsigned int index, int mode,
     RivetFocusRing::Data& ring = *focusRingData;
     if (mode == 1 || mode == 2)
         ring.margin = 2.5f;
-    if (description.lookVariant == 11)
+    if (description.lookVariant == RivetLook::sliderTextBeside)
         ring.margin = 1.0f;
-    else if (description.lookVariant == 10)
+    else if (description.lookVariant == RivetLook::sliderNamedBox)
         ring.margin = 2.0f;
 
     sliderPainter = std::make_shared<ControlPainter>(descriptionRow, displayedValue.load(), &layout, scaffold);
@@ -261,7 +261,7 @@ void RivetSlider::mouseDown(const MouseEvent& e)
     if (pressTakenByBase(*this, e))
         return;
     const int m = modifierFlagsWithoutButtons(e.mods);
-    if (description.lookVariant == 10 && (e.mods.isShiftDown() || e.mods.isCommandDown()))
+    if (description.lookVariant == RivetLook::sliderNamedBox && (e.mods.isShiftDown() || e.mods.isCommandDown()))
         revealBox();
 
     const Point<float> pos = e.getPosition().toFloat();
@@ -302,7 +302,8 @@ void RivetSlider::mouseDrag(const MouseEvent& e)
     const SkPoint c = t.mapXY(box.getCentreX(), box.getCentreY());
     if (updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), {c.fX, c.fY}))
         return;
-    if (description.lookVariant == 10 && (e.mods.isShiftDown() || e.mods.isCommandDown()) && !valueShown && !typing)
+    if (description.lookVariant == RivetLook::sliderNamedBox && (e.mods.isShiftDown() || e.mods.isCommandDown())
+        && !valueShown && !typing)
         revealBox();
     if (!anchorPosition.isValid() || !anchorValue.isValid())
         return;
@@ -341,28 +342,29 @@ void RivetSlider::mouseDrag(const MouseEvent& e)
 
 void RivetSlider::mouseUp(const MouseEvent& e)
 {
-    if (description.lookVariant == 10 && keyboardFocusMode.load() == 1 && !hasKeyboardFocus(false) && valueShown)
+    if (description.lookVariant == RivetLook::sliderNamedBox && keyboardFocusMode.load() == 1
+        && !hasKeyboardFocus(false) && valueShown)
         hideBox();
     RivetControl::mouseUp(e);
 }
 
 void RivetSlider::focusLost(FocusChangeType cause)
 {
-    if (description.lookVariant == 10 && valueShown)
+    if (description.lookVariant == RivetLook::sliderNamedBox && valueShown)
         hideBox();
     RivetControl::focusLost(cause);
 }
 
 void RivetSlider::keyDown(const HeldKey& key)
 {
-    if (description.lookVariant == 10 && hasKeyboardFocus(false))
+    if (description.lookVariant == RivetLook::sliderNamedBox && hasKeyboardFocus(false))
         revealBox();
     RivetControl::keyDown(key);
 }
 
 void RivetSlider::typedTextChanged(const String& text)
 {
-    if (description.lookVariant != 10)
+    if (description.lookVariant != RivetLook::sliderNamedBox)
         return;
     typing = text.isNotEmpty();
     sliderPainter->showValue.store(typing || valueShown);
@@ -387,7 +389,7 @@ Rectangle<float> RivetSlider::updateValueText()
     {
         textBounds = buildTextData();
         rebuilt = true;
-        if (description.lookVariant == 10)
+        if (description.lookVariant == RivetLook::sliderNamedBox)
         {
             const float plain = snapToDisplayPrecision(int(parameterIndex), currentPlainValue());
             setTooltipText(String::fromUTF8(description.name != nullptr ? description.name : "") + ": "
@@ -398,10 +400,10 @@ Rectangle<float> RivetSlider::updateValueText()
     }
 
     auto& slot = painter->animations.at(0);
-    if (slot.running.load() || (description.lookVariant == 10 && rebuilt))
+    if (slot.running.load() || (description.lookVariant == RivetLook::sliderNamedBox && rebuilt))
     {
         float targetW = layout.boxWidth, targetH = layout.boxHeight;
-        if (description.lookVariant == 10 && (valueShown || typing))
+        if (description.lookVariant == RivetLook::sliderNamedBox && (valueShown || typing))
         {
             targetW = std::max(description.cornerRadius + 2.0f, 6.0f) + textBounds.getWidth();
             targetH = std::max(textBounds.getHeight() + 6.0f, 19.0f);
@@ -412,7 +414,7 @@ Rectangle<float> RivetSlider::updateValueText()
         if (description.isHorizontal)
         {
             target = {v * layout.area.getWidth() + layout.area.getX(), 0.0f};
-            if (description.lookVariant == 10)
+            if (description.lookVariant == RivetLook::sliderNamedBox)
             {
                 const float p = std::min(layout.area.getX(),
                                          description.bounds.getWidth() - (layout.area.getX() + layout.area.getWidth()));
@@ -448,7 +450,7 @@ Rectangle<float> RivetSlider::updateValueText()
     std::copy(std::begin(t), std::end(t), ring.transform);
     placeFocusRing(ring, box, description.cornerRadius);
     setFocusRingColour(painter->data.staging.theme);
-    if (description.lookVariant == 11)
+    if (description.lookVariant == RivetLook::sliderTextBeside)
     {
         ring.shape = 3;
         ring.setColour(RivetControlPainter::valueTextColour(description, painter->data.staging.theme, false));

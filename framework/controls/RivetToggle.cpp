@@ -58,7 +58,7 @@ void RivetToggle::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
         loadChoiceDrawings(data.language, data.theme, data.modalDimmed);
     const uint32_t rgb = parameterColourFor(*description, data.theme);
 
-    if (description->lookVariant == 7)
+    if (description->lookVariant == RivetLook::toggleSwatch)
     {
         paintSwatch(canvas, data, rgb);
         return;
@@ -76,7 +76,7 @@ void RivetToggle::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
         canvas->restoreToCount(saved);
     }
     SkRect outline = SkRect::MakeXYWH(sel.x, sel.y, sel.width, sel.height);
-    if (description->controlType == 8)
+    if (description->controlType == RivetControlType::toggleVariant)
         outline.outset(1.0f, 1.0f);
     SkPaint stroke;
     stroke.setAntiAlias(true);
@@ -155,7 +155,8 @@ RivetToggle::RivetToggle(::RivetAudioParameter* p, unsigned int index, std::vect
     : RivetControl(p, index, optionsFor(*row), row, KindPainter{})
 {
     layout.description = &description;
-    layout.drawsChoiceLabels = description.controlType == 7 && description.lookVariant != 7;
+    layout.drawsChoiceLabels = description.controlType == RivetControlType::toggle
+                              && description.lookVariant != RivetLook::toggleSwatch;
     for (const auto& r : areas)
         layout.choiceRects.push_back(r.translated(-description.bounds.getX(), -description.bounds.getY()));
 
@@ -181,7 +182,7 @@ void RivetToggle::advance()
 {
     const int index = int(parameterIndex);
     const float current = currentPlainValue();
-    float x = current + float(stepRatioForValue(index, 1, current).value());
+    float x = current + float(stepRatioForValue(index, granularityStandard, current).value());
     if (x > description.maxValue)
         x = description.minValue;
     setParameterFromPlainValue(false, x);
@@ -212,10 +213,10 @@ void RivetToggle::mouseDown(const MouseEvent& e)
     pressPosition = e.position;
     const int index = int(parameterIndex);
     // The current choice comes from a host value: one without a rectangle is a press outside them all.
-    const float c = snapToStepGrid(index, 0, plainFromNormalised(index, anchorValue.get()));
+    const float c = snapToStepGrid(index, granularityPrecision, plainFromNormalised(index, anchorValue.get()));
     if (c >= 0.0f && c < float(layout.choiceRects.size()) && layout.choiceRects[size_t(c)].contains(e.position))
         return;
-    if (description.lookVariant == 7)
+    if (description.lookVariant == RivetLook::toggleSwatch)
         advance();
     else
         selectChoiceAt(e.position);
@@ -260,7 +261,7 @@ bool RivetToggle::handleKey(const HeldKey& key)
 {
     if (key.key.getKeyCode() != KeyPress::returnKey)
         return RivetControl::handleKey(key);
-    parameter->beginChangeGestureFrom(1);
+    parameter->beginChangeGestureFrom(gestureFromKeys);
     advance();
     return true;
 }
@@ -270,13 +271,13 @@ bool RivetToggle::keyUp(const HeldKey& key)
     const int code = key.key.getKeyCode();
     if (code == KeyPress::returnKey)
     {
-        parameter->endChangeGestureFrom(1);
+        parameter->endChangeGestureFrom(gestureFromKeys);
         return true;
     }
     if (isArrowKey(code))
     {
-        if (parameter->gestureCount(1) > 0)
-            parameter->endChangeGestureFrom(1);
+        if (parameter->gestureCount(gestureFromKeys) > 0)
+            parameter->endChangeGestureFrom(gestureFromKeys);
         return true;
     }
     return false;
@@ -285,7 +286,7 @@ bool RivetToggle::keyUp(const HeldKey& key)
 void RivetToggle::keyDown(const HeldKey& key)
 {
     if (!key.isRepeat)
-        parameter->beginChangeGestureFrom(1);
+        parameter->beginChangeGestureFrom(gestureFromKeys);
     const int code = key.key.getKeyCode();
     const bool forward = code == KeyPress::upKey || code == KeyPress::rightKey;
     auto baseStep = [&] {
@@ -294,7 +295,7 @@ void RivetToggle::keyDown(const HeldKey& key)
         else
             stepDown(key.key.getModifiers());
     };
-    if (description.controlType == 8)
+    if (description.controlType == RivetControlType::toggleVariant)
     {
         baseStep();
         return;
@@ -339,7 +340,7 @@ Rectangle<float> RivetToggle::updateValueText()
     if (c >= 0.0f && c < float(rects.size()))
     {
         Rectangle<float> target = rects[size_t(c)];
-        if (description.lookVariant == 7)
+        if (description.lookVariant == RivetLook::toggleSwatch)
             target = {target.getX() + 2.25f, target.getY() + 2.25f, std::max(target.getWidth() - 4.5f, 0.0f),
                       std::max(target.getHeight() - 4.5f, 0.0f)};
         auto& slot = painter->animations.at(0);
@@ -358,7 +359,7 @@ Rectangle<float> RivetToggle::updateValueText()
     RivetFocusRing::Data& ring = *focusRingData;
     setFocusRingColour(painter->data.staging.theme);
     Rectangle<float> r = selection;
-    if (description.controlType == 8)
+    if (description.controlType == RivetControlType::toggleVariant)
         r = {r.getX() - 1.0f, r.getY() - 1.0f, std::max(r.getWidth() + 2.0f, 0.0f), std::max(r.getHeight() + 2.0f, 0.0f)};
     placeFocusRing(ring, r, description.cornerRadius);
     ring.visible = true;

@@ -54,40 +54,10 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
       advancedLayout(getLanguageIndex(), themeOf(int(preferences.darkMode.value), systemDarkMode), true),
       presetController(p.presetController)
 {
-    // Groups in base coordinates; the content is the only child the editor adds itself.
-    content.setBounds(0, 0, editorBaseWidthClosed, editorBaseHeight);
-    content.scaffold->forceLayer = true; // the scaled content composites through a layer
-    advancedGroup.setBounds(457, 0, 336, 402);
-    mainGroup.setBounds(0, 0, 395, 350);
-    sidebarGroup.setBounds(395, 0, 62, 402);
-    footerGroup.setBounds(0, 380, 395, 22);
-    mainLayout.setBounds(0, 0, 793, 402);
-    advancedLayout.setBounds(0, 0, 793, 402);
-
-    // The modal viewer with its Dismiss button (the viewer turns the button's click into `dismissed`).
-    // The glyph takes the colour the palette holds for id 0x3000003 (near-white in both themes, on
-    // the dialogs' red ground); a text style holds a colour, not an id.
-    {
-        auto dismiss = std::make_shared<RivetTextButton>(0, 1);
-        const uint32_t glyphColour = lookAndFeel->palette.find(0x3000003);
-        dismiss->setAllStatesData("\xee\xa4\x86", makeFont(3, glyphColour, 1, 0xFF111111u, 0, 21.0f), false);
-        dismiss->setTooltipText("Dismiss");
-        dismiss->tooltipsEnabled = preferences.tooltips.value != 0;
-        modalViewer = std::make_shared<RivetModalViewer>(dismiss);
-        modalViewer->setInterceptsMouseClicks(true, true);
-        modalViewer->setWantsKeyboardFocus(true);
-    }
+    placeGroups();
+    makeModalViewer();
     focusRing = std::make_shared<RivetFocusRingParent>();
-
-    // The sketch takes its settings now; its render thread applies them at its next frame.
-    sketch.setLanguage(getLanguageIndex());
-    sketch.setDarkTheme(themeNumber());
-    sketch.setMetering(preferences.metering.value != 0);
-    sketch.setFocusMode(int(preferences.doubleClickKeyEntry.value));
-    sketch.setGranularity(int(preferences.granularity.value));
-    sketch.setVariant(-1);
-    sketch.setMouseClickGrabsKeyboardFocus(preferences.doubleClickKeyEntry.value != 1);
-
+    passPreferencesToSketch();
     buildControls();
 
     lookAndFeel->setTheme(themeNumber());
@@ -96,73 +66,11 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     Desktop::getInstance().addFocusChangeListener(this);
     Desktop::getInstance().addDarkModeSettingListener(this);
 
-    taskButtons = std::make_shared<RivetTaskButtons>();
-    mainToolbar = std::make_shared<RivetMainToolbar>(processor->parameterManager.abState == 1);
-    bannerToolbar = std::make_shared<RivetBannerToolbar>();
-    taskButtons->setBounds(395, 0, 62, 402);
-    mainToolbar->setBounds(0, 350, 395, 30);
-    bannerToolbar->setBounds(0, 380, 395, 22);
-
-    sketch.setBounds(0, 0, 793, 402);
-
-    hud = std::make_shared<RivetHUDControl>(hudControlSpec());
-    const Rectangle<float> hudBounds = hudControlSpec().bounds;
-    hud->setBounds(int(hudBounds.getX()), int(hudBounds.getY()), int(hudBounds.getWidth()), int(hudBounds.getHeight()));
-    hud->loadLabels(unsigned(getLanguageIndex()));
-    for (auto& b : hud->buttons)
-        b->tooltipsEnabled = preferences.tooltips.value != 0;
-    hud->valueRequested.connect(&RivetAudioProcessorEditor::hudValueChosen, this);
-
+    makeToolbarsAndViews();
+    assembleContent();
+    applyTooltipsToButtons();
     if (presetController != nullptr)
-    {
-        presetView = std::make_shared<RivetPresetView>(presetController);
-        presetView->setBounds(0, 0, 395, 350);
-        presetView->setWantsKeyboardFocus(false);
-        presetView->menuOpenChanged.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
-    }
-
-    // The content's children in drawing order; the focus ring and the modal viewer come last.
-    for (Component* c : std::initializer_list<Component*>{&sketch, &advancedGroup, &mainGroup, &sidebarGroup, hud.get(),
-                                                          bannerToolbar.get(), &footerGroup})
-        content.addAndMakeVisible(c);
-    if (presetView != nullptr)
-        content.addChildComponent(presetView.get()); // shown by the preset browser's state
-    for (Component* c : std::initializer_list<Component*>{mainToolbar.get(), taskButtons.get(), focusRing.get()})
-        content.addAndMakeVisible(c);
-    content.addChildComponent(modalViewer.get());
-    addAndMakeVisible(content);
-    content.children = {hud, bannerToolbar};
-    if (presetView != nullptr)
-        content.children.push_back(presetView);
-    content.children.insert(content.children.end(), {mainToolbar, taskButtons, focusRing});
-
-    const bool tooltips = preferences.tooltips.value != 0;
-    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
-        for (auto& [id, b] : bar->buttons)
-            b->tooltipsEnabled = tooltips;
-    for (auto& [id, b] : taskButtons->buttons)
-        b->tooltipsEnabled = tooltips;
-
-    if (presetController != nullptr)
-    {
-        // The recorded preset's name (or "None"), then the controller's signals; the current
-        // preset is marked without touching a parameter and its modified state computed.
-        const String key = presetController->getLastPresetRecorded();
-        const TNWChecked<String> name = presetController->getPresetName(key);
-        mainToolbar->setPresetModified(presetController->modified);
-        mainToolbar->setPresetName(name.isValid() ? name.get() : String("None"), false);
-        presetController->presetNameChanged.connect(&RivetMainToolbar::setPresetName, mainToolbar.get());
-        presetController->modifiedChanged.connect(&RivetMainToolbar::setPresetModified, mainToolbar.get());
-        if (const TNWChecked<unsigned> index = presetController->findPresetByKey(key); index.isValid())
-        {
-            presetController->recallPreset(index.get(), 0, false);
-            bool modified = false;
-            for (int i = 1; i < 24; ++i)
-                modified = modified || presetController->differsFromCurrentPreset(i, processor->parameters[size_t(i)]->getValue());
-            presetController->modified = modified;
-            presetController->modifiedChanged.emit(modified);
-        }
-    }
+        showRecordedPreset();
     processor->undoManager.undoStateChanged.connect(&RivetMainToolbar::setUndoRedoState, mainToolbar.get());
     processor->undoManager.undoStateChanged.emit(processor->undoManager.getAppliedCount() > 0,
                                             processor->undoManager.getAppliedCount() < processor->undoManager.getNumSets());
@@ -225,87 +133,217 @@ RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
         removeChildComponent(i);
 }
 
+// Groups in base coordinates; the content is the only child the editor adds itself.
+void RivetAudioProcessorEditor::placeGroups()
+{
+    content.setBounds(0, 0, editorBaseWidthClosed, editorBaseHeight);
+    content.scaffold->forceLayer = true; // the scaled content composites through a layer
+    advancedGroup.setBounds(457, 0, 336, 402);
+    mainGroup.setBounds(0, 0, 395, 350);
+    sidebarGroup.setBounds(395, 0, 62, 402);
+    footerGroup.setBounds(0, 380, 395, 22);
+    mainLayout.setBounds(0, 0, 793, 402);
+    advancedLayout.setBounds(0, 0, 793, 402);
+}
+
+// The modal viewer with its Dismiss button (the viewer turns the button's click into `dismissed`).
+// The glyph takes the colour the palette holds for id 0x3000003 (near-white in both themes, on
+// the dialogs' red ground); a text style holds a colour, not an id.
+void RivetAudioProcessorEditor::makeModalViewer()
+{
+    auto dismiss = std::make_shared<RivetTextButton>(0, 1);
+    const uint32_t glyphColour = lookAndFeel->palette.find(0x3000003);
+    dismiss->setAllStatesData("\xee\xa4\x86", makeFont(3, glyphColour, 1, 0xFF111111u, 0, 21.0f), false);
+    dismiss->setTooltipText("Dismiss");
+    dismiss->tooltipsEnabled = preferences.tooltips.value != 0;
+    modalViewer = std::make_shared<RivetModalViewer>(dismiss);
+    modalViewer->setInterceptsMouseClicks(true, true);
+    modalViewer->setWantsKeyboardFocus(true);
+}
+
+// The sketch takes its settings now; its render thread applies them at its next frame.
+void RivetAudioProcessorEditor::passPreferencesToSketch()
+{
+    sketch.setLanguage(getLanguageIndex());
+    sketch.setDarkTheme(themeNumber());
+    sketch.setMetering(preferences.metering.value != 0);
+    sketch.setFocusMode(int(preferences.doubleClickKeyEntry.value));
+    sketch.setGranularity(int(preferences.granularity.value));
+    sketch.setVariant(-1);
+    sketch.setMouseClickGrabsKeyboardFocus(preferences.doubleClickKeyEntry.value != 1);
+}
+
+void RivetAudioProcessorEditor::makeToolbarsAndViews()
+{
+    taskButtons = std::make_shared<RivetTaskButtons>();
+    mainToolbar = std::make_shared<RivetMainToolbar>(processor->parameterManager.abState == 1);
+    bannerToolbar = std::make_shared<RivetBannerToolbar>();
+    taskButtons->setBounds(395, 0, 62, 402);
+    mainToolbar->setBounds(0, 350, 395, 30);
+    bannerToolbar->setBounds(0, 380, 395, 22);
+
+    sketch.setBounds(0, 0, 793, 402);
+
+    hud = std::make_shared<RivetHUDControl>(hudControlSpec());
+    const Rectangle<float> hudBounds = hudControlSpec().bounds;
+    hud->setBounds(int(hudBounds.getX()), int(hudBounds.getY()), int(hudBounds.getWidth()), int(hudBounds.getHeight()));
+    hud->loadLabels(unsigned(getLanguageIndex()));
+    for (auto& b : hud->buttons)
+        b->tooltipsEnabled = preferences.tooltips.value != 0;
+    hud->valueRequested.connect(&RivetAudioProcessorEditor::hudValueChosen, this);
+
+    if (presetController != nullptr)
+    {
+        presetView = std::make_shared<RivetPresetView>(presetController);
+        presetView->setBounds(0, 0, 395, 350);
+        presetView->setWantsKeyboardFocus(false);
+        presetView->menuOpenChanged.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
+    }
+}
+
+// The content's children in drawing order; the focus ring and the modal viewer come last.
+void RivetAudioProcessorEditor::assembleContent()
+{
+    for (Component* c : std::initializer_list<Component*>{&sketch, &advancedGroup, &mainGroup, &sidebarGroup, hud.get(),
+                                                          bannerToolbar.get(), &footerGroup})
+        content.addAndMakeVisible(c);
+    if (presetView != nullptr)
+        content.addChildComponent(presetView.get()); // shown by the preset browser's state
+    for (Component* c : std::initializer_list<Component*>{mainToolbar.get(), taskButtons.get(), focusRing.get()})
+        content.addAndMakeVisible(c);
+    content.addChildComponent(modalViewer.get());
+    addAndMakeVisible(content);
+    content.children = {hud, bannerToolbar};
+    if (presetView != nullptr)
+        content.children.push_back(presetView);
+    content.children.insert(content.children.end(), {mainToolbar, taskButtons, focusRing});
+}
+
+void RivetAudioProcessorEditor::applyTooltipsToButtons()
+{
+    const bool tooltips = preferences.tooltips.value != 0;
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
+        for (auto& [id, b] : bar->buttons)
+            b->tooltipsEnabled = tooltips;
+    for (auto& [id, b] : taskButtons->buttons)
+        b->tooltipsEnabled = tooltips;
+}
+
+// The recorded preset's name (or "None"), then the controller's signals; the current preset is
+// marked without touching a parameter and its modified state computed.
+void RivetAudioProcessorEditor::showRecordedPreset()
+{
+    const String key = presetController->getLastPresetRecorded();
+    const TNWChecked<String> name = presetController->getPresetName(key);
+    mainToolbar->setPresetModified(presetController->modified);
+    mainToolbar->setPresetName(name.isValid() ? name.get() : String("None"), false);
+    presetController->presetNameChanged.connect(&RivetMainToolbar::setPresetName, mainToolbar.get());
+    presetController->modifiedChanged.connect(&RivetMainToolbar::setPresetModified, mainToolbar.get());
+    if (const TNWChecked<unsigned> index = presetController->findPresetByKey(key); index.isValid())
+    {
+        presetController->recallPreset(index.get(), 0, false);
+        bool modified = false;
+        for (int i = param::masterOnOff + 1; i < parameterCount; ++i)
+            modified = modified || presetController->differsFromCurrentPreset(i, processor->parameters[size_t(i)]->getValue());
+        presetController->modified = modified;
+        presetController->modifiedChanged.emit(modified);
+    }
+}
+
 void RivetAudioProcessorEditor::buildControls()
 {
     const auto& table = parameterDescriptions();
-    controls.assign(24, nullptr);
-    struct Placement
-    {
-        std::shared_ptr<RivetComponent> component;
-        const RivetParameterDescription* description;
-    };
-    std::map<int32_t, Placement> byFocusOrder;
-    auto connectPopups = [this](RivetControl& c) {
-        c.popupShown.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
-    };
-    for (unsigned h = 0; h < 24; ++h)
+    controls.assign(parameterCount, nullptr);
+    PlacementsByFocusOrder byFocusOrder;
+    for (unsigned h = 0; h < unsigned(parameterCount); ++h)
     {
         const RivetParameterDescription& d = table.at(h);
-        RivetAudioParameter* parameter = processor->parameters.at(h);
         const Rectangle<int> bounds(int(d.bounds.getX()), int(d.bounds.getY()), int(d.bounds.getWidth()),
                                     int(d.bounds.getHeight()));
-        std::shared_ptr<RivetControl> control;
-        bool child = true;
-        switch (d.controlType)
+        const bool range = d.rangeUpperPartner >= 0 && h + 1 < unsigned(parameterCount);
+        if (d.controlType == RivetControlType::slider && range)
         {
-            case 0:
-                if (d.rangeUpperPartner >= 0 && h + 1 < 24)
-                {
-                    auto range = std::make_shared<RivetRangeControl>(parameter, h, processor->parameters.at(h + 1), h + 1);
-                    range->setBounds(bounds);
-                    for (const auto& s : {range->lowSlider, range->highSlider})
-                        connectPopups(*s);
-                    // The two sliders take their parameters' places; the range control is the child.
-                    controls[h] = range->lowSlider;
-                    controls[h + 1] = range->highSlider;
-                    byFocusOrder.emplace(d.focusOrder, Placement{range, &d});
-                    ++h;
-                    continue;
-                }
-                control = std::make_shared<RivetSlider>(parameter, h);
-                break;
-            case 1: case 2: case 3: case 13: control = std::make_shared<RivetIndexedControl>(parameter, h); break;
-            case 6: control = std::make_shared<RivetNumberControl>(parameter, h); break;
-            case 7: case 8: control = std::make_shared<RivetToggle>(parameter, h, d.valueRects); break;
-            case 11:
-                control = std::make_shared<RivetBlankControl>(parameter, h, RivetBlankControl::optionsFor(d));
-                child = false;
-                break;
-            case 12:
-            {
-                // A control over the sketch: the sketch's elements take its keys.
-                auto sketchControl = std::make_shared<RivetSketchControl>(parameter, h, &sketch);
-                sketch.sketchControls.push_back(sketchControl);
-                sketchControl->addKeyListener(&sketch.keyForwarder);
-                control = sketchControl;
-                break;
-            }
-            default: continue; // no control of this kind in the product
+            auto rangeControl = std::make_shared<RivetRangeControl>(processor->parameters.at(h), h,
+                                                                    processor->parameters.at(h + 1), h + 1);
+            rangeControl->setBounds(bounds);
+            for (const auto& s : {rangeControl->lowSlider, rangeControl->highSlider})
+                connectPopups(*s);
+            // The two sliders take their parameters' places; the range control is the child.
+            controls[h] = rangeControl->lowSlider;
+            controls[h + 1] = rangeControl->highSlider;
+            byFocusOrder.emplace(d.focusOrder, ControlPlacement{rangeControl, &d});
+            ++h;
+            continue;
         }
+        const std::shared_ptr<RivetControl> control = makeControl(h, d);
+        if (control == nullptr)
+            continue; // no control of this kind in the product
         control->setBounds(bounds);
-        if (d.controlType != 11 && d.controlType != 12)
+        if (d.controlType != RivetControlType::blank && d.controlType != RivetControlType::sketch)
             connectPopups(*control);
         controls[h] = control;
-        if (child)
-            byFocusOrder.emplace(d.focusOrder, Placement{control, &control->description}); // a taken key is not placed
+        // A blank control is not placed in a group, nor one whose focus order is already taken.
+        if (d.controlType != RivetControlType::blank)
+            byFocusOrder.emplace(d.focusOrder, ControlPlacement{control, &control->description});
     }
+    placeControls(byFocusOrder);
+    applyControlPreferences();
+}
 
+void RivetAudioProcessorEditor::connectPopups(RivetControl& control)
+{
+    control.popupShown.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
+}
+
+std::shared_ptr<RivetControl> RivetAudioProcessorEditor::makeControl(unsigned index, const RivetParameterDescription& d)
+{
+    RivetAudioParameter* parameter = processor->parameters.at(index);
+    switch (d.controlType)
+    {
+        case RivetControlType::slider: return std::make_shared<RivetSlider>(parameter, index);
+        case RivetControlType::button:
+        case RivetControlType::pressStepper:
+        case RivetControlType::arrowStepper:
+        case RivetControlType::slowArrowStepper: return std::make_shared<RivetIndexedControl>(parameter, index);
+        case RivetControlType::number: return std::make_shared<RivetNumberControl>(parameter, index);
+        case RivetControlType::toggle:
+        case RivetControlType::toggleVariant: return std::make_shared<RivetToggle>(parameter, index, d.valueRects);
+        case RivetControlType::blank:
+            return std::make_shared<RivetBlankControl>(parameter, index, RivetBlankControl::optionsFor(d));
+        case RivetControlType::sketch:
+        {
+            // A control over the sketch: the sketch's elements take its keys.
+            auto sketchControl = std::make_shared<RivetSketchControl>(parameter, index, &sketch);
+            sketch.sketchControls.push_back(sketchControl);
+            sketchControl->addKeyListener(&sketch.keyForwarder);
+            return sketchControl;
+        }
+        default: return nullptr;
+    }
+}
+
+void RivetAudioProcessorEditor::placeControls(const PlacementsByFocusOrder& byFocusOrder)
+{
     std::vector<RivetMetaComponent*> extraContainers; // kept for other products; empty here
     for (auto& [order, placement] : byFocusOrder)
     {
         const auto& control = placement.component;
         const int panel = placement.description->panel;
-        RivetMetaComponent* group = panel == 0   ? &mainGroup
-                                    : panel == 1 ? &sidebarGroup
-                                    : panel == 5 ? &footerGroup
-                                    : panel == 4 ? extraContainers.at(size_t(placement.description->panelNumber))
-                                                 : &advancedGroup;
+        const auto extra = [&] { return extraContainers.at(size_t(placement.description->panelNumber)); };
+        RivetMetaComponent* group = panel == RivetPanel::mainPanel    ? &mainGroup
+                                    : panel == RivetPanel::sidebar    ? &sidebarGroup
+                                    : panel == RivetPanel::footer     ? &footerGroup
+                                    : panel == RivetPanel::extraPanel ? extra()
+                                                                      : &advancedGroup;
         control->setBounds(control->getBounds() - group->getPosition());
         group->children.push_back(control);
         control->setVisible(true);
         group->addChildComponent(control.get());
     }
+}
 
+void RivetAudioProcessorEditor::applyControlPreferences()
+{
     const int focusMode = int(preferences.doubleClickKeyEntry.value);
     const bool scrolling = preferences.scrolling.value != 0;
     const bool tooltips = preferences.tooltips.value != 0;
@@ -318,8 +356,9 @@ void RivetAudioProcessorEditor::buildControls()
             continue;
         const int kind = c->description.controlType;
         c->keyboardFocusMode.store(focusMode);
-        c->setMouseClickGrabsKeyboardFocus(!(focusMode == 1 || (c->midiLearnActive.load() && c->parameterIndex == 16)));
-        c->scrollEnabled.store(scrolling && (kind == 0 || kind == 6 || kind == 13));
+        c->setMouseClickGrabsKeyboardFocus(
+            !(focusMode == 1 || (c->midiLearnActive.load() && c->parameterIndex == param::hqMode)));
+        c->scrollEnabled.store(scrolling && RivetControlType::takesScrollWheel(kind));
         c->tooltipsEnabled.store(tooltips);
         c->granularity.store(granularity);
         c->applyLanguageAndTheme(languageAndTheme, hoverMarkers);
@@ -427,8 +466,7 @@ void RivetAudioProcessorEditor::setAdvancedPaneOpen(bool open, bool force)
         for (auto& c : controls)
             if (c != nullptr)
             {
-                const int panel = parameterDescriptions().at(c->parameterIndex).panel;
-                if (panel == 2 || panel == 3)
+                if (RivetPanel::isAdvancedPane(parameterDescriptions().at(c->parameterIndex).panel))
                     c->completeAnimations();
             }
         if (force)
@@ -1022,7 +1060,7 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
     }
 
     // Enablement chains: a target that follows its sources is disabled while a source is.
-    for (unsigned i = 0; i < 24; ++i)
+    for (unsigned i = 0; i < unsigned(parameterCount); ++i)
         for (int32_t t : table.at(i).dependentParameters)
             if (table.at(size_t(t)).dependencyMode == 1)
             {
@@ -1056,7 +1094,6 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
         presetController->updateModified(changedIndex, changedValue);
     }
     // A change the user cannot see draws attention to the closed advanced pane.
-    const int panel = d.panel;
-    if (!advancedPaneOpen && changed && (panel == 2 || panel == 3))
+    if (!advancedPaneOpen && changed && RivetPanel::isAdvancedPane(d.panel))
         taskButtons->button(taskAdvancedControls).flash();
 }

@@ -305,9 +305,32 @@ private:
     RivetModalStates<ModalSettings> modalStates{
         [this](RivetModalState state, const ModalSettings& settings) { return showModalSurface(state, settings); }};
 
+    // The constructor's steps, in their order.
+    void placeGroups();
+    void makeModalViewer();
+    void passPreferencesToSketch();
     /// One control per parameter at its product rectangle, placed into its group in focus order,
     /// with the per-control preferences.
     void buildControls();
+    struct ControlPlacement
+    {
+        std::shared_ptr<juce::RivetComponent> component;
+        const RivetParameterDescription* description;
+    };
+    using PlacementsByFocusOrder = std::map<int32_t, ControlPlacement>;
+    /// The control `d.controlType` names for parameter `index`; null for a type without a control.
+    std::shared_ptr<juce::RivetControl> makeControl(unsigned index, const RivetParameterDescription& d);
+    void connectPopups(juce::RivetControl& control);
+    /// Each control into its panel's group, in focus order, with bounds relative to the group.
+    void placeControls(const PlacementsByFocusOrder& byFocusOrder);
+    /// The preferences each control holds a copy of (focus mode, scrolling, tooltips, granularity,
+    /// language and theme); also registers the controls with the sketch.
+    void applyControlPreferences();
+    void makeToolbarsAndViews();
+    void assembleContent();
+    void applyTooltipsToButtons();
+    /// Shows the recorded preset and whether it is modified; needs a preset controller.
+    void showRecordedPreset();
     /// The host configuration's enablement of the control's own parameter (active and enabled flags).
     static void applyLayoutEnablement(juce::RivetControl& control, const RivetAudioParameter& parameter);
     /// Every parameter's current value through parameterValueChanged, in description-table order.

@@ -81,7 +81,7 @@ void RivetAudioProcessorEditor::setKeyboardFocusMode(int mode)
         if (c != nullptr)
         {
             c->keyboardFocusMode.store(mode);
-            const bool learnHQ = c->midiLearnActive.load() && c->parameterIndex == 16;
+            const bool learnHQ = c->midiLearnActive.load() && c->parameterIndex == param::hqMode;
             c->setMouseClickGrabsKeyboardFocus(!(mode == 1 || learnHQ));
         }
     sketch.setFocusMode(mode);
@@ -103,8 +103,7 @@ void RivetAudioProcessorEditor::toggleScrollInput()
         if (c != nullptr)
         {
             const int kind = parameterDescriptions().at(c->parameterIndex).controlType;
-            // Kinds 0, 6 and 13 (bits of 0x2041) take the wheel.
-            c->scrollEnabled.store(!wasOn && kind >= 0 && kind < 14 && ((0x2041 >> kind) & 1) != 0);
+            c->scrollEnabled.store(!wasOn && RivetControlType::takesScrollWheel(kind));
         }
 }
 
@@ -151,7 +150,7 @@ void RivetAudioProcessorEditor::resetToDefault(const PopupInfo& info)
 void RivetAudioProcessorEditor::toggleParameterLock(int index)
 {
     const RivetParameterDescription& d = parameterDescriptions().at(size_t(index));
-    if (index == 0 || d.momentary == 1)
+    if (index == param::masterOnOff || d.momentary == 1)
         return;
     RivetPluginState::LockStates locks = processor->pluginState.getParameterLockStates();
     locks.at(size_t(index)) = !locks.at(size_t(index));
@@ -192,7 +191,7 @@ void RivetAudioProcessorEditor::applyParameterLocks(RivetPluginState::LockStates
 
 void RivetAudioProcessorEditor::resetMeters()
 {
-    RivetAudioParameter& reset = *processor->parameters.at(21);
+    RivetAudioParameter& reset = *processor->parameters.at(param::resetMeters);
     reset.setValue(1.0f);
     reset.sendValueChangedMessageToListeners(1.0f);
     reset.setValue(0.0f);

@@ -72,7 +72,7 @@ RivetEditorMenus::ContextTarget RivetAudioProcessorEditor::contextTargetFor(int 
     for (const Component* c = control; c != nullptr; c = c->getParentComponent())
         enabled = enabled && c->isEnabled();
     t.controlEnabled = enabled;
-    t.lockable = known && index != 0 && parameterDescriptions().at(size_t(index)).momentary != 1;
+    t.lockable = known && index != param::masterOnOff && parameterDescriptions().at(size_t(index)).momentary != 1;
     t.locked = t.lockable && processor->pluginState.getParameterLockStates().at(size_t(index));
     return t;
 }
@@ -179,13 +179,17 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
     const int g = decoded->argument;
     switch (decoded->action)
     {
-    case 1: RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(*editor->processor)); break;
-    case 2: RivetPresetUrl::applyPresetUrl(*editor->processor, RivetClipboard::getText()); break;
-    case 3: editor->resetAllToDefaults(); break;
-    case 4: editor->resetMeters(); break;
-    case 5: editor->reloadCurrentPreset(); break;
-    case 6: editor->pushModalState(RivetModalState::PresetDialog, makeModalSettings(0)); break;
-    case 7:
+    case RivetMenuIds::copyAsUrl: RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(*editor->processor)); break;
+    case RivetMenuIds::pasteFromClipboard:
+        RivetPresetUrl::applyPresetUrl(*editor->processor, RivetClipboard::getText());
+        break;
+    case RivetMenuIds::resetAllToDefaults: editor->resetAllToDefaults(); break;
+    case RivetMenuIds::resetMeters: editor->resetMeters(); break;
+    case RivetMenuIds::resetToPreset: editor->reloadCurrentPreset(); break;
+    case RivetMenuIds::createNewPreset:
+        editor->pushModalState(RivetModalState::PresetDialog, makeModalSettings(0));
+        break;
+    case RivetMenuIds::updatePreset:
     {
         ModalSettings update = makeModalSettings(1);
         if (editor->presetController != nullptr)
@@ -193,28 +197,30 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
         editor->pushModalState(RivetModalState::PresetDialog, update);
         break;
     }
-    case 8: editor->resetToDefault(info); break;
-    case 9: editor->showInManual(info); break;
-    case 11: editor->preferences.alwaysOpenAdvPane.set(g != 0 ? advPaneOpen : advPaneClosed); break;
-    case 12: editor->setKeyboardFocusMode(g); break;
-    case 13: editor->toggleMetering(); break;
-    case 14: editor->toggleScrollInput(); break;
-    case 15: editor->toggleTooltips(); break;
-    case 16: editor->setGranularity(g); break;
-    case 17: editor->toggleHoverMarkers(); break;
-    case 18: editor->setWindowSizePreset(80.0f); break;
-    case 19: editor->setWindowSizePreset(100.0f); break;
-    case 20: editor->setWindowSizePreset(120.0f); break;
-    case 21: editor->setWindowSizePreset(140.0f); break;
-    case 22: editor->setWindowSizePreset(200.0f); break;
-    case 23:
+    case RivetMenuIds::resetToDefault: editor->resetToDefault(info); break;
+    case RivetMenuIds::showInManual: editor->showInManual(info); break;
+    case RivetMenuIds::advancedPaneSetting:
+        editor->preferences.alwaysOpenAdvPane.set(g != 0 ? advPaneOpen : advPaneClosed);
+        break;
+    case RivetMenuIds::keyEntrySetting: editor->setKeyboardFocusMode(g); break;
+    case RivetMenuIds::meteringToggle: editor->toggleMetering(); break;
+    case RivetMenuIds::scrollingToggle: editor->toggleScrollInput(); break;
+    case RivetMenuIds::tooltipsToggle: editor->toggleTooltips(); break;
+    case RivetMenuIds::granularitySetting: editor->setGranularity(g); break;
+    case RivetMenuIds::hoverMarkersToggle: editor->toggleHoverMarkers(); break;
+    case RivetMenuIds::windowSize80: editor->setWindowSizePreset(80.0f); break;
+    case RivetMenuIds::windowSize100: editor->setWindowSizePreset(100.0f); break;
+    case RivetMenuIds::windowSize120: editor->setWindowSizePreset(120.0f); break;
+    case RivetMenuIds::windowSize140: editor->setWindowSizePreset(140.0f); break;
+    case RivetMenuIds::windowSize200: editor->setWindowSizePreset(200.0f); break;
+    case RivetMenuIds::languageSetting:
     {
         const auto& offered = interfaceLanguages();
         if (std::find(offered.begin(), offered.end(), g) != offered.end())
             editor->setLanguage(g);
         break;
     }
-    case 24:
+    case RivetMenuIds::lockWhenSwitching:
         if (info.elementId.isValid())
         {
             const auto spec = meterElements().find(info.elementId.get());
@@ -226,10 +232,10 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
         if (info.parameterIndex.isValid())
             editor->toggleParameterLock(info.parameterIndex.get());
         break;
-    case 25: editor->setDarkMode(g); break;
-    case 27: editor->openManual(); break;
-    case 28: editor->preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced); break;
-    case 29: editor->toggleMidiLearn(); break;
-    default: break; // 26 (the diagnostics item) has no action
+    case RivetMenuIds::darkModeSetting: editor->setDarkMode(g); break;
+    case RivetMenuIds::readManual: editor->openManual(); break;
+    case RivetMenuIds::gpuSetting: editor->preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced); break;
+    case RivetMenuIds::midiLearnToggle: editor->toggleMidiLearn(); break;
+    default: break; // the diagnostics item has no action
     }
 }

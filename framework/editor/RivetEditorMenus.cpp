@@ -81,7 +81,8 @@ juce::PopupMenu buildLanguageMenu(const std::vector<int>& languages, int languag
 {
     juce::PopupMenu menu;
     for (const int language : languages)
-        menu.addItem(RivetMenuIds::itemId(23, language), languageName(language), true, language == languageInEffect);
+        menu.addItem(RivetMenuIds::itemId(RivetMenuIds::languageSetting, language), languageName(language), true,
+                     language == languageInEffect);
     return menu;
 }
 
@@ -118,25 +119,29 @@ juce::String str(const std::string& s) { return juce::String(juce::CharPointer_U
 
 juce::PopupMenu buildPreferencesMenu(const RivetUserPrefs& prefs, int gpuAtOpening, bool darkAppearanceReported)
 {
-    using RivetMenuIds::itemId;
+    using namespace RivetMenuIds;
     std::vector<juce::PopupMenu::Item> entries;
 
     const auto& pane = prefs.alwaysOpenAdvPane;
     juce::PopupMenu paneMenu;
-    paneMenu.addItem(item(str(pane.valueName(advPaneClosed)), itemId(11, 0), pane.value == advPaneClosed));
-    paneMenu.addItem(item(str(pane.valueName(advPaneOpen)), itemId(11, 1), pane.value != advPaneClosed));
+    paneMenu.addItem(
+        item(str(pane.valueName(advPaneClosed)), itemId(advancedPaneSetting, 0), pane.value == advPaneClosed));
+    paneMenu.addItem(
+        item(str(pane.valueName(advPaneOpen)), itemId(advancedPaneSetting, 1), pane.value != advPaneClosed));
     entries.push_back(submenu(pane.displayName(), std::move(paneMenu)));
 
     const auto& gran = prefs.granularity;
     juce::PopupMenu granMenu;
-    granMenu.addItem(item(str(gran.valueName(controlGranularityStandard)), itemId(16, 0), gran.value == 0));
-    granMenu.addItem(item(str(gran.valueName(controlGranularityCoarse)), itemId(16, 1), gran.value == 1));
+    granMenu.addItem(
+        item(str(gran.valueName(controlGranularityStandard)), itemId(granularitySetting, 0), gran.value == 0));
+    granMenu.addItem(
+        item(str(gran.valueName(controlGranularityCoarse)), itemId(granularitySetting, 1), gran.value == 1));
     entries.push_back(submenu(gran.displayName(), std::move(granMenu)));
 
     const auto& focus = prefs.doubleClickKeyEntry;
     juce::PopupMenu focusMenu;
-    focusMenu.addItem(item(str(focus.valueName(keyEntrySingleClick)), itemId(12, 0), focus.value == 0));
-    focusMenu.addItem(item(str(focus.valueName(keyEntryDoubleClick)), itemId(12, 1), focus.value == 1));
+    focusMenu.addItem(item(str(focus.valueName(keyEntrySingleClick)), itemId(keyEntrySetting, 0), focus.value == 0));
+    focusMenu.addItem(item(str(focus.valueName(keyEntryDoubleClick)), itemId(keyEntrySetting, 1), focus.value == 1));
     entries.push_back(submenu(focus.displayName(), std::move(focusMenu)));
 
     const auto& dark = prefs.darkMode;
@@ -144,28 +149,29 @@ juce::PopupMenu buildPreferencesMenu(const RivetUserPrefs& prefs, int gpuAtOpeni
     {
         juce::PopupMenu darkMenu;
         for (const DarkMode v : {darkModeOff, darkModeOn, darkModeAuto})
-            darkMenu.addItem(item(str(dark.valueName(v)), itemId(25, v), dark.value == v));
+            darkMenu.addItem(item(str(dark.valueName(v)), itemId(darkModeSetting, v), dark.value == v));
         entries.push_back(submenu(dark.displayName(), std::move(darkMenu)));
     }
     else
     {
         // One item that switches between Off and On.
         const bool on = dark.value == darkModeOn;
-        entries.push_back(item("Enable " + str(dark.displayName()), itemId(25, on ? 0 : 1), on));
+        entries.push_back(item("Enable " + str(dark.displayName()), itemId(darkModeSetting, on ? 0 : 1), on));
     }
 
-    entries.push_back(item(str(prefs.metering.displayName()), itemId(13, 0), prefs.metering.value != 0));
-    entries.push_back(item(str(prefs.scrolling.displayName()), itemId(14, 0), prefs.scrolling.value != 0));
-    entries.push_back(item(str(prefs.tooltips.displayName()), itemId(15, 0), prefs.tooltips.value != 0));
-    entries.push_back(item(str(prefs.hoverMarkers.displayName()), itemId(17, 0), prefs.hoverMarkers.value != 0));
+    entries.push_back(item(str(prefs.metering.displayName()), itemId(meteringToggle, 0), prefs.metering.value != 0));
+    entries.push_back(item(str(prefs.scrolling.displayName()), itemId(scrollingToggle, 0), prefs.scrolling.value != 0));
+    entries.push_back(item(str(prefs.tooltips.displayName()), itemId(tooltipsToggle, 0), prefs.tooltips.value != 0));
+    entries.push_back(
+        item(str(prefs.hoverMarkers.displayName()), itemId(hoverMarkersToggle, 0), prefs.hoverMarkers.value != 0));
 
     const auto& gpu = prefs.gpuAcceleration;
     const juce::String reopen = " (Reopen to Update)";
     juce::PopupMenu gpuMenu;
     gpuMenu.addItem(item(str(gpu.valueName(gpuEnabled)) + (gpu.value == 1 && gpuAtOpening != 1 ? reopen : juce::String()),
-                         itemId(28, 1), gpu.value == 1));
+                         itemId(gpuSetting, 1), gpu.value == 1));
     gpuMenu.addItem(item(str(gpu.valueName(gpuReduced)) + (gpu.value == 0 && gpuAtOpening != 0 ? reopen : juce::String()),
-                         itemId(28, 0), gpu.value == 0));
+                         itemId(gpuSetting, 0), gpu.value == 0));
     entries.push_back(submenu(gpu.displayName(), std::move(gpuMenu)));
 
     const auto& scale = prefs.uiScale;
@@ -176,7 +182,7 @@ juce::PopupMenu buildPreferencesMenu(const RivetUserPrefs& prefs, int gpuAtOpeni
     {
         const bool ticked = scale.value == sizes[i];
         anyTicked = anyTicked || ticked;
-        sizeMenu.addItem(item(str(scale.valueName(sizes[i])), itemId(18 + i, 0), ticked));
+        sizeMenu.addItem(item(str(scale.valueName(sizes[i])), itemId(windowSize80 + i, 0), ticked));
     }
     if (!anyTicked)
     {

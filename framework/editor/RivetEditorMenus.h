@@ -23,18 +23,18 @@ namespace RivetEditorMenus
 /// Ids of the context menu's own items.
 enum ContextItem : int
 {
-    copyAsUrl = RivetMenuIds::itemId(1, 0),             // 1
-    pasteFromClipboard = RivetMenuIds::itemId(2, 0),    // 3
-    resetAllToDefaults = RivetMenuIds::itemId(3, 0),    // 6
-    resetMeters = RivetMenuIds::itemId(4, 0),           // 10
-    resetToPreset = RivetMenuIds::itemId(5, 0),         // 15
-    createNewPreset = RivetMenuIds::itemId(6, 0),       // 21
-    updatePreset = RivetMenuIds::itemId(7, 0),          // 28
-    resetToDefault = RivetMenuIds::itemId(8, 0),        // 36
-    showInManual = RivetMenuIds::itemId(9, 0),          // 45
-    lockWhenSwitching = RivetMenuIds::itemId(24, 0),    // 300
-    readManual = RivetMenuIds::itemId(27, 0),           // 378
-    midiLearnToggle = RivetMenuIds::itemId(29, 0)       // 435
+    copyAsUrl = RivetMenuIds::itemId(RivetMenuIds::copyAsUrl, 0),             // 1
+    pasteFromClipboard = RivetMenuIds::itemId(RivetMenuIds::pasteFromClipboard, 0),    // 3
+    resetAllToDefaults = RivetMenuIds::itemId(RivetMenuIds::resetAllToDefaults, 0),    // 6
+    resetMeters = RivetMenuIds::itemId(RivetMenuIds::resetMeters, 0),           // 10
+    resetToPreset = RivetMenuIds::itemId(RivetMenuIds::resetToPreset, 0),         // 15
+    createNewPreset = RivetMenuIds::itemId(RivetMenuIds::createNewPreset, 0),       // 21
+    updatePreset = RivetMenuIds::itemId(RivetMenuIds::updatePreset, 0),          // 28
+    resetToDefault = RivetMenuIds::itemId(RivetMenuIds::resetToDefault, 0),        // 36
+    showInManual = RivetMenuIds::itemId(RivetMenuIds::showInManual, 0),          // 45
+    lockWhenSwitching = RivetMenuIds::itemId(RivetMenuIds::lockWhenSwitching, 0),    // 300
+    readManual = RivetMenuIds::itemId(RivetMenuIds::readManual, 0),           // 378
+    midiLearnToggle = RivetMenuIds::itemId(RivetMenuIds::midiLearnToggle, 0),       // 435
 };
 
 /// The path word a settings URL carries; the clipboard must contain it for "Paste From Clipboard".

@@ -277,8 +277,8 @@ void RivetAudioProcessorEditor::linkValues(const juce::RivetControl& source, boo
         auto* parameter = dynamic_cast<RivetAudioParameter*>(processor->parameters.at(control->parameterIndex));
         if (parameter == nullptr)
             continue;
-        parameter->beginChangeGestureFrom(0);
-        parameter->endChangeGestureFrom(0);
+        parameter->beginChangeGestureFrom(gestureFromPointer);
+        parameter->endChangeGestureFrom(gestureFromPointer);
         parameter->setValueNotifyingHost(value);
     }
 }
@@ -324,8 +324,13 @@ void RivetAudioProcessorEditor::setControlsDimmed(bool dimmed, bool mainPaneOnly
 {
     for (auto& control : controls)
         if (control != nullptr)
-            control->setModalDimmed(dimmed && (!mainPaneOnly || (control->parameterIndex != 0
-                                                                  && describe(control->parameterIndex).panel == 0)));
+        {
+            const auto onMainPanel = [&] {
+                return control->parameterIndex != param::masterOnOff
+                    && describe(control->parameterIndex).panel == RivetPanel::mainPanel;
+            };
+            control->setModalDimmed(dimmed && (!mainPaneOnly || onMainPanel()));
+        }
 }
 
 void RivetAudioProcessorEditor::hideModalViewer()

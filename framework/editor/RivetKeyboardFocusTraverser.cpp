@@ -25,7 +25,7 @@ bool RivetKeyboardFocusTraverser::canFocusPosition(int position) const
 bool RivetKeyboardFocusTraverser::canFocusParameter(int parameterIndex) const
 {
     const RivetParameterDescription& d = parameterDescriptions().at(size_t(parameterIndex));
-    if (!includeAdvanced && (d.panel == 2 || d.panel == 3))
+    if (!includeAdvanced && RivetPanel::isAdvancedPane(d.panel))
         return false;
     const RivetControl& control = *controls.at(size_t(parameterIndex));
     // isEnabled is false for a disabled parent as well.

@@ -11,8 +11,42 @@
 
 namespace RivetMenuIds
 {
+/// The action numbers: what the dispatcher runs for an item, whatever menu holds it. 10 and 26
+/// (the diagnostics item) run nothing.
+enum Action : int
+{
+    copyAsUrl = 1,
+    pasteFromClipboard = 2,
+    resetAllToDefaults = 3,
+    resetMeters = 4,
+    resetToPreset = 5,
+    createNewPreset = 6,
+    updatePreset = 7,
+    resetToDefault = 8,
+    showInManual = 9,
+    advancedPaneSetting = 11, ///< argument: 1 always open, 0 closed
+    keyEntrySetting = 12,     ///< argument: the keyboard focus mode
+    meteringToggle = 13,
+    scrollingToggle = 14,
+    tooltipsToggle = 15,
+    granularitySetting = 16,  ///< argument: the granularity
+    hoverMarkersToggle = 17,
+    windowSize80 = 18,        ///< 18 to 22: the window sizes 80, 100, 120, 140 and 200 %
+    windowSize100 = 19,
+    windowSize120 = 20,
+    windowSize140 = 21,
+    windowSize200 = 22,
+    languageSetting = 23,     ///< argument: the language
+    lockWhenSwitching = 24,
+    darkModeSetting = 25,     ///< argument: the dark mode setting
+    diagnostics = 26,
+    readManual = 27,
+    gpuSetting = 28,          ///< argument: 1 enabled, 0 reduced
+    midiLearnToggle = 29,
+};
+
 /// The highest action number the dispatcher knows.
-inline constexpr int lastAction = 29;
+inline constexpr int lastAction = midiLearnToggle;
 
 /// The id of the item for `action` with `argument`: (a + g)(a + g + 1) / 2 + g.
 constexpr int itemId(int action, int argument) noexcept

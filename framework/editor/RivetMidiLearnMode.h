@@ -11,7 +11,7 @@
 namespace RivetMidiLearnMode
 {
 /// The parameter whose control a click never focuses while learning.
-inline constexpr unsigned hqModeParameter = 16;
+inline constexpr unsigned hqModeParameter = param::hqMode;
 
 /// Whether a click gives the control of `parameterIndex` the keyboard focus.
 constexpr bool clickGrabsFocus(int keyboardFocusMode, bool learning, unsigned parameterIndex) noexcept

@@ -188,14 +188,14 @@ void RivetAudioParameter::setValueNotifying(bool notifyHost, float normalised)
             sendValueChangedMessageToListeners(normalised);
         return;
     }
-    beginChangeGestureFrom(2);
+    beginChangeGestureFrom(gestureFromValueSet);
     {
-        endChangeGestureCleanup cleanup(*this, 2);
+        endChangeGestureCleanup cleanup(*this, gestureFromValueSet);
         setValue(normalised);
         if (notifyHost)
             sendValueChangedMessageToListeners(normalised);
     }
-    endChangeGestureFrom(2);
+    endChangeGestureFrom(gestureFromValueSet);
 }
 
 int RivetAudioParameter::openGestures() const noexcept

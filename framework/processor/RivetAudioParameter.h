@@ -101,6 +101,15 @@ public:
     std::weak_ptr<RivetLinkedParameterHost> dspHost;
 };
 
+
+/// Who opens a change gesture on a parameter: each source's open gestures are counted apart, and
+/// the host hears one gesture while any source has one open.
+enum RivetGestureSource : int
+{
+    gestureFromPointer = 0,  ///< drags, the scroll wheel and the sketch
+    gestureFromKeys = 1,     ///< keys and toggles
+    gestureFromValueSet = 2, ///< setValueNotifying, MIDI and the values of files dropped on the sketch
+};
 class RivetAudioParameter : public juce::AudioProcessorParameterWithID,
                             public RivetAudioParameterUI,
                             public RivetMetaParameter
@@ -144,14 +153,14 @@ public:
     /// links; returns the plain value before the call. Any thread, lock-free.
     float setValueInternal(float normalised) noexcept;
 
-    /// Opens a change gesture of `source` (0 drags, wheel and sketch; 1 keys and toggles; 2
-    /// setValueNotifying and MIDI); the host hears a begin only when no source had one open.
+    /// Opens a change gesture of `source` (a RivetGestureSource); the host hears a begin only when
+    /// no source had one open.
     void beginChangeGestureFrom(int source);
     /// Closes one gesture of `source`; the host hears the end when the last open one closes.
     /// Nothing happens when no gesture is open, and a count never goes below 0.
     void endChangeGestureFrom(int source);
     /// The open gestures of `source`; std::out_of_range "map::at:  key not found" for a source the
-    /// parameter does not track (0, 1 and 2 are tracked from construction).
+    /// parameter does not track (the three RivetGestureSource values are tracked from construction).
     int gestureCount(int source) const;
 
     /// Ends a gesture of `source` when the guarded block is left by an exception (a block left
@@ -195,7 +204,7 @@ public:
     static juce::String valueTextWithUnit(const RivetAudioParameter& parameter, int language, float value);
 
     /// Open change gestures per source.
-    std::map<int, int> gestureCounts{{0, 0}, {1, 0}, {2, 0}};
+    std::map<int, int> gestureCounts{{gestureFromPointer, 0}, {gestureFromKeys, 0}, {gestureFromValueSet, 0}};
     /// Set by the audio thread when MIDI changed the value; cleared by the message-thread announcement.
     std::atomic<bool> midiChangePending{false};
     /// The description's value count truncated, when at least 2; else 1.

@@ -194,7 +194,7 @@ void RivetAudioProcessor::construct()
             const auto category = static_cast<juce::AudioProcessorParameter::Category>(
                 kind >= 0 && kind <= 5 ? 0x20000 + kind : 0x20005);
             addParameter(new juce::AudioParameterFloat(
-                juce::ParameterID(juce::String(24 + int(i)), 0), juce::String(meters[i].name),
+                juce::ParameterID(juce::String(parameterCount + int(i)), 0), juce::String(meters[i].name),
                 juce::NormalisableRange<float>(0.0f, 1.0f), 0.0f,
                 juce::AudioParameterFloatAttributes().withCategory(category)));
         }

@@ -260,7 +260,7 @@ private:
     /// Hands the polled values that changed to the DSP host, a later step of the same part.
     void handParametersOver(RivetDSPHost& host) noexcept;
     /// HQ Mode's index: handed over in every part.
-    static constexpr int hqModeParameter = 16;
+    static constexpr int hqModeParameter = param::hqMode;
     /// Whether this part must poll: a parameter was written since the last poll, the bypass
     /// state changed, or a new DSP host or a reset asks for it. Takes the write count.
     bool takeParameterPoll(BypassState state) noexcept;

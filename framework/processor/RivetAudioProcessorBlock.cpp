@@ -249,10 +249,11 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
         const auto& hostParameters = getParameters();
         for (std::size_t k = 0; k < meters.size(); ++k)
         {
-            const int position = 24 + int(k);
+            const int position = parameterCount + int(k);
             if (position >= hostParameters.size())
                 break;
-            const float value = parameters[0]->getValue() == 0.0f ? 0.0f : std::clamp(meters[k], 0.0f, 1.0f);
+            const bool powered = parameters[param::masterOnOff]->getValue() != 0.0f;
+            const float value = powered ? std::clamp(meters[k], 0.0f, 1.0f) : 0.0f;
             hostParameters[position]->setValue(value);
             hostParameters[position]->sendValueChangedMessageToListeners(value);
         }
@@ -274,8 +275,8 @@ void RivetAudioProcessor::announceMidiChanges()
     for (RivetAudioParameter* p : parameters)
         if (p->midiChangePending.exchange(false))
         {
-            p->beginChangeGestureFrom(2);
-            p->endChangeGestureFrom(2);
+            p->beginChangeGestureFrom(gestureFromValueSet);
+            p->endChangeGestureFrom(gestureFromValueSet);
             p->sendValueChangedMessageToListeners(p->getValue());
         }
 }
@@ -510,8 +511,9 @@ void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
         }
     }
 
-    // HQ Mode (16) cannot be learned; a target outside the table learns nothing.
-    if (!hasCandidate || candidate.type == MidiMessageType(3) || target == 16 || target < 0 || target >= parameterCount)
+    // HQ Mode cannot be learned; a target outside the table learns nothing.
+    if (!hasCandidate || candidate.type == MidiMessageType(3) || target == param::hqMode || target < 0
+        || target >= parameterCount)
         return;
 
     // The map takes the entry without allocating: an existing entry is overwritten, a new one goes

@@ -95,7 +95,7 @@ RivetAudioParameter::ParameterValueText RivetAudioParameter::valueToText(int ind
 
     if (d.valueLabels.size() == 1)
     {
-        if (d.controlType == 1 && !useSingleName)
+        if (d.controlType == RivetControlType::button && !useSingleName)
             return {value > 0.0f ? "On" : "Off", false};
         return {fromUTF8(d.valueLabels.front()), false};
     }
@@ -117,13 +117,13 @@ RivetAudioParameter::ParameterValueText RivetAudioParameter::valueToText(int ind
     }
     else if (d.displayMode == 7)
     {
-        const StepRatio lowest = stepRatioForValue(index, 0, plainFromNormalised(index, 0.0f));
+        const StepRatio lowest = stepRatioForValue(index, granularityPrecision, plainFromNormalised(index, 0.0f));
         const double digits = std::round(std::fmax(std::log10(double(lowest.denominator)), 0.0));
         format = decimalsFormat(static_cast<long long>(digits));
     }
     else
     {
-        const StepRatio r = stepRatioForValue(index, 0, value);
+        const StepRatio r = stepRatioForValue(index, granularityPrecision, value);
         const double decimals = std::ceil(std::fmax(-std::log10(double(r.numerator) / double(r.denominator)), 0.0));
         const long long places = std::isfinite(decimals) ? static_cast<long long>(decimals) : 0;
         if (value != 0.0f && d.adaptiveDecimals && std::fabs(value) < 10.0f)
@@ -143,7 +143,7 @@ RivetAudioParameter::ParameterValueText RivetAudioParameter::valueToText(int ind
                 format = decimalsFormat(places);
             }
         }
-        else if (value == 0.0f && !keepZeroFormat && d.lookVariant == 10)
+        else if (value == 0.0f && !keepZeroFormat && d.lookVariant == RivetLook::sliderNamedBox)
         {
             format = "%0.0f";
         }
@@ -160,7 +160,8 @@ juce::String RivetAudioParameter::unitText(int index, bool ignoreTextStyle, floa
         return "kHz";
     if (value >= 1000.0f && d.valueKind == 8)
         return "s";
-    if (!ignoreTextStyle && d.lookVariant == 10 && valueToText(index, true, 0, false, value).text.length() > 1)
+    if (!ignoreTextStyle && d.lookVariant == RivetLook::sliderNamedBox
+        && valueToText(index, true, 0, false, value).text.length() > 1)
         return {};
     return fromUTF8(d.unit);
 }

@@ -109,7 +109,7 @@ StepRatio nextStepValue(int index, bool up, float x) noexcept
     }
 }
 
-float normalisedToPlain(int index, int mode, float n)
+float quantiseNormalised(int index, int mode, float n)
 {
     const RivetParameterDescription& description = parameterDescriptions().at(index);
     float q = snapToStepGrid(index, mode, plainFromNormalised(index, n));

@@ -7,7 +7,7 @@
 // Step modes: 0 the display precision (every stored plain value lies on it), 2 the coarse step,
 // any other value the standard step (mode 1).
 //
-// Threads: pure functions of constant tables. Everything but normalisedToPlain takes no lock and
+// Threads: pure functions of constant tables. Everything but quantiseNormalised takes no lock and
 // allocates nothing; they run on the audio thread as well as on the message thread.
 #pragma once
 
@@ -35,4 +35,4 @@ StepRatio nextStepValue(int index, bool up, float x) noexcept;
 /// Quantises normalised value `n` for a control: its plain value snapped to the grid of `mode`
 /// (in mode 2 also onto the description's coarse stops), a zero of either sign taken as +0, and
 /// mapped back to normalised. Throws std::out_of_range "array::at" for an index outside 0 to 23.
-float normalisedToPlain(int index, int mode, float n);
+float quantiseNormalised(int index, int mode, float n);

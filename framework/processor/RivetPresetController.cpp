@@ -230,7 +230,8 @@ juce::String RivetPresetController::getLastPresetRecorded() const
 
 bool RivetPresetController::differsFromCurrentPreset(int index, float normalisedValue) const
 {
-    if (index <= 0 || presets.empty() || !hasCurrentPreset || index >= 24 || currentPresetIndex >= presets.size())
+    if (index <= param::masterOnOff || index >= parameterCount || presets.empty() || !hasCurrentPreset
+        || currentPresetIndex >= presets.size())
         return false;
     const TNWChecked<float>& stored = presets[currentPresetIndex].values[static_cast<std::size_t>(index)];
     if (!stored.isValid())
@@ -251,7 +252,7 @@ void RivetPresetController::updateModified(TNWChecked<unsigned> changedIndex, TN
     else
     {
         const auto& parameters = processor->getParameters();
-        for (int position = 0; position < std::min(parameters.size(), 24) && !result; ++position)
+        for (int position = 0; position < std::min(parameters.size(), parameterCount) && !result; ++position)
         {
             juce::AudioProcessorParameter* parameter = parameters[position];
             const int index = parameter->getParameterIndex();

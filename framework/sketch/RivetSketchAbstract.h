@@ -19,6 +19,7 @@
 #include <RivetKeyHandler.h>
 #include <RivetSignals.h>
 #include <RivetSkiaComponent.h>
+#include <TNWParameterTable.h>
 
 #include <GrDirectContext.h>
 
@@ -62,7 +63,7 @@ struct SketchGLContextView
 class RivetSketchAbstract : public RivetSignals::Trackable, public RivetKeyHandler
 {
 public:
-    static constexpr int parameterCount = 24;
+    static constexpr int parameterCount = ::parameterCount;
     static constexpr float frameSeconds = 1.0f / 60.0f;
     static constexpr float drawCostLimitMs = 4.1666665f;
 

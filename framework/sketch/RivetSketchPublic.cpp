@@ -345,7 +345,7 @@ void RivetSketchPublic::applyChange(const SketchParameterChange& change, int mod
     ::RivetAudioParameter* parameter = parameterAt(parameters, change.parameterIndex);
     if (parameter == nullptr)
         return;
-    const float value = normalisedToPlain(change.parameterIndex, mode, change.normalisedValue);
+    const float value = quantiseNormalised(change.parameterIndex, mode, change.normalisedValue);
     parameter->setValue(value);
     parameter->sendValueChangedMessageToListeners(value);
 }
@@ -363,9 +363,9 @@ void RivetSketchPublic::filesDropped(const StringArray& files, int x, int y)
             ::RivetAudioParameter* parameter = parameterAt(parameters, change.parameterIndex);
             if (parameter == nullptr)
                 continue;
-            parameter->beginChangeGestureFrom(2);
+            parameter->beginChangeGestureFrom(gestureFromValueSet);
             applyChange(change, 0);
-            parameter->endChangeGestureFrom(2);
+            parameter->endChangeGestureFrom(gestureFromValueSet);
         }
     pendingChanges.clear();
 }
@@ -417,7 +417,7 @@ void RivetSketchPublic::handleMouse(SketchMouseEventType type, const MouseEvent&
             {
                 for (const auto& gesture : pendingGestures)
                     if (gesture.begin && gesture.parameter < parameters.size() && parameters[gesture.parameter] != nullptr)
-                        parameters[gesture.parameter]->beginChangeGestureFrom(0);
+                        parameters[gesture.parameter]->beginChangeGestureFrom(gestureFromPointer);
                 for (const auto& change : pendingChanges)
                 {
                     int mode = 0;
@@ -437,7 +437,7 @@ void RivetSketchPublic::handleMouse(SketchMouseEventType type, const MouseEvent&
                 pendingChanges.clear();
                 for (const auto& gesture : pendingGestures)
                     if (!gesture.begin && gesture.parameter < parameters.size() && parameters[gesture.parameter] != nullptr)
-                        parameters[gesture.parameter]->endChangeGestureFrom(0);
+                        parameters[gesture.parameter]->endChangeGestureFrom(gestureFromPointer);
                 pendingGestures.clear();
             }
         }

@@ -212,7 +212,7 @@ void TNWLevelMeter::drawBar(SkCanvas* canvas)
     float areaLeft = d.bounds.getX() - R.getX() + offsetX + A.getX();
     const float areaTop = d.bounds.getY() - R.getY() - offsetY + A.getY();
     float bottomMargin = R.getHeight() - A.getHeight() - areaTop;
-    const bool edge = d.lookVariant == 11;
+    const bool edge = d.lookVariant == RivetLook::sliderTextBeside;
     const bool round = capStyle == 1;
 
     float length = shape == 0 ? A.getHeight() : shape == 1 ? A.getWidth() : 270.0f;

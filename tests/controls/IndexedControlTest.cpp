@@ -13,10 +13,10 @@ using ControlHarness::HostEvent;
 
 namespace
 {
-constexpr int speed = 11;  // Wow/Flutter Speed: kind 3, choices 0..2
-constexpr int hq = 16;     // HQ Mode: kind 2, drawKind 0
-constexpr int listen = 18; // Sidechain Listen: kind 1, two choices
-constexpr int reset = 21;  // Reset Meters: kind 1, momentary
+constexpr int speed = param::wowFlutterSpeed; // kind 3, choices 0..2
+constexpr int hq = param::hqMode;              // kind 2, drawKind 0
+constexpr int listen = param::sidechainListen; // kind 1, two choices
+constexpr int reset = param::resetMeters;      // kind 1, momentary
 
 struct MenuItem
 {

@@ -92,9 +92,9 @@ TEST_F(Window, HeldArrowStepsInsideOneGestureAndTheReleaseClosesIt)
     EXPECT_GT(plain(20), x0);
     EXPECT_EQ(processor.count(HostEvent::valueChanged, 20), 2);
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 20), 1);
-    EXPECT_EQ(processor.parameter(20).gestureCount(1), 1);
+    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 1);
     window->keyRelease();
-    EXPECT_EQ(processor.parameter(20).gestureCount(1), 0);
+    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 0);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 20), 1);
     EXPECT_TRUE(c->heldKeys.empty());
 }
@@ -105,9 +105,9 @@ TEST_F(Window, TwoArrowsReleasedTogetherCloseBothGestures)
     window->focus(*c);
     window->key(arrow(KeyPress::upKey));
     window->key(arrow(KeyPress::rightKey));
-    EXPECT_EQ(processor.parameter(20).gestureCount(1), 2);
+    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 2);
     EXPECT_TRUE(window->keyRelease());
-    EXPECT_EQ(processor.parameter(20).gestureCount(1), 0) << "no gesture left open at the host";
+    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 0) << "no gesture left open at the host";
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 20), 1);
 }
 
@@ -125,12 +125,12 @@ TEST_F(Window, KeyRepeatSwallowedPopupRefusesAndFocusLossReleases)
     // Focus moving away releases the held key: its gesture closes.
     window->focus(window->editor);
     EXPECT_TRUE(c->heldKeys.empty());
-    EXPECT_EQ(processor.parameter(20).gestureCount(1), 0);
+    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 0);
 
     window->focus(*c);
     c->popupOpen = true;
     EXPECT_FALSE(window->key(arrow(KeyPress::upKey)));
-    EXPECT_EQ(processor.parameter(20).gestureCount(1), 0);
+    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 0);
     c->popupOpen = false;
 }
 
@@ -194,7 +194,7 @@ TEST_F(Window, DoubleClickResetsOrTakesTheFocusByMode)
     window->click(at(*c, 50, 25), t);
     window->click(at(*c, 50, 25), t + 100);
     EXPECT_EQ(plain(20), 0.0f) << "reset to the default";
-    EXPECT_EQ(processor.parameter(20).gestureCount(0), 0);
+    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromPointer), 0);
 
     c->setParameterFromPlainValue(false, 40.0f);
     c->keyboardFocusMode.store(1);
@@ -358,7 +358,7 @@ TEST_F(Window, WheelDirectionScaleAndInertia)
         t += 1000;
         window->wheel(p, t, MouseWheelDetails{0.0f, k.deltaY, k.reversed, false, k.inertial});
         const int mode = k.command ? 0 : 1;
-        EXPECT_EQ(processor.parameter(6).getValue(), normalisedToPlain(6, mode, v + k.pixels / 237.0f))
+        EXPECT_EQ(processor.parameter(6).getValue(), quantiseNormalised(6, mode, v + k.pixels / 237.0f))
             << k.reversed << k.inertial << k.invertOption << k.command;
         window->editor.removeChildComponent(c.get());
     }

@@ -164,7 +164,7 @@ TEST_F(NumberControlWindow, FreeDragCrossesTheRangeOverTheSpanInTheChosenMode)
         // With Shift the first drag re-anchors at the box centre; the second measures 37 px from there.
         window->drag(p + Point<float>(37, 0), t + 1010);
         window->drag(p + Point<float>(37, 0) + Point<float>(0.0f, k.shift ? 0.5f : 0.0f), t + 1020);
-        const float expected = normalisedToPlain(19, k.mode, 37.0f / 124.0f);
+        const float expected = quantiseNormalised(19, k.mode, 37.0f / 124.0f);
         EXPECT_EQ(processor.parameter(19).getValue(), expected) << "granularity " << k.granularity << " shift " << k.shift;
         window->release(p, t + 1030);
         t += 2000;
@@ -235,7 +235,7 @@ TEST_F(NumberControlWindow, DragAfterAConsumedModifierClickChangesNothing)
     EXPECT_EQ(plain(20), -30.0f);
     window->release(p + Point<float>(60, 0), t + 30);
     window->setModifiers({});
-    EXPECT_EQ(processor.parameter(20).gestureCount(0), 0);
+    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromPointer), 0);
 }
 
 TEST_F(NumberControlWindow, WheelUsesTheDragSpan)
@@ -245,5 +245,5 @@ TEST_F(NumberControlWindow, WheelUsesTheDragSpan)
     c->scrollEnabled.store(true);
     // A notched event of 0.1 is 2.56 px: 2.56 / 124 of the range, snapped to the standard grid.
     window->wheel(centre(*c), t, MouseWheelDetails{0.0f, 0.1f, false, false, false});
-    EXPECT_EQ(processor.parameter(20).getValue(), normalisedToPlain(20, 1, 0.5f + 2.56f / 124.0f));
+    EXPECT_EQ(processor.parameter(20).getValue(), quantiseNormalised(20, 1, 0.5f + 2.56f / 124.0f));
 }

@@ -18,10 +18,10 @@ using ControlHarness::HostEvent;
 
 namespace
 {
-constexpr int inputGain = 1;  // vertical, track (0, 54, 79, 218) in a 79 by 290 control at (0, 0)
-constexpr int masterMix = 6;  // horizontal, track (79, 0, 237, 60) in a 395 by 60 control at (0, 290)
-constexpr int attack = 7;     // vertical, track (0, 18, 56, 109)
-constexpr int stereoLink = 9; // toggle, rectangles (18, 13, 35, 22) and (59, 13, 35, 22) in the control
+constexpr int inputGain = param::inputGain; // vertical, track (0, 54, 79, 218) in a 79 by 290 control at (0, 0)
+constexpr int masterMix = param::masterMix; // horizontal, track (79, 0, 237, 60) in a 395 by 60 control at (0, 290)
+constexpr int attack = param::compAttack; // vertical, track (0, 18, 56, 109)
+constexpr int stereoLink = param::compStereoLink; // toggle, rectangles (18, 13, 35, 22), (59, 13, 35, 22)
 } // namespace
 
 struct SliderControl : ParamControlTest
@@ -97,7 +97,7 @@ TEST_F(SliderControl, PressesOnTheTrackAndTheScaleMarks)
         if (std::isnan(k.expectedPlain))
         {
             const int mode = k.modifiers == ModifierKeys::commandModifier ? 0 : 1;
-            const float expected = normalisedToPlain(inputGain, mode, (272.0f - float(int(k.y))) / 218.0f);
+            const float expected = quantiseNormalised(inputGain, mode, (272.0f - float(int(k.y))) / 218.0f);
             EXPECT_NEAR(processor.parameter(inputGain).getValue(), expected, 1e-6f) << "y " << k.y;
             EXPECT_NE(plain(inputGain), 0.0f);
         }
@@ -114,7 +114,7 @@ TEST_F(SliderControl, PressesOnTheTrackAndTheScaleMarks)
     window->press({39.5f, 126.0f}, t);
     window->drag({39.5f, 126.0f - 54.5f}, t + 10);
     EXPECT_FLOAT_EQ(processor.parameter(inputGain).getValue(),
-                    normalisedToPlain(inputGain, 1, normalisedFromPlain(inputGain, 0.0f) + 0.25f));
+                    quantiseNormalised(inputGain, 1, normalisedFromPlain(inputGain, 0.0f) + 0.25f));
     window->release({39.5f, 71.5f}, t + 20);
 }
 

@@ -212,7 +212,7 @@ TEST_F(Entry, MomentaryParameterKeepsItsKeyGestureOpen)
     auto c = control(21, entry(1));
     type(*c, "1");
     c->commitTypedText();
-    EXPECT_EQ(processor.parameter(21).gestureCount(1), 1);
+    EXPECT_EQ(processor.parameter(21).gestureCount(gestureFromKeys), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 21), 0);
 }
 

@@ -164,7 +164,7 @@ TEST(AudioParameter, SetValueNotifyingIsOneGesture)
     EXPECT_EQ(host.values, std::vector<float>{0.3f});
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.ends, 1);
-    EXPECT_EQ(p.gestureCount(2), 0);
+    EXPECT_EQ(p.gestureCount(gestureFromValueSet), 0);
 }
 
 namespace
@@ -183,26 +183,26 @@ TEST(AudioParameter, GesturesCloseWhenABlockThrows)
     EXPECT_THROW(p.setValueNotifying(true, 0.3f), std::runtime_error);
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.ends, 1);
-    EXPECT_EQ(p.gestureCount(2), 0);
+    EXPECT_EQ(p.gestureCount(gestureFromValueSet), 0);
 
     try
     {
-        p.beginChangeGestureFrom(0);
-        RivetAudioParameter::endChangeGestureCleanup cleanup(p, 0);
+        p.beginChangeGestureFrom(gestureFromPointer);
+        RivetAudioParameter::endChangeGestureCleanup cleanup(p, gestureFromPointer);
         throw std::runtime_error("drag failed");
     }
     catch (const std::runtime_error&)
     {
     }
-    EXPECT_EQ(p.gestureCount(0), 0);
+    EXPECT_EQ(p.gestureCount(gestureFromPointer), 0);
     EXPECT_EQ(host.ends, 2);
 
     // Left normally, the guard leaves the gesture to its owner.
-    p.beginChangeGestureFrom(0);
+    p.beginChangeGestureFrom(gestureFromPointer);
     {
-        RivetAudioParameter::endChangeGestureCleanup cleanup(p, 0);
+        RivetAudioParameter::endChangeGestureCleanup cleanup(p, gestureFromPointer);
     }
-    EXPECT_EQ(p.gestureCount(0), 1);
+    EXPECT_EQ(p.gestureCount(gestureFromPointer), 1);
 }
 
 TEST(AudioParameter, GesturesReachTheHostOnce)

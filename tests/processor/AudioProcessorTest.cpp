@@ -235,11 +235,11 @@ TEST(AudioProcessorPreparation, HQFlagOnlyAtExactlyOne)
 {
     Fixture f;
     // A switch stores 0 or 1 only; anything below 1 builds without HQ.
-    f.processor->parameters[16]->setValue(0.4f);
-    ASSERT_LT(f.processor->parameters[16]->getValue(), 1.0f);
+    f.processor->parameters[param::hqMode]->setValue(0.4f);
+    ASSERT_LT(f.processor->parameters[param::hqMode]->getValue(), 1.0f);
     f.prepare();
     EXPECT_FALSE(f.host().hqOn);
-    f.processor->parameters[16]->setValue(1.0f);
+    f.processor->parameters[param::hqMode]->setValue(1.0f);
     f.prepare(48000.0, 256);
     EXPECT_TRUE(f.host().hqOn);
 }

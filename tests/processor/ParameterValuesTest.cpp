@@ -178,20 +178,20 @@ TEST(ParameterSnapping, NextStepValue)
 
 TEST(ParameterSnapping, NormalisedToPlainQuantises)
 {
-    EXPECT_FLOAT_EQ(normalisedToPlain(1, 2, 0.5f), 0.5f);
-    EXPECT_FLOAT_EQ(normalisedToPlain(1, 2, 0.52f), 0.5f); // -5.28 dB lands on -6
-    EXPECT_FLOAT_EQ(normalisedToPlain(1, 0, 0.52f), normalisedFromPlain(1, -5.3f));
-    EXPECT_FLOAT_EQ(normalisedToPlain(12, 2, 0.1f), normalisedFromPlain(12, 30.0f));
+    EXPECT_FLOAT_EQ(quantiseNormalised(1, 2, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(quantiseNormalised(1, 2, 0.52f), 0.5f); // -5.28 dB lands on -6
+    EXPECT_FLOAT_EQ(quantiseNormalised(1, 0, 0.52f), normalisedFromPlain(1, -5.3f));
+    EXPECT_FLOAT_EQ(quantiseNormalised(12, 2, 0.1f), normalisedFromPlain(12, 30.0f));
     // A zero of either sign comes back as +0.
     for (const auto& [index, n] : {std::pair{0, -0.0f}, std::pair{2, -0.001f}, std::pair{2, -0.0f}})
     {
-        const float r = normalisedToPlain(index, 0, n);
+        const float r = quantiseNormalised(index, 0, n);
         EXPECT_EQ(r, 0.0f) << index;
         EXPECT_FALSE(std::signbit(r)) << index;
     }
     // Non-finite input reaches a range end.
-    EXPECT_EQ(normalisedToPlain(1, 0, nanValue), 0.0f);
-    EXPECT_EQ(normalisedToPlain(1, 0, infValue), 1.0f);
-    expectOutOfRange([] { normalisedToPlain(24, 0, 0.5f); }, "array::at");
-    expectOutOfRange([] { normalisedToPlain(-1, 0, 0.5f); }, "array::at");
+    EXPECT_EQ(quantiseNormalised(1, 0, nanValue), 0.0f);
+    EXPECT_EQ(quantiseNormalised(1, 0, infValue), 1.0f);
+    expectOutOfRange([] { quantiseNormalised(24, 0, 0.5f); }, "array::at");
+    expectOutOfRange([] { quantiseNormalised(-1, 0, 0.5f); }, "array::at");
 }

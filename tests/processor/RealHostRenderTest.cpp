@@ -57,7 +57,7 @@ TEST(AudioProcessorWithDSPHost, RendersAndPowerOffIsTheDelayedInput)
     {
         PresetTestSupport::ScratchHome home;
         RivetAudioProcessor p;
-        p.parameters[16]->setValue(hq ? 1.0f : 0.0f);
+        p.parameters[param::hqMode]->setValue(hq ? 1.0f : 0.0f);
         p.prepareToPlay(rate, block);
         ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
         const int latency = p.getLatencySamples();
@@ -134,7 +134,7 @@ TEST(AudioProcessorWithDSPHost, RatesBeyondTheProductAreRefusedAndFractionalRate
 {
     PresetTestSupport::ScratchHome home;
     RivetAudioProcessor p;
-    p.getParameters()[16]->setValue(1.0f); // HQ: the converters are in the path
+    p.getParameters()[param::hqMode]->setValue(1.0f); // HQ: the converters are in the path
     // The first failure ends the test: a refused fractional rate would otherwise design a filter of
     // millions of taps.
     for (double r : {768000.0, 1234567.8})

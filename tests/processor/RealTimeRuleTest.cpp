@@ -349,7 +349,7 @@ TEST(ProcessorRealTime, HqSwitchesInsideBlocksOnTheProductDspHost)
     for (int toggle = 0; toggle < 6; ++toggle)
     {
         const bool hq = toggle % 2 == 0;
-        f.p.parameters[16]->setValue(hq ? 1.0f : 0.0f);
+        f.p.parameters[param::hqMode]->setValue(hq ? 1.0f : 0.0f);
         switches += f.runUntilHq(hq, 100, &total);
     }
     EXPECT_EQ(switches, 6);
@@ -364,12 +364,12 @@ TEST(ProcessorRealTime, AnHqSwitchInTheFirstBlockAfterAResetIsBuiltOnTheWorker)
     ProductProcessor f;
     for (float hq : {1.0f, 0.0f})
     {
-        f.p.parameters[16]->setValue(hq);
+        f.p.parameters[param::hqMode]->setValue(hq);
         ASSERT_TRUE(f.runUntilHq(hq == 1.0f, 100, nullptr));
     }
 
     f.p.reset();
-    f.p.parameters[16]->setValue(1.0f);
+    f.p.parameters[param::hqMode]->setValue(1.0f);
     HaldenRtCounts total{};
     EXPECT_TRUE(f.runUntilHq(true, 1, &total)) << "the switch never happened";
     EXPECT_EQ(rtProbeTotal(total), 0u) << countsText(total);

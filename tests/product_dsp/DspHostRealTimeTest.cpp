@@ -44,7 +44,7 @@ TEST(DspHostRealTime, SwitchesTakeNoLockAndAllocateNothingOnTheAudioThread)
     for (int toggle = 0; toggle < 6; ++toggle)
     {
         bool const hq = toggle % 2 == 0;
-        driver.parameters[16] = hq ? 1.0f : 0.0f;
+        driver.parameters[param::hqMode] = hq ? 1.0f : 0.0f;
         auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         do
         {

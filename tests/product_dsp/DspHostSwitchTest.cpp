@@ -51,7 +51,7 @@ struct SwitchFixture : testing::Test
     {
         host = std::make_unique<TNWPublicDSP>(hostConfig(48000.0, 480, 2, 2), hq, recordingFactory(control));
         driver = std::make_unique<HostDriver>(*host, 2, 0);
-        driver->parameters[16] = hq ? 1.0f : 0.0f;
+        driver->parameters[param::hqMode] = hq ? 1.0f : 0.0f;
     }
     void run(unsigned int blocks = 1, unsigned int n = 480)
     {
@@ -97,17 +97,17 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
 
     control->closeGate();
     std::size_t const start = output.size();
-    driver->parameters[16] = 1.0f;
+    driver->parameters[param::hqMode] = 1.0f;
     run(6); // 2880 samples: the fade-out and some silence
     EXPECT_TRUE(host->isHQRequested());
     EXPECT_FALSE(host->isHQActive());
     EXPECT_EQ(host->getLatencySamples(), 17); // building
 
     // A request the other way while the switch is pending is dropped.
-    driver->parameters[16] = 0.0f;
+    driver->parameters[param::hqMode] = 0.0f;
     run();
     EXPECT_TRUE(host->isHQRequested());
-    driver->parameters[16] = 1.0f;
+    driver->parameters[param::hqMode] = 1.0f;
 
     // 2400 samples of fade-out (the double's output is the faded input times the fade again).
     EXPECT_GT(output[start + 2398], 0.0f);
@@ -153,7 +153,7 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
     // show: the faded input, delayed by 17, times the fade.
     events.clear();
     control->closeGate();
-    driver->parameters[16] = 0.0f;
+    driver->parameters[param::hqMode] = 0.0f;
     run(6);
     control->openGate();
     ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
@@ -172,9 +172,9 @@ TEST_F(SwitchFixture, ModeFollowsTheParameterAfterAToggleDuringTheSwitch)
     make(false);
     run(2);
     waitIdle();
-    driver->parameters[16] = 1.0f;
+    driver->parameters[param::hqMode] = 1.0f;
     run();
-    driver->parameters[16] = 0.0f; // dropped while the switch runs
+    driver->parameters[param::hqMode] = 0.0f; // dropped while the switch runs
     EXPECT_TRUE(runUntil([this] { return !host->isSwitchPending() && !host->isHQActive(); }));
     // The switch to HQ ended, and the next part's parameter started the switch back: one object
     // at construction and one for each switch.
@@ -191,7 +191,7 @@ TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
         make(hq);
         tnwtest::SignalRecorder recorder;
         recorder.listen(*host);
-        driver->parameters[16] = hq ? 0.0f : 1.0f;
+        driver->parameters[param::hqMode] = hq ? 0.0f : 1.0f;
         int const built = control->built.load();
         for (int i = 0; i < 24; ++i)
             host->setParameter(i, driver->parameters[std::size_t(i)], false);
@@ -222,7 +222,7 @@ TEST_F(SwitchFixture, ResetWaitsForARunningBuildThenSwaps)
     run(2, 100); // HQ off handed over
     waitIdle();
     control->closeGate();
-    driver->parameters[16] = 1.0f;
+    driver->parameters[param::hqMode] = 1.0f;
     run(1, 100); // building; fade still far from 0
     std::thread opener([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -242,7 +242,7 @@ TEST_F(SwitchFixture, ResetCompletesAReadySwitchWithTheFadeNotAtZero)
 {
     make(true);
     run(1, 32);
-    driver->parameters[16] = 0.0f;
+    driver->parameters[param::hqMode] = 0.0f;
     control->closeGate();
     run(1, 32);
     control->openGate();
@@ -264,7 +264,7 @@ TEST_F(SwitchFixture, TheOtherModesObjectIsBuiltWhenASwitchFirstAsksForIt)
     EXPECT_EQ(control->destroyed.load(), 0);
 
     // The first request builds the oversampled object, on the worker while audio runs.
-    driver->parameters[16] = 1.0f;
+    driver->parameters[param::hqMode] = 1.0f;
     EXPECT_TRUE(runUntil([this] { return host->isHQActive(); }));
     waitIdle();
     EXPECT_EQ(control->built.load(), 2);
@@ -278,7 +278,7 @@ TEST_F(SwitchFixture, DestroyingTheHostWaitsForARunningBuild)
     run(2);
     waitIdle();
     control->closeGate();
-    driver->parameters[16] = 1.0f;
+    driver->parameters[param::hqMode] = 1.0f;
     run();
     ASSERT_TRUE(eventually([this] { return control->waiting.load() == 1; }));
     driver.reset();
@@ -296,7 +296,7 @@ TEST_F(SwitchFixture, FailingBuildKeepsTheModeUntilTheParameterReturns)
     waitIdle();
     control->failOversampled = true;
     int const built = control->built.load();
-    driver->parameters[16] = 1.0f;
+    driver->parameters[param::hqMode] = 1.0f;
     std::size_t const start = output.size();
     run(2);
     waitIdle();
@@ -314,9 +314,9 @@ TEST_F(SwitchFixture, FailingBuildKeepsTheModeUntilTheParameterReturns)
     control->failOversampled = false;
     run(4);
     EXPECT_FALSE(host->isHQRequested());
-    driver->parameters[16] = 0.0f;
+    driver->parameters[param::hqMode] = 0.0f;
     run();
-    driver->parameters[16] = 1.0f;
+    driver->parameters[param::hqMode] = 1.0f;
     run();
     EXPECT_TRUE(host->isHQRequested());
     EXPECT_TRUE(runUntil([this] { return host->isHQActive(); }));
@@ -337,7 +337,7 @@ TEST_F(SwitchFixture, OfflineSwitchesTakeTheSameSamplesOnEveryRun)
         recorder.listen(*host);
         for (int b = 0; b < 90; ++b)
         {
-            driver->parameters[16] = (b >= 8 && b < 14) || b >= 40 ? 1.0f : 0.0f;
+            driver->parameters[param::hqMode] = (b >= 8 && b < 14) || b >= 40 ? 1.0f : 0.0f;
             run();
         }
         EXPECT_EQ(recorder.events.size(), 6u) << "three swaps";
@@ -367,7 +367,7 @@ TEST_F(SwitchFixture, FailingBuildBeforeTheFirstBlockKeepsTheMode)
 {
     make(true);
     control->failHostRate = true;
-    driver->parameters[16] = 0.0f;
+    driver->parameters[param::hqMode] = 0.0f;
     run(2);
     EXPECT_TRUE(host->isHQActive());
     EXPECT_FALSE(host->isSwitchPending());

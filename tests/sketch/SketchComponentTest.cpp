@@ -199,7 +199,7 @@ TEST(SketchComponent, SnappingModeFollowsModifiersAndTheGranularityPreference)
         component.setGranularity(c.granularity);
         component.mouseDown(press(component, {420, 90}, left.withFlags(c.modifiers)));
         component.mouseUp(press(component, {420, 90}, ModifierKeys(c.modifiers)));
-        EXPECT_FLOAT_EQ(processor.parameter(2).getValue(), normalisedToPlain(2, c.mode, 0.537f))
+        EXPECT_FLOAT_EQ(processor.parameter(2).getValue(), quantiseNormalised(2, c.mode, 0.537f))
             << c.modifiers << " " << c.granularity;
     }
 }
@@ -221,7 +221,7 @@ TEST(SketchComponent, HostValuesFileDropsAndFocusLoss)
     component.filesDropped(StringArray("a.wav"), 10, 10);
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 6), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 6), 1);
-    EXPECT_FLOAT_EQ(processor.lastValue(6), normalisedToPlain(6, 0, 0.25f));
+    EXPECT_FLOAT_EQ(processor.lastValue(6), quantiseNormalised(6, 0, 0.25f));
     sketch.dropIndex = 30;
     try
     {
