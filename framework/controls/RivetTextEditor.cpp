@@ -447,97 +447,147 @@ void RivetTextEditor::mouseDoubleClick(const MouseEvent& e)
 
 // ---- keys
 
+namespace
+{
+/// Pro Tools sends Command-V to the plug-in after it pasted the clipboard's text itself: the text
+/// then already ends with the clipboard's.
+bool isPasteProToolsHasDone(const KeyPress& key, const String& text)
+{
+    if (!isShortcut(key, 'V', ModifierKeys::commandModifier) || !PluginHostType().isProTools())
+        return false;
+    const String clip = SystemClipboard::getTextFromClipboard();
+    const int n = clip.length();
+    return n <= text.length() && text.substring(text.length() - n) == clip;
+}
+
+/// The editor keeps no undo history: the undo and redo keys are taken and change nothing, rather
+/// than typing their letter into the field.
+bool isUndoOrRedo(const KeyPress& key)
+{
+    const int cmd = ModifierKeys::commandModifier;
+    return isShortcut(key, 'Z', cmd) || isShortcut(key, 'Y', cmd)
+        || isShortcut(key, 'Z', cmd | ModifierKeys::shiftModifier);
+}
+} // namespace
+
 bool RivetTextEditor::keyPressed(const KeyPress& key)
+{
+    if (isPasteProToolsHasDone(key, text))
+        return false;
+    if (readOnly)
+        return readOnlyKeyPressed(key);
+    if (moveCaretToEndByKey(key) || moveCaretByKey(key) || clipboardKeyPressed(key) || deletionKeyPressed(key))
+        return true;
+    if (isShortcut(key, 'A', ModifierKeys::commandModifier))
+    {
+        selectAll();
+        return true;
+    }
+    if (isUndoOrRedo(key))
+        return true;
+    if (const std::optional<bool> consumed = escapeOrReturnPressed(key))
+        return *consumed;
+
+    // Typed characters.
+    const juce_wchar c = key.getTextCharacter();
+    if (c >= 0x20)
+    {
+        insertTextAtCaret(String::charToString(c));
+        return true;
+    }
+    return false;
+}
+
+bool RivetTextEditor::readOnlyKeyPressed(const KeyPress& key)
+{
+    // A read-only field copies and selects, nothing else.
+    if (isShortcut(key, 'C', ModifierKeys::commandModifier))
+    {
+        copySelection();
+        return true;
+    }
+    if (isShortcut(key, 'A', ModifierKeys::commandModifier))
+    {
+        selectAll();
+        return true;
+    }
+    return false;
+}
+
+bool RivetTextEditor::moveCaretToEndByKey(const KeyPress& key)
+{
+    // Command (without Control and Alt) with an arrow: to the ends.
+    const int flags = flagsOf(key);
+    const int code = key.getKeyCode();
+    const bool shift = (flags & ModifierKeys::shiftModifier) != 0;
+    const bool command = (flags & ModifierKeys::commandModifier) != 0;
+    if (!command || (flags & ModifierKeys::ctrlModifier) != 0 || (flags & ModifierKeys::altModifier) != 0)
+        return false;
+    if (code == KeyPress::upKey || code == KeyPress::leftKey)
+    {
+        moveCaretTo(0, shift);
+        return true;
+    }
+    if (code == KeyPress::downKey || code == KeyPress::rightKey)
+    {
+        moveCaretTo(text.length(), shift);
+        return true;
+    }
+    return false;
+}
+
+bool RivetTextEditor::moveCaretByKey(const KeyPress& key)
+{
+    const int flags = flagsOf(key);
+    if (commandKeysHeld(flags) > 1)
+        return false;
+    const int target = caretTargetOf(key);
+    if (target < 0)
+        return false;
+    moveCaretTo(target, (flags & ModifierKeys::shiftModifier) != 0);
+    return true;
+}
+
+int RivetTextEditor::caretTargetOf(const KeyPress& key) const
 {
     const int flags = flagsOf(key);
     const int code = key.getKeyCode();
     const bool shift = (flags & ModifierKeys::shiftModifier) != 0;
     const bool ctrl = (flags & ModifierKeys::ctrlModifier) != 0;
     const bool alt = (flags & ModifierKeys::altModifier) != 0;
-    const bool command = (flags & ModifierKeys::commandModifier) != 0;
-    const int cmd = ModifierKeys::commandModifier;
-
-    // 1. Pro Tools sends Command-V to the plug-in after it pasted the text itself.
-    if (isShortcut(key, 'V', cmd) && PluginHostType().isProTools())
-    {
-        const String clip = SystemClipboard::getTextFromClipboard();
-        const int n = clip.length();
-        if (n <= text.length() && text.substring(text.length() - n) == clip)
-            return false;
-    }
-
-    // 2. A read-only field copies and selects, nothing else.
-    if (readOnly)
-    {
-        if (isShortcut(key, 'C', cmd))
-        {
-            copySelection();
-            return true;
-        }
-        if (isShortcut(key, 'A', cmd))
-        {
-            selectAll();
-            return true;
-        }
-        return false;
-    }
-
+    const bool none = !ctrl && !alt && (flags & ModifierKeys::commandModifier) == 0;
     const int length = text.length();
-
-    // 3. Command (without Control and Alt) with an arrow: to the ends.
-    if (command && !ctrl && !alt)
+    const bool words = paragraph != nullptr && paragraph->paragraph != nullptr;
+    if (code == KeyPress::homeKey)
+        return 0;
+    if (code == KeyPress::endKey)
+        return length;
+    if (code == KeyPress::leftKey)
     {
-        if (code == KeyPress::upKey || code == KeyPress::leftKey)
-        {
-            moveCaretTo(0, shift);
-            return true;
-        }
-        if (code == KeyPress::downKey || code == KeyPress::rightKey)
-        {
-            moveCaretTo(length, shift);
-            return true;
-        }
+        if (!ctrl && !alt) // at 0 the caret stays: the key is used all the same, never passed on
+            return shift || selection.isEmpty() ? std::max(0, caretIndex - 1) : selection.getStart();
+        if (words && caretIndex > 0)
+            return int(paragraph->paragraph->getWordBoundary(unsigned(caretIndex - 1)).start);
+        return 0; // at the start there is no word before the caret
     }
-
-    // 4. Caret moves.
-    if (commandKeysHeld(flags) <= 1)
+    if (code == KeyPress::rightKey)
     {
-        const bool none = !ctrl && !alt && !command;
-        int target = -1;
-        if (code == KeyPress::homeKey)
-            target = 0;
-        else if (code == KeyPress::endKey)
-            target = length;
-        else if (code == KeyPress::leftKey)
-        {
-            if (!ctrl && !alt) // at 0 the caret stays: the key is used all the same, never passed on
-                target = shift || selection.isEmpty() ? std::max(0, caretIndex - 1) : selection.getStart();
-            else if (paragraph != nullptr && paragraph->paragraph != nullptr && caretIndex > 0)
-                target = int(paragraph->paragraph->getWordBoundary(unsigned(caretIndex - 1)).start);
-            else
-                target = 0; // at the start there is no word before the caret
-        }
-        else if (code == KeyPress::rightKey)
-        {
-            if (!ctrl && !alt)
-                target = shift || selection.isEmpty() ? caretIndex + 1 : selection.getEnd();
-            else if (paragraph != nullptr && paragraph->paragraph != nullptr && caretIndex < length)
-                target = int(paragraph->paragraph->getWordBoundary(unsigned(caretIndex)).end);
-            else
-                target = length;
-        }
-        else if (none && (code == KeyPress::upKey || code == KeyPress::pageUpKey))
-            target = 0;
-        else if (none && (code == KeyPress::downKey || code == KeyPress::pageDownKey))
-            target = length;
-        if (target >= 0)
-        {
-            moveCaretTo(target, shift);
-            return true;
-        }
+        if (!ctrl && !alt)
+            return shift || selection.isEmpty() ? caretIndex + 1 : selection.getEnd();
+        if (words && caretIndex < length)
+            return int(paragraph->paragraph->getWordBoundary(unsigned(caretIndex)).end);
+        return length;
     }
+    if (none && (code == KeyPress::upKey || code == KeyPress::pageUpKey))
+        return 0;
+    if (none && (code == KeyPress::downKey || code == KeyPress::pageDownKey))
+        return length;
+    return -1;
+}
 
-    // 5. to 7. Clipboard.
+bool RivetTextEditor::clipboardKeyPressed(const KeyPress& key)
+{
+    const int cmd = ModifierKeys::commandModifier;
     if (isShortcut(key, 'C', cmd) || isKey(key, KeyPress::insertKey, ModifierKeys::ctrlModifier))
     {
         copySelection();
@@ -554,56 +604,43 @@ bool RivetTextEditor::keyPressed(const KeyPress& key)
         paste();
         return true;
     }
+    return false;
+}
 
-    // 8. Deletion.
-    if (commandKeysHeld(flags) <= 1)
+bool RivetTextEditor::deletionKeyPressed(const KeyPress& key)
+{
+    if (commandKeysHeld(flagsOf(key)) > 1)
+        return false;
+    if (key.getKeyCode() == KeyPress::deleteKey)
     {
-        if (code == KeyPress::deleteKey)
-        {
-            deleteForward();
-            return true;
-        }
-        if (code == KeyPress::backspaceKey)
-        {
-            deleteBackward();
-            return true;
-        }
-    }
-
-    // 9. Select all.
-    if (isShortcut(key, 'A', cmd))
-    {
-        selectAll();
+        deleteForward();
         return true;
     }
-
-    // The editor keeps no undo history: the undo and redo keys are taken and change nothing, rather
-    // than typing their letter into the field.
-    if (isShortcut(key, 'Z', cmd) || isShortcut(key, 'Y', cmd) || isShortcut(key, 'Z', cmd | ModifierKeys::shiftModifier))
-        return true;
-
-    // 10. Escape and Return.
-    const bool isEscape = code == KeyPress::escapeKey;
-    const bool isReturn = code == KeyPress::returnKey && !shift && !ctrl && !alt && !command;
-    if (isEscape || isReturn)
+    if (key.getKeyCode() == KeyPress::backspaceKey)
     {
-        if (isEscape)
-            escapePressed.emit();
-        else
-            returnPressed.emit();
-        updateCaret();
-        markDirty();
-        return escapeAndReturnConsumed;
-    }
-
-    // 11. Typed characters.
-    const juce_wchar c = key.getTextCharacter();
-    if (c >= 0x20)
-    {
-        insertTextAtCaret(String::charToString(c));
+        deleteBackward();
         return true;
     }
     return false;
+}
+
+std::optional<bool> RivetTextEditor::escapeOrReturnPressed(const KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const bool isEscape = code == KeyPress::escapeKey;
+    const int flags = flagsOf(key);
+    const int modifiers = ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier | ModifierKeys::altModifier
+        | ModifierKeys::commandModifier;
+    const bool isReturn = code == KeyPress::returnKey && (flags & modifiers) == 0;
+    if (!isEscape && !isReturn)
+        return std::nullopt;
+    if (isEscape)
+        escapePressed.emit();
+    else
+        returnPressed.emit();
+    updateCaret();
+    markDirty();
+    return escapeAndReturnConsumed;
 }
 
 // ---- focus and frames

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace juce
 {
@@ -148,6 +149,16 @@ private:
     int32_t laidOutFontId = -1;
 
     int clampIndex(int index) const;
+    // The steps of keyPressed, in the order it tries them; each says whether it took the key.
+    bool readOnlyKeyPressed(const KeyPress& key);
+    bool moveCaretToEndByKey(const KeyPress& key);
+    bool moveCaretByKey(const KeyPress& key);
+    /// Where a caret key moves the caret, or -1 for a key that does not move it.
+    int caretTargetOf(const KeyPress& key) const;
+    bool clipboardKeyPressed(const KeyPress& key);
+    bool deletionKeyPressed(const KeyPress& key);
+    /// Escape and Return (without modifiers) emit their signal; empty for any other key.
+    std::optional<bool> escapeOrReturnPressed(const KeyPress& key);
     /// The right edge of the character before the caret (0 at the start or without a box).
     float caretX() const;
     /// The first box of the paragraph's rectangles for [start, end) (clamped), or none.

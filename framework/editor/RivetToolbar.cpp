@@ -61,63 +61,81 @@ RivetToolbar::~RivetToolbar() = default;
 
 uint32_t RivetToolbar::textColour() const { return scaffold->findColour(themeTextColourId); }
 
-void RivetToolbar::setUpItem(RvTaskButtonId id)
+namespace
 {
-    auto& slot = buttons[id];
-    if (slot == nullptr)
-        slot = std::make_unique<RivetTextButton>(unsigned(id), 2u);
-    RivetTextButton& b = *slot;
-    b.setWantsKeyboardFocus(false);
-    b.setMouseClickGrabsKeyboardFocus(false);
-    const uint32_t c = textColour();
+// The looks of the toolbar's items, by kind; `c` is the theme's text colour.
 
+/// A glyph, `dim` in state 0 and `bright` in state 1, on a transparent body (undo, redo, zoom).
+void styleTwoStateGlyph(RivetTextButton& b, juce_wchar codePoint, uint32_t dim, uint32_t bright, int32_t shape)
+{
+    const std::string glyph = glyphText(codePoint);
+    b.cycleOnClick = false;
+    b.setStateData(0, glyph, centredStyle(3, dim, 14.0f), false);
+    b.setStateData(1, glyph, centredStyle(3, bright, 14.0f), false);
+    setShape(b, shape, false);
+    b.scaffold->setColour(0, transparent);
+    b.scaffold->setColour(2, transparent);
+}
+
+void stylePresetArrow(RivetTextButton& b, RvTaskButtonId id, uint32_t c)
+{
+    b.cycleOnClick = false;
+    b.setAllStatesData(glyphText(id == taskPrevPreset ? 0xE80A : 0xE80B), centredStyle(3, c, 18.0f), false);
+    setShape(b, rectangleStyle, false);
+    b.scaffold->setColour(4, withAlpha(c, 0x26));
+}
+
+void stylePresetsButton(RivetTextButton& b, uint32_t c)
+{
+    b.cycleOnClick = true;
+    b.setAllStatesData("", centredStyle(0, c, 14.0f), false);
+    setShape(b, rectangleStyle, false);
+    b.scaffold->setColour(0, transparent);
+    b.scaffold->setColour(1, transparent);
+    b.scaffold->setColour(2, withAlpha(c, 0x26));
+    b.scaffold->setColour(3, transparent);
+    b.scaffold->setColour(4, withAlpha(c, 0x26));
+    b.scaffold->setColour(5, transparent);
+}
+
+void styleABToggle(RivetTextButton& b, RvTaskButtonId id, uint32_t c)
+{
+    const std::string letter = id == taskToggleA ? "A" : "B";
+    b.cycleOnClick = false;
+    b.setStateData(0, letter, centredStyle(3, withAlpha(c, 0x59), 15.0f), false);
+    b.setStateData(1, letter, centredStyle(3, c, 15.0f), false);
+    setShape(b, roundedStyle, true);
+    b.scaffold->setColour(0, transparent);
+    b.scaffold->setColour(1, withAlpha(c, 0));
+    b.scaffold->setColour(2, transparent);
+    b.scaffold->setColour(3, withAlpha(c, 0x80));
+    b.scaffold->setColour(4, withAlpha(c, 0x26));
+}
+
+/// Preferences, Diagnostics, Manual, Language, Settings URL and MIDI Learn: a glyph on white.
+void styleIconButton(RivetTextButton& b, RvTaskButtonId id)
+{
+    static const std::map<int, juce_wchar> glyphs = {{taskPreferences, 0xE104}, {taskDiagnostics, 0xE11E},
+                                                     {taskManual, 0xE11B},      {taskLanguage, 0xE11C},
+                                                     {taskSettingsURL, 0xE11D}, {taskMidiLearn, 0xE120}};
+    b.cycleOnClick = id != taskManual && id != taskSettingsURL;
+    b.setAllStatesData(glyphText(glyphs.at(id)), centredStyle(3, withAlpha(white, 0xF2), 14.0f), false);
+    setShape(b, roundedStyle, false);
+}
+
+void styleItem(RivetTextButton& b, RvTaskButtonId id, uint32_t c)
+{
     switch (id)
     {
     case taskUndo:
     case taskRedo:
-    {
-        const std::string glyph = glyphText(id == taskUndo ? 0xE110 : 0xE111);
-        b.cycleOnClick = false;
-        b.setStateData(0, glyph, centredStyle(3, withAlpha(c, 0x59), 14.0f), false);
-        b.setStateData(1, glyph, centredStyle(3, withAlpha(c, 0xFF), 14.0f), false);
-        setShape(b, rectangleStyle, false);
-        b.scaffold->setColour(0, transparent);
-        b.scaffold->setColour(2, transparent);
+        styleTwoStateGlyph(b, id == taskUndo ? 0xE110 : 0xE111, withAlpha(c, 0x59), withAlpha(c, 0xFF), rectangleStyle);
         break;
-    }
     case taskPrevPreset:
-    case taskNextPreset:
-        b.cycleOnClick = false;
-        b.setAllStatesData(glyphText(id == taskPrevPreset ? 0xE80A : 0xE80B), centredStyle(3, c, 18.0f), false);
-        setShape(b, rectangleStyle, false);
-        b.scaffold->setColour(4, withAlpha(c, 0x26));
-        break;
-    case taskPresets:
-        b.cycleOnClick = true;
-        b.setAllStatesData("", centredStyle(0, c, 14.0f), false);
-        setShape(b, rectangleStyle, false);
-        b.scaffold->setColour(0, transparent);
-        b.scaffold->setColour(1, transparent);
-        b.scaffold->setColour(2, withAlpha(c, 0x26));
-        b.scaffold->setColour(3, transparent);
-        b.scaffold->setColour(4, withAlpha(c, 0x26));
-        b.scaffold->setColour(5, transparent);
-        break;
+    case taskNextPreset: stylePresetArrow(b, id, c); break;
+    case taskPresets: stylePresetsButton(b, c); break;
     case taskToggleA:
-    case taskToggleB:
-    {
-        const std::string letter = id == taskToggleA ? "A" : "B";
-        b.cycleOnClick = false;
-        b.setStateData(0, letter, centredStyle(3, withAlpha(c, 0x59), 15.0f), false);
-        b.setStateData(1, letter, centredStyle(3, c, 15.0f), false);
-        setShape(b, roundedStyle, true);
-        b.scaffold->setColour(0, transparent);
-        b.scaffold->setColour(1, withAlpha(c, 0));
-        b.scaffold->setColour(2, transparent);
-        b.scaffold->setColour(3, withAlpha(c, 0x80));
-        b.scaffold->setColour(4, withAlpha(c, 0x26));
-        break;
-    }
+    case taskToggleB: styleABToggle(b, id, c); break;
     case taskCopyAB:
         b.cycleOnClick = false;
         setShape(b, roundedStyle, false);
@@ -127,33 +145,19 @@ void RivetToolbar::setUpItem(RvTaskButtonId id)
     case taskManual:
     case taskLanguage:
     case taskSettingsURL:
-    case taskMidiLearn:
-    {
-        static const std::map<int, juce_wchar> glyphs = {{taskPreferences, 0xE104}, {taskDiagnostics, 0xE11E},
-                                                         {taskManual, 0xE11B},      {taskLanguage, 0xE11C},
-                                                         {taskSettingsURL, 0xE11D}, {taskMidiLearn, 0xE120}};
-        b.cycleOnClick = id != taskManual && id != taskSettingsURL;
-        b.setAllStatesData(glyphText(glyphs.at(id)), centredStyle(3, withAlpha(white, 0xF2), 14.0f), false);
-        setShape(b, roundedStyle, false);
-        break;
-    }
+    case taskMidiLearn: styleIconButton(b, id); break;
     case taskZoomIn:
     case taskZoomOut:
-    {
-        const std::string glyph = glyphText(id == taskZoomIn ? 0xE23B : 0xE23A);
-        b.cycleOnClick = false;
-        b.setStateData(0, glyph, centredStyle(3, withAlpha(white, 0x3F), 14.0f), false);
-        b.setStateData(1, glyph, centredStyle(3, withAlpha(white, 0xF2), 14.0f), false);
-        setShape(b, roundedStyle, false);
-        b.scaffold->setColour(0, transparent);
-        b.scaffold->setColour(2, transparent);
+        styleTwoStateGlyph(b, id == taskZoomIn ? 0xE23B : 0xE23A, withAlpha(white, 0x3F), withAlpha(white, 0xF2),
+                           roundedStyle);
         break;
+    default: break;
     }
-    default:
-        break;
-    }
+}
 
-    // Undo, redo and zoom look and act disabled in state 0.
+/// Undo, redo and zoom look and act disabled in state 0; MIDI Learn pulses once a second.
+void setUpItemBehaviour(RivetTextButton& b, RvTaskButtonId id)
+{
     if (id == taskUndo || id == taskRedo || id == taskZoomIn || id == taskZoomOut)
         b.addUnclickableState();
     if (id == taskMidiLearn)
@@ -164,7 +168,19 @@ void RivetToolbar::setUpItem(RvTaskButtonId id)
         pulse.repeats = 1;
         pulse.repeatIncrement = 0;
     }
+}
+} // namespace
 
+void RivetToolbar::setUpItem(RvTaskButtonId id)
+{
+    auto& slot = buttons[id];
+    if (slot == nullptr)
+        slot = std::make_unique<RivetTextButton>(unsigned(id), 2u);
+    RivetTextButton& b = *slot;
+    b.setWantsKeyboardFocus(false);
+    b.setMouseClickGrabsKeyboardFocus(false);
+    styleItem(b, id, textColour());
+    setUpItemBehaviour(b, id);
     b.setTooltipText(itemName(id));
     if (b.getParentComponent() != this)
         addAndMakeVisible(b);

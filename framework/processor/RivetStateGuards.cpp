@@ -301,6 +301,101 @@ std::string checkUtf8(std::string_view bytes)
     return {};
 }
 
+namespace
+{
+/// What reading one piece of a state's text decided: go on from `next`, or stop, refusing the text
+/// with `refusal` or (an empty one) accepting it as far as JUCE's parser reads it.
+struct ScanStep
+{
+    bool stop = false;
+    std::string refusal;
+    std::size_t next = 0;
+};
+
+ScanStep accept() { return {true, {}, 0}; }
+ScanStep refuse(std::string refusal) { return {true, std::move(refusal), 0}; }
+ScanStep goOn(std::size_t next) { return {false, {}, next}; }
+
+std::size_t skipSpaces(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && isAsciiSpace(text[i]))
+        ++i;
+    return i;
+}
+
+/// An attribute from its first character: a name, '=' and a quoted value, with white space
+/// between. `beforeSpace` is where the white space before it began.
+ScanStep scanAttribute(std::string_view text, std::size_t i, std::size_t beforeSpace)
+{
+    const std::size_t n = text.size();
+    const std::size_t attributeStart = i;
+    while (i < n && isNameChar(text[i]))
+        ++i;
+    if (i == attributeStart || (beforeSpace == attributeStart && text[beforeSpace - 1] != '"'
+                                && text[beforeSpace - 1] != '\''))
+        return refuse("it holds a stray character inside a tag");
+    i = skipSpaces(text, i);
+    if (i >= n)
+        return accept();
+    if (text[i] != '=')
+        return refuse("it holds an attribute without a value");
+    i = skipSpaces(text, i + 1);
+    if (i >= n)
+        return accept();
+    const char quote = text[i];
+    if (quote != '"' && quote != '\'')
+        return refuse("it holds an attribute value without quotes");
+    ++i;
+    while (i < n && text[i] != quote)
+    {
+        if (text[i] == '&')
+        {
+            if (auto r = skipReference(text, i); !r.empty())
+                return refuse(r);
+        }
+        else
+            ++i;
+    }
+    if (i >= n)
+        return accept();
+    return goOn(i + 1);
+}
+
+/// A start tag from its '<': a name, then attributes until '>' or "/>". `depth` counts the open
+/// elements; an empty element that closes the first one ends the reading.
+ScanStep scanStartTag(std::string_view text, std::size_t i, int& depth)
+{
+    const std::size_t n = text.size();
+    if (++depth > maxStateNesting)
+        return refuse(nestingRefusal());
+    i = skipSpaces(text, i + 1);
+    const std::size_t nameStart = i;
+    while (i < n && isNameChar(text[i]))
+        ++i;
+    if (i == nameStart && i < n)
+        return refuse("it holds a tag without a name");
+    for (;;)
+    {
+        const std::size_t beforeSpace = i;
+        i = skipSpaces(text, i);
+        if (i >= n)
+            return accept(); // cut short: JUCE's parser gives no document
+        if (text[i] == '>')
+            return goOn(i + 1);
+        if (text.substr(i, 2) == "/>")
+        {
+            if (--depth <= 0)
+                return accept();
+            return goOn(i + 2);
+        }
+        const ScanStep attribute = scanAttribute(text, i, beforeSpace);
+        if (attribute.stop)
+            return attribute;
+        i = attribute.next;
+    }
+}
+} // namespace
+
 std::string checkStateXml(std::string_view text)
 {
     if (auto r = checkUtf8(text); !r.empty())
@@ -340,72 +435,10 @@ std::string checkStateXml(std::string_view text)
         }
         else
         {
-            if (++depth > maxStateNesting)
-                return nestingRefusal();
-            // The tag: '<', a name, then attributes (a name, '=', a quoted value) until '>' or
-            // "/>", with white space between.
-            ++i;
-            while (i < n && isAsciiSpace(text[i]))
-                ++i;
-            const std::size_t nameStart = i;
-            while (i < n && isNameChar(text[i]))
-                ++i;
-            if (i == nameStart && i < n)
-                return "it holds a tag without a name";
-            for (;;)
-            {
-                const std::size_t beforeSpace = i;
-                while (i < n && isAsciiSpace(text[i]))
-                    ++i;
-                if (i >= n)
-                    return {}; // cut short: JUCE's parser gives no document
-                if (text[i] == '>')
-                {
-                    ++i;
-                    break;
-                }
-                if (at(i, "/>"))
-                {
-                    i += 2;
-                    if (--depth <= 0)
-                        return {};
-                    break;
-                }
-                const std::size_t attributeStart = i;
-                while (i < n && isNameChar(text[i]))
-                    ++i;
-                if (i == attributeStart || (beforeSpace == attributeStart && text[beforeSpace - 1] != '"'
-                                            && text[beforeSpace - 1] != '\''))
-                    return "it holds a stray character inside a tag";
-                while (i < n && isAsciiSpace(text[i]))
-                    ++i;
-                if (i >= n)
-                    return {};
-                if (text[i] != '=')
-                    return "it holds an attribute without a value";
-                ++i;
-                while (i < n && isAsciiSpace(text[i]))
-                    ++i;
-                if (i >= n)
-                    return {};
-                const char quote = text[i];
-                if (quote != '"' && quote != '\'')
-                    return "it holds an attribute value without quotes";
-                ++i;
-                while (i < n && text[i] != quote)
-                {
-                    if (text[i] == '&')
-                    {
-                        if (auto r = skipReference(text, i); !r.empty())
-                            return r;
-                    }
-                    else
-                        ++i;
-                }
-                if (i >= n)
-                    return {};
-                ++i;
-            }
+            const ScanStep tag = scanStartTag(text, i, depth);
+            if (tag.stop)
+                return tag.refusal;
+            i = tag.next;
         }
     }
     return {};

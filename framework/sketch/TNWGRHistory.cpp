@@ -485,6 +485,75 @@ void TNWGRHistory::drawTrace(SkCanvas* canvas)
     }
 }
 
+/// The frame and grid's colours and device-pixel grid for one frame.
+struct TNWGRHistory::GridLook
+{
+    float W = 0.0f, H = 0.0f;
+    bool dark = false;
+    Colour label, tick;   ///< the labels' and ticks' colours at rest
+    Colour accent;        ///< the colour they fade to while highlighted
+    SkColor4f trace{};    ///< the trace's colour, which the border takes
+    float pixel = 1.0f;   ///< one device pixel in local units
+
+    /// y snapped to the device-pixel grid.
+    float snap(float y) const { return roundHalfAway(y / pixel) * pixel; }
+};
+
+namespace
+{
+/// The highlight fade of a grid this frame (1 highlighted), eased while its animation runs.
+float gridFade(bool highlight, RivetSkiaComponent::PainterBase::Animation& animation, float& fade)
+{
+    float f = highlight ? 1.0f : 0.0f;
+    if (animation.running.load() && animation.progress.load() != 1.0f)
+        f = f + animation.smoothingCoefficient.load() * (fade - f);
+    fade = f;
+    return f;
+}
+
+SkPaint strokePaint(Colour c, float w)
+{
+    SkPaint p;
+    p.setAntiAlias(true);
+    p.setStyle(SkPaint::kStroke_Style);
+    p.setStrokeWidth(w);
+    p.setColor(SkColor(c.getARGB()));
+    return p;
+}
+
+/// The level grid's step in dB for a range of `D` dB over `H` pixels: 1 to 3, else the nearer of
+/// 3 and 5 times a power of two (5 from a range of 40 dB up).
+float levelGridStep(float D, float H)
+{
+    const float m = std::clamp(1.0f - 0.25f * (D - 40.0f) / 40.0f, 0.75f, 1.0f);
+    const float raw = std::ceil(D / (m * H / 18.0f));
+    if (raw <= 3.0f)
+        return std::max(raw, 1.0f);
+    const float c3 = std::max(3.0f * std::exp2(roundHalfAway(std::log2(raw / 3.0f))), 3.0f);
+    const float c5 = std::max(5.0f * std::exp2(roundHalfAway(std::log2(raw / 5.0f))), 5.0f);
+    return D < 40.0f && std::abs(c3 - raw) < std::abs(c5 - raw) ? c3 : c5;
+}
+
+/// The time grid's minor and major tick spacing in seconds for ticks at least `M` seconds apart:
+/// powers of two up to 1 s, else 1 s minor and a major of 2, 5, 10, 25, 50 ... s.
+std::pair<float, float> timeGridSteps(float M)
+{
+    if (M <= 1.0f)
+    {
+        const float minor = std::exp2(roundHalfAway(std::log2(M)));
+        return {minor, 2 * minor};
+    }
+    if (M < 2.0f)
+        return {1.0f, 2.0f};
+    float major = 5.0f;
+    for (float decade = 1.0f; major <= M; decade *= 10.0f)
+        for (float k : {5.0f, 10.0f, 25.0f})
+            if ((major = k * decade) > M)
+                break;
+    return {1.0f, major};
+}
+} // namespace
+
 void TNWGRHistory::drawFrameAndGrid(SkCanvas* canvas)
 {
     const bool border = property<bool>(ShowBorder);
@@ -499,193 +568,177 @@ void TNWGRHistory::drawFrameAndGrid(SkCanvas* canvas)
         animation->restartRequested = false;
     }
 
-    const float W = width(), H = height;
-    const SkColor4f C = traceColour();
-    const bool dark = darkStyle;
-    const Colour L(dark ? 0xFF707070u : 0xFF8C8C8Cu), T(dark ? 0xFF6B6B6Bu : 0xFF949494u);
-    const int alpha = dark ? 34 : 42;
-    auto accentChannel = [&](float c) { return uint8(std::floor(std::lround(c * 255.0f) * (255 - alpha) / 256.0)); };
-    const Colour A(accentChannel(C.fR), accentChannel(C.fG), accentChannel(C.fB));
-    const float s = canvas != nullptr ? 1.0f / canvas->getLocalToDevice().asM33().getScaleX() : 1.0f;
-    auto snap = [&](float y) { return roundHalfAway(y / s) * s; };
+    const GridLook look = gridLook(canvas);
     const int saved = canvas != nullptr ? canvas->getSaveCount() : 0;
-
     if (border && canvas != nullptr)
-    {
-        const SkPoint points[4] = {{0.0f, H - 0.5f}, {W, H - 0.5f}, {0.0f, 0.5f}, {W, 0.5f}};
-        SkPaint p;
-        p.setAntiAlias(true);
-        p.setStrokeWidth(0.5f);
-        p.setColor(SkColor4f{C.fR, C.fG, C.fB, 0.4f});
-        canvas->drawPoints(SkCanvas::kLines_PointMode, 4, points, p);
-    }
+        drawBorder(canvas, look);
     if (property<bool>(ShowZeroShadow) && canvas != nullptr)
-    {
-        const float y0 = snap(yOf(0.0f));
-        const SkRect r = SkRect::MakeLTRB(0.25f, y0 + 0.25f, W - 0.25f, H - 0.25f);
-        canvas->save();
-        canvas->clipRect(r, true);
-        SkPaint p;
-        p.setAntiAlias(true);
-        p.setStyle(SkPaint::kStroke_Style);
-        p.setStrokeWidth(0.5f);
-        p.setColor(SkColor4f{0, 0, 0, 0.25f});
-        p.setMaskFilter(SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma(1.0f)));
-        canvas->drawRect(r, p);
-        canvas->restore();
-    }
-    auto fadeOf = [](bool highlight, RivetSkiaComponent::PainterBase::Animation& animation, float& fade) {
-        float f = highlight ? 1.0f : 0.0f;
-        if (animation.running.load() && animation.progress.load() != 1.0f)
-            f = f + animation.smoothingCoefficient.load() * (fade - f);
-        fade = f;
-        return f;
-    };
-    auto strokePaint = [](Colour c, float w) {
-        SkPaint p;
-        p.setAntiAlias(true);
-        p.setStyle(SkPaint::kStroke_Style);
-        p.setStrokeWidth(w);
-        p.setColor(SkColor(c.getARGB()));
-        return p;
-    };
-
+        drawZeroShadow(canvas, look);
     if (levelGrid)
-    {
-        const float f = fadeOf(levelHighlight, levelAnimation, levelFade);
-        const Colour label = L.interpolatedWith(A, f), grid = T.interpolatedWith(A, f);
-        const float D = gridKey;
-        const float m = std::clamp(1.0f - 0.25f * (D - 40.0f) / 40.0f, 0.75f, 1.0f);
-        const float raw = std::ceil(D / (m * H / 18.0f));
-        float step;
-        if (raw <= 3.0f)
-            step = std::max(raw, 1.0f);
-        else
-        {
-            const float c3 = std::max(3.0f * std::exp2(roundHalfAway(std::log2(raw / 3.0f))), 3.0f);
-            const float c5 = std::max(5.0f * std::exp2(roundHalfAway(std::log2(raw / 5.0f))), 5.0f);
-            step = D < 40.0f && std::abs(c3 - raw) < std::abs(c5 - raw) ? c3 : c5;
-        }
-        const bool fillLeft = leftTicks.isEmpty(), fillRight = rightTicks.isEmpty(),
-                   fillLines = labelledLines.isEmpty(), fillHatch = zeroHatch.isEmpty();
-        const bool labels = property<bool>(ShowLevelLabels);
-        const SkRRect notch = SkRRect::MakeRectXY(SkRect::MakeLTRB(W - 14, 0, W - 4, 0), 5, 5);
-        SkRRect zeroNotch = notch;
-        const int lines = int(roundHalfAway(D / step)) + 1;
-        for (int i = 0; i <= lines; ++i)
-        {
-            const float v = i == 0 ? 0.0f : -float(i) * step;
-            const float y = snap(yOf(v));
-            if (y < 10.0f || std::abs(y - H) < 10.0f)
-                continue;
-            const bool labelled = labels && i % 2 == 0;
-            if (!labelled)
-            {
-                if (fillLeft)
-                    leftTicks.moveTo(0, y).lineTo(6, y);
-                if (fillRight)
-                    rightTicks.moveTo(W - 6, y).lineTo(W, y);
-            }
-            else if (v != 0.0f)
-            {
-                const std::string text = shortestDecimal(std::round(2.0 * v) / 2.0);
-                const SkRect box = drawTextInBox(canvas, text, SkColor(label.getARGB()), 2,
-                                                 SkRect::MakeLTRB(W - 14, y - 6.5f, W - 2, y + 5.5f), 12.0f);
-                if (fillLines && std::abs(y - H) >= 15.0f)
-                    labelledLines.moveTo(0, y).lineTo(W - (box.width() + 5), y);
-            }
-            else
-            {
-                if (y - 7.5f > 2.0f)
-                    drawTextInBox(canvas, unitToSymbolGlyphs("dB", 0).toStdString(), SkColor(label.getARGB()), 1,
-                                  SkRect::MakeLTRB(W - 15, y - 7.5f, W - 3, y + 1.5f), 15.0f);
-                if (fillLines)
-                    labelledLines.moveTo(0, y).lineTo(W, y);
-            }
-            if (v == 0.0f && canvas != nullptr)
-            {
-                zeroNotch = SkRRect::MakeRectXY(SkRect::MakeLTRB(W - 14, y - 6, W - 4, y + 4.5f), 5, 5);
-                canvas->clipRRect(zeroNotch, SkClipOp::kDifference, true);
-                const float y0 = snap(yOf(0.0f));
-                if (fillHatch)
-                    for (float x = -y0; x < W; x += 4.0f)
-                        zeroHatch.moveTo(x, y0).lineTo(x + y0, 0.0f);
-                SkPaint hatch = strokePaint(Colour(), 0.5f);
-                hatch.setColor(dark ? SkColor4f{1, 1, 1, 0.2f} : SkColor4f{0, 0, 0, 0.1f});
-                hatch.setMaskFilter(
-                    SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma(0.075f)));
-                canvas->drawPath(zeroHatch, hatch);
-                SkPaint line = strokePaint(Colour(), 0.5f);
-                line.setColor(dark ? SkColor4f{1, 1, 1, 0.24f} : SkColor4f{0, 0, 0, 0.12f});
-                canvas->drawLine(0, y0, W, y0, line);
-            }
-        }
-        if (canvas != nullptr)
-        {
-            if (!labelledLines.isEmpty())
-            {
-                canvas->save();
-                canvas->clipRRect(zeroNotch, SkClipOp::kDifference, true);
-                canvas->drawPath(labelledLines, strokePaint(T.withAlpha(uint8(64)), 0.5f));
-                canvas->restore();
-            }
-            canvas->drawPath(leftTicks, strokePaint(T, 1.0f));
-            canvas->drawPath(rightTicks, strokePaint(grid, 1.0f));
-        }
-    }
+        drawLevelGrid(canvas, look);
     if (timeGrid)
-    {
-        const float g = fadeOf(timeHighlight, timeAnimation, timeFade);
-        const Colour label = L.interpolatedWith(A, g), tick = T.interpolatedWith(A, g);
-        const float span = property<float>(TimeSpan);
-        const float M = timeSpan / 10.0f;
-        float minor, major;
-        if (M <= 1.0f)
-        {
-            minor = std::exp2(roundHalfAway(std::log2(M)));
-            major = 2 * minor;
-        }
-        else
-        {
-            minor = 1.0f;
-            if (M < 2.0f)
-                major = 2.0f;
-            else
-            {
-                major = 5.0f;
-                for (float decade = 1.0f; major <= M; decade *= 10.0f)
-                    for (float k : {5.0f, 10.0f, 25.0f})
-                        if ((major = k * decade) > M)
-                            break;
-            }
-        }
-        const bool fillTicks = timeTicks.isEmpty();
-        const int count = int(std::floor(timeSpan / minor));
-        for (int i = 0; i <= count; ++i)
-        {
-            const float t = float(i) * minor;
-            if (t == 0.0f || t == timeSpan)
-                continue;
-            const float x = snap(t * W / span);
-            const float q = t / major;
-            if (q - std::floor(q) < 0.1f)
-            {
-                const std::string text = shortestDecimal(t) + unitToSymbolGlyphs("s", 0).toStdString();
-                drawTextInBox(canvas, text, SkColor(label.getARGB()), 1,
-                              SkRect::MakeLTRB(x - 5.5f, H - 15, x + 6.5f, H - 3), 12.0f);
-                if (fillTicks)
-                    timeTicks.moveTo(x, H).lineTo(x, H - 3);
-            }
-            else if (fillTicks)
-                timeTicks.moveTo(x, H - 6).lineTo(x, H);
-        }
-        if (canvas != nullptr)
-            canvas->drawPath(timeTicks, strokePaint(tick, 1.0f));
-    }
+        drawTimeGrid(canvas, look);
     if (canvas != nullptr)
         canvas->restoreToCount(saved);
     levelAnimation.advance();
     timeAnimation.advance();
+}
+
+TNWGRHistory::GridLook TNWGRHistory::gridLook(SkCanvas* canvas) const
+{
+    GridLook look;
+    look.W = width();
+    look.H = height;
+    look.dark = darkStyle;
+    look.label = Colour(look.dark ? 0xFF707070u : 0xFF8C8C8Cu);
+    look.tick = Colour(look.dark ? 0xFF6B6B6Bu : 0xFF949494u);
+    const SkColor4f C = traceColour();
+    look.trace = C;
+    const int alpha = look.dark ? 34 : 42;
+    auto accentChannel = [&](float c) { return uint8(std::floor(std::lround(c * 255.0f) * (255 - alpha) / 256.0)); };
+    look.accent = Colour(accentChannel(C.fR), accentChannel(C.fG), accentChannel(C.fB));
+    look.pixel = canvas != nullptr ? 1.0f / canvas->getLocalToDevice().asM33().getScaleX() : 1.0f;
+    return look;
+}
+
+void TNWGRHistory::drawBorder(SkCanvas* canvas, const GridLook& look) const
+{
+    const float W = look.W, H = look.H;
+    const SkColor4f C = look.trace;
+    const SkPoint points[4] = {{0.0f, H - 0.5f}, {W, H - 0.5f}, {0.0f, 0.5f}, {W, 0.5f}};
+    SkPaint p;
+    p.setAntiAlias(true);
+    p.setStrokeWidth(0.5f);
+    p.setColor(SkColor4f{C.fR, C.fG, C.fB, 0.4f});
+    canvas->drawPoints(SkCanvas::kLines_PointMode, 4, points, p);
+}
+
+void TNWGRHistory::drawZeroShadow(SkCanvas* canvas, const GridLook& look) const
+{
+    const float y0 = look.snap(yOf(0.0f));
+    const SkRect r = SkRect::MakeLTRB(0.25f, y0 + 0.25f, look.W - 0.25f, look.H - 0.25f);
+    canvas->save();
+    canvas->clipRect(r, true);
+    SkPaint p;
+    p.setAntiAlias(true);
+    p.setStyle(SkPaint::kStroke_Style);
+    p.setStrokeWidth(0.5f);
+    p.setColor(SkColor4f{0, 0, 0, 0.25f});
+    p.setMaskFilter(SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma(1.0f)));
+    canvas->drawRect(r, p);
+    canvas->restore();
+}
+
+void TNWGRHistory::drawLevelGrid(SkCanvas* canvas, const GridLook& look)
+{
+    const float W = look.W, H = look.H;
+    const float f = gridFade(levelHighlight, levelAnimation, levelFade);
+    const Colour label = look.label.interpolatedWith(look.accent, f);
+    const Colour grid = look.tick.interpolatedWith(look.accent, f);
+    const float D = gridKey;
+    const float step = levelGridStep(D, H);
+    const bool fillLeft = leftTicks.isEmpty(), fillRight = rightTicks.isEmpty();
+    const bool fillLines = labelledLines.isEmpty();
+    const bool labels = property<bool>(ShowLevelLabels);
+    SkRRect zeroNotch = SkRRect::MakeRectXY(SkRect::MakeLTRB(W - 14, 0, W - 4, 0), 5, 5);
+    const int lines = int(roundHalfAway(D / step)) + 1;
+    for (int i = 0; i <= lines; ++i)
+    {
+        const float v = i == 0 ? 0.0f : -float(i) * step;
+        const float y = look.snap(yOf(v));
+        if (y < 10.0f || std::abs(y - H) < 10.0f)
+            continue;
+        const bool labelled = labels && i % 2 == 0;
+        if (!labelled)
+        {
+            if (fillLeft)
+                leftTicks.moveTo(0, y).lineTo(6, y);
+            if (fillRight)
+                rightTicks.moveTo(W - 6, y).lineTo(W, y);
+        }
+        else if (v != 0.0f)
+        {
+            const std::string text = shortestDecimal(std::round(2.0 * v) / 2.0);
+            const SkRect box = drawTextInBox(canvas, text, SkColor(label.getARGB()), 2,
+                                             SkRect::MakeLTRB(W - 14, y - 6.5f, W - 2, y + 5.5f), 12.0f);
+            if (fillLines && std::abs(y - H) >= 15.0f)
+                labelledLines.moveTo(0, y).lineTo(W - (box.width() + 5), y);
+        }
+        else
+        {
+            if (y - 7.5f > 2.0f)
+                drawTextInBox(canvas, unitToSymbolGlyphs("dB", 0).toStdString(), SkColor(label.getARGB()), 1,
+                              SkRect::MakeLTRB(W - 15, y - 7.5f, W - 3, y + 1.5f), 15.0f);
+            if (fillLines)
+                labelledLines.moveTo(0, y).lineTo(W, y);
+        }
+        if (v == 0.0f && canvas != nullptr)
+        {
+            zeroNotch = SkRRect::MakeRectXY(SkRect::MakeLTRB(W - 14, y - 6, W - 4, y + 4.5f), 5, 5);
+            drawZeroLine(canvas, look, zeroNotch);
+        }
+    }
+    if (canvas != nullptr)
+    {
+        if (!labelledLines.isEmpty())
+        {
+            canvas->save();
+            canvas->clipRRect(zeroNotch, SkClipOp::kDifference, true);
+            canvas->drawPath(labelledLines, strokePaint(look.tick.withAlpha(uint8(64)), 0.5f));
+            canvas->restore();
+        }
+        canvas->drawPath(leftTicks, strokePaint(look.tick, 1.0f));
+        canvas->drawPath(rightTicks, strokePaint(grid, 1.0f));
+    }
+}
+
+void TNWGRHistory::drawZeroLine(SkCanvas* canvas, const GridLook& look, const SkRRect& zeroNotch)
+{
+    // The notch stays cut out of the canvas for the rest of the frame's grid.
+    canvas->clipRRect(zeroNotch, SkClipOp::kDifference, true);
+    const float y0 = look.snap(yOf(0.0f));
+    if (zeroHatch.isEmpty())
+        for (float x = -y0; x < look.W; x += 4.0f)
+            zeroHatch.moveTo(x, y0).lineTo(x + y0, 0.0f);
+    SkPaint hatch = strokePaint(Colour(), 0.5f);
+    hatch.setColor(look.dark ? SkColor4f{1, 1, 1, 0.2f} : SkColor4f{0, 0, 0, 0.1f});
+    hatch.setMaskFilter(SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma(0.075f)));
+    canvas->drawPath(zeroHatch, hatch);
+    SkPaint line = strokePaint(Colour(), 0.5f);
+    line.setColor(look.dark ? SkColor4f{1, 1, 1, 0.24f} : SkColor4f{0, 0, 0, 0.12f});
+    canvas->drawLine(0, y0, look.W, y0, line);
+}
+
+void TNWGRHistory::drawTimeGrid(SkCanvas* canvas, const GridLook& look)
+{
+    const float W = look.W, H = look.H;
+    const float g = gridFade(timeHighlight, timeAnimation, timeFade);
+    const Colour label = look.label.interpolatedWith(look.accent, g);
+    const Colour tick = look.tick.interpolatedWith(look.accent, g);
+    const float span = property<float>(TimeSpan);
+    const auto [minor, major] = timeGridSteps(timeSpan / 10.0f);
+    const bool fillTicks = timeTicks.isEmpty();
+    const int count = int(std::floor(timeSpan / minor));
+    for (int i = 0; i <= count; ++i)
+    {
+        const float t = float(i) * minor;
+        if (t == 0.0f || t == timeSpan)
+            continue;
+        const float x = look.snap(t * W / span);
+        const float q = t / major;
+        if (q - std::floor(q) < 0.1f)
+        {
+            const std::string text = shortestDecimal(t) + unitToSymbolGlyphs("s", 0).toStdString();
+            drawTextInBox(canvas, text, SkColor(label.getARGB()), 1,
+                          SkRect::MakeLTRB(x - 5.5f, H - 15, x + 6.5f, H - 3), 12.0f);
+            if (fillTicks)
+                timeTicks.moveTo(x, H).lineTo(x, H - 3);
+        }
+        else if (fillTicks)
+            timeTicks.moveTo(x, H - 6).lineTo(x, H);
+    }
+    if (canvas != nullptr)
+        canvas->drawPath(timeTicks, strokePaint(tick, 1.0f));
 }
 
 } // namespace juce

@@ -182,6 +182,14 @@ private:
     TNWChecked<float> levelLineY() const;
     void drawTrace(SkCanvas* canvas);
     void drawFrameAndGrid(SkCanvas* canvas);
+    struct GridLook;
+    GridLook gridLook(SkCanvas* canvas) const;
+    void drawBorder(SkCanvas* canvas, const GridLook& look) const;
+    void drawZeroShadow(SkCanvas* canvas, const GridLook& look) const;
+    /// The level lines, ticks and labels; the 0 dB line cuts its notch out of the canvas.
+    void drawLevelGrid(SkCanvas* canvas, const GridLook& look);
+    void drawZeroLine(SkCanvas* canvas, const GridLook& look, const SkRRect& zeroNotch);
+    void drawTimeGrid(SkCanvas* canvas, const GridLook& look);
 
     SkPath tracePath, fillPath; ///< rewound every frame
 };

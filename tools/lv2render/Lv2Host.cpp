@@ -141,6 +141,12 @@ bool World::has(std::string const& uri) const
 
 struct Host::Impl
 {
+    // The constructor's steps, in their order.
+    void findPlugin();
+    void mapUrids();
+    void instantiate(std::uint32_t maxBlock);
+    void connectPorts();
+
     // Declared first, released last: the instance below is freed while the world still exists.
     std::shared_ptr<World> sharedWorld;
     std::string uri, bundle;
@@ -315,89 +321,119 @@ Host::Host(std::shared_ptr<World> world, std::string const& uri, double sampleRa
     h.midi.reserve(midiLimit);
     h.sharedWorld = std::move(world);
     h.world = h.sharedWorld->impl->world;
+    h.findPlugin();
+    h.mapUrids();
+    h.instantiate(maxBlock);
+    h.connectPorts();
+    for (auto const& [symbol, value] : controlValues)
+        if (!setControl(symbol, value))
+            throw HostError("LV2 plug-in has no control input \"" + symbol + "\": " + uri);
+    h.pending.reserve(256);
+    lilv_instance_activate(h.instance);
+    h.active = true;
+}
+
+// Finds the plug-in of `uri` in the world and its bundle's folder.
+void Host::Impl::findPlugin()
+{
     {
-        Node uriNode(h.world, uri.c_str());
-        h.plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(h.world), uriNode);
+        Node uriNode(world, uri.c_str());
+        plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uriNode);
     }
-    if (!h.plugin)
+    if (!plugin)
         throw HostError("LV2 plug-in not found: " + uri);
-    if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(h.plugin)), nullptr))
+    if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), nullptr))
     {
-        h.bundle = path;
+        bundle = path;
         lilv_free(path);
     }
+}
 
-    h.mapFeature = {&h.urids, [](LV2_URID_Map_Handle t, char const* u) { return static_cast<UridTable*>(t)->map(u); }};
-    h.unmapFeature = {&h.urids,
-                      [](LV2_URID_Unmap_Handle t, LV2_URID id) { return static_cast<UridTable*>(t)->unmap(id); }};
-    h.logFeature = {nullptr, logPrintf, logVprintf};
-    lv2_atom_forge_init(&h.forge, &h.mapFeature);
-    h.sequenceType = h.urids.map(LV2_ATOM__Sequence);
-    h.chunkType = h.urids.map(LV2_ATOM__Chunk);
-    h.patchSet = h.urids.map(LV2_PATCH__Set);
-    h.patchProperty = h.urids.map(LV2_PATCH__property);
-    h.patchValue = h.urids.map(LV2_PATCH__value);
-    h.midiEvent = h.urids.map(LV2_MIDI__MidiEvent);
-    h.objectType = h.urids.map(LV2_ATOM__Object);
-    h.blankType = h.urids.map(LV2_ATOM__Blank);
-    h.timePosition = h.urids.map(LV2_TIME__Position);
-    h.timeFrame = h.urids.map(LV2_TIME__frame);
-    h.timeSpeed = h.urids.map(LV2_TIME__speed);
-    h.timeBeat = h.urids.map(LV2_TIME__beat);
-    h.timeBpm = h.urids.map(LV2_TIME__beatsPerMinute);
-    h.timeBeatsPerBar = h.urids.map(LV2_TIME__beatsPerBar);
-    h.timeBeatUnit = h.urids.map(LV2_TIME__beatUnit);
-    LV2_URID const floatType = h.urids.map(LV2_ATOM__Float);
-    h.floatType = floatType;
-    LV2_URID const intType = h.urids.map(LV2_ATOM__Int);
-    h.rateOption = float(sampleRate);
-    h.maxBlockOption = h.nominalBlockOption = std::int32_t(maxBlock);
-    h.options = {
-        {LV2_OPTIONS_INSTANCE, 0, h.urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), floatType, &h.rateOption},
-        {LV2_OPTIONS_INSTANCE, 0, h.urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), intType,
-         &h.minBlockOption},
-        {LV2_OPTIONS_INSTANCE, 0, h.urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), intType,
-         &h.maxBlockOption},
-        {LV2_OPTIONS_INSTANCE, 0, h.urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t), intType,
-         &h.nominalBlockOption},
+// The URID features and the URIDs the host reads and writes.
+void Host::Impl::mapUrids()
+{
+    mapFeature = {&urids, [](LV2_URID_Map_Handle t, char const* u) { return static_cast<UridTable*>(t)->map(u); }};
+    unmapFeature = {&urids,
+                    [](LV2_URID_Unmap_Handle t, LV2_URID id) { return static_cast<UridTable*>(t)->unmap(id); }};
+    logFeature = {nullptr, logPrintf, logVprintf};
+    lv2_atom_forge_init(&forge, &mapFeature);
+    sequenceType = urids.map(LV2_ATOM__Sequence);
+    chunkType = urids.map(LV2_ATOM__Chunk);
+    patchSet = urids.map(LV2_PATCH__Set);
+    patchProperty = urids.map(LV2_PATCH__property);
+    patchValue = urids.map(LV2_PATCH__value);
+    midiEvent = urids.map(LV2_MIDI__MidiEvent);
+    objectType = urids.map(LV2_ATOM__Object);
+    blankType = urids.map(LV2_ATOM__Blank);
+    timePosition = urids.map(LV2_TIME__Position);
+    timeFrame = urids.map(LV2_TIME__frame);
+    timeSpeed = urids.map(LV2_TIME__speed);
+    timeBeat = urids.map(LV2_TIME__beat);
+    timeBpm = urids.map(LV2_TIME__beatsPerMinute);
+    timeBeatsPerBar = urids.map(LV2_TIME__beatsPerBar);
+    timeBeatUnit = urids.map(LV2_TIME__beatUnit);
+    floatType = urids.map(LV2_ATOM__Float);
+}
+
+// The block and rate options and the features, then the instance.
+void Host::Impl::instantiate(std::uint32_t maxBlock)
+{
+    double const sampleRate = rate;
+    LV2_URID const intType = urids.map(LV2_ATOM__Int);
+    rateOption = float(sampleRate);
+    maxBlockOption = nominalBlockOption = std::int32_t(maxBlock);
+    options = {
+        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), floatType, &rateOption},
+        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), intType,
+         &minBlockOption},
+        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), intType,
+         &maxBlockOption},
+        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t), intType,
+         &nominalBlockOption},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
-    h.mapF = {LV2_URID__map, &h.mapFeature};
-    h.unmapF = {LV2_URID__unmap, &h.unmapFeature};
-    h.optionsF = {LV2_OPTIONS__options, h.options.data()};
-    h.boundedF = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    h.logF = {LV2_LOG__log, &h.logFeature};
-    LV2_Feature const* features[] = {&h.mapF, &h.unmapF, &h.optionsF, &h.boundedF, &h.logF, nullptr};
+    mapF = {LV2_URID__map, &mapFeature};
+    unmapF = {LV2_URID__unmap, &unmapFeature};
+    optionsF = {LV2_OPTIONS__options, options.data()};
+    boundedF = {LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    logF = {LV2_LOG__log, &logFeature};
+    LV2_Feature const* features[] = {&mapF, &unmapF, &optionsF, &boundedF, &logF, nullptr};
 
-    h.instance = lilv_plugin_instantiate(h.plugin, sampleRate, features);
-    if (!h.instance)
+    instance = lilv_plugin_instantiate(plugin, sampleRate, features);
+    if (!instance)
         throw HostError("LV2 plug-in could not be instantiated: " + uri);
+}
 
-    Node audioClass(h.world, LV2_CORE__AudioPort);
-    Node inputClass(h.world, LV2_CORE__InputPort);
-    Node atomClass(h.world, LV2_ATOM__AtomPort);
-    Node controlClass(h.world, LV2_CORE__ControlPort);
-    Node sideChain(h.world, LV2_CORE_PREFIX "isSideChain");
-    Node groupPredicate(h.world, LV2_PORT_GROUPS__group);
-    std::uint32_t const ports = lilv_plugin_get_num_ports(h.plugin);
+// Every port gets a buffer: audio ports one of `blockLimit` samples (an audio input is a sidechain
+// input when it says so or lies outside the first input's port group), atom ports a sequence
+// buffer, control and other ports a float starting at the default.
+void Host::Impl::connectPorts()
+{
+    Node audioClass(world, LV2_CORE__AudioPort);
+    Node inputClass(world, LV2_CORE__InputPort);
+    Node atomClass(world, LV2_ATOM__AtomPort);
+    Node controlClass(world, LV2_CORE__ControlPort);
+    Node sideChain(world, LV2_CORE_PREFIX "isSideChain");
+    Node groupPredicate(world, LV2_PORT_GROUPS__group);
+    std::uint32_t const ports = lilv_plugin_get_num_ports(plugin);
     std::vector<float> defaults(ports, 0.0f);
-    lilv_plugin_get_port_ranges_float(h.plugin, nullptr, nullptr, defaults.data());
-    if (lilv_plugin_has_latency(h.plugin))
-        h.latencyPort = lilv_plugin_get_latency_port_index(h.plugin);
-    h.controls.assign(ports, 0.0f);
-    h.atoms.reserve(ports);
+    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+    if (lilv_plugin_has_latency(plugin))
+        latencyPort = lilv_plugin_get_latency_port_index(plugin);
+    controls.assign(ports, 0.0f);
+    atoms.reserve(ports);
     std::string mainGroup;
     bool firstAudioInput = true;
     for (std::uint32_t i = 0; i < ports; ++i)
     {
-        LilvPort const* port = lilv_plugin_get_port_by_index(h.plugin, i);
-        bool const isInput = lilv_port_is_a(h.plugin, port, inputClass);
-        if (lilv_port_is_a(h.plugin, port, audioClass))
+        LilvPort const* port = lilv_plugin_get_port_by_index(plugin, i);
+        bool const isInput = lilv_port_is_a(plugin, port, inputClass);
+        if (lilv_port_is_a(plugin, port, audioClass))
         {
-            auto* list = &h.audioOut;
+            auto* list = &audioOut;
             if (isInput)
             {
                 std::string group;
-                if (LilvNodes* groups = lilv_port_get_value(h.plugin, port, groupPredicate))
+                if (LilvNodes* groups = lilv_port_get_value(plugin, port, groupPredicate))
                 {
                     if (lilv_nodes_size(groups) > 0)
                         group = lilv_node_as_string(lilv_nodes_get_first(groups));
@@ -405,37 +441,31 @@ Host::Host(std::shared_ptr<World> world, std::string const& uri, double sampleRa
                 }
                 if (firstAudioInput)
                     mainGroup = group;
-                bool const isSide = lilv_port_has_property(h.plugin, port, sideChain) ||
+                bool const isSide = lilv_port_has_property(plugin, port, sideChain) ||
                                     (!firstAudioInput && group != mainGroup);
                 firstAudioInput = false;
-                list = isSide ? &h.sideIn : &h.mainIn;
+                list = isSide ? &sideIn : &mainIn;
                 if (isSide)
-                    h.sidechainPorts.push_back(i);
+                    sidechainPorts.push_back(i);
             }
-            list->emplace_back(h.blockLimit, 0.0f);
-            lilv_instance_connect_port(h.instance, i, list->back().data());
+            list->emplace_back(blockLimit, 0.0f);
+            lilv_instance_connect_port(instance, i, list->back().data());
         }
-        else if (lilv_port_is_a(h.plugin, port, atomClass))
+        else if (lilv_port_is_a(plugin, port, atomClass))
         {
-            h.atoms.push_back({i, isInput, std::vector<std::uint64_t>(atomCapacity / sizeof(std::uint64_t), 0)});
-            lilv_instance_connect_port(h.instance, i, h.atoms.back().buffer.data());
+            atoms.push_back({i, isInput, std::vector<std::uint64_t>(atomCapacity / sizeof(std::uint64_t), 0)});
+            lilv_instance_connect_port(instance, i, atoms.back().buffer.data());
         }
         else
         {
             // Control ports (and any other kind, so that nothing is left unconnected) get a float;
             // inputs start at their default.
-            h.controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
-            if (isInput && lilv_port_is_a(h.plugin, port, controlClass))
-                h.controlInputs[lilv_node_as_string(lilv_port_get_symbol(h.plugin, port))] = i;
-            lilv_instance_connect_port(h.instance, i, &h.controls[i]);
+            controls[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
+            if (isInput && lilv_port_is_a(plugin, port, controlClass))
+                controlInputs[lilv_node_as_string(lilv_port_get_symbol(plugin, port))] = i;
+            lilv_instance_connect_port(instance, i, &controls[i]);
         }
     }
-    for (auto const& [symbol, value] : controlValues)
-        if (!setControl(symbol, value))
-            throw HostError("LV2 plug-in has no control input \"" + symbol + "\": " + uri);
-    h.pending.reserve(256);
-    lilv_instance_activate(h.instance);
-    h.active = true;
 }
 
 Host::~Host() = default;

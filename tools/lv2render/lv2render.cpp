@@ -79,14 +79,17 @@ struct Level
         return "peak " + db(peak) + ", RMS " + db(count ? std::sqrt(sumSquares / double(count)) : 0.0);
     }
 };
-} // namespace
-
-int main(int argc, char** argv)
+struct Options
 {
     std::uint32_t block = 512;
     std::vector<std::pair<std::string, float>> parameters;
     std::string sidechainPath;
-    std::vector<std::string> positional;
+    std::vector<std::string> positional; ///< URI, INPUT, OUTPUT
+};
+
+/// The command line read into `options`; an exit code (after the usage text) when it is wrong.
+std::optional<int> parseArguments(int argc, char** argv, Options& options)
+{
     for (int i = 1; i < argc; ++i)
     {
         std::string const arg = argv[i];
@@ -98,7 +101,7 @@ int main(int argc, char** argv)
             long const n = v ? std::strtol(v, &end, 10) : 0;
             if (!v || *end != '\0' || n < 1 || n > 1 << 20)
                 return usage("-b needs a block size from 1 to 1048576");
-            block = std::uint32_t(n);
+            options.block = std::uint32_t(n);
         }
         else if (arg == "-p")
         {
@@ -110,36 +113,172 @@ int main(int argc, char** argv)
             if (eq == std::string::npos || eq == 0 || end == setting.c_str() + eq + 1 || *end != '\0' ||
                 !std::isfinite(value))
                 return usage("-p needs PARAM=VALUE with a finite value");
-            parameters.emplace_back(setting.substr(0, eq), value);
+            options.parameters.emplace_back(setting.substr(0, eq), value);
         }
         else if (arg == "--sidechain")
         {
             char const* v = next();
             if (!v)
                 return usage("--sidechain needs a file");
-            sidechainPath = v;
+            options.sidechainPath = v;
         }
         else if (arg == "-h" || arg == "--help")
             return usage(nullptr);
         else if (!arg.empty() && arg[0] == '-')
             return usage(("unknown option " + arg).c_str());
         else
-            positional.push_back(arg);
+            options.positional.push_back(arg);
     }
-    if (positional.size() != 3)
+    if (options.positional.size() != 3)
         return usage("expected URI INPUT OUTPUT");
-    std::string const& uri = positional[0];
+    return std::nullopt;
+}
+
+/// Sends each -p setting before the first block and lists it.
+void setParameters(HaldenLv2::Host& host, std::string const& uri,
+                   std::vector<std::pair<std::string, float>> const& parameters)
+{
+    std::printf("parameters   %s\n", parameters.empty() ? "(all at their defaults)" : "");
+    for (auto const& [name, value] : parameters)
+    {
+        std::string const property = name.find(':') == std::string::npos ? uri + ":" + name : name;
+        std::string const label = host.labelOf(property);
+        std::printf("  %-28s %s = %g (normalised)\n", label.empty() ? "(no label)" : label.c_str(),
+                    property.c_str(), double(value));
+        host.setProperty(property, value);
+    }
+}
+
+struct Render
+{
+    std::vector<float> output; ///< interleaved, the plug-in's outputs
+    Level inLevel, outLevel;
+    double cpu = 0.0;          ///< thread CPU seconds spent in run()
+    bool finite = true;
+    std::optional<float> firstLatency;
+};
+
+/// The input's channels into the main inputs (channel c from input channel c modulo its count)
+/// and the sidechain's into the sidechain inputs (silence past its end) for one block.
+void fillInputs(HaldenLv2::Host& host, Audio const& input, Audio const& sidechain, std::size_t start, std::uint32_t n)
+{
+    for (std::size_t c = 0; c < host.mainInputCount(); ++c)
+    {
+        float* dst = host.mainInput(c);
+        auto const src = std::size_t(int(c) % input.channels);
+        for (std::uint32_t k = 0; k < n; ++k)
+            dst[k] = input.interleaved[(start + k) * std::size_t(input.channels) + src];
+    }
+    for (std::size_t c = 0; c < host.sidechainInputCount(); ++c)
+    {
+        float* dst = host.sidechainInput(c);
+        for (std::uint32_t k = 0; k < n; ++k)
+        {
+            std::size_t const frame = start + k;
+            dst[k] = sidechain.channels > 0 && frame < sidechain.frames()
+                         ? sidechain.interleaved[frame * std::size_t(sidechain.channels) +
+                                                 std::size_t(int(c) % sidechain.channels)]
+                         : 0.0f;
+        }
+    }
+}
+
+Render render(HaldenLv2::Host& host, Audio const& input, Audio const& sidechain, std::uint32_t block)
+{
+    Render r;
+    std::size_t const frames = input.frames();
+    std::size_t const outs = host.outputCount();
+    r.output.resize(frames * outs);
+    for (float x : input.interleaved)
+        r.inLevel.add(x);
+    for (std::size_t start = 0; start < frames; start += block)
+    {
+        auto const n = std::uint32_t(std::min<std::size_t>(block, frames - start));
+        fillInputs(host, input, sidechain, start, n);
+        double const before = HaldenLv2::threadCpuSeconds();
+        host.run(n);
+        r.cpu += HaldenLv2::threadCpuSeconds() - before;
+        if (!r.firstLatency)
+            r.firstLatency = host.latency();
+        for (std::size_t c = 0; c < outs; ++c)
+        {
+            float const* src = host.output(c);
+            for (std::uint32_t k = 0; k < n; ++k)
+            {
+                r.finite = r.finite && std::isfinite(src[k]);
+                r.output[(start + k) * outs + c] = src[k];
+                r.outLevel.add(src[k]);
+            }
+        }
+    }
+    return r;
+}
+
+/// Writes `frames` frames of `channels` interleaved channels as 32-bit float WAV.
+bool writeAudio(std::string const& path, std::vector<float> const& interleaved, std::size_t frames, int channels,
+                double rate)
+{
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = int(std::lround(rate));
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+    {
+        std::fprintf(stderr, "lv2render: cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    sf_count_t const written = sf_writef_float(file, interleaved.data(), sf_count_t(frames));
+    sf_close(file);
+    if (written != sf_count_t(frames))
+    {
+        std::fprintf(stderr, "lv2render: cannot write %s completely\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void printReport(HaldenLv2::Host& host, Audio const& input, std::uint32_t block, Render const& r,
+                 std::string const& outputPath)
+{
+    std::size_t const frames = input.frames();
+    double const seconds = double(frames) / input.rate;
+    std::printf("audio        %zu frames at %g Hz, blocks of %u, %zu in / %zu sidechain / %zu out channels\n",
+                frames, input.rate, block, host.mainInputCount(), host.sidechainInputCount(), host.outputCount());
+    if (auto const latency = host.latency())
+    {
+        std::printf("latency      %g samples", double(*latency));
+        if (r.firstLatency && *r.firstLatency != *latency)
+            std::printf(" (%g after the first block)", double(*r.firstLatency));
+        std::printf("\n");
+    }
+    else
+        std::printf("latency      not reported\n");
+    std::printf("input        %s\n", r.inLevel.text().c_str());
+    std::printf("output       %s\n", r.outLevel.text().c_str());
+    std::printf("CPU          %.1f ms of run() per second of audio, realtime factor %.0fx\n",
+                seconds > 0.0 ? 1000.0 * r.cpu / seconds : 0.0, r.cpu > 0.0 ? seconds / r.cpu : 0.0);
+    std::printf("written      %s\n", outputPath.c_str());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const std::optional<int> exitCode = parseArguments(argc, argv, options))
+        return *exitCode;
+    std::string const& uri = options.positional[0];
 
     Audio input, sidechain;
-    if (!readAudio(positional[1], input))
+    if (!readAudio(options.positional[1], input))
         return exitFailure;
-    if (!sidechainPath.empty() && !readAudio(sidechainPath, sidechain))
+    if (!options.sidechainPath.empty() && !readAudio(options.sidechainPath, sidechain))
         return exitFailure;
 
     HaldenLv2::setFlushDenormalsToZero();
     try
     {
-        HaldenLv2::Host host(uri, input.rate, block);
+        HaldenLv2::Host host(uri, input.rate, options.block);
         if (host.mainInputCount() == 0 || host.outputCount() == 0)
         {
             std::fprintf(stderr, "lv2render: %s has no audio input or output\n", uri.c_str());
@@ -147,100 +286,13 @@ int main(int argc, char** argv)
         }
         std::printf("plug-in      %s\n", uri.c_str());
         std::printf("bundle       %s\n", host.bundlePath().c_str());
-        std::printf("parameters   %s\n", parameters.empty() ? "(all at their defaults)" : "");
-        for (auto const& [name, value] : parameters)
-        {
-            std::string const property = name.find(':') == std::string::npos ? uri + ":" + name : name;
-            std::string const label = host.labelOf(property);
-            std::printf("  %-28s %s = %g (normalised)\n", label.empty() ? "(no label)" : label.c_str(),
-                        property.c_str(), double(value));
-            host.setProperty(property, value);
-        }
+        setParameters(host, uri, options.parameters);
 
-        std::size_t const frames = input.frames();
-        std::size_t const outs = host.outputCount();
-        std::vector<float> output(frames * outs);
-        Level inLevel, outLevel;
-        for (float x : input.interleaved)
-            inLevel.add(x);
-        double cpu = 0.0;
-        bool finite = true;
-        std::optional<float> firstLatency;
-        for (std::size_t start = 0; start < frames; start += block)
-        {
-            auto const n = std::uint32_t(std::min<std::size_t>(block, frames - start));
-            for (std::size_t c = 0; c < host.mainInputCount(); ++c)
-            {
-                float* dst = host.mainInput(c);
-                auto const src = std::size_t(int(c) % input.channels);
-                for (std::uint32_t k = 0; k < n; ++k)
-                    dst[k] = input.interleaved[(start + k) * std::size_t(input.channels) + src];
-            }
-            for (std::size_t c = 0; c < host.sidechainInputCount(); ++c)
-            {
-                float* dst = host.sidechainInput(c);
-                for (std::uint32_t k = 0; k < n; ++k)
-                {
-                    std::size_t const frame = start + k;
-                    dst[k] = sidechain.channels > 0 && frame < sidechain.frames()
-                                 ? sidechain.interleaved[frame * std::size_t(sidechain.channels) +
-                                                         std::size_t(int(c) % sidechain.channels)]
-                                 : 0.0f;
-                }
-            }
-            double const before = HaldenLv2::threadCpuSeconds();
-            host.run(n);
-            cpu += HaldenLv2::threadCpuSeconds() - before;
-            if (!firstLatency)
-                firstLatency = host.latency();
-            for (std::size_t c = 0; c < outs; ++c)
-            {
-                float const* src = host.output(c);
-                for (std::uint32_t k = 0; k < n; ++k)
-                {
-                    finite = finite && std::isfinite(src[k]);
-                    output[(start + k) * outs + c] = src[k];
-                    outLevel.add(src[k]);
-                }
-            }
-        }
-
-        SF_INFO info{};
-        info.channels = int(outs);
-        info.samplerate = int(std::lround(input.rate));
-        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        SNDFILE* file = sf_open(positional[2].c_str(), SFM_WRITE, &info);
-        if (!file)
-        {
-            std::fprintf(stderr, "lv2render: cannot write %s: %s\n", positional[2].c_str(), sf_strerror(nullptr));
+        Render const r = render(host, input, sidechain, options.block);
+        if (!writeAudio(options.positional[2], r.output, input.frames(), int(host.outputCount()), input.rate))
             return exitFailure;
-        }
-        sf_count_t const written = sf_writef_float(file, output.data(), sf_count_t(frames));
-        sf_close(file);
-        if (written != sf_count_t(frames))
-        {
-            std::fprintf(stderr, "lv2render: cannot write %s completely\n", positional[2].c_str());
-            return exitFailure;
-        }
-
-        double const seconds = double(frames) / input.rate;
-        std::printf("audio        %zu frames at %g Hz, blocks of %u, %zu in / %zu sidechain / %zu out channels\n",
-                    frames, input.rate, block, host.mainInputCount(), host.sidechainInputCount(), outs);
-        if (auto const latency = host.latency())
-        {
-            std::printf("latency      %g samples", double(*latency));
-            if (firstLatency && *firstLatency != *latency)
-                std::printf(" (%g after the first block)", double(*firstLatency));
-            std::printf("\n");
-        }
-        else
-            std::printf("latency      not reported\n");
-        std::printf("input        %s\n", inLevel.text().c_str());
-        std::printf("output       %s\n", outLevel.text().c_str());
-        std::printf("CPU          %.1f ms of run() per second of audio, realtime factor %.0fx\n",
-                    seconds > 0.0 ? 1000.0 * cpu / seconds : 0.0, cpu > 0.0 ? seconds / cpu : 0.0);
-        std::printf("written      %s\n", positional[2].c_str());
-        if (!finite)
+        printReport(host, input, options.block, r, options.positional[2]);
+        if (!r.finite)
         {
             std::fprintf(stderr, "lv2render: the plug-in produced a non-finite sample\n");
             return exitNonFinite;
