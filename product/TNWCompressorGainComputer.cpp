@@ -295,7 +295,7 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
                           at(*timingTableA, next), at(*timingTableB, next), at(*timingTableC, next));
 }
 
-// The per-sample smoothing (step 3), compiled twice: for every processor, and with AVX2 and FMA
+// The per-sample smoothing of the reduction, compiled twice: for every processor, and with AVX2 and FMA
 // for those that have them, where the multiply-adds may be fused (one instruction and one
 // rounding: a shorter chain) and the block-wise part vectorised. The build keeps fusion off
 // everywhere else; the two forms differ by rounding only, and each gives the same results run
@@ -328,16 +328,15 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
         double const* G = settledGainRow.data();
         // Four samples at a time in the compiler's generic vectors (AVX where the caller has it),
         // the last ones padded; lane for lane the same arithmetic as one sample alone.
-        using Quad = double __attribute__((vector_size(32)));
-        using UnalignedQuad = double __attribute__((vector_size(32), aligned(8), may_alias));
+        using Quad = tnw::DoubleQuad;
         Quad const zero{}, lastGain = zero + double(lastGainColumn), lastTiming = zero + double(lastTimingColumn);
         for (unsigned i = 0; i < count; i += 4)
         {
             Quad L, theta;
             if (i + 4 <= count)
             {
-                L = *reinterpret_cast<UnalignedQuad const*>(level + i);
-                theta = *reinterpret_cast<UnalignedQuad const*>(threshold + i);
+                L = tnw::quadAt(level + i);
+                theta = tnw::quadAt(threshold + i);
             }
             else
             {
@@ -547,13 +546,52 @@ TNWCompressorGainComputer::smoothFma(unsigned n, double const* level, double con
     smoothBody(n, level, recent, sum, prev, y);
 }
 
+void TNWCompressorGainComputer::jumpTo(double amount, double attack, double release)
+{
+    amountEasing.jumpTo(amount);
+    attackEasing.jumpTo(attack);
+    releaseEasing.jumpTo(release);
+}
+
+void TNWCompressorGainComputer::processEasings(unsigned n)
+{
+    amountEasing.process(n);
+    attackEasing.process(n);
+    releaseEasing.process(n);
+}
+
+void TNWCompressorGainComputer::setSteadyThresholdAndMakeup(double threshold, double makeup, unsigned n)
+{
+    vTNW_vFill(thresholdDb.data(), threshold, n);
+    makeupGain[0] = makeup;
+}
+
+void TNWCompressorGainComputer::shareChannelZero(unsigned n)
+{
+    TNWCircularBuffer<double> const& first = *grHistory[0];
+    double const* newest = first.channel(0) + first.readIndex() + first.size() - n;
+    for (unsigned c = 1; c < channelGain.numChannels(); ++c)
+    {
+        vTNW_vCopy(channelGain.channel(0), channelGain.channel(c), n);
+        double const* sources[1] = {newest};
+        grHistory[c]->write(sources, 0, n);
+    }
+}
+
 void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
                                         TNWEasingFloat<double> const& sidechainBlendEasing)
 {
     if (n == 0)
         return;
+    double const* level = measureLevels(n);
+    double* y = channelGain.channel(channel);
+    smoothReduction(n, channel, level, y);
+    measureGainChange(n, channel, y, mixEasing);
+    applyMakeupAndMix(n, y, mixEasing, sidechainBlendEasing);
+}
 
-    // 1. Level: the detector's peak over the look-ahead window, in dB (silence gives -inf).
+double* TNWCompressorGainComputer::measureLevels(unsigned n)
+{
     runningMax->process(detectorBuffer->channel(0), lookAhead + 1, n);
     // A peak holds while it stays in the window, so the peaks come in runs of equal values: the
     // logarithm runs once per run (each run's first value gathered, converted, spread back; the
@@ -578,8 +616,22 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         run -= starts ? 1u : 0u;
     }
     level[0] = firsts[0];
+    return level;
+}
 
-    // 2. The history's last W values (contiguous in the ring) and their sum.
+void TNWCompressorGainComputer::followAmount(double alpha)
+{
+    if (!cachedAmountValid || alpha != cachedAmount)
+    {
+        cachedAmount = alpha;
+        cachedAmountValid = true;
+        interpolateTimingRows(alpha);
+    }
+}
+
+void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, double const* level, double* y)
+{
+    // The history's last W values (contiguous in the ring) and their sum.
     TNWCircularBuffer<double>& history = *grHistory[channel];
     unsigned const size = history.size();
     unsigned const W = averagingLength;
@@ -590,19 +642,9 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
 
     // The timing rows (and what the smoothing reads of them) follow the amount: once here while
     // it is settled; a ramping amount is read sample by sample, and the rows end at its last value.
-    auto followAmount = [this](double alpha) {
-        if (!cachedAmountValid || alpha != cachedAmount)
-        {
-            cachedAmount = alpha;
-            cachedAmountValid = true;
-            interpolateTimingRows(alpha);
-        }
-    };
     bool const amountRamps = amountEasing.isRamping();
     if (!amountRamps)
         followAmount(amountEasing.buffer()[0]);
-
-    double* y = channelGain.channel(channel);
     if (fusedSmoothing)
         smoothFma(n, level, recent, sum, prev, y);
     else
@@ -612,15 +654,23 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
 
     double const* newest = y;
     history.write(&newest, 0, n);
+}
 
-    // 4.-5. Gain change in dB (the reduction negated) and the meter value: the smallest change is
-    // the largest reduction, negated.
+void TNWCompressorGainComputer::measureGainChange(unsigned n, unsigned channel, double const* y,
+                                                  TNWEasingFloat<double> const& mixEasing)
+{
+    // The gain change in dB is the reduction negated: the smallest change is the largest
+    // reduction, negated.
     double largest = 0.0;
     vTNW_max(y, &largest, n);
     gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(-largest);
+}
 
-    // 6.-8. Steady makeup M and master mix mu: the gain (exp(-c y) M)^mu is exp(mu (ln M - c y)),
-    // one pass and one exponential (mu = 0: exactly 1).
+void TNWCompressorGainComputer::applyMakeupAndMix(unsigned n, double* y, TNWEasingFloat<double> const& mixEasing,
+                                                  TNWEasingFloat<double> const& sidechainBlendEasing)
+{
+    // Steady makeup M and master mix mu: the gain (exp(-c y) M)^mu is exp(mu (ln M - c y)), one
+    // pass and one exponential (mu = 0: exactly 1).
     bool const makeupRamps = amountEasing.isRamping() || sidechainBlendEasing.isRamping();
     if (!makeupRamps && !mixEasing.isRamping())
     {
@@ -635,7 +685,7 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         return;
     }
 
-    // 6.-7. Linear, with the makeup; the negation rides on the conversion factor (exactly).
+    // Otherwise: linear, with the makeup; the negation rides on the conversion factor (exactly).
     vTNW_vsMul(y, -nepersPerDecibel, y, n);
     vTNW_vExp(y, y, n);
     if (makeupRamps)
@@ -643,7 +693,7 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     else
         vTNW_vsMul(y, makeupGain[0], y, n);
 
-    // 8. The master mix scales the whole gain change in dB, makeup included.
+    // Then the master mix scales the whole gain change in dB, makeup included.
     if (mixEasing.isRamping())
     {
         vTNW_vPow(y, mixEasing.buffer(), y, n);
