@@ -1007,25 +1007,36 @@ void TNW0002DSP::updateCompressorTargets(unsigned n)
 
 void TNW0002DSP::buildKey(unsigned n)
 {
-    // The main signal blended with the sidechain, or the main alone.
-    if (!sidechainPresent)
-        sidechainBuffer.copyFrom(mainBuffer, n);
-    else
-        for (unsigned c = 0; c < channels; ++c)
-            crossfade(sidechainBlendEasing, sidechainBuffer.channel(c), mainBuffer.channel(c), n);
-
-    // The tilt and its makeup.
-    for (unsigned c = 0; c < channels; ++c)
-        tiltFilters.filter(c).process(sidechainBuffer.channel(c), n);
     tiltMakeupEasing.process(n);
-    applyGain(tiltMakeupEasing, sidechainBuffer, n);
+    // Without a sidechain, with the tilt flat and its makeup at 1, the key is the main signal as
+    // it stands: read in place, not copied.
+    keyFromMain = !sidechainPresent && !tiltMakeupEasing.isRamping() && tiltMakeupEasing.value() == 1.0;
+    for (unsigned c = 0; c < channels && keyFromMain; ++c)
+    {
+        TNWBiquad<double> const& tilt = tiltFilters.filter(c);
+        keyFromMain = tilt.getNumStages() == 0 && !tilt.isPending() && !tilt.isFading();
+    }
+    if (!keyFromMain)
+    {
+        // The main signal blended with the sidechain, or the main alone.
+        if (!sidechainPresent)
+            sidechainBuffer.copyFrom(mainBuffer, n);
+        else
+            for (unsigned c = 0; c < channels; ++c)
+                crossfade(sidechainBlendEasing, sidechainBuffer.channel(c), mainBuffer.channel(c), n);
+
+        // The tilt and its makeup.
+        for (unsigned c = 0; c < channels; ++c)
+            tiltFilters.filter(c).process(sidechainBuffer.channel(c), n);
+        applyGain(tiltMakeupEasing, sidechainBuffer, n);
+    }
 
     // The sidechain meter, at the level outside the chain (the detector is free until the gain
     // computer's input is written).
     if (metersActive())
     {
         TNWAudioBuffer<double>& detector = compressor.getDetectorBuffer();
-        detector.copyFrom(sidechainBuffer, n);
+        detector.copyFrom(keyFromMain ? mainBuffer : sidechainBuffer, n);
         divideByDigitalReference(detector, n);
         meterMessaging->pushAudioBuffer(MeterId::Sidechain, detector, n);
     }
@@ -1038,22 +1049,26 @@ void TNW0002DSP::detectAndComputeGain(unsigned n)
     auto& comp = compressor;
     unsigned const L = comp.lookAhead;
     double* const detected = comp.detectorInput();
+    TNWAudioBuffer<double> const& key = keyFromMain ? mainBuffer : sidechainBuffer;
     if (stereoLinked && channels >= 2)
     {
         vTNW_vMaxMag(sidechainDelay->history(0), sidechainDelay->history(1), detected, L);
-        vTNW_vMaxMag(sidechainBuffer.channel(0), sidechainBuffer.channel(1), detected + L, n);
+        vTNW_vMaxMag(key.channel(0), key.channel(1), detected + L, n);
         comp.compute(n, 0, mixEasing, sidechainBlendEasing);
         comp.shareChannelZero(n);
     }
     else
+    {
+        comp.separateChannels();
         for (unsigned c = 0; c < channels; ++c)
         {
             vTNW_vAbs(sidechainDelay->history(c), detected, L);
-            vTNW_vAbs(sidechainBuffer.channel(c), detected + L, n);
+            vTNW_vAbs(key.channel(c), detected + L, n);
             comp.compute(n, c, mixEasing, sidechainBlendEasing);
         }
+    }
     for (unsigned c = 0; c < channels; ++c)
-        sidechainDelay->keep(c, sidechainBuffer.channel(c), n);
+        sidechainDelay->keep(c, key.channel(c), n);
 }
 
 void TNW0002DSP::publishGainReduction()

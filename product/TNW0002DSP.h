@@ -166,6 +166,8 @@ private:
     TNWEasingFloat<double> digitalRefEasing;
     bool sidechainPresent = false;
     TNWAudioBuffer<double> sidechainBuffer;
+    /// This block's key is mainBuffer itself (no sidechain, no tilt): sidechainBuffer is not filled.
+    bool keyFromMain = false;
     TNWBiquadM<double> tiltFilters;
     std::array<double, 5> tiltCoefficients{1.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<TNWBiquadSection> tiltDesign = std::vector<TNWBiquadSection>(1);

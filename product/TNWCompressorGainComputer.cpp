@@ -152,6 +152,52 @@ inline tnw::DoublePair decayOfExponent(tnw::DoublePair x, DecayEntry const* tabl
     return decayPolynomial(t, table[k0].c, table[k1].c);
 }
 
+/// How a smoothing step finds its factor, for both columns at once: from the nearest table
+/// entry's polynomial at t while the newest output moved the exponent by at most an entry's width
+/// (|t| <= 1), at the release's cap where both columns surely take it, else straight from the
+/// exponent. Exponents are on the decay table's scale.
+struct DecayPaths
+{
+    tnw::DoublePair releaseCap;
+    tnw::DoublePair cappedDecay;
+    /// Below lnReleaseFree (an exponent) and freeScaled (scaled) a release is surely under the
+    /// cap; above capSureScaled it surely takes it.
+    double lnReleaseFree;
+    double capSureScaled;
+    double freeScaled;
+    DecayEntry const* entries;
+
+    /// The factor of a step whose exponent is `now`, t from the entry `nearest` (as the bits of
+    /// the entry's index plus expShift).
+    [[gnu::always_inline]] tnw::DoublePair factor(tnw::DoublePair t, tnw::DoublePair nearest, tnw::DoublePair now,
+                                                  bool rising) const
+    {
+        bool const belowCap = rising || (now[0] < freeScaled && now[1] < freeScaled);
+        if (belowCap && _mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), t), _mm_set1_pd(1.0))) == 3)
+        {
+            __m128i const bits = _mm_castpd_si128(nearest);
+            auto const e0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits));
+            auto const e1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
+            return decayPolynomial(t, entries[e0].c, entries[e1].c);
+        }
+        if (!rising && now[0] > capSureScaled && now[1] > capSureScaled)
+            return cappedDecay; // both columns at the release's shortest time constant
+        return direct(now, rising);
+    }
+
+    /// The direct path: the factor from the exponent itself.
+    [[gnu::always_inline]] tnw::DoublePair direct(tnw::DoublePair scaledExponent, bool rising) const
+    {
+        tnw::DoublePair const exponent = scaledExponent * (1.0 / decayTableStepsPerUnit) + decayTableLow;
+        if (inDecayTable(exponent) && (rising || (exponent[0] < lnReleaseFree && exponent[1] < lnReleaseFree)))
+            return decayOfExponent(exponent, entries);
+        tnw::DoublePair rate = tnw::scalarExp(exponent);
+        if (!rising)
+            rate = releaseCap < rate ? releaseCap : rate; // std::min
+        return decay(rate);
+    }
+};
+
 /// The logarithm of a rate timeScale / multiplier on the decay table's scale (exponent minus the
 /// table's start, times its steps per unit). A multiplier of 0 (or below) makes tau 0: the rate is
 /// infinite and the step jumps (release is then held at its shortest time constant).
@@ -231,6 +277,7 @@ void TNWCompressorGainComputer::reset()
 {
     for (auto& history : grHistory)
         history->clear();
+    sharingChannelZero = false;
 }
 
 double TNWCompressorGainComputer::timingPosition(double levelDb, double thresholdDb)
@@ -432,24 +479,14 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
     double const lnRelease = releaseLn.of(lnTimeScale, release[0]);
     double const inverseW = 1.0 / double(W);
     DoublePair const releaseCap{rateConstants.maxReleaseRate, rateConstants.maxReleaseRate};
-    // Formed here, where the fused form fuses it as it does the steps.
-    DoublePair const cappedDecay = decay(releaseCap);
-    double const lnReleaseFree = rateConstants.lnReleaseFree;
-    double const capSureScaled = rateConstants.capSureScaled;
-    double const freeScaled = rateConstants.freeScaled;
-    DecayEntry const* const decayEntries = decayTable().data();
+    // The capped decay is formed here, where the fused form fuses it as it does the steps.
+    DecayPaths const paths{releaseCap,
+                           decay(releaseCap),
+                           rateConstants.lnReleaseFree,
+                           rateConstants.capSureScaled,
+                           rateConstants.freeScaled,
+                           decayTable().data()};
     __m128d const lastEntry = _mm_set1_pd(double(decayTableSize - 1));
-
-    // The direct path of one step: the factor from the exponent itself.
-    auto directDecay = [&](DoublePair scaledExponent, bool rising) {
-        DoublePair const exponent = scaledExponent * (1.0 / decayTableStepsPerUnit) + decayTableLow;
-        if (inDecayTable(exponent) && (rising || (exponent[0] < lnReleaseFree && exponent[1] < lnReleaseFree)))
-            return decayOfExponent(exponent, decayEntries);
-        DoublePair rate = tnw::scalarExp(exponent);
-        if (!rising)
-            rate = releaseCap < rate ? releaseCap : rate; // std::min
-        return decay(rate);
-    };
 
     double split = sum; // for sample 0 the whole sum is known
     double yIn = 0.0;   // the output that completes the sum (none for sample 0)
@@ -492,20 +529,7 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
             DoublePair stepTarget = (goal - pull * split) - pull * yIn;
             stepTarget = _mm_max_pd(stepTarget, _mm_setzero_pd()); // std::max(0, target)
 
-            DoublePair decayFactor;
-            DoublePair const now = k + slope * s;
-            bool const belowCap = rising || (now[0] < freeScaled && now[1] < freeScaled);
-            if (belowCap && _mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), t), _mm_set1_pd(1.0))) == 3)
-            {
-                __m128i const bits = _mm_castpd_si128(nearest);
-                auto const e0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits));
-                auto const e1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
-                decayFactor = decayPolynomial(t, decayEntries[e0].c, decayEntries[e1].c);
-            }
-            else if (!rising && now[0] > capSureScaled && now[1] > capSureScaled)
-                decayFactor = cappedDecay; // both columns at the release's shortest time constant
-            else
-                decayFactor = directDecay(now, rising);
+            DoublePair const decayFactor = paths.factor(t, nearest, k + slope * s, rising);
             // y_q = target + (prev - target) x decay, weighted: the weighted parts are ready
             // before the decay is.
             DoublePair const yq = weights * stepTarget + (weights * (yPrev - stepTarget)) * decayFactor;
@@ -568,13 +592,24 @@ void TNWCompressorGainComputer::setSteadyThresholdAndMakeup(double threshold, do
 
 void TNWCompressorGainComputer::shareChannelZero(unsigned n)
 {
-    TNWCircularBuffer<double> const& first = *grHistory[0];
-    double const* newest = first.channel(0) + first.readIndex() + first.size() - n;
     for (unsigned c = 1; c < channelGain.numChannels(); ++c)
-    {
         vTNW_vCopy(channelGain.channel(0), channelGain.channel(c), n);
+    sharingChannelZero = true;
+}
+
+void TNWCompressorGainComputer::separateChannels()
+{
+    if (!sharingChannelZero)
+        return;
+    sharingChannelZero = false;
+    // The newest W values: the moving average's and the last output.
+    TNWCircularBuffer<double> const& first = *grHistory[0];
+    unsigned const W = averagingLength;
+    double const* newest = first.channel(0) + first.readIndex() + first.size() - W;
+    for (unsigned c = 1; c < grHistory.size(); ++c)
+    {
         double const* sources[1] = {newest};
-        grHistory[c]->write(sources, 0, n);
+        grHistory[c]->write(sources, 0, W);
     }
 }
 

@@ -86,10 +86,15 @@ public:
     /// Of an output channel: the block's gain change in dB (0 or negative) scaled by the master mix.
     float getGainReductionDb(unsigned channel) const noexcept { return gainReductionDb[channel]; }
     /// Of an output channel: the smoothed gain reduction in dB (>= 0), one value per sample; size
-    /// B + W, starting full of zeros.
+    /// B + W, starting full of zeros. While the channels share channel 0's gains the others'
+    /// histories stand still.
     TNWCircularBuffer<double> const& getHistory(unsigned channel) const noexcept { return *grHistory[channel]; }
-    /// With the stereo link on: channel 0's n gains, and its history, become every channel's.
+    /// With the stereo link on, after compute for channel 0: its n gains become every channel's.
     void shareChannelZero(unsigned n);
+    /// Before the channels are computed apart again after they shared channel 0's gains: every
+    /// channel takes channel 0's history (all that compute reads of it), as though it had followed
+    /// it block by block. Nothing when they did not share.
+    void separateChannels();
 
     /// The timing tables' rows interpolated at the amount last followed, and whether there is one.
     std::array<double, TNWProductDspTables::compTimingColumns> const& getTimingRowA() const noexcept { return timingRowA; }
@@ -136,6 +141,8 @@ private:
     std::array<double, TNWProductDspTables::compTimingColumns> timingRowC{};
     double cachedAmount = 0.0;
     bool cachedAmountValid = false;
+    /// Channels other than 0 took channel 0's gains (their histories are behind).
+    bool sharingChannelZero = false;
 
     /// Samples of one piece of the smoothing: the terms that do not depend on the outputs are
     /// prepared for this many at a time.

@@ -367,6 +367,43 @@ TEST(GainComputer, SmoothingDecayEqualsTheExponentialOfTheRate)
     RecordProperty("worstShareOfBound", std::to_string(worst));
 }
 
+TEST(GainComputer, ChannelsSeparatedAfterSharingContinueAsThoughTheyHadFollowedChannelZero)
+{
+    // Linked, channel 1 takes channel 0's gains and its history stands still; computed apart
+    // again, it must go on exactly as a channel that had been fed channel 0's detector all along.
+    GainComputerFixture shared, followed;
+    auto runLinked = [](GainComputerFixture& f, double magnitude, bool share) {
+        f.runConstant(magnitude, -50.0, 1.0, blockSize, 0);
+        if (share)
+            f.gc.shareChannelZero(blockSize);
+        else
+        {
+            std::fill_n(f.gc.detectorInput(), f.gc.lookAhead + blockSize, magnitude);
+            f.gc.compute(blockSize, 1, f.mix, f.blend);
+        }
+    };
+    for (unsigned b = 0; b < 12; ++b)
+    {
+        double const magnitude = fromDb(b % 3 == 0 ? -6.0 : -30.0);
+        runLinked(shared, magnitude, true);
+        runLinked(followed, magnitude, false);
+    }
+    for (unsigned i = 0; i < blockSize; ++i)
+        ASSERT_EQ(shared.gc.getChannelGain().channel(1)[i], followed.gc.getChannelGain().channel(1)[i]) << i;
+
+    shared.gc.separateChannels();
+    for (unsigned b = 0; b < 4; ++b)
+        for (GainComputerFixture* f : {&shared, &followed})
+        {
+            f->runConstant(fromDb(-12.0), -50.0, 1.0, blockSize, 0);
+            std::fill_n(f->gc.detectorInput(), f->gc.lookAhead + blockSize, fromDb(-3.0));
+            f->gc.compute(blockSize, 1, f->mix, f->blend);
+        }
+    for (unsigned i = 0; i < blockSize; ++i)
+        ASSERT_EQ(shared.gc.getChannelGain().channel(1)[i], followed.gc.getChannelGain().channel(1)[i]) << i;
+    EXPECT_EQ(shared.newestHistory(1), followed.newestHistory(1));
+}
+
 TEST(GainComputer, ResetClearsTheHistoryAndKeepsTheTimingRows)
 {
     GainComputerFixture f;
