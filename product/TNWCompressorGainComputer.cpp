@@ -362,66 +362,79 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
 [[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareColumns(unsigned from, unsigned count,
                                                                              double const* level)
 {
+    if (!amountEasing.isRamping())
+        prepareSettledColumns(from, count, level);
+    else
+        prepareRampingColumns(from, count, level);
+}
+
+[[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareSettledColumns(unsigned from, unsigned count,
+                                                                                    double const* level)
+{
     double const* threshold = thresholdDb.data() + from;
     level += from;
     double* T = pieceTarget.data();
     double* weight = pieceWeight.data();
     unsigned* column = pieceColumns.data();
-
-    if (!amountEasing.isRamping())
+    // The amount is settled: the gain table's row and the timing columns were blended for it
+    // (interpolateTimingRows); every sample reads them by its first column.
+    double const* G = settledGainRow.data();
+    // Four samples at a time in the compiler's generic vectors (AVX where the caller has it),
+    // the last ones padded; lane for lane the same arithmetic as one sample alone.
+    using Quad = tnw::DoubleQuad;
+    Quad const zero{}, lastGain = zero + double(lastGainColumn), lastTiming = zero + double(lastTimingColumn);
+    for (unsigned i = 0; i < count; i += 4)
     {
-        // The amount is settled: the gain table's row and the timing columns were blended for it
-        // (interpolateTimingRows); every sample reads them by its first column.
-        double const* G = settledGainRow.data();
-        // Four samples at a time in the compiler's generic vectors (AVX where the caller has it),
-        // the last ones padded; lane for lane the same arithmetic as one sample alone.
-        using Quad = tnw::DoubleQuad;
-        Quad const zero{}, lastGain = zero + double(lastGainColumn), lastTiming = zero + double(lastTimingColumn);
-        for (unsigned i = 0; i < count; i += 4)
+        Quad L, theta;
+        if (i + 4 <= count)
         {
-            Quad L, theta;
-            if (i + 4 <= count)
+            L = tnw::quadAt(level + i);
+            theta = tnw::quadAt(threshold + i);
+        }
+        else
+        {
+            L = theta = zero;
+            for (unsigned q = 0; i + q < count; ++q)
             {
-                L = tnw::quadAt(level + i);
-                theta = tnw::quadAt(threshold + i);
-            }
-            else
-            {
-                L = theta = zero;
-                for (unsigned q = 0; i + q < count; ++q)
-                {
-                    L[q] = level[i + q];
-                    theta[q] = threshold[i + q];
-                }
-            }
-            auto const over = L > theta;
-            Quad const above = over ? L - theta : zero;
-            Quad const oc = above < lastGain ? above : lastGain;
-            Quad g, next, fo;
-            for (unsigned q = 0; q < 4; ++q)
-            {
-                auto const k = static_cast<unsigned>(oc[q]);
-                fo[q] = oc[q] - double(k);
-                g[q] = G[k];
-                next[q] = G[(k < lastGainColumn - 1 ? k : lastGainColumn - 1) + 1];
-            }
-            Quad const t = over ? g + (next - g) * fo : zero;
-            // columnPosition without branches.
-            Quad m = (-above - theta) / 3.0;
-            m = m > zero ? m : zero; // NaN too
-            m = m < lastTiming ? m : lastTiming;
-            Quad const j = lastTiming - m;
-            for (unsigned q = 0; q < 4 && i + q < count; ++q)
-            {
-                auto const i0 = static_cast<unsigned>(j[q]);
-                T[i + q] = t[q];
-                weight[i + q] = j[q] - double(i0);
-                column[i + q] = i0;
+                L[q] = level[i + q];
+                theta[q] = threshold[i + q];
             }
         }
-        return;
+        auto const over = L > theta;
+        Quad const above = over ? L - theta : zero;
+        Quad const oc = above < lastGain ? above : lastGain;
+        Quad g, next, fo;
+        for (unsigned q = 0; q < 4; ++q)
+        {
+            auto const k = static_cast<unsigned>(oc[q]);
+            fo[q] = oc[q] - double(k);
+            g[q] = G[k];
+            next[q] = G[(k < lastGainColumn - 1 ? k : lastGainColumn - 1) + 1];
+        }
+        Quad const t = over ? g + (next - g) * fo : zero;
+        // columnPosition without branches.
+        Quad m = (-above - theta) / 3.0;
+        m = m > zero ? m : zero; // NaN too
+        m = m < lastTiming ? m : lastTiming;
+        Quad const j = lastTiming - m;
+        for (unsigned q = 0; q < 4 && i + q < count; ++q)
+        {
+            auto const i0 = static_cast<unsigned>(j[q]);
+            T[i + q] = t[q];
+            weight[i + q] = j[q] - double(i0);
+            column[i + q] = i0;
+        }
     }
+}
 
+[[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareRampingColumns(unsigned from, unsigned count,
+                                                                                    double const* level)
+{
+    double const* threshold = thresholdDb.data() + from;
+    level += from;
+    double* T = pieceTarget.data();
+    double* weight = pieceWeight.data();
+    unsigned* column = pieceColumns.data();
     // The amount ramps: the tables are read at every sample's amount, and each sample's column
     // pair goes to the piece's own list.
     double const* amount = amountEasing.buffer() + from;
