@@ -362,17 +362,16 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
 [[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareColumns(unsigned from, unsigned count,
                                                                              double const* level)
 {
+    double const* threshold = thresholdDb.data() + from;
     if (!amountEasing.isRamping())
-        prepareSettledColumns(from, count, level);
+        prepareSettledColumns(count, level + from, threshold);
     else
-        prepareRampingColumns(from, count, level);
+        prepareRampingColumns(from, count, level + from, threshold);
 }
 
-[[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareSettledColumns(unsigned from, unsigned count,
-                                                                                    double const* level)
+[[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareSettledColumns(unsigned count, double const* level,
+                                                                                    double const* threshold)
 {
-    double const* threshold = thresholdDb.data() + from;
-    level += from;
     double* T = pieceTarget.data();
     double* weight = pieceWeight.data();
     unsigned* column = pieceColumns.data();
@@ -428,10 +427,9 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
 }
 
 [[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareRampingColumns(unsigned from, unsigned count,
-                                                                                    double const* level)
+                                                                                    double const* level,
+                                                                                    double const* threshold)
 {
-    double const* threshold = thresholdDb.data() + from;
-    level += from;
     double* T = pieceTarget.data();
     double* weight = pieceWeight.data();
     unsigned* column = pieceColumns.data();

@@ -162,9 +162,10 @@ private:
     /// columns (an index into settledPairs, or into pieceColumnPairs while the amount ramps) and
     /// the second column's blend weight.
     void prepareColumns(unsigned from, unsigned count, double const* level);
-    /// prepareColumns at a settled amount (four samples at a time) and at a ramping one.
-    void prepareSettledColumns(unsigned from, unsigned count, double const* level);
-    void prepareRampingColumns(unsigned from, unsigned count, double const* level);
+    /// prepareColumns at a settled amount (four samples at a time) and at a ramping one, with the
+    /// piece's levels and thresholds.
+    void prepareSettledColumns(unsigned count, double const* level, double const* threshold);
+    void prepareRampingColumns(unsigned from, unsigned count, double const* level, double const* threshold);
     /// The smoothing over n samples into y, from the levels in dB, the history's last W values (recent),
     /// their sum and the newest value; plain and with AVX2 and FMA.
     void smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
