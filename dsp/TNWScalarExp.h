@@ -19,6 +19,8 @@
 
 #include <emmintrin.h>
 
+#include "TNWDoubleLanes.h"
+
 namespace tnw
 {
 namespace detail
@@ -40,9 +42,6 @@ inline constexpr double expShift = 6755399441055744.0;       // 1.5 * 2^52: addi
 inline constexpr double expLn2Hi = 0.0054152123475432745;    // ln 2 / 128, its leading 33 bits
 inline constexpr double expLn2Lo = 5.812982117197185e-13;    // ln 2 / 128 - expLn2Hi
 } // namespace detail
-
-/// Two doubles in the lanes of one vector (the compiler's generic vectors: SSE2 on x86-64).
-using DoublePair = double __attribute__((vector_size(16)));
 
 /// e^x, within about 1 ulp; any thread, no state.
 inline double scalarExp(double x) noexcept

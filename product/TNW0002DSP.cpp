@@ -8,6 +8,7 @@
 
 #include "MeterIds.h"
 #include "TNWBiquadDesign.h"
+#include "TNWDoubleLanes.h"
 #include "TNWParameterRules.h"
 #include "TNWParameterTable.h"
 #include "TNWPlatformCPU.h"
@@ -20,9 +21,44 @@
 
 namespace
 {
+// Parameter indices of the DSP-side table.
 constexpr double rampFactor = 0.25;
 constexpr double lnTenOverTwenty = 0.11512925464970228;
 constexpr double twentyOverLnTen = 8.685889638065037;
+
+// The crunch's saturator: two curves picked by the sign of the signal before emphasis (s), each
+// linear with slope 1 between its edges and straight segments outside them; the drive d lowers the
+// positive curve's upper slope, and steepens the negative curve's knee, which joins slope 1 to the
+// lower segment over 4.5 dB below its top.
+namespace crunchcurve
+{
+constexpr double positiveUpperEdge = 0.00859848465084853;
+/// The positive upper segment's slope at zero drive; each unit of drive lowers it by
+/// positiveDriveSlope. The makeup divides by this value less the drive.
+constexpr double positiveUpperSlope = 0.960068541899088;
+constexpr double positiveDriveSlope = 0.95;
+constexpr double positiveLowerEdge = 0.00836467013735038; // below -edge
+constexpr double positiveLowerSlope = 0.950787138155376;
+constexpr double negativeUpperEdge = 0.00670680953020802;
+constexpr double negativeUpperSlope = 0.94274951757942;
+/// The knee runs from -kneeTop (where slope 1 ends) down to -kneeBottom; the lower segment pivots
+/// on -kneeTop.
+constexpr double kneeTop = 0.004117124589082123;
+constexpr double kneeBottom = 0.006911845303262264;
+constexpr double kneeTopDb = 47.708119810731986;  // -20 log10(kneeTop)
+constexpr double inverseKneeWidthDb = 0.2222222222222222; // 1 / 4.5 dB
+constexpr double negativeLowerSlope = 0.955744302812075;
+constexpr double twiceNegativeLowerSlope = 1.91148860562415;
+/// How much a unit of drive steepens the knee's polynomial, and its fixed curvature term.
+constexpr double kneeDriveSlope = 3.2;
+constexpr double kneeCurvature = 0.13276709156377497;
+/// The drive from the crunch control's share (0 to 1): half of it above a floor.
+constexpr double driveScale = 0.5;
+constexpr double driveFloor = 0.0165;
+/// The emphasis shelf: the share of the signal that the shelf shapes, and the overall gain.
+constexpr double emphasisShelfShare = 0.8888908052782899;
+constexpr double emphasisGain = 1.799906726569031;
+} // namespace crunchcurve
 
 // Halves away from zero, as every derived length of the chain is rounded.
 unsigned roundHalfAway(double x)
@@ -63,12 +99,6 @@ void convertChannels(TNWAudioBuffer<S> const& source, TNWAudioBuffer<D>& destina
     unsigned const count = from == 1 ? to : std::min(from, to);
     for (unsigned c = 0; c < count; ++c)
         vTNW_vCopy(source.channel(from == 1 ? 0 : c), destination.channel(c), n);
-}
-
-// Start of the n newest samples of channel c of an always-full ring, delayed by d (n + d <= size).
-double const* delayedBlock(TNWCircularBuffer<double> const& ring, unsigned c, unsigned n, unsigned d)
-{
-    return ring.channel(c) + ring.readIndex() + ring.size() - n - d;
 }
 
 void configureEasing(TNWEasingFloat<double>& e, double span, double ratePerSecond, double sampleRate)
@@ -137,11 +167,25 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
       compressor(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, channels),
       shaperScratch(2, channels * blockSize)
 {
-    double const R = sampleRate;
-    unsigned const B = blockSize;
-    unsigned const C = channels;
+    configureEasedValues();
+    // The tilt starts flat: no section on any channel.
+    for (unsigned c = 0; c < channels; ++c)
+        tiltFilters.filter(c).setCoefficients(tiltCoefficients.data(), 0);
+    // The wow delay line: the block, the deepest wow and flutter offsets and the fixed read offset
+    // of 4 samples, plus the 3 samples the interpolators reach beyond a read position.
+    wowDelayLine = std::make_unique<TNWCircularBuffer<double>>(channels, blockSize + wowMaxOffset + 4 + 3, true);
+    setUpToneEqualiser();
+    seedNoiseGenerators();
+    buildHumTable();
+    setUpDecimators();
+    designCrunchFilters();
+    setUpLookAheadAndLatency();
+}
 
-    // 1. Eased values: spans and rates (units per second, stored per sample).
+void TNW0002DSP::configureEasedValues()
+{
+    double const R = sampleRate;
+    // Spans and rates (units per second, stored per sample).
     configureEasing(mixEasing, 1.0, 20.0 / 3.0, R);
     for (TNWEasingFloat<double>* gain : {&inputGainEasing, &outputGainEasing, &digitalRefEasing})
     {
@@ -156,102 +200,105 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
     configureEasing(wowPhaseEasing, 1.0, 1.0, R);
     configureEasing(wowDepthEasing, 1.0, 1.0, R);
     configureEasing(wowMixEasing, 1.0, 20.0 / 3.0, R);
-
-    // 2. The tilt starts flat: no section on any channel.
-    for (unsigned c = 0; c < C; ++c)
-        tiltFilters.filter(c).setCoefficients(tiltCoefficients.data(), 0);
-
-    // 4. Wow delay line: the block, the deepest wow and flutter offsets and the fixed read offset of
-    // 4 samples, plus the 3 samples the interpolators reach beyond a read position.
-    wowDelayLine = std::make_unique<TNWCircularBuffer<double>>(C, B + wowMaxOffset + 4 + 3, true);
-
-    // 5. Tone equaliser, flat until the first block sets its curve.
-    toneEq = std::make_unique<TNWFAMEQ<float, double>>();
-    toneEq->setup(TNWAudioConfig{B, R, resetter, C}, toneFftSize, false, 1.0);
-    toneEq->partitionFloorDb = -96.0f;
-    toneEq->getBinFrequencies(toneFrequencies.data());
-    toneEq->setMagnitudesDb(toneTargetDb.data());
-
-    // 7. Noise level follows the mix.
+    // The noise level and the lo-fi amount follow the mix.
     configureEasing(noiseLevelEasing, 1.0, 20.0 / 3.0, R);
     noiseLevelEasing.addOperation(0, &mixEasing);
-
-    // 8. Noise generator states: non-negative 31-bit seeds from a freshly seeded generator.
-    {
-        TNWRandom random;
-        for (unsigned i = 0; i < 2 * B; ++i)
-            noiseState[i] = int(random.next() & 0x7fffffffu);
-    }
-
-    // 9. One period of the mains hum, at exactly R / N Hz so that the table loops seamlessly.
-    {
-        static constexpr std::array<int, 7> harmonics{1, 3, 5, 7, 9, 15, 21};
-        static constexpr std::array<double, 7> amplitudes{
-            1.9275249131909365e-05, 1.412537544622754e-05, 3.3496543915782776e-06, 2.884031503126609e-06,
-            2.9512092266663884e-06, 2.691534803926914e-06,  1.6788040181225628e-06};
-        double const f0 = R / double(humLength);
-        for (unsigned i = 0; i < humLength; ++i)
-        {
-            double sum = 0.0;
-            for (std::size_t k = 0; k < harmonics.size(); ++k)
-                sum += amplitudes[k] * std::sin(2.0 * std::numbers::pi * harmonics[k] * f0 * double(i) / R);
-            humTable[i] = sum;
-        }
-    }
-
-    // 10. Lo-fi amount (follows the mix) and character position.
     configureEasing(lofiAmountEasing, 1.0, 20.0 / 3.0, R);
     lofiAmountEasing.addOperation(0, &mixEasing);
     configureEasing(lofiTypeEasing, 1.0, 20.0 / 3.0, R);
+    configureEasing(crunchDriveEasing, 0.33, 2.2, R);
+}
 
-    // 11. The decimators' moving averages over their hold factors.
-    lofiHighRate = std::make_unique<TNWDirectConvolver>(C, B, decimationFactors[0]);
-    lofiLowRate = std::make_unique<TNWDirectConvolver>(C, B, decimationFactors[1]);
+void TNW0002DSP::setUpToneEqualiser()
+{
+    // Flat until the first block sets its curve.
+    toneEq = std::make_unique<TNWFAMEQ<float, double>>();
+    toneEq->setup(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, toneFftSize, false, 1.0);
+    toneEq->partitionFloorDb = -96.0f;
+    toneEq->getBinFrequencies(toneFrequencies.data());
+    toneEq->setMagnitudesDb(toneTargetDb.data());
+}
+
+void TNW0002DSP::seedNoiseGenerators()
+{
+    // Non-negative 31-bit seeds from a freshly seeded generator.
+    TNWRandom random;
+    for (unsigned i = 0; i < 2 * blockSize; ++i)
+        noiseState[i] = int(random.next() & 0x7fffffffu);
+}
+
+void TNW0002DSP::buildHumTable()
+{
+    // One period of the mains hum, at exactly R / N Hz so that the table loops seamlessly.
+    static constexpr std::array<int, 7> harmonics{1, 3, 5, 7, 9, 15, 21};
+    static constexpr std::array<double, 7> amplitudes{
+        1.9275249131909365e-05, 1.412537544622754e-05, 3.3496543915782776e-06, 2.884031503126609e-06,
+        2.9512092266663884e-06, 2.691534803926914e-06,  1.6788040181225628e-06};
+    double const R = sampleRate;
+    double const f0 = R / double(humLength);
+    for (unsigned i = 0; i < humLength; ++i)
+    {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < harmonics.size(); ++k)
+            sum += amplitudes[k] * std::sin(2.0 * std::numbers::pi * harmonics[k] * f0 * double(i) / R);
+        humTable[i] = sum;
+    }
+}
+
+void TNW0002DSP::setUpDecimators()
+{
+    // Moving averages over the hold factors.
+    lofiHighRate = std::make_unique<TNWDirectConvolver>(channels, blockSize, decimationFactors[0]);
+    lofiLowRate = std::make_unique<TNWDirectConvolver>(channels, blockSize, decimationFactors[1]);
     for (TNWDirectConvolver* filter : {lofiHighRate.get(), lofiLowRate.get()})
     {
         filter->response.isIdentity = false;
         for (unsigned k = 0; k < filter->response.length; ++k)
             filter->response.taps[k] = 1.0f / float(filter->response.length);
     }
+}
 
-    // 12. Crunch drive.
-    configureEasing(crunchDriveEasing, 0.33, 2.2, R);
-
-    // 13. Emphasis around the saturator (so that it bites on the highs first), its exact inverse and
-    // a DC-blocking high-pass.
+void TNW0002DSP::designCrunchFilters()
+{
+    // Emphasis around the saturator (so that it bites on the highs first), its exact inverse and a
+    // DC-blocking high-pass. The emphasis is a first-order shelf with its pole at 22.05 kHz.
+    double const R = sampleRate;
+    unsigned const C = channels;
+    double const e = std::exp(-2.0 * std::numbers::pi * 22050.0 / R);
+    double const g = crunchcurve::emphasisShelfShare;
+    double const K = crunchcurve::emphasisGain;
+    double const b0 = K * (g * (1.0 + e) / 2.0 + (1.0 - g));
+    double const b1 = -K * ((1.0 - g) * e + g * (1.0 + e) / 2.0);
+    preEmphasis = {b0, b1, -e};
+    double const pre[5] = {b0, b1, 0.0, -e, 0.0};
+    double const de[5] = {1.0 / b0, -e / b0, 0.0, b1 / b0, 0.0};
+    for (unsigned c = 0; c < C; ++c)
     {
-        double const e = std::exp(-2.0 * std::numbers::pi * 22050.0 / R);
-        double const g = 0.8888908052782899;
-        double const K = 1.799906726569031;
-        double const b0 = K * (g * (1.0 + e) / 2.0 + (1.0 - g));
-        double const b1 = -K * ((1.0 - g) * e + g * (1.0 + e) / 2.0);
-        preEmphasis = {b0, b1, -e};
-        double const pre[5] = {b0, b1, 0.0, -e, 0.0};
-        double const de[5] = {1.0 / b0, -e / b0, 0.0, b1 / b0, 0.0};
-        for (unsigned c = 0; c < C; ++c)
-        {
-            crunchPreEmphasis.filter(c).setCoefficients(pre, 1);
-            crunchDeEmphasis.filter(c).setCoefficients(de, 1);
-        }
-        std::vector<TNWBiquadSection> sections(biquadCascadeSectionCount(TNWBiquadButterworthHighPass, 2.0));
-        unsigned const count =
-            designBiquadCascade(sections, TNWBiquadButterworthHighPass, false, R, 16.0, 0.0, 0.7071067811865476, 2.0);
-        std::array<double, 5> hp{1.0, 0.0, 0.0, 0.0, 0.0};
-        if (count == 1)
-        {
-            TNWBiquadSection const& s = sections[0];
-            hp = {s.b0 / s.a0, s.b1 / s.a0, s.b2 / s.a0, s.a1 / s.a0, s.a2 / s.a0};
-        }
-        for (unsigned c = 0; c < C; ++c)
-            crunchHighPass.filter(c).setCoefficients(hp.data(), count == 1 ? 1 : 0);
+        crunchPreEmphasis.filter(c).setCoefficients(pre, 1);
+        crunchDeEmphasis.filter(c).setCoefficients(de, 1);
     }
+    std::vector<TNWBiquadSection> sections(biquadCascadeSectionCount(TNWBiquadButterworthHighPass, 2.0));
+    unsigned const count =
+        designBiquadCascade(sections, TNWBiquadButterworthHighPass, false, R, 16.0, 0.0, 0.7071067811865476, 2.0);
+    std::array<double, 5> hp{1.0, 0.0, 0.0, 0.0, 0.0};
+    if (count == 1)
+    {
+        TNWBiquadSection const& s = sections[0];
+        hp = {s.b0 / s.a0, s.b1 / s.a0, s.b2 / s.a0, s.a1 / s.a0, s.a2 / s.a0};
+    }
+    for (unsigned c = 0; c < C; ++c)
+        crunchHighPass.filter(c).setCoefficients(hp.data(), count == 1 ? 1 : 0);
+}
 
-    // 14. Look-ahead delays of the key and of the main signal.
+void TNW0002DSP::setUpLookAheadAndLatency()
+{
+    unsigned const C = channels;
+    // Look-ahead delays of the key and of the main signal.
     unsigned const L = compressor.lookAhead;
     sidechainDelay = std::make_unique<TNWShortDelay>(C, L);
     mainDelay = std::make_unique<TNWShortDelay>(C, L);
 
-    // 15. Latency: look-ahead plus the wow read offset; oversampled, a whole number of host samples,
+    // Latency: look-ahead plus the wow read offset; oversampled, a whole number of host samples,
     // the difference made up by the alignment delay of the last stage.
     unsigned const F = oversamplingFactor;
     if (F >= 2)
@@ -267,8 +314,8 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
         latencyPadding = 0;
     }
 
-    // 16. The auditioned key is delayed by the whole latency.
-    listenDelay.prepare(C, B, getLatencySamples());
+    // The auditioned key is delayed by the whole latency.
+    listenDelay.prepare(C, blockSize, getLatencySamples());
     listenDelay.fixedDelay = getLatencySamples();
 }
 
@@ -276,31 +323,33 @@ TNW0002DSP::~TNW0002DSP() = default;
 
 namespace
 {
+using namespace crunchcurve;
+
 // The crunch's curves, inlined into the per-sample loop.
 inline double saturate(double y, double s, double d)
 {
     if (s >= 0.0)
     {
-        if (y >= 0.00859848465084853)
-            return (y - 0.00859848465084853) * (0.960068541899088 - 0.95 * d) + 0.00859848465084853;
-        if (y < -0.00836467013735038)
-            return (y + 0.00836467013735038) * 0.950787138155376 - 0.00836467013735038;
+        if (y >= positiveUpperEdge)
+            return (y - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
+        if (y < -positiveLowerEdge)
+            return (y + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
         return y;
     }
-    if (y >= 0.00670680953020802)
-        return (y - 0.00670680953020802) * 0.94274951757942 + 0.00670680953020802;
-    if (y <= -0.006911845303262264)
-        return (y + 0.004117124589082123) * 0.955744302812075 - 0.004117124589082123;
-    if (y < -0.004117124589082123)
+    if (y >= negativeUpperEdge)
+        return (y - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
+    if (y <= -kneeBottom)
+        return (y + kneeTop) * negativeLowerSlope - kneeTop;
+    if (y < -kneeTop)
     {
         // The knee: u runs from 0 at its upper end to 1 at its lower end, and the polynomial joins
         // slope 1 to the lower segment's slope whatever the drive.
-        double const u = (std::log(-y) * twentyOverLnTen + 47.708119810731986) * 0.2222222222222222;
-        double const a = 0.955744302812075 + 3.2 * d;
+        double const u = (std::log(-y) * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
+        double const a = negativeLowerSlope + kneeDriveSlope * d;
         double const q =
-            ((0.5 * (0.13276709156377497 - a + 1.0) * u + (a + 1.91148860562415 - 3.0)) * u +
-             (0.955744302812075 - a) * 0.5) * u + 1.0;
-        return (y + 0.004117124589082123) * q - 0.004117124589082123;
+            ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
+             (negativeLowerSlope - a) * 0.5) * u + 1.0;
+        return (y + kneeTop) * q - kneeTop;
     }
     return y;
 }
@@ -393,26 +442,20 @@ void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<floa
     unsigned const n = std::min(numSamples, blockSize);
     if (n == 0)
         return;
-    setTargets(n);                                   // 1
-    publishDigitalReference(input, n);               // 2
-    convertInput(input, sidechainActive ? sidechain : nullptr, n); // 3
-    inputGainEasing.process(n);                      // 4
-    applyGain(inputGainEasing, mainBuffer, n);
-    if (metersActive())
-        meterMessaging->pushAudioBuffer(MeterId::Input, mainBuffer, n);
-    digitalRefEasing.process(n);                     // 5
-    applyGain(digitalRefEasing, mainBuffer, n);
-    if (sidechainPresent)
-        applyGain(digitalRefEasing, sidechainBuffer, n);
-    addHumAndNoise(n);                               // 6
-    crunch(n);                                       // 7
-    compressorStage(n);                              // 8
-    lofiStage(n);                                    // 9
-    toneStage(n);                                    // 10
-    wowStage(n);                                     // 11
-    outputStage(n);                                  // 12
-    listenStage(n);                                  // 13
-    alignAndConvert(output, n);                      // 14
+    setTargets(n);
+    publishDigitalReference(input, n);
+    convertInput(input, sidechainActive ? sidechain : nullptr, n);
+    applyInputGain(n);
+    applyDigitalReference(n);
+    addHumAndNoise(n);
+    crunch(n);
+    compressorStage(n);
+    lofiStage(n);
+    toneStage(n);
+    wowStage(n);
+    outputStage(n);
+    listenStage(n);
+    alignAndConvert(output, n);
 }
 
 void TNW0002DSP::setTargets(unsigned n)
@@ -457,10 +500,27 @@ void TNW0002DSP::convertInput(TNWAudioBuffer<float> const& input, TNWAudioBuffer
         convertChannels(*sidechain, sidechainBuffer, n);
 }
 
+void TNW0002DSP::applyInputGain(unsigned n)
+{
+    inputGainEasing.process(n);
+    applyGain(inputGainEasing, mainBuffer, n);
+    if (metersActive())
+        meterMessaging->pushAudioBuffer(MeterId::Input, mainBuffer, n);
+}
+
+void TNW0002DSP::applyDigitalReference(unsigned n)
+{
+    // The chain works at the digital reference level: the main signal and the key scaled to it
+    // (the output stage divides it out again).
+    digitalRefEasing.process(n);
+    applyGain(digitalRefEasing, mainBuffer, n);
+    if (sidechainPresent)
+        applyGain(digitalRefEasing, sidechainBuffer, n);
+}
+
 bool TNW0002DSP::listensToSidechain() const
 {
-    return value(param::sidechainExternal) != 0.0f || sidechainBlendEasing.isRamping()
-        || sidechainBlendEasing.value() != 1.0;
+    return value(param::sidechainExternal) != 0.0f || sidechainBlendEasing.isRamping() || sidechainBlendEasing.value() != 1.0;
 }
 
 unsigned TNW0002DSP::latencyFor(HostConfig const& config, unsigned oversampling)
@@ -537,18 +597,19 @@ namespace
 // so choosing the curve by branches would cost a misprediction on most samples. Two samples at a
 // time in the compiler's generic vectors (four with AVX), every curve computed and the right one
 // selected by masks. `drive` is per sample with stride 1, or one value with stride 0.
-using Doubles2 = double __attribute__((vector_size(16)));
+using tnw::DoublePair;
+using tnw::DoubleQuad;
+using tnw::quadAt;
 
 /// Whether any of four samples is in the negative curve's knee (the only place that reads the
 /// logarithm; NaN is not), by vector comparisons: the samples cross the knee's edges
 /// unpredictably, so branches would be mispredicted.
 inline unsigned groupInKnee(double const* w)
 {
-    Doubles2 a, b;
-    std::memcpy(&a, w, sizeof a);
-    std::memcpy(&b, w + 2, sizeof b);
-    auto const m = ((a > -0.006911845303262264) & (a < -0.004117124589082123)) |
-                   ((b > -0.006911845303262264) & (b < -0.004117124589082123));
+    DoublePair const a = tnw::loadPair(w);
+    DoublePair const b = tnw::loadPair(w + 2);
+    auto const m = ((a > -kneeBottom) & (a < -kneeTop)) |
+                   ((b > -kneeBottom) & (b < -kneeTop));
     return unsigned((m[0] | m[1]) != 0);
 }
 
@@ -558,21 +619,21 @@ inline unsigned groupInKnee(double const* w)
 template <typename V>
 [[gnu::always_inline]] inline void saturateLanes(V const& v, V const& s, V const& lnNegY, V const& d, V& result)
 {
-    V const positiveHigh = (v - 0.00859848465084853) * (0.960068541899088 - 0.95 * d) + 0.00859848465084853;
-    V const positiveLow = (v + 0.00836467013735038) * 0.950787138155376 - 0.00836467013735038;
-    V const positive = v >= 0.00859848465084853 ? positiveHigh : (v < -0.00836467013735038 ? positiveLow : v);
+    V const positiveHigh = (v - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
+    V const positiveLow = (v + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
+    V const positive = v >= positiveUpperEdge ? positiveHigh : (v < -positiveLowerEdge ? positiveLow : v);
 
-    V const negativeHigh = (v - 0.00670680953020802) * 0.94274951757942 + 0.00670680953020802;
-    V const negativeLow = (v + 0.004117124589082123) * 0.955744302812075 - 0.004117124589082123;
-    V const u = (lnNegY * twentyOverLnTen + 47.708119810731986) * 0.2222222222222222;
-    V const a = 0.955744302812075 + 3.2 * d;
-    V const q = ((0.5 * (0.13276709156377497 - a + 1.0) * u + (a + 1.91148860562415 - 3.0)) * u +
-                 (0.955744302812075 - a) * 0.5) * u + 1.0;
-    V const knee = (v + 0.004117124589082123) * q - 0.004117124589082123;
+    V const negativeHigh = (v - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
+    V const negativeLow = (v + kneeTop) * negativeLowerSlope - kneeTop;
+    V const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
+    V const a = negativeLowerSlope + kneeDriveSlope * d;
+    V const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
+                 (negativeLowerSlope - a) * 0.5) * u + 1.0;
+    V const knee = (v + kneeTop) * q - kneeTop;
     V const negative =
-        v >= 0.00670680953020802
+        v >= negativeUpperEdge
             ? negativeHigh
-            : (v <= -0.006911845303262264 ? negativeLow : (v < -0.004117124589082123 ? knee : v));
+            : (v <= -kneeBottom ? negativeLow : (v < -kneeTop ? knee : v));
     result = s >= 0.0 ? positive : negative;
 }
 
@@ -581,18 +642,16 @@ template <typename V>
 [[gnu::target("avx")]] unsigned saturateQuads(double* y, double const* s, double const* lnNegY, double const* drive,
                                               unsigned driveStride, unsigned n)
 {
-    using Doubles4 = double __attribute__((vector_size(32)));
-    using Unaligned4 = double __attribute__((vector_size(32), aligned(8), may_alias));
     unsigned i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        Doubles4 const d = driveStride == 1 ? *reinterpret_cast<Unaligned4 const*>(drive + i) : Doubles4{} + drive[0];
-        Doubles4 const v = *reinterpret_cast<Unaligned4 const*>(y + i);
-        Doubles4 const sign = *reinterpret_cast<Unaligned4 const*>(s + i);
-        Doubles4 const ln = *reinterpret_cast<Unaligned4 const*>(lnNegY + i);
-        Doubles4 r;
+        DoubleQuad const d = driveStride == 1 ? quadAt(drive + i) : DoubleQuad{} + drive[0];
+        DoubleQuad const v = quadAt(y + i);
+        DoubleQuad const sign = quadAt(s + i);
+        DoubleQuad const ln = quadAt(lnNegY + i);
+        DoubleQuad r;
         saturateLanes(v, sign, ln, d, r);
-        *reinterpret_cast<Unaligned4*>(y + i) = r;
+        quadAt(y + i) = r;
     }
     return i;
 }
@@ -601,12 +660,12 @@ void saturateBlock(double* y, double const* s, double const* lnNegY, double cons
                    unsigned n)
 {
     auto load = [](double const* p, unsigned stride) {
-        return stride == 1 ? Doubles2{p[0], p[1]} : Doubles2{p[0], p[0]};
+        return stride == 1 ? DoublePair{p[0], p[1]} : DoublePair{p[0], p[0]};
     };
     unsigned i = tnw::platform::processorLevel() >= 7 ? saturateQuads(y, s, lnNegY, drive, driveStride, n) : 0;
     for (; i + 2 <= n; i += 2)
     {
-        Doubles2 r;
+        DoublePair r;
         saturateLanes(load(y + i, 1), load(s + i, 1), load(lnNegY + i, 1), load(drive + i * driveStride, driveStride), r);
         y[i] = r[0];
         y[i + 1] = r[1];
@@ -622,7 +681,7 @@ void saturateBlock(double* y, double const* s, double const* lnNegY, double cons
             ln[k] = lnNegY[i + k];
             dr[k] = drive[(i + k) * driveStride];
         }
-        Doubles2 r;
+        DoublePair r;
         saturateLanes(load(v, 1), load(sign, 1), load(ln, 1), load(dr, 1), r);
         for (unsigned k = 0; i + k < n; ++k)
             y[i + k] = r[k];
@@ -630,177 +689,201 @@ void saturateBlock(double* y, double const* s, double const* lnNegY, double cons
 }
 } // namespace
 
+namespace
+{
+/// One biquad section of a bank run on two channels at once, a channel in each lane of one vector:
+/// its coefficients and state read from the bank, the state written back by store(). A filter
+/// with no section in use passes through (b0 = 1 and nothing else) and keeps no state.
+struct LanePairSection
+{
+    vTNW_biquad::Biquad<double>* filter[2];
+    DoublePair b0, b1, b2, a1, a2, s1, s2;
+
+    LanePairSection(TNWBiquadM<double>& bank, unsigned const (&channel)[2])
+    {
+        double k[5][2], state[2][2];
+        for (unsigned lane = 0; lane < 2; ++lane)
+        {
+            vTNW_biquad::Biquad<double>& f = bank.filter(channel[lane]).running();
+            filter[lane] = &f;
+            double const* c = f.getCoefficients().data();
+            bool const inUse = f.getNumStages() > 0;
+            double const values[5] = {inUse ? c[0] : 1.0, inUse ? c[1] : 0.0, inUse ? c[2] : 0.0,
+                                      inUse ? c[4] : 0.0, inUse ? c[5] : 0.0};
+            for (unsigned v = 0; v < 5; ++v)
+                k[v][lane] = values[v];
+            state[0][lane] = inUse ? f.getState()[0] : 0.0;
+            state[1][lane] = inUse ? f.getState()[1] : 0.0;
+        }
+        b0 = DoublePair{k[0][0], k[0][1]};
+        b1 = DoublePair{k[1][0], k[1][1]};
+        b2 = DoublePair{k[2][0], k[2][1]};
+        a1 = DoublePair{k[3][0], k[3][1]};
+        a2 = DoublePair{k[4][0], k[4][1]};
+        s1 = DoublePair{state[0][0], state[0][1]};
+        s2 = DoublePair{state[1][0], state[1][1]};
+    }
+
+    /// y = b0 x + s1; s1 = (b1 x + s2) - a1 y; s2 = b2 x - a2 y.
+    DoublePair step(DoublePair x)
+    {
+        DoublePair const out = b0 * x + s1;
+        s1 = (b1 * x + s2) - a1 * out;
+        s2 = b2 * x - a2 * out;
+        return out;
+    }
+
+    void store()
+    {
+        for (unsigned lane = 0; lane < 2; ++lane)
+            if (filter[lane]->getNumStages() > 0)
+            {
+                filter[lane]->getState()[0] = s1[lane];
+                filter[lane]->getState()[1] = s2[lane];
+            }
+    }
+};
+
+/// The saturator over `count` pre-emphasised samples y of one channel, in place; s the signal
+/// before the crunch, `ln` holding -y on entry (scratch: it ends holding the knee's logarithms),
+/// the drive per sample (stride 1) or one value (stride 0).
+///
+/// Only the knee reads the logarithm, and only a few per cent of the samples fall inside it: the
+/// groups of four that hold one are moved to the front (in place, forwards), the logarithm runs on
+/// those alone, and they go back to their places (backwards, so that nothing is overwritten before
+/// it is read). The other places keep -y or an earlier group's logarithm, which the saturator
+/// computes with and then discards.
+void saturateWithKneeLogarithms(double* y, double const* s, double* ln, double const* drive, unsigned driveStride,
+                                unsigned count)
+{
+    struct Group
+    {
+        double v[4];
+    };
+    unsigned const whole = count / 4;
+    Group* groups = reinterpret_cast<Group*>(ln);
+    // Without branches: a group is always written to the next free place, which moves on only
+    // when the group holds a knee sample.
+    unsigned used = 0;
+    for (unsigned g = 0; g < whole; ++g)
+    {
+        unsigned const any = groupInKnee(y + 4 * g);
+        groups[used] = groups[g];
+        used += any;
+    }
+    // The last count % 4 samples follow the gathered groups as they are.
+    unsigned const rest = count - 4 * whole;
+    std::memmove(ln + 4 * used, ln + 4 * whole, rest * sizeof(double));
+    unsigned const length = 4 * used + rest;
+    if (length > 0)
+        vTNW_vLog(ln, ln, length);
+    std::memmove(ln + 4 * whole, ln + 4 * used, rest * sizeof(double));
+    for (unsigned g = whole; g-- > 0 && used > 0;)
+    {
+        unsigned const any = groupInKnee(y + 4 * g);
+        used -= any;
+        groups[g] = groups[any != 0 ? used : g];
+    }
+    saturateBlock(y, s, ln, drive, driveStride, count);
+}
+} // namespace
+
 void TNW0002DSP::crunch(unsigned n)
 {
+    updateCrunchDrive(n);
+    // The three filters run their recurrences here rather than through the block kernel: the
+    // pre-emphasis, then the de-emphasis, makeup and high-pass in one loop, two channels side by
+    // side in the lanes of one vector, so that the serial chains overlap and the states stay in
+    // registers for the block. (A last odd channel runs in both lanes.)
+    for (unsigned c0 = 0; c0 < channels; c0 += 2)
+        crunchChannelPair(c0, n);
+}
+
+void TNW0002DSP::updateCrunchDrive(unsigned n)
+{
     if (changed(param::loFiCrunch))
-        crunchDriveEasing.setTarget(double(value(param::loFiCrunch)) * 0.01 * 0.5 + 0.0165, rampFactor);
+        crunchDriveEasing.setTarget(double(value(param::loFiCrunch)) * 0.01 * driveScale + driveFloor, rampFactor);
     crunchDriveEasing.process(n);
 
-    bool const ramping = crunchDriveEasing.isRamping();
-    if (ramping)
+    // The makeup undoes the upper slope's fall with the drive.
+    if (crunchDriveEasing.isRamping())
     {
-        vTNW_vsMulsAdd(crunchDriveEasing.buffer(), -1.0, 0.960068541899088, crunchMakeup.data(), n);
+        vTNW_vsMulsAdd(crunchDriveEasing.buffer(), -1.0, positiveUpperSlope, crunchMakeup.data(), n);
         vTNW_vRec(crunchMakeup.data(), crunchMakeup.data(), n);
     }
     else
-        crunchMakeup[0] = 1.0 / (0.960068541899088 - crunchDriveEasing.value());
+        crunchMakeup[0] = 1.0 / (positiveUpperSlope - crunchDriveEasing.value());
+}
+
+void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
+{
+    bool const ramping = crunchDriveEasing.isRamping();
     double const* makeup = crunchMakeup.data();
     unsigned const makeupStride = ramping ? 1 : 0;
     double const drive = crunchDriveEasing.value();
     double const* d = ramping ? crunchDriveEasing.buffer() : &drive;
-
-    // The three filters run their recurrences (y = b0 x + s1; s1 = (b1 x + s2) - a1 y;
-    // s2 = b2 x - a2 y) here rather than through the block kernel: the pre-emphasis, then the
-    // de-emphasis, makeup and high-pass in one loop, two channels side by side in the lanes of
-    // one vector, so that the serial chains overlap and the states stay in registers for the
-    // block. (A last odd channel runs in both lanes.)
     bool const wetOnly = !mixEasing.isRamping() && mixEasing.value() == 1.0;
-    for (unsigned c0 = 0; c0 < channels; c0 += 2)
+
+    unsigned const pair[2] = {c0, std::min(c0 + 1, channels - 1)};
+    double* y[2] = {crunchBuffer.channel(pair[0]), crunchBuffer.channel(pair[1])};
+    double* s[2] = {mainBuffer.channel(pair[0]), mainBuffer.channel(pair[1])};
+    // Free until the noise of the next block.
+    double* lnNegY[2] = {noiseScratch.channel(0), noiseScratch.channel(1)};
+    LanePairSection pre(crunchPreEmphasis, pair), de(crunchDeEmphasis, pair), hp(crunchHighPass, pair);
+
+    constexpr unsigned piece = 64; // see the loop below
+    auto preStep = [&](unsigned i) {
+        DoublePair const v = pre.step(DoublePair{s[0][i], s[1][i]});
+        y[0][i] = v[0];
+        y[1][i] = v[1];
+        lnNegY[0][i] = -v[0];
+        lnNegY[1][i] = -v[1];
+    };
+    unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
+    auto shape = [&](unsigned from, unsigned count) {
+        for (unsigned lane = 0; lane < lanes; ++lane)
+            saturateWithKneeLogarithms(y[lane] + from, s[lane] + from, lnNegY[lane] + from, d + from * makeupStride,
+                                       makeupStride, count);
+    };
+    double* out[2] = {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]}; // a mix of exactly 1 would copy
+    auto deStep = [&](unsigned i) {
+        DoublePair const e = de.step(DoublePair{y[0][i], y[1][i]});
+        DoublePair const h = hp.step(e * makeup[i * makeupStride]);
+        out[0][i] = h[0];
+        out[1][i] = h[1];
+    };
+
+    // In pieces of 64 samples, the pre-emphasis of the next piece in the same loop as the
+    // de-emphasis and high-pass of this one, once this one is shaped: two independent serial
+    // chains side by side instead of one after the other. Each sample's arithmetic is unchanged.
+    unsigned count = std::min(piece, n);
+    for (unsigned i = 0; i < count; ++i)
+        preStep(i);
+    shape(0, count);
+    for (unsigned start = 0; start < n; start += count, count = std::min(piece, n - start))
     {
-        unsigned const pair[2] = {c0, std::min(c0 + 1, channels - 1)};
-        double* y[2] = {crunchBuffer.channel(pair[0]), crunchBuffer.channel(pair[1])};
-        double* s[2] = {mainBuffer.channel(pair[0]), mainBuffer.channel(pair[1])};
-        // Free until the noise of the next block.
-        double* lnNegY[2] = {noiseScratch.channel(0), noiseScratch.channel(1)};
-
-        struct Section
+        unsigned const next = start + count;
+        unsigned const nextCount = std::min(piece, n - next);
+        unsigned const both = std::min(count, nextCount);
+        for (unsigned j = 0; j < both; ++j)
         {
-            vTNW_biquad::Biquad<double>* filter[2];
-            Doubles2 b0, b1, b2, a1, a2, s1, s2;
-            Section(TNWBiquadM<double>& bank, unsigned const (&channel)[2])
-            {
-                double k[5][2], state[2][2];
-                for (unsigned lane = 0; lane < 2; ++lane)
-                {
-                    vTNW_biquad::Biquad<double>& f = bank.filter(channel[lane]).running();
-                    filter[lane] = &f;
-                    // Passing through (no section in use) is b0 = 1 and nothing else.
-                    double const* c = f.getCoefficients().data();
-                    bool const inUse = f.getNumStages() > 0;
-                    double const values[5] = {inUse ? c[0] : 1.0, inUse ? c[1] : 0.0, inUse ? c[2] : 0.0,
-                                              inUse ? c[4] : 0.0, inUse ? c[5] : 0.0};
-                    for (unsigned v = 0; v < 5; ++v)
-                        k[v][lane] = values[v];
-                    state[0][lane] = inUse ? f.getState()[0] : 0.0;
-                    state[1][lane] = inUse ? f.getState()[1] : 0.0;
-                }
-                b0 = Doubles2{k[0][0], k[0][1]};
-                b1 = Doubles2{k[1][0], k[1][1]};
-                b2 = Doubles2{k[2][0], k[2][1]};
-                a1 = Doubles2{k[3][0], k[3][1]};
-                a2 = Doubles2{k[4][0], k[4][1]};
-                s1 = Doubles2{state[0][0], state[0][1]};
-                s2 = Doubles2{state[1][0], state[1][1]};
-            }
-            Doubles2 step(Doubles2 x)
-            {
-                Doubles2 const out = b0 * x + s1;
-                s1 = (b1 * x + s2) - a1 * out;
-                s2 = b2 * x - a2 * out;
-                return out;
-            }
-            void store()
-            {
-                for (unsigned lane = 0; lane < 2; ++lane)
-                    if (filter[lane]->getNumStages() > 0)
-                    {
-                        filter[lane]->getState()[0] = s1[lane];
-                        filter[lane]->getState()[1] = s2[lane];
-                    }
-            }
-        };
-        Section pre(crunchPreEmphasis, pair), de(crunchDeEmphasis, pair), hp(crunchHighPass, pair);
-
-        constexpr unsigned piece = 64; // see the loop below
-        auto preStep = [&](unsigned i) {
-            Doubles2 const v = pre.step(Doubles2{s[0][i], s[1][i]});
-            y[0][i] = v[0];
-            y[1][i] = v[1];
-            lnNegY[0][i] = -v[0];
-            lnNegY[1][i] = -v[1];
-        };
-        unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
-        // Only the knee reads the logarithm, and only a few per cent of the samples fall inside it:
-        // the groups of four that hold one are moved to the front (in place, forwards), the
-        // logarithm runs on those alone, and they go back to their places (backwards, so that
-        // nothing is overwritten before it is read). The other places keep -y or an earlier
-        // group's logarithm, which the saturator computes with and then discards.
-        auto shape = [&](unsigned from, unsigned count) {
-            struct Group
-            {
-                double v[4];
-            };
-            unsigned const whole = count / 4;
-            for (unsigned lane = 0; lane < lanes; ++lane)
-            {
-                double* ln = lnNegY[lane] + from;
-                double const* v = y[lane] + from;
-                Group* groups = reinterpret_cast<Group*>(ln);
-                // Without branches: a group is always written to the next free place, which moves
-                // on only when the group holds a knee sample.
-                unsigned used = 0;
-                for (unsigned g = 0; g < whole; ++g)
-                {
-                    unsigned const any = groupInKnee(v + 4 * g);
-                    groups[used] = groups[g];
-                    used += any;
-                }
-                // The last count % 4 samples follow the gathered groups as they are.
-                unsigned const rest = count - 4 * whole;
-                std::memmove(ln + 4 * used, ln + 4 * whole, rest * sizeof(double));
-                unsigned const length = 4 * used + rest;
-                if (length > 0)
-                    vTNW_vLog(ln, ln, length);
-                std::memmove(ln + 4 * whole, ln + 4 * used, rest * sizeof(double));
-                for (unsigned g = whole; g-- > 0 && used > 0;)
-                {
-                    unsigned const any = groupInKnee(v + 4 * g);
-                    used -= any;
-                    groups[g] = groups[any != 0 ? used : g];
-                }
-                saturateBlock(y[lane] + from, s[lane] + from, ln, d + from * makeupStride, makeupStride, count);
-            }
-        };
-        double* out[2] = {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]}; // a mix of exactly 1 would copy
-        auto deStep = [&](unsigned i) {
-            Doubles2 const e = de.step(Doubles2{y[0][i], y[1][i]});
-            Doubles2 const h = hp.step(e * makeup[i * makeupStride]);
-            out[0][i] = h[0];
-            out[1][i] = h[1];
-        };
-
-        // In pieces of 64 samples, the pre-emphasis of the next piece in the same loop as the
-        // de-emphasis and high-pass of this one, once this one is shaped: two independent serial
-        // chains side by side instead of one after the other. Each sample's arithmetic is unchanged.
-        unsigned count = std::min(piece, n);
-        for (unsigned i = 0; i < count; ++i)
-            preStep(i);
-        shape(0, count);
-        for (unsigned start = 0; start < n; start += count, count = std::min(piece, n - start))
-        {
-            unsigned const next = start + count;
-            unsigned const nextCount = std::min(piece, n - next);
-            unsigned const both = std::min(count, nextCount);
-            for (unsigned j = 0; j < both; ++j)
-            {
-                deStep(start + j);
-                preStep(next + j);
-            }
-            for (unsigned j = both; j < count; ++j)
-                deStep(start + j);
-            for (unsigned j = both; j < nextCount; ++j)
-                preStep(next + j);
-            if (nextCount > 0)
-                shape(next, nextCount);
+            deStep(start + j);
+            preStep(next + j);
         }
-        pre.store();
-        de.store();
-        hp.store();
-        if (!wetOnly)
-        {
-            for (unsigned lane = 0; lane < lanes; ++lane)
-                crossfade(mixEasing, s[lane], y[lane], n);
-        }
+        for (unsigned j = both; j < count; ++j)
+            deStep(start + j);
+        for (unsigned j = both; j < nextCount; ++j)
+            preStep(next + j);
+        if (nextCount > 0)
+            shape(next, nextCount);
+    }
+    pre.store();
+    de.store();
+    hp.store();
+    if (!wetOnly)
+    {
+        for (unsigned lane = 0; lane < lanes; ++lane)
+            crossfade(mixEasing, s[lane], y[lane], n);
     }
 }
 
@@ -842,146 +925,171 @@ void TNW0002DSP::prepareGainInputs(unsigned n)
 {
     using namespace TNWProductDspTables;
     auto& c = compressor;
-    bool const amountRamps = c.amountEasing.isRamping();
+    auto const& amountEasing = c.getAmountEasing();
+    bool const amountRamps = amountEasing.isRamping();
     bool const blendRamps = sidechainBlendEasing.isRamping();
     if (amountRamps || blendRamps)
     {
-        double* amount = c.thresholdDb.data();
+        double* amount = c.thresholdInput();
+        double* makeup = c.makeupInput();
         // Per-sample amount: the eased buffer while it ramps, its value otherwise.
-        double const* a = c.amountEasing.buffer();
+        double const* a = amountEasing.buffer();
         if (!amountRamps)
         {
-            vTNW_vFill(blendDb.data(), c.amountEasing.value(), n);
+            vTNW_vFill(blendDb.data(), amountEasing.value(), n);
             a = blendDb.data();
         }
-        vTNW_vTabi(a, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), c.makeupGain.data(), n);
+        vTNW_vTabi(a, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), makeup, n);
         vTNW_vTabi(a, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), amount, n);
         if (blendRamps)
             vTNW_vLog(sidechainBlendEasing.buffer(), blendDb.data(), n);
         else
             vTNW_vFill(blendDb.data(), std::log(sidechainBlendEasing.value()), n);
         vTNW_vsMul(blendDb.data(), twentyOverLnTen, blendDb.data(), n);
-        vTNW_vAdd(blendDb.data(), c.makeupGain.data(), n);
-        vTNW_vThreshold(c.makeupGain.data(), 0.0, c.makeupGain.data(), n, false);
-        vTNW_vsMul(c.makeupGain.data(), lnTenOverTwenty, c.makeupGain.data(), n);
-        vTNW_vExp(c.makeupGain.data(), c.makeupGain.data(), n);
+        vTNW_vAdd(blendDb.data(), makeup, n);
+        vTNW_vThreshold(makeup, 0.0, makeup, n, false);
+        vTNW_vsMul(makeup, lnTenOverTwenty, makeup, n);
+        vTNW_vExp(makeup, makeup, n);
         return;
     }
-    double const amount = c.amountEasing.value();
+    double const amount = amountEasing.value();
     double threshold = 0.0;
     double makeupDb = 0.0;
     vTNW_vTabi(&amount, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), &threshold, 1);
     vTNW_vTabi(&amount, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), &makeupDb, 1);
-    vTNW_vFill(c.thresholdDb.data(), threshold, n);
     // A blend of 0 (external key only) gives -inf dB: the makeup falls to 0 dB.
     double const total = makeupDb + twentyOverLnTen * std::log(sidechainBlendEasing.value());
-    c.makeupGain[0] = std::exp((total > 0.0 ? total : 0.0) * lnTenOverTwenty);
+    c.setSteadyThresholdAndMakeup(threshold, std::exp((total > 0.0 ? total : 0.0) * lnTenOverTwenty), n);
 }
 
 void TNW0002DSP::compressorStage(unsigned n)
 {
-    auto& comp = compressor;
-    unsigned const L = comp.lookAhead;
+    updateCompressorTargets(n);
+    // The main signal's look-ahead delay is read by applyCompressorGain, straight from its history
+    // and the block; the key's by detectAndComputeGain: only the L + n samples it reads are written.
+    buildKey(n);
+    prepareGainInputs(n);
+    detectAndComputeGain(n);
+    publishGainReduction();
+    applyCompressorGain(n);
+}
 
-    // 1. Targets.
+void TNW0002DSP::updateCompressorTargets(unsigned n)
+{
+    auto& comp = compressor;
     if (changed(param::compressionAmount))
-        comp.amountEasing.setTarget(double(value(param::compressionAmount)) / 5.0, rampFactor);
+        comp.setAmountTarget(double(value(param::compressionAmount)) / 5.0, rampFactor);
     if (changed(param::compAttack))
-        comp.attackEasing.setTarget(value(param::compAttack), rampFactor);
+        comp.setAttackTarget(value(param::compAttack), rampFactor);
     if (changed(param::compRelease))
-        comp.releaseEasing.setTarget(value(param::compRelease), rampFactor);
+        comp.setReleaseTarget(value(param::compRelease), rampFactor);
     if (changed(param::compStereoLink))
         stereoLinked = numInputChannels == 1 ? numOutputChannels == 2 : value(param::compStereoLink) != 0.0f;
 
-    // 2. Sidechain blend: the share of the main signal in the key; without a key, the main alone.
+    // Sidechain blend: the share of the main signal in the key; without a key, the main alone.
     if (sidechainPresent)
         sidechainBlendEasing.setTarget(double(value(param::sidechainExternal) * -0.01f + 1.0f), rampFactor);
     else
         sidechainBlendEasing.jumpTo(1.0);
 
-    // 3. Tilt.
     if (changed(param::sidechainTilt))
         updateTilt();
 
-    // 4.
     sidechainBlendEasing.process(n);
-    comp.amountEasing.process(n);
-    comp.attackEasing.process(n);
-    comp.releaseEasing.process(n);
+    comp.processEasings(n);
+}
 
-    // 5. The main signal's look-ahead delay is read in step 14, straight from its history and the
-    // block.
-
-    // 6. Key signal.
-    if (!sidechainPresent)
-        sidechainBuffer.copyFrom(mainBuffer, n);
-    else
-        for (unsigned c = 0; c < channels; ++c)
-            crossfade(sidechainBlendEasing, sidechainBuffer.channel(c), mainBuffer.channel(c), n);
-
-    // 7, 8. Tilt and its makeup.
-    for (unsigned c = 0; c < channels; ++c)
-        tiltFilters.filter(c).process(sidechainBuffer.channel(c), n);
+void TNW0002DSP::buildKey(unsigned n)
+{
     tiltMakeupEasing.process(n);
-    applyGain(tiltMakeupEasing, sidechainBuffer, n);
+    // Without a sidechain, with the tilt flat and its makeup at 1, the key is the main signal as
+    // it stands: read in place, not copied.
+    keyFromMain = !sidechainPresent && !tiltMakeupEasing.isRamping() && tiltMakeupEasing.value() == 1.0;
+    for (unsigned c = 0; c < channels && keyFromMain; ++c)
+    {
+        TNWBiquad<double> const& tilt = tiltFilters.filter(c);
+        keyFromMain = tilt.getNumStages() == 0 && !tilt.isPending() && !tilt.isFading();
+    }
+    if (!keyFromMain)
+    {
+        // The main signal blended with the sidechain, or the main alone.
+        if (!sidechainPresent)
+            sidechainBuffer.copyFrom(mainBuffer, n);
+        else
+            for (unsigned c = 0; c < channels; ++c)
+                crossfade(sidechainBlendEasing, sidechainBuffer.channel(c), mainBuffer.channel(c), n);
 
-    // 9. Sidechain meter, at the level outside the chain.
-    TNWAudioBuffer<double>& detector = *comp.detectorBuffer;
+        // The tilt and its makeup.
+        for (unsigned c = 0; c < channels; ++c)
+            tiltFilters.filter(c).process(sidechainBuffer.channel(c), n);
+        applyGain(tiltMakeupEasing, sidechainBuffer, n);
+    }
+
+    // The sidechain meter, at the level outside the chain (the detector is free until the gain
+    // computer's input is written).
     if (metersActive())
     {
-        detector.copyFrom(sidechainBuffer, n);
+        TNWAudioBuffer<double>& detector = compressor.getDetectorBuffer();
+        detector.copyFrom(keyFromMain ? mainBuffer : sidechainBuffer, n);
         divideByDigitalReference(detector, n);
         meterMessaging->pushAudioBuffer(MeterId::Sidechain, detector, n);
     }
+}
 
-    // 10. The key's look-ahead: the detector reads its history and the block in two pieces (step
-    // 12), and only the L + n samples it reads are written.
-
-    // 11.
-    prepareGainInputs(n);
-
-    // 12. Detector over the look-ahead window and the gain computer.
-    double* const detected = detector.channel(0);
+void TNW0002DSP::detectAndComputeGain(unsigned n)
+{
+    // The detector over the look-ahead window (the key's history, then the block), and the gain
+    // computer: linked, once from the louder channel for all.
+    auto& comp = compressor;
+    unsigned const L = comp.lookAhead;
+    double* const detected = comp.detectorInput();
+    TNWAudioBuffer<double> const& key = keyFromMain ? mainBuffer : sidechainBuffer;
     if (stereoLinked && channels >= 2)
     {
         vTNW_vMaxMag(sidechainDelay->history(0), sidechainDelay->history(1), detected, L);
-        vTNW_vMaxMag(sidechainBuffer.channel(0), sidechainBuffer.channel(1), detected + L, n);
+        vTNW_vMaxMag(key.channel(0), key.channel(1), detected + L, n);
         comp.compute(n, 0, mixEasing, sidechainBlendEasing);
-        for (unsigned c = 1; c < channels; ++c)
-        {
-            vTNW_vCopy(comp.channelGain.channel(0), comp.channelGain.channel(c), n);
-            double const* newest = delayedBlock(*comp.grHistory[0], 0, n, 0);
-            double const* sources[1] = {newest};
-            comp.grHistory[c]->write(sources, 0, n);
-        }
+        comp.shareChannelZero(n);
     }
     else
+    {
+        comp.separateChannels();
         for (unsigned c = 0; c < channels; ++c)
         {
             vTNW_vAbs(sidechainDelay->history(c), detected, L);
-            vTNW_vAbs(sidechainBuffer.channel(c), detected + L, n);
+            vTNW_vAbs(key.channel(c), detected + L, n);
             comp.compute(n, c, mixEasing, sidechainBlendEasing);
         }
+    }
     for (unsigned c = 0; c < channels; ++c)
-        sidechainDelay->keep(c, sidechainBuffer.channel(c), n);
+        sidechainDelay->keep(c, key.channel(c), n);
+}
 
-    // 13. Gain-reduction meter and the host's meter value.
-    float g = comp.gainReductionDb[0];
+void TNW0002DSP::publishGainReduction()
+{
+    // The gain-reduction meter and the host's meter value: linked, channel 0's; else the mean.
+    auto const& comp = compressor;
+    float g = comp.getGainReductionDb(0);
     if (!(stereoLinked && channels >= 2))
     {
         float sum = 0.0f;
         for (unsigned c = 0; c < channels; ++c)
-            sum += comp.gainReductionDb[c];
+            sum += comp.getGainReductionDb(c);
         g = sum / float(channels);
     }
     hostMeterValues[0] = 1.0f - std::exp(g * 0.115129255f);
     if (metersActive())
         meterMessaging->pushDataPoint(MeterId::GainReduction, g);
+}
 
-    // 14. The main signal, delayed by exactly the look-ahead, times the gain (the history's piece
-    // and the block's), and 15. the output shaper over -2 .. 2, crossfaded by the mix.
+void TNW0002DSP::applyCompressorGain(unsigned n)
+{
+    // The main signal, delayed by exactly the look-ahead, times the gain (the history's piece and
+    // the block's), then the output shaper over -2 .. 2, crossfaded by the mix.
     // The products of every channel side by side, so that one lookup covers them all: a short
     // block's channels would each be too short for the lookup's vector loop.
+    auto const& comp = compressor;
+    unsigned const L = comp.lookAhead;
     auto const& shaper = TNWProductDspTables::shaperTable();
     double* shaped = shaperScratch.channel(0);
     double* products = shaperScratch.channel(1);
@@ -989,7 +1097,7 @@ void TNW0002DSP::compressorStage(unsigned n)
     {
         double* main = mainBuffer.channel(c);
         double* product = products + c * n;
-        double const* gain = comp.channelGain.channel(c);
+        double const* gain = comp.getChannelGain().channel(c);
         unsigned const early = std::min(n, L);
         vTNW_vMul(mainDelay->history(c), gain, product, early);
         if (n > early)
@@ -1121,8 +1229,7 @@ void TNW0002DSP::wowStage(unsigned n)
         if (changed(param::wowFlutterSpeed))
             wowRateEasing.setTarget(wowRateForSpeed(value(param::wowFlutterSpeed)), rampFactor);
         if (changed(param::wowFlutterAmount) || changed(param::masterMix))
-            wowDepthEasing.setTarget(
-                double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
+            wowDepthEasing.setTarget(double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
         if (changed(param::wowFlutterPhase))
             wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / 360.0, rampFactor);
         if (changed(param::wowFlutterMix))

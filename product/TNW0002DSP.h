@@ -103,13 +103,40 @@ private:
     /// Stage-level access for the chain checks and the per-stage benchmarks.
     friend struct TNW0002DSPStageAccess;
 
+    // The steps of construction, in order.
+    void configureEasedValues();
+    void setUpToneEqualiser();
+    void seedNoiseGenerators();
+    void buildHumTable();
+    void setUpDecimators();
+    void designCrunchFilters();
+    void setUpLookAheadAndLatency();
+
     // The stages of process, in chain order.
     void setTargets(unsigned n);
     void publishDigitalReference(TNWAudioBuffer<float> const& input, unsigned n);
     void convertInput(TNWAudioBuffer<float> const& input, TNWAudioBuffer<float> const* sidechain, unsigned n);
+    /// The input gain, then the input meter.
+    void applyInputGain(unsigned n);
+    void applyDigitalReference(unsigned n);
     void addHumAndNoise(unsigned n);
     void crunch(unsigned n);
+    /// The drive's target and ramp, and the makeup that follows it (per sample while it ramps).
+    void updateCrunchDrive(unsigned n);
+    /// Channels c0 and c0 + 1 (or c0 alone, in both lanes, when it is the last) through the
+    /// crunch: pre-emphasis, saturator, de-emphasis with makeup, high-pass, crossfade by the mix.
+    void crunchChannelPair(unsigned c0, unsigned n);
     void compressorStage(unsigned n);
+    /// The compressor's targets, the tilt and the blend, and their eased values for the block.
+    void updateCompressorTargets(unsigned n);
+    /// The key: blend, tilt and its makeup, and the sidechain meter.
+    void buildKey(unsigned n);
+    /// The detector and the gain computer, channel by channel or linked.
+    void detectAndComputeGain(unsigned n);
+    /// The gain-reduction meter and the host's meter value.
+    void publishGainReduction();
+    /// The delayed main signal times the gain, shaped and mixed.
+    void applyCompressorGain(unsigned n);
     void updateTilt();
     void prepareGainInputs(unsigned n);
     void lofiStage(unsigned n);
@@ -139,6 +166,8 @@ private:
     TNWEasingFloat<double> digitalRefEasing;
     bool sidechainPresent = false;
     TNWAudioBuffer<double> sidechainBuffer;
+    /// This block's key is mainBuffer itself (no sidechain, no tilt): sidechainBuffer is not filled.
+    bool keyFromMain = false;
     TNWBiquadM<double> tiltFilters;
     std::array<double, 5> tiltCoefficients{1.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<TNWBiquadSection> tiltDesign = std::vector<TNWBiquadSection>(1);

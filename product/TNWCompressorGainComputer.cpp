@@ -152,6 +152,52 @@ inline tnw::DoublePair decayOfExponent(tnw::DoublePair x, DecayEntry const* tabl
     return decayPolynomial(t, table[k0].c, table[k1].c);
 }
 
+/// How a smoothing step finds its factor, for both columns at once: from the nearest table
+/// entry's polynomial at t while the newest output moved the exponent by at most an entry's width
+/// (|t| <= 1), at the release's cap where both columns surely take it, else straight from the
+/// exponent. Exponents are on the decay table's scale.
+struct DecayPaths
+{
+    tnw::DoublePair releaseCap;
+    tnw::DoublePair cappedDecay;
+    /// Below lnReleaseFree (an exponent) and freeScaled (scaled) a release is surely under the
+    /// cap; above capSureScaled it surely takes it.
+    double lnReleaseFree;
+    double capSureScaled;
+    double freeScaled;
+    DecayEntry const* entries;
+
+    /// The factor of a step whose exponent is `now`, t from the entry `nearest` (as the bits of
+    /// the entry's index plus expShift).
+    [[gnu::always_inline]] tnw::DoublePair factor(tnw::DoublePair t, tnw::DoublePair nearest, tnw::DoublePair now,
+                                                  bool rising) const
+    {
+        bool const belowCap = rising || (now[0] < freeScaled && now[1] < freeScaled);
+        if (belowCap && _mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), t), _mm_set1_pd(1.0))) == 3)
+        {
+            __m128i const bits = _mm_castpd_si128(nearest);
+            auto const e0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits));
+            auto const e1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
+            return decayPolynomial(t, entries[e0].c, entries[e1].c);
+        }
+        if (!rising && now[0] > capSureScaled && now[1] > capSureScaled)
+            return cappedDecay; // both columns at the release's shortest time constant
+        return direct(now, rising);
+    }
+
+    /// The direct path: the factor from the exponent itself.
+    [[gnu::always_inline]] tnw::DoublePair direct(tnw::DoublePair scaledExponent, bool rising) const
+    {
+        tnw::DoublePair const exponent = scaledExponent * (1.0 / decayTableStepsPerUnit) + decayTableLow;
+        if (inDecayTable(exponent) && (rising || (exponent[0] < lnReleaseFree && exponent[1] < lnReleaseFree)))
+            return decayOfExponent(exponent, entries);
+        tnw::DoublePair rate = tnw::scalarExp(exponent);
+        if (!rising)
+            rate = releaseCap < rate ? releaseCap : rate; // std::min
+        return decay(rate);
+    }
+};
+
 /// The logarithm of a rate timeScale / multiplier on the decay table's scale (exponent minus the
 /// table's start, times its steps per unit). A multiplier of 0 (or below) makes tau 0: the rate is
 /// infinite and the step jumps (release is then held at its shortest time constant).
@@ -231,6 +277,7 @@ void TNWCompressorGainComputer::reset()
 {
     for (auto& history : grHistory)
         history->clear();
+    sharingChannelZero = false;
 }
 
 double TNWCompressorGainComputer::timingPosition(double levelDb, double thresholdDb)
@@ -295,7 +342,7 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
                           at(*timingTableA, next), at(*timingTableB, next), at(*timingTableC, next));
 }
 
-// The per-sample smoothing (step 3), compiled twice: for every processor, and with AVX2 and FMA
+// The per-sample smoothing of the reduction, compiled twice: for every processor, and with AVX2 and FMA
 // for those that have them, where the multiply-adds may be fused (one instruction and one
 // rounding: a shorter chain) and the block-wise part vectorised. The build keeps fusion off
 // everywhere else; the two forms differ by rounding only, and each gives the same results run
@@ -316,66 +363,76 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
                                                                              double const* level)
 {
     double const* threshold = thresholdDb.data() + from;
-    level += from;
+    if (!amountEasing.isRamping())
+        prepareSettledColumns(count, level + from, threshold);
+    else
+        prepareRampingColumns(from, count, level + from, threshold);
+}
+
+[[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareSettledColumns(unsigned count, double const* level,
+                                                                                    double const* threshold)
+{
     double* T = pieceTarget.data();
     double* weight = pieceWeight.data();
     unsigned* column = pieceColumns.data();
-
-    if (!amountEasing.isRamping())
+    // The amount is settled: the gain table's row and the timing columns were blended for it
+    // (interpolateTimingRows); every sample reads them by its first column.
+    double const* G = settledGainRow.data();
+    // Four samples at a time in the compiler's generic vectors (AVX where the caller has it),
+    // the last ones padded; lane for lane the same arithmetic as one sample alone.
+    using Quad = tnw::DoubleQuad;
+    Quad const zero{}, lastGain = zero + double(lastGainColumn), lastTiming = zero + double(lastTimingColumn);
+    for (unsigned i = 0; i < count; i += 4)
     {
-        // The amount is settled: the gain table's row and the timing columns were blended for it
-        // (interpolateTimingRows); every sample reads them by its first column.
-        double const* G = settledGainRow.data();
-        // Four samples at a time in the compiler's generic vectors (AVX where the caller has it),
-        // the last ones padded; lane for lane the same arithmetic as one sample alone.
-        using Quad = double __attribute__((vector_size(32)));
-        using UnalignedQuad = double __attribute__((vector_size(32), aligned(8), may_alias));
-        Quad const zero{}, lastGain = zero + double(lastGainColumn), lastTiming = zero + double(lastTimingColumn);
-        for (unsigned i = 0; i < count; i += 4)
+        Quad L, theta;
+        if (i + 4 <= count)
         {
-            Quad L, theta;
-            if (i + 4 <= count)
+            L = tnw::quadAt(level + i);
+            theta = tnw::quadAt(threshold + i);
+        }
+        else
+        {
+            L = theta = zero;
+            for (unsigned q = 0; i + q < count; ++q)
             {
-                L = *reinterpret_cast<UnalignedQuad const*>(level + i);
-                theta = *reinterpret_cast<UnalignedQuad const*>(threshold + i);
-            }
-            else
-            {
-                L = theta = zero;
-                for (unsigned q = 0; i + q < count; ++q)
-                {
-                    L[q] = level[i + q];
-                    theta[q] = threshold[i + q];
-                }
-            }
-            auto const over = L > theta;
-            Quad const above = over ? L - theta : zero;
-            Quad const oc = above < lastGain ? above : lastGain;
-            Quad g, next, fo;
-            for (unsigned q = 0; q < 4; ++q)
-            {
-                auto const k = static_cast<unsigned>(oc[q]);
-                fo[q] = oc[q] - double(k);
-                g[q] = G[k];
-                next[q] = G[(k < lastGainColumn - 1 ? k : lastGainColumn - 1) + 1];
-            }
-            Quad const t = over ? g + (next - g) * fo : zero;
-            // columnPosition without branches.
-            Quad m = (-above - theta) / 3.0;
-            m = m > zero ? m : zero; // NaN too
-            m = m < lastTiming ? m : lastTiming;
-            Quad const j = lastTiming - m;
-            for (unsigned q = 0; q < 4 && i + q < count; ++q)
-            {
-                auto const i0 = static_cast<unsigned>(j[q]);
-                T[i + q] = t[q];
-                weight[i + q] = j[q] - double(i0);
-                column[i + q] = i0;
+                L[q] = level[i + q];
+                theta[q] = threshold[i + q];
             }
         }
-        return;
+        auto const over = L > theta;
+        Quad const above = over ? L - theta : zero;
+        Quad const oc = above < lastGain ? above : lastGain;
+        Quad g, next, fo;
+        for (unsigned q = 0; q < 4; ++q)
+        {
+            auto const k = static_cast<unsigned>(oc[q]);
+            fo[q] = oc[q] - double(k);
+            g[q] = G[k];
+            next[q] = G[(k < lastGainColumn - 1 ? k : lastGainColumn - 1) + 1];
+        }
+        Quad const t = over ? g + (next - g) * fo : zero;
+        // columnPosition without branches.
+        Quad m = (-above - theta) / 3.0;
+        m = m > zero ? m : zero; // NaN too
+        m = m < lastTiming ? m : lastTiming;
+        Quad const j = lastTiming - m;
+        for (unsigned q = 0; q < 4 && i + q < count; ++q)
+        {
+            auto const i0 = static_cast<unsigned>(j[q]);
+            T[i + q] = t[q];
+            weight[i + q] = j[q] - double(i0);
+            column[i + q] = i0;
+        }
     }
+}
 
+[[gnu::always_inline]] inline void TNWCompressorGainComputer::prepareRampingColumns(unsigned from, unsigned count,
+                                                                                    double const* level,
+                                                                                    double const* threshold)
+{
+    double* T = pieceTarget.data();
+    double* weight = pieceWeight.data();
+    unsigned* column = pieceColumns.data();
     // The amount ramps: the tables are read at every sample's amount, and each sample's column
     // pair goes to the piece's own list.
     double const* amount = amountEasing.buffer() + from;
@@ -433,24 +490,14 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
     double const lnRelease = releaseLn.of(lnTimeScale, release[0]);
     double const inverseW = 1.0 / double(W);
     DoublePair const releaseCap{rateConstants.maxReleaseRate, rateConstants.maxReleaseRate};
-    // Formed here, where the fused form fuses it as it does the steps.
-    DoublePair const cappedDecay = decay(releaseCap);
-    double const lnReleaseFree = rateConstants.lnReleaseFree;
-    double const capSureScaled = rateConstants.capSureScaled;
-    double const freeScaled = rateConstants.freeScaled;
-    DecayEntry const* const decayEntries = decayTable().data();
+    // The capped decay is formed here, where the fused form fuses it as it does the steps.
+    DecayPaths const paths{releaseCap,
+                           decay(releaseCap),
+                           rateConstants.lnReleaseFree,
+                           rateConstants.capSureScaled,
+                           rateConstants.freeScaled,
+                           decayTable().data()};
     __m128d const lastEntry = _mm_set1_pd(double(decayTableSize - 1));
-
-    // The direct path of one step: the factor from the exponent itself.
-    auto directDecay = [&](DoublePair scaledExponent, bool rising) {
-        DoublePair const exponent = scaledExponent * (1.0 / decayTableStepsPerUnit) + decayTableLow;
-        if (inDecayTable(exponent) && (rising || (exponent[0] < lnReleaseFree && exponent[1] < lnReleaseFree)))
-            return decayOfExponent(exponent, decayEntries);
-        DoublePair rate = tnw::scalarExp(exponent);
-        if (!rising)
-            rate = releaseCap < rate ? releaseCap : rate; // std::min
-        return decay(rate);
-    };
 
     double split = sum; // for sample 0 the whole sum is known
     double yIn = 0.0;   // the output that completes the sum (none for sample 0)
@@ -493,20 +540,7 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
             DoublePair stepTarget = (goal - pull * split) - pull * yIn;
             stepTarget = _mm_max_pd(stepTarget, _mm_setzero_pd()); // std::max(0, target)
 
-            DoublePair decayFactor;
-            DoublePair const now = k + slope * s;
-            bool const belowCap = rising || (now[0] < freeScaled && now[1] < freeScaled);
-            if (belowCap && _mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), t), _mm_set1_pd(1.0))) == 3)
-            {
-                __m128i const bits = _mm_castpd_si128(nearest);
-                auto const e0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits));
-                auto const e1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
-                decayFactor = decayPolynomial(t, decayEntries[e0].c, decayEntries[e1].c);
-            }
-            else if (!rising && now[0] > capSureScaled && now[1] > capSureScaled)
-                decayFactor = cappedDecay; // both columns at the release's shortest time constant
-            else
-                decayFactor = directDecay(now, rising);
+            DoublePair const decayFactor = paths.factor(t, nearest, k + slope * s, rising);
             // y_q = target + (prev - target) x decay, weighted: the weighted parts are ready
             // before the decay is.
             DoublePair const yq = weights * stepTarget + (weights * (yPrev - stepTarget)) * decayFactor;
@@ -547,13 +581,63 @@ TNWCompressorGainComputer::smoothFma(unsigned n, double const* level, double con
     smoothBody(n, level, recent, sum, prev, y);
 }
 
+void TNWCompressorGainComputer::jumpTo(double amount, double attack, double release)
+{
+    amountEasing.jumpTo(amount);
+    attackEasing.jumpTo(attack);
+    releaseEasing.jumpTo(release);
+}
+
+void TNWCompressorGainComputer::processEasings(unsigned n)
+{
+    amountEasing.process(n);
+    attackEasing.process(n);
+    releaseEasing.process(n);
+}
+
+void TNWCompressorGainComputer::setSteadyThresholdAndMakeup(double threshold, double makeup, unsigned n)
+{
+    vTNW_vFill(thresholdDb.data(), threshold, n);
+    makeupGain[0] = makeup;
+}
+
+void TNWCompressorGainComputer::shareChannelZero(unsigned n)
+{
+    for (unsigned c = 1; c < channelGain.numChannels(); ++c)
+        vTNW_vCopy(channelGain.channel(0), channelGain.channel(c), n);
+    sharingChannelZero = true;
+}
+
+void TNWCompressorGainComputer::separateChannels()
+{
+    if (!sharingChannelZero)
+        return;
+    sharingChannelZero = false;
+    // The newest W values: the moving average's and the last output.
+    TNWCircularBuffer<double> const& first = *grHistory[0];
+    unsigned const W = averagingLength;
+    double const* newest = first.channel(0) + first.readIndex() + first.size() - W;
+    for (unsigned c = 1; c < grHistory.size(); ++c)
+    {
+        double const* sources[1] = {newest};
+        grHistory[c]->write(sources, 0, W);
+    }
+}
+
 void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
                                         TNWEasingFloat<double> const& sidechainBlendEasing)
 {
     if (n == 0)
         return;
+    double const* level = measureLevels(n);
+    double* y = channelGain.channel(channel);
+    smoothReduction(n, channel, level, y);
+    measureGainChange(n, channel, y, mixEasing);
+    applyMakeupAndMix(n, y, mixEasing, sidechainBlendEasing);
+}
 
-    // 1. Level: the detector's peak over the look-ahead window, in dB (silence gives -inf).
+double* TNWCompressorGainComputer::measureLevels(unsigned n)
+{
     runningMax->process(detectorBuffer->channel(0), lookAhead + 1, n);
     // A peak holds while it stays in the window, so the peaks come in runs of equal values: the
     // logarithm runs once per run (each run's first value gathered, converted, spread back; the
@@ -578,8 +662,22 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         run -= starts ? 1u : 0u;
     }
     level[0] = firsts[0];
+    return level;
+}
 
-    // 2. The history's last W values (contiguous in the ring) and their sum.
+void TNWCompressorGainComputer::followAmount(double alpha)
+{
+    if (!cachedAmountValid || alpha != cachedAmount)
+    {
+        cachedAmount = alpha;
+        cachedAmountValid = true;
+        interpolateTimingRows(alpha);
+    }
+}
+
+void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, double const* level, double* y)
+{
+    // The history's last W values (contiguous in the ring) and their sum.
     TNWCircularBuffer<double>& history = *grHistory[channel];
     unsigned const size = history.size();
     unsigned const W = averagingLength;
@@ -590,19 +688,9 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
 
     // The timing rows (and what the smoothing reads of them) follow the amount: once here while
     // it is settled; a ramping amount is read sample by sample, and the rows end at its last value.
-    auto followAmount = [this](double alpha) {
-        if (!cachedAmountValid || alpha != cachedAmount)
-        {
-            cachedAmount = alpha;
-            cachedAmountValid = true;
-            interpolateTimingRows(alpha);
-        }
-    };
     bool const amountRamps = amountEasing.isRamping();
     if (!amountRamps)
         followAmount(amountEasing.buffer()[0]);
-
-    double* y = channelGain.channel(channel);
     if (fusedSmoothing)
         smoothFma(n, level, recent, sum, prev, y);
     else
@@ -612,15 +700,23 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
 
     double const* newest = y;
     history.write(&newest, 0, n);
+}
 
-    // 4.-5. Gain change in dB (the reduction negated) and the meter value: the smallest change is
-    // the largest reduction, negated.
+void TNWCompressorGainComputer::measureGainChange(unsigned n, unsigned channel, double const* y,
+                                                  TNWEasingFloat<double> const& mixEasing)
+{
+    // The gain change in dB is the reduction negated: the smallest change is the largest
+    // reduction, negated.
     double largest = 0.0;
     vTNW_max(y, &largest, n);
     gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(-largest);
+}
 
-    // 6.-8. Steady makeup M and master mix mu: the gain (exp(-c y) M)^mu is exp(mu (ln M - c y)),
-    // one pass and one exponential (mu = 0: exactly 1).
+void TNWCompressorGainComputer::applyMakeupAndMix(unsigned n, double* y, TNWEasingFloat<double> const& mixEasing,
+                                                  TNWEasingFloat<double> const& sidechainBlendEasing)
+{
+    // Steady makeup M and master mix mu: the gain (exp(-c y) M)^mu is exp(mu (ln M - c y)), one
+    // pass and one exponential (mu = 0: exactly 1).
     bool const makeupRamps = amountEasing.isRamping() || sidechainBlendEasing.isRamping();
     if (!makeupRamps && !mixEasing.isRamping())
     {
@@ -635,7 +731,7 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
         return;
     }
 
-    // 6.-7. Linear, with the makeup; the negation rides on the conversion factor (exactly).
+    // Otherwise: linear, with the makeup; the negation rides on the conversion factor (exactly).
     vTNW_vsMul(y, -nepersPerDecibel, y, n);
     vTNW_vExp(y, y, n);
     if (makeupRamps)
@@ -643,7 +739,7 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     else
         vTNW_vsMul(y, makeupGain[0], y, n);
 
-    // 8. The master mix scales the whole gain change in dB, makeup included.
+    // Then the master mix scales the whole gain change in dB, makeup included.
     if (mixEasing.isRamping())
     {
         vTNW_vPow(y, mixEasing.buffer(), y, n);

@@ -5,11 +5,11 @@
 // it, by amount, level and the target's distance from the recent average. Attack and release
 // multiply the resulting time constants.
 //
-// The product DSP object owns one and calls compute once per block and output channel (once for
-// channel 0 when the stereo link is on), after its compressor stage has filled detectorBuffer,
-// thresholdDb and makeupGain and processed the eased values for the block. The stage sets the
-// targets of the three eased values held here; the master mix and the sidechain blend belong to
-// the product object and are passed in.
+// The product DSP object owns one. Each block its compressor stage sets the targets of the three
+// eased values held here and processes them (processEasings), writes the block's inputs (the
+// detector, the threshold and the makeup) and calls compute once per output channel (once for
+// channel 0 when the stereo link is on, then shareChannelZero). The master mix and the sidechain
+// blend belong to the product object and are passed in.
 //
 // Threads: built on the thread that builds the DSP object; compute and reset on the audio thread,
 // allocating and locking nothing.
@@ -24,6 +24,7 @@
 #include "TNWAudioBuffer.h"
 #include "TNWCircularBuffer.h"
 #include "TNWConsec.h"
+#include "TNWDoubleLanes.h"
 #include "TNWEasingFloat.h"
 #include "TNWProductDspTables.h"
 #include "TNWResettable.h"
@@ -53,12 +54,63 @@ public:
     /// per-sample loop computes it.
     static double smoothingDecay(double exponent);
 
+    /// Sets where the amount (0 to 20) and the attack and release multipliers head.
+    void setAmountTarget(double amount, double rampFactor) { amountEasing.setTarget(amount, rampFactor); }
+    void setAttackTarget(double multiplier, double rampFactor) { attackEasing.setTarget(multiplier, rampFactor); }
+    void setReleaseTarget(double multiplier, double rampFactor) { releaseEasing.setTarget(multiplier, rampFactor); }
+    /// Sets the three at once, without a ramp.
+    void jumpTo(double amount, double attack, double release);
+    /// Advances the three eased values by the block's n samples: before the block's inputs are
+    /// written (the owner reads the amount for the threshold and makeup) and before compute.
+    void processEasings(unsigned n);
+    TNWEasingFloat<double> const& getAmountEasing() const noexcept { return amountEasing; }
+    TNWEasingFloat<double> const& getAttackEasing() const noexcept { return attackEasing; }
+    TNWEasingFloat<double> const& getReleaseEasing() const noexcept { return releaseEasing; }
+
+    // The block's inputs, written by the owner before compute.
+    /// Co channels of L + B samples: compute reads channel 0 (the key's magnitude, L samples of
+    /// look-ahead history and then the block); between blocks all of it is free scratch.
+    TNWAudioBuffer<double>& getDetectorBuffer() noexcept { return *detectorBuffer; }
+    double* detectorInput() noexcept { return detectorBuffer->channel(0); }
+    /// Threshold in dB per sample (B).
+    double* thresholdInput() noexcept { return thresholdDb.data(); }
+    /// Linear makeup per sample (B), or in element 0 only while amount and blend are steady.
+    double* makeupInput() noexcept { return makeupGain.data(); }
+    double const* getMakeupGain() const noexcept { return makeupGain.data(); }
+    /// A steady threshold over n samples and a steady makeup.
+    void setSteadyThresholdAndMakeup(double threshold, double makeup, unsigned n);
+
+    // The block's results.
+    /// C channels of B samples: the linear gain per sample.
+    TNWAudioBuffer<double> const& getChannelGain() const noexcept { return channelGain; }
+    /// Of an output channel: the block's gain change in dB (0 or negative) scaled by the master mix.
+    float getGainReductionDb(unsigned channel) const noexcept { return gainReductionDb[channel]; }
+    /// Of an output channel: the smoothed gain reduction in dB (>= 0), one value per sample; size
+    /// B + W, starting full of zeros. While the channels share channel 0's gains the others'
+    /// histories stand still.
+    TNWCircularBuffer<double> const& getHistory(unsigned channel) const noexcept { return *grHistory[channel]; }
+    /// With the stereo link on, after compute for channel 0: its n gains become every channel's.
+    void shareChannelZero(unsigned n);
+    /// Before the channels are computed apart again after they shared channel 0's gains: every
+    /// channel takes channel 0's history (all that compute reads of it), as though it had followed
+    /// it block by block. Nothing when they did not share.
+    void separateChannels();
+
+    /// The timing tables' rows interpolated at the amount last followed, and whether there is one.
+    std::array<double, TNWProductDspTables::compTimingColumns> const& getTimingRowA() const noexcept { return timingRowA; }
+    bool hasTimingRows() const noexcept { return cachedAmountValid; }
+
     /// Look-ahead L in samples: 24 samples at 88.2 kHz, rounded half away from zero.
     std::uint32_t const lookAhead;
     /// Length W of the moving average of the smoothed reduction: 80 samples at 88.2 kHz.
     std::uint32_t const averagingLength;
     /// Time unit of the timing tables per sample: 1000 / (640 R).
     double const timeScale;
+    /// The per-sample smoothing runs its multiply-adds as fused instructions: set where the
+    /// processor has AVX2 and FMA (tests clear it to check the plain form there too).
+    bool fusedSmoothing = false;
+
+private:
     /// Co channels of L + B samples: the detector of the block in channel 0.
     std::unique_ptr<TNWAudioBuffer<double>> detectorBuffer;
     /// Peak of the detector over L + 1 samples.
@@ -89,11 +141,9 @@ public:
     std::array<double, TNWProductDspTables::compTimingColumns> timingRowC{};
     double cachedAmount = 0.0;
     bool cachedAmountValid = false;
-    /// The per-sample smoothing runs its multiply-adds as fused instructions: set where the
-    /// processor has AVX2 and FMA (tests clear it to check the plain form there too).
-    bool fusedSmoothing = false;
+    /// Channels other than 0 took channel 0's gains (their histories are behind).
+    bool sharingChannelZero = false;
 
-private:
     /// Samples of one piece of the smoothing: the terms that do not depend on the outputs are
     /// prepared for this many at a time.
     static constexpr unsigned smoothingPiece = 64;
@@ -101,7 +151,7 @@ private:
     /// b / W on the decay table's scale (32 per unit of the exponent), c and 0.75 c.
     struct ColumnPair
     {
-        using Pair = double __attribute__((vector_size(16)));
+        using Pair = tnw::DoublePair;
         Pair aPlusB, aMinusB, slope, c, cRelease;
     };
     ColumnPair makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
@@ -112,7 +162,11 @@ private:
     /// columns (an index into settledPairs, or into pieceColumnPairs while the amount ramps) and
     /// the second column's blend weight.
     void prepareColumns(unsigned from, unsigned count, double const* level);
-    /// Step 3 over n samples into y, from the levels in dB, the history's last W values (recent),
+    /// prepareColumns at a settled amount (four samples at a time) and at a ramping one, with the
+    /// piece's levels and thresholds.
+    void prepareSettledColumns(unsigned count, double const* level, double const* threshold);
+    void prepareRampingColumns(unsigned from, unsigned count, double const* level, double const* threshold);
+    /// The smoothing over n samples into y, from the levels in dB, the history's last W values (recent),
     /// their sum and the newest value; plain and with AVX2 and FMA.
     void smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
     void smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
@@ -142,6 +196,20 @@ private:
 
     /// Interpolates the three timing rows at amount (0 to 20), and the settled terms from them.
     void interpolateTimingRows(double amount);
+    /// The timing rows at alpha, unless they are already there.
+    void followAmount(double alpha);
+
+    // The steps of compute, in order.
+    /// The detector's peak over the look-ahead window, in dB (silence gives -inf), for n samples.
+    double* measureLevels(unsigned n);
+    /// The smoothed reduction in dB of n samples into y, from the levels and the channel's history
+    /// (which then takes them in).
+    void smoothReduction(unsigned n, unsigned channel, double const* level, double* y);
+    /// The block's gain change for the meter, from the reductions y.
+    void measureGainChange(unsigned n, unsigned channel, double const* y, TNWEasingFloat<double> const& mixEasing);
+    /// The reductions y in dB into the linear gain, with the makeup and the master mix.
+    void applyMakeupAndMix(unsigned n, double* y, TNWEasingFloat<double> const& mixEasing,
+                           TNWEasingFloat<double> const& sidechainBlendEasing);
 
 
     /// The timing tables, built (on first use) by the constructor, never on the audio thread.

@@ -1,14 +1,15 @@
 #include "TNWWowRead.h"
 
-#include <cstring>
-
+#include "TNWDoubleLanes.h"
 #include "TNWPlatformCPU.h"
 
 namespace tnw::wowread
 {
 namespace
 {
-using Doubles2 = double __attribute__((vector_size(16)));
+using tnw::DoublePair;
+using tnw::DoubleQuad;
+using tnw::quadAt;
 
 // The wow read: six points y[0..5] around the position (y[2] at its integer part, f the fraction),
 // the fifth-order interpolation with its constant as given. Always inlined, so that the four-lane
@@ -32,19 +33,19 @@ unsigned interpolateWowPairs(double const* src, double const* p, double* out, un
     for (; i + 2 <= n; i += 2)
     {
         int const k0 = int(p[i]), k1 = int(p[i + 1]);
-        Doubles2 const f = Doubles2{p[i], p[i + 1]} - Doubles2{double(k0), double(k1)};
+        DoublePair const f = DoublePair{p[i], p[i + 1]} - DoublePair{double(k0), double(k1)};
         double const* y0 = src + k0 + int(i) - 2;
         double const* y1 = src + k1 + int(i) - 1;
-        Doubles2 y[6];
+        DoublePair y[6];
         if (k1 == k0)
             // The usual case: the second window is the first moved on by one sample, so each
             // pair of points is two neighbours in the line.
             for (unsigned j = 0; j < 6; ++j)
-                std::memcpy(&y[j], y0 + j, sizeof(Doubles2));
+                y[j] = tnw::loadPair(y0 + j);
         else
             for (unsigned j = 0; j < 6; ++j)
-                y[j] = Doubles2{y0[j], y1[j]};
-        Doubles2 r;
+                y[j] = DoublePair{y0[j], y1[j]};
+        DoublePair r;
         interpolateSixPoints(y, f, r);
         out[i] = r[0];
         out[i + 1] = r[1];
@@ -57,9 +58,6 @@ unsigned interpolateWowPairs(double const* src, double const* p, double* out, un
 /// on by a sample each, as nearly always; other groups of four go through the two-lane form.
 [[gnu::target("avx")]] unsigned interpolateWowQuads(double const* src, double const* p, double* out, unsigned n)
 {
-    using Doubles4 = double __attribute__((vector_size(32)));
-    // Unaligned loads and stores in place (no copy through the stack).
-    using Unaligned4 = double __attribute__((vector_size(32), aligned(8), may_alias));
     unsigned i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -69,14 +67,13 @@ unsigned interpolateWowPairs(double const* src, double const* p, double* out, un
             interpolateWowPairs(src, p, out, i, i + 4);
             continue;
         }
-        Doubles4 const f = *reinterpret_cast<Unaligned4 const*>(p + i) - double(k);
+        DoubleQuad const f = quadAt(p + i) - double(k);
         double const* y0 = src + k + int(i) - 2;
-        Doubles4 const y[6] = {*reinterpret_cast<Unaligned4 const*>(y0), *reinterpret_cast<Unaligned4 const*>(y0 + 1),
-                               *reinterpret_cast<Unaligned4 const*>(y0 + 2), *reinterpret_cast<Unaligned4 const*>(y0 + 3),
-                               *reinterpret_cast<Unaligned4 const*>(y0 + 4), *reinterpret_cast<Unaligned4 const*>(y0 + 5)};
-        Doubles4 r;
+        DoubleQuad const y[6] = {quadAt(y0),     quadAt(y0 + 1), quadAt(y0 + 2),
+                                 quadAt(y0 + 3), quadAt(y0 + 4), quadAt(y0 + 5)};
+        DoubleQuad r;
         interpolateSixPoints(y, f, r);
-        *reinterpret_cast<Unaligned4*>(out + i) = r;
+        quadAt(out + i) = r;
     }
     return i;
 }
@@ -92,11 +89,11 @@ void interpolate(double const* src, double const* p, double* out, unsigned n, bo
         // The last sample of an odd count in both lanes.
         int const k = int(p[i]);
         double const* y0 = src + k + int(i) - 2;
-        Doubles2 y[6];
+        DoublePair y[6];
         for (unsigned j = 0; j < 6; ++j)
-            y[j] = Doubles2{y0[j], y0[j]};
-        Doubles2 r;
-        interpolateSixPoints(y, Doubles2{p[i] - double(k), p[i] - double(k)}, r);
+            y[j] = DoublePair{y0[j], y0[j]};
+        DoublePair r;
+        interpolateSixPoints(y, DoublePair{p[i] - double(k), p[i] - double(k)}, r);
         out[i] = r[0];
     }
 }

@@ -38,9 +38,7 @@ void GainComputer(benchmark::State& state)
     TNWEasingFloat<double> mix(config), blend(config);
     mix.jumpTo(mixValue);
     blend.jumpTo(1.0);
-    gc.amountEasing.jumpTo(12.5);
-    gc.attackEasing.jumpTo(1.0);
-    gc.releaseEasing.jumpTo(1.0);
+    gc.jumpTo(12.5, 1.0, 1.0);
 
     // A second of a tone under a fast-moving envelope, -50 to 0 dBFS, read block by block.
     std::mt19937 rng(1);
@@ -55,14 +53,15 @@ void GainComputer(benchmark::State& state)
     }
     std::size_t position = 0;
     for (unsigned i = 0; i < blockSize; ++i)
-        gc.thresholdDb[i] = TNWProductDspTables::compThresholdTable[12];
-    gc.makeupGain[0] = 4.0;
+        gc.thresholdInput()[i] = TNWProductDspTables::compThresholdTable[12];
+    gc.makeupInput()[0] = 4.0;
 
     for (auto _ : state)
     {
-        std::copy_n(detector.begin() + std::ptrdiff_t(position), gc.lookAhead + blockSize, gc.detectorBuffer->channel(0));
+        std::copy_n(detector.begin() + std::ptrdiff_t(position), gc.lookAhead + blockSize, gc.detectorInput());
         position = (position + blockSize) % (48000 - blockSize);
-        for (auto* e : {&gc.amountEasing, &gc.attackEasing, &gc.releaseEasing, &mix, &blend})
+        gc.processEasings(blockSize);
+        for (auto* e : {&mix, &blend})
             e->process(blockSize);
         gc.compute(blockSize, 0, mix, blend);
         benchmark::ClobberMemory();

@@ -246,6 +246,23 @@ public:
     juce::String getPreparationError() const { return preparationError; }
 
 private:
+    // The steps of a block, in order (audio thread).
+    struct BlockContext;
+    /// The host's transport for this block, read afresh.
+    void readHostTransport();
+    bool sidechainPresentIn(const juce::AudioBuffer<float>& buffer) const;
+    /// Points the block views at a chunk of the host's buffer (at most the prepared block size).
+    void pointChunkAt(juce::AudioBuffer<float>& buffer, int chunkStart, bool sidechainPresent);
+    /// One chunk in parts between MIDI-mapped changes: parameters, transport, the DSP host.
+    void processChunk(BlockContext& block, int chunkStart, int length);
+    void handTransportOver(const BlockContext& block, int blockPosition);
+    void startCpuMeasurement();
+    void finishCpuMeasurement(int n, double rate);
+    /// AAX only: the DSP's meter values as the host's meter parameters.
+    void publishAaxMeters(RivetDSPHost& host);
+    /// Marks the parameters that MIDI changed in this block and has them announced.
+    void queueMidiChangeAnnouncements();
+
     void saveHostState(juce::MemoryBlock& destination);
     /// Sets the plug-in state and the parameters from a parsed document with the right root.
     void restoreHostState(const juce::XmlElement& root);

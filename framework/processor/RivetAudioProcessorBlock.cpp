@@ -86,6 +86,20 @@ void RivetAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
     processBlockInternal(buffer, midi, bypassed);
 }
 
+/// What every part of one host block shares.
+struct RivetAudioProcessor::BlockContext
+{
+    RivetDSPHost& host;
+    BypassState state;
+    double rate;
+    /// The host's time and musical position at the block's start.
+    TNWChecked<double> startTime;
+    TNWChecked<double> startPpq;
+    bool sidechainPresent;
+    /// The next of midiChanges to apply.
+    std::size_t nextChange = 0;
+};
+
 void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                                BypassState state)
 {
@@ -116,149 +130,187 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
 
     const int n = buffer.getNumSamples();
     mapMidi(midi, n);
+    readHostTransport();
 
+    const TNWAbstractDSP::HostConfig& config = host->getHostConfig();
+    if (n > 0 && config.maxBlockSize > 0)
+    {
+        startCpuMeasurement();
+        BlockContext block{*host, state, config.sampleRate, hostTimeInSeconds, hostPpqPosition,
+                           sidechainPresentIn(buffer)};
+        // A block longer than the prepared maximum (outside the host contract, but some wrappers
+        // pass one on) runs as consecutive chunks of at most that length.
+        const int maxBlock = config.maxBlockSize;
+        for (int chunkStart = 0; chunkStart < n; chunkStart += maxBlock)
+        {
+            const int length = std::min(maxBlock, n - chunkStart);
+            pointChunkAt(buffer, chunkStart, block.sidechainPresent);
+            processChunk(block, chunkStart, length);
+        }
+        finishCpuMeasurement(n, config.sampleRate);
+    }
+
+    if (wrapperType == wrapperType_AAX)
+        publishAaxMeters(*host);
+    queueMidiChangeAnnouncements();
+}
+
+void RivetAudioProcessor::readHostTransport()
+{
     clearChecked(hostIsPlaying);
     clearChecked(hostBpm);
     clearChecked(hostFrameRate);
     clearChecked(hostTimeInSeconds);
     clearChecked(hostPpqPosition);
     updateHostData();
+}
 
-    const TNWAbstractDSP::HostConfig& config = host->getHostConfig();
-    const int maxBlock = config.maxBlockSize;
-    if (n > 0 && maxBlock > 0)
+bool RivetAudioProcessor::sidechainPresentIn(const juce::AudioBuffer<float>& buffer) const
+{
+    // A host buffer with fewer channels than prepared is never read beyond its end: missing main
+    // inputs are silence, a missing sidechain is absent.
+    const int numIn = static_cast<int>(stagingInput.numChannels());
+    const int numSidechain = static_cast<int>(stagingSidechain.numChannels());
+    return getBusCount(true) >= 2 && getBus(true, 1) != nullptr && numSidechain > 0
+           && numIn + numSidechain <= buffer.getNumChannels();
+}
+
+void RivetAudioProcessor::pointChunkAt(juce::AudioBuffer<float>& buffer, int chunkStart, bool sidechainPresent)
+{
+    // The DSP host reads the host's buffer where it is and writes its output over it (it takes in
+    // the input and the sidechain before it writes): the audio is copied once on the way in, by
+    // the host, and not at all on the way out. A channel the buffer lacks is silence on the way
+    // in, and goes to a scratch channel on the way out.
+    const int bufferChannels = buffer.getNumChannels();
+    const int numIn = static_cast<int>(stagingInput.numChannels());
+    const int numOut = static_cast<int>(stagingOutput.numChannels());
+    const int numSidechain = static_cast<int>(stagingSidechain.numChannels());
+    for (int c = 0; c < numIn; ++c)
+        blockInput.pointChannelAt(unsigned(c), c < bufferChannels
+                                                   ? const_cast<float*>(buffer.getReadPointer(c, chunkStart))
+                                                   : stagingInput.channel(unsigned(c)));
+    for (int c = 0; c < numOut; ++c)
+        blockOutput.pointChannelAt(unsigned(c), c < bufferChannels ? buffer.getWritePointer(c, chunkStart)
+                                                                   : stagingOutput.channel(unsigned(c)));
+    if (sidechainPresent)
+        for (int c = 0; c < numSidechain; ++c)
+            blockSidechain.pointChannelAt(unsigned(c), const_cast<float*>(buffer.getReadPointer(numIn + c, chunkStart)));
+}
+
+void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int length)
+{
+    // In parts that end where a MIDI-mapped change falls.
+    int s = 0;
+    while (s < length)
     {
-        CPUUsage& cpu = *audioCpuUsage;
-        if (cpu.enabled.load(std::memory_order_relaxed))
+        const int blockPosition = chunkStart + s;
+        inputView.pointIntoAt(blockInput, unsigned(s));
+        outputView.pointIntoAt(blockOutput, unsigned(s));
+        sidechainView.pointIntoAt(blockSidechain, unsigned(s));
+
+        while (block.nextChange < midiChanges.size() && midiChanges[block.nextChange].position == blockPosition)
         {
-            if (cpu.load.load(std::memory_order_relaxed) == -1.0f)
-                cpu.count = 0;
-            cpu.startTime = std::chrono::steady_clock::now();
-            cpu.measuring = true;
+            const PositionedChange& change = midiChanges[block.nextChange++];
+            parameters[std::size_t(change.parameterIndex)]->setValue(change.normalisedValue);
         }
+        const int end = block.nextChange < midiChanges.size()
+                            ? std::min(length, midiChanges[block.nextChange].position - chunkStart)
+                            : length;
 
-        const double rate = config.sampleRate;
-        const TNWChecked<double> blockTime = hostTimeInSeconds;
-        const TNWChecked<double> blockPpq = hostPpqPosition;
-
-        const int bufferChannels = buffer.getNumChannels();
-        const int numIn = static_cast<int>(stagingInput.numChannels());
-        const int numOut = static_cast<int>(stagingOutput.numChannels());
-        const int numSidechain = static_cast<int>(stagingSidechain.numChannels());
-        // A host buffer with fewer channels than prepared is never read beyond its end: missing
-        // main inputs are silence, a missing sidechain is absent.
-        const bool sidechainPresent = getBusCount(true) >= 2 && getBus(true, 1) != nullptr && numSidechain > 0
-                                      && numIn + numSidechain <= bufferChannels;
-
-        // A block longer than the prepared maximum (outside the host contract, but some wrappers
-        // pass one on) runs as consecutive chunks of at most that length.
-        std::size_t nextChange = 0;
-        for (int chunkStart = 0; chunkStart < n; chunkStart += maxBlock)
+        // Without a write since the last poll every polled value would equal the one handed
+        // over: nothing to read.
+        const bool poll = takeParameterPoll(block.state);
+        if (poll)
         {
-            const int length = std::min(maxBlock, n - chunkStart);
-            // The DSP host reads the host's buffer where it is and writes its output over it (it
-            // takes in the input and the sidechain before it writes): the audio is copied once on
-            // the way in, by the host, and not at all on the way out. A channel the buffer lacks is
-            // silence on the way in, and goes to a scratch channel on the way out.
-            for (int c = 0; c < numIn; ++c)
-                blockInput.pointChannelAt(unsigned(c), c < bufferChannels
-                                                           ? const_cast<float*>(buffer.getReadPointer(c, chunkStart))
-                                                           : stagingInput.channel(unsigned(c)));
-            for (int c = 0; c < numOut; ++c)
-                blockOutput.pointChannelAt(unsigned(c), c < bufferChannels ? buffer.getWritePointer(c, chunkStart)
-                                                                           : stagingOutput.channel(unsigned(c)));
-            if (sidechainPresent)
-                for (int c = 0; c < numSidechain; ++c)
-                    blockSidechain.pointChannelAt(unsigned(c),
-                                                  const_cast<float*>(buffer.getReadPointer(numIn + c, chunkStart)));
-
-            int s = 0;
-            while (s < length)
+            pollParameters();
+            if (block.state == bypassed)
             {
-                const int blockPosition = chunkStart + s;
-                inputView.pointIntoAt(blockInput, unsigned(s));
-                outputView.pointIntoAt(blockOutput, unsigned(s));
-                sidechainView.pointIntoAt(blockSidechain, unsigned(s));
-
-                while (nextChange < midiChanges.size() && midiChanges[nextChange].position == blockPosition)
-                {
-                    const PositionedChange& change = midiChanges[nextChange++];
-                    parameters[std::size_t(change.parameterIndex)]->setValue(change.normalisedValue);
-                }
-                const int end = nextChange < midiChanges.size()
-                                    ? std::min(length, midiChanges[nextChange].position - chunkStart)
-                                    : length;
-
-                // Without a write since the last poll every polled value would equal the one
-                // handed over: nothing to read.
-                const bool poll = takeParameterPoll(state);
-                if (poll)
-                {
-                    pollParameters();
-                    if (state == bypassed)
-                    {
-                        // Master On/Off goes out as off for every part of a bypassed block.
-                        clearChecked(latchedValues[0]);
-                        currentValues[0] = 0.0f;
-                    }
-                }
-
-                if (blockPosition > 0)
-                {
-                    const double offset = double(blockPosition) / rate;
-                    if (blockTime.isValid())
-                        hostTimeInSeconds = blockTime.get() + offset;
-                    if (blockPpq.isValid() && hostBpm.isValid())
-                        hostPpqPosition = blockPpq.get() + offset * hostBpm.get() / 60.0;
-                    clearChecked(hostFrameRate);
-                    clearChecked(hostIsPlaying);
-                }
-                if (hostTimeInSeconds.isValid())
-                    host->setTimeInSeconds(hostTimeInSeconds.get());
-                if (hostPpqPosition.isValid() && hostBpm.isValid())
-                    host->setPpqPositionAndBpm(hostPpqPosition.get(), hostBpm.get());
-                if (hostFrameRate.isValid())
-                    host->setFrameRate(hostFrameRate.get());
-                if (hostIsPlaying.isValid())
-                    host->setIsPlaying(hostIsPlaying.get());
-
-                if (poll)
-                    handParametersOver(*host);
-                else
-                    handRepeatedParametersOver(*host);
-
-                if (end > s)
-                    host->processBlock(inputView, outputView, sidechainPresent ? &sidechainView : nullptr,
-                                       unsigned(end - s), sidechainPresent);
-                s = end;
+                // Master On/Off goes out as off for every part of a bypassed block.
+                clearChecked(latchedValues[0]);
+                currentValues[0] = 0.0f;
             }
         }
 
-        if (cpu.measuring)
-        {
-            cpu.measuring = false;
-            const auto elapsed = std::chrono::steady_clock::now() - cpu.startTime;
-            const double nanoseconds = double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-            addUsageSample(cpu, nanoseconds * 1e-6 / double(n) * rate * 0.1);
-        }
-    }
+        handTransportOver(block, blockPosition);
+        if (poll)
+            handParametersOver(block.host);
+        else
+            handRepeatedParametersOver(block.host);
 
-    if (wrapperType == wrapperType_AAX)
+        if (end > s)
+            block.host.processBlock(inputView, outputView, block.sidechainPresent ? &sidechainView : nullptr,
+                                    unsigned(end - s), block.sidechainPresent);
+        s = end;
+    }
+}
+
+void RivetAudioProcessor::handTransportOver(const BlockContext& block, int blockPosition)
+{
+    // A later part's time and position move on from the block's start; its frame rate and
+    // playing state are the block's start's only.
+    if (blockPosition > 0)
     {
-        const std::vector<float>& meters = host->getHostMeterValues();
-        const auto& hostParameters = getParameters();
-        for (std::size_t k = 0; k < meters.size(); ++k)
-        {
-            const int position = parameterCount + int(k);
-            if (position >= hostParameters.size())
-                break;
-            const bool powered = parameters[param::masterOnOff]->getValue() != 0.0f;
-            const float value = powered ? std::clamp(meters[k], 0.0f, 1.0f) : 0.0f;
-            hostParameters[position]->setValue(value);
-            hostParameters[position]->sendValueChangedMessageToListeners(value);
-        }
+        const double offset = double(blockPosition) / block.rate;
+        if (block.startTime.isValid())
+            hostTimeInSeconds = block.startTime.get() + offset;
+        if (block.startPpq.isValid() && hostBpm.isValid())
+            hostPpqPosition = block.startPpq.get() + offset * hostBpm.get() / 60.0;
+        clearChecked(hostFrameRate);
+        clearChecked(hostIsPlaying);
     }
+    RivetDSPHost& host = block.host;
+    if (hostTimeInSeconds.isValid())
+        host.setTimeInSeconds(hostTimeInSeconds.get());
+    if (hostPpqPosition.isValid() && hostBpm.isValid())
+        host.setPpqPositionAndBpm(hostPpqPosition.get(), hostBpm.get());
+    if (hostFrameRate.isValid())
+        host.setFrameRate(hostFrameRate.get());
+    if (hostIsPlaying.isValid())
+        host.setIsPlaying(hostIsPlaying.get());
+}
 
+void RivetAudioProcessor::startCpuMeasurement()
+{
+    CPUUsage& cpu = *audioCpuUsage;
+    if (cpu.enabled.load(std::memory_order_relaxed))
+    {
+        if (cpu.load.load(std::memory_order_relaxed) == -1.0f)
+            cpu.count = 0;
+        cpu.startTime = std::chrono::steady_clock::now();
+        cpu.measuring = true;
+    }
+}
+
+void RivetAudioProcessor::finishCpuMeasurement(int n, double rate)
+{
+    CPUUsage& cpu = *audioCpuUsage;
+    if (cpu.measuring)
+    {
+        cpu.measuring = false;
+        const auto elapsed = std::chrono::steady_clock::now() - cpu.startTime;
+        const double nanoseconds = double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+        addUsageSample(cpu, nanoseconds * 1e-6 / double(n) * rate * 0.1);
+    }
+}
+
+void RivetAudioProcessor::publishAaxMeters(RivetDSPHost& host)
+{
+    const std::vector<float>& meters = host.getHostMeterValues();
+    const auto& hostParameters = getParameters();
+    for (std::size_t k = 0; k < meters.size(); ++k)
+    {
+        const int position = parameterCount + int(k);
+        if (position >= hostParameters.size())
+            break;
+        const bool powered = parameters[param::masterOnOff]->getValue() != 0.0f;
+        const float value = powered ? std::clamp(meters[k], 0.0f, 1.0f) : 0.0f;
+        hostParameters[position]->setValue(value);
+        hostParameters[position]->sendValueChangedMessageToListeners(value);
+    }
+}
+
+void RivetAudioProcessor::queueMidiChangeAnnouncements()
+{
     bool anyMidiChange = false;
     for (int i = 0; i < parameterCount; ++i)
         if (midiChangedParameters[std::size_t(i)])

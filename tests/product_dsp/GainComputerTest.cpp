@@ -48,9 +48,7 @@ struct GainComputerFixture
     /// Jumps every eased value to a steady state.
     void settle(double amount, double attack, double release, double mixValue)
     {
-        gc.amountEasing.jumpTo(amount);
-        gc.attackEasing.jumpTo(attack);
-        gc.releaseEasing.jumpTo(release);
+        gc.jumpTo(amount, attack, release);
         mix.jumpTo(mixValue);
         blend.jumpTo(1.0);
     }
@@ -58,10 +56,11 @@ struct GainComputerFixture
     /// One block with a constant detector magnitude, threshold thresholdDb and makeup (linear).
     void runConstant(double magnitude, double thresholdDb, double makeup, unsigned n, unsigned channel = 0)
     {
-        std::fill_n(gc.detectorBuffer->channel(0), gc.lookAhead + n, magnitude);
-        std::fill_n(gc.thresholdDb.data(), n, thresholdDb);
-        gc.makeupGain[0] = makeup;
-        for (auto* e : {&gc.amountEasing, &gc.attackEasing, &gc.releaseEasing, &mix, &blend})
+        std::fill_n(gc.detectorInput(), gc.lookAhead + n, magnitude);
+        std::fill_n(gc.thresholdInput(), n, thresholdDb);
+        gc.makeupInput()[0] = makeup;
+        gc.processEasings(n);
+        for (auto* e : {&mix, &blend})
             e->process(n);
         gc.compute(n, channel, mix, blend);
     }
@@ -69,7 +68,7 @@ struct GainComputerFixture
     /// The newest value of a channel's history.
     double newestHistory(unsigned channel) const
     {
-        auto const& h = *gc.grHistory[channel];
+        auto const& h = gc.getHistory(channel);
         return h.channel(0)[(h.writeIndex() + h.size() - 1) % h.size()];
     }
 
@@ -266,8 +265,8 @@ TEST(GainComputer, ConstantLevelSettlesToTheTableValue)
         EXPECT_NEAR(f.newestHistory(0), c.expectedDb, 1e-6) << c.amount << " " << c.over;
         double const expectedGain = fromDb(-c.expectedDb) * makeup;
         for (unsigned i = 0; i < blockSize; ++i)
-            ASSERT_NEAR(f.gc.channelGain.channel(0)[i], expectedGain, 1e-6 * expectedGain) << i;
-        EXPECT_NEAR(f.gc.gainReductionDb[0], -c.expectedDb, 1e-4);
+            ASSERT_NEAR(f.gc.getChannelGain().channel(0)[i], expectedGain, 1e-6 * expectedGain) << i;
+        EXPECT_NEAR(f.gc.getGainReductionDb(0), -c.expectedDb, 1e-4);
     }
 }
 
@@ -282,7 +281,7 @@ TEST(GainComputer, LevelBelowThresholdReturnsToTheMakeup)
     for (unsigned b = 0; b < 15 * 48000 / blockSize; ++b)
         f.runConstant(fromDb(-80.0), -50.0, makeup, blockSize);
     EXPECT_LT(f.newestHistory(0), 1e-6);
-    EXPECT_NEAR(f.gc.channelGain.channel(0)[blockSize - 1], makeup, 1e-6 * makeup);
+    EXPECT_NEAR(f.gc.getChannelGain().channel(0)[blockSize - 1], makeup, 1e-6 * makeup);
 }
 
 TEST(GainComputer, SilentOrNaNLevelGivesNoReduction)
@@ -293,9 +292,9 @@ TEST(GainComputer, SilentOrNaNLevelGivesNoReduction)
         for (unsigned b = 0; b < 10; ++b)
             f.runConstant(magnitude, -60.0, 2.0, blockSize);
         for (unsigned i = 0; i < blockSize; ++i)
-            ASSERT_EQ(f.gc.channelGain.channel(0)[i], 2.0) << magnitude << " " << i;
+            ASSERT_EQ(f.gc.getChannelGain().channel(0)[i], 2.0) << magnitude << " " << i;
         EXPECT_EQ(f.newestHistory(0), 0.0);
-        EXPECT_EQ(f.gc.gainReductionDb[0], 0.0f);
+        EXPECT_EQ(f.gc.getGainReductionDb(0), 0.0f);
     }
 }
 
@@ -307,8 +306,8 @@ TEST(GainComputer, MasterMixIsAnExponentOfTheGain)
         f.settle(10.0, 1.0, 1.0, mixValue);
         for (unsigned b = 0; b < 100; ++b)
             f.runConstant(fromDb(-20.0), threshold, makeup, blockSize);
-        return std::make_pair(std::vector<double>(f.gc.channelGain.channel(0), f.gc.channelGain.channel(0) + blockSize),
-                              f.gc.gainReductionDb[0]);
+        return std::make_pair(std::vector<double>(f.gc.getChannelGain().channel(0), f.gc.getChannelGain().channel(0) + blockSize),
+                              f.gc.getGainReductionDb(0));
     };
     auto const [full, fullMeter] = run(1.0);
     auto const [none, noneMeter] = run(0.0);
@@ -368,17 +367,54 @@ TEST(GainComputer, SmoothingDecayEqualsTheExponentialOfTheRate)
     RecordProperty("worstShareOfBound", std::to_string(worst));
 }
 
+TEST(GainComputer, ChannelsSeparatedAfterSharingContinueAsThoughTheyHadFollowedChannelZero)
+{
+    // Linked, channel 1 takes channel 0's gains and its history stands still; computed apart
+    // again, it must go on exactly as a channel that had been fed channel 0's detector all along.
+    GainComputerFixture shared, followed;
+    auto runLinked = [](GainComputerFixture& f, double magnitude, bool share) {
+        f.runConstant(magnitude, -50.0, 1.0, blockSize, 0);
+        if (share)
+            f.gc.shareChannelZero(blockSize);
+        else
+        {
+            std::fill_n(f.gc.detectorInput(), f.gc.lookAhead + blockSize, magnitude);
+            f.gc.compute(blockSize, 1, f.mix, f.blend);
+        }
+    };
+    for (unsigned b = 0; b < 12; ++b)
+    {
+        double const magnitude = fromDb(b % 3 == 0 ? -6.0 : -30.0);
+        runLinked(shared, magnitude, true);
+        runLinked(followed, magnitude, false);
+    }
+    for (unsigned i = 0; i < blockSize; ++i)
+        ASSERT_EQ(shared.gc.getChannelGain().channel(1)[i], followed.gc.getChannelGain().channel(1)[i]) << i;
+
+    shared.gc.separateChannels();
+    for (unsigned b = 0; b < 4; ++b)
+        for (GainComputerFixture* f : {&shared, &followed})
+        {
+            f->runConstant(fromDb(-12.0), -50.0, 1.0, blockSize, 0);
+            std::fill_n(f->gc.detectorInput(), f->gc.lookAhead + blockSize, fromDb(-3.0));
+            f->gc.compute(blockSize, 1, f->mix, f->blend);
+        }
+    for (unsigned i = 0; i < blockSize; ++i)
+        ASSERT_EQ(shared.gc.getChannelGain().channel(1)[i], followed.gc.getChannelGain().channel(1)[i]) << i;
+    EXPECT_EQ(shared.newestHistory(1), followed.newestHistory(1));
+}
+
 TEST(GainComputer, ResetClearsTheHistoryAndKeepsTheTimingRows)
 {
     GainComputerFixture f;
     for (unsigned b = 0; b < 20; ++b)
         f.runConstant(fromDb(-10.0), -60.0, 1.0, blockSize);
     ASSERT_GT(f.newestHistory(0), 1.0);
-    auto const rowA = f.gc.timingRowA;
+    auto const rowA = f.gc.getTimingRowA();
     f.gc.reset();
     EXPECT_EQ(f.newestHistory(0), 0.0);
-    EXPECT_TRUE(f.gc.cachedAmountValid);
-    EXPECT_EQ(f.gc.timingRowA, rowA);
+    EXPECT_TRUE(f.gc.hasTimingRows());
+    EXPECT_EQ(f.gc.getTimingRowA(), rowA);
 }
 
 TEST(GainComputer, ZeroMultipliersJumpOnAttackAndHoldTheShortestRelease)
@@ -400,12 +436,12 @@ TEST(GainComputer, ZeroMultipliersJumpOnAttackAndHoldTheShortestRelease)
         {
             std::fill(detector.begin(), detector.end(), fromDb(b % 2 == 0 ? -5.0 : -70.0));
             f.runConstant(detector[0], -60.0, makeup, n);
-            ReferenceGainComputer::Block const block{detector.data(), f.gc.thresholdDb.data(), f.gc.amountEasing.buffer(),
-                                                     f.gc.attackEasing.buffer(), f.gc.releaseEasing.buffer(), &makeup,
+            ReferenceGainComputer::Block const block{detector.data(), f.gc.thresholdInput(), f.gc.getAmountEasing().buffer(),
+                                                     f.gc.getAttackEasing().buffer(), f.gc.getReleaseEasing().buffer(), &makeup,
                                                      false, &mixValue, false};
             auto const expected = reference.compute(block, n);
             for (unsigned i = 0; i < n; ++i)
-                ASSERT_NEAR(f.gc.channelGain.channel(0)[i], expected[i], 1e-9 * expected[i]) << b << " " << i;
+                ASSERT_NEAR(f.gc.getChannelGain().channel(0)[i], expected[i], 1e-9 * expected[i]) << b << " " << i;
         }
     }
 }
@@ -434,11 +470,11 @@ TEST(GainComputer, MovingProgrammeMatchesThePlainReference)
         {
             unsigned const n = blockLength(rng);
             if (unit(rng) < 0.05)
-                f.gc.amountEasing.setTarget(20.0 * unit(rng), 0.25);
+                f.gc.setAmountTarget(20.0 * unit(rng), 0.25);
             if (unit(rng) < 0.05)
-                f.gc.attackEasing.setTarget(0.1 + 7.9 * unit(rng), 0.25);
+                f.gc.setAttackTarget(0.1 + 7.9 * unit(rng), 0.25);
             if (unit(rng) < 0.05)
-                f.gc.releaseEasing.setTarget(0.1 + 7.9 * unit(rng), 0.25);
+                f.gc.setReleaseTarget(0.1 + 7.9 * unit(rng), 0.25);
             if (unit(rng) < 0.03)
                 f.mix.setTarget(std::round(unit(rng) * 4.0) / 4.0, 0.25);
             if (unit(rng) < 0.02)
@@ -453,21 +489,22 @@ TEST(GainComputer, MovingProgrammeMatchesThePlainReference)
                 phase += 2.0 * M_PI * 220.0 / rate;
                 detector[L + i] = std::fabs(std::sin(phase)) * fromDb(envelopeDb + 6.0 * unit(rng));
             }
-            std::copy(detector.begin(), detector.begin() + L + n, f.gc.detectorBuffer->channel(0));
-            for (auto* e : {&f.gc.amountEasing, &f.gc.attackEasing, &f.gc.releaseEasing, &f.mix, &f.blend})
+            std::copy(detector.begin(), detector.begin() + L + n, f.gc.detectorInput());
+            f.gc.processEasings(n);
+            for (auto* e : {&f.mix, &f.blend})
                 e->process(n);
-            bool const makeupPerSample = f.gc.amountEasing.isRamping() || f.blend.isRamping();
+            bool const makeupPerSample = f.gc.getAmountEasing().isRamping() || f.blend.isRamping();
             for (unsigned i = 0; i < n; ++i)
             {
-                double const a = f.gc.amountEasing.buffer()[i];
+                double const a = f.gc.getAmountEasing().buffer()[i];
                 double const row = std::min(std::floor(a), 19.0);
                 double const fr = a - row;
                 auto const& thr = TNWProductDspTables::compThresholdTable;
                 auto const& mk = TNWProductDspTables::compMakeupTable;
                 auto const r = std::size_t(row);
-                f.gc.thresholdDb[i] = thr[r] + (thr[r + 1] - thr[r]) * fr;
+                f.gc.thresholdInput()[i] = thr[r] + (thr[r + 1] - thr[r]) * fr;
                 makeup[i] = fromDb(std::max(0.0, mk[r] + (mk[r + 1] - mk[r]) * fr + 20.0 * std::log10(f.blend.buffer()[i])));
-                f.gc.makeupGain[i] = makeup[i];
+                f.gc.makeupInput()[i] = makeup[i];
             }
 
             auto const before = allAllocations();
@@ -476,10 +513,10 @@ TEST(GainComputer, MovingProgrammeMatchesThePlainReference)
 
             double const settledMix = f.mix.value();
             ReferenceGainComputer::Block const block{detector.data(),
-                                                     f.gc.thresholdDb.data(),
-                                                     f.gc.amountEasing.buffer(),
-                                                     f.gc.attackEasing.buffer(),
-                                                     f.gc.releaseEasing.buffer(),
+                                                     f.gc.thresholdInput(),
+                                                     f.gc.getAmountEasing().buffer(),
+                                                     f.gc.getAttackEasing().buffer(),
+                                                     f.gc.getReleaseEasing().buffer(),
                                                      makeup.data(),
                                                      makeupPerSample,
                                                      f.mix.isRamping() ? f.mix.buffer() : &settledMix,
@@ -487,11 +524,11 @@ TEST(GainComputer, MovingProgrammeMatchesThePlainReference)
             auto const expected = reference.compute(block, n);
             for (unsigned i = 0; i < n; ++i)
             {
-                double const err = std::fabs(f.gc.channelGain.channel(1)[i] - expected[i]) / expected[i];
+                double const err = std::fabs(f.gc.getChannelGain().channel(1)[i] - expected[i]) / expected[i];
                 worst = std::max(worst, err);
                 ASSERT_LE(err, 1e-9) << "sample " << done + i;
             }
-            EXPECT_NEAR(f.gc.gainReductionDb[1], float(f.mix.value()) * float(reference.minimumDb),
+            EXPECT_NEAR(f.gc.getGainReductionDb(1), float(f.mix.value()) * float(reference.minimumDb),
                         1e-5 * std::fabs(reference.minimumDb) + 1e-6);
             done += n;
         }

@@ -415,7 +415,7 @@ TEST(ProductChain, KeyImpulseLowersTheGainLookAheadSamplesEarly)
     for (unsigned i = 0; i < P + 100; ++i)
     {
         render->processBlock(in, &sc, out, i, 1);
-        gain.push_back(render->dsp().getCompressor().channelGain.channel(0)[0]);
+        gain.push_back(render->dsp().getCompressor().getChannelGain().channel(0)[0]);
     }
     unsigned first = 0;
     while (first < gain.size() && gain[first] == gain[0])
@@ -474,7 +474,7 @@ TEST(ProductChain, ExternalKeyAloneHasNoMakeup)
         Signal const x(256, 0.0f);
         std::vector<Signal> const sc{x, x};
         render->render({x, x}, &sc, {256});
-        EXPECT_EQ(render->dsp().getCompressor().makeupGain[0], 1.0) << "cm " << cm;
+        EXPECT_EQ(render->dsp().getCompressor().getMakeupGain()[0], 1.0) << "cm " << cm;
     }
 }
 
@@ -528,7 +528,7 @@ TEST(ProductChain, StereoLinkRule)
         render->parameters[pCsl] = csl;
         Signal const left = tnwtest::sine(4096, 1000.0, 48000.0, 0.5f);
         render->render({left, Signal(4096, 0.0f)}, nullptr, {512});
-        auto const& g = render->dsp().getCompressor().channelGain;
+        auto const& g = render->dsp().getCompressor().getChannelGain();
         if (csl == 0.0f)
             EXPECT_LT(g.channel(0)[0], g.channel(1)[0]);
         else
