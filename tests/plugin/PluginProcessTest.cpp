@@ -163,6 +163,19 @@ TEST(Lv2Render, ExitCodes)
     EXPECT_EQ(run(lv2render("-p 2 " + uri + " " + quoted(input) + " " + quoted(output))).exitCode, 2);
 }
 
+// The README's own example names the bundle folder relative to the working folder.
+TEST(Lv2Render, FindsThePluginOnARelativeLv2Path)
+{
+    ScratchFolder scratch;
+    const fs::path input = makeInput(scratch.path, 0.1);
+    const fs::path output = scratch.path / "output.wav";
+    const fs::path folder = fs::path(HALDEN_BUILD_LV2_DIR);
+    const std::string command = "cd " + quoted(folder.parent_path()) + " && LV2_PATH=" + quoted(folder.filename())
+                              + " " + quoted(HALDEN_LV2RENDER) + " " + uri + " " + quoted(input) + " " + quoted(output);
+    const auto r = run(command);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 // JUCE writes the LV2 manifest by loading the built plug-in; on a fresh machine there is no Music
 // or config folder, and the constructor must still work and stop its threads.
 TEST(Lv2Manifest, WrittenOnAMachineWithoutUserFolders)

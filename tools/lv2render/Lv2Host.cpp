@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <xmmintrin.h>
 
 #include <lilv/lilv.h>
@@ -125,8 +129,33 @@ struct World::Impl
     }
 };
 
+namespace
+{
+// lilv turns every LV2_PATH entry into a file URI as it stands, and a relative entry makes a URI it
+// cannot map (it crashes). Entries are made absolute, from the working folder, before it reads them.
+void makeLv2PathAbsolute()
+{
+    const char* value = std::getenv("LV2_PATH");
+    if (value == nullptr || *value == '\0')
+        return;
+    std::string absolute, entry;
+    std::istringstream entries(value);
+    while (std::getline(entries, entry, ':'))
+    {
+        if (entry.empty())
+            continue;
+        if (!absolute.empty())
+            absolute += ':';
+        absolute += entry.front() == '~' ? entry : std::filesystem::absolute(entry).lexically_normal().string();
+    }
+    if (absolute != value)
+        setenv("LV2_PATH", absolute.c_str(), 1);
+}
+} // namespace
+
 World::World() : impl(std::make_unique<Impl>())
 {
+    makeLv2PathAbsolute();
     impl->world = lilv_world_new();
     lilv_world_load_all(impl->world);
 }
