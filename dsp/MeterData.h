@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "TNWAudioBuffer.h"
+#include "dsp/TNWAudioBuffer.h"
 
 /// Root of the meter records. A consumer receives `MeterData const&` and finds the concrete type
 /// with a dynamic cast.

@@ -1,4 +1,4 @@
-#include "MeterMessaging.h"
+#include "dsp/MeterMessaging.h"
 
 #include <algorithm>
 #include <thread>

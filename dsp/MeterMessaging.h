@@ -28,7 +28,7 @@
 #include <mutex>
 #include <vector>
 
-#include "MeterData.h"
+#include "dsp/MeterData.h"
 
 class MeterMessaging
 {

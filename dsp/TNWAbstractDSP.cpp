@@ -1,4 +1,4 @@
-#include "TNWAbstractDSP.h"
+#include "dsp/TNWAbstractDSP.h"
 
 #include <algorithm>
 #include <cassert>

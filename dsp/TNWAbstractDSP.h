@@ -20,11 +20,11 @@
 #include <memory>
 #include <vector>
 
-#include "MeterMessaging.h"
-#include "TNWAudioBuffer.h"
-#include "TNWLatencySanitizer.h"
-#include "TNWParameterTable.h"
-#include "TNWResettable.h"
+#include "dsp/MeterMessaging.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWLatencySanitizer.h"
+#include "product/defs/TNWParameterTable.h"
+#include "dsp/TNWResettable.h"
 
 /// A parameter object of the framework; only passed through to onLinkedParameterChange.
 class RivetMetaParameter;

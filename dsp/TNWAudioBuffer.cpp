@@ -1,4 +1,4 @@
-#include "TNWAudioBuffer.h"
+#include "dsp/TNWAudioBuffer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,7 +8,7 @@
 #include <new>
 #include <numeric>
 
-#include "TNWDispatch.h"
+#include "vector/TNWDispatch.h"
 
 template <typename T>
 unsigned int TNWAudioBuffer<T>::alignmentUnit()

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "TNWArray.h"
+#include "vector/TNWArray.h"
 
 template <typename T>
 class TNWAudioBuffer

@@ -1,9 +1,9 @@
-#include "TNWBiquad.h"
+#include "dsp/TNWBiquad.h"
 
 #include <cassert>
 #include <cstring>
 
-#include "vTNW.h"
+#include "vector/vTNW.h"
 
 namespace
 {

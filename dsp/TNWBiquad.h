@@ -14,11 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include "TNWArray.h"
-#include "TNWBiquadDesign.h"
-#include "TNWEasingFloat.h"
-#include "TNWResettable.h"
-#include "vTNW_biquad.h"
+#include "vector/TNWArray.h"
+#include "dsp/TNWBiquadDesign.h"
+#include "dsp/TNWEasingFloat.h"
+#include "dsp/TNWResettable.h"
+#include "vector/vTNW_biquad.h"
 
 template <typename T>
 class TNWBiquad : public TNWAudioBase

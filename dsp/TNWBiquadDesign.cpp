@@ -1,4 +1,4 @@
-#include "TNWBiquadDesign.h"
+#include "dsp/TNWBiquadDesign.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "TNWCircularBuffer.h"
+#include "dsp/TNWCircularBuffer.h"
 
 #include <algorithm>
 #include <climits>

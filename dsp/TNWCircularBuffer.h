@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "TNWArray.h"
+#include "vector/TNWArray.h"
 
 template <typename T>
 class TNWCircularBuffer

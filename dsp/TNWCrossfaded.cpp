@@ -1,4 +1,4 @@
-#include "TNWCrossfaded.h"
+#include "dsp/TNWCrossfaded.h"
 
 #include <limits>
 

@@ -12,8 +12,8 @@
 // Threads: audio thread only. Construction allocates; nothing else does.
 #pragma once
 
-#include "TNWArray.h"
-#include "TNWEasingFloat.h"
+#include "vector/TNWArray.h"
+#include "dsp/TNWEasingFloat.h"
 
 template <typename T, typename S>
 class TNWSwitcheroo

@@ -1,10 +1,10 @@
-#include "TNWDelay.h"
+#include "dsp/TNWDelay.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
-#include "vTNW.h"
+#include "vector/vTNW.h"
 
 template <typename T>
 TNWDelay<T>::~TNWDelay() = default;

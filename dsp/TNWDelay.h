@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "TNWArray.h"
-#include "TNWAudioBuffer.h"
-#include "TNWCircularBuffer.h"
+#include "vector/TNWArray.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWCircularBuffer.h"
 
 template <typename T>
 class TNWDelay

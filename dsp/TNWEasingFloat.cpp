@@ -1,4 +1,4 @@
-#include "TNWEasingFloat.h"
+#include "dsp/TNWEasingFloat.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <limits>
 
-#include "vTNW_Algorithms.h"
-#include "vTNW_Functions.h"
-#include "vTNW_Platform.h"
+#include "vector/vTNW_Algorithms.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
 
 namespace
 {

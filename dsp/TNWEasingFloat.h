@@ -17,9 +17,9 @@
 
 #include <vector>
 
-#include "TNWArray.h"
-#include "TNWChecked.h"
-#include "TNWResettable.h"
+#include "vector/TNWArray.h"
+#include "dsp/checked/TNWChecked.h"
+#include "dsp/TNWResettable.h"
 
 template <typename T>
 class TNWEasingFloat : public TNWAudioBase

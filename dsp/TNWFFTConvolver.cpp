@@ -1,12 +1,12 @@
-#include "TNWFFTConvolver.h"
+#include "dsp/TNWFFTConvolver.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 
-#include "vTNW_Functions.h"
-#include "vTNW_Platform.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
 
 namespace
 {

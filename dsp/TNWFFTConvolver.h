@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "TNWArray.h"
-#include "vTNW_FFT.h"
+#include "vector/TNWArray.h"
+#include "vector/vTNW_FFT.h"
 
 class TNWFFTConvolver
 {

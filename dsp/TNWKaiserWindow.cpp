@@ -1,4 +1,4 @@
-#include "TNWKaiserWindow.h"
+#include "dsp/TNWKaiserWindow.h"
 
 #include <cassert>
 #include <cmath>

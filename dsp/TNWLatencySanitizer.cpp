@@ -1,4 +1,4 @@
-#include "TNWLatencySanitizer.h"
+#include "dsp/TNWLatencySanitizer.h"
 
 #include <algorithm>
 #include <cassert>

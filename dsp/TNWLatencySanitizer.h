@@ -5,9 +5,9 @@
 // Threads: audio thread only. Construction and prepare allocate; process and reset do not.
 #pragma once
 
-#include "TNWAudioBuffer.h"
-#include "TNWDelay.h"
-#include "TNWResettable.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWDelay.h"
+#include "dsp/TNWResettable.h"
 
 template <typename T>
 class TNWLatencySanitizer : public TNWAudioBaseM

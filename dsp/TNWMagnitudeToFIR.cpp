@@ -1,10 +1,10 @@
-#include "TNWMagnitudeToFIR.h"
+#include "dsp/TNWMagnitudeToFIR.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "vTNW_Functions.h"
-#include "vTNW_Platform.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 // one thread at a time and neither allocates nor locks.
 #pragma once
 
-#include "TNWArray.h"
-#include "vTNW_FFT.h"
+#include "vector/TNWArray.h"
+#include "vector/vTNW_FFT.h"
 
 class TNWMagnitudeToFIR
 {

@@ -1,4 +1,4 @@
-#include "TNWRandom.h"
+#include "dsp/TNWRandom.h"
 
 #include <array>
 #include <cmath>

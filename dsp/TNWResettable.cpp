@@ -1,4 +1,4 @@
-#include "TNWResettable.h"
+#include "dsp/TNWResettable.h"
 
 #include <algorithm>
 

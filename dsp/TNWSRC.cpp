@@ -1,4 +1,4 @@
-#include "TNWSRC.h"
+#include "dsp/TNWSRC.h"
 
 #include <algorithm>
 #include <cassert>
@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "TNWKaiserWindow.h"
-#include "TNWMagnitudeToFIR.h"
-#include "vTNW_FFT.h"
-#include "vTNW_Functions.h"
+#include "dsp/TNWKaiserWindow.h"
+#include "dsp/TNWMagnitudeToFIR.h"
+#include "vector/vTNW_FFT.h"
+#include "vector/vTNW_Functions.h"
 
 namespace
 {

@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "TNWArray.h"
-#include "TNWAudioBuffer.h"
-#include "TNWCircularBuffer.h"
-#include "TNWFFTConvolver.h"
+#include "vector/TNWArray.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWCircularBuffer.h"
+#include "dsp/TNWFFTConvolver.h"
 
 class TNWSRC
 {

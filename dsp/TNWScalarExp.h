@@ -19,7 +19,7 @@
 
 #include <emmintrin.h>
 
-#include "TNWDoubleLanes.h"
+#include "dsp/TNWDoubleLanes.h"
 
 namespace tnw
 {

@@ -1,10 +1,10 @@
-#include "TNWSeamlessSwitcher.h"
+#include "dsp/TNWSeamlessSwitcher.h"
 
 #include <cassert>
 #include <limits>
 #include <utility>
 
-#include "vTNW.h"
+#include "vector/vTNW.h"
 
 namespace
 {

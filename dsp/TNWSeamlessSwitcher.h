@@ -14,11 +14,11 @@
 #include <functional>
 #include <vector>
 
-#include "TNWArray.h"
-#include "TNWAudioBuffer.h"
-#include "TNWChecked.h"
-#include "TNWEasingFloat.h"
-#include "TNWResettable.h"
+#include "vector/TNWArray.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/checked/TNWChecked.h"
+#include "dsp/TNWEasingFloat.h"
+#include "dsp/TNWResettable.h"
 
 template <typename T>
 class TNWSeamlessSwitcher : public TNWAudioBase

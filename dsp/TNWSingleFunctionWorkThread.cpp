@@ -1,4 +1,4 @@
-#include "TNWSingleFunctionWorkThread.h"
+#include "dsp/TNWSingleFunctionWorkThread.h"
 
 #include <cerrno>
 #include <utility>

@@ -13,8 +13,8 @@
 // file when it ends.
 //
 // Threads: message thread.
-#include "RivetAudioProcessor.h"
-#include "RivetStateGuards.h"
+#include "framework/processor/RivetAudioProcessor.h"
+#include "framework/processor/guards/RivetStateGuards.h"
 
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>

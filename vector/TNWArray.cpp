@@ -1,12 +1,12 @@
-#include "TNWArray.h"
+#include "vector/TNWArray.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "TNWDispatch.h"
-#include "TNWPlatformVector.h"
+#include "vector/TNWDispatch.h"
+#include "platform/maths/TNWPlatformVector.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "TNWDispatch.h"
+#include "vector/TNWDispatch.h"
 
 #include <stdexcept>
 
-#include "TNWPlatformVector.h"
-#include "TNWSIMDClasses.h"
+#include "platform/maths/TNWPlatformVector.h"
+#include "vector/TNWSIMDClasses.h"
 
 TNWSIMD::~TNWSIMD() = default;
 

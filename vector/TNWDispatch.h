@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "TNWPlatformCPU.h"
-#include "TNWSIMD.h"
+#include "platform/maths/TNWPlatformCPU.h"
+#include "vector/TNWSIMD.h"
 
 /// Instruction-set level of the running processor (0 to 9), detected once and cached.
 class TNWCPUDetect

@@ -5,8 +5,8 @@
 // Kernels check nothing and report nothing; n = 0 touches no memory.
 #pragma once
 
-#include "TNWSIMDOperations.h"
-#include "TNWTypes.h"
+#include "vector/TNWSIMDOperations.h"
+#include "vector/TNWTypes.h"
 
 class TNWSIMD
 {

@@ -1,8 +1,8 @@
 // The five instruction-set classes.
 #pragma once
 
-#include "kernels/TNWAVX.h"
-#include "kernels/TNWAVX2FMA.h"
-#include "kernels/TNWAVX512F.h"
-#include "kernels/TNWAVXFMA.h"
-#include "kernels/TNWSSE41.h"
+#include "vector/kernels/TNWAVX.h"
+#include "vector/kernels/TNWAVX2FMA.h"
+#include "vector/kernels/TNWAVX512F.h"
+#include "vector/kernels/TNWAVXFMA.h"
+#include "vector/kernels/TNWSSE41.h"

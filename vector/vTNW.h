@@ -2,11 +2,11 @@
 // exported vTNW_ functions, the biquad cascades and the FFT classes.
 #pragma once
 
-#include "TNWArray.h"
-#include "TNWDispatch.h"
-#include "TNWTypes.h"
-#include "vTNW_Algorithms.h"
-#include "vTNW_FFT.h"
-#include "vTNW_Functions.h"
-#include "vTNW_Platform.h"
-#include "vTNW_biquad.h"
+#include "vector/TNWArray.h"
+#include "vector/TNWDispatch.h"
+#include "vector/TNWTypes.h"
+#include "vector/vTNW_Algorithms.h"
+#include "vector/vTNW_FFT.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
+#include "vector/vTNW_biquad.h"

@@ -1,4 +1,4 @@
-#include "vTNW_Algorithms.h"
+#include "vector/vTNW_Algorithms.h"
 
 #include <immintrin.h>
 
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "TNWDispatch.h"
-#include "TNWPlatformVector.h"
-#include "vTNW_Functions.h"
-#include "vTNW_Platform.h"
+#include "vector/TNWDispatch.h"
+#include "platform/maths/TNWPlatformVector.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
 
 namespace P = tnw::platform;
 

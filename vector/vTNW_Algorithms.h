@@ -13,7 +13,7 @@
 
 #include <stdexcept>
 
-#include "TNWTypes.h"
+#include "vector/TNWTypes.h"
 
 /// Window scaling of vTNW_vHann: 0 multiplies the window by 2 (mean 1), any other value keeps
 /// the plain window (peak 1).

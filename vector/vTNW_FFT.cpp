@@ -1,4 +1,4 @@
-#include "vTNW_FFT.h"
+#include "vector/vTNW_FFT.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "TNWDispatch.h"
+#include "vector/TNWDispatch.h"
 
 namespace vTNW_FFT
 {

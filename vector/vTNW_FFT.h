@@ -26,8 +26,8 @@
 
 #include <cstdint>
 
-#include "TNWPlatformFFT.h"
-#include "TNWTypes.h"
+#include "platform/maths/TNWPlatformFFT.h"
+#include "vector/TNWTypes.h"
 
 namespace vTNW_FFT
 {

@@ -1,6 +1,6 @@
-#include "vTNW_Functions.h"
+#include "vector/vTNW_Functions.h"
 
-#include "TNWDispatch.h"
+#include "vector/TNWDispatch.h"
 
 namespace
 {

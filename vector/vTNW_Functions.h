@@ -15,7 +15,7 @@
 // replaces the active object.
 #pragma once
 
-#include "TNWTypes.h"
+#include "vector/TNWTypes.h"
 
 /// Direction of vTNW_vMidSide: 0 left/right to mid/side (halved), any other value back.
 enum vTNW_vMidSide_Mode : int

@@ -1,8 +1,8 @@
-#include "vTNW_Platform.h"
+#include "vector/vTNW_Platform.h"
 
 #include <stdexcept>
 
-#include "TNWPlatformVector.h"
+#include "platform/maths/TNWPlatformVector.h"
 
 namespace P = tnw::platform;
 

@@ -11,7 +11,7 @@
 // Threads: any thread; no state.
 #pragma once
 
-#include "TNWTypes.h"
+#include "vector/TNWTypes.h"
 
 /// Which occurrence of an extreme the index functions report: 0 first, any other value last.
 enum vTNW_Index_Location : int

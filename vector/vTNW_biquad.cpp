@@ -1,9 +1,9 @@
-#include "vTNW_biquad.h"
+#include "vector/vTNW_biquad.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "TNWDispatch.h"
+#include "vector/TNWDispatch.h"
 
 namespace vTNW_biquad
 {

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "TNWArray.h"
+#include "vector/TNWArray.h"
 
 namespace vTNW_biquad
 {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "TNWBiquad.h"
-#include "TNWDelay.h"
-#include "vTNW.h"
+#include "dsp/TNWBiquad.h"
+#include "dsp/TNWDelay.h"
+#include "vector/vTNW.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 
 #include <cstring>
 
-#include "MeterMessaging.h"
-#include "TNWCircularBuffer.h"
-#include "TNWEasingFloat.h"
+#include "dsp/MeterMessaging.h"
+#include "dsp/TNWCircularBuffer.h"
+#include "dsp/TNWEasingFloat.h"
 
 namespace
 {

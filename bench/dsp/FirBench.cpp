@@ -16,13 +16,13 @@
 #include <memory>
 #include <vector>
 
-#include "ScalarLoops.h"
-#include "TNWAudioBuffer.h"
-#include "TNWFFTConvolver.h"
-#include "TNWKaiserWindow.h"
-#include "TNWMagnitudeToFIR.h"
-#include "TNWSRC.h"
-#include "vTNW_Functions.h"
+#include "bench/vector/signal/ScalarLoops.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWFFTConvolver.h"
+#include "dsp/TNWKaiserWindow.h"
+#include "dsp/TNWMagnitudeToFIR.h"
+#include "dsp/TNWSRC.h"
+#include "vector/vTNW_Functions.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "NativeLoops.h"
+#include "bench/platform/NativeLoops.h"
 
 #include <cmath>
 #include <limits>

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "NativeLoops.h"
-#include "StaggeredArrays.h"
-#include "TNWDispatch.h"
-#include "TNWSIMD.h"
-#include "vTNW.h"
+#include "bench/platform/NativeLoops.h"
+#include "bench/support/StaggeredArrays.h"
+#include "vector/TNWDispatch.h"
+#include "vector/TNWSIMD.h"
+#include "vector/vTNW.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
-#include "InstanceMemory.h"
+#include "bench/plugin/InstanceMemory.h"
 
-#include "Lv2Host.h"
-#include "PluginSet.h"
-#include "TargetReport.h"
+#include "tools/lv2render/Lv2Host.h"
+#include "bench/plugin/PluginSet.h"
+#include "bench/support/TargetReport.h"
 
 #include <chrono>
 #include <cstdio>

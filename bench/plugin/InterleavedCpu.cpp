@@ -1,4 +1,4 @@
-#include "InterleavedCpu.h"
+#include "bench/plugin/InterleavedCpu.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

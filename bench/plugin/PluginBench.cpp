@@ -19,11 +19,11 @@
 // over the blocks) of at most 1.2 us, HQ off and on; HQ on at most 3.5 x HQ off at block 512; at
 // most 1.2 MB resident per extra instance; at most 10 ms of CPU to load the second and later
 // instances.
-#include "InstanceMemory.h"
-#include "InterleavedCpu.h"
-#include "PeerComparisonSignal.h"
-#include "PluginSet.h"
-#include "TargetReport.h"
+#include "bench/plugin/InstanceMemory.h"
+#include "bench/plugin/InterleavedCpu.h"
+#include "bench/support/PeerComparisonSignal.h"
+#include "bench/plugin/PluginSet.h"
+#include "bench/support/TargetReport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // time (less this thread's) and the wake-ups of its other threads (their voluntary and involuntary
 // context switches) over those seconds, per second. Targets: at most 2 ms of CPU and at most 20
 // wake-ups per second. Apart from the CPU rows of PluginBench.cpp so that each can change alone.
-#include "Lv2Host.h"
-#include "ThreadActivity.h"
+#include "tools/lv2render/Lv2Host.h"
+#include "tests/support/ThreadActivity.h"
 
 #include <benchmark/benchmark.h>
 

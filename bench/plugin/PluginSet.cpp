@@ -1,4 +1,4 @@
-#include "PluginSet.h"
+#include "bench/plugin/PluginSet.h"
 
 #include <cstdlib>
 

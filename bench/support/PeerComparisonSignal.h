@@ -2,7 +2,7 @@
 // R with a 250 ms 1 kHz burst at -6 dBFS at the start of every second.
 #pragma once
 
-#include "TestSignals.h"
+#include "tests/support/TestSignals.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,11 +1,11 @@
 // RivetControl: binding, state and lifecycle. Keys and typed entry are in RivetControlKeys.cpp, pointer
 // input in RivetControlPointer.cpp, the painter in RivetControlPainter.cpp.
-#include "RivetControl.h"
+#include "framework/controls/RivetControl.h"
 
-#include <RivetLanguage.h>
-#include <RivetParameterValues.h>
-#include <RvDrawingJSON.h>
-#include <TNWParameterRules.h>
+#include "framework/graphics/language/RivetLanguage.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "framework/graphics/RvDrawingJSON.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
 #include <cmath>

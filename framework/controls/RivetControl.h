@@ -22,16 +22,16 @@
 // published painter data, `displayedValue` and the atomics marked as such.
 #pragma once
 
-#include "RivetControlPainter.h"
-#include "RivetFocusRing.h"
-#include "RivetKeyHandler.h"
-#include "RivetTooltipClient.h"
+#include "framework/controls/RivetControlPainter.h"
+#include "framework/controls/RivetFocusRing.h"
+#include "framework/controls/RivetKeyHandler.h"
+#include "framework/controls/RivetTooltipClient.h"
 
-#include <RivetAudioParameter.h>
-#include <RivetParameterDescription.h>
-#include <RivetSignals.h>
-#include <RivetSkiaComponent.h>
-#include <TNWChecked.h>
+#include "framework/processor/RivetAudioParameter.h"
+#include "product/data/RivetParameterDescription.h"
+#include "platform/signals/RivetSignals.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "dsp/checked/TNWChecked.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

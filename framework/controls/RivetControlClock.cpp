@@ -1,4 +1,4 @@
-#include "RivetControlClock.h"
+#include "framework/controls/RivetControlClock.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,9 +1,9 @@
 // RivetControl: keys, stepping, typed value entry, tap tempo, focus and the value text.
-#include "RivetControl.h"
+#include "framework/controls/RivetControl.h"
 
-#include <RivetFrameworkHelpers.h>
-#include <RivetParameterValues.h>
-#include <TNWParameterRules.h>
+#include "framework/processor/RivetFrameworkHelpers.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,7 @@
 // description, the end of construction, and the start of a press.
 #pragma once
 
-#include "RivetControl.h"
+#include "framework/controls/RivetControl.h"
 
 namespace juce
 {

@@ -1,7 +1,7 @@
-#include "RivetControlPainter.h"
+#include "framework/controls/RivetControlPainter.h"
 
-#include <MeterElements.h>
-#include <RivetLanguage.h>
+#include "product/data/MeterElements.h"
+#include "framework/graphics/language/RivetLanguage.h"
 
 #include <algorithm>
 #include <cmath>

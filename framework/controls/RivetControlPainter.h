@@ -10,18 +10,18 @@
 // lines' alpha afterwards).
 #pragma once
 
-#include "RivetControlClock.h"
+#include "framework/controls/RivetControlClock.h"
 
-#include <RivetLookAndFeel.h>
-#include <RivetParameterDescription.h>
-#include <RivetSkiaComponent.h>
-#include <RvDrawingJSON.h>
-#include <RvDrawingShape.h>
-#include <RivetTextItem.h>
-#include <TNWDataMover.h>
+#include "framework/graphics/RivetLookAndFeel.h"
+#include "product/data/RivetParameterDescription.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/graphics/RvDrawingJSON.h"
+#include "framework/graphics/RvDrawingShape.h"
+#include "framework/graphics/RivetTextItem.h"
+#include "framework/graphics/TNWDataMover.h"
 
-#include <SkCanvas.h>
-#include <SkPath.h>
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/core/SkPath.h"
 
 #include <atomic>
 #include <cstdint>

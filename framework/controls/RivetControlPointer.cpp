@@ -1,8 +1,8 @@
 // RivetControl: pointer input (hover and tooltip, presses, modifier clicks, drags, release, wheel).
-#include "RivetControl.h"
+#include "framework/controls/RivetControl.h"
 
-#include <RivetParameterValues.h>
-#include <TNWParameterRules.h>
+#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "RivetGenericForm.h"
+#include "framework/controls/RivetGenericForm.h"
 
-#include <SkCanvas.h>
-#include <SkPaint.h>
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/core/SkPaint.h"
 
 #include <algorithm>
 

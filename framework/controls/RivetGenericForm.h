@@ -10,12 +10,12 @@
 // its painter through an atomically replaced pointer and an exchanged flag.
 #pragma once
 
-#include "RivetTextButton.h"
-#include "RivetTextEditor.h"
+#include "framework/controls/RivetTextButton.h"
+#include "framework/controls/RivetTextEditor.h"
 
-#include <RivetFonts.h>
-#include <RivetSkiaComponent.h>
-#include <RivetTextItem.h>
+#include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/graphics/RivetTextItem.h"
 
 #include <atomic>
 #include <functional>

@@ -1,13 +1,13 @@
-#include "RivetHUDControl.h"
+#include "framework/controls/RivetHUDControl.h"
 
-#include <RivetLanguage.h>
-#include <RivetParameterDescription.h>
-#include <RivetParameterValues.h>
-#include <TNWParameterRules.h>
+#include "framework/graphics/language/RivetLanguage.h"
+#include "product/data/RivetParameterDescription.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
-#include <SkCanvas.h>
-#include <SkEffects.h>
-#include <SkPaint.h>
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/core/SkEffects.h"
+#include "platform/skia/core/SkPaint.h"
 
 #include <cstring>
 

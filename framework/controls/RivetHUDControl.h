@@ -7,10 +7,10 @@
 // Threads: message thread, except the painter (render thread).
 #pragma once
 
-#include "RivetTextButton.h"
+#include "framework/controls/RivetTextButton.h"
 
-#include <RivetEditorLayout.h>
-#include <RvDrawingJSON.h>
+#include "product/data/RivetEditorLayout.h"
+#include "framework/graphics/RvDrawingJSON.h"
 
 #include <memory>
 #include <vector>

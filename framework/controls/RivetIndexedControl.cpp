@@ -1,18 +1,18 @@
-#include "RivetIndexedControl.h"
+#include "framework/controls/RivetIndexedControl.h"
 
-#include "RivetArgb.h"
-#include "RivetControlKind.h"
-#include "RivetShapeUnion.h"
+#include "framework/controls/RivetArgb.h"
+#include "framework/controls/RivetControlKind.h"
+#include "framework/controls/RivetShapeUnion.h"
 
-#include <RivetDrawableCustomComponent.h>
-#include <RivetFonts.h>
-#include <RivetLanguage.h>
-#include <RivetParagraph.h>
-#include <RivetParameterValues.h>
-#include <RvDrawingJSON.h>
-#include <TNWParameterRules.h>
+#include "framework/graphics/RivetDrawableCustomComponent.h"
+#include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/language/RivetLanguage.h"
+#include "framework/graphics/RivetParagraph.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "framework/graphics/RvDrawingJSON.h"
+#include "product/defs/TNWParameterRules.h"
 
-#include <SkEffects.h>
+#include "platform/skia/core/SkEffects.h"
 
 #include <algorithm>
 #include <cmath>

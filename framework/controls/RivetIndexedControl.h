@@ -9,9 +9,9 @@
 // which shares only `hoveredArrow` (atomic) and the base painter's data.
 #pragma once
 
-#include "RivetControl.h"
+#include "framework/controls/RivetControl.h"
 
-#include <RvDrawingShape.h>
+#include "framework/graphics/RvDrawingShape.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "RivetKeyHandler.h"
-#include "RivetControlClock.h"
+#include "framework/controls/RivetKeyHandler.h"
+#include "framework/controls/RivetControlClock.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "RivetNumberControl.h"
+#include "framework/controls/RivetNumberControl.h"
 
-#include "RivetControlKind.h"
+#include "framework/controls/RivetControlKind.h"
 
-#include <RivetParameterValues.h>
-#include <TNWParameterRules.h>
+#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
 #include <cmath>

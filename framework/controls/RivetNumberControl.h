@@ -6,7 +6,7 @@
 // Threads: the control on the message thread, its ControlPainter on the render thread.
 #pragma once
 
-#include "RivetControl.h"
+#include "framework/controls/RivetControl.h"
 
 namespace juce
 {

@@ -1,10 +1,10 @@
-#include "RivetPopupMenu.h"
+#include "framework/controls/RivetPopupMenu.h"
 
-#include <RivetLookAndFeel.h>
-#include <RivetSkiaJuceComponent.h>
+#include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/graphics/RivetSkiaJuceComponent.h"
 
-#include <SkCanvas.h>
-#include <SkPaint.h>
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/core/SkPaint.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "RivetRangeControl.h"
+#include "framework/controls/RivetRangeControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

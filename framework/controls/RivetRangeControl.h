@@ -8,13 +8,13 @@
 // data block and the low slider's painter.
 #pragma once
 
-#include "RivetFocusRing.h"
-#include "RivetKeyHandler.h"
-#include "RivetSlider.h"
+#include "framework/controls/RivetFocusRing.h"
+#include "framework/controls/RivetKeyHandler.h"
+#include "framework/controls/RivetSlider.h"
 
-#include <RivetSignals.h>
-#include <RivetSkiaComponent.h>
-#include <TNWDataMover.h>
+#include "platform/signals/RivetSignals.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/graphics/TNWDataMover.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "RivetShapeUnion.h"
+#include "framework/controls/RivetShapeUnion.h"
 
 namespace juce
 {

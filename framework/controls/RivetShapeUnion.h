@@ -4,7 +4,7 @@
 // own; the text button and the toggle leave such shapes out.
 #pragma once
 
-#include <RvDrawingShape.h>
+#include "framework/graphics/RvDrawingShape.h"
 
 namespace juce
 {

@@ -1,8 +1,8 @@
-#include "RivetSketchControl.h"
+#include "framework/controls/RivetSketchControl.h"
 
-#include "RivetControlKind.h"
+#include "framework/controls/RivetControlKind.h"
 
-#include "RivetNumberControl.h"
+#include "framework/controls/RivetNumberControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

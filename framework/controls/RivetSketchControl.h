@@ -8,8 +8,8 @@
 // thread and read by hitTest and the render thread, all through atomics (RivetSketchPaintFields).
 #pragma once
 
-#include "RivetControl.h"
-#include "RivetSketchPaintFields.h"
+#include "framework/controls/RivetControl.h"
+#include "framework/controls/RivetSketchPaintFields.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 // of JUCE, so that a thread test can exercise it alone.
 #pragma once
 
-#include "RivetAtomicRect.h"
+#include "framework/controls/RivetAtomicRect.h"
 
 #include <atomic>
 #include <functional>

@@ -1,13 +1,13 @@
-#include "RivetSlider.h"
+#include "framework/controls/RivetSlider.h"
 
-#include "RivetArgb.h"
-#include "RivetControlKind.h"
-#include "RivetNumberControl.h"
+#include "framework/controls/RivetArgb.h"
+#include "framework/controls/RivetControlKind.h"
+#include "framework/controls/RivetNumberControl.h"
 
-#include <RivetParameterValues.h>
-#include <TNWParameterRules.h>
+#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
-#include <SkEffects.h>
+#include "platform/skia/core/SkEffects.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 // constant layout and the box as one 16-byte atomic value.
 #pragma once
 
-#include "RivetAtomicRect.h"
-#include "RivetControl.h"
+#include "framework/controls/RivetAtomicRect.h"
+#include "framework/controls/RivetControl.h"
 
-#include <RivetSignals.h>
+#include "platform/signals/RivetSignals.h"
 
 #include <atomic>
 #include <memory>

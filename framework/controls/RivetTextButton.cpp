@@ -1,14 +1,14 @@
-#include "RivetTextButton.h"
+#include "framework/controls/RivetTextButton.h"
 
-#include "RivetControl.h"
-#include "RivetNumberControl.h"
-#include "RivetShapeUnion.h"
+#include "framework/controls/RivetControl.h"
+#include "framework/controls/RivetNumberControl.h"
+#include "framework/controls/RivetShapeUnion.h"
 
-#include <RivetTextItem.h>
+#include "framework/graphics/RivetTextItem.h"
 
-#include <SkCanvas.h>
-#include <SkEffects.h>
-#include <SkPaint.h>
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/core/SkEffects.h"
+#include "platform/skia/core/SkPaint.h"
 
 #include <algorithm>
 #include <cmath>

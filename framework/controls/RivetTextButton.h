@@ -9,15 +9,15 @@
 // mover, the atomically replaced content pointer, the animation slots and the Scaffold.
 #pragma once
 
-#include "RivetControlPainter.h"
-#include "RivetTooltipClient.h"
+#include "framework/controls/RivetControlPainter.h"
+#include "framework/controls/RivetTooltipClient.h"
 
-#include <RivetParagraph.h>
-#include <RivetSkiaComponent.h>
-#include <RvDrawingShape.h>
-#include <TNWDataMover.h>
+#include "framework/graphics/RivetParagraph.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/graphics/RvDrawingShape.h"
+#include "framework/graphics/TNWDataMover.h"
 
-#include <SkPath.h>
+#include "platform/skia/core/SkPath.h"
 
 #include <memory>
 #include <string>

@@ -1,10 +1,10 @@
-#include "RivetTextEditor.h"
+#include "framework/controls/RivetTextEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <SkCanvas.h>
-#include <SkEffects.h>
-#include <SkPaint.h>
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/core/SkEffects.h"
+#include "platform/skia/core/SkPaint.h"
 
 #include <algorithm>
 #include <bitset>

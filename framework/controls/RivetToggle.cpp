@@ -1,12 +1,12 @@
-#include "RivetToggle.h"
+#include "framework/controls/RivetToggle.h"
 
-#include "RivetIndexedControl.h"
-#include "RivetArgb.h"
-#include "RivetControlKind.h"
-#include "RivetShapeUnion.h"
+#include "framework/controls/RivetIndexedControl.h"
+#include "framework/controls/RivetArgb.h"
+#include "framework/controls/RivetControlKind.h"
+#include "framework/controls/RivetShapeUnion.h"
 
-#include <RivetParameterValues.h>
-#include <TNWParameterRules.h>
+#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,10 +7,10 @@
 // constant layout, the selection as one 16-byte atomic value and its own choice drawings.
 #pragma once
 
-#include "RivetAtomicRect.h"
-#include "RivetControl.h"
+#include "framework/controls/RivetAtomicRect.h"
+#include "framework/controls/RivetControl.h"
 
-#include <RvDrawingShape.h>
+#include "framework/graphics/RvDrawingShape.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "RivetColorPalette.h"
+#include "framework/graphics/RivetColorPalette.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "RivetDrawableCustomComponent.h"
-#include "RivetLookAndFeel.h"
-#include "RivetSkiaJuceComponent.h"
+#include "framework/graphics/RivetDrawableCustomComponent.h"
+#include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/graphics/RivetSkiaJuceComponent.h"
 
 #include <cmath>
 

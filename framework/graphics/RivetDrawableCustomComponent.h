@@ -5,7 +5,7 @@
 // Threads: message thread (JUCE's menu windows).
 #pragma once
 
-#include "RvDrawingShape.h"
+#include "framework/graphics/RvDrawingShape.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "RivetFontFamilies.h"
+#include "framework/graphics/RivetFontFamilies.h"
 
 std::string fontFamilyName(int fontId)
 {

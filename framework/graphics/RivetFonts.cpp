@@ -1,8 +1,8 @@
-#include "RivetFonts.h"
+#include "framework/graphics/RivetFonts.h"
 
 #include <BinaryData.h>
-#include <RivetProductInfo.h>
-#include <TNWSupportPaths.h>
+#include "product/data/RivetProductInfo.h"
+#include "platform/paths/TNWSupportPaths.h"
 
 #include <juce_core/juce_core.h>
 

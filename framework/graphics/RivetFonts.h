@@ -10,9 +10,9 @@
 // Threads: any thread; every cache entry is made once under thread-safe static initialisation.
 #pragma once
 
-#include "RivetFontFamilies.h"
+#include "framework/graphics/RivetFontFamilies.h"
 
-#include <SkFont.h>
+#include "platform/skia/text/SkFont.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "RivetGLWindow.h"
+#include "framework/graphics/RivetGLWindow.h"
 
 #if defined(__linux__)
 // Only X11 and GLX here: JUCE's GL declarations and the system's GL headers do not mix in one file.

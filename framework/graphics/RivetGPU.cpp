@@ -1,4 +1,4 @@
-#include "RivetGPU.h"
+#include "framework/graphics/RivetGPU.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
-#include "RivetLayoutComponent.h"
+#include "framework/graphics/RivetLayoutComponent.h"
 
-#include "RivetLanguage.h"
+#include "framework/graphics/language/RivetLanguage.h"
 
 namespace juce
 {

@@ -12,10 +12,10 @@
 // `labels` and the rebuild counters.
 #pragma once
 
-#include "RivetSkiaJuceComponent.h"
-#include "RvDrawingJSON.h"
-#include "RvDrawingShape.h"
-#include "TNWDataMover.h"
+#include "framework/graphics/RivetSkiaJuceComponent.h"
+#include "framework/graphics/RvDrawingJSON.h"
+#include "framework/graphics/RvDrawingShape.h"
+#include "framework/graphics/TNWDataMover.h"
 
 #include <memory>
 #include <set>

@@ -1,4 +1,4 @@
-#include "RivetLookAndFeel.h"
+#include "framework/graphics/RivetLookAndFeel.h"
 
 
 namespace juce

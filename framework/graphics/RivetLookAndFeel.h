@@ -9,11 +9,11 @@
 // thread reads.
 #pragma once
 
-#include "RivetColorPalette.h"
-#include "RivetFonts.h"
-#include "RivetParagraph.h"
+#include "framework/graphics/RivetColorPalette.h"
+#include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RivetParagraph.h"
 
-#include <TNWChecked.h>
+#include "dsp/checked/TNWChecked.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,10 +1,10 @@
 // The look and feel's drawing: tooltips and popup-menu items drawn with the drawing layer, their
 // laid-out texts cached, the symbol glyphs of menu items, and the parameter colours.
-#include "RivetLookAndFeel.h"
-#include "RivetSkiaJuceComponent.h"
+#include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/graphics/RivetSkiaJuceComponent.h"
 
-#include <RivetParameterDescription.h>
-#include <SkUTF.h>
+#include "product/data/RivetParameterDescription.h"
+#include "platform/skia/text/SkUTF.h"
 
 #include <algorithm>
 #include <cmath>

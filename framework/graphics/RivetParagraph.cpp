@@ -1,6 +1,6 @@
-#include "RivetParagraph.h"
+#include "framework/graphics/RivetParagraph.h"
 
-#include <SkFontMgr.h>
+#include "platform/skia/text/SkFontMgr.h"
 
 namespace juce
 {

@@ -8,10 +8,10 @@
 // published paragraph is never changed again.
 #pragma once
 
-#include "RivetFonts.h"
+#include "framework/graphics/RivetFonts.h"
 
-#include <Paragraph.h>
-#include <TNWChecked.h>
+#include "platform/skia/paragraph/Paragraph.h"
+#include "dsp/checked/TNWChecked.h"
 
 #include <memory>
 #include <string>

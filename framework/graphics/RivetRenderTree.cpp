@@ -1,4 +1,4 @@
-#include "RivetRenderTree.h"
+#include "framework/graphics/RivetRenderTree.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

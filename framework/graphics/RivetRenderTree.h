@@ -4,10 +4,10 @@
 // subtrees through offscreen layers).
 #pragma once
 
-#include "RivetGPU.h"
-#include "RivetSkiaComponent.h"
+#include "framework/graphics/RivetGPU.h"
+#include "framework/graphics/RivetSkiaComponent.h"
 
-#include <TNWChecked.h>
+#include "dsp/checked/TNWChecked.h"
 
 #include <vector>
 

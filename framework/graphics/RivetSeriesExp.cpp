@@ -1,4 +1,4 @@
-#include "RivetSeriesExp.h"
+#include "framework/graphics/RivetSeriesExp.h"
 
 #include <cmath>
 

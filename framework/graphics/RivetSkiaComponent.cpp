@@ -1,6 +1,6 @@
-#include "RivetSkiaComponent.h"
-#include "RivetGPU.h"
-#include "RivetSeriesExp.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/graphics/RivetGPU.h"
+#include "framework/graphics/RivetSeriesExp.h"
 
 #include <cmath>
 

@@ -7,13 +7,13 @@
 // other Scaffold field except `forceLayer` and `lookAndFeel` belongs to the render thread.
 #pragma once
 
-#include "RivetColorPalette.h"
-#include "RivetLookAndFeel.h"
+#include "framework/graphics/RivetColorPalette.h"
+#include "framework/graphics/RivetLookAndFeel.h"
 
-#include <RivetSignals.h>
-#include <TNWArray.h>
-#include <TNWChecked.h>
-#include <SkiaCore.h>
+#include "platform/signals/RivetSignals.h"
+#include "vector/TNWArray.h"
+#include "dsp/checked/TNWChecked.h"
+#include "platform/skia/core/SkiaCore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,5 @@
-#include "RivetSkiaJuceComponent.h"
-#include "RivetSkiaComponent.h"
+#include "framework/graphics/RivetSkiaJuceComponent.h"
+#include "framework/graphics/RivetSkiaComponent.h"
 
 #include <cmath>
 

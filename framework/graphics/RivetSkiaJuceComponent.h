@@ -6,8 +6,8 @@
 // the editor's background image, the message thread for tooltip and menu windows).
 #pragma once
 
-#include <RivetSignals.h>
-#include <SkiaCore.h>
+#include "platform/signals/RivetSignals.h"
+#include "platform/skia/core/SkiaCore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "RivetTextBlock.h"
+#include "framework/graphics/RivetTextBlock.h"
 
 namespace juce
 {

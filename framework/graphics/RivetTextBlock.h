@@ -4,8 +4,8 @@
 // the block published (atomic shared-pointer store) after its layout, which is never changed again.
 #pragma once
 
-#include "RivetParagraph.h"
-#include "RivetSkiaComponent.h"
+#include "framework/graphics/RivetParagraph.h"
+#include "framework/graphics/RivetSkiaComponent.h"
 
 #include <memory>
 #include <string>

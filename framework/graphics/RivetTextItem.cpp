@@ -1,6 +1,6 @@
-#include "RivetTextItem.h"
+#include "framework/graphics/RivetTextItem.h"
 
-#include <SkFontMgr.h>
+#include "platform/skia/text/SkFontMgr.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,11 +6,11 @@
 // drawing may run on both threads at once for different items.
 #pragma once
 
-#include "RivetFonts.h"
+#include "framework/graphics/RivetFonts.h"
 
-#include <SkCanvas.h>
-#include <SkShaper.h>
-#include <SkTextBlob.h>
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/text/SkShaper.h"
+#include "platform/skia/text/SkTextBlob.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "RvDrawingJSON.h"
+#include "framework/graphics/RvDrawingJSON.h"
 
-#include "RvDrawingShape.h"
+#include "framework/graphics/RvDrawingShape.h"
 
 #include <BinaryData.h>
-#include <RivetProductInfo.h>
-#include <TNWBoundedRead.h>
-#include <TNWSupportPaths.h>
+#include "product/data/RivetProductInfo.h"
+#include "platform/boundedread/TNWBoundedRead.h"
+#include "platform/paths/TNWSupportPaths.h"
 
 #include <juce_core/juce_core.h>
 

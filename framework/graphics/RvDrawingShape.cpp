@@ -1,6 +1,6 @@
-#include "RvDrawingShape.h"
+#include "framework/graphics/RvDrawingShape.h"
 
-#include "RvDrawingJSON.h"
+#include "framework/graphics/RvDrawingJSON.h"
 
 #include <algorithm>
 #include <cmath>

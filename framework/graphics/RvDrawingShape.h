@@ -18,9 +18,9 @@
 // paints it. Copies share the immutable drawing objects by reference count.
 #pragma once
 
-#include <SkEffects.h>
-#include <SkiaCore.h>
-#include <TNWChecked.h>
+#include "platform/skia/core/SkEffects.h"
+#include "platform/skia/core/SkiaCore.h"
+#include "dsp/checked/TNWChecked.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <nlohmann/json.hpp>

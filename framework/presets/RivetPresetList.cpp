@@ -1,12 +1,12 @@
-#include "RivetPresetList.h"
+#include "framework/presets/RivetPresetList.h"
 
-#include "RivetPresetFailure.h"
+#include "framework/presets/RivetPresetFailure.h"
 
-#include <RivetFonts.h>
-#include <RivetLookAndFeel.h>
+#include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RivetLookAndFeel.h"
 
-#include <SkPaint.h>
-#include <SkEffects.h>
+#include "platform/skia/core/SkPaint.h"
+#include "platform/skia/core/SkEffects.h"
 
 #include <algorithm>
 #include <cmath>

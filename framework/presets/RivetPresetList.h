@@ -11,12 +11,12 @@
 // atomically swapped paragraph and plain flags that the next repaint picks up.
 #pragma once
 
-#include <RivetParagraph.h>
-#include <RivetPresetController.h>
-#include <RivetSignals.h>
-#include <RivetSkiaComponent.h>
-#include <RivetTextButton.h>
-#include <RivetTextItem.h>
+#include "framework/graphics/RivetParagraph.h"
+#include "framework/processor/RivetPresetController.h"
+#include "platform/signals/RivetSignals.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/controls/RivetTextButton.h"
+#include "framework/graphics/RivetTextItem.h"
 
 #include <atomic>
 #include <memory>

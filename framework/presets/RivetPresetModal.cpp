@@ -1,9 +1,9 @@
-#include "RivetPresetModal.h"
+#include "framework/presets/RivetPresetModal.h"
 
-#include <RivetFonts.h>
-#include <RivetFrameworkHelpers.h>
-#include <RivetProductInfo.h>
-#include <RivetUrlLauncher.h>
+#include "framework/graphics/RivetFonts.h"
+#include "framework/processor/RivetFrameworkHelpers.h"
+#include "product/data/RivetProductInfo.h"
+#include "framework/editor/core/RivetUrlLauncher.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -9,12 +9,12 @@
 // Threads: message thread; texts reach the painters through the components' atomic hand-overs.
 #pragma once
 
-#include <RivetGenericForm.h>
-#include <RivetModalViewer.h>
-#include <RivetPresetController.h>
-#include <RivetTextBlock.h>
-#include <RivetTextButton.h>
-#include <RivetTextEditor.h>
+#include "framework/controls/RivetGenericForm.h"
+#include "framework/editor/core/RivetModalViewer.h"
+#include "framework/processor/RivetPresetController.h"
+#include "framework/graphics/RivetTextBlock.h"
+#include "framework/controls/RivetTextButton.h"
+#include "framework/controls/RivetTextEditor.h"
 
 #include <functional>
 #include <memory>

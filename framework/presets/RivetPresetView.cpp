@@ -1,14 +1,14 @@
-#include "RivetPresetView.h"
+#include "framework/presets/RivetPresetView.h"
 
-#include "RivetPresetFailure.h"
+#include "framework/presets/RivetPresetFailure.h"
 
-#include <RivetFonts.h>
-#include <RivetFrameworkHelpers.h>
-#include <RivetGenericForm.h>
-#include <RivetPopupMenu.h>
+#include "framework/graphics/RivetFonts.h"
+#include "framework/processor/RivetFrameworkHelpers.h"
+#include "framework/controls/RivetGenericForm.h"
+#include "framework/controls/RivetPopupMenu.h"
 
-#include <SkEffects.h>
-#include <SkPaint.h>
+#include "platform/skia/core/SkEffects.h"
+#include "platform/skia/core/SkPaint.h"
 
 #include <algorithm>
 

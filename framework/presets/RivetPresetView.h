@@ -11,12 +11,12 @@
 // Threads: message thread; the painters run on the render thread and read the size and palette.
 #pragma once
 
-#include "RivetPresetList.h"
-#include "RivetScrollBar.h"
+#include "framework/presets/RivetPresetList.h"
+#include "framework/presets/RivetScrollBar.h"
 
-#include <RivetModalViewer.h>
-#include <RivetPresetController.h>
-#include <RivetTextButton.h>
+#include "framework/editor/core/RivetModalViewer.h"
+#include "framework/processor/RivetPresetController.h"
+#include "framework/controls/RivetTextButton.h"
 
 #include <array>
 #include <memory>

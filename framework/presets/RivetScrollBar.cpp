@@ -1,4 +1,4 @@
-#include "RivetScrollBar.h"
+#include "framework/presets/RivetScrollBar.h"
 
 #include <algorithm>
 #include <cmath>

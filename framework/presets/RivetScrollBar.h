@@ -7,10 +7,10 @@
 // Threads: message thread, except the painters (render thread).
 #pragma once
 
-#include "RivetScrollGeometry.h"
+#include "framework/presets/RivetScrollGeometry.h"
 
-#include <RivetSignals.h>
-#include <RivetSkiaComponent.h>
+#include "platform/signals/RivetSignals.h"
+#include "framework/graphics/RivetSkiaComponent.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "LockFreeAsyncUpdateQueue.h"
+#include "framework/processor/LockFreeAsyncUpdateQueue.h"
 
 #include <utility>
 

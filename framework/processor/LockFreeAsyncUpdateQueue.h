@@ -9,8 +9,8 @@
 // thread's lock-free hand-over.
 #pragma once
 
-#include "LockFreeFunctionFifo.h"
-#include "TNWSingleFunctionWorkThread.h"
+#include "framework/processor/LockFreeFunctionFifo.h"
+#include "dsp/TNWSingleFunctionWorkThread.h"
 
 #include <juce_events/juce_events.h>
 

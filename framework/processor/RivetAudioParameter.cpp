@@ -1,8 +1,8 @@
-#include "RivetAudioParameter.h"
+#include "framework/processor/RivetAudioParameter.h"
 
-#include "RivetCheckedTables.h"
-#include "RivetParameterDescription.h"
-#include "RivetParameterValues.h"
+#include "product/data/RivetCheckedTables.h"
+#include "product/data/RivetParameterDescription.h"
+#include "framework/processor/RivetParameterValues.h"
 
 #include <cmath>
 #include <limits>

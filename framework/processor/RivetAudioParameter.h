@@ -17,8 +17,8 @@
 // for them on other threads, where they only read constant tables).
 #pragma once
 
-#include "RivetAtomicFloatPair.h"
-#include "TNWParameterTable.h"
+#include "framework/processor/RivetAtomicFloatPair.h"
+#include "product/defs/TNWParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,11 +1,11 @@
 // Construction, identity, teardown, preparation and bus layouts of the audio processor.
-#include "RivetAudioProcessor.h"
+#include "framework/processor/RivetAudioProcessor.h"
 
-#include "RivetChannelLayouts.h"
-#include "RivetLayoutChannelCounts.h"
-#include "RivetParameterDescription.h"
-#include "RivetProductInfo.h"
-#include "TNWParameterRules.h"
+#include "framework/processor/RivetChannelLayouts.h"
+#include "product/data/RivetLayoutChannelCounts.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/data/RivetProductInfo.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,9 +1,9 @@
 // Block processing, reset and MIDI learn of the audio processor.
-#include "RivetAudioProcessor.h"
+#include "framework/processor/RivetAudioProcessor.h"
 
-#include "RivetCPUUsage.h"
-#include "RivetParameterValues.h"
-#include "TNWParameterRules.h"
+#include "framework/processor/RivetCPUUsage.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
 #include <thread>

@@ -3,7 +3,7 @@
 // the same document with the parameter manager's A/B comparison added. A restore reads only a blob
 // that RivetStateGuards accepted, so that JUCE's XML parser never sees malformed UTF-8, an
 // unterminated text or deep nesting.
-#include "RivetAudioProcessor.h"
+#include "framework/processor/RivetAudioProcessor.h"
 
 #include <cmath>
 #include <exception>

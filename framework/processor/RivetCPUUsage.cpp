@@ -1,4 +1,4 @@
-#include "RivetCPUUsage.h"
+#include "framework/processor/RivetCPUUsage.h"
 
 void addUsageSample(RivetAudioProcessor::CPUUsage& usage, double x) noexcept
 {

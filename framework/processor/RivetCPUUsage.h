@@ -4,7 +4,7 @@
 // Threads: the measuring thread only (it owns every field but `enabled` and `load`).
 #pragma once
 
-#include "RivetAudioProcessor.h"
+#include "framework/processor/RivetAudioProcessor.h"
 
 /// Adds one load `x` (percent) to `usage`'s mean with Welford's update and publishes the mean in
 /// `load`; the first sample after a restart (count 0) starts the mean afresh. Never allocates.

@@ -1,4 +1,4 @@
-#include "RivetChannelLayouts.h"
+#include "framework/processor/RivetChannelLayouts.h"
 
 #include <array>
 #include <initializer_list>

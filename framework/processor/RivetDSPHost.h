@@ -9,10 +9,10 @@
 // object (the audio thread while audio runs).
 #pragma once
 
-#include "RivetAudioParameter.h"
-#include "RivetSignals.h"
-#include "TNWAbstractDSP.h"
-#include "TNWAudioBuffer.h"
+#include "framework/processor/RivetAudioParameter.h"
+#include "platform/signals/RivetSignals.h"
+#include "dsp/TNWAbstractDSP.h"
+#include "dsp/TNWAudioBuffer.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "RivetFrameworkHelpers.h"
+#include "framework/processor/RivetFrameworkHelpers.h"
 
 #include <cmath>
 #include <limits>

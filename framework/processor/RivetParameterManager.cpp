@@ -1,8 +1,8 @@
-#include "RivetParameterManager.h"
+#include "framework/processor/RivetParameterManager.h"
 
-#include "RivetParameterDescription.h"
-#include "RivetParameterValues.h"
-#include "RivetPresetController.h"
+#include "product/data/RivetParameterDescription.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "framework/processor/RivetPresetController.h"
 
 #include <algorithm>
 

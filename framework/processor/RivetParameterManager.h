@@ -10,9 +10,9 @@
 // such changes by polling the parameters.
 #pragma once
 
-#include "RivetSignals.h"
-#include "RivetUndoManager.h"
-#include "TNWChecked.h"
+#include "platform/signals/RivetSignals.h"
+#include "framework/processor/RivetUndoManager.h"
+#include "dsp/checked/TNWChecked.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

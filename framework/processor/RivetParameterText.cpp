@@ -1,9 +1,9 @@
 // The value and unit texts of RivetAudioParameter.
 
-#include "RivetAudioParameter.h"
+#include "framework/processor/RivetAudioParameter.h"
 
-#include "RivetParameterDescription.h"
-#include "RivetParameterValues.h"
+#include "product/data/RivetParameterDescription.h"
+#include "framework/processor/RivetParameterValues.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "RivetParameterValues.h"
+#include "framework/processor/RivetParameterValues.h"
 
-#include "RivetParameterDescription.h"
+#include "product/data/RivetParameterDescription.h"
 
 #include <cstdint>
 

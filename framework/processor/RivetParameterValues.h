@@ -11,7 +11,7 @@
 // allocates nothing; they run on the audio thread as well as on the message thread.
 #pragma once
 
-#include "TNWParameterRules.h"
+#include "product/defs/TNWParameterRules.h"
 
 /// A step of numerator / denominator plain units.
 using StepRatio = TNWStepRatio;

@@ -1,6 +1,6 @@
-#include "RivetPluginState.h"
+#include "framework/processor/RivetPluginState.h"
 
-#include "RivetProductInfo.h"
+#include "product/data/RivetProductInfo.h"
 
 #include <nlohmann/json.hpp>
 

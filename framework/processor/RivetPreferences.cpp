@@ -1,4 +1,4 @@
-#include "RivetPreferences.h"
+#include "framework/processor/RivetPreferences.h"
 
 #include <array>
 #include <utility>

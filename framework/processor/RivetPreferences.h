@@ -9,7 +9,7 @@
 // Threads: no state of its own; any thread (the store guards itself).
 #pragma once
 
-#include "TNWPlatformPreferences.h"
+#include "platform/prefs/TNWPlatformPreferences.h"
 
 #include <string>
 

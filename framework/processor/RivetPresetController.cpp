@@ -1,7 +1,7 @@
-#include "RivetPresetController.h"
+#include "framework/processor/RivetPresetController.h"
 
-#include "RivetParameterValues.h"
-#include "RivetProductInfo.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "product/data/RivetProductInfo.h"
 
 #include <nlohmann/json.hpp>
 

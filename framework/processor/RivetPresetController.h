@@ -14,10 +14,10 @@
 // Threads: message thread only; not realtime-safe. Signals run their slots synchronously on it.
 #pragma once
 
-#include "RivetPluginState.h"
-#include "RivetPresetFiles.h"
-#include "RivetSignals.h"
-#include "TNWChecked.h"
+#include "framework/processor/RivetPluginState.h"
+#include "framework/processor/RivetPresetFiles.h"
+#include "platform/signals/RivetSignals.h"
+#include "dsp/checked/TNWChecked.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
-#include "RivetPresetFiles.h"
+#include "framework/processor/RivetPresetFiles.h"
 
-#include "RivetProductInfo.h"
-#include "TNWBoundedRead.h"
-#include "TNWParameterRules.h"
+#include "product/data/RivetProductInfo.h"
+#include "platform/boundedread/TNWBoundedRead.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <nlohmann/json.hpp>
 

@@ -11,7 +11,7 @@
 // Threads: message thread; not realtime-safe (file I/O, allocation).
 #pragma once
 
-#include "TNWChecked.h"
+#include "dsp/checked/TNWChecked.h"
 
 #include <juce_core/juce_core.h>
 #include <nlohmann/json_fwd.hpp>

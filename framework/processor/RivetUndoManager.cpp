@@ -1,4 +1,4 @@
-#include "RivetUndoManager.h"
+#include "framework/processor/RivetUndoManager.h"
 
 #include <sys/time.h>
 

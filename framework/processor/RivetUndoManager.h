@@ -5,7 +5,7 @@
 // Threads: message thread only; not realtime-safe. The clock is injectable so tests never sleep.
 #pragma once
 
-#include "RivetSignals.h"
+#include "platform/signals/RivetSignals.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,12 @@
-#include "RivetSketchAbstract.h"
+#include "framework/sketch/RivetSketchAbstract.h"
 
-#include <RivetControl.h>
-#include <RivetControlClock.h>
-#include <RivetParameterValues.h>
-#include <RivetSketchControl.h>
-#include <TNWDispatch.h>
-#include <TNWParameterRules.h>
-#include <vTNW_Functions.h>
+#include "framework/controls/RivetControl.h"
+#include "framework/controls/RivetControlClock.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "framework/controls/RivetSketchControl.h"
+#include "vector/TNWDispatch.h"
+#include "product/defs/TNWParameterRules.h"
+#include "vector/vTNW_Functions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -12,16 +12,16 @@
 // the animation slot's flags); the value cells are lock-free pairs.
 #pragma once
 
-#include "SketchValueCell.h"
-#include "TNWSketch.h"
+#include "framework/sketch/SketchValueCell.h"
+#include "framework/sketch/TNWSketch.h"
 
-#include <RivetGPU.h>
-#include <RivetKeyHandler.h>
-#include <RivetSignals.h>
-#include <RivetSkiaComponent.h>
-#include <TNWParameterTable.h>
+#include "framework/graphics/RivetGPU.h"
+#include "framework/controls/RivetKeyHandler.h"
+#include "platform/signals/RivetSignals.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "product/defs/TNWParameterTable.h"
 
-#include <GrDirectContext.h>
+#include "platform/skia/core/GrDirectContext.h"
 
 #include <array>
 #include <atomic>

@@ -1,10 +1,10 @@
-#include "RivetSketchPublic.h"
+#include "framework/sketch/RivetSketchPublic.h"
 
-#include <RivetAudioParameter.h>
-#include <RivetControl.h>
-#include <RivetControlClock.h>
-#include <RivetParameterValues.h>
-#include <RivetSketchControl.h>
+#include "framework/processor/RivetAudioParameter.h"
+#include "framework/controls/RivetControl.h"
+#include "framework/controls/RivetControlClock.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "framework/controls/RivetSketchControl.h"
 
 #include <limits>
 

@@ -13,12 +13,12 @@
 // take no lock: what they share is atomic or handed over through a three-slot hand-over.
 #pragma once
 
-#include "RivetSketchAbstract.h"
-#include "RvSketchAudioParams.h"
+#include "framework/sketch/RivetSketchAbstract.h"
+#include "framework/sketch/RvSketchAudioParams.h"
 
-#include <MeterMessaging.h>
-#include <RivetFocusRing.h>
-#include <RivetHostInfoHandOver.h>
+#include "dsp/MeterMessaging.h"
+#include "framework/controls/RivetFocusRing.h"
+#include "framework/processor/RivetHostInfoHandOver.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

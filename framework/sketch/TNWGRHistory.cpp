@@ -1,7 +1,7 @@
-#include "TNWGRHistory.h"
+#include "framework/sketch/TNWGRHistory.h"
 
-#include <RivetControlClock.h>
-#include <RivetFrameworkHelpers.h>
+#include "framework/controls/RivetControlClock.h"
+#include "framework/processor/RivetFrameworkHelpers.h"
 
 #include <algorithm>
 #include <cmath>

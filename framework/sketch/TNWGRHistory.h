@@ -16,14 +16,14 @@
 // paths are rewound and the point vectors keep the capacity reserved at construction.
 #pragma once
 
-#include "TNWSketch.h"
+#include "framework/sketch/TNWSketch.h"
 
-#include <MeterData.h>
-#include <RivetSkiaComponent.h>
-#include <TNWTypes.h>
+#include "dsp/MeterData.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "vector/TNWTypes.h"
 
-#include <SkEffects.h>
-#include <SkPath.h>
+#include "platform/skia/core/SkEffects.h"
+#include "platform/skia/core/SkPath.h"
 
 #include <map>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "TNWLevelIndicator.h"
+#include "framework/sketch/TNWLevelIndicator.h"
 
-#include <RivetParameterDescription.h>
-#include <RivetParameterValues.h>
-#include <SkEffects.h>
-#include <vTNW_Platform.h>
+#include "product/data/RivetParameterDescription.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "platform/skia/core/SkEffects.h"
+#include "vector/vTNW_Platform.h"
 
 #include <algorithm>
 #include <cmath>

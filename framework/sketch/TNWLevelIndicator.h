@@ -8,13 +8,13 @@
 // intake, the advance and the drawing take no lock and allocate nothing once the window is full.
 #pragma once
 
-#include "RvSketchAudioParams.h"
-#include "TNWSketch.h"
+#include "framework/sketch/RvSketchAudioParams.h"
+#include "framework/sketch/TNWSketch.h"
 
-#include <MeterData.h>
+#include "dsp/MeterData.h"
 
-#include <SkPaint.h>
-#include <SkPath.h>
+#include "platform/skia/core/SkPaint.h"
+#include "platform/skia/core/SkPath.h"
 
 #include <vector>
 

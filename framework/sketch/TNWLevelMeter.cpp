@@ -1,8 +1,8 @@
-#include "TNWLevelMeter.h"
+#include "framework/sketch/TNWLevelMeter.h"
 
-#include <RivetParameterDescription.h>
-#include <TNWParameterRules.h>
-#include <vTNW_Platform.h>
+#include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
+#include "vector/vTNW_Platform.h"
 
 #include <algorithm>
 #include <cmath>

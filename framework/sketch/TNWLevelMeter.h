@@ -12,11 +12,11 @@
 // intake, the advance and the drawing take no lock and allocate nothing.
 #pragma once
 
-#include "TNWSketch.h"
+#include "framework/sketch/TNWSketch.h"
 
-#include <MeterData.h>
+#include "dsp/MeterData.h"
 
-#include <SkPath.h>
+#include "platform/skia/core/SkPath.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "TNWSketch.h"
+#include "framework/sketch/TNWSketch.h"
 
-#include <RivetFonts.h>
-#include <RivetSketchControl.h>
+#include "framework/graphics/RivetFonts.h"
+#include "framework/controls/RivetSketchControl.h"
 
 #include <algorithm>
 #include <cmath>

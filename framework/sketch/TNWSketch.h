@@ -14,16 +14,16 @@
 // component's mutex is held, and read only what drawing does not change.
 #pragma once
 
-#include <MeterElements.h>
-#include <RivetGPU.h>
-#include <RivetKeyHandler.h>
-#include <TNWArray.h>
-#include <TNWChecked.h>
+#include "product/data/MeterElements.h"
+#include "framework/graphics/RivetGPU.h"
+#include "framework/controls/RivetKeyHandler.h"
+#include "vector/TNWArray.h"
+#include "dsp/checked/TNWChecked.h"
 
-#include <GrDirectContext.h>
-#include <SkCanvas.h>
-#include <SkPaint.h>
-#include <SkSurface.h>
+#include "platform/skia/core/GrDirectContext.h"
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/core/SkPaint.h"
+#include "platform/skia/core/SkSurface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

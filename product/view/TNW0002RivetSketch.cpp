@@ -1,6 +1,6 @@
-#include "TNW0002RivetSketch.h"
+#include "product/view/TNW0002RivetSketch.h"
 
-#include <MeterIds.h>
+#include "product/defs/MeterIds.h"
 
 namespace juce
 {

@@ -8,13 +8,13 @@
 // while the registry is closed (the component detaches it before and opens it after).
 #pragma once
 
-#include <RivetSketchAbstract.h>
-#include <RvSketchAudioParams.h>
-#include <TNWGRHistory.h>
-#include <TNWLevelIndicator.h>
-#include <TNWLevelMeter.h>
+#include "framework/sketch/RivetSketchAbstract.h"
+#include "framework/sketch/RvSketchAudioParams.h"
+#include "framework/sketch/TNWGRHistory.h"
+#include "framework/sketch/TNWLevelIndicator.h"
+#include "framework/sketch/TNWLevelMeter.h"
 
-#include <MeterMessaging.h>
+#include "dsp/MeterMessaging.h"
 
 #include <memory>
 

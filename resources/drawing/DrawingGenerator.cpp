@@ -17,12 +17,12 @@
 // are written with sorted keys, and the gzip member carries no file name and time 0, so a rebuild
 // over unchanged inputs writes the same bytes.
 
-#include "DrawingGeneratorText.h"
-#include "MeterElements.h"
-#include "RivetEditorLayout.h"
-#include "RivetParameterDescription.h"
-#include "RivetProductInfo.h"
-#include "TNWSupportPaths.h"
+#include "resources/drawing/DrawingGeneratorText.h"
+#include "product/data/MeterElements.h"
+#include "product/data/RivetEditorLayout.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/data/RivetProductInfo.h"
+#include "platform/paths/TNWSupportPaths.h"
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>

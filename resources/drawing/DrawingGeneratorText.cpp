@@ -1,4 +1,4 @@
-#include "DrawingGeneratorText.h"
+#include "resources/drawing/DrawingGeneratorText.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,7 +1,7 @@
 // TNWAbstractDSP through a small subclass: parameter slots and their block flags, the sizes and
 // rates per oversampling factor, the transport and block protocol forwarded to children, reset
 // order, playback-start reports and the fixed failures.
-#include "TNWAbstractDSP.h"
+#include "dsp/TNWAbstractDSP.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "CountingAllocator.h"
-#include "MeterIds.h"
-#include "TNWParameterRules.h"
+#include "tests/support/CountingAllocator.h"
+#include "product/defs/MeterIds.h"
+#include "product/defs/TNWParameterRules.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "AlignedAllocationCounter.h"
+#include "tests/dsp/AlignedAllocationCounter.h"
 
 #include <atomic>
 #include <cerrno>

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "CountingAllocator.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace AlignedAllocationCounter
 {

@@ -1,6 +1,6 @@
 // TNWAudioBuffer: stride and channel starts under each alignment, views, copies and the channel
 // rule of copyFrom.
-#include "TNWAudioBuffer.h"
+#include "dsp/TNWAudioBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "CountingAllocator.h"
-#include "KernelHarness.h"
-#include "TNWDispatch.h"
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/KernelHarness.h"
+#include "vector/TNWDispatch.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "TNWBiquadDesign.h"
+#include "dsp/TNWBiquadDesign.h"
 
 namespace
 {

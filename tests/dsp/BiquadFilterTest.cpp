@@ -1,14 +1,14 @@
 // TNWBiquad and TNWBiquadM: designs loaded and filtered against a plain transposed direct form II,
 // refusal of designs that do not fit, raw coefficients, and the interpolated filter's crossfade
 // from the old to the new design, sample by sample, at 48 kHz; no allocation while processing.
-#include "TNWBiquad.h"
+#include "dsp/TNWBiquad.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "AlignedAllocationCounter.h"
+#include "tests/dsp/AlignedAllocationCounter.h"
 
 namespace
 {

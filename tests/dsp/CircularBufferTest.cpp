@@ -1,12 +1,12 @@
 // TNWCircularBuffer: refusal of what does not fit, wrap-around with the mirrored copy, and the
 // always-full ring with overwrite.
-#include "TNWCircularBuffer.h"
+#include "dsp/TNWCircularBuffer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace
 {

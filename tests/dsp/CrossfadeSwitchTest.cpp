@@ -1,12 +1,12 @@
 // TNWCrossfaded<float, bool>: requests become transitions, a request during a transition waits for
 // it to end, the state flips only when the crossfade has stopped ramping; a switch time of 0 jumps.
-#include "TNWCrossfaded.h"
+#include "dsp/TNWCrossfaded.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "AlignedAllocationCounter.h"
+#include "tests/dsp/AlignedAllocationCounter.h"
 
 namespace
 {

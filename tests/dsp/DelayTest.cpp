@@ -1,14 +1,14 @@
 // TNWDelay: whole-block, per-channel, fixed-delay and modulated reads against a model that keeps
 // the whole history, for float and double, across blocks of varying length; no allocation after
 // prepare.
-#include "TNWDelay.h"
+#include "dsp/TNWDelay.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "AlignedAllocationCounter.h"
+#include "tests/dsp/AlignedAllocationCounter.h"
 
 namespace
 {

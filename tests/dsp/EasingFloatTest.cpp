@@ -1,7 +1,7 @@
 // TNWEasingFloat: ramp lengths and shape, redirected ramps (slope carried, no overshoot), stop,
 // jump after reset, partners, block-size independence, the operation codes and the equal-power
 // crossfade.
-#include "TNWEasingFloat.h"
+#include "dsp/TNWEasingFloat.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace
 {

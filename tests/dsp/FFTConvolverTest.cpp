@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "CountingAllocator.h"
-#include "TNWFFTConvolver.h"
+#include "tests/support/CountingAllocator.h"
+#include "dsp/TNWFFTConvolver.h"
 
 TEST(FFTConvolver, DirectThresholdFollowsTheCostModel)
 {

@@ -7,11 +7,11 @@
 #include <numbers>
 #include <vector>
 
-#include "CountingAllocator.h"
-#include "TNWAudioBuffer.h"
-#include "TNWKaiserWindow.h"
-#include "TNWMagnitudeToFIR.h"
-#include "TNWSRC.h"
+#include "tests/support/CountingAllocator.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWKaiserWindow.h"
+#include "dsp/TNWMagnitudeToFIR.h"
+#include "dsp/TNWSRC.h"
 
 namespace
 {

@@ -1,15 +1,15 @@
 // TNWAbstractDSP::setLatency and TNWLatencySanitizer<float>: the extra delay that makes an
 // oversampled latency a whole multiple of the factor, measured on an impulse; when none is built;
 // the stored latency after later calls; the sanitizer reset with the object.
-#include "TNWAbstractDSP.h"
+#include "dsp/TNWAbstractDSP.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "AlignedAllocationCounter.h"
-#include "MeterIds.h"
-#include "TNWParameterTable.h"
+#include "tests/dsp/AlignedAllocationCounter.h"
+#include "product/defs/MeterIds.h"
+#include "product/defs/TNWParameterTable.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 // The audio thread's side of the meter registry allocates nothing: pushes of every kind, refused
 // pushes and overflows, counted by the replaced global operator new.
-#include "MeterMessaging.h"
+#include "dsp/MeterMessaging.h"
 
 #include <gtest/gtest.h>
 
-#include "CountingAllocator.h"
+#include "tests/support/CountingAllocator.h"
 
 TEST(MeterRegistry, PushesAllocateNothing)
 {

@@ -3,7 +3,7 @@
 // collapse to the newest record) and the pushes (channel rule, clamping to the record, refusals
 // that change nothing). Also built with AddressSanitizer, where the clamp cases would show a
 // write past a record's buffer.
-#include "MeterMessaging.h"
+#include "dsp/MeterMessaging.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // registering five meters anew (replacing every store), opening and dispatching. Built with
 // ThreadSanitizer and with AddressSanitizer: no report, and every meter's records arrive in push
 // order.
-#include "MeterMessaging.h"
+#include "dsp/MeterMessaging.h"
 
 #include <gtest/gtest.h>
 

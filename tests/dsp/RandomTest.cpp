@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "TNWRandom.h"
+#include "dsp/TNWRandom.h"
 
 TEST(Random, SeededEngineIsTheReferenceMersenneTwister)
 {

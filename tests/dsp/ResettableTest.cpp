@@ -1,6 +1,6 @@
 // TNWResetter and TNWResettable: registration order, removal of the first occurrence, a registry
 // that is gone, and a composite block's own parts reset after the block itself.
-#include "TNWResettable.h"
+#include "dsp/TNWResettable.h"
 
 #include <gtest/gtest.h>
 

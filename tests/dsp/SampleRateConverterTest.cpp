@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "CountingAllocator.h"
-#include "TNWAudioBuffer.h"
-#include "TNWSRC.h"
-#include "vTNW_Functions.h"
+#include "tests/support/CountingAllocator.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWSRC.h"
+#include "vector/vTNW_Functions.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "TNWScalarExp.h"
-#include "UlpDistance.h"
+#include "dsp/TNWScalarExp.h"
+#include "tests/support/UlpDistance.h"
 
 TEST(ScalarExp, WithinOneUlpOverItsRange)
 {

@@ -1,7 +1,7 @@
 // TNWSeamlessSwitcher<double>: the sine-squared gain along the fade-out and the fade-in, a
 // redirected switch that never runs the alternative it left, zero fade times, reset and
 // selectImmediately; no allocation while processing.
-#include "TNWSeamlessSwitcher.h"
+#include "dsp/TNWSeamlessSwitcher.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "AlignedAllocationCounter.h"
+#include "tests/dsp/AlignedAllocationCounter.h"
 
 namespace
 {

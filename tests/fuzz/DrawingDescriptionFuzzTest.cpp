@@ -8,12 +8,12 @@
 // - mutated parts as the user's translations file are merged into a document, and the result read.
 // Nothing may crash or read out of bounds; a document that is not gzip-compressed JSON reads as
 // null.
-#include "FuzzMutator.h"
-#include "SupportFolderFixture.h"
+#include "tests/support/FuzzMutator.h"
+#include "tests/support/SupportFolderFixture.h"
 
 #include <BinaryData.h>
-#include <RvDrawingJSON.h>
-#include <RvDrawingShape.h>
+#include "framework/graphics/RvDrawingJSON.h"
+#include "framework/graphics/RvDrawingShape.h"
 
 #include <gtest/gtest.h>
 

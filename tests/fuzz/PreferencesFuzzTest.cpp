@@ -4,11 +4,11 @@
 // preferences, which repair what they find. Nothing may crash or read out of bounds; every
 // preference ends valid (the window size within its steps); a file the store could not take in is
 // left byte for byte, any other ends as a JSON object.
-#include "FileTraps.h"
-#include "FuzzMutator.h"
+#include "tests/support/FileTraps.h"
+#include "tests/support/FuzzMutator.h"
 
-#include <RivetUserPrefs.h>
-#include <TNWPlatformPreferences.h>
+#include "framework/editor/core/RivetUserPrefs.h"
+#include "platform/prefs/TNWPlatformPreferences.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

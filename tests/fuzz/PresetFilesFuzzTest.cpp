@@ -4,8 +4,8 @@
 // changed by one write operation. Nothing may crash or read out of bounds; the reader's lists stay
 // consistent; a write operation either succeeds or throws its runtime error and leaves the file as
 // it was.
-#include "FuzzMutator.h"
-#include "RivetPresetFiles.h"
+#include "tests/support/FuzzMutator.h"
+#include "framework/processor/RivetPresetFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,9 +1,9 @@
 // Reading the files that any program of the user may write: what each kind of path gives (never
 // waiting on a named pipe), the size bound to the byte, and the JSON nesting check with brackets
 // inside strings.
-#include "TNWBoundedRead.h"
+#include "platform/boundedread/TNWBoundedRead.h"
 
-#include "FileTraps.h"
+#include "tests/support/FileTraps.h"
 
 #include <gtest/gtest.h>
 

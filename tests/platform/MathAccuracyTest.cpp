@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "PlatformClasses.h"
-#include "TNWPlatformRoutines.h"
-#include "UlpDistance.h"
+#include "tests/platform/PlatformClasses.h"
+#include "platform/maths/TNWPlatformRoutines.h"
+#include "tests/support/UlpDistance.h"
 
 namespace
 {

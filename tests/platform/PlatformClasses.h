@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "TNWPlatformCPU.h"
+#include "platform/maths/TNWPlatformCPU.h"
 
 namespace tnwtest
 {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "PlatformClasses.h"
-#include "TNWPlatformRoutines.h"
+#include "tests/platform/PlatformClasses.h"
+#include "platform/maths/TNWPlatformRoutines.h"
 
 namespace
 {

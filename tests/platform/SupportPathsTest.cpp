@@ -1,6 +1,6 @@
 // The support folder on this platform: XDG_DATA_HOME when absolute, else HOME's .local/share, the
 // rest of the path kept, other paths unchanged.
-#include <TNWSupportPaths.h>
+#include "platform/paths/TNWSupportPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Lv2EditorHost.h"
+#include "tests/plugin/Lv2EditorHost.h"
 
 #include <cstring>
 #include <string>

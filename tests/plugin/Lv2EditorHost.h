@@ -7,7 +7,7 @@
 // UI, the plug-in's message thread).
 #pragma once
 
-#include "Lv2Host.h"
+#include "tools/lv2render/Lv2Host.h"
 
 #include <X11/Xlib.h>
 

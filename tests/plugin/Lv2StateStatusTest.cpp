@@ -3,8 +3,8 @@
 // string, for strings JUCE's reader cannot take, for one of a state the plug-in refuses and for a
 // value of the wrong type; and a restore that fails leaves the state as it was, so that the next
 // save gives the same string.
-#include "Lv2Host.h"
-#include "XmlStateBlob.h"
+#include "tools/lv2render/Lv2Host.h"
+#include "tests/support/XmlStateBlob.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/state/state.h>

@@ -8,13 +8,13 @@
 // JUCE's readers cannot take; random automation; processing on a thread of its own while the
 // message thread saves, restores and sets parameters; blocks larger than prepared (LV2); a
 // sidechain the host leaves out; a render without an editor that outlives its X server.
-#include "TestSignals.h"
-#include "WindowManagerAtoms.h"
-#include "XmlStateBlob.h"
+#include "tests/support/TestSignals.h"
+#include "tests/framework/graphics/WindowManagerAtoms.h"
+#include "tests/support/XmlStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "../support/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>

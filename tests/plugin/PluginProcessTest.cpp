@@ -5,7 +5,7 @@
 // script: standalone_flows.sh.)
 #include <sndfile.h>
 
-#include "../support/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

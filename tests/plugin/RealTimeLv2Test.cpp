@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 // After gtest: X11's macros (None, Bool, ...) would clash with names in it.
-#include "Lv2EditorHost.h"
-#include "Lv2Host.h"
-#include "RealTimeScenario.h"
-#include "WindowManagerAtoms.h"
+#include "tests/plugin/Lv2EditorHost.h"
+#include "tools/lv2render/Lv2Host.h"
+#include "tests/plugin/RealTimeScenario.h"
+#include "tests/framework/graphics/WindowManagerAtoms.h"
 
 #include <cstdlib>
 #include <memory>

@@ -22,7 +22,7 @@
 // the thread's voluntary context switches inside the process calls.
 #pragma once
 
-#include "RtProbe.h"
+#include "tests/support/RtProbe.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -21,8 +21,8 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 // After JUCE's headers: X11's macros (None, KeyPress, ...) would clash with names in them.
-#include "RealTimeScenario.h"
-#include "WindowManagerAtoms.h"
+#include "tests/plugin/RealTimeScenario.h"
+#include "tests/framework/graphics/WindowManagerAtoms.h"
 
 #include <cstdlib>
 #include <memory>

@@ -17,12 +17,12 @@
 // The live area is the gain-reduction history: it scrolls with the clock even in silence, so the end
 // of its line lands on a different sub-pixel in every frame once the editor is scaled. Its pixels
 // are taken from the reference before comparing (the sketch tests compare its drawing).
-#include <MeterElements.h>
-#include <MeterIds.h>
-#include <PictureCompare.h>
-#include <RivetEditorLayout.h>
-#include <RivetParameterDescription.h>
-#include <RivetProductInfo.h>
+#include "product/data/MeterElements.h"
+#include "product/defs/MeterIds.h"
+#include "tests/support/PictureCompare.h"
+#include "product/data/RivetEditorLayout.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/data/RivetProductInfo.h"
 
 #include <algorithm>
 #include <cstdio>

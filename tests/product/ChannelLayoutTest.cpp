@@ -1,5 +1,5 @@
-#include "RivetChannelLayouts.h"
-#include "RivetLayoutChannelCounts.h"
+#include "framework/processor/RivetChannelLayouts.h"
+#include "product/data/RivetLayoutChannelCounts.h"
 
 #include <gtest/gtest.h>
 

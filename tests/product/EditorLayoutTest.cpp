@@ -1,6 +1,6 @@
-#include "RivetEditorLayout.h"
-#include "RvTaskButtonId.h"
-#include "TNWParameterRules.h"
+#include "product/data/RivetEditorLayout.h"
+#include "framework/editor/ids/RvTaskButtonId.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 

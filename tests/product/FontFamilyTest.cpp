@@ -1,4 +1,4 @@
-#include "RivetFontFamilies.h"
+#include "framework/graphics/RivetFontFamilies.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "RivetFontFamilies.h"
-#include "RivetParameterDescription.h"
-#include "TNWParameterRules.h"
+#include "framework/graphics/RivetFontFamilies.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TNWParameterRules.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 

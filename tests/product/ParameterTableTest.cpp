@@ -1,5 +1,5 @@
-#include "TNWParameterRules.h"
-#include "TNWParameterTable.h"
+#include "product/defs/TNWParameterRules.h"
+#include "product/defs/TNWParameterTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "MeterElements.h"
-#include "MeterIds.h"
-#include "RivetEditorLayout.h"
-#include "RivetLanguage.h"
-#include "RivetLanguageLists.h"
-#include "RivetLayoutChannelCounts.h"
-#include "RivetParameterDescription.h"
-#include "RivetProductInfo.h"
+#include "product/data/MeterElements.h"
+#include "product/defs/MeterIds.h"
+#include "product/data/RivetEditorLayout.h"
+#include "framework/graphics/language/RivetLanguage.h"
+#include "product/data/RivetLanguageLists.h"
+#include "product/data/RivetLayoutChannelCounts.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/data/RivetProductInfo.h"
 
 #include <gtest/gtest.h>
 

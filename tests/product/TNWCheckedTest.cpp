@@ -1,4 +1,4 @@
-#include "TNWChecked.h"
+#include "dsp/checked/TNWChecked.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 // against the strip under them). The shipped translations file: every language with every list,
 // and the table of translations covering every drawn text.
 #include <BinaryData.h>
-#include <RivetEditorLayout.h>
-#include <RivetLanguage.h>
-#include <RivetLanguageLists.h>
-#include <RivetParameterDescription.h>
-#include <RivetProductInfo.h>
-#include <RvDrawingJSON.h>
+#include "product/data/RivetEditorLayout.h"
+#include "framework/graphics/language/RivetLanguage.h"
+#include "product/data/RivetLanguageLists.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/data/RivetProductInfo.h"
+#include "framework/graphics/RvDrawingJSON.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The drawing generator's label setter on its own: right-to-left order of a mixed Arabic label,
 // Latin letters without ligatures, a character only the second font has, and a text no font has.
-#include "DrawingGeneratorText.h"
+#include "resources/drawing/DrawingGeneratorText.h"
 
 #include <gtest/gtest.h>
 

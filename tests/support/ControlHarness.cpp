@@ -1,12 +1,12 @@
-#include "ControlHarness.h"
-#include "PictureCompare.h"
-#include "TestEnvironment.h"
-#include "../graphics/WindowManagerAtoms.h"
+#include "tests/support/ControlHarness.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/framework/graphics/WindowManagerAtoms.h"
 
-#include <RivetControlClock.h>
+#include "framework/controls/RivetControlClock.h"
 
-#include <SkCanvas.h>
-#include <SkSurface.h>
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/core/SkSurface.h"
 
 #include <cmath>
 #include <cstdlib>

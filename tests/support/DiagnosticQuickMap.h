@@ -1,7 +1,7 @@
 // The diagnostics' quick map of a fixed stereo host, shared by the panel's tests and benchmark.
 #pragma once
 
-#include <RivetDiagnostic.h>
+#include "framework/editor/core/RivetDiagnostic.h"
 
 namespace DiagnosticFixtures
 {

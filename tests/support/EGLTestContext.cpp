@@ -1,5 +1,5 @@
-#include "EGLTestContext.h"
-#include "PictureCompare.h"
+#include "tests/support/EGLTestContext.h"
+#include "tests/support/PictureCompare.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

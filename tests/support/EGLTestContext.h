@@ -4,7 +4,7 @@
 // Threads: the context is current on the thread that made it.
 #pragma once
 
-#include "TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <juce_opengl/juce_opengl.h>

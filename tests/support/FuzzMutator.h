@@ -6,7 +6,7 @@
 // the case number a test prints.
 #pragma once
 
-#include <TNWBoundedRead.h>
+#include "platform/boundedread/TNWBoundedRead.h"
 
 #include <nlohmann/json.hpp>
 

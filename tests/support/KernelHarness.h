@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "TNWDispatch.h"
-#include "TNWSIMD.h"
+#include "vector/TNWDispatch.h"
+#include "vector/TNWSIMD.h"
 
 namespace tnwtest
 {

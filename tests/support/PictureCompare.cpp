@@ -1,4 +1,4 @@
-#include "PictureCompare.h"
+#include "tests/support/PictureCompare.h"
 
 #include <algorithm>
 #include <cstdlib>

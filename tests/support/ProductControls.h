@@ -3,10 +3,10 @@
 // measure a whole editor frame.
 #pragma once
 
-#include <RivetIndexedControl.h>
-#include <RivetNumberControl.h>
-#include <RivetSlider.h>
-#include <RivetToggle.h>
+#include "framework/controls/RivetIndexedControl.h"
+#include "framework/controls/RivetNumberControl.h"
+#include "framework/controls/RivetSlider.h"
+#include "framework/controls/RivetToggle.h"
 
 #include <memory>
 #include <vector>

@@ -8,7 +8,7 @@
 // backtrace() (loaded at start-up so that taking one later allocates nothing); the thread's busy
 // flag keeps the probe from counting the calls it makes itself.
 #undef _FORTIFY_SOURCE
-#include "RtProbe.h"
+#include "tests/support/RtProbe.h"
 
 #include <atomic>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // fixture is what every reader in the process sees.
 #pragma once
 
-#include <RvDrawingJSON.h>
+#include "framework/graphics/RvDrawingJSON.h"
 
 #include <memory>
 #include <string>

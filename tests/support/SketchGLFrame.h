@@ -3,7 +3,7 @@
 // record drawn on top, then the animation slot's advance.
 #pragma once
 
-#include <RivetSketchAbstract.h>
+#include "framework/sketch/RivetSketchAbstract.h"
 
 #include <juce_opengl/juce_opengl.h>
 

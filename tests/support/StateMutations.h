@@ -8,7 +8,7 @@
 // string damaged; a private section is JUCE's ValueTree bytes damaged, or a tree of random depth.
 #pragma once
 
-#include "XmlStateBlob.h"
+#include "tests/support/XmlStateBlob.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>

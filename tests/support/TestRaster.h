@@ -1,8 +1,8 @@
 // A raster surface over memory of the test's own, for probing what the drawing layer writes.
 #pragma once
 
-#include <PictureCompare.h>
-#include <SkiaCore.h>
+#include "tests/support/PictureCompare.h"
+#include "platform/skia/core/SkiaCore.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "WindowCapture.h"
+#include "tests/support/WindowCapture.h"
 
 #include <juce_core/juce_core.h>
 

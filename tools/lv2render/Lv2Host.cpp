@@ -1,4 +1,4 @@
-#include "Lv2Host.h"
+#include "tools/lv2render/Lv2Host.h"
 
 #include <algorithm>
 #include <cmath>

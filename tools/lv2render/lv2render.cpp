@@ -9,7 +9,7 @@
 //
 // Exit codes: 0 done, 1 plug-in not found or not instantiable or a file error, 2 usage, 3 the
 // plug-in produced a non-finite sample.
-#include "Lv2Host.h"
+#include "tools/lv2render/Lv2Host.h"
 
 #include <sndfile.h>
 

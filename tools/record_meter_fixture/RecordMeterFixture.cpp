@@ -9,11 +9,11 @@
 //
 // Usage: record_meter_fixture <output.json> [commit]   (commit defaults to git rev-parse --short HEAD)
 // Not run by CI: run it by hand when the DSP's metering changes, and commit the file.
-#include "MeterIds.h"
-#include "ProductDspFactory.h"
+#include "product/defs/MeterIds.h"
+#include "tests/product/dsp/ProductDspFactory.h"
 
-#include <MeterMessaging.h>
-#include <vTNW_Platform.h>
+#include "dsp/MeterMessaging.h"
+#include "vector/vTNW_Platform.h"
 
 #include <cmath>
 #include <cstdio>

@@ -23,6 +23,6 @@ void TNW_CLASS::setDAZFTZ(bool on) const
     _mm_setcsr(on ? (csr | 0x8000u) : (csr & ~0x8000u));
 }
 
-#include "ArithmeticMembers.inl"
-#include "ShapingMembers.inl"
-#include "SignalMembers.inl"
+#include "vector/kernels/ArithmeticMembers.inl"
+#include "vector/kernels/ShapingMembers.inl"
+#include "vector/kernels/SignalMembers.inl"

@@ -1,4 +1,4 @@
 // The kernel templates of the three families, instantiated inside the class namespace.
-#include "ArithmeticKernels.inl"
-#include "ShapingKernels.inl"
-#include "SignalKernels.inl"
+#include "vector/kernels/ArithmeticKernels.inl"
+#include "vector/kernels/ShapingKernels.inl"
+#include "vector/kernels/SignalKernels.inl"

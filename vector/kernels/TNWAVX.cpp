@@ -1,14 +1,14 @@
 // TNWAVX kernels. Built with only this class's instruction-set flags; everything instantiated here
 // lives in namespace tnw_avx so that the linker cannot mix it with another class's code.
-#include "TNWAVX.h"
+#include "vector/kernels/TNWAVX.h"
 
-#include "KernelIncludes.h"
+#include "vector/kernels/KernelIncludes.h"
 
 namespace tnw_avx
 {
-#include "KernelForm.inl"
-#include "VectorOps128.inl"
-#include "VectorOps256.inl"
+#include "vector/kernels/KernelForm.inl"
+#include "vector/kernels/VectorOps128.inl"
+#include "vector/kernels/VectorOps256.inl"
 
 /// What this class computes with.
 struct Class
@@ -24,9 +24,9 @@ struct Class
     using S = ScalarOps<false>;
 };
 
-#include "KernelFamilies.inl"
+#include "vector/kernels/KernelFamilies.inl"
 } // namespace tnw_avx
 
 #define TNW_CLASS TNWAVX
 #define TNW_NS tnw_avx
-#include "ClassMembers.inl"
+#include "vector/kernels/ClassMembers.inl"

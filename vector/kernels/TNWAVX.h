@@ -1,7 +1,7 @@
 // TNWAVX: AVX (256-bit floating-point vectors, 128-bit integer vectors), no fused multiply-add.
 #pragma once
 
-#include "../TNWSIMD.h"
+#include "vector/TNWSIMD.h"
 
 class TNWAVX final : public TNWSIMD
 {

@@ -1,16 +1,16 @@
 // TNWAVX2FMA kernels. Built with only this class's instruction-set flags; everything instantiated here
 // lives in namespace tnw_avx2fma so that the linker cannot mix it with another class's code.
-#include "TNWAVX2FMA.h"
+#include "vector/kernels/TNWAVX2FMA.h"
 
-#include "KernelIncludes.h"
+#include "vector/kernels/KernelIncludes.h"
 
 namespace tnw_avx2fma
 {
-#include "KernelForm.inl"
-#include "VectorOps128.inl"
-#include "VectorOps256.inl"
-#include "VectorOpsFMA.inl"
-#include "VectorOpsInt256.inl"
+#include "vector/kernels/KernelForm.inl"
+#include "vector/kernels/VectorOps128.inl"
+#include "vector/kernels/VectorOps256.inl"
+#include "vector/kernels/VectorOpsFMA.inl"
+#include "vector/kernels/VectorOpsInt256.inl"
 
 /// What this class computes with.
 struct Class
@@ -26,9 +26,9 @@ struct Class
     using S = ScalarOps<true>;
 };
 
-#include "KernelFamilies.inl"
+#include "vector/kernels/KernelFamilies.inl"
 } // namespace tnw_avx2fma
 
 #define TNW_CLASS TNWAVX2FMA
 #define TNW_NS tnw_avx2fma
-#include "ClassMembers.inl"
+#include "vector/kernels/ClassMembers.inl"

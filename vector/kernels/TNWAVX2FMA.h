@@ -1,7 +1,7 @@
 // TNWAVX2FMA: AVX2 with FMA3.
 #pragma once
 
-#include "../TNWSIMD.h"
+#include "vector/TNWSIMD.h"
 
 class TNWAVX2FMA final : public TNWSIMD
 {

@@ -1,17 +1,17 @@
 // TNWAVX512F kernels. Built with only this class's instruction-set flags; everything instantiated here
 // lives in namespace tnw_avx512f so that the linker cannot mix it with another class's code.
-#include "TNWAVX512F.h"
+#include "vector/kernels/TNWAVX512F.h"
 
-#include "KernelIncludes.h"
+#include "vector/kernels/KernelIncludes.h"
 
 namespace tnw_avx512f
 {
-#include "KernelForm.inl"
-#include "VectorOps128.inl"
-#include "VectorOps256.inl"
-#include "VectorOpsFMA.inl"
-#include "VectorOpsInt256.inl"
-#include "VectorOps512.inl"
+#include "vector/kernels/KernelForm.inl"
+#include "vector/kernels/VectorOps128.inl"
+#include "vector/kernels/VectorOps256.inl"
+#include "vector/kernels/VectorOpsFMA.inl"
+#include "vector/kernels/VectorOpsInt256.inl"
+#include "vector/kernels/VectorOps512.inl"
 
 /// What this class computes with.
 struct Class
@@ -27,9 +27,9 @@ struct Class
     using S = ScalarOps<true>;
 };
 
-#include "KernelFamilies.inl"
+#include "vector/kernels/KernelFamilies.inl"
 } // namespace tnw_avx512f
 
 #define TNW_CLASS TNWAVX512F
 #define TNW_NS tnw_avx512f
-#include "ClassMembers.inl"
+#include "vector/kernels/ClassMembers.inl"

@@ -1,7 +1,7 @@
 // TNWAVX512F: AVX-512F with AVX2 and FMA3; some kernels on 256-bit vectors.
 #pragma once
 
-#include "../TNWSIMD.h"
+#include "vector/TNWSIMD.h"
 
 class TNWAVX512F final : public TNWSIMD
 {

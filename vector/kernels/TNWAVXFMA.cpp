@@ -1,15 +1,15 @@
 // TNWAVXFMA kernels. Built with only this class's instruction-set flags; everything instantiated here
 // lives in namespace tnw_avxfma so that the linker cannot mix it with another class's code.
-#include "TNWAVXFMA.h"
+#include "vector/kernels/TNWAVXFMA.h"
 
-#include "KernelIncludes.h"
+#include "vector/kernels/KernelIncludes.h"
 
 namespace tnw_avxfma
 {
-#include "KernelForm.inl"
-#include "VectorOps128.inl"
-#include "VectorOps256.inl"
-#include "VectorOpsFMA.inl"
+#include "vector/kernels/KernelForm.inl"
+#include "vector/kernels/VectorOps128.inl"
+#include "vector/kernels/VectorOps256.inl"
+#include "vector/kernels/VectorOpsFMA.inl"
 
 /// What this class computes with.
 struct Class
@@ -25,9 +25,9 @@ struct Class
     using S = ScalarOps<true>;
 };
 
-#include "KernelFamilies.inl"
+#include "vector/kernels/KernelFamilies.inl"
 } // namespace tnw_avxfma
 
 #define TNW_CLASS TNWAVXFMA
 #define TNW_NS tnw_avxfma
-#include "ClassMembers.inl"
+#include "vector/kernels/ClassMembers.inl"

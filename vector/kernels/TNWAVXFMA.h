@@ -1,7 +1,7 @@
 // TNWAVXFMA: AVX with FMA3.
 #pragma once
 
-#include "../TNWSIMD.h"
+#include "vector/TNWSIMD.h"
 
 class TNWAVXFMA final : public TNWSIMD
 {

@@ -1,13 +1,13 @@
 // TNWSSE41 kernels. Built with only this class's instruction-set flags; everything instantiated here
 // lives in namespace tnw_sse41 so that the linker cannot mix it with another class's code.
-#include "TNWSSE41.h"
+#include "vector/kernels/TNWSSE41.h"
 
-#include "KernelIncludes.h"
+#include "vector/kernels/KernelIncludes.h"
 
 namespace tnw_sse41
 {
-#include "KernelForm.inl"
-#include "VectorOps128.inl"
+#include "vector/kernels/KernelForm.inl"
+#include "vector/kernels/VectorOps128.inl"
 
 /// What this class computes with.
 struct Class
@@ -23,9 +23,9 @@ struct Class
     using S = ScalarOps<false>;
 };
 
-#include "KernelFamilies.inl"
+#include "vector/kernels/KernelFamilies.inl"
 } // namespace tnw_sse41
 
 #define TNW_CLASS TNWSSE41
 #define TNW_NS tnw_sse41
-#include "ClassMembers.inl"
+#include "vector/kernels/ClassMembers.inl"

@@ -1,7 +1,7 @@
 // TNWSSE41: SSE up to SSE4.1, 128-bit vectors, no fused multiply-add.
 #pragma once
 
-#include "../TNWSIMD.h"
+#include "vector/TNWSIMD.h"
 
 class TNWSSE41 final : public TNWSIMD
 {

@@ -1,0 +1,241 @@
+// The editor's menus: the context menu for what lies under the mouse, the Language, Preferences
+// and MIDI Learn menus, showing them, and the one dispatcher every menu result goes through.
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
+
+#include "framework/editor/core/RivetClipboard.h"
+#include "framework/editor/menus/RivetEditorMenus.h"
+#include "framework/editor/core/RivetPresetUrl.h"
+
+#include "product/data/RivetEditorLayout.h"
+#include "product/data/MeterElements.h"
+#include "product/data/RivetLanguageLists.h"
+#include "product/data/RivetParameterDescription.h"
+#include "framework/processor/RivetPresetController.h"
+#include "framework/presets/RivetPresetView.h"
+
+#include <algorithm>
+
+using namespace juce;
+
+namespace
+{
+String parameterName(int index)
+{
+    const auto& table = parameterDescriptions();
+    if (index < 0 || size_t(index) >= table.size() || table.at(size_t(index)).name == nullptr)
+        return {};
+    return String(CharPointer_UTF8(table.at(size_t(index)).name));
+}
+
+/// Where and how the editor's menus open: at `position` of `content` (a zero-size area on the
+/// screen), item 0 visible, one column, items 22 pixels high.
+PopupMenu::Options menuOptions(Component& content, Point<int> position)
+{
+    const Point<int> screen = content.localPointToGlobal(position);
+    return PopupMenu::Options()
+        .withTargetComponent(&content)
+        .withTargetScreenArea({screen.x, screen.y, 0, 0})
+        .withItemThatMustBeVisible(0)
+        .withMaximumNumColumns(1)
+        .withStandardItemHeight(22);
+}
+} // namespace
+
+PopupMenu RivetAudioProcessorEditor::buildLanguageMenu() const
+{
+    return RivetEditorMenus::buildLanguageMenu(interfaceLanguages(), getLanguageIndex());
+}
+
+PopupMenu RivetAudioProcessorEditor::buildPreferencesMenu() const
+{
+    return RivetEditorMenus::buildPreferencesMenu(preferences, gpuAcceleration);
+}
+
+PopupMenu RivetAudioProcessorEditor::buildMidiLearnMenu()
+{
+    SafePointer<RivetAudioProcessorEditor> self(this);
+    return RivetEditorMenus::buildMidiLearnMenu(midiMap, midiLearnOn, parameterName,
+                                                [self](std::vector<RivetEditorMenus::MidiKey> keys) {
+                                                    if (self != nullptr)
+                                                        self->midiClearMap(keys);
+                                                });
+}
+
+RivetEditorMenus::ContextTarget RivetAudioProcessorEditor::contextTargetFor(int index) const
+{
+    RivetEditorMenus::ContextTarget t;
+    t.parameterIndex = index;
+    t.displayName = parameterName(index);
+    const bool known = index >= 0 && size_t(index) < controls.size() && size_t(index) < parameterDescriptions().size();
+    const RivetControl* control = known ? controls[size_t(index)].get() : nullptr;
+    bool enabled = control != nullptr;
+    for (const Component* c = control; c != nullptr; c = c->getParentComponent())
+        enabled = enabled && c->isEnabled();
+    t.controlEnabled = enabled;
+    t.lockable = known && index != param::masterOnOff && parameterDescriptions().at(size_t(index)).momentary != 1;
+    t.locked = t.lockable && processor->pluginState.getParameterLockStates().at(size_t(index));
+    return t;
+}
+
+RivetEditorMenus::ContextInputs RivetAudioProcessorEditor::contextMenuInputs(Point<int> position,
+                                                                             Component* eventComponent,
+                                                                             PopupInfo& info)
+{
+    RivetEditorMenus::ContextInputs in;
+    info.component = dynamic_cast<RivetComponent*>(eventComponent) != nullptr ? eventComponent : nullptr;
+
+    if (eventComponent != nullptr)
+    {
+        const auto& order = focusOrderList();
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+        {
+            const int index = *it;
+            if (index < 0 || size_t(index) >= controls.size() || controls[size_t(index)] == nullptr)
+                continue;
+            RivetControl& control = *controls[size_t(index)];
+            if (!control.isShowing())
+                continue;
+            const Point<int> p = control.getLocalPoint(eventComponent, position);
+            if (p.x < 0 || p.y < 0 || p.x >= control.getWidth() || p.y >= control.getHeight())
+                continue;
+            in.target = contextTargetFor(index);
+            break;
+        }
+    }
+    // No control under the point: the HUD's buttons (drawn over the sketch, not controls themselves).
+    if (!in.target)
+        for (const HUDButtonSpec& button : hudControlSpec().buttons)
+        {
+            const Rectangle<float>& r = button.bounds;
+            const auto x = float(position.x), y = float(position.y);
+            if (r.getX() <= x && x < r.getRight() && r.getY() <= y && y < r.getBottom())
+            {
+                in.target = contextTargetFor(button.parameterIndex);
+                break;
+            }
+        }
+    if (in.target)
+        info.parameterIndex = TNWChecked<int>(in.target->parameterIndex);
+
+    in.clipboardText = RivetClipboard::getText();
+    if (presetController != nullptr)
+    {
+        in.currentPresetName = presetController->getCurrentPresetName();
+        in.presetModified = presetController->modified;
+        const auto& presets = presetController->presets;
+        in.currentIsFactoryPreset = presetController->hasCurrentPreset
+                                    && presetController->currentPresetIndex < presets.size()
+                                    && presets[presetController->currentPresetIndex].sourceKind == presetSourceFactory;
+    }
+    if (!in.target)
+    {
+        if (interfaceLanguages().size() >= 2)
+            in.languageMenu = buildLanguageMenu();
+        in.preferencesMenu = buildPreferencesMenu();
+        in.diagnosticsMenu = buildDiagnosticsMenu();
+        in.midiLearnMenu = buildMidiLearnMenu();
+    }
+    return in;
+}
+
+void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* eventComponent)
+{
+    PopupInfo info;
+    const RivetEditorMenus::ContextInputs in = contextMenuInputs(position, eventComponent, info);
+    PopupMenu::dismissAllActiveMenus();
+    popupMenuShowing = true;
+    RivetEditorMenus::buildContextMenu(in).showMenuAsync(
+        menuOptions(content, position).withMinimumWidth(30),
+        ModalCallbackFunction::forComponent(handleMenuResult, this, info));
+}
+
+void RivetAudioProcessorEditor::showPopupMenu(Point<int> position, PopupMenu menu)
+{
+    PopupMenu::dismissAllActiveMenus();
+    popupMenuShowing = true;
+    menu.showMenuAsync(menuOptions(content, position),
+                       ModalCallbackFunction::forComponent(handleMenuResult, this, PopupInfo{}));
+}
+
+void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info)
+{
+    if (editor == nullptr)
+        return; // closed while its menu was open
+    for (const auto& usage : {editor->audioUsage, editor->gpuUsage})
+        if (usage != nullptr)
+        {
+            usage->enabled.store(false);
+            usage->load.store(-1.0f);
+        }
+    editor->popupMenuShowing = false;
+    if (editor->bannerToolbar != nullptr)
+        editor->bannerToolbar->resetMenuButtons();
+    if (auto* component = dynamic_cast<RivetComponent*>(info.component))
+        component->resetInteraction();
+
+    const auto decoded = RivetMenuIds::decode(result);
+    if (!decoded)
+        return;
+    const int g = decoded->argument;
+    switch (decoded->action)
+    {
+    case RivetMenuIds::copyAsUrl: RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(*editor->processor)); break;
+    case RivetMenuIds::pasteFromClipboard:
+        RivetPresetUrl::applyPresetUrl(*editor->processor, RivetClipboard::getText());
+        break;
+    case RivetMenuIds::resetAllToDefaults: editor->resetAllToDefaults(); break;
+    case RivetMenuIds::resetMeters: editor->resetMeters(); break;
+    case RivetMenuIds::resetToPreset: editor->reloadCurrentPreset(); break;
+    case RivetMenuIds::createNewPreset:
+        editor->pushModalState(RivetModalState::PresetDialog, makeModalSettings(0));
+        break;
+    case RivetMenuIds::updatePreset:
+    {
+        ModalSettings update = makeModalSettings(1);
+        if (editor->presetController != nullptr)
+            update.entries[3] = var(editor->presetController->getLastPresetRecorded());
+        editor->pushModalState(RivetModalState::PresetDialog, update);
+        break;
+    }
+    case RivetMenuIds::resetToDefault: editor->resetToDefault(info); break;
+    case RivetMenuIds::showInManual: editor->showInManual(info); break;
+    case RivetMenuIds::advancedPaneSetting:
+        editor->preferences.alwaysOpenAdvPane.set(g != 0 ? advPaneOpen : advPaneClosed);
+        break;
+    case RivetMenuIds::keyEntrySetting: editor->setKeyboardFocusMode(g); break;
+    case RivetMenuIds::meteringToggle: editor->toggleMetering(); break;
+    case RivetMenuIds::scrollingToggle: editor->toggleScrollInput(); break;
+    case RivetMenuIds::tooltipsToggle: editor->toggleTooltips(); break;
+    case RivetMenuIds::granularitySetting: editor->setGranularity(g); break;
+    case RivetMenuIds::hoverMarkersToggle: editor->toggleHoverMarkers(); break;
+    case RivetMenuIds::windowSize80: editor->setWindowSizePreset(80.0f); break;
+    case RivetMenuIds::windowSize100: editor->setWindowSizePreset(100.0f); break;
+    case RivetMenuIds::windowSize120: editor->setWindowSizePreset(120.0f); break;
+    case RivetMenuIds::windowSize140: editor->setWindowSizePreset(140.0f); break;
+    case RivetMenuIds::windowSize200: editor->setWindowSizePreset(200.0f); break;
+    case RivetMenuIds::languageSetting:
+    {
+        const auto& offered = interfaceLanguages();
+        if (std::find(offered.begin(), offered.end(), g) != offered.end())
+            editor->setLanguage(g);
+        break;
+    }
+    case RivetMenuIds::lockWhenSwitching:
+        if (info.elementId.isValid())
+        {
+            const auto spec = meterElements().find(info.elementId.get());
+            if (spec != meterElements().end())
+                for (const int index : spec->second.controlParameters)
+                    editor->toggleParameterLock(index);
+            break;
+        }
+        if (info.parameterIndex.isValid())
+            editor->toggleParameterLock(info.parameterIndex.get());
+        break;
+    case RivetMenuIds::darkModeSetting: editor->setDarkMode(g); break;
+    case RivetMenuIds::readManual: editor->openManual(); break;
+    case RivetMenuIds::gpuSetting: editor->preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced); break;
+    case RivetMenuIds::midiLearnToggle: editor->toggleMidiLearn(); break;
+    default: break; // the diagnostics item has no action
+    }
+}

@@ -1,0 +1,545 @@
+#include "framework/processor/guards/RivetStateGuards.h"
+
+#include <climits>
+#include <cstring>
+
+namespace RivetStateGuards
+{
+namespace
+{
+constexpr std::uint32_t xmlMagic = 0x21324356;
+constexpr std::string_view base64Alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+std::uint32_t littleEndian32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+/// The characters of an element or attribute name; JUCE's parser takes more (any letter), so a
+/// name with others is refused rather than read differently.
+bool isNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+           || c == ':' || c == '.';
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view lowerCase)
+{
+    if (text.size() - at < lowerCase.size())
+        return false;
+    for (std::size_t k = 0; k < lowerCase.size(); ++k)
+    {
+        char c = text[at + k];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != lowerCase[k])
+            return false;
+    }
+    return true;
+}
+
+bool isUnicodeScalar(std::uint64_t c)
+{
+    return c >= 1 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+}
+
+/// Checks the character reference at text[at] == '&' and moves `at` past it. JUCE's parser takes
+/// the five named references (in any case) and numeric ones exactly like this; anything else it
+/// reads on to the next ';' anywhere, or expands as a name that may hold markup, so it is refused.
+std::string skipReference(std::string_view text, std::size_t& at)
+{
+    for (std::string_view named : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        if (startsWithIgnoringCase(text, at + 1, named))
+        {
+            at += 1 + named.size();
+            return {};
+        }
+    std::size_t k = at + 1;
+    if (k < text.size() && text[k] == '#')
+    {
+        ++k;
+        const bool hex = k < text.size() && (text[k] == 'x' || text[k] == 'X');
+        if (hex)
+            ++k;
+        const std::size_t digitsStart = k;
+        std::uint64_t code = 0;
+        for (; k < text.size() && k - digitsStart < 13; ++k)
+        {
+            const char c = text[k];
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                break;
+            code = code * (hex ? 16 : 10) + std::uint64_t(digit);
+        }
+        const std::size_t digits = k - digitsStart;
+        if (digits >= 1 && digits <= (hex ? 8u : 12u) && k < text.size() && text[k] == ';' && isUnicodeScalar(code))
+        {
+            at = k + 1;
+            return {};
+        }
+        return "it holds a malformed numeric character reference";
+    }
+    return "it holds an '&' that starts no known character reference";
+}
+
+/// The position just past the first `end` at or after `from`, or the end of the text.
+std::size_t skipPast(std::string_view text, std::size_t from, std::string_view end)
+{
+    const std::size_t found = from <= text.size() ? text.find(end, from) : std::string_view::npos;
+    return found == std::string_view::npos ? text.size() : found + end.size();
+}
+
+std::string nestingRefusal()
+{
+    return "its elements nest deeper than " + std::to_string(maxStateNesting) + " levels";
+}
+
+/// Walks JUCE's binary ValueTree form as JUCE's reader does, checking every declared count and
+/// length against the bytes left.
+class PrivateSectionWalk
+{
+public:
+    PrivateSectionWalk(const unsigned char* data, std::size_t size) : at(data), left(size) {}
+
+    /// A tree; `valid` false when its type is empty, where JUCE's reader stops.
+    std::string tree(int depth, bool& valid)
+    {
+        if (depth > maxStateNesting)
+            return nestingRefusal();
+        std::string_view type;
+        if (auto r = string(type); !r.empty())
+            return r;
+        valid = !type.empty();
+        if (!valid)
+            return {};
+        int properties = 0;
+        if (auto r = count(properties, "property count"); !r.empty() || properties < 0)
+            return r;
+        for (int i = 0; i < properties; ++i)
+        {
+            std::string_view name;
+            if (auto r = string(name); !r.empty())
+                return r;
+            if (!name.empty())
+                if (auto r = value(depth); !r.empty())
+                    return r;
+        }
+        int children = 0;
+        if (auto r = count(children, "child count"); !r.empty())
+            return r;
+        for (int i = 0; i < children; ++i)
+        {
+            bool childValid = false;
+            if (auto r = tree(depth + 1, childValid); !r.empty())
+                return r;
+            if (!childValid)
+                break;
+        }
+        return {};
+    }
+
+private:
+    std::string take(std::size_t n, const char* what)
+    {
+        if (n > left)
+            return std::string("its ") + what + " declares more bytes than the section holds";
+        at += n;
+        left -= n;
+        return {};
+    }
+
+    std::string compressedInt(int& result)
+    {
+        result = 0;
+        if (left == 0)
+            return "it ends inside a number";
+        const unsigned char sizeByte = *at;
+        take(1, "");
+        const int n = sizeByte & 0x7f;
+        if (n == 0)
+            return {};
+        if (n > 4)
+            return "it holds a malformed number";
+        if (std::size_t(n) > left)
+            return "it ends inside a number";
+        unsigned char bytes[4] = {};
+        std::memcpy(bytes, at, std::size_t(n));
+        take(std::size_t(n), "");
+        const std::uint32_t magnitude = littleEndian32(bytes);
+        if (magnitude > std::uint32_t(INT_MAX))
+            return "it holds a number out of range";
+        result = (sizeByte & 0x80) != 0 ? -int(magnitude) : int(magnitude);
+        return {};
+    }
+
+    /// A count of items that each take at least one byte: never more than the bytes left.
+    std::string count(int& result, const char* what)
+    {
+        if (auto r = compressedInt(result); !r.empty())
+            return r;
+        if (result > 0 && std::size_t(result) > left)
+            return std::string("its ") + what + " of " + std::to_string(result) + " exceeds the "
+                   + std::to_string(left) + " bytes left";
+        return {};
+    }
+
+    std::string string(std::string_view& result)
+    {
+        const void* end = std::memchr(at, 0, left);
+        if (end == nullptr)
+            return "it ends inside a string";
+        result = std::string_view(reinterpret_cast<const char*>(at),
+                                  std::size_t(static_cast<const unsigned char*>(end) - at));
+        if (auto r = checkUtf8(result); !r.empty())
+            return "a string in it is not valid text: " + r;
+        take(result.size() + 1, "string");
+        return {};
+    }
+
+    /// A value held at nesting level `depth`; an array's values are one level deeper.
+    std::string value(int depth)
+    {
+        int bytes = 0;
+        if (auto r = compressedInt(bytes); !r.empty() || bytes <= 0)
+            return r;
+        if (left == 0)
+            return "it ends inside a value";
+        const unsigned char marker = *at;
+        take(1, "");
+        const std::size_t payload = std::size_t(bytes) - 1;
+        if (payload > left)
+            return "a value in it declares " + std::to_string(payload) + " bytes but only " + std::to_string(left)
+                   + " are left";
+        switch (marker)
+        {
+        case 1: // int
+            return take(4, "number");
+        case 4: // double
+        case 6: // int64
+            return take(8, "number");
+        case 2: // true
+        case 3: // false
+            return {};
+        case 5: // string
+        {
+            const std::string_view text(reinterpret_cast<const char*>(at), payload);
+            if (auto r = checkUtf8(text.substr(0, text.find('\0'))); !r.empty())
+                return "a string in it is not valid text: " + r;
+            return take(payload, "string");
+        }
+        case 7: // array
+        {
+            if (depth + 1 > maxStateNesting)
+                return nestingRefusal();
+            int elements = 0;
+            if (auto r = count(elements, "array length"); !r.empty())
+                return r;
+            for (int i = 0; i < elements; ++i)
+                if (auto r = value(depth + 1); !r.empty())
+                    return r;
+            return {};
+        }
+        default: // binary, undefined and unknown kinds are skipped by their length
+            return take(payload, "value");
+        }
+    }
+
+    const unsigned char* at;
+    std::size_t left;
+};
+} // namespace
+
+std::string checkUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;)
+    {
+        const unsigned char b = p[i];
+        if (b == 0)
+            return "it holds a zero byte";
+        if (b < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        std::uint32_t code = 0;
+        if (b >= 0xC2 && b <= 0xDF)
+            extra = 1, code = b & 0x1Fu;
+        else if (b >= 0xE0 && b <= 0xEF)
+            extra = 2, code = b & 0x0Fu;
+        else if (b >= 0xF0 && b <= 0xF4)
+            extra = 3, code = b & 0x07u;
+        else
+            return "it is not UTF-8 (a byte that starts no character)";
+        if (n - i <= std::size_t(extra))
+            return "it is not UTF-8 (it ends inside a character)";
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned char c = p[i + std::size_t(k)];
+            if ((c & 0xC0) != 0x80)
+                return "it is not UTF-8 (a character is cut short)";
+            code = code << 6 | (c & 0x3Fu);
+        }
+        const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return "it is not UTF-8 (an overlong form, a surrogate or a code point out of range)";
+        i += std::size_t(extra) + 1;
+    }
+    return {};
+}
+
+namespace
+{
+/// What reading one piece of a state's text decided: go on from `next`, or stop, refusing the text
+/// with `refusal` or (an empty one) accepting it as far as JUCE's parser reads it.
+struct ScanStep
+{
+    bool stop = false;
+    std::string refusal;
+    std::size_t next = 0;
+};
+
+ScanStep accept() { return {true, {}, 0}; }
+ScanStep refuse(std::string refusal) { return {true, std::move(refusal), 0}; }
+ScanStep goOn(std::size_t next) { return {false, {}, next}; }
+
+std::size_t skipSpaces(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && isAsciiSpace(text[i]))
+        ++i;
+    return i;
+}
+
+/// An attribute from its first character: a name, '=' and a quoted value, with white space
+/// between. `beforeSpace` is where the white space before it began.
+ScanStep scanAttribute(std::string_view text, std::size_t i, std::size_t beforeSpace)
+{
+    const std::size_t n = text.size();
+    const std::size_t attributeStart = i;
+    while (i < n && isNameChar(text[i]))
+        ++i;
+    if (i == attributeStart || (beforeSpace == attributeStart && text[beforeSpace - 1] != '"'
+                                && text[beforeSpace - 1] != '\''))
+        return refuse("it holds a stray character inside a tag");
+    i = skipSpaces(text, i);
+    if (i >= n)
+        return accept();
+    if (text[i] != '=')
+        return refuse("it holds an attribute without a value");
+    i = skipSpaces(text, i + 1);
+    if (i >= n)
+        return accept();
+    const char quote = text[i];
+    if (quote != '"' && quote != '\'')
+        return refuse("it holds an attribute value without quotes");
+    ++i;
+    while (i < n && text[i] != quote)
+    {
+        if (text[i] == '&')
+        {
+            if (auto r = skipReference(text, i); !r.empty())
+                return refuse(r);
+        }
+        else
+            ++i;
+    }
+    if (i >= n)
+        return accept();
+    return goOn(i + 1);
+}
+
+/// A start tag from its '<': a name, then attributes until '>' or "/>". `depth` counts the open
+/// elements; an empty element that closes the first one ends the reading.
+ScanStep scanStartTag(std::string_view text, std::size_t i, int& depth)
+{
+    const std::size_t n = text.size();
+    if (++depth > maxStateNesting)
+        return refuse(nestingRefusal());
+    i = skipSpaces(text, i + 1);
+    const std::size_t nameStart = i;
+    while (i < n && isNameChar(text[i]))
+        ++i;
+    if (i == nameStart && i < n)
+        return refuse("it holds a tag without a name");
+    for (;;)
+    {
+        const std::size_t beforeSpace = i;
+        i = skipSpaces(text, i);
+        if (i >= n)
+            return accept(); // cut short: JUCE's parser gives no document
+        if (text[i] == '>')
+            return goOn(i + 1);
+        if (text.substr(i, 2) == "/>")
+        {
+            if (--depth <= 0)
+                return accept();
+            return goOn(i + 2);
+        }
+        const ScanStep attribute = scanAttribute(text, i, beforeSpace);
+        if (attribute.stop)
+            return attribute;
+        i = attribute.next;
+    }
+}
+} // namespace
+
+std::string checkStateXml(std::string_view text)
+{
+    if (auto r = checkUtf8(text); !r.empty())
+        return r;
+    const std::size_t n = text.size();
+    auto at = [&](std::size_t i, std::string_view s) { return i <= n && text.substr(i, s.size()) == s; };
+    int depth = 0;
+    for (std::size_t i = 0; i < n;)
+    {
+        const char c = text[i];
+        if (c == '&')
+        {
+            if (auto r = skipReference(text, i); !r.empty())
+                return r;
+            continue;
+        }
+        if (c != '<')
+        {
+            ++i;
+            continue;
+        }
+        if (at(i, "<!--"))
+            i = skipPast(text, i + 4, "-->");
+        else if (at(i, "<?"))
+            i = skipPast(text, i + 2, "?>");
+        else if (at(i, "<![CDATA["))
+            i = skipPast(text, i + 9, "]]>");
+        else if (at(i, "<!"))
+            return "it holds a document type declaration";
+        else if (at(i, "</"))
+        {
+            // A closing tag ends the element JUCE's parser is in, whatever its name; the parser
+            // reads nothing after the first element.
+            if (--depth <= 0)
+                return {};
+            i = skipPast(text, i + 2, ">");
+        }
+        else
+        {
+            const ScanStep tag = scanStartTag(text, i, depth);
+            if (tag.stop)
+                return tag.refusal;
+            i = tag.next;
+        }
+    }
+    return {};
+}
+
+HostStateText hostStateText(const void* data, std::size_t size)
+{
+    HostStateText result;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (data == nullptr || size <= 8)
+    {
+        result.refusal = "the state is too short (" + std::to_string(size) + " bytes)";
+        return result;
+    }
+    if (littleEndian32(bytes) != xmlMagic)
+    {
+        result.refusal = "the state does not start with the XML state's magic number";
+        return result;
+    }
+    const std::uint32_t length = littleEndian32(bytes + 4);
+    if (length == 0 || length > size - 8 || length > std::uint32_t(INT_MAX))
+    {
+        result.refusal = "the state declares " + std::to_string(length) + " bytes of text but holds "
+                         + std::to_string(size - 8);
+        return result;
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes + 8), length);
+    if (auto r = checkStateXml(text); !r.empty())
+    {
+        result.refusal = "the state's text is refused: " + r;
+        return result;
+    }
+    result.text = text;
+    return result;
+}
+
+std::vector<std::uint8_t> decodeStateString(const char* text, std::size_t size, std::string& refusal)
+{
+    refusal.clear();
+    const std::string_view s(text == nullptr ? "" : text, text == nullptr ? 0 : strnlen(text, size));
+    std::size_t i = 0;
+    std::uint64_t declared = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    {
+        declared = declared * 10 + std::uint64_t(s[i] - '0');
+        if (i >= 10 || declared > std::uint64_t(INT_MAX))
+        {
+            refusal = "the state string declares a length of more than " + std::to_string(INT_MAX) + " bytes";
+            return {};
+        }
+    }
+    if (i == 0 || i >= s.size() || s[i] != '.')
+    {
+        refusal = "the state string does not start with a length and '.'";
+        return {};
+    }
+    const std::string_view payload = s.substr(i + 1);
+    std::uint64_t carried = 0;
+    for (const char c : payload)
+    {
+        if (isAsciiSpace(c))
+            continue;
+        if (base64Alphabet.find(c) == std::string_view::npos)
+        {
+            refusal = "the state string holds a character outside its alphabet";
+            return {};
+        }
+        ++carried;
+    }
+    const std::uint64_t expected = (declared * 8 + 5) / 6;
+    if (carried != expected)
+    {
+        refusal = "the state string declares " + std::to_string(declared) + " bytes but carries "
+                  + std::to_string(carried * 6 / 8);
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(std::size_t(declared), 0);
+    std::size_t out = 0;
+    std::uint32_t pending = 0;
+    int pendingBits = 0;
+    for (const char c : payload)
+    {
+        if (isAsciiSpace(c))
+            continue;
+        pending |= std::uint32_t(base64Alphabet.find(c)) << pendingBits;
+        pendingBits += 6;
+        while (pendingBits >= 8 && out < bytes.size())
+        {
+            bytes[out++] = std::uint8_t(pending & 0xFF);
+            pending >>= 8;
+            pendingBits -= 8;
+        }
+    }
+    return bytes;
+}
+
+std::string checkPrivateSection(const void* data, std::size_t size)
+{
+    if (data == nullptr || size == 0)
+        return {};
+    bool valid = false;
+    return PrivateSectionWalk(static_cast<const unsigned char*>(data), size).tree(1, valid);
+}
+} // namespace RivetStateGuards

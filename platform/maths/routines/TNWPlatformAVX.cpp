@@ -1,0 +1,22 @@
+// Block routines of TNWAVX, built with that class's flags: 256-bit vectors.
+// Everything here lives in namespace tnw::platform::avx, so the linker cannot mix it with another
+// class's code.
+#include "platform/maths/routines/RoutineIncludes.h"
+#include "platform/maths/routines/RoutineSets.h"
+
+namespace tnw::platform::avx
+{
+constexpr unsigned vectorBytes = 32;
+#include "platform/maths/routines/VectorOps.inl"
+#include "platform/maths/routines/Ops256.inl"
+#include "platform/maths/routines/FloatExp.inl"
+#include "platform/maths/routines/FloatLog.inl"
+#include "platform/maths/routines/DoubleLog.inl"
+#include "platform/maths/routines/ScalarOps.inl"
+#include "platform/maths/routines/BlockRoutines.inl"
+} // namespace tnw::platform::avx
+
+namespace tnw::platform
+{
+constinit RoutineTable const avxRoutines = avx::routineTable(InstructionSet::AVX);
+} // namespace tnw::platform

@@ -1,0 +1,1361 @@
+#include "product/dsp/TNW0002DSP.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <stdexcept>
+
+#include "product/defs/MeterIds.h"
+#include "dsp/TNWBiquadDesign.h"
+#include "dsp/TNWDoubleLanes.h"
+#include "product/defs/TNWParameterRules.h"
+#include "product/defs/TNWParameterTable.h"
+#include "platform/maths/TNWPlatformCPU.h"
+#include "product/dsp/TNWProductDspTables.h"
+#include "dsp/TNWRandom.h"
+#include "product/dsp/TNWWowRead.h"
+#include "vector/vTNW_Algorithms.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
+
+namespace
+{
+// Parameter indices of the DSP-side table.
+constexpr double rampFactor = 0.25;
+constexpr double lnTenOverTwenty = 0.11512925464970228;
+constexpr double twentyOverLnTen = 8.685889638065037;
+
+// The crunch's saturator: two curves picked by the sign of the signal before emphasis (s), each
+// linear with slope 1 between its edges and straight segments outside them; the drive d lowers the
+// positive curve's upper slope, and steepens the negative curve's knee, which joins slope 1 to the
+// lower segment over 4.5 dB below its top.
+namespace crunchcurve
+{
+constexpr double positiveUpperEdge = 0.00859848465084853;
+/// The positive upper segment's slope at zero drive; each unit of drive lowers it by
+/// positiveDriveSlope. The makeup divides by this value less the drive.
+constexpr double positiveUpperSlope = 0.960068541899088;
+constexpr double positiveDriveSlope = 0.95;
+constexpr double positiveLowerEdge = 0.00836467013735038; // below -edge
+constexpr double positiveLowerSlope = 0.950787138155376;
+constexpr double negativeUpperEdge = 0.00670680953020802;
+constexpr double negativeUpperSlope = 0.94274951757942;
+/// The knee runs from -kneeTop (where slope 1 ends) down to -kneeBottom; the lower segment pivots
+/// on -kneeTop.
+constexpr double kneeTop = 0.004117124589082123;
+constexpr double kneeBottom = 0.006911845303262264;
+constexpr double kneeTopDb = 47.708119810731986;  // -20 log10(kneeTop)
+constexpr double inverseKneeWidthDb = 0.2222222222222222; // 1 / 4.5 dB
+constexpr double negativeLowerSlope = 0.955744302812075;
+constexpr double twiceNegativeLowerSlope = 1.91148860562415;
+/// How much a unit of drive steepens the knee's polynomial, and its fixed curvature term.
+constexpr double kneeDriveSlope = 3.2;
+constexpr double kneeCurvature = 0.13276709156377497;
+/// The drive from the crunch control's share (0 to 1): half of it above a floor.
+constexpr double driveScale = 0.5;
+constexpr double driveFloor = 0.0165;
+/// The emphasis shelf: the share of the signal that the shelf shapes, and the overall gain.
+constexpr double emphasisShelfShare = 0.8888908052782899;
+constexpr double emphasisGain = 1.799906726569031;
+} // namespace crunchcurve
+
+// Halves away from zero, as every derived length of the chain is rounded.
+unsigned roundHalfAway(double x)
+{
+    return unsigned(std::lround(x));
+}
+
+unsigned outputChannelsOrThrow(TNWAbstractDSP::HostConfig const& config)
+{
+    if (config.numInputChannels > config.numOutputChannels)
+        throw std::invalid_argument("TNW0002DSP: more main inputs than outputs");
+    return unsigned(std::max(config.numOutputChannels, 0));
+}
+
+// 512 taps up to 48 kHz, doubled for every octave (or part of one) above.
+unsigned toneLengthFor(double rate)
+{
+    unsigned length = 512;
+    for (double top = 48000.0; top < rate; top *= 2.0)
+        length *= 2;
+    return length;
+}
+
+unsigned wowReachFor(double rate)
+{
+    return unsigned(std::ceil(2.0 * 13.8 * rate / 1000.0)) + unsigned(std::ceil(2.0 * 2.14 * rate / 18000.0));
+}
+
+// Channels of `source` converted into `destination` by the channel rule: equal counts channel by
+// channel, a single source channel into every destination channel, else the first min(counts).
+template <typename S, typename D>
+void convertChannels(TNWAudioBuffer<S> const& source, TNWAudioBuffer<D>& destination, unsigned n)
+{
+    unsigned const from = source.numChannels();
+    unsigned const to = destination.numChannels();
+    if (from == 0)
+        return;
+    unsigned const count = from == 1 ? to : std::min(from, to);
+    for (unsigned c = 0; c < count; ++c)
+        vTNW_vCopy(source.channel(from == 1 ? 0 : c), destination.channel(c), n);
+}
+
+void configureEasing(TNWEasingFloat<double>& e, double span, double ratePerSecond, double sampleRate)
+{
+    e.span = span;
+    e.rate = ratePerSecond / sampleRate;
+}
+} // namespace
+
+TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
+    : TNWAbstractDSP(
+          config, oversampling, parameterSpecs.data(), unsigned(parameterCount), 1, MeterId::count,
+          [](unsigned index, float value) {
+              return index < unsigned(parameterCount) ? roundToPrecision(parameterSpecs[index], value) : value;
+          },
+          [](unsigned index, float value) { return normalisedFromPlain(int(index), value); }),
+      channels(outputChannelsOrThrow(config)),
+      humLength(roundHalfAway(sampleRate / 60.0)),
+      decimationFactors{std::max(1u, unsigned(sampleRate / 22050.0)), std::max(1u, unsigned(sampleRate / 11025.0))},
+      toneFftSize(toneLengthFor(sampleRate)),
+      toneBins(toneFftSize / 2),
+      noiseScale(std::sqrt(sampleRate / 44100.0) * std::pow(10.0, -90.0 / 20.0) * std::ldexp(1.0, -31)),
+      wowMaxOffset(wowReachFor(sampleRate)),
+      mainBuffer(channels, blockSize),
+      mixEasing(configMain),
+      wowReadPointers(channels, nullptr),
+      inputGainEasing(configMain),
+      outputGainEasing(configMain),
+      digitalRefEasing(configMain),
+      sidechainBuffer(channels, blockSize),
+      tiltFilters(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, true),
+      blendDb(blockSize, true),
+      sidechainBlendEasing(configMain),
+      tiltMakeupEasing(configMain),
+      listenSwitcher(configMain, 125.0, 250.0,
+                     {[this](TNWAudioBuffer<double>& b, unsigned n) { listenNormal(b, n); },
+                      [this](TNWAudioBuffer<double>& b, unsigned n) { listenAudition(b, n); }}),
+      wowCrossfadeScratch(blockSize, true),
+      wowRateEasing(configMain),
+      wowPhaseEasing(configMain),
+      wowDepthEasing(configMain),
+      wowMixEasing(configMain),
+      wowDry(channels, blockSize),
+      wowModulator(TNWAudioConfig{blockSize, sampleRate, resetter, channels}),
+      toneBaseDb(toneBins, true),
+      toneAmountDb(toneBins, true),
+      toneFrequencies(toneBins, true),
+      toneTargetDb(toneBins, true),
+      toneIo(channels, blockSize),
+      humTable(humLength, true),
+      noiseBlock(blockSize, true),
+      noiseLevel(blockSize, true),
+      noiseLevelEasing(configMain),
+      noiseState(2 * blockSize, true),
+      noiseScratch(2, blockSize),
+      lofiAmountEasing(configMain),
+      lofiTypeEasing(configMain),
+      lofiPaths(2, blockSize),
+      lofiWeights(2, blockSize),
+      crunchDriveEasing(configMain),
+      crunchBuffer(channels, blockSize),
+      crunchMakeup(blockSize, true),
+      crunchPreEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
+      crunchDeEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
+      crunchHighPass(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
+      compressor(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, channels),
+      shaperScratch(2, channels * blockSize)
+{
+    configureEasedValues();
+    // The tilt starts flat: no section on any channel.
+    for (unsigned c = 0; c < channels; ++c)
+        tiltFilters.filter(c).setCoefficients(tiltCoefficients.data(), 0);
+    // The wow delay line: the block, the deepest wow and flutter offsets and the fixed read offset
+    // of 4 samples, plus the 3 samples the interpolators reach beyond a read position.
+    wowDelayLine = std::make_unique<TNWCircularBuffer<double>>(channels, blockSize + wowMaxOffset + 4 + 3, true);
+    setUpToneEqualiser();
+    seedNoiseGenerators();
+    buildHumTable();
+    setUpDecimators();
+    designCrunchFilters();
+    setUpLookAheadAndLatency();
+}
+
+void TNW0002DSP::configureEasedValues()
+{
+    double const R = sampleRate;
+    // Spans and rates (units per second, stored per sample).
+    configureEasing(mixEasing, 1.0, 20.0 / 3.0, R);
+    for (TNWEasingFloat<double>* gain : {&inputGainEasing, &outputGainEasing, &digitalRefEasing})
+    {
+        gain->jumpTo(1.0);
+        configureEasing(*gain, 12.0, 80.0, R);
+        gain->addOperation(0); // dB to gain
+    }
+    configureEasing(sidechainBlendEasing, 1.0, 10.0 / 3.0, R);
+    configureEasing(tiltMakeupEasing, 1.0, 20.0 / 3.0, R);
+    tiltMakeupEasing.jumpTo(1.0);
+    configureEasing(wowRateEasing, 1.0, 1.0, R);
+    configureEasing(wowPhaseEasing, 1.0, 1.0, R);
+    configureEasing(wowDepthEasing, 1.0, 1.0, R);
+    configureEasing(wowMixEasing, 1.0, 20.0 / 3.0, R);
+    // The noise level and the lo-fi amount follow the mix.
+    configureEasing(noiseLevelEasing, 1.0, 20.0 / 3.0, R);
+    noiseLevelEasing.addOperation(0, &mixEasing);
+    configureEasing(lofiAmountEasing, 1.0, 20.0 / 3.0, R);
+    lofiAmountEasing.addOperation(0, &mixEasing);
+    configureEasing(lofiTypeEasing, 1.0, 20.0 / 3.0, R);
+    configureEasing(crunchDriveEasing, 0.33, 2.2, R);
+}
+
+void TNW0002DSP::setUpToneEqualiser()
+{
+    // Flat until the first block sets its curve.
+    toneEq = std::make_unique<TNWFAMEQ<float, double>>();
+    toneEq->setup(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, toneFftSize, false, 1.0);
+    toneEq->partitionFloorDb = -96.0f;
+    toneEq->getBinFrequencies(toneFrequencies.data());
+    toneEq->setMagnitudesDb(toneTargetDb.data());
+}
+
+void TNW0002DSP::seedNoiseGenerators()
+{
+    // Non-negative 31-bit seeds from a freshly seeded generator.
+    TNWRandom random;
+    for (unsigned i = 0; i < 2 * blockSize; ++i)
+        noiseState[i] = int(random.next() & 0x7fffffffu);
+}
+
+void TNW0002DSP::buildHumTable()
+{
+    // One period of the mains hum, at exactly R / N Hz so that the table loops seamlessly.
+    static constexpr std::array<int, 7> harmonics{1, 3, 5, 7, 9, 15, 21};
+    static constexpr std::array<double, 7> amplitudes{
+        1.9275249131909365e-05, 1.412537544622754e-05, 3.3496543915782776e-06, 2.884031503126609e-06,
+        2.9512092266663884e-06, 2.691534803926914e-06,  1.6788040181225628e-06};
+    double const R = sampleRate;
+    double const f0 = R / double(humLength);
+    for (unsigned i = 0; i < humLength; ++i)
+    {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < harmonics.size(); ++k)
+            sum += amplitudes[k] * std::sin(2.0 * std::numbers::pi * harmonics[k] * f0 * double(i) / R);
+        humTable[i] = sum;
+    }
+}
+
+void TNW0002DSP::setUpDecimators()
+{
+    // Moving averages over the hold factors.
+    lofiHighRate = std::make_unique<TNWDirectConvolver>(channels, blockSize, decimationFactors[0]);
+    lofiLowRate = std::make_unique<TNWDirectConvolver>(channels, blockSize, decimationFactors[1]);
+    for (TNWDirectConvolver* filter : {lofiHighRate.get(), lofiLowRate.get()})
+    {
+        filter->response.isIdentity = false;
+        for (unsigned k = 0; k < filter->response.length; ++k)
+            filter->response.taps[k] = 1.0f / float(filter->response.length);
+    }
+}
+
+void TNW0002DSP::designCrunchFilters()
+{
+    // Emphasis around the saturator (so that it bites on the highs first), its exact inverse and a
+    // DC-blocking high-pass. The emphasis is a first-order shelf with its pole at 22.05 kHz.
+    double const R = sampleRate;
+    unsigned const C = channels;
+    double const e = std::exp(-2.0 * std::numbers::pi * 22050.0 / R);
+    double const g = crunchcurve::emphasisShelfShare;
+    double const K = crunchcurve::emphasisGain;
+    double const b0 = K * (g * (1.0 + e) / 2.0 + (1.0 - g));
+    double const b1 = -K * ((1.0 - g) * e + g * (1.0 + e) / 2.0);
+    preEmphasis = {b0, b1, -e};
+    double const pre[5] = {b0, b1, 0.0, -e, 0.0};
+    double const de[5] = {1.0 / b0, -e / b0, 0.0, b1 / b0, 0.0};
+    for (unsigned c = 0; c < C; ++c)
+    {
+        crunchPreEmphasis.filter(c).setCoefficients(pre, 1);
+        crunchDeEmphasis.filter(c).setCoefficients(de, 1);
+    }
+    std::vector<TNWBiquadSection> sections(biquadCascadeSectionCount(TNWBiquadButterworthHighPass, 2.0));
+    unsigned const count =
+        designBiquadCascade(sections, TNWBiquadButterworthHighPass, false, R, 16.0, 0.0, 0.7071067811865476, 2.0);
+    std::array<double, 5> hp{1.0, 0.0, 0.0, 0.0, 0.0};
+    if (count == 1)
+    {
+        TNWBiquadSection const& s = sections[0];
+        hp = {s.b0 / s.a0, s.b1 / s.a0, s.b2 / s.a0, s.a1 / s.a0, s.a2 / s.a0};
+    }
+    for (unsigned c = 0; c < C; ++c)
+        crunchHighPass.filter(c).setCoefficients(hp.data(), count == 1 ? 1 : 0);
+}
+
+void TNW0002DSP::setUpLookAheadAndLatency()
+{
+    unsigned const C = channels;
+    // Look-ahead delays of the key and of the main signal.
+    unsigned const L = compressor.lookAhead;
+    sidechainDelay = std::make_unique<TNWShortDelay>(C, L);
+    mainDelay = std::make_unique<TNWShortDelay>(C, L);
+
+    // Latency: look-ahead plus the wow read offset; oversampled, a whole number of host samples,
+    // the difference made up by the alignment delay of the last stage.
+    unsigned const F = oversamplingFactor;
+    if (F >= 2)
+    {
+        unsigned const path = L + 2;
+        setLatency((path + F - 1) / F * F);
+        latencyPadding = int(getLatencySamples() - path);
+        latencyDelay = std::make_unique<TNWShortDelay>(C, unsigned(latencyPadding));
+    }
+    else
+    {
+        setLatency(L + 4);
+        latencyPadding = 0;
+    }
+
+    // The auditioned key is delayed by the whole latency.
+    listenDelay.prepare(C, blockSize, getLatencySamples());
+    listenDelay.fixedDelay = getLatencySamples();
+}
+
+TNW0002DSP::~TNW0002DSP() = default;
+
+namespace
+{
+using namespace crunchcurve;
+
+// The crunch's curves, inlined into the per-sample loop.
+inline double saturate(double y, double s, double d)
+{
+    if (s >= 0.0)
+    {
+        if (y >= positiveUpperEdge)
+            return (y - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
+        if (y < -positiveLowerEdge)
+            return (y + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
+        return y;
+    }
+    if (y >= negativeUpperEdge)
+        return (y - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
+    if (y <= -kneeBottom)
+        return (y + kneeTop) * negativeLowerSlope - kneeTop;
+    if (y < -kneeTop)
+    {
+        // The knee: u runs from 0 at its upper end to 1 at its lower end, and the polynomial joins
+        // slope 1 to the lower segment's slope whatever the drive.
+        double const u = (std::log(-y) * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
+        double const a = negativeLowerSlope + kneeDriveSlope * d;
+        double const q =
+            ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
+             (negativeLowerSlope - a) * 0.5) * u + 1.0;
+        return (y + kneeTop) * q - kneeTop;
+    }
+    return y;
+}
+} // namespace
+
+double TNW0002DSP::crunchSaturate(double y, double s, double d)
+{
+    return saturate(y, s, d);
+}
+
+double TNW0002DSP::noiseLevelTarget(float lf, float lfng)
+{
+    if (lfng == -96.0f)
+        return 5.963483198341269e-08;
+    return std::exp((double(lf) * 0.01 * 12.0 + double(lfng) - 12.0) * lnTenOverTwenty);
+}
+
+double TNW0002DSP::wowRateForSpeed(float wfs)
+{
+    // Compared as a float: a NaN or an infinity never reaches an integer conversion.
+    if (!(wfs > -1.0f && wfs < 3.0f))
+        return 0.0;
+    switch (int(wfs))
+    {
+    case 0:
+        return 0.5555555820465088; // 33 1/3 RPM
+    case 1:
+        return 0.75; // 45 RPM
+    case 2:
+        return 1.2999999523162842; // 78 RPM
+    default:
+        return 0.0;
+    }
+}
+
+// ---- Shared conventions -----------------------------------------------------------------------
+
+namespace
+{
+// Every channel of `buffer` scaled by an eased value: sample by sample while it ramps, else by its
+// value, and not at all when that is exactly 1. `divide` removes the gain instead of applying it.
+void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n, bool divide)
+{
+    bool const ramping = gain.isRamping();
+    double const g = gain.value();
+    if (!ramping && g == 1.0)
+        return;
+    for (unsigned c = 0; c < buffer.numChannels(); ++c)
+    {
+        double* x = buffer.channel(c);
+        if (ramping)
+            divide ? vTNW_vDiv(x, gain.buffer(), x, n) : vTNW_vMul(gain.buffer(), x, n);
+        else
+            divide ? vTNW_vsDiv(x, g, x, n) : vTNW_vsMul(x, g, x, n);
+    }
+}
+} // namespace
+
+void TNW0002DSP::applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
+{
+    scaleChannels(gain, buffer, n, false);
+}
+
+void TNW0002DSP::divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n)
+{
+    scaleChannels(digitalRefEasing, buffer, n, true);
+}
+
+void TNW0002DSP::crossfade(TNWEasingFloat<double> const& w, double* dry, double const* wet, unsigned n)
+{
+    if (w.isRamping())
+    {
+        vTNW_vCrossfade(wet, dry, w.buffer(), dry, n);
+        return;
+    }
+    double const v = w.value();
+    if (v == 0.0)
+        return;
+    if (v == 1.0)
+        vTNW_vCopy(wet, dry, n);
+    else
+        vTNW_vsCrossfade(wet, dry, v, dry, n);
+}
+
+// ---- The chain --------------------------------------------------------------------------------
+
+void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<float>& output,
+                         TNWAudioBuffer<float> const* sidechain, unsigned numSamples, bool sidechainActive)
+{
+    unsigned const n = std::min(numSamples, blockSize);
+    if (n == 0)
+        return;
+    setTargets(n);
+    publishDigitalReference(input, n);
+    convertInput(input, sidechainActive ? sidechain : nullptr, n);
+    applyInputGain(n);
+    applyDigitalReference(n);
+    addHumAndNoise(n);
+    crunch(n);
+    compressorStage(n);
+    lofiStage(n);
+    toneStage(n);
+    wowStage(n);
+    outputStage(n);
+    listenStage(n);
+    alignAndConvert(output, n);
+}
+
+void TNW0002DSP::setTargets(unsigned n)
+{
+    if (changed(param::masterMix))
+        mixEasing.setTarget(double(value(param::masterMix)) / 100.0, rampFactor);
+    if (changed(param::inputGain))
+        inputGainEasing.setTarget(value(param::inputGain), rampFactor);
+    if (changed(param::outputGain))
+        outputGainEasing.setTarget(value(param::outputGain), rampFactor);
+    if (changed(param::digitalRefLevel))
+        digitalRefEasing.setTarget(double(-18.0f - value(param::digitalRefLevel)), rampFactor);
+    mixEasing.process(n);
+}
+
+void TNW0002DSP::publishDigitalReference(TNWAudioBuffer<float> const& input, unsigned n)
+{
+    if (!metersActive())
+        return;
+    float peak = input.numChannels() == 0 ? 0.015848933f : 0.0f;
+    for (unsigned c = 0; c < input.numChannels(); ++c)
+    {
+        float p = 0.0f;
+        vTNW_maxMag(input.channel(c), &p, n);
+        peak = std::max(peak, p);
+    }
+    // The comparisons also turn a NaN peak into the floor.
+    if (!(peak >= 0.015848933f))
+        peak = 0.015848933f;
+    if (peak > 1.0f)
+        peak = 1.0f;
+    float const record[2] = {std::log(peak) * 8.685889f, float(n)};
+    meterMessaging->pushDataArray(MeterId::DigitalReference, record, 2);
+}
+
+void TNW0002DSP::convertInput(TNWAudioBuffer<float> const& input, TNWAudioBuffer<float> const* sidechain, unsigned n)
+{
+    convertChannels(input, mainBuffer, n);
+    sidechainPresent = sidechain != nullptr && sidechain->numChannels() > 0;
+    // Unheard, the key is the main signal: the stage replaces the sidechain buffer whole.
+    if (sidechainPresent && listensToSidechain())
+        convertChannels(*sidechain, sidechainBuffer, n);
+}
+
+void TNW0002DSP::applyInputGain(unsigned n)
+{
+    inputGainEasing.process(n);
+    applyGain(inputGainEasing, mainBuffer, n);
+    if (metersActive())
+        meterMessaging->pushAudioBuffer(MeterId::Input, mainBuffer, n);
+}
+
+void TNW0002DSP::applyDigitalReference(unsigned n)
+{
+    // The chain works at the digital reference level: the main signal and the key scaled to it
+    // (the output stage divides it out again).
+    digitalRefEasing.process(n);
+    applyGain(digitalRefEasing, mainBuffer, n);
+    if (sidechainPresent)
+        applyGain(digitalRefEasing, sidechainBuffer, n);
+}
+
+bool TNW0002DSP::listensToSidechain() const
+{
+    return value(param::sidechainExternal) != 0.0f || sidechainBlendEasing.isRamping() || sidechainBlendEasing.value() != 1.0;
+}
+
+unsigned TNW0002DSP::latencyFor(HostConfig const& config, unsigned oversampling)
+{
+    // As the constructor sets it: the look-ahead plus the wow read offset, oversampled made a
+    // whole number of host samples.
+    double const rate = config.sampleRate * double(std::max(oversampling, 1u));
+    unsigned const L = static_cast<unsigned>(std::lround(24.0 * rate / 88200.0));
+    unsigned const F = oversampling;
+    return F >= 2 ? (L + 2 + F - 1) / F * F : L + 4;
+}
+
+void TNW0002DSP::addHumAndNoise(unsigned n)
+{
+    // Hum: the table read on from where the last block stopped.
+    for (unsigned done = 0; done < n;)
+    {
+        unsigned const count = std::min(n - done, humLength - humPosition);
+        vTNW_vCopy(humTable.data() + humPosition, noiseBlock.data() + done, count);
+        done += count;
+        humPosition += count;
+        if (humPosition == humLength)
+            humPosition = 0;
+    }
+
+    if (changed(param::loFiAmount) || changed(param::loFiNoiseGain) || changed(param::digitalRefLevel))
+        noiseLevelEasing.setTarget(noiseLevelTarget(value(param::loFiAmount), value(param::loFiNoiseGain)), rampFactor);
+    noiseLevelEasing.process(n);
+    if (noiseLevelEasing.isRamping())
+        vTNW_vCopy(noiseLevelEasing.buffer(), noiseLevel.data(), n);
+    else
+        vTNW_vFill(noiseLevel.data(), noiseLevelEasing.value(), n);
+    // The noise keeps its level relative to the signal when the digital reference moves.
+    if (digitalRefEasing.isRamping())
+        vTNW_vMul(digitalRefEasing.buffer(), noiseLevel.data(), n);
+    else if (digitalRefEasing.value() != 1.0)
+        vTNW_vsMul(noiseLevel.data(), digitalRefEasing.value(), noiseLevel.data(), n);
+
+    vTNW_vMul(noiseLevel.data(), noiseBlock.data(), n);
+    for (unsigned c = 0; c < channels; ++c)
+        vTNW_vAdd(noiseBlock.data(), mainBuffer.channel(c), n);
+
+    // Linear congruential step, modulo 2^32.
+    int* state = noiseState.data();
+    vTNW_vsMul(state, 69069, state, 2 * n);
+    vTNW_vsAdd(state, int(2147846086u), state, 2 * n);
+
+    double* u1 = noiseScratch.channel(0);
+    double* u2 = noiseScratch.channel(1);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        // Even channels pair neighbouring states, odd ones the first half with the reversed
+        // second half: two independent noises, repeated on channels 2, 4 ... and 3, 5 ...
+        if (c % 2 == 0)
+        {
+            vTNW_vCopy(state, 2, u1, 1, n);
+            vTNW_vCopy(state + 1, 2, u2, 1, n);
+        }
+        else
+        {
+            vTNW_vCopy(state, 1, u1, 1, n);
+            vTNW_vCopy(state + 2 * n - 1, -1, u2, 1, n);
+        }
+        vTNW_vAddsMul(u1, u2, noiseScale, u1, n);
+        vTNW_vMulAdd(u1, noiseLevel.data(), mainBuffer.channel(c), mainBuffer.channel(c), n);
+    }
+}
+
+namespace
+{
+// The saturator over a block without branches, the same curves and the same arithmetic as
+// saturate() except that the knee reads ln(-y) from `lnNegY` (the vector logarithm, within an ulp
+// of the library's): the pre-emphasised signal sits around the thresholds and changes sign often,
+// so choosing the curve by branches would cost a misprediction on most samples. Two samples at a
+// time in the compiler's generic vectors (four with AVX), every curve computed and the right one
+// selected by masks. `drive` is per sample with stride 1, or one value with stride 0.
+using tnw::DoublePair;
+using tnw::DoubleQuad;
+using tnw::quadAt;
+
+/// Whether any of four samples is in the negative curve's knee (the only place that reads the
+/// logarithm; NaN is not), by vector comparisons: the samples cross the knee's edges
+/// unpredictably, so branches would be mispredicted.
+inline unsigned groupInKnee(double const* w)
+{
+    DoublePair const a = tnw::loadPair(w);
+    DoublePair const b = tnw::loadPair(w + 2);
+    auto const m = ((a > -kneeBottom) & (a < -kneeTop)) |
+                   ((b > -kneeBottom) & (b < -kneeTop));
+    return unsigned((m[0] | m[1]) != 0);
+}
+
+// Always inlined, so that the four-lane form takes the instruction set of its caller; vectors
+// pass by reference, since by value a 32-byte one takes a calling convention that differs with
+// and without AVX.
+template <typename V>
+[[gnu::always_inline]] inline void saturateLanes(V const& v, V const& s, V const& lnNegY, V const& d, V& result)
+{
+    V const positiveHigh = (v - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
+    V const positiveLow = (v + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
+    V const positive = v >= positiveUpperEdge ? positiveHigh : (v < -positiveLowerEdge ? positiveLow : v);
+
+    V const negativeHigh = (v - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
+    V const negativeLow = (v + kneeTop) * negativeLowerSlope - kneeTop;
+    V const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
+    V const a = negativeLowerSlope + kneeDriveSlope * d;
+    V const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
+                 (negativeLowerSlope - a) * 0.5) * u + 1.0;
+    V const knee = (v + kneeTop) * q - kneeTop;
+    V const negative =
+        v >= negativeUpperEdge
+            ? negativeHigh
+            : (v <= -kneeBottom ? negativeLow : (v < -kneeTop ? knee : v));
+    result = s >= 0.0 ? positive : negative;
+}
+
+/// Four samples per step with AVX (no fused operations: each lane's results are bit for bit the
+/// two-lane form's); returns where it stopped.
+[[gnu::target("avx")]] unsigned saturateQuads(double* y, double const* s, double const* lnNegY, double const* drive,
+                                              unsigned driveStride, unsigned n)
+{
+    unsigned i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        DoubleQuad const d = driveStride == 1 ? quadAt(drive + i) : DoubleQuad{} + drive[0];
+        DoubleQuad const v = quadAt(y + i);
+        DoubleQuad const sign = quadAt(s + i);
+        DoubleQuad const ln = quadAt(lnNegY + i);
+        DoubleQuad r;
+        saturateLanes(v, sign, ln, d, r);
+        quadAt(y + i) = r;
+    }
+    return i;
+}
+
+void saturateBlock(double* y, double const* s, double const* lnNegY, double const* drive, unsigned driveStride,
+                   unsigned n)
+{
+    auto load = [](double const* p, unsigned stride) {
+        return stride == 1 ? DoublePair{p[0], p[1]} : DoublePair{p[0], p[0]};
+    };
+    unsigned i = tnw::platform::processorLevel() >= 7 ? saturateQuads(y, s, lnNegY, drive, driveStride, n) : 0;
+    for (; i + 2 <= n; i += 2)
+    {
+        DoublePair r;
+        saturateLanes(load(y + i, 1), load(s + i, 1), load(lnNegY + i, 1), load(drive + i * driveStride, driveStride), r);
+        y[i] = r[0];
+        y[i + 1] = r[1];
+    }
+    if (i < n)
+    {
+        // The last sample of an odd count, padded with zeros (any padding would do).
+        double v[2]{}, sign[2]{}, ln[2]{}, dr[2]{};
+        for (unsigned k = 0; i + k < n; ++k)
+        {
+            v[k] = y[i + k];
+            sign[k] = s[i + k];
+            ln[k] = lnNegY[i + k];
+            dr[k] = drive[(i + k) * driveStride];
+        }
+        DoublePair r;
+        saturateLanes(load(v, 1), load(sign, 1), load(ln, 1), load(dr, 1), r);
+        for (unsigned k = 0; i + k < n; ++k)
+            y[i + k] = r[k];
+    }
+}
+} // namespace
+
+namespace
+{
+/// One biquad section of a bank run on two channels at once, a channel in each lane of one vector:
+/// its coefficients and state read from the bank, the state written back by store(). A filter
+/// with no section in use passes through (b0 = 1 and nothing else) and keeps no state.
+struct LanePairSection
+{
+    vTNW_biquad::Biquad<double>* filter[2];
+    DoublePair b0, b1, b2, a1, a2, s1, s2;
+
+    LanePairSection(TNWBiquadM<double>& bank, unsigned const (&channel)[2])
+    {
+        double k[5][2], state[2][2];
+        for (unsigned lane = 0; lane < 2; ++lane)
+        {
+            vTNW_biquad::Biquad<double>& f = bank.filter(channel[lane]).running();
+            filter[lane] = &f;
+            double const* c = f.getCoefficients().data();
+            bool const inUse = f.getNumStages() > 0;
+            double const values[5] = {inUse ? c[0] : 1.0, inUse ? c[1] : 0.0, inUse ? c[2] : 0.0,
+                                      inUse ? c[4] : 0.0, inUse ? c[5] : 0.0};
+            for (unsigned v = 0; v < 5; ++v)
+                k[v][lane] = values[v];
+            state[0][lane] = inUse ? f.getState()[0] : 0.0;
+            state[1][lane] = inUse ? f.getState()[1] : 0.0;
+        }
+        b0 = DoublePair{k[0][0], k[0][1]};
+        b1 = DoublePair{k[1][0], k[1][1]};
+        b2 = DoublePair{k[2][0], k[2][1]};
+        a1 = DoublePair{k[3][0], k[3][1]};
+        a2 = DoublePair{k[4][0], k[4][1]};
+        s1 = DoublePair{state[0][0], state[0][1]};
+        s2 = DoublePair{state[1][0], state[1][1]};
+    }
+
+    /// y = b0 x + s1; s1 = (b1 x + s2) - a1 y; s2 = b2 x - a2 y.
+    DoublePair step(DoublePair x)
+    {
+        DoublePair const out = b0 * x + s1;
+        s1 = (b1 * x + s2) - a1 * out;
+        s2 = b2 * x - a2 * out;
+        return out;
+    }
+
+    void store()
+    {
+        for (unsigned lane = 0; lane < 2; ++lane)
+            if (filter[lane]->getNumStages() > 0)
+            {
+                filter[lane]->getState()[0] = s1[lane];
+                filter[lane]->getState()[1] = s2[lane];
+            }
+    }
+};
+
+/// The saturator over `count` pre-emphasised samples y of one channel, in place; s the signal
+/// before the crunch, `ln` holding -y on entry (scratch: it ends holding the knee's logarithms),
+/// the drive per sample (stride 1) or one value (stride 0).
+///
+/// Only the knee reads the logarithm, and only a few per cent of the samples fall inside it: the
+/// groups of four that hold one are moved to the front (in place, forwards), the logarithm runs on
+/// those alone, and they go back to their places (backwards, so that nothing is overwritten before
+/// it is read). The other places keep -y or an earlier group's logarithm, which the saturator
+/// computes with and then discards.
+void saturateWithKneeLogarithms(double* y, double const* s, double* ln, double const* drive, unsigned driveStride,
+                                unsigned count)
+{
+    struct Group
+    {
+        double v[4];
+    };
+    unsigned const whole = count / 4;
+    Group* groups = reinterpret_cast<Group*>(ln);
+    // Without branches: a group is always written to the next free place, which moves on only
+    // when the group holds a knee sample.
+    unsigned used = 0;
+    for (unsigned g = 0; g < whole; ++g)
+    {
+        unsigned const any = groupInKnee(y + 4 * g);
+        groups[used] = groups[g];
+        used += any;
+    }
+    // The last count % 4 samples follow the gathered groups as they are.
+    unsigned const rest = count - 4 * whole;
+    std::memmove(ln + 4 * used, ln + 4 * whole, rest * sizeof(double));
+    unsigned const length = 4 * used + rest;
+    if (length > 0)
+        vTNW_vLog(ln, ln, length);
+    std::memmove(ln + 4 * whole, ln + 4 * used, rest * sizeof(double));
+    for (unsigned g = whole; g-- > 0 && used > 0;)
+    {
+        unsigned const any = groupInKnee(y + 4 * g);
+        used -= any;
+        groups[g] = groups[any != 0 ? used : g];
+    }
+    saturateBlock(y, s, ln, drive, driveStride, count);
+}
+} // namespace
+
+void TNW0002DSP::crunch(unsigned n)
+{
+    updateCrunchDrive(n);
+    // The three filters run their recurrences here rather than through the block kernel: the
+    // pre-emphasis, then the de-emphasis, makeup and high-pass in one loop, two channels side by
+    // side in the lanes of one vector, so that the serial chains overlap and the states stay in
+    // registers for the block. (A last odd channel runs in both lanes.)
+    for (unsigned c0 = 0; c0 < channels; c0 += 2)
+        crunchChannelPair(c0, n);
+}
+
+void TNW0002DSP::updateCrunchDrive(unsigned n)
+{
+    if (changed(param::loFiCrunch))
+        crunchDriveEasing.setTarget(double(value(param::loFiCrunch)) * 0.01 * driveScale + driveFloor, rampFactor);
+    crunchDriveEasing.process(n);
+
+    // The makeup undoes the upper slope's fall with the drive.
+    if (crunchDriveEasing.isRamping())
+    {
+        vTNW_vsMulsAdd(crunchDriveEasing.buffer(), -1.0, positiveUpperSlope, crunchMakeup.data(), n);
+        vTNW_vRec(crunchMakeup.data(), crunchMakeup.data(), n);
+    }
+    else
+        crunchMakeup[0] = 1.0 / (positiveUpperSlope - crunchDriveEasing.value());
+}
+
+void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
+{
+    bool const ramping = crunchDriveEasing.isRamping();
+    double const* makeup = crunchMakeup.data();
+    unsigned const makeupStride = ramping ? 1 : 0;
+    double const drive = crunchDriveEasing.value();
+    double const* d = ramping ? crunchDriveEasing.buffer() : &drive;
+    bool const wetOnly = !mixEasing.isRamping() && mixEasing.value() == 1.0;
+
+    unsigned const pair[2] = {c0, std::min(c0 + 1, channels - 1)};
+    double* y[2] = {crunchBuffer.channel(pair[0]), crunchBuffer.channel(pair[1])};
+    double* s[2] = {mainBuffer.channel(pair[0]), mainBuffer.channel(pair[1])};
+    // Free until the noise of the next block.
+    double* lnNegY[2] = {noiseScratch.channel(0), noiseScratch.channel(1)};
+    LanePairSection pre(crunchPreEmphasis, pair), de(crunchDeEmphasis, pair), hp(crunchHighPass, pair);
+
+    constexpr unsigned piece = 64; // see the loop below
+    auto preStep = [&](unsigned i) {
+        DoublePair const v = pre.step(DoublePair{s[0][i], s[1][i]});
+        y[0][i] = v[0];
+        y[1][i] = v[1];
+        lnNegY[0][i] = -v[0];
+        lnNegY[1][i] = -v[1];
+    };
+    unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
+    auto shape = [&](unsigned from, unsigned count) {
+        for (unsigned lane = 0; lane < lanes; ++lane)
+            saturateWithKneeLogarithms(y[lane] + from, s[lane] + from, lnNegY[lane] + from, d + from * makeupStride,
+                                       makeupStride, count);
+    };
+    double* out[2] = {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]}; // a mix of exactly 1 would copy
+    auto deStep = [&](unsigned i) {
+        DoublePair const e = de.step(DoublePair{y[0][i], y[1][i]});
+        DoublePair const h = hp.step(e * makeup[i * makeupStride]);
+        out[0][i] = h[0];
+        out[1][i] = h[1];
+    };
+
+    // In pieces of 64 samples, the pre-emphasis of the next piece in the same loop as the
+    // de-emphasis and high-pass of this one, once this one is shaped: two independent serial
+    // chains side by side instead of one after the other. Each sample's arithmetic is unchanged.
+    unsigned count = std::min(piece, n);
+    for (unsigned i = 0; i < count; ++i)
+        preStep(i);
+    shape(0, count);
+    for (unsigned start = 0; start < n; start += count, count = std::min(piece, n - start))
+    {
+        unsigned const next = start + count;
+        unsigned const nextCount = std::min(piece, n - next);
+        unsigned const both = std::min(count, nextCount);
+        for (unsigned j = 0; j < both; ++j)
+        {
+            deStep(start + j);
+            preStep(next + j);
+        }
+        for (unsigned j = both; j < count; ++j)
+            deStep(start + j);
+        for (unsigned j = both; j < nextCount; ++j)
+            preStep(next + j);
+        if (nextCount > 0)
+            shape(next, nextCount);
+    }
+    pre.store();
+    de.store();
+    hp.store();
+    if (!wetOnly)
+    {
+        for (unsigned lane = 0; lane < lanes; ++lane)
+            crossfade(mixEasing, s[lane], y[lane], n);
+    }
+}
+
+void TNW0002DSP::updateTilt()
+{
+    double const t = double(value(param::sidechainTilt)) * 0.01 * -24.0;
+    double target = 1.0;
+    unsigned sections = 0;
+    tiltCoefficients = {1.0, 0.0, 0.0, 0.0, 0.0};
+    if (t != 0.0)
+    {
+        // Boosting the lows of the key makes the compressor react to the bass (and its makeup
+        // lowers the key by 35 % of the boost); cutting them lets it follow the rest.
+        double const frequency = t > 0.0 ? 60.0 : 150.0;
+        target = std::pow(10.0, (t > 0.0 ? -0.35 : -0.25) * t / 20.0);
+        if (designBiquadCascade(tiltDesign, TNWBiquadLowShelf, false, sampleRate, frequency, t, 0.7071067811865476,
+                                2.0) == 1)
+        {
+            TNWBiquadSection const& s = tiltDesign[0];
+            tiltCoefficients = {s.b0 / s.a0, s.b1 / s.a0, s.b2 / s.a0, s.a1 / s.a0, s.a2 / s.a0};
+            sections = 1;
+        }
+    }
+    for (unsigned c = 0; c < channels; ++c)
+        tiltFilters.filter(c).setCoefficients(tiltCoefficients.data(), sections);
+
+    // Every makeup change glides in 0.15 s, the return to 1 included.
+    double const v = tiltMakeupEasing.value();
+    if (target != v)
+    {
+        double const distance = std::abs(target - v);
+        tiltMakeupEasing.span = distance;
+        tiltMakeupEasing.rate = distance * (20.0 / 3.0) / sampleRate;
+    }
+    tiltMakeupEasing.setTarget(target, rampFactor);
+}
+
+void TNW0002DSP::prepareGainInputs(unsigned n)
+{
+    using namespace TNWProductDspTables;
+    auto& c = compressor;
+    auto const& amountEasing = c.getAmountEasing();
+    bool const amountRamps = amountEasing.isRamping();
+    bool const blendRamps = sidechainBlendEasing.isRamping();
+    if (amountRamps || blendRamps)
+    {
+        double* amount = c.thresholdInput();
+        double* makeup = c.makeupInput();
+        // Per-sample amount: the eased buffer while it ramps, its value otherwise.
+        double const* a = amountEasing.buffer();
+        if (!amountRamps)
+        {
+            vTNW_vFill(blendDb.data(), amountEasing.value(), n);
+            a = blendDb.data();
+        }
+        vTNW_vTabi(a, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), makeup, n);
+        vTNW_vTabi(a, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), amount, n);
+        if (blendRamps)
+            vTNW_vLog(sidechainBlendEasing.buffer(), blendDb.data(), n);
+        else
+            vTNW_vFill(blendDb.data(), std::log(sidechainBlendEasing.value()), n);
+        vTNW_vsMul(blendDb.data(), twentyOverLnTen, blendDb.data(), n);
+        vTNW_vAdd(blendDb.data(), makeup, n);
+        vTNW_vThreshold(makeup, 0.0, makeup, n, false);
+        vTNW_vsMul(makeup, lnTenOverTwenty, makeup, n);
+        vTNW_vExp(makeup, makeup, n);
+        return;
+    }
+    double const amount = amountEasing.value();
+    double threshold = 0.0;
+    double makeupDb = 0.0;
+    vTNW_vTabi(&amount, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), &threshold, 1);
+    vTNW_vTabi(&amount, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), &makeupDb, 1);
+    // A blend of 0 (external key only) gives -inf dB: the makeup falls to 0 dB.
+    double const total = makeupDb + twentyOverLnTen * std::log(sidechainBlendEasing.value());
+    c.setSteadyThresholdAndMakeup(threshold, std::exp((total > 0.0 ? total : 0.0) * lnTenOverTwenty), n);
+}
+
+void TNW0002DSP::compressorStage(unsigned n)
+{
+    updateCompressorTargets(n);
+    // The main signal's look-ahead delay is read by applyCompressorGain, straight from its history
+    // and the block; the key's by detectAndComputeGain: only the L + n samples it reads are written.
+    buildKey(n);
+    prepareGainInputs(n);
+    detectAndComputeGain(n);
+    publishGainReduction();
+    applyCompressorGain(n);
+}
+
+void TNW0002DSP::updateCompressorTargets(unsigned n)
+{
+    auto& comp = compressor;
+    if (changed(param::compressionAmount))
+        comp.setAmountTarget(double(value(param::compressionAmount)) / 5.0, rampFactor);
+    if (changed(param::compAttack))
+        comp.setAttackTarget(value(param::compAttack), rampFactor);
+    if (changed(param::compRelease))
+        comp.setReleaseTarget(value(param::compRelease), rampFactor);
+    if (changed(param::compStereoLink))
+        stereoLinked = numInputChannels == 1 ? numOutputChannels == 2 : value(param::compStereoLink) != 0.0f;
+
+    // Sidechain blend: the share of the main signal in the key; without a key, the main alone.
+    if (sidechainPresent)
+        sidechainBlendEasing.setTarget(double(value(param::sidechainExternal) * -0.01f + 1.0f), rampFactor);
+    else
+        sidechainBlendEasing.jumpTo(1.0);
+
+    if (changed(param::sidechainTilt))
+        updateTilt();
+
+    sidechainBlendEasing.process(n);
+    comp.processEasings(n);
+}
+
+void TNW0002DSP::buildKey(unsigned n)
+{
+    tiltMakeupEasing.process(n);
+    // Without a sidechain, with the tilt flat and its makeup at 1, the key is the main signal as
+    // it stands: read in place, not copied.
+    keyFromMain = !sidechainPresent && !tiltMakeupEasing.isRamping() && tiltMakeupEasing.value() == 1.0;
+    for (unsigned c = 0; c < channels && keyFromMain; ++c)
+    {
+        TNWBiquad<double> const& tilt = tiltFilters.filter(c);
+        keyFromMain = tilt.getNumStages() == 0 && !tilt.isPending() && !tilt.isFading();
+    }
+    if (!keyFromMain)
+    {
+        // The main signal blended with the sidechain, or the main alone.
+        if (!sidechainPresent)
+            sidechainBuffer.copyFrom(mainBuffer, n);
+        else
+            for (unsigned c = 0; c < channels; ++c)
+                crossfade(sidechainBlendEasing, sidechainBuffer.channel(c), mainBuffer.channel(c), n);
+
+        // The tilt and its makeup.
+        for (unsigned c = 0; c < channels; ++c)
+            tiltFilters.filter(c).process(sidechainBuffer.channel(c), n);
+        applyGain(tiltMakeupEasing, sidechainBuffer, n);
+    }
+
+    // The sidechain meter, at the level outside the chain (the detector is free until the gain
+    // computer's input is written).
+    if (metersActive())
+    {
+        TNWAudioBuffer<double>& detector = compressor.getDetectorBuffer();
+        detector.copyFrom(keyFromMain ? mainBuffer : sidechainBuffer, n);
+        divideByDigitalReference(detector, n);
+        meterMessaging->pushAudioBuffer(MeterId::Sidechain, detector, n);
+    }
+}
+
+void TNW0002DSP::detectAndComputeGain(unsigned n)
+{
+    // The detector over the look-ahead window (the key's history, then the block), and the gain
+    // computer: linked, once from the louder channel for all.
+    auto& comp = compressor;
+    unsigned const L = comp.lookAhead;
+    double* const detected = comp.detectorInput();
+    TNWAudioBuffer<double> const& key = keyFromMain ? mainBuffer : sidechainBuffer;
+    if (stereoLinked && channels >= 2)
+    {
+        vTNW_vMaxMag(sidechainDelay->history(0), sidechainDelay->history(1), detected, L);
+        vTNW_vMaxMag(key.channel(0), key.channel(1), detected + L, n);
+        comp.compute(n, 0, mixEasing, sidechainBlendEasing);
+        comp.shareChannelZero(n);
+    }
+    else
+    {
+        comp.separateChannels();
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            vTNW_vAbs(sidechainDelay->history(c), detected, L);
+            vTNW_vAbs(key.channel(c), detected + L, n);
+            comp.compute(n, c, mixEasing, sidechainBlendEasing);
+        }
+    }
+    for (unsigned c = 0; c < channels; ++c)
+        sidechainDelay->keep(c, key.channel(c), n);
+}
+
+void TNW0002DSP::publishGainReduction()
+{
+    // The gain-reduction meter and the host's meter value: linked, channel 0's; else the mean.
+    auto const& comp = compressor;
+    float g = comp.getGainReductionDb(0);
+    if (!(stereoLinked && channels >= 2))
+    {
+        float sum = 0.0f;
+        for (unsigned c = 0; c < channels; ++c)
+            sum += comp.getGainReductionDb(c);
+        g = sum / float(channels);
+    }
+    hostMeterValues[0] = 1.0f - std::exp(g * 0.115129255f);
+    if (metersActive())
+        meterMessaging->pushDataPoint(MeterId::GainReduction, g);
+}
+
+void TNW0002DSP::applyCompressorGain(unsigned n)
+{
+    // The main signal, delayed by exactly the look-ahead, times the gain (the history's piece and
+    // the block's), then the output shaper over -2 .. 2, crossfaded by the mix.
+    // The products of every channel side by side, so that one lookup covers them all: a short
+    // block's channels would each be too short for the lookup's vector loop.
+    auto const& comp = compressor;
+    unsigned const L = comp.lookAhead;
+    auto const& shaper = TNWProductDspTables::shaperTable();
+    double* shaped = shaperScratch.channel(0);
+    double* products = shaperScratch.channel(1);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* main = mainBuffer.channel(c);
+        double* product = products + c * n;
+        double const* gain = comp.getChannelGain().channel(c);
+        unsigned const early = std::min(n, L);
+        vTNW_vMul(mainDelay->history(c), gain, product, early);
+        if (n > early)
+            vTNW_vMul(main, gain + early, product + early, n - early);
+        mainDelay->keep(c, main, n);
+    }
+    vTNW_vTabi(products, 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), shaped, channels * n);
+    // Settled at full mix the crossfade is a copy of the shaped signal.
+    bool const fullMix = !mixEasing.isRamping() && mixEasing.value() == 1.0;
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* main = mainBuffer.channel(c);
+        vTNW_vCopy(fullMix ? shaped + c * n : products + c * n, main, n);
+        if (!fullMix)
+            crossfade(mixEasing, main, shaped + c * n, n);
+    }
+}
+
+void TNW0002DSP::decimate(double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor, unsigned n)
+{
+    // Moving average of the last K samples in single precision, then a zero-order hold by K that
+    // restarts at the block's first sample; the last n - floor(n / K) K samples stay averaged.
+    float* scratch = filter.scratch.data();
+    vTNW_vCopy(path, scratch, n);
+    filter.processChannel(c, scratch, scratch, n);
+    vTNW_vCopy(scratch, path, n);
+    unsigned const holds = n / factor;
+    if (holds > 0)
+        for (unsigned k = 1; k < factor; ++k)
+            vTNW_vCopy(path, factor, path + k, factor, holds);
+}
+
+void TNW0002DSP::lofiStage(unsigned n)
+{
+    if (changed(param::loFiAmount))
+        lofiAmountEasing.setTarget(double(value(param::loFiAmount)) * 0.01, rampFactor);
+    if (changed(param::loFiType))
+        lofiTypeEasing.setTarget(double(value(param::loFiType)) * 0.5, rampFactor);
+    lofiAmountEasing.process(n);
+    lofiTypeEasing.process(n);
+
+    // Settled at "Analog" the decimated paths are not heard: the filters only keep their history.
+    // Only the samples they keep are converted.
+    if (!lofiTypeEasing.isRamping() && lofiTypeEasing.value() == 0.0)
+    {
+        unsigned const kept = std::min(n, std::max(lofiHighRate->tapsInUse(), lofiLowRate->tapsInUse()));
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            vTNW_vCopy(mainBuffer.channel(c) + (n - kept), lofiHighRate->scratch.data(), kept);
+            float const* in = lofiHighRate->scratch.data();
+            lofiHighRate->appendChannel(c, in, kept);
+            lofiLowRate->appendChannel(c, in, kept);
+        }
+        return;
+    }
+
+    double* w0 = lofiWeights.channel(0);
+    double* w1 = lofiWeights.channel(1);
+    if (lofiAmountEasing.isRamping())
+        vTNW_vsMulsAdd(lofiAmountEasing.buffer(), -2.0, 2.0, w0, n);
+    else
+        vTNW_vFill(w0, lofiAmountEasing.value() * -2.0 + 2.0, n);
+    vTNW_vClip(w0, 0.0, 1.0, w0, n);
+    vTNW_vOneMinus(w0, w1, n);
+
+    double* high = lofiPaths.channel(0);
+    double* low = lofiPaths.channel(1);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        vTNW_vCopy(mainBuffer.channel(c), high, n);
+        vTNW_vCopy(mainBuffer.channel(c), low, n);
+        decimate(high, *lofiHighRate, c, decimationFactors[0], n);
+        decimate(low, *lofiLowRate, c, decimationFactors[1], n);
+        vTNW_vMulMulAdd(high, w0, low, w1, high, n);
+        crossfade(lofiTypeEasing, mainBuffer.channel(c), high, n);
+    }
+}
+
+void TNW0002DSP::toneStage(unsigned n)
+{
+    using namespace TNWProductDspTables;
+    double const scale = 0.08533333333333333; // one table entry per 11.71875 Hz
+    auto lookup = [&](auto const& table, double* out) {
+        vTNW_vTabi(toneFrequencies.data(), scale, 0.0, table.data(), unsigned(table.size()), out, toneBins);
+    };
+    if (changed(param::loFiAmount))
+    {
+        double const a = double(value(param::loFiAmount)) * 0.01;
+        if (a == 0.0)
+            vTNW_vFill(toneAmountDb.data(), 0.0, toneBins);
+        else if (a > 0.5)
+        {
+            lookup(toneHalfAmountCurve(), toneTargetDb.data());
+            lookup(toneFullAmountCurve(), toneAmountDb.data());
+            double const w = (a - 0.5) * 2.0;
+            vTNW_vsMulsMulAdd(toneAmountDb.data(), w, toneTargetDb.data(), 1.0 - w, toneAmountDb.data(), toneBins);
+        }
+        else
+        {
+            lookup(toneHalfAmountCurve(), toneTargetDb.data());
+            vTNW_vsMul(toneTargetDb.data(), 2.0 * a, toneAmountDb.data(), toneBins);
+        }
+    }
+    if (changed(param::loFiAmount) || changed(param::masterMix) || !toneBaseReady)
+    {
+        if (!toneBaseReady)
+        {
+            lookup(toneBaseCurve(), toneBaseDb.data());
+            vTNW_vsAdd(toneBaseDb.data(), 1.32, toneBaseDb.data(), toneBins);
+            toneBaseReady = true;
+        }
+        vTNW_vAdd(toneAmountDb.data(), toneBaseDb.data(), toneTargetDb.data(), toneBins);
+        vTNW_vsMul(toneTargetDb.data(), double(value(param::masterMix)) * 0.01, toneTargetDb.data(), toneBins);
+        toneEq->setMagnitudesDb(toneTargetDb.data());
+        ++toneDesignCount;
+    }
+    convertChannels(mainBuffer, toneIo, n);
+    toneEq->process(toneIo, n);
+    convertChannels(toneIo, mainBuffer, n);
+}
+
+void TNW0002DSP::wowStage(unsigned n)
+{
+    TNWCircularBuffer<double>& line = *wowDelayLine;
+    line.write(mainBuffer.channels(), 0, n);
+
+    if (std::any_of(wowParameterIndices.begin(), wowParameterIndices.end(), [this](unsigned i) { return changed(i); }))
+    {
+        if (changed(param::wowFlutterSpeed))
+            wowRateEasing.setTarget(wowRateForSpeed(value(param::wowFlutterSpeed)), rampFactor);
+        if (changed(param::wowFlutterAmount) || changed(param::masterMix))
+            wowDepthEasing.setTarget(double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
+        if (changed(param::wowFlutterPhase))
+            wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / 360.0, rampFactor);
+        if (changed(param::wowFlutterMix))
+            wowMixEasing.setTarget(double(value(param::wowFlutterMix)) * 0.01, rampFactor);
+    }
+    wowRateEasing.process(n);
+    wowPhaseEasing.process(n);
+    wowDepthEasing.process(n);
+    wowMixEasing.process(n);
+
+    // Read geometry: from the oldest sample, o + i is input sample i delayed by 4 (2 oversampled).
+    for (unsigned c = 0; c < channels; ++c)
+        wowReadPointers[c] = line.channel(c) + line.readIndex();
+    int const o = (oversamplingFactor >= 2 ? -2 : -4) + int(line.size() - n);
+
+    bool const active = (wowDepthEasing.isRamping() || wowDepthEasing.value() != 0.0) &&
+                        (wowMixEasing.isRamping() || wowMixEasing.value() != 0.0);
+    if (!active)
+    {
+        for (unsigned c = 0; c < channels; ++c)
+            vTNW_vCopy(wowReadPointers[c] + o, mainBuffer.channel(c), n);
+        return;
+    }
+
+    double* speed = wowCrossfadeScratch.data();
+    bool const speedSteady = !wowRateEasing.isRamping();
+    if (speedSteady)
+        speed[0] = wowRateEasing.value(); // the modulator reads no further
+    else
+        vTNW_vCopy(wowRateEasing.buffer(), speed, n);
+    wowModulator.modulate(channels, wowModulation, speed, n, false, wowPhaseEasing, wowDepthEasing, speedSteady);
+    wowModulator.modulate(channels, flutterModulation, speed, n, true, wowPhaseEasing, wowDepthEasing, speedSteady);
+
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* p = wowModulator.wowReadPositions.channel(c);
+        // No setting can move the read outside the line: the offsets are held to the deepest
+        // modulation the line was sized for.
+        vTNW_vClip(p, 0.0, double(wowMaxOffset), p, n);
+        vTNW_vsMulsAdd(p, -1.0, double(o), p, n);
+        double const* src = wowReadPointers[c];
+        double* out = mainBuffer.channel(c);
+        if (oversamplingFactor < 2)
+            tnw::wowread::interpolate(src, p, out, n, tnw::wowread::fourAtATime());
+        else
+        {
+            double* ramp = wowDry.channel(c);
+            vTNW_vRamp(0.0, 1.0, ramp, n);
+            vTNW_vAdd(ramp, p, n);
+            vTNW_vInterp(src, p, out, n, 1);
+        }
+        // Settled at full wet the crossfade leaves the wet signal as it is: no dry copy.
+        if (!wowMixEasing.isRamping() && wowMixEasing.value() == 1.0)
+            continue;
+        double* dry = wowDry.channel(c);
+        vTNW_vCopy(src + o, dry, n);
+        wowMixEasing.crossfadeEqualPower(wowCrossfadeScratch.data(), out, dry, out, n);
+    }
+}
+
+void TNW0002DSP::outputStage(unsigned n)
+{
+    outputGainEasing.process(n);
+    applyGain(outputGainEasing, mainBuffer, n);
+    divideByDigitalReference(mainBuffer, n);
+    if (metersActive())
+        meterMessaging->pushAudioBuffer(MeterId::Output, mainBuffer, n);
+}
+
+void TNW0002DSP::listenNormal(TNWAudioBuffer<double>&, unsigned)
+{
+    if (listenDelayUsed)
+    {
+        listenDelay.clear();
+        listenDelayUsed = false;
+    }
+}
+
+void TNW0002DSP::listenAudition(TNWAudioBuffer<double>& buffer, unsigned n)
+{
+    listenDelayUsed = true;
+    divideByDigitalReference(buffer, n);
+    listenDelay.write(buffer, n);
+    listenDelay.read(0, buffer, n);
+}
+
+void TNW0002DSP::listenStage(unsigned n)
+{
+    if (!sidechainPresent)
+        listenSwitcher.selectImmediately(0);
+    else
+        listenSwitcher.requestAlternative(value(param::sidechainListen) == 1.0f ? 1u : 0u);
+    if (sidechainPresent && listenSwitcher.currentAlternative() == 1)
+        mainBuffer.copyFrom(sidechainBuffer, n);
+    listenSwitcher.process(mainBuffer, n);
+}
+
+void TNW0002DSP::alignAndConvert(TNWAudioBuffer<float>& output, unsigned n)
+{
+    if (latencyDelay)
+        for (unsigned c = 0; c < channels; ++c)
+            latencyDelay->delayInPlace(c, mainBuffer.channel(c), n);
+    convertChannels(mainBuffer, output, n);
+}
+
+void TNW0002DSP::reset()
+{
+    wowDelayLine->clear();
+    toneEq->reset();
+    lofiHighRate->clearHistory();
+    lofiLowRate->clearHistory();
+    sidechainDelay->clear();
+    mainDelay->clear();
+    compressor.reset();
+    if (latencyDelay)
+        latencyDelay->clear();
+    TNWAbstractDSP::reset();
+}
+
+void TNW0002DSP::onPlaybackStarted()
+{
+    wowModulation.phase = 0.0;
+    flutterModulation.phase = 0.0;
+    if (listenDelayUsed)
+    {
+        listenDelay.clear();
+        listenDelayUsed = false;
+    }
+}

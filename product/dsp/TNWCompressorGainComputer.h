@@ -1,0 +1,233 @@
+// The compressor's control path: from the detector (the key signal's magnitude with a short
+// look-ahead history) to a linear gain per channel and sample, and the block's gain change for the
+// gain-reduction meter. Table driven: compGainTable gives the target reduction from the amount and
+// the level above threshold; the three timing tables set how fast the smoothed reduction follows
+// it, by amount, level and the target's distance from the recent average. Attack and release
+// multiply the resulting time constants.
+//
+// The product DSP object owns one. Each block its compressor stage sets the targets of the three
+// eased values held here and processes them (processEasings), writes the block's inputs (the
+// detector, the threshold and the makeup) and calls compute once per output channel (once for
+// channel 0 when the stereo link is on, then shareChannelZero). The master mix and the sidechain
+// blend belong to the product object and are passed in.
+//
+// Threads: built on the thread that builds the DSP object; compute and reset on the audio thread,
+// allocating and locking nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vector/TNWArray.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWCircularBuffer.h"
+#include "product/dsp/TNWConsec.h"
+#include "dsp/TNWDoubleLanes.h"
+#include "dsp/TNWEasingFloat.h"
+#include "product/dsp/TNWProductDspTables.h"
+#include "dsp/TNWResettable.h"
+
+class TNWCompressorGainComputer
+{
+public:
+    /// config: the DSP rate's block size B, rate R and resetter, and C = config.numChannels
+    /// channels of channelGain; outputChannels (Co) detector channels, histories and meter values.
+    TNWCompressorGainComputer(TNWAudioConfig const& config, unsigned outputChannels);
+
+    /// Computes n (0 to B) gains of `channel` into channelGain, gainReductionDb[channel] and
+    /// history `channel`, from detector channel 0 (L + n samples, the first L the look-ahead
+    /// history). mixEasing (master mix 0 to 1) and sidechainBlendEasing must have been processed
+    /// for this block. n = 0 changes nothing.
+    void compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
+                 TNWEasingFloat<double> const& sidechainBlendEasing);
+
+    /// Refills every history with zeros. The timing rows stay: they depend on the amount only.
+    void reset();
+
+    /// Position between the timing-table columns for a level and a threshold (dB): 22 - m with
+    /// m = -max(level, threshold) / 3 limited to 0 .. 22 (0 for NaN); 22 at 0 dBFS.
+    static double timingPosition(double levelDb, double thresholdDb);
+
+    /// The smoothing factor exp(-exp(exponent)) of one step for a rate exp(exponent), as the
+    /// per-sample loop computes it.
+    static double smoothingDecay(double exponent);
+
+    /// Sets where the amount (0 to 20) and the attack and release multipliers head.
+    void setAmountTarget(double amount, double rampFactor) { amountEasing.setTarget(amount, rampFactor); }
+    void setAttackTarget(double multiplier, double rampFactor) { attackEasing.setTarget(multiplier, rampFactor); }
+    void setReleaseTarget(double multiplier, double rampFactor) { releaseEasing.setTarget(multiplier, rampFactor); }
+    /// Sets the three at once, without a ramp.
+    void jumpTo(double amount, double attack, double release);
+    /// Advances the three eased values by the block's n samples: before the block's inputs are
+    /// written (the owner reads the amount for the threshold and makeup) and before compute.
+    void processEasings(unsigned n);
+    TNWEasingFloat<double> const& getAmountEasing() const noexcept { return amountEasing; }
+    TNWEasingFloat<double> const& getAttackEasing() const noexcept { return attackEasing; }
+    TNWEasingFloat<double> const& getReleaseEasing() const noexcept { return releaseEasing; }
+
+    // The block's inputs, written by the owner before compute.
+    /// Co channels of L + B samples: compute reads channel 0 (the key's magnitude, L samples of
+    /// look-ahead history and then the block); between blocks all of it is free scratch.
+    TNWAudioBuffer<double>& getDetectorBuffer() noexcept { return *detectorBuffer; }
+    double* detectorInput() noexcept { return detectorBuffer->channel(0); }
+    /// Threshold in dB per sample (B).
+    double* thresholdInput() noexcept { return thresholdDb.data(); }
+    /// Linear makeup per sample (B), or in element 0 only while amount and blend are steady.
+    double* makeupInput() noexcept { return makeupGain.data(); }
+    double const* getMakeupGain() const noexcept { return makeupGain.data(); }
+    /// A steady threshold over n samples and a steady makeup.
+    void setSteadyThresholdAndMakeup(double threshold, double makeup, unsigned n);
+
+    // The block's results.
+    /// C channels of B samples: the linear gain per sample.
+    TNWAudioBuffer<double> const& getChannelGain() const noexcept { return channelGain; }
+    /// Of an output channel: the block's gain change in dB (0 or negative) scaled by the master mix.
+    float getGainReductionDb(unsigned channel) const noexcept { return gainReductionDb[channel]; }
+    /// Of an output channel: the smoothed gain reduction in dB (>= 0), one value per sample; size
+    /// B + W, starting full of zeros. While the channels share channel 0's gains the others'
+    /// histories stand still.
+    TNWCircularBuffer<double> const& getHistory(unsigned channel) const noexcept { return *grHistory[channel]; }
+    /// With the stereo link on, after compute for channel 0: its n gains become every channel's.
+    void shareChannelZero(unsigned n);
+    /// Before the channels are computed apart again after they shared channel 0's gains: every
+    /// channel takes channel 0's history (all that compute reads of it), as though it had followed
+    /// it block by block. Nothing when they did not share.
+    void separateChannels();
+
+    /// The timing tables' rows interpolated at the amount last followed, and whether there is one.
+    std::array<double, TNWProductDspTables::compTimingColumns> const& getTimingRowA() const noexcept { return timingRowA; }
+    bool hasTimingRows() const noexcept { return cachedAmountValid; }
+
+    /// Look-ahead L in samples: 24 samples at 88.2 kHz, rounded half away from zero.
+    std::uint32_t const lookAhead;
+    /// Length W of the moving average of the smoothed reduction: 80 samples at 88.2 kHz.
+    std::uint32_t const averagingLength;
+    /// Time unit of the timing tables per sample: 1000 / (640 R).
+    double const timeScale;
+    /// The per-sample smoothing runs its multiply-adds as fused instructions: set where the
+    /// processor has AVX2 and FMA (tests clear it to check the plain form there too).
+    bool fusedSmoothing = false;
+
+private:
+    /// Co channels of L + B samples: the detector of the block in channel 0.
+    std::unique_ptr<TNWAudioBuffer<double>> detectorBuffer;
+    /// Peak of the detector over L + 1 samples.
+    std::unique_ptr<TNWConsecMax<double>> runningMax;
+    /// Per output channel the smoothed gain reduction in dB (>= 0), one value per sample; size
+    /// B + W, starting full of zeros.
+    std::vector<std::unique_ptr<TNWCircularBuffer<double>>> grHistory;
+    /// C channels of B samples: the linear gain per sample.
+    TNWAudioBuffer<double> channelGain;
+    /// Per output channel: the block's gain change in dB (0 or negative) scaled by the master mix.
+    std::vector<float> gainReductionDb;
+    /// Threshold in dB per sample (B), filled over the block by the compressor stage.
+    TNWArray<double> thresholdDb;
+    /// Linear makeup per sample (B), or in element 0 only while amount and blend are steady.
+    TNWArray<double> makeupGain;
+    /// Scratch (B): the first peak of each run of equal peaks, then its level in dB.
+    TNWArray<double> levelRuns;
+    /// Amount 0 to 20 (span 20, 200/3 per second, limited to 0..20).
+    TNWEasingFloat<double> amountEasing;
+    /// Attack and release multipliers of the time constants (span 4, 80/3 per second).
+    TNWEasingFloat<double> attackEasing;
+    TNWEasingFloat<double> releaseEasing;
+    /// The 21 rows of compGainTable.
+    std::array<double const*, TNWProductDspTables::compAmountRows> grTableRows;
+    /// The timing tables' rows interpolated at cachedAmount.
+    std::array<double, TNWProductDspTables::compTimingColumns> timingRowA{};
+    std::array<double, TNWProductDspTables::compTimingColumns> timingRowB{};
+    std::array<double, TNWProductDspTables::compTimingColumns> timingRowC{};
+    double cachedAmount = 0.0;
+    bool cachedAmountValid = false;
+    /// Channels other than 0 took channel 0's gains (their histories are behind).
+    bool sharingChannelZero = false;
+
+    /// Samples of one piece of the smoothing: the terms that do not depend on the outputs are
+    /// prepared for this many at a time.
+    static constexpr unsigned smoothingPiece = 64;
+    /// What a step reads of two timing columns at an amount, one in each lane: a + b, a - b and
+    /// b / W on the decay table's scale (32 per unit of the exponent), c and 0.75 c.
+    struct ColumnPair
+    {
+        using Pair = tnw::DoublePair;
+        Pair aPlusB, aMinusB, slope, c, cRelease;
+    };
+    ColumnPair makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
+    /// Column `column` and the next one (the last: itself) of the timing tables at `amount`.
+    ColumnPair columnPair(double amount, unsigned column) const;
+
+    /// For samples from .. from + count - 1 (count <= smoothingPiece): the target T, the timing
+    /// columns (an index into settledPairs, or into pieceColumnPairs while the amount ramps) and
+    /// the second column's blend weight.
+    void prepareColumns(unsigned from, unsigned count, double const* level);
+    /// prepareColumns at a settled amount (four samples at a time) and at a ramping one, with the
+    /// piece's levels and thresholds.
+    void prepareSettledColumns(unsigned count, double const* level, double const* threshold);
+    void prepareRampingColumns(unsigned from, unsigned count, double const* level, double const* threshold);
+    /// The smoothing over n samples into y, from the levels in dB, the history's last W values (recent),
+    /// their sum and the newest value; plain and with AVX2 and FMA.
+    void smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    void smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    void smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+
+    /// The smoothing's constants from the time scale, computed once.
+    struct RateConstants
+    {
+        explicit RateConstants(double timeScale);
+        double lnTimeScale;
+        /// The release's rate at its shortest time constant, and the logarithms (on the decay
+        /// table's scale) above which a release surely takes that cap and below which it surely
+        /// does not.
+        double maxReleaseRate;
+        double lnReleaseFree;
+        double capSureScaled;
+        double freeScaled;
+    };
+    /// A settled multiplier's scaled logarithm of its rate, kept while the multiplier stays.
+    struct ScaledLnRate
+    {
+        double of(double lnTimeScale, double multiplier) noexcept;
+        double cachedMultiplier = 0.0;
+        double cached = 0.0;
+        bool valid = false;
+    };
+
+    /// Interpolates the three timing rows at amount (0 to 20), and the settled terms from them.
+    void interpolateTimingRows(double amount);
+    /// The timing rows at alpha, unless they are already there.
+    void followAmount(double alpha);
+
+    // The steps of compute, in order.
+    /// The detector's peak over the look-ahead window, in dB (silence gives -inf), for n samples.
+    double* measureLevels(unsigned n);
+    /// The smoothed reduction in dB of n samples into y, from the levels and the channel's history
+    /// (which then takes them in).
+    void smoothReduction(unsigned n, unsigned channel, double const* level, double* y);
+    /// The block's gain change for the meter, from the reductions y.
+    void measureGainChange(unsigned n, unsigned channel, double const* y, TNWEasingFloat<double> const& mixEasing);
+    /// The reductions y in dB into the linear gain, with the makeup and the master mix.
+    void applyMakeupAndMix(unsigned n, double* y, TNWEasingFloat<double> const& mixEasing,
+                           TNWEasingFloat<double> const& sidechainBlendEasing);
+
+
+    /// The timing tables, built (on first use) by the constructor, never on the audio thread.
+    TNWProductDspTables::CompTimingTable const* timingTableA;
+    TNWProductDspTables::CompTimingTable const* timingTableB;
+    TNWProductDspTables::CompTimingTable const* timingTableC;
+
+    RateConstants const rateConstants;
+    ScaledLnRate attackLn;
+    ScaledLnRate releaseLn;
+
+    /// One piece's targets, second-column weights and column indices.
+    TNWArray<double> pieceTarget;
+    TNWArray<double> pieceWeight;
+    TNWArray<unsigned> pieceColumns;
+    /// A ramping amount's column pairs, one per sample of the piece.
+    std::vector<ColumnPair> pieceColumnPairs;
+    /// At cachedAmount: every timing column with the next, and the gain table's row.
+    std::array<ColumnPair, TNWProductDspTables::compTimingColumns> settledPairs{};
+    std::array<double, TNWProductDspTables::compGainColumns> settledGainRow{};
+};

@@ -1,0 +1,646 @@
+#include "product/dsp/TNWPublicDSP.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "vector/TNWDispatch.h"
+#include "vector/vTNW_Functions.h"
+
+namespace
+{
+/// Every target change of the host ramps with this factor (a ramp lasts at least a quarter of the
+/// value's full-range time).
+constexpr float rampFactor = 0.25f;
+
+unsigned int count(std::int32_t n)
+{
+    return n > 0 ? static_cast<unsigned int>(n) : 0u;
+}
+
+/// The configuration's block size and channel counts (a negative one as 0).
+struct Sizes
+{
+    explicit Sizes(TNWAbstractDSP::HostConfig const& c)
+        : maxBlock(count(c.maxBlockSize)), numIn(count(c.numInputChannels)), numOut(count(c.numOutputChannels)),
+          numSidechain(count(c.numSidechainChannels))
+    {
+    }
+    unsigned int maxBlock, numIn, numOut, numSidechain;
+};
+
+/// Copies n samples by the channel rule (equal counts one to one, a mono source into every
+/// channel, else the smaller count); channels the source cannot fill become silent rather than
+/// keeping an older block.
+void copyByChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n)
+{
+    dest.copyFrom(source, n);
+    unsigned int const filled = source.numChannels() == 1 ? dest.numChannels()
+                                                          : std::min(dest.numChannels(), source.numChannels());
+    for (unsigned int c = filled; c < dest.numChannels(); ++c)
+        std::memset(dest.channel(c), 0, sizeof(float) * n);
+}
+
+/// The largest input magnitude the chain takes: +60 dBFS, far above any real signal. Beyond it the
+/// converters' sums can overflow to infinities, and the compressor's memory of the level would
+/// hold the sound down for a second or more after a burst; within it every state settles within
+/// a fifth of a second.
+constexpr float inputLimit = 1000.0f;
+
+/// NaN, infinities and subnormals become +0, and samples beyond +-inputLimit are limited to it;
+/// every other sample, -0 included, stays as it is. A NaN would otherwise live on in the chain's
+/// filter states until a reset.
+void boundInput(float* x, unsigned int n)
+{
+    for (unsigned int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &x[i], sizeof bits);
+        std::uint32_t const exponent = bits & 0x7f800000u;
+        bool const bad = exponent == 0x7f800000u || (exponent == 0 && (bits & 0x007fffffu) != 0);
+        x[i] = std::min(std::max(bad ? 0.0f : x[i], -inputLimit), inputLimit);
+    }
+}
+
+/// Multiplies n samples of every channel by an eased value: per sample while it ramps, by its
+/// value otherwise (nothing when that is exactly 1).
+void applyEased(TNWAudioBuffer<float>& io, TNWEasingFloat<float> const& value, unsigned int n)
+{
+    if (value.isRamping())
+    {
+        for (unsigned int c = 0; c < io.numChannels(); ++c)
+            vTNW_vMul(value.buffer(), io.channel(c), n);
+    }
+    else if (value.value() != 1.0f)
+    {
+        for (unsigned int c = 0; c < io.numChannels(); ++c)
+            vTNW_vsMul(io.channel(c), value.value(), io.channel(c), n);
+    }
+}
+
+/// An eased value of the host: at the host rate and block size, a ramp of the full range lasting
+/// range / slope seconds.
+std::unique_ptr<TNWEasingFloat<float>> makeEased(unsigned int blockSize, double rate, float range, float slopePerSecond)
+{
+    auto value = std::make_unique<TNWEasingFloat<float>>(TNWAudioConfig{blockSize, rate, nullptr, 1});
+    value->span = range;
+    value->rate = static_cast<float>(slopePerSecond / rate);
+    return value;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DryPath
+
+TNWPublicDSP::DryPath::DryPath(unsigned int channels, unsigned int maxBlockSize, double sampleRate,
+                               unsigned int maxLatency_)
+    : numChannels(channels), maxLatency(maxLatency_), dryBuffer(channels, maxBlockSize),
+      fader(maxBlockSize, sampleRate, 0)
+{
+    // 50 ms for the whole transition: range 1 at 20 per second.
+    fader.setSwitchTime(50.0f);
+    fader.reset(true);
+    if (maxLatency != 0)
+    {
+        delay = std::make_unique<TNWDelay<float>>();
+        delay->prepare(numChannels, maxBlockSize, maxLatency);
+    }
+}
+
+void TNWPublicDSP::DryPath::write(TNWAudioBuffer<float> const& mainInput, unsigned int n)
+{
+    if (delay && mainInput.numChannels() == numChannels)
+    {
+        delay->write(mainInput, n);
+        return;
+    }
+    copyByChannelRule(dryBuffer, mainInput, n);
+    if (delay)
+        delay->write(dryBuffer, n);
+}
+
+void TNWPublicDSP::DryPath::apply(TNWAudioBuffer<float>& out, unsigned int n, unsigned int latency)
+{
+    latency = std::min(latency, maxLatency);
+    if (!fader.isTransitioning())
+    {
+        if (fader.getState())
+            return;
+        if (delay)
+            delay->read(latency, out, n);
+        else
+            copyByChannelRule(out, dryBuffer, n);
+        return;
+    }
+
+    if (delay)
+        delay->read(latency, dryBuffer, n);
+    bool const fromOn = fader.getState();
+    TNWEasingFloat<float> const& x = fader.crossfade();
+    for (unsigned int c = 0; c < numChannels; ++c)
+    {
+        float* o = out.channel(c);
+        float const* d = dryBuffer.channel(c);
+        // The weight x belongs to the signal the transition heads for.
+        float const* towards = fromOn ? d : o;
+        float const* from = fromOn ? o : d;
+        if (x.isRamping())
+            vTNW_vCrossfade(towards, from, x.buffer(), o, n);
+        else if (x.value() == 0.0f)
+        {
+            if (!fromOn)
+                std::memcpy(o, d, sizeof(float) * n);
+        }
+        else if (x.value() == 1.0f)
+        {
+            if (fromOn)
+                std::memcpy(o, d, sizeof(float) * n);
+        }
+        else
+            vTNW_vsMulsMulAdd(towards, x.value(), from, 1.0f - x.value(), o, n);
+    }
+}
+
+void TNWPublicDSP::DryPath::clear()
+{
+    if (delay)
+        delay->clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, DSPFactory factory)
+    : mFactory(std::move(factory)), mHostConfig(config),
+      mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u)
+{
+    // Above the product's rates its delay lines, tables and filters would only grow.
+    if (!(config.sampleRate <= maxHostSampleRate))
+        throw std::runtime_error("TNWPublicDSP: host sample rate is out of bounds");
+
+    // The worker (a member) already runs: it is needed by the first switch only.
+    auto const [maxBlock, numIn, numOut, numSidechain] = Sizes(config);
+    double const rate = config.sampleRate;
+    unsigned int const F = mOversamplingFactor;
+
+    // The object for the mode asked now; the other one is built when a switch asks for it.
+    mActiveDSP = makeDSP(hqOn ? F : 0);
+
+    // The converters' latency (their design's, known without setting them up for blocks); a rate
+    // the converters cannot take ends the construction with their message. The converters and the
+    // oversampled buffers themselves are set up with the first oversampled object.
+    mConverters = std::make_unique<Converters>();
+    mConverterLatency = converterLatency(rate, F);
+    if (hqOn)
+        prepareOversampling();
+
+    // The dry path holds the larger latency of the two modes, the other one's as its object would
+    // report it.
+    unsigned int const otherFactor = hqOn ? 0u : F;
+    int const otherLatency = hostLatency(mFactory.latency(mHostConfig, otherFactor), otherFactor != 0);
+    unsigned int const maxLatency = static_cast<unsigned int>(std::max({hostLatency(*mActiveDSP), otherLatency, 0}));
+
+    mFade = makeEased(maxBlock, rate, 1.0f, 20.0f);
+    mFade->lowerLimit = 0.0f;
+    mFade->upperLimit = 1.0f;
+    mFade->jumpTo(1.0f);
+
+    mUpcomingReady = false;
+    mHQActive = hqOn;
+    mHQRequested = hqOn;
+    mSwitchPending = false;
+
+    mLatencySamples = hostLatency(*mActiveDSP);
+    mUpcomingLatencySamples = mLatencySamples.load();
+
+    mHostInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, maxBlock);
+    mHostMainInput = std::make_unique<TNWAudioBuffer<float>>(*mHostInput, 0, numIn);
+    if (numSidechain != 0)
+        mHostSidechainInput = std::make_unique<TNWAudioBuffer<float>>(*mHostInput, numIn, numIn + numSidechain);
+    mHostOutput = std::make_unique<TNWAudioBuffer<float>>(TNWAudioBuffer<float>::unboundView(numOut));
+
+    mDryPath = std::make_unique<DryPath>(numOut, maxBlock, rate, maxLatency);
+
+    // 0 dB at first; the first targets are taken at once, as after a reset.
+    mPreGain = makeEased(maxBlock, rate, 12.0f, 240.0f);
+    mPostGain = makeEased(maxBlock, rate, 12.0f, 240.0f);
+    for (auto* gain : {mPreGain.get(), mPostGain.get()})
+    {
+        gain->addOperation(0);
+        gain->jumpTo(0.0f);
+        gain->reset();
+    }
+}
+
+TNWPublicDSP::~TNWPublicDSP() = default;
+
+std::shared_ptr<TNWAbstractDSP> TNWPublicDSP::makeDSP(unsigned int factor) const
+{
+    std::shared_ptr<TNWAbstractDSP> dsp = mFactory.build(mHostConfig, factor);
+    dsp->reset();
+    return dsp;
+}
+
+double TNWPublicDSP::converterLatency(double rate, unsigned int factor)
+{
+    // The same at every block length and channel count: learned once per rate and factor from a
+    // pair set up for one-sample blocks.
+    static std::mutex mutex;
+    static std::map<std::pair<double, unsigned int>, double> known;
+    std::lock_guard<std::mutex> const lock(mutex);
+    auto const found = known.find({rate, factor});
+    if (found != known.end())
+        return found->second;
+    TNWSRC up, down;
+    unsigned int upSource = 1, downSource = factor;
+    up.setup(&upSource, nullptr, 1, 0, 0, rate, rate * factor);
+    down.setup(&downSource, nullptr, 1, 0, 0, rate * factor, rate);
+    double const latency = up.getLatency() / factor + down.getLatency();
+    known.emplace(std::make_pair(rate, factor), latency);
+    return latency;
+}
+
+void TNWPublicDSP::prepareOversampling()
+{
+    if (mConverters->mUpConverter.isSetUp())
+        return;
+    auto const [maxBlock, numIn, numOut, numSidechain] = Sizes(mHostConfig);
+    double const rate = mHostConfig.sampleRate;
+    unsigned int const F = mOversamplingFactor;
+    {
+        unsigned int source = maxBlock;
+        mConverters->mUpConverter.setup(&source, nullptr, numIn, 0, 0, rate, rate * F);
+    }
+    if (numSidechain != 0)
+    {
+        unsigned int source = maxBlock;
+        mConverters->mSidechainUpConverter.setup(&source, nullptr, numSidechain, 0, 0, rate, rate * F);
+    }
+    {
+        unsigned int source = maxBlock * F;
+        mConverters->mDownConverter.setup(&source, nullptr, numOut, 0, 0, rate * F, rate);
+    }
+    resetConverters();
+
+    mOversampledInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, maxBlock * F);
+    mOversampledOutput = std::make_unique<TNWAudioBuffer<float>>(numOut, maxBlock * F);
+    mOversampledMainInput = std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, 0, numIn);
+    if (numSidechain != 0)
+        mOversampledSidechainInput =
+            std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, numIn, numIn + numSidechain);
+}
+
+void TNWPublicDSP::resetConverters()
+{
+    mConverters->mUpConverter.reset(false);
+    mConverters->mDownConverter.reset(false);
+    mConverters->mSidechainUpConverter.reset(true);
+}
+
+int TNWPublicDSP::hostLatency(TNWAbstractDSP const& dsp) const
+{
+    return hostLatency(dsp.getLatencySamples(), dsp.isOversampled);
+}
+
+int TNWPublicDSP::hostLatency(unsigned int own, bool oversampled) const
+{
+    if (!oversampled)
+        return static_cast<int>(own);
+    return static_cast<int>(std::trunc(double(own) / mOversamplingFactor + mConverterLatency));
+}
+
+unsigned int TNWPublicDSP::getMaxLatency() const noexcept
+{
+    return mDryPath->getMaxLatency();
+}
+
+int TNWPublicDSP::getLatencySamples() const
+{
+    if (mSwitchPending.load() && mUpcomingReady.load())
+        return mUpcomingLatencySamples.load();
+    return mLatencySamples.load();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block path
+
+void TNWPublicDSP::processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuffer<float>& out,
+                                TNWAudioBuffer<float> const& sidechain, unsigned int n, bool sidechainActive)
+{
+    assert(n <= count(mHostConfig.maxBlockSize));
+    if (mHostSidechainInput == nullptr)
+    {
+        copyByChannelRule(*mHostInput, mainIn, n);
+    }
+    else
+    {
+        copyByChannelRule(*mHostMainInput, mainIn, n);
+        if (sidechainActive)
+            copyByChannelRule(*mHostSidechainInput, sidechain, n);
+        else
+            for (unsigned int c = 0; c < mHostSidechainInput->numChannels(); ++c)
+                std::memset(mHostSidechainInput->channel(c), 0, sizeof(float) * mHostInput->length());
+    }
+    for (unsigned int c = 0; c < mHostInput->numChannels(); ++c)
+        boundInput(mHostInput->channel(c), n);
+
+    mHostOutput->pointAt(out, 0, n);
+    processInternal(n, sidechainActive);
+}
+
+void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
+{
+    vTNW_dazftzSentry const dazftz;
+
+    {
+        TNWAbstractDSP& dsp = *mActiveDSP;
+        auto const& slots = dsp.getParameterSlots();
+        float const power = slots[param::masterOnOff].value;
+        if (slots[param::masterOnOff].changed)
+            mDryPath->crossfader().setTarget(power != 0.0f);
+        if (slots[param::masterOnOff].changed || slots[param::preprocessInputGain].changed)
+            mPreGain->setTarget(power * slots[param::preprocessInputGain].value, rampFactor);
+        if (slots[param::masterOnOff].changed || slots[param::postprocessOutputGain].changed)
+            mPostGain->setTarget(slots[param::postprocessOutputGain].value * power, rampFactor);
+        if (slots[param::resetMeters].rose)
+            dsp.resetMeters();
+    }
+    mAudioStarted = true;
+
+    mDryPath->write(*mHostMainInput, n);
+
+    TNWCrossfaded<float, bool>& crossfader = mDryPath->crossfader();
+    crossfader.update();
+    crossfader.crossfade().process(n);
+
+    if (mSwitchFailed.exchange(false))
+        mFade->setTarget(1.0f, rampFactor);
+    if (mFade->value() == 0.0f)
+        awaitWorkerWhenOffline();
+    swapInUpcomingDSP(true, true);
+
+    // Held for the block: a swap happens only above.
+    TNWAbstractDSP& dsp = *mActiveDSP;
+    dsp.beginBlock();
+
+    mFade->process(n);
+    bool const fadeInUse = mFade->isRamping() || mFade->value() != 1.0f;
+    if (fadeInUse)
+        applyEased(*mHostInput, *mFade, n);
+
+    mPreGain->process(n);
+    applyEased(*mHostMainInput, *mPreGain, n);
+
+    unsigned int processed = n;
+    if (mHQActive.load())
+    {
+        TNWSRC& up = mConverters->mUpConverter;
+        TNWSRC& down = mConverters->mDownConverter;
+        TNWSRC& sidechainUp = mConverters->mSidechainUpConverter;
+        unsigned int m = 0;
+        processed = 0;
+        if (up.isSetUp() && n <= up.getMaxSourceLength())
+            up.processSrc(*mHostMainInput, n, *mOversampledMainInput, &m);
+        if (mHostSidechainInput && sidechainUp.isSetUp() && n <= sidechainUp.getMaxSourceLength())
+        {
+            // Nothing hears the sidechain: silence takes its place, and the converter rests.
+            if (!sidechainActive || !dsp.listensToSidechain())
+            {
+                if (!mSidechainIdle)
+                    for (unsigned int c = 0; c < mOversampledSidechainInput->numChannels(); ++c)
+                        std::memset(mOversampledSidechainInput->channel(c), 0,
+                                    sizeof(float) * mOversampledInput->length());
+                mSidechainIdle = true;
+            }
+            else
+            {
+                // Back from rest: the converter starts from silence, as a sidechain coming in would.
+                if (mSidechainIdle)
+                    sidechainUp.reset(true);
+                mSidechainIdle = false;
+                unsigned int sidechainLength = 0;
+                sidechainUp.processSrc(*mHostSidechainInput, n, *mOversampledSidechainInput, &sidechainLength, true);
+            }
+        }
+        dsp.process(*mOversampledMainInput, *mOversampledOutput, mOversampledSidechainInput.get(), m,
+                    sidechainActive);
+        if (auto* sanitizer = dsp.getLatencySanitizer())
+            sanitizer->process(*mOversampledOutput, m);
+        if (down.isSetUp() && m <= down.getMaxSourceLength())
+            down.processSrc(*mOversampledOutput, m, *mHostOutput, &processed);
+        dsp.processPostDownsample(*mHostOutput, processed);
+    }
+    else
+    {
+        dsp.process(*mHostMainInput, *mHostOutput, mHostSidechainInput.get(), n, sidechainActive);
+        dsp.processPostDownsample(*mHostOutput, n);
+    }
+
+    mPostGain->process(n);
+    applyEased(*mHostOutput, *mPostGain, n);
+
+    mDryPath->apply(*mHostOutput, n, static_cast<unsigned int>(std::max(mLatencySamples.load(), 0)));
+
+    if (fadeInUse)
+        applyEased(*mHostOutput, *mFade, processed);
+
+    dsp.endBlock();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+void TNWPublicDSP::setParameter(int index, float plainValue, bool applyTransform)
+{
+    TNWAbstractDSP& dsp = *mActiveDSP;
+    if (index == param::compStereoLink)
+    {
+        // A mono input has nothing to link: mono out unlinked, stereo out fed the same detector.
+        float value = plainValue;
+        if (mHostConfig.numInputChannels == 1 && mHostConfig.numOutputChannels == 1)
+            value = 0.0f;
+        else if (mHostConfig.numInputChannels == 1 && mHostConfig.numOutputChannels == 2)
+            value = 1.0f;
+        dsp.setParameter(param::compStereoLink, applyTransform, value);
+        return;
+    }
+    dsp.setParameter(static_cast<unsigned int>(index), applyTransform, plainValue);
+    if (index == param::hqMode)
+        requestHQ(dsp.getParameterSlots()[param::hqMode].value == 1.0f);
+}
+
+void TNWPublicDSP::setIsPlaying(bool playing)
+{
+    mIsPlaying = playing;
+    mActiveDSP->setIsPlaying(playing);
+}
+
+void TNWPublicDSP::setNonRealtime(bool nonRealtime)
+{
+    mNonRealtime = nonRealtime;
+    mActiveDSP->setNonRealtime(nonRealtime);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Switching
+
+void TNWPublicDSP::awaitWorkerWhenOffline()
+{
+    // Offline, samples do not pace the worker: the switch waits for it instead of going on in
+    // silence (or dropping a request) for as long as the worker happens to take.
+    if (mNonRealtime && mSwitchPending.load() && !mUpcomingReady.load())
+        mWorker.waitUntilIdle();
+}
+
+void TNWPublicDSP::requestHQ(bool wantHQ)
+{
+    awaitWorkerWhenOffline();
+    // A switch in progress drops every request; the next block part brings the parameter again.
+    if (mSwitchPending.load())
+        return;
+    if (mRetryBlocked.load())
+    {
+        if (wantHQ != mHQActive.load())
+            return;
+        mRetryBlocked = false;
+    }
+
+    if (wantHQ == mHQRequested.load())
+    {
+        // The current mode again, with the other mode's object prebuilt: release it.
+        if (mUpcomingReady.load())
+        {
+            mSwitchPending = true;
+            mUpcomingReady = false;
+            cleanupInactiveDSP(true);
+        }
+        return;
+    }
+
+    mHQRequested = wantHQ;
+    mSwitchPending = true;
+    mSwitchFailed = false;
+    if (mUpcomingReady.load())
+    {
+        if (mAudioStarted)
+            mFade->setTarget(0.0f, rampFactor);
+        else
+            swapInUpcomingDSP(false, true);
+        return;
+    }
+
+    mFade->setTarget(0.0f, rampFactor);
+    if (mAudioStarted)
+    {
+        // Lock-free. The worker holds at most the cleanup of the previous switch besides this
+        // build, far below its ring's capacity.
+        mWorker.post([this] {
+            try
+            {
+                initUpcomingDSP();
+            }
+            catch (...)
+            {
+                withdrawFailedSwitch();
+            }
+        });
+        return;
+    }
+    try
+    {
+        initUpcomingDSP();
+    }
+    catch (...)
+    {
+        withdrawFailedSwitch();
+        mSwitchFailed = false;
+        mFade->jumpTo(1.0f);
+        return;
+    }
+    swapInUpcomingDSP(false, true);
+}
+
+void TNWPublicDSP::initUpcomingDSP()
+{
+    bool const hq = mHQRequested.load();
+    // The audio thread runs the host-rate object meanwhile and leaves the converters alone.
+    if (hq)
+        prepareOversampling();
+    mUpcomingDSP = makeDSP(hq ? mOversamplingFactor : 0);
+    if (hq)
+        resetConverters();
+    mUpcomingLatencySamples = hostLatency(*mUpcomingDSP);
+    mUpcomingReady = true;
+}
+
+void TNWPublicDSP::withdrawFailedSwitch()
+{
+    // Runs where the build ran, before anyone sees the switch end: the block path then lets the
+    // sound back in, and requests wait for HQ Mode to show the active mode.
+    mUpcomingDSP.reset();
+    mRetryBlocked = true;
+    mHQRequested = mHQActive.load();
+    mSwitchFailed = true;
+    mSwitchPending = false;
+}
+
+void TNWPublicDSP::swapInUpcomingDSP(bool checkFade, bool cleanupOnWorker)
+{
+    if (!mSwitchPending.load())
+        return;
+    if (checkFade && mFade->value() != 0.0f)
+        return;
+    if (!mUpcomingReady.exchange(false))
+        return;
+
+    mHQActive = mHQRequested.load();
+    if (mUpcomingDSP != mActiveDSP)
+        mUpcomingDSP->takeOverStateFrom(*mActiveDSP);
+    mInactiveDSP = mActiveDSP;
+    mActiveDSP = mUpcomingDSP;
+    mLatencySamples = hostLatency(*mActiveDSP);
+
+    latencyChanged.emit();
+    dspChanged.emit();
+
+    if (mAudioStarted)
+        mFade->setTarget(1.0f, rampFactor);
+    else
+        mFade->jumpTo(1.0f);
+    cleanupInactiveDSP(cleanupOnWorker);
+}
+
+void TNWPublicDSP::cleanupInactiveDSP(bool onWorker)
+{
+    auto cleanup = [this] {
+        mUpcomingDSP.reset();
+        mInactiveDSP.reset();
+        mSwitchPending = false;
+    };
+    // Lock-free: besides this cleanup the worker holds at most the end of the build job.
+    if (onWorker)
+        mWorker.post(cleanup);
+    else
+        cleanup();
+}
+
+void TNWPublicDSP::reset()
+{
+    mWorker.waitUntilIdle();
+    mAudioStarted = false;
+    resetConverters();
+    if (mSwitchFailed.exchange(false))
+        mFade->jumpTo(1.0f);
+    swapInUpcomingDSP(false, true);
+
+    mDryPath->crossfader().crossfade().reset();
+    mPreGain->reset();
+    mPostGain->reset();
+    mDryPath->clear();
+
+    mActiveDSP->reset();
+}

@@ -1,0 +1,121 @@
+#include "product/dsp/TNWWowFlutterModulator.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "vector/vTNW.h"
+
+namespace
+{
+/// Speeds below this are divided as this (the phase still advances with the true speed).
+constexpr double minimumSpeedHz = 0.001;
+} // namespace
+
+TNWWowFlutterModulator::TNWWowFlutterModulator(TNWAudioConfig const& config)
+    : sampleRate(config.sampleRate), wowPhaseScratch(config.numChannels, config.blockSize),
+      wowShapeScratch(2, config.blockSize), wowReadPositions(config.numChannels, config.blockSize)
+{
+}
+
+double TNWWowFlutterModulator::wave(double t)
+{
+    return t < 0.25 ? 8.0 * t * t : 1.0 - 2.0 * (1.0 - 2.0 * t) * (1.0 - 2.0 * t);
+}
+
+void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& oscillator, double const* speed,
+                                      unsigned n, bool accumulate, TNWEasingFloat<double> const& phaseOffset,
+                                      TNWEasingFloat<double> const& depth, bool speedSteady)
+{
+    assert(channels <= wowPhaseScratch.numChannels() && n <= wowPhaseScratch.length());
+    if (n == 0 || channels == 0)
+        return;
+
+    // Phase of channel 0: phase + a (speed[0] + ... + speed[i]), wrapped to [0, 1).
+    double const a = oscillator.rateMultiple / sampleRate;
+    double* p0 = wowPhaseScratch.channel(0);
+    if (speedSteady)
+    {
+        // One speed over the block: the phase moves by the same step every sample, a ramp (no
+        // serial running sum).
+        double const step = a * speed[0];
+        vTNW_vRamp(oscillator.phase + step, step, p0, n);
+    }
+    else
+    {
+        vTNW_vRunningSum(speed, a, p0, n);
+        vTNW_vsAdd(p0, a * speed[0] + oscillator.phase, p0, n);
+    }
+    vTNW_vFrac(p0, p0, n);
+    oscillator.phase = p0[n - 1];
+
+    // Channel k leads channel k - 1 by the offset; with no offset every channel shares channel 0.
+    bool const ownPhases = phaseOffset.isRamping() || phaseOffset.value() != 0.0;
+    unsigned const computed = ownPhases ? channels : 1;
+    for (unsigned k = 1; k < computed; ++k)
+    {
+        double* pk = wowPhaseScratch.channel(k);
+        if (phaseOffset.isRamping())
+            vTNW_vAdd(wowPhaseScratch.channel(k - 1), phaseOffset.buffer(), pk, n);
+        else
+            vTNW_vsAdd(wowPhaseScratch.channel(k - 1), phaseOffset.value(), pk, n);
+        vTNW_vFrac(pk, pk, n);
+    }
+
+    double* u = wowShapeScratch.channel(0);
+    double* v = wowShapeScratch.channel(1);
+    double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
+    // With the depth and the speed steady, depth, scale and the division by the speed are one
+    // factor, applied as the wave goes out.
+    bool const oneFactor = speedSteady && !depth.isRamping();
+    for (unsigned k = 0; k < computed; ++k)
+    {
+        double* p = wowPhaseScratch.channel(k);
+        // With t = |p - round(p)| and m = |2p - round(2p)| (2t below t = 0.25, 1 - 2t above),
+        // both parabolas are wave = t (2 + 4m) - m: t (2 + 8t) - 2t = 8t^2 below, and
+        // t (6 - 8t) - (1 - 2t) = 1 - 2(1 - 2t)^2 above. Four passes.
+        vTNW_vTri(p, -0.5, 2.0, v, n);      // -m
+        vTNW_vTri(p, 0.5, 1.0, p, n);       // t
+        vTNW_vsMulsAdd(v, -4.0, 2.0, u, n); // 2 + 4m
+        vTNW_vMulAdd(p, u, v, p, n);        // t (2 + 4m) - m
+        if (oneFactor)
+            continue;
+
+        if (depth.isRamping())
+            vTNW_vMul(depth.buffer(), p, n);
+        else if (depth.value() != 1.0)
+            vTNW_vsMul(p, depth.value(), p, n);
+        vTNW_vsMul(p, scale, p, n);
+    }
+
+    if (oneFactor)
+    {
+        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
+        for (unsigned k = 0; k < channels; ++k)
+        {
+            double const* wave = wowPhaseScratch.channel(ownPhases ? k : 0);
+            double* out = wowReadPositions.channel(k);
+            if (accumulate)
+                vTNW_vsMulAdd(wave, factor, out, out, n);
+            else
+                vTNW_vsMul(wave, factor, out, n);
+        }
+        return;
+    }
+
+    // The offset is inversely proportional to the speed (at least minimumSpeedHz).
+    if (speedSteady)
+        vTNW_vFill(u, std::max(speed[0], minimumSpeedHz), n);
+    else
+        vTNW_vThreshold(speed, minimumSpeedHz, u, n, false);
+    for (unsigned k = 0; k < computed; ++k)
+        vTNW_vDiv(wowPhaseScratch.channel(k), u, wowPhaseScratch.channel(k), n);
+
+    for (unsigned k = 0; k < channels; ++k)
+    {
+        double const* source = wowPhaseScratch.channel(ownPhases ? k : 0);
+        if (accumulate)
+            vTNW_vAdd(source, wowReadPositions.channel(k), n);
+        else
+            vTNW_vCopy(source, wowReadPositions.channel(k), n);
+    }
+}

@@ -1,0 +1,55 @@
+// Wow and flutter: the delay offsets that imitate a turntable's speed errors. Wow runs at the
+// record's rotation frequency, flutter at 18 times it; the wow-and-flutter stage reads its delay
+// line at these offsets. The product DSP object holds one oscillator per modulation and one
+// modulator with the block buffers, and renders wow, then flutter added to it, every block in
+// which the effect is heard.
+//
+// The wave is a smooth periodic curve from two parabolas (no trigonometric function): 8t^2 below
+// t = 0.25 and 1 - 2(1 - 2t)^2 above, t being the distance of the phase from the nearest whole
+// cycle; 0 at phase 0, 1 at phase 0.5, continuous in slope. The offset is divided by the speed,
+// so the pitch deviation stays the same at every record speed.
+//
+// Threads: built on the thread that builds the DSP object; modulate on the audio thread,
+// allocating and locking nothing.
+#pragma once
+
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWEasingFloat.h"
+#include "dsp/TNWResettable.h"
+
+/// One modulation's state: its phase in cycles ([0, 1) between blocks), its depth constant and
+/// its frequency as a multiple of the rotation frequency.
+struct WowFlutterOscillator
+{
+    double phase = 0.0;
+    double depth = 0.0;
+    double rateMultiple = 1.0;
+};
+
+class TNWWowFlutterModulator
+{
+public:
+    /// config: the DSP rate's block size B and rate R, config.numChannels (C) channels.
+    explicit TNWWowFlutterModulator(TNWAudioConfig const& config);
+
+    /// Renders n (<= B) offsets in samples into the first `channels` (<= C) channels of
+    /// wowReadPositions (accumulate: added to what they hold). speed: the rotation frequency in Hz
+    /// per sample; phaseOffset: the phase lead of each further channel in cycles; depth: 0 to 1.
+    /// Both eased values must have been processed for the block. Advances oscillator.phase.
+    /// speedSteady: one speed, speed[0], over the whole block (the phase then advances as a ramp
+    /// and speed[1 ..] is not read).
+    void modulate(unsigned channels, WowFlutterOscillator& oscillator, double const* speed, unsigned n,
+                  bool accumulate, TNWEasingFloat<double> const& phaseOffset, TNWEasingFloat<double> const& depth,
+                  bool speedSteady = false);
+
+    /// The wave at t = distance of the phase from the nearest whole cycle (0 to 0.5).
+    static double wave(double t);
+
+    double const sampleRate;
+    /// C channels of B: each channel's phase, then its wave.
+    TNWAudioBuffer<double> wowPhaseScratch;
+    /// 2 channels of B: working arrays.
+    TNWAudioBuffer<double> wowShapeScratch;
+    /// C channels of B: the result, delay offsets in samples.
+    TNWAudioBuffer<double> wowReadPositions;
+};

@@ -1,0 +1,439 @@
+// Keys without the window: step modes, the stepping walk, typed texts read into values, choice
+// numbers with their pending commit, and tap tempo.
+#include "tests/support/ControlHarness.h"
+#include "framework/controls/RivetControl.h"
+#include "framework/processor/RivetFrameworkHelpers.h"
+#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace juce;
+using ControlHarness::FixtureProcessor;
+using ControlHarness::HostEvent;
+using ControlHarness::ScopedTestClock;
+
+namespace
+{
+RivetParameterDescription row(int index) { return parameterDescriptions().at(size_t(index)); }
+
+struct Entry : ::testing::Test
+{
+    FixtureProcessor processor;
+    ScopedTestClock clock;
+
+    std::unique_ptr<RivetControl> control(int index, RivetControl::Options o)
+    {
+        return std::make_unique<RivetControl>(&processor.parameter(index), unsigned(index), o);
+    }
+    std::unique_ptr<RivetControl> control(int index, RivetControl::Options o, RivetParameterDescription r)
+    {
+        return std::make_unique<RivetControl>(&processor.parameter(index), unsigned(index), o, std::move(r));
+    }
+    void type(RivetControl& c, const char* text)
+    {
+        for (const char* p = text; *p != 0; ++p)
+            c.handleTypedCharacter(juce_wchar(*p));
+    }
+    float plain(int index) { return processor.parameter(index).currentValue.load(); }
+};
+
+RivetControl::Options entry(int kind)
+{
+    RivetControl::Options o;
+    o.entryKind = kind;
+    return o;
+}
+} // namespace
+
+TEST(StepMode, FromModifiersWithButtonsMasked)
+{
+    using M = ModifierKeys;
+    struct Case
+    {
+        int flags, granularity, mode;
+    } cases[] = {
+        {M::commandModifier, 0, 0},
+        {M::commandModifier | M::leftButtonModifier, 1, 0},
+        {M::shiftModifier, 0, 2},
+        {M::shiftModifier | M::rightButtonModifier, 1, 1},
+        {0, 0, 1},
+        {0, 1, 2},
+        {M::leftButtonModifier, 0, 1},
+        {M::commandModifier | M::shiftModifier, 0, 1},
+        {M::altModifier, 1, 2},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(stepModeForModifiers(M(k.flags), k.granularity), k.mode) << k.flags << " g" << k.granularity;
+}
+
+TEST(TypedValue, ReadingTable)
+{
+    auto hz = row(19);
+    hz.valueKind = 5;
+    hz.displayMode = 1;
+    auto ms = row(19);
+    ms.valueKind = 8;
+    auto seconds = row(19);
+    seconds.valueKind = 4;
+    auto hzTempo = row(19);
+    hzTempo.valueKind = 5;
+    const TNWChecked<double> at120(120.0), none;
+
+    struct Case
+    {
+        const char* text;
+        const RivetParameterDescription* d;
+        bool tempoUnits;
+        TNWChecked<double> tempo;
+        bool valid;
+        float value;
+        float tolerance;
+    } cases[] = {
+        {"1.5k", &hz, false, none, true, 1500.0f, 0.0f},
+        {"-3", &seconds, false, none, true, -3.0f, 0.0f},
+        {"k", &hz, false, none, false, 0, 0},
+        {"A4", &hz, false, none, true, 440.0f, 0.0f},
+        {"c#5", &hz, false, none, true, 554.365f, 0.001f},
+        {"Bb3", &hz, false, none, true, 233.082f, 0.001f},
+        {"bb3", &hz, false, none, true, 233.082f, 0.001f},
+        {"a-1", &hz, false, none, true, 13.75f, 0.0001f},
+        {"C11", &hz, false, none, true, 261.626f, 0.001f},
+        {"C99999999999999999999", &hz, false, none, true, 261.626f, 0.001f}, // saturated octave: base note
+        {"Cb-1", &hz, false, none, false, 0, 0},                            // note -1
+        {"B#10", &hz, false, none, false, 0, 0},                            // note 144
+        {"1/4", &ms, true, at120, true, 500.0f, 0.0f},
+        {"1/4T", &ms, true, at120, true, 333.333f, 0.001f},
+        {"1/4D", &ms, true, at120, true, 750.0f, 0.0f},
+        {"1/4", &ms, true, none, true, 0.25f, 0.0f},
+        {"1/4", &hzTempo, true, at120, true, 2.0f, 0.0f},
+        {"0/4", &hzTempo, true, at120, false, 0, 0},                        // no period
+        {"1/4", &seconds, true, at120, true, 0.5f, 0.0f},
+        {"0/0", &seconds, false, none, false, 0, 0},
+        {"1/0", &seconds, false, none, false, 0, 0},
+        {"1/0T", &ms, true, at120, false, 0, 0},
+        {"3/4/5", &seconds, false, none, true, 3.0f, 0.0f},
+        {"12", &seconds, false, none, true, 12.0f, 0.0f},
+    };
+    for (const auto& k : cases)
+    {
+        const auto v = readTypedValue(k.text, *k.d, k.tempoUnits, k.tempo);
+        ASSERT_EQ(v.has_value(), k.valid) << k.text;
+        if (k.valid)
+            EXPECT_NEAR(*v, k.value, k.tolerance) << k.text;
+    }
+    const std::string digits(400, '9');
+    EXPECT_FALSE(readTypedValue(String(digits), seconds, false, none).has_value()) << "infinity is no value";
+    EXPECT_FALSE(readTypedValue(String(digits) + "k", seconds, false, none).has_value());
+}
+
+TEST(TypedValue, LabelPatternsAndValueLists)
+{
+    auto d = row(19);
+    d.typedPatterns = {std::regex("^off$"), std::regex("^on$")};
+    EXPECT_EQ(readTypedValue("on", d, false, {}), 1.0f);
+    EXPECT_EQ(readTypedValue("off", d, false, {}), 0.0f);
+
+    auto list = row(19);
+    list.typedValues = {1.0f, 2.0f, 4.0f, 8.0f};
+    struct Case
+    {
+        const char* text;
+        float index;
+    } cases[] = {{"0.5", list.minValue}, {"9", list.maxValue}, {"4", 2.0f}, {"3", 1.0f} /* tie: lower */, {"3.5", 2.0f},
+                 {"1", 0.0f}};
+    for (const auto& k : cases)
+        EXPECT_EQ(readTypedValue(k.text, list, false, {}), k.index) << k.text;
+}
+
+TEST_F(Entry, NumberEntryCommitsInsideOneKeyGesture)
+{
+    auto c = control(20, entry(1));
+    EXPECT_FALSE(c->handleTypedCharacter('x')) << "refused and not consumed outside an entry";
+    EXPECT_FALSE(c->handleTypedCharacter(' '));
+    type(*c, "-3");
+    EXPECT_EQ(c->getTypedText(), "-3");
+    EXPECT_TRUE(c->handleTypedCharacter('x')) << "refused but consumed during an entry";
+    EXPECT_EQ(c->getTypedText(), "-3");
+    processor.clearEvents();
+    EXPECT_TRUE(c->commitTypedText());
+    EXPECT_EQ(plain(20), -3.0f);
+    EXPECT_TRUE(c->getTypedText().isEmpty());
+    EXPECT_EQ(processor.count(HostEvent::gestureBegin, 20), 1);
+    EXPECT_EQ(processor.count(HostEvent::gestureEnd, 20), 1);
+    EXPECT_FALSE(c->commitTypedText()) << "nothing typed";
+
+    type(*c, "k");
+    EXPECT_EQ(c->getTypedText(), "k") << "a lone k is accepted while typing";
+    EXPECT_TRUE(c->commitTypedText()) << "handled";
+    EXPECT_EQ(plain(20), -3.0f) << "but sets nothing";
+
+    type(*c, "5");
+    EXPECT_TRUE(c->deleteLastCharacter());
+    EXPECT_TRUE(c->getTypedText().isEmpty());
+    EXPECT_FALSE(c->deleteLastCharacter());
+}
+
+TEST_F(Entry, TypedTextChangesAreReported)
+{
+    struct Recording : RivetControl
+    {
+        using RivetControl::RivetControl;
+        void typedTextChanged(const String& t) override { seen.add(t); }
+        StringArray seen;
+    } c(&processor.parameter(19), 19, entry(1));
+    c.handleTypedCharacter('4');
+    c.handleTypedCharacter('2');
+    c.deleteLastCharacter();
+    c.cancelTypedText();
+    c.cancelTypedText();
+    EXPECT_EQ(c.seen, StringArray({"4", "42", "4", ""}));
+}
+
+TEST_F(Entry, TapKeyAndTempoPattern)
+{
+    auto ms = row(7);
+    ms.valueKind = 8; // tempo-synchronisable milliseconds: t is part of the pattern
+    auto c = control(7, entry(1), ms);
+    EXPECT_TRUE(c->handleTypedCharacter('t')) << "an ordinary character matching the pattern";
+    EXPECT_EQ(c->getTypedText(), "t");
+    c->cancelTypedText();
+
+    auto plainKind = control(19, entry(1));
+    EXPECT_FALSE(plainKind->handleTypedCharacter('t')) << "not in the number pattern";
+}
+
+TEST_F(Entry, MomentaryParameterKeepsItsKeyGestureOpen)
+{
+    auto c = control(21, entry(1));
+    type(*c, "1");
+    c->commitTypedText();
+    EXPECT_EQ(processor.parameter(21).gestureCount(gestureFromKeys), 1);
+    EXPECT_EQ(processor.count(HostEvent::gestureEnd, 21), 0);
+}
+
+TEST_F(Entry, ChoiceNumbersCommitAtOnceOrAfterTheSecondDigitPause)
+{
+    auto power = control(0, entry(2));
+    power->handleTypedCharacter('1');
+    EXPECT_TRUE(power->getTypedText().isEmpty()) << "parameter 0 takes one digit";
+    EXPECT_EQ(plain(0), 0.0f) << "choice 1 is value 0";
+    power->handleTypedCharacter('2');
+    EXPECT_EQ(plain(0), 1.0f);
+    power->handleTypedCharacter('0');
+    EXPECT_EQ(plain(0), 0.0f) << "0 - 1 is not above 0: the first choice";
+
+    auto amount = control(2, entry(2));
+    amount->animate(true);
+    amount->painter->finishAnimationFrame();
+    const float before = plain(2);
+    amount->handleTypedCharacter('4');
+    clock.advance(200);
+    amount->handleTypedCharacter('2');
+    clock.advance(250);
+    amount->animate(true);
+    EXPECT_EQ(plain(2), before) << "250 ms after the last digit, not yet over";
+    clock.advance(1);
+    amount->animate(true);
+    EXPECT_EQ(plain(2), 41.0f);
+    EXPECT_TRUE(amount->getTypedText().isEmpty());
+    EXPECT_TRUE(amount->painter->animations[2].running.load());
+}
+
+TEST_F(Entry, ChoiceNumberTakesTheNearestAllowedValue)
+{
+    auto& p = processor.parameter(14);
+    p.excludedIntegers = {false, true, false};
+    p.hasExcludedIntegers = true;
+    auto c = control(14, entry(2));
+    c->handleTypedCharacter('2');
+    EXPECT_EQ(plain(14), 2.0f) << "1 is excluded; 0 and 2 are equally near: the upper one";
+
+    p.excludedIntegers = {true, true, true};
+    processor.clearEvents();
+    c->handleTypedCharacter('1');
+    EXPECT_EQ(processor.count(HostEvent::valueChanged, 14), 0) << "nothing allowed: nothing set";
+}
+
+TEST_F(Entry, StepWalkWrapsUsesCoarseStopsAndTheGrid)
+{
+    RivetControl::Options wrap;
+    wrap.wrapAround = true;
+    auto speed = control(11, wrap);
+    EXPECT_EQ(speed->nextValueUp(1, 2.0f), 0.0f);
+    EXPECT_EQ(speed->nextValueDown(1, 0.0f), 2.0f);
+    EXPECT_EQ(speed->nextValueUp(1, 1.0f), 2.0f);
+
+    auto stops = row(2);
+    stops.snapValues = {0.0f, 25.0f, 50.0f, 100.0f};
+    auto amount = control(2, {}, stops);
+    struct Case
+    {
+        bool up;
+        float x, expected;
+    } coarse[] = {{true, 10, 25}, {true, 25, 50}, {true, 100, 100}, {false, 30, 25}, {false, 25, 0}, {false, 0, 0}};
+    for (const auto& k : coarse)
+        EXPECT_EQ(k.up ? amount->nextValueUp(2, k.x) : amount->nextValueDown(2, k.x), k.expected) << k.x;
+
+    auto tilt = control(20, {});
+    for (float x : {-37.0f, 0.0f, 3.0f, 55.0f})
+    {
+        const float up = float(nextStepValue(20, true, x).value());
+        const float down = float(nextStepValue(20, false, x).value());
+        EXPECT_EQ(tilt->nextValueUp(1, x), snapToStepGrid(20, 1, x + up)) << x;
+        EXPECT_EQ(tilt->nextValueDown(1, x), snapToStepGrid(20, 1, x - down)) << x;
+    }
+    EXPECT_EQ(tilt->nextValueUp(1, 100.0f), 100.0f) << "the top stays";
+    EXPECT_EQ(tilt->nextValueDown(1, -100.0f), -100.0f);
+}
+
+TEST_F(Entry, SteppingSkipsExcludedChoicesAndEndsWhenNoneIsAllowed)
+{
+    auto& p = processor.parameter(11);
+    p.excludedIntegers = {false, true, false};
+    p.hasExcludedIntegers = true;
+    auto c = control(11, {});
+    c->stepUp({});
+    EXPECT_EQ(plain(11), 2.0f) << "1 skipped";
+    c->setDisplayedValue(p.getValue());
+    c->stepUp({});
+    EXPECT_EQ(plain(11), 2.0f) << "no wrap: stops at the maximum";
+
+    // Nothing allowed at all: with wrapAround the walk would circle for ever; it gives up after one cycle.
+    p.excludedIntegers = {true, true, true};
+    RivetControl::Options wrap;
+    wrap.wrapAround = true;
+    auto circling = control(11, wrap);
+    processor.clearEvents();
+    circling->stepUp({});
+    circling->stepDown({});
+    EXPECT_EQ(processor.count(HostEvent::valueChanged, 11), 0);
+}
+
+TEST_F(Entry, TapTempoSmoothsRestartsAndKeepsSourcesApart)
+{
+    auto r = row(7); // 0.1 .. 8
+    r.valueKind = 8;
+    r.tapTempoScale = 10.0f; // value = seconds x 10; window = 8 / 10 x 1.2 = 0.96 s
+    RivetControl::Options o;
+    o.tapTempo = true;
+    auto c = control(7, o, r);
+    c->animate(true);
+    c->painter->finishAnimationFrame();
+    const float start = plain(7);
+
+    c->handleTapTempo(1, 1000);
+    EXPECT_EQ(plain(7), start) << "the first tap only starts";
+    c->handleTapTempo(1, 1500);
+    EXPECT_EQ(plain(7), 5.0f);
+    EXPECT_TRUE(c->painter->animations[6].running.load()) << "tap flash";
+    c->handleTapTempo(1, 2000);
+    EXPECT_EQ(plain(7), 5.0f);
+    c->handleTapTempo(1, 2600);
+    const double smoothed = 0.6 + (0.5 - 0.6) * std::exp(std::log(0.3) * 0.5 / 1.6);
+    EXPECT_EQ(plain(7), snapToStepGrid(7, 0, float(smoothed * 10.0)));
+    const float afterFour = plain(7);
+
+    c->handleTapTempo(1, 3600); // 1.0 s > window: restart
+    EXPECT_EQ(plain(7), afterFour);
+    c->handleTapTempo(2, 3900); // another source: restart
+    c->handleTapTempo(1, 4200); // and back: restart again
+    EXPECT_EQ(plain(7), afterFour);
+    c->handleTapTempo(1, 4500);
+    EXPECT_EQ(plain(7), 3.0f);
+
+    // The t key taps only with the option, and only outside an entry.
+    processor.clearEvents();
+    clock.wallMs = 10000;
+    EXPECT_TRUE(c->handleTypedCharacter('t'));
+    clock.wallMs = 10400;
+    EXPECT_TRUE(c->handleTypedCharacter('T'));
+    EXPECT_EQ(plain(7), 4.0f);
+    EXPECT_EQ(processor.count(HostEvent::gestureBegin, 7), 1);
+    EXPECT_EQ(processor.count(HostEvent::gestureEnd, 7), 1);
+}
+
+TEST_F(Entry, ValueTextRunsColoursAndCaret)
+{
+    auto hz = row(20);
+    hz.valueFonts = {{4, 18.0f, {}}, {6, 14.0f, {}}};
+    RivetControl::Options o = entry(3);
+    auto c = control(20, o, hz);
+    c->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+
+    // A value: main text, a spacer at a quarter of the size, the unit in font 4 at 0.6 of the alpha.
+    c->buildTextData();
+    const auto* line = &c->painter->data.staging.textData->lines[0];
+    ASSERT_TRUE(line->ready.load());
+    ASSERT_EQ(line->items.size(), 3u);
+    EXPECT_EQ(line->items[0].text, "50");
+    EXPECT_EQ(line->items[1].text, " ");
+    EXPECT_EQ(line->items[1].style.size, 4.5f);
+    EXPECT_EQ(line->items[2].style.fontId, 4);
+    EXPECT_EQ(line->items[2].text, unitToSymbolGlyphs(RivetAudioParameter::unitText(20, false, 50.0f), 0).toStdString());
+    const uint32_t colour = line->items[0].style.colour;
+    EXPECT_EQ(line->items[2].style.colour >> 24, uint32_t(std::lround((colour >> 24) * 0.6)));
+    EXPECT_EQ(line->alignment, hz.valueTextAlignment);
+    EXPECT_FLOAT_EQ(line->advance, line->items[0].bounds.width() + line->items[1].bounds.width() + line->items[2].bounds.width());
+
+    // A value the configuration does not allow: half the alpha.
+    processor.parameter(20).excludedValues.insert(50.0f);
+    c->buildTextData();
+    line = &c->painter->data.staging.textData->lines[0];
+    EXPECT_EQ(line->items[0].style.colour >> 24, 128u);
+    processor.parameter(20).excludedValues.clear();
+
+    // Typed text: sharp and flat as glyphs, upper case, a caret that blinks every 33 frames.
+    type(*c, "c#5");
+    c->buildTextData();
+    line = &c->painter->data.staging.textData->lines[0];
+    ASSERT_EQ(line->items.size(), 2u);
+    EXPECT_EQ(line->items[0].text, ("C" + unitToSymbolGlyphs("#", 0) + "5").toStdString());
+    EXPECT_EQ(line->items[1].text, "|");
+    EXPECT_EQ(line->items[1].style.colour >> 24, 255u);
+    for (int i = 0; i < 33; ++i)
+        c->buildTextData();
+    line = &c->painter->data.staging.textData->lines[0];
+    EXPECT_EQ(line->items[1].style.colour >> 24, 0u) << "phase past one half";
+    c->cancelTypedText();
+
+    // The second-line font of a numbers style: no spacer, the unit one size smaller, glyph style by kind.
+    auto compact = row(20);
+    compact.valueFonts = {{13, 12.0f, {}}};
+    for (int kind : {0, 6})
+    {
+        compact.controlType = kind;
+        auto k = control(20, {}, compact);
+        k->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+        k->buildTextData();
+        const auto& l = k->painter->data.staging.textData->lines[0];
+        ASSERT_EQ(l.items.size(), 2u);
+        EXPECT_EQ(l.items[1].style.size, 11.0f);
+        EXPECT_EQ(l.items[1].text,
+                  unitToSymbolGlyphs(RivetAudioParameter::unitText(20, false, 50.0f), kind == 0 ? 2 : 1).toStdString());
+    }
+
+    // Two lines for the sketch control kind: the value, then the unit.
+    auto twoLines = row(20);
+    twoLines.controlType = 12;
+    auto t = control(20, {}, twoLines);
+    t->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+    t->buildTextData();
+    const auto& data = *t->painter->data.staging.textData;
+    ASSERT_EQ(data.lines[0].items.size(), 1u);
+    EXPECT_EQ(data.lines[0].items[0].text, "50");
+    ASSERT_EQ(data.lines[1].items.size(), 3u);
+    EXPECT_EQ(data.lines[1].items[0].text, "");
+
+    auto bare = row(20);
+    bare.valueFonts.clear();
+    auto b = control(20, {}, bare);
+    EXPECT_THROW(b->buildTextData(), std::out_of_range);
+    RivetTextLine scratch;
+    RivetControl::ValueTextSource noValue;
+    EXPECT_THROW(c->formatValueText(scratch, noValue), std::runtime_error);
+}

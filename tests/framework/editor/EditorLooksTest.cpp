@@ -1,0 +1,431 @@
+// What a user reads in the real editor window on the Xvfb display: the contrast of the texts and
+// traces against their own ground (a table of places, measured on captures in both themes), the
+// choice menus of the speed and type fields (rows, width, tick and margins, where they open, their
+// pictures in both themes at 100 and 200 %), and the sliders' end-of-travel scale numbers, which a
+// value box at that end either leaves whole or hides whole.
+#include "tests/framework/editor/EditorNoiseFeed.h"
+#include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/framework/editor/EditorWindowShots.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
+
+#include "product/data/MeterElements.h"
+#include "product/data/RivetEditorLayout.h"
+#include "framework/controls/RivetHUDControl.h"
+#include "framework/controls/RivetIndexedControl.h"
+#include "product/data/RivetParameterDescription.h"
+#include "framework/presets/RivetPresetView.h"
+#include "framework/graphics/RvDrawingJSON.h"
+
+#include "tests/support/MessageLoopPump.h"
+#include "tests/support/PictureCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace juce;
+using namespace EditorWindowShots;
+
+namespace
+{
+// ---- colours
+
+double linear(int channel)
+{
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(Colour c)
+{
+    return 0.2126 * linear(c.getRed()) + 0.7152 * linear(c.getGreen()) + 0.0722 * linear(c.getBlue());
+}
+
+/// The WCAG contrast ratio of two opaque colours.
+double contrast(Colour a, Colour b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// The most frequent colour of the area: the ground a text or trace stands on.
+Colour groundOf(const Image& image, Rectangle<int> area)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt(x, y).withAlpha(uint8(255)).getARGB()];
+    uint32_t best = 0;
+    int most = -1;
+    for (const auto& [argb, n] : counts)
+        if (n > most)
+            best = argb, most = n;
+    return Colour(best);
+}
+
+/// The highest contrast of a pixel of the area against its ground: the ink's full colour, where
+/// a stroke covers whole pixels.
+double inkContrast(const Image& image, Rectangle<int> area)
+{
+    const Colour ground = groundOf(image, area);
+    double best = 1.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = std::max(best, contrast(image.getPixelAt(x, y).withAlpha(uint8(255)), ground));
+    return best;
+}
+
+/// `area` (editor coordinates before scaling) in window pixels at `scale`, shrunk by `inset` pixels.
+Rectangle<int> pixels(Rectangle<float> area, float scale, int inset = 0)
+{
+    return (area * scale).getSmallestIntegerContainer().reduced(inset);
+}
+
+/// A control's area in editor coordinates before scaling (its own coordinates offset by its place).
+Rectangle<float> inEditor(int parameterIndex, Rectangle<float> local)
+{
+    const auto& b = parameterDescriptions().at(size_t(parameterIndex)).bounds;
+    return local.translated(std::floor(b.getX()), std::floor(b.getY()));
+}
+
+/// The drawing document's entries under `keys` (a list), each as its label and bounds.
+std::vector<std::pair<std::string, Rectangle<float>>> documentEntries(std::initializer_list<std::string_view> keys)
+{
+    std::vector<std::pair<std::string, Rectangle<float>>> out;
+    const RvDrawingJSON::Document document = RvDrawingJSON::getShared()->document();
+    const nlohmann::json& list = rvLookup(*document, keys);
+    if (!list.is_array())
+        return out;
+    for (const auto& entry : list)
+    {
+        const auto& b = entry.at("bounds");
+        out.push_back({entry.value("label", std::string()),
+                       {b.at(0).get<float>(), b.at(1).get<float>(), b.at(2).get<float>(), b.at(3).get<float>()}});
+    }
+    return out;
+}
+
+/// The bounds of the label drawn for parameter `index` (its control's coordinates).
+Rectangle<float> parameterLabel(int index)
+{
+    const auto entries = documentEntries({"param-labels", std::to_string(index), "en"});
+    return entries.empty() ? Rectangle<float>() : entries.front().second;
+}
+
+void setPlain(RivetAudioProcessor& processor, int index, float normalised)
+{
+    processor.parameters.at(size_t(index))->setValueNotifyingHost(normalised);
+}
+
+const char* themeName(DarkMode theme) { return theme == darkModeOn ? "dark" : "light"; }
+
+/// The editor on a processor prepared at 48 kHz, its advanced pane open as the window opens.
+struct OpenEditor
+{
+    explicit OpenEditor(const Look& look)
+    {
+        setPreferences(look);
+        processor.pluginState.element.setAttribute("AdvancedPaneOpen", look.paneOpen ? "1" : "0");
+        processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+        processor.prepareToPlay(48000.0, 512);
+        editor = std::make_unique<RivetAudioProcessorEditor>(processor);
+    }
+    ~OpenEditor()
+    {
+        editor.reset();
+        processor.releaseResources();
+        resetPreferences();
+    }
+    RivetAudioProcessor processor;
+    std::unique_ptr<RivetAudioProcessorEditor> editor;
+};
+} // namespace
+
+// Every text at least 4.5:1 and every trace at least 3:1 against the ground it stands on, in both
+// themes, measured on the window at 150 %: the HUD's two states, Sidechain Listen off and on (its
+// label on its filled body), the advanced pane's bottom strip (HQ, Reset Meters and the pre- and
+// post-gain values on their strip), the gain-reduction trace, and the Dismiss x of a preset dialog.
+TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    enum Scene
+    {
+        running,  // noise on, Sidechain Listen on, the compressor working on noise
+        quiet,    // noise off, Sidechain Listen off
+        dialog    // the Save dialog over the window
+    };
+    const float text = 4.5f, trace = 3.0f;
+    const Rectangle<float> hud = hudControlSpec().bounds;
+    const auto active = [](int index) { return inEditor(index, parameterDescriptions().at(size_t(index)).activeBounds); };
+    const struct
+    {
+        const char* name;
+        Scene scene;
+        Rectangle<float> area; ///< editor coordinates; empty: the Dismiss button
+        float minimum;
+    } places[] = {
+        {"HUD \"Noise On\"", running, hud.reduced(3.0f), text},
+        {"HUD \"Noise Off\"", quiet, hud.reduced(3.0f), text},
+        {"Sidechain Listen \"On\"", running, active(18).reduced(3.0f), text},
+        {"Sidechain Listen \"Off\"", quiet, active(18).reduced(3.0f), text},
+        {"HQ value", quiet, active(16), text},
+        {"Reset Meters value", quiet, active(21), text},
+        {"pre-gain value", quiet, active(22), text},
+        {"post-gain value", quiet, active(23), text},
+        {"gain-reduction trace", running, meterElements().at(2).bounds, trace},
+        {"Dismiss x", dialog, {}, text},
+    };
+
+    const float scale = 1.5f;
+    for (const DarkMode theme : {darkModeOff, darkModeOn})
+    {
+        SCOPED_TRACE(themeName(theme));
+        OpenEditor open({150, true, theme});
+        RivetAudioProcessorEditor& editor = *open.editor;
+        showAndWaitForDrawing(editor);
+        if (HasFatalFailure())
+            return;
+
+        // Captured a second and a half after each change, when the controls' fades have ended (the
+        // meters and the dialog's caret keep moving, so the window never stands quite still); the
+        // compressor works on noise all that time before its trace is captured.
+        std::map<Scene, Image> shots;
+        std::string error;
+        Random random(11);
+        const auto capture = [&](Scene scene) {
+            if (scene == running)
+                feedNoiseUntil(open.processor, random, [] { return false; }, 1500);
+            else
+                MessageLoopPump::runFor(1500);
+            shots[scene] = WindowCapture::capture(windowOf(editor), error);
+            return shots[scene].isValid();
+        };
+        setPlain(open.processor, 18, 1.0f);
+        setPlain(open.processor, 2, 1.0f);
+        ASSERT_TRUE(capture(running)) << error;
+
+        setPlain(open.processor, 18, 0.0f);
+        setPlain(open.processor, 13, 0.0f);
+        ASSERT_TRUE(capture(quiet)) << error;
+
+        editor.pushModalState(RivetModalState::PresetDialog, makeModalSettings(0));
+        ASSERT_TRUE(capture(dialog)) << error;
+        const Rectangle<int> dismiss =
+            editor.getLocalArea(editor.modalViewer.get(), editor.modalViewer->dismissButton->getBounds());
+
+        for (const auto& place : places)
+        {
+            SCOPED_TRACE(place.name);
+            const Rectangle<int> area = place.area.isEmpty() ? dismiss.reduced(2) : pixels(place.area, scale, 1);
+            const double ratio = inkContrast(shots[place.scene], area);
+            EXPECT_GE(ratio, place.minimum) << "ground " << groundOf(shots[place.scene], area).toDisplayString(false)
+                                            << ", in " << area.toString().toStdString();
+            if (ratio < place.minimum)
+                PictureCompare::writeOutput(shots[place.scene], "editor",
+                                            std::string("contrast-") + themeName(theme) + "-" + std::to_string(place.scene)
+                                                + ".png");
+        }
+    }
+}
+
+namespace
+{
+/// The open menu window (JUCE names it "menu"), waiting for it up to a second.
+Component* openMenuWindow()
+{
+    Component* window = nullptr;
+    MessageLoopPump::until(
+        [&] {
+            for (int i = 0; i < Desktop::getInstance().getNumComponents() && window == nullptr; ++i)
+                if (Component* c = Desktop::getInstance().getComponent(i); c != nullptr && c->getName() == "menu")
+                    window = c;
+            return window != nullptr;
+        },
+        1000);
+    return window;
+}
+
+/// The columns of the image that hold ink within `row` (image pixels): a pixel away from the row's
+/// ground.
+std::vector<bool> inkColumns(const Image& image, Rectangle<int> row)
+{
+    const Colour ground = groundOf(image, row);
+    std::vector<bool> ink(size_t(image.getWidth()), false);
+    for (int y = row.getY(); y < row.getBottom(); ++y)
+        for (int x = row.getX(); x < row.getRight(); ++x)
+            if (channelDistance(image.getPixelAt(x, y).withAlpha(uint8(255)), ground) > 40)
+                ink[size_t(x)] = true;
+    return ink;
+}
+} // namespace
+
+// The speed and type fields open their menus as every menu of the editor looks: text items in the
+// menus' face, rows of the standard height (22), at least as wide as the field, the tick clear of
+// the text and the text clear of the edges; above the field, so that the menu covers neither the
+// field's own label nor the labels of the sidechain row below it. The type menu's pictures, with
+// its longest choice ticked and highlighted, in both themes at 100 and 200 %.
+TEST(EditorLooks, ChoiceMenusOpenAsEveryMenu)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    const struct
+    {
+        int index;
+        const char* name;
+        int choice;            ///< the current choice, ticked in the menu
+        int labelsBelow[2];    ///< the field's own label and the next row's label beneath it
+    } fields[] = {
+        {11, "speed", 2, {11, 19}},
+        {14, "type", 1, {14, 20}},
+    };
+    for (const int percent : {100, 200})
+        for (const DarkMode theme : {darkModeOff, darkModeOn})
+        {
+            const float scale = float(percent) / 100.0f;
+            SCOPED_TRACE(std::string(themeName(theme)) + " at " + std::to_string(percent) + " %");
+            OpenEditor open({percent, true, theme});
+            RivetAudioProcessorEditor& editor = *open.editor;
+            // At 200 % the window is wider than the screen: its right part, where the fields are, is shown.
+            showAndWaitForDrawing(editor, {percent == 200 ? -500 : 0, 0});
+            if (HasFatalFailure())
+                return;
+            for (const auto& field : fields)
+            {
+                SCOPED_TRACE(field.name);
+                const auto& d = parameterDescriptions().at(size_t(field.index));
+                auto* control = dynamic_cast<RivetIndexedControl*>(editor.controls.at(size_t(field.index)).get());
+                ASSERT_NE(control, nullptr);
+                setPlain(open.processor, field.index, float(field.choice) / d.maxValue);
+                MessageLoopPump::until([&] { return control->currentPlainValue() == float(field.choice); }, 2000);
+                ASSERT_EQ(control->currentPlainValue(), float(field.choice));
+                control->showChoiceMenu();
+                Component* window = openMenuWindow();
+                ASSERT_NE(window, nullptr);
+
+                // Rows and width, in the menu's own (unscaled) pixels.
+                ASSERT_EQ(window->getNumChildComponents(), int(d.valueLabels.size()));
+                for (int i = 0; i < window->getNumChildComponents(); ++i)
+                    EXPECT_EQ(window->getChildComponent(i)->getHeight(), 22) << "row " << i;
+                EXPECT_GE(window->getWidth(), int(d.activeBounds.getWidth()));
+
+                // Where it opens: clear of the labels beneath the field.
+                const Rectangle<int> menuOnScreen = window->getScreenBounds();
+                for (const int label : field.labelsBelow)
+                {
+                    Component& owner = *editor.controls.at(size_t(label));
+                    const Rectangle<int> labelOnScreen =
+                        owner.localAreaToGlobal(parameterLabel(label)).getSmallestIntegerContainer();
+                    ASSERT_FALSE(labelOnScreen.isEmpty()) << "label of parameter " << label;
+                    EXPECT_FALSE(menuOnScreen.intersects(labelOnScreen))
+                        << "menu " << menuOnScreen.toString() << " over the label of parameter " << label << " at "
+                        << labelOnScreen.toString();
+                }
+
+                // The tick clear of the text, the text clear of the menu's right edge.
+                const Image shot = window->createComponentSnapshot(window->getLocalBounds(), true, scale);
+                int textLeft = shot.getWidth();
+                std::vector<std::vector<bool>> rows;
+                for (int i = 0; i < window->getNumChildComponents(); ++i)
+                {
+                    // The row inside the menu's outline (drawn along the window's edge).
+                    const Rectangle<int> row = (window->getChildComponent(i)->getBounds().toFloat() * scale)
+                                                   .getSmallestIntegerContainer()
+                                                   .reduced(int(2 * scale));
+                    rows.push_back(inkColumns(shot, row));
+                    int first = -1, last = -1;
+                    for (int x = 0; x < shot.getWidth(); ++x)
+                        if (rows.back()[size_t(x)])
+                            last = x, first = first < 0 ? x : first;
+                    ASSERT_GE(last, 0) << "row " << i << " draws nothing";
+                    EXPECT_GE(row.getRight() - 1 - last, int(8 * scale)) << "row " << i << ": text near the right edge";
+                    if (i != field.choice)
+                        textLeft = std::min(textLeft, first);
+                }
+                const std::vector<bool>& ticked = rows.at(size_t(field.choice));
+                int tickRight = -1;
+                for (int x = 0; x < textLeft; ++x)
+                    if (ticked[size_t(x)])
+                        tickRight = x;
+                ASSERT_GE(tickRight, 0) << "no tick";
+                EXPECT_GE(textLeft - tickRight - 1, int(2 * scale)) << "columns between the tick and the text";
+
+                if (field.index == 14)
+                {
+                    const std::string name = std::string("choice_menu_type_") + themeName(theme)
+                                             + (percent == 200 ? "_2x" : "_1x");
+                    EXPECT_TRUE(PictureCompare::matchesReference(shot, "editor", name));
+                }
+                PopupMenu::dismissAllActiveMenus();
+                MessageLoopPump::runFor(100);
+            }
+        }
+}
+
+// A slider's scale number at an end of its travel is either left whole or hidden whole by the value
+// box standing at that end (which then shows that very value), never cut: the light theme at 150 %,
+// every slider at its minimum and at its maximum, each end's number compared with the window whose
+// sliders stand in the middle of their travel.
+TEST(EditorLooks, EndScaleNumbersAreNeverCutByTheValueBox)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    const float scale = 1.5f;
+    OpenEditor open({150, true, darkModeOff});
+    RivetAudioProcessorEditor& editor = *open.editor;
+    showAndWaitForDrawing(editor);
+    if (HasFatalFailure())
+        return;
+    std::vector<int> sliders;
+    for (const auto& d : parameterDescriptions())
+        if (d.controlType == 0)
+            sliders.push_back(int(d.index));
+    ASSERT_EQ(sliders.size(), 13u);
+
+    const auto captureWithAllAt = [&](float normalised) {
+        for (const int index : sliders)
+            setPlain(open.processor, index, normalised);
+        std::string error;
+        Image shot = settledCapture(editor, error);
+        EXPECT_TRUE(shot.isValid()) << error;
+        return shot;
+    };
+    const Image middle = captureWithAllAt(0.5f);
+    const Image ends[2] = {captureWithAllAt(0.0f), captureWithAllAt(1.0f)};
+    ASSERT_TRUE(middle.isValid() && ends[0].isValid() && ends[1].isValid());
+
+    for (const int index : sliders)
+    {
+        const auto& d = parameterDescriptions().at(size_t(index));
+        const std::string prefix = std::string(d.name) + " scale ";
+        for (const auto& [label, bounds] : documentEntries({"param-bgs", std::to_string(index)}))
+        {
+            if (label.rfind(prefix, 0) != 0)
+                continue;
+            const float value = std::stof(label.substr(prefix.size()));
+            const int end = std::abs(value - d.minValue) < 1e-3f ? 0 : std::abs(value - d.maxValue) < 1e-3f ? 1 : -1;
+            if (end < 0)
+                continue;
+            SCOPED_TRACE(label + (end == 0 ? " at the minimum" : " at the maximum"));
+            // The number's ink in the middle picture: pixels away from the ground it is drawn on.
+            const Rectangle<int> area = pixels(inEditor(index, bounds), scale).expanded(1);
+            const Colour ground = groundOf(middle, area);
+            int ink = 0, covered = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (channelDistance(middle.getPixelAt(x, y), ground) > 60)
+                    {
+                        ++ink;
+                        if (channelDistance(middle.getPixelAt(x, y), ends[end].getPixelAt(x, y)) > 48)
+                            ++covered;
+                    }
+            ASSERT_GT(ink, 0) << "no number drawn in " << area.toString();
+            EXPECT_TRUE(covered == 0 || covered == ink) << covered << " of " << ink << " ink pixels covered";
+            if (covered != 0 && covered != ink)
+                PictureCompare::writeOutput(ends[end], "editor", "scale-numbers-" + std::to_string(end) + ".png");
+        }
+    }
+}

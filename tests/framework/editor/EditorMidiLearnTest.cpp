@@ -1,0 +1,87 @@
+// MIDI learn in the editor window on the Xvfb display: the overlay over the content's whole area
+// (also after a pane change), both flags back to false after two toggles, learning ended when the
+// editor closes, and a mapping removal reaching the processor.
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
+
+#include "tests/framework/editor/EditorTestDisplay.h"
+
+#include "tests/support/MessageLoopPump.h"
+
+#include <gtest/gtest.h>
+
+TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetEditorPreferences();
+    RivetAudioProcessor processor;
+    {
+        RivetAudioProcessorEditor editor(processor);
+        EXPECT_FALSE(editor.midiLearnOn);
+        editor.toggleMidiLearn();
+        ASSERT_NE(editor.midiLearnOverlay, nullptr);
+        EXPECT_TRUE(processor.midiLearnActive.load());
+        EXPECT_TRUE(editor.sketch.midiLearn);
+        EXPECT_EQ(editor.content.getChildComponent(editor.content.getNumChildComponents() - 1),
+                  editor.midiLearnOverlay.get());
+        EXPECT_EQ(editor.midiLearnOverlay->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
+
+        editor.setAdvancedPaneOpen(true, false); // the glow follows the pane
+        EXPECT_EQ(editor.midiLearnOverlay->getBounds(), juce::Rectangle<int>(0, 0, 793, 402));
+
+        editor.toggleMidiLearn();
+        EXPECT_EQ(editor.midiLearnOverlay, nullptr);
+        EXPECT_FALSE(processor.midiLearnActive.load());
+        EXPECT_FALSE(editor.midiLearnOn);
+        EXPECT_EQ(editor.bannerToolbar->button(taskMidiLearn).currentState, 0u); // at rest, not pulsing
+        EXPECT_TRUE(editor.bannerToolbar->button(taskMidiLearn).painter->animations.at(1).skipToEnd.load());
+        EXPECT_FALSE(editor.sketch.midiLearn);
+        for (int i = 0; i < editor.content.getNumChildComponents(); ++i)
+            EXPECT_EQ(dynamic_cast<RivetMidiLearnOverlay*>(editor.content.getChildComponent(i)), nullptr);
+        editor.setAdvancedPaneOpen(false, false);
+
+        editor.toggleMidiLearn();
+        processor.midiLearnTarget.store(6);
+    }
+    // Closed while learning: the audio side stops learning.
+    EXPECT_FALSE(processor.midiLearnActive.load());
+    EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+    RivetAudioProcessorEditor again(processor);
+    EXPECT_FALSE(again.midiLearnOn);
+}
+
+TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetEditorPreferences();
+    RivetAudioProcessor processor;
+    using T = MidiMessageType;
+    processor.pluginState.setMidiMap({{{T::controlChange, 20}, 6}, {{T::note, 61}, 1}});
+    RivetAudioProcessorEditor editor(processor);
+    editor.midiClearMap({{T::controlChange, 20}});
+    const RivetMidiMap expected{{{T::note, 61}, 1}};
+    EXPECT_EQ(editor.midiMap, expected);
+    EXPECT_EQ(processor.pluginState.getMidiMap(), expected);
+    processor.audioThreadFifo.drain(&processor); // the start of the next block
+    EXPECT_EQ(processor.audioMidiMap, expected);
+
+    // A full audio ring: the removal waits in the editor and its timer posts it once blocks ran again.
+    int filler = 0;
+    while (processor.audioThreadFifo.push([&filler](RivetAudioProcessor*) { ++filler; }))
+    {
+    }
+    editor.midiClearMap({{T::note, 61}});
+    EXPECT_TRUE(processor.pluginState.getMidiMap().empty());
+    EXPECT_TRUE(editor.midiMapRemoval.hasPending());
+    processor.audioThreadFifo.drain(&processor); // blocks run again
+    EXPECT_EQ(processor.audioMidiMap, expected);
+    MessageLoopPump::until([&] { return !editor.midiMapRemoval.hasPending(); }, 10000);
+    processor.audioThreadFifo.drain(&processor);
+    EXPECT_TRUE(processor.audioMidiMap.empty());
+
+    // A mapping the audio side learned reaches the editor's copy (and so the MIDI Learn menu).
+    processor.pluginState.setMidiMap({{{T::controlChange, 7}, 6}});
+    processor.midiMapChanged.emit();
+    EXPECT_EQ(editor.midiMap, (RivetMidiMap{{{T::controlChange, 7}, 6}}));
+}

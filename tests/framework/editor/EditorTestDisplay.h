@@ -1,0 +1,29 @@
+// The editor window tests' common set-up: whether they have an X display with a screen
+// (tools/test.sh runs them under Xvfb; there its lack fails the test, TestEnvironment.h), and the
+// preferences a window opens with.
+#pragma once
+
+#include "tests/support/TestEnvironment.h"
+#include "framework/editor/core/RivetUserPrefs.h"
+
+#include "tests/framework/graphics/WindowManagerAtoms.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+inline bool editorTestDisplayAvailable()
+{
+    const char* display = std::getenv("DISPLAY");
+    return TestEnvironment::check(display != nullptr && *display != 0 && xDisplayAvailable()
+                                      && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr,
+                                  "an X display with a screen");
+}
+
+/// The window at 100 % with the advanced pane closed, whatever an earlier test left in the store.
+inline void resetEditorPreferences()
+{
+    RivetUserPrefs prefs;
+    prefs.uiScale.set(100);
+    prefs.alwaysOpenAdvPane.set(advPaneClosed);
+}

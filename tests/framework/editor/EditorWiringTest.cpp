@@ -1,0 +1,381 @@
+// The editor's controls: one per parameter of the right kind, placed in its group in focus order,
+// with the preferences handed to each; the initial value fan-out, the power switch disabling the
+// other controls, the host configuration's enablement rule, the host tempo and the lock read-back.
+#include "tests/framework/editor/EditorFrameWait.h"
+#include "tests/framework/editor/EditorNoiseFeed.h"
+#include "tests/framework/editor/EditorTestDisplay.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
+
+#include "product/data/RivetEditorLayout.h"
+#include "framework/controls/RivetIndexedControl.h"
+#include "framework/controls/RivetNumberControl.h"
+#include "framework/controls/RivetSlider.h"
+#include "framework/controls/RivetToggle.h"
+#include "product/view/TNW0002RivetSketch.h"
+
+#include "tests/support/MessageLoopPump.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace juce;
+
+namespace
+{
+void resetPreferences()
+{
+    RivetUserPrefs prefs;
+    prefs.uiScale.set(100);
+    prefs.alwaysOpenAdvPane.set(advPaneClosed);
+    prefs.doubleClickKeyEntry.set(keyEntrySingleClick);
+    prefs.scrolling.set(scrollingEnabled);
+    prefs.tooltips.set(tooltipsEnabled);
+    prefs.granularity.set(controlGranularityStandard);
+}
+
+std::vector<unsigned> indicesOf(const RivetMetaComponent& group)
+{
+    std::vector<unsigned> out;
+    for (const auto& child : group.children)
+        if (auto* c = dynamic_cast<RivetControl*>(child.get()))
+            out.push_back(c->parameterIndex);
+    return out;
+}
+
+/// The window manager hands the focus over asynchronously: asks again for it until `done`.
+void focusUntil(Component& component, const std::function<bool()>& done)
+{
+    MessageLoopPump::until(
+        [&] {
+            if (!component.hasKeyboardFocus(false))
+                component.grabKeyboardFocus();
+            return done();
+        },
+        10000);
+}
+} // namespace
+
+TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+
+    ASSERT_EQ(editor.controls.size(), 24u);
+    for (unsigned i = 0; i < 24; ++i)
+    {
+        SCOPED_TRACE(i);
+        const RivetControl* c = editor.controls[i].get();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->parameterIndex, i);
+        const int kind = parameterDescriptions().at(i).controlType;
+        const bool rightClass = kind == 0   ? dynamic_cast<const RivetSlider*>(c) != nullptr
+                                : kind == 6 ? dynamic_cast<const RivetNumberControl*>(c) != nullptr
+                                : kind == 7 ? dynamic_cast<const RivetToggle*>(c) != nullptr
+                                            : dynamic_cast<const RivetIndexedControl*>(c) != nullptr;
+        EXPECT_TRUE(rightClass) << "kind " << kind;
+        EXPECT_EQ(c->scrollEnabled.load(), kind == 0 || kind == 6 || kind == 13);
+        EXPECT_TRUE(c->tooltipsEnabled.load());
+        // Bounds in the group's coordinates land on the product rectangle.
+        const Rectangle<float> r = parameterDescriptions().at(i).bounds;
+        EXPECT_EQ(c->getBounds() + c->getParentComponent()->getPosition(),
+                  Rectangle<int>(int(r.getX()), int(r.getY()), int(r.getWidth()), int(r.getHeight())));
+    }
+
+    EXPECT_EQ(indicesOf(editor.sidebarGroup), std::vector<unsigned>{0});
+    const std::vector<unsigned> mainIndices = indicesOf(editor.mainGroup);
+    const std::vector<unsigned> advancedIndices = indicesOf(editor.advancedGroup);
+    EXPECT_EQ(mainIndices.size(), 6u);
+    EXPECT_EQ(advancedIndices.size(), 17u);
+    for (const auto* list : {&mainIndices, &advancedIndices})
+        for (size_t k = 1; k < list->size(); ++k)
+            EXPECT_LT(parameterDescriptions().at((*list)[k - 1]).focusOrder,
+                      parameterDescriptions().at((*list)[k]).focusOrder)
+                << "each group's children in focus order";
+
+    // The initial fan-out showed every current value.
+    for (unsigned i = 0; i < 24; ++i)
+        EXPECT_FLOAT_EQ(editor.controls[i]->displayedValue.load(), processor.parameters[i]->getValue()) << i;
+}
+
+TEST(EditorWiring, PreferencesReachEveryControl)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    {
+        RivetUserPrefs prefs;
+        prefs.doubleClickKeyEntry.set(keyEntryDoubleClick);
+        prefs.scrolling.set(scrollingDisabled);
+        prefs.tooltips.set(tooltipsDisabled);
+        prefs.granularity.set(controlGranularityCoarse);
+    }
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    for (const auto& c : editor.controls)
+    {
+        EXPECT_EQ(c->keyboardFocusMode.load(), 1);
+        EXPECT_FALSE(c->getMouseClickGrabsKeyboardFocus()) << "double-click entry: a click takes no focus";
+        EXPECT_FALSE(c->scrollEnabled.load());
+        EXPECT_FALSE(c->tooltipsEnabled.load());
+        EXPECT_EQ(c->granularity.load(), 1);
+    }
+    resetPreferences();
+}
+
+TEST(EditorWiring, PowerOffDisablesTheOtherControlsAndHostConfigurationRules)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    for (const auto& c : editor.controls)
+        EXPECT_FALSE(c->disabled.load()) << c->parameterIndex;
+
+    editor.parameterValueChanged(0, 0.0f, 1.0f); // power off
+    EXPECT_FALSE(editor.controls[0]->disabled.load());
+    for (unsigned i = 1; i < 24; ++i)
+        EXPECT_TRUE(editor.controls[i]->disabled.load()) << i;
+    editor.parameterValueChanged(0, 1.0f, 0.0f); // back on
+    for (unsigned i = 1; i < 24; ++i)
+        EXPECT_FALSE(editor.controls[i]->disabled.load()) << i;
+
+    // A parameter the host configuration disables keeps its control disabled, power on or off.
+    processor.parameters[5]->enabled = false;
+    processor.timerHostInfo.publish(defaultAudioConfiguration());
+    MessageLoopPump::until([&] { return editor.controls[5]->disabled.load(); }, 2000);
+    EXPECT_TRUE(editor.controls[5]->disabled.load());
+    editor.parameterValueChanged(0, 0.0f, 1.0f);
+    editor.parameterValueChanged(0, 1.0f, 0.0f);
+    EXPECT_TRUE(editor.controls[5]->disabled.load());
+    EXPECT_FALSE(editor.controls[4]->disabled.load());
+}
+
+TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+
+    // A lock the control refuses (parameter 0) is stored corrected.
+    RivetPluginState::LockStates locks{};
+    locks[0] = true;
+    locks[3] = true;
+    editor.applyParameterLocks(locks);
+    const RivetPluginState::LockStates stored = processor.pluginState.getParameterLockStates();
+    EXPECT_FALSE(stored[0]);
+    EXPECT_TRUE(stored[3]);
+
+    // Tempo: 120 then 100 leaves current 100, previous 120, fell set.
+    editor.hostTempoNoneYet = true;
+    processor.editorTimerFifo.push([](RivetProcessorEditorEvents* e) { e->hostPositionForTimer(0.0, 120.0); });
+    processor.editorTimerFifo.push([](RivetProcessorEditorEvents* e) { e->hostPositionForTimer(4.0, 100.0); });
+    bool sawTempoControl = false;
+    MessageLoopPump::until([&] { return editor.hostTempo == 100.0; }, 2000);
+    for (const auto& c : editor.controls)
+        if (c->tempoUnits)
+        {
+            sawTempoControl = true;
+            EXPECT_TRUE(c->hostTempo.isValid());
+            EXPECT_DOUBLE_EQ(c->hostTempo.get(), 100.0);
+        }
+    (void)sawTempoControl; // the product may have no tempo-unit control
+    EXPECT_DOUBLE_EQ(editor.hostTempo, 100.0);
+}
+
+TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    const auto sketchBuilt = [](RivetAudioProcessorEditor& editor) {
+        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+        return editor.sketch.sketch != nullptr;
+    };
+    {
+        // Never prepared: nothing published, the sketch is built for 48 kHz from the seventh frame.
+        RivetAudioProcessor processor;
+        RivetAudioProcessorEditor editor(processor);
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+        MessageLoopPump::until([&] { return sketchBuilt(editor); }, 10000);
+        ASSERT_TRUE(sketchBuilt(editor));
+        EXPECT_GE(editor.framesWithoutAudioInfo, 7);
+        EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 48000.0);
+        EXPECT_EQ(editor.sketch.meterMessaging, nullptr);
+        editor.parameterValueChanged(0, 0.0f, 1.0f); // power off dims the sketch's elements 2 and 3
+        EXPECT_TRUE(editor.sketch.disabledTable.at(2).at(0));
+        EXPECT_TRUE(editor.sketch.disabledTable.at(3).at(0));
+        editor.parameterValueChanged(0, 1.0f, 0.0f);
+        EXPECT_FALSE(editor.sketch.disabledTable.at(2).at(0));
+        EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav", "/tmp/b.wav"}));
+        EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav"}));
+    }
+    {
+        // Prepared: the sketch takes the processor's configuration and its meters.
+        RivetAudioProcessor processor;
+        processor.setPlayConfigDetails(2, 2, 44100.0, 512);
+        processor.prepareToPlay(44100.0, 512);
+        RivetAudioProcessorEditor editor(processor);
+        editor.addToDesktop(0);
+        editor.setVisible(true);
+        MessageLoopPump::until([&] { return sketchBuilt(editor) && editor.glStatus.load() == 2; }, 10000);
+        ASSERT_TRUE(sketchBuilt(editor));
+        EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 44100.0);
+        EXPECT_NE(editor.sketch.meterMessaging, nullptr);
+        EXPECT_LT(editor.framesWithoutAudioInfo, 7);
+        processor.releaseResources();
+    }
+}
+
+TEST(EditorWiring, ContentOrderHudAndFocusRing)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+
+    const std::vector<Component*> expected{&editor.sketch,         &editor.advancedGroup,    &editor.mainGroup,
+                                           &editor.sidebarGroup,   editor.hud.get(),         editor.bannerToolbar.get(),
+                                           &editor.footerGroup,    editor.presetView.get(),  editor.mainToolbar.get(),
+                                           editor.taskButtons.get(), editor.focusRing.get(), editor.modalViewer.get()};
+    ASSERT_EQ(editor.content.getNumChildComponents(), int(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(editor.content.getChildComponent(int(i)), expected[i]) << i;
+    const std::vector<RivetComponent*> animated{editor.hud.get(),        editor.bannerToolbar.get(),
+                                                editor.presetView.get(), editor.mainToolbar.get(),
+                                                editor.taskButtons.get(), editor.focusRing.get()};
+    ASSERT_EQ(editor.content.children.size(), animated.size());
+    for (size_t i = 0; i < animated.size(); ++i)
+        EXPECT_EQ(editor.content.children[i].get(), animated[i]) << i;
+    EXPECT_FALSE(editor.presetView->isVisible());
+    EXPECT_FALSE(editor.modalViewer->isVisible());
+
+    // The HUD's choice reaches the parameter.
+    editor.hudValueChosen(13, 0.0f);
+    EXPECT_FLOAT_EQ(processor.parameters[13]->getValue(), 0.0f);
+    editor.hudValueChosen(99, 0.5f); // beyond the list: nothing
+
+    // The ring follows the focused control; the editor itself has no ring.
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.toFront(true);
+    focusUntil(*editor.controls[1], [&] { return editor.focusRing->currentRecord() != nullptr; });
+    EXPECT_EQ(editor.focusRing->currentRecord(), editor.controls[1]->focusRingData);
+    EXPECT_EQ(processor.midiLearnTarget.load(), editor.controls[1]->focusRingData->id);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), editor.controls[1]->focusRingData->id);
+    EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
+    const Rectangle<int> ringBounds = editor.focusRing->getBounds();
+    focusUntil(editor, [&] { return editor.focusRing->currentRecord() == nullptr; });
+    EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
+    EXPECT_EQ(editor.focusRing->getBounds(), ringBounds) << "a component without a ring does not move the ring";
+    EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), -1);
+    EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
+
+    // The focus in another window, even on a control with a ring (as in another instance's editor):
+    // no ring target, and this editor's MIDI-learn target is none.
+    focusUntil(*editor.controls[1], [&] { return editor.focusRing->currentRecord() != nullptr; });
+    ASSERT_NE(editor.focusRing->currentRecord(), nullptr);
+    RivetAudioProcessor otherProcessor;
+    RivetBlankControl elsewhere(otherProcessor.parameters[3], 3, RivetBlankControl::Options{});
+    elsewhere.setBounds(900, 0, 100, 100);
+    elsewhere.setWantsKeyboardFocus(true);
+    elsewhere.addToDesktop(0);
+    elsewhere.setVisible(true);
+    elsewhere.toFront(true);
+    focusUntil(elsewhere, [&] { return editor.focusRing->currentRecord() == nullptr; });
+    EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
+    EXPECT_TRUE(elsewhere.hasKeyboardFocus(false));
+    EXPECT_EQ(processor.midiLearnTarget.load(), -1);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), -1);
+}
+
+TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.setAdvancedPaneOpen(true, false);
+    ASSERT_TRUE(editor.advancedPaneOpen);
+
+    // An unforced request for the state the pane has does nothing; a forced one runs again.
+    auto& paneButton = editor.taskButtons->button(taskAdvancedControls);
+    paneButton.setState(0, false);
+    processor.pluginState.element.setAttribute("AdvancedPaneOpen", "untouched");
+    editor.setAdvancedPaneOpen(true, false);
+    EXPECT_EQ(paneButton.currentState, 0u);
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "untouched");
+    editor.setAdvancedPaneOpen(true, true);
+    EXPECT_EQ(paneButton.currentState, 1u);
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "1");
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneIsOpen"), "1");
+
+    // A focused control of the advanced pane loses the focus when the pane closes.
+    RivetControl& character = *editor.controls[7];
+    ASSERT_TRUE(editor.advancedGroup.isParentOf(&character));
+    editor.toFront(true);
+    focusUntil(character, [&] { return character.hasKeyboardFocus(false); });
+    ASSERT_TRUE(character.hasKeyboardFocus(false));
+    editor.setAdvancedPaneOpen(false, false);
+    EXPECT_FALSE(character.hasKeyboardFocus(false));
+    EXPECT_TRUE(editor.hasKeyboardFocus(false));
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "0");
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneIsOpen"), "0");
+}
+
+TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetPreferences();
+    RivetAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    RivetAudioProcessorEditor editor(processor);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+
+    Random random(7);
+    const auto inputLevel = [&] {
+        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+        auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
+        return view != nullptr ? view->inputMeter->targetLevel - view->inputMeter->levelMin : 0.0f;
+    };
+    const auto feedUntilMoving = [&] {
+        {
+            const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
+            if (auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get()))
+                view->inputMeter->targetLevel = view->inputMeter->levelMin;
+        }
+        feedNoiseUntil(processor, random, [&] { return inputLevel() > 0.0f; }, 10000);
+        return inputLevel() > 0.0f;
+    };
+    EXPECT_TRUE(feedUntilMoving()) << "the input meter receives the processor's records";
+
+    // Hidden and shown again: JUCE closes and re-creates the context; the meters come back.
+    editor.openGLContext.detach();
+    editor.openGLContext.attachTo(editor);
+    EXPECT_TRUE(feedUntilMoving()) << "the meters move again after the context came back";
+
+    // Under the modal viewer the sketch is not drawn, and its meters still take their records.
+    const auto frames = [&](int n) { return waitForFramesDrawn(editor, n); };
+    editor.showModal(nullptr, RivetAudioProcessorEditor::ModalSettings{});
+    ASSERT_TRUE(frames(2)); // a frame begun before the viewer showed may still draw the sketch
+    const int sketchFrames = editor.counts.sketchFrames.load();
+    EXPECT_TRUE(feedUntilMoving()) << "the meters take their records under the modal viewer";
+    EXPECT_TRUE(frames(3));
+    EXPECT_EQ(editor.counts.sketchFrames.load(), sketchFrames);
+    processor.releaseResources();
+}

@@ -1,0 +1,588 @@
+// The editor end to end, as a user drives it in a host: clicks, drags and keys through the window's
+// peer, menus chosen by clicking their items, MIDI from the host thread; every outcome checked on
+// the processor, the preset and preference files and the screen.
+#include "tests/framework/editor_e2e/EditorSession.h"
+
+#include "tests/framework/editor/EditorTestDisplay.h"
+#include "product/data/RivetParameterDescription.h"
+#include "framework/presets/RivetPresetModal.h"
+#include "framework/editor/core/RivetPresetUrl.h"
+#include "tests/support/SupportFolderFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace juce;
+using EditorE2E::MenuRow;
+using EditorE2E::Session;
+using EditorE2E::pollUntil;
+
+namespace
+{
+constexpr int masterOnOff = 0, inputGain = 1, compressionAmount = 2, masterMix = 6, hqMode = 16, resetMeters = 21;
+
+String utf8(const char* s) { return String(CharPointer_UTF8(s)); }
+const String ellipsis = utf8("\xe2\x80\xa6");
+String quoted(const String& name) { return utf8("\xe2\x80\x9c") + name + utf8("\xe2\x80\x9d"); }
+
+class EditorE2ETest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!editorTestDisplayAvailable())
+            GTEST_SKIP() << "no X display";
+        session = std::make_unique<Session>();
+        ASSERT_NE(processor().getDSPHost(), nullptr) << processor().getPreparationError();
+        ASSERT_TRUE(session->host().waitBlocks(2)) << "the host calls processBlock";
+        ASSERT_TRUE(session->waitForDrawnFrame()) << "the editor's frame reaches the screen";
+    }
+    void TearDown() override { session.reset(); }
+
+    Session& s() { return *session; }
+    RivetAudioProcessorEditor& editor() { return session->editor(); }
+    RivetAudioProcessor& processor() { return session->processor(); }
+
+    /// The user presets named `name` in the user file.
+    std::vector<var> userPresetsNamed(const String& name)
+    {
+        std::vector<var> found;
+        const var file = EditorE2E::readUserPresetFile();
+        if (auto* product = file.getDynamicObject())
+            for (const auto& member : product->getProperties())
+                if (auto* sections = member.value["sections"].getArray())
+                    for (const var& section : *sections)
+                        if (auto* presets = section["presets"].getArray())
+                            for (const var& preset : *presets)
+                                if (preset["name"].toString() == name)
+                                    found.push_back(preset);
+        return found;
+    }
+
+    String favorite()
+    {
+        const var file = EditorE2E::readUserPresetFile();
+        if (auto* product = file.getDynamicObject())
+            for (const auto& member : product->getProperties())
+                if (member.value.hasProperty("favorite"))
+                    return member.value["favorite"].toString();
+        return {};
+    }
+
+    static bool dimmed(const RivetControl& c) { return c.painter->data.staging.modalDimmed; }
+
+    /// Waits until the browser's list has the keyboard focus (it takes it when its rebuild shows it).
+    bool browserHasFocus()
+    {
+        return pollUntil([&] {
+            const auto& list = editor().presetView->list;
+            return list != nullptr && list->hasKeyboardFocus(true);
+        });
+    }
+
+    /// Pixels that differ (any channel by more than 24) between two shots of one size.
+    static int changedPixels(const Image& a, const Image& b, Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const Colour p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+                n += std::abs(p.getRed() - q.getRed()) > 24 || std::abs(p.getGreen() - q.getGreen()) > 24
+                     || std::abs(p.getBlue() - q.getBlue()) > 24;
+            }
+        return n;
+    }
+
+    /// Waits until the screen differs from `before` in at least `pixels` pixels of `area`.
+    bool screenChanges(const Image& before, Rectangle<int> area, int pixels)
+    {
+        return pollUntil([&] {
+            const Image now = s().screenshot();
+            return now.getBounds() == before.getBounds() && changedPixels(before, now, area) >= pixels;
+        });
+    }
+
+    std::unique_ptr<Session> session;
+};
+
+const RivetPresetElement* rowNamed(RivetPresetView& view, const String& name)
+{
+    if (view.list == nullptr)
+        return nullptr;
+    for (const auto& header : view.list->headers)
+        for (const auto& row : header->rows)
+            if (row->record.name == name)
+                return row.get();
+    return nullptr;
+}
+} // namespace
+
+// The browser from the preset name, then a user preset's whole life: saved with "n" (and saved again
+// under its name: Replace over Save, back two levels), renamed and made the default from its row's
+// menu, deleted with the Delete key.
+TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
+{
+    auto& controller = *processor().presetController;
+    ASSERT_GE(controller.presets.size(), 2u) << "the factory presets lie beside the test";
+    const Image closedShot = s().screenshot();
+
+    // The preset name opens the browser over the main pane; only the main pane's controls dim.
+    s().click(s().toolbarButton(taskPresets));
+    EXPECT_EQ(editor().modalState(), RivetModalState::PresetBrowser);
+    ASSERT_TRUE(editor().presetView->isShowing());
+    for (const auto& c : editor().controls)
+        EXPECT_EQ(dimmed(*c), c->parameterIndex != masterOnOff && c->description.panel == 0) << c->parameterIndex;
+    EXPECT_TRUE(screenChanges(closedShot, {10, 30, 370, 300}, 5000)) << "the browser is drawn over the main pane";
+
+    // Escape closes it: nothing modal left, the Presets button off, nothing dimmed.
+    ASSERT_TRUE(browserHasFocus());
+    s().key(KeyPress(KeyPress::escapeKey));
+    EXPECT_EQ(editor().modalState(), RivetModalState::None);
+    EXPECT_FALSE(editor().presetView->isVisible());
+    EXPECT_EQ(editor().mainToolbar->button(taskPresets).currentState, 0u);
+    for (const auto& c : editor().controls)
+        EXPECT_FALSE(dimmed(*c)) << c->parameterIndex;
+
+    // "n", a name, Return: the preset is in the user file with the URL of the values the dialog
+    // captured, current, and its name on the toolbar.
+    s().click(s().toolbarButton(taskPresets));
+    ASSERT_TRUE(browserHasFocus());
+    processor().parameters[compressionAmount]->setValueNotifyingHost(0.8f);
+    ASSERT_TRUE(pollUntil([&] { return controller.modified; }));
+    s().key(KeyPress('n', 0, 'n'));
+    ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
+    const String capturedUrl = RivetPresetUrl::getPresetUrl(processor());
+    s().type("E2E Glue");
+    s().key(KeyPress(KeyPress::returnKey));
+    EXPECT_EQ(editor().modalState(), RivetModalState::PresetBrowser) << "the dialog returns to the browser";
+    auto saved = userPresetsNamed("E2E Glue");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["url"].toString(), capturedUrl);
+    const String uuid = saved[0]["uuid"].toString();
+    EXPECT_EQ(controller.getLastPresetRecorded(), uuid);
+    EXPECT_EQ(controller.getCurrentPresetName(), "E2E Glue");
+    EXPECT_TRUE(pollUntil([&] { return editor().mainToolbar->shownName == "E2E Glue"; }));
+
+    // The same name again: Replace over Save; confirming goes back two levels, to the browser.
+    ASSERT_TRUE(browserHasFocus());
+    s().key(KeyPress('n', 0, 'n'));
+    s().type("E2E Glue");
+    s().key(KeyPress(KeyPress::returnKey));
+    EXPECT_EQ(editor().modalState(), RivetModalState::PresetDialog);
+    EXPECT_EQ(editor().modalHistorySize(), 3u) << "Replace over Save over the browser";
+    s().key(KeyPress(KeyPress::returnKey));
+    EXPECT_EQ(editor().modalState(), RivetModalState::PresetBrowser);
+    EXPECT_EQ(editor().modalHistorySize(), 1u);
+    ASSERT_EQ(userPresetsNamed("E2E Glue").size(), 1u);
+    const String replacedUuid = userPresetsNamed("E2E Glue")[0]["uuid"].toString();
+
+    // Its row's menu, "Edit": renamed with Make Default.
+    const RivetPresetElement* row = nullptr;
+    ASSERT_TRUE(pollUntil([&] {
+        row = rowNamed(*editor().presetView, "E2E Glue");
+        return row != nullptr && row->isShowing();
+    }));
+    s().rightClick(const_cast<RivetPresetElement&>(*row));
+    ASSERT_TRUE(Session::waitForMenu());
+    ASSERT_TRUE(s().chooseMenuItem({"Edit"}));
+    ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
+    auto* edit = dynamic_cast<RivetPresetEditModal*>(editor().modalViewer->content.get());
+    ASSERT_NE(edit, nullptr);
+    s().click(*edit->nameField->editor);
+    s().key(KeyPress('a', ModifierKeys::commandModifier, 'a'));
+    s().type("E2E Glue 2");
+    s().click(*edit->makeDefaultField->component);
+    EXPECT_EQ(edit->makeDefaultField->component->currentState, 1u);
+    s().click(*edit->buttonRow->buttons[0]); // the check box has the keyboard focus: its own Return toggles it
+    EXPECT_EQ(editor().modalState(), RivetModalState::PresetBrowser);
+    EXPECT_TRUE(userPresetsNamed("E2E Glue").empty());
+    ASSERT_EQ(userPresetsNamed("E2E Glue 2").size(), 1u);
+    EXPECT_EQ(userPresetsNamed("E2E Glue 2")[0]["uuid"].toString(), replacedUuid);
+    EXPECT_EQ(favorite(), replacedUuid);
+    ASSERT_TRUE(pollUntil([&] { return (row = rowNamed(*editor().presetView, "E2E Glue 2")) != nullptr; }));
+    EXPECT_EQ(row->painter->defaultIndex.load(), row->painter->ownIndex) << "the star on its row";
+
+    // Delete, Return: gone; the default (a factory preset again) is current, the values untouched.
+    ASSERT_TRUE(browserHasFocus());
+    std::array<float, 24> before{};
+    for (int i = 0; i < 24; ++i)
+        before[size_t(i)] = s().value(i);
+    s().key(KeyPress(KeyPress::deleteKey));
+    ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
+    s().key(KeyPress(KeyPress::returnKey));
+    EXPECT_EQ(editor().modalState(), RivetModalState::PresetBrowser);
+    EXPECT_TRUE(userPresetsNamed("E2E Glue 2").empty());
+    EXPECT_EQ(controller.presets.at(controller.defaultPresetIndex).sourceKind, presetSourceFactory);
+    ASSERT_TRUE(controller.hasCurrentPreset);
+    EXPECT_EQ(controller.currentPresetIndex, controller.defaultPresetIndex);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(s().value(i), before[size_t(i)]) << i;
+
+    // The browser's close button: nothing modal left, the Presets button off.
+    s().click(*editor().presetView->buttons[2].button);
+    EXPECT_EQ(editor().modalState(), RivetModalState::None);
+    EXPECT_EQ(editor().mainToolbar->button(taskPresets).currentState, 0u);
+}
+
+// A drag on Input Gain, Undo and Redo from the toolbar; the two buttons show what is left to do.
+TEST_F(EditorE2ETest, DragUndoRedo)
+{
+    auto& undo = editor().mainToolbar->button(taskUndo);
+    auto& redo = editor().mainToolbar->button(taskRedo);
+    const float start = s().value(inputGain);
+    s().drag(s().control(inputGain), {0.0f, -40.0f});
+    const float dragged = s().value(inputGain);
+    EXPECT_GT(dragged, start + 0.01f);
+    ASSERT_TRUE(pollUntil([&] { return undo.currentState == 1u; }));
+    EXPECT_EQ(redo.currentState, 0u);
+
+    s().click(undo);
+    EXPECT_FLOAT_EQ(s().value(inputGain), start);
+    EXPECT_EQ(undo.currentState, 0u);
+    EXPECT_EQ(redo.currentState, 1u);
+    s().click(redo);
+    EXPECT_FLOAT_EQ(s().value(inputGain), dragged);
+    EXPECT_EQ(undo.currentState, 1u);
+    EXPECT_EQ(redo.currentState, 0u);
+}
+
+// A/B: B, a change, A is back, B has the change, copying makes both equal.
+TEST_F(EditorE2ETest, CompareAAndB)
+{
+    auto& toolbar = *editor().mainToolbar;
+    const float a = s().value(compressionAmount);
+    s().click(s().toolbarButton(taskToggleB));
+    EXPECT_EQ(toolbar.button(taskToggleB).currentState, 1u);
+    s().drag(s().control(compressionAmount), {0.0f, -30.0f});
+    const float b = s().value(compressionAmount);
+    ASSERT_GT(std::abs(b - a), 0.01f);
+    s().click(s().toolbarButton(taskToggleA));
+    EXPECT_FLOAT_EQ(s().value(compressionAmount), a);
+    EXPECT_EQ(toolbar.button(taskToggleA).currentState, 1u);
+    s().click(s().toolbarButton(taskToggleB));
+    EXPECT_FLOAT_EQ(s().value(compressionAmount), b);
+    s().click(s().toolbarButton(taskCopyAB)); // B to A
+    s().click(s().toolbarButton(taskToggleA));
+    EXPECT_FLOAT_EQ(s().value(compressionAmount), b) << "A and B are equal after the copy";
+}
+
+// MIDI learn from its menu: the pink frame on the screen, a click on Master Mix chooses the target
+// (HQ Mode cannot be one), a controller from the host maps to it, and removing the mapping from the
+// menu stops it.
+TEST_F(EditorE2ETest, MidiLearnMapAndRemove)
+{
+    s().click(editor().taskButtons->button(taskAdvancedControls)); // HQ Mode lives in the advanced pane
+    ASSERT_TRUE(editor().advancedPaneOpen);
+    auto& learnButton = editor().bannerToolbar->button(taskMidiLearn);
+    s().click(learnButton);
+    ASSERT_TRUE(Session::waitForMenu());
+    ASSERT_TRUE(s().chooseMenuItem({"MIDI Learn" + ellipsis}));
+    ASSERT_NE(editor().midiLearnOverlay, nullptr);
+    EXPECT_TRUE(processor().midiLearnActive.load());
+    EXPECT_TRUE(pollUntil([&] {
+        const Colour edge = Session::meanColour(s().screenshot(), {0, 150, 2, 100});
+        return edge.getRed() > edge.getGreen() + 25 && edge.getBlue() > edge.getGreen() + 10;
+    })) << "the pink glow along the edge";
+
+    ASSERT_TRUE(s().control(hqMode).isShowing());
+    ASSERT_TRUE(s().control(masterMix).isShowing());
+    const int targetBefore = processor().midiLearnTarget.load();
+    s().click(s().control(hqMode));
+    EXPECT_EQ(processor().midiLearnTarget.load(), targetBefore) << "HQ Mode takes no focus while learning";
+    s().click(s().control(masterMix)); // through the overlay
+    EXPECT_EQ(processor().midiLearnTarget.load(), masterMix);
+
+    using T = MidiMessageType;
+    const RivetMidiMap learned{{{T::controlChange, 20}, masterMix}};
+    s().host().queue(MidiMessage::controllerEvent(1, 20, 64));
+    ASSERT_TRUE(pollUntil([&] { return processor().pluginState.getMidiMap() == learned; }));
+    EXPECT_TRUE(processor().pluginState.element.getStringAttribute("MidiMap").contains("20"));
+
+    // The menu lists the mapping; "MIDI Learn…" ends learning.
+    s().click(learnButton);
+    ASSERT_TRUE(s().openSubmenu({"Mapped (1) "}));
+    const auto mapped = Session::menuRows();
+    ASSERT_EQ(mapped.size(), 1u);
+    EXPECT_EQ(mapped[0].text, "CC #20: Master Mix");
+    EXPECT_TRUE(mapped[0].ticked);
+    ASSERT_TRUE(s().chooseMenuItem({"MIDI Learn" + ellipsis}));
+    EXPECT_FALSE(processor().midiLearnActive.load());
+    EXPECT_EQ(editor().midiLearnOverlay, nullptr);
+    EXPECT_EQ(learnButton.currentState, 0u);
+
+    // The controller moves Master Mix: 127 is its top.
+    s().host().queue(MidiMessage::controllerEvent(1, 20, 127));
+    EXPECT_TRUE(pollUntil([&] { return s().value(masterMix) == 1.0f; }));
+
+    // Removed from the menu: the controller moves nothing any more.
+    s().click(learnButton);
+    ASSERT_TRUE(s().chooseMenuItem({"Mapped (1) ", "CC #20: Master Mix"}));
+    EXPECT_TRUE(processor().pluginState.getMidiMap().empty());
+    EXPECT_TRUE(editor().midiMap.empty());
+    ASSERT_TRUE(s().host().waitBlocks(2)); // the removal reaches the audio side at a block's start
+    processor().parameters[masterMix]->setValueNotifyingHost(0.5f);
+    s().host().queue(MidiMessage::controllerEvent(1, 20, 0));
+    ASSERT_TRUE(s().host().waitBlocks(3));
+    EXPECT_EQ(s().value(masterMix), 0.5f);
+    s().click(learnButton);
+    ASSERT_TRUE(Session::waitForMenu());
+    EXPECT_EQ(Session::menuRows().front().text, "Mapped (0) ");
+    EXPECT_TRUE(s().dismissMenus());
+}
+
+// Language, Dark Mode, zoom, tooltips and the pane at opening from the toolbar's menus: the
+// preferences are written, the views follow, and a new editor on a new processor opens with them.
+TEST_F(EditorE2ETest, PreferencesFromTheMenusSurviveANewInstance)
+{
+    // The translations as the install step ships them.
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    Image shot = s().screenshot();
+    s().click(s().toolbarButton(taskLanguage));
+    ASSERT_TRUE(s().chooseMenuItem({utf8("Fran\xc3\xa7" "ais")}));
+    EXPECT_EQ(RivetUserPrefs().language.toStored(RivetUserPrefs().language.value), "French");
+    EXPECT_EQ(editor().getLanguageIndex(), 4);
+    EXPECT_EQ(editor().mainLayout.dataMover.staging.language, 4);
+    EXPECT_EQ(editor().advancedLayout.dataMover.staging.language, 4);
+    for (const auto& c : editor().controls)
+        EXPECT_EQ(c->painter->data.staging.language, 4) << c->parameterIndex;
+    EXPECT_TRUE(screenChanges(shot, shot.getBounds(), 300)) << "the background is drawn again in French";
+
+    shot = s().screenshot();
+    const float lightness = Session::meanColour(shot, shot.getBounds()).getPerceivedBrightness();
+    s().click(s().toolbarButton(taskPreferences));
+    ASSERT_TRUE(s().chooseMenuItem({"Dark Mode", "On"}));
+    EXPECT_EQ(RivetUserPrefs().darkMode.value, darkModeOn);
+    EXPECT_EQ(editor().lookAndFeel->theme.load(), 1);
+    EXPECT_TRUE(pollUntil([&] {
+        const Image now = s().screenshot();
+        return Session::meanColour(now, now.getBounds()).getPerceivedBrightness() < lightness - 0.1f;
+    })) << "the window darkens";
+
+    s().click(s().toolbarButton(taskZoomIn));
+    EXPECT_EQ(editor().getWidth(), 548);
+    EXPECT_EQ(RivetUserPrefs().uiScale.value, 120);
+    s().click(s().toolbarButton(taskPreferences));
+    ASSERT_TRUE(s().chooseMenuItem({"Enable Tooltips"}));
+    s().click(s().toolbarButton(taskPreferences));
+    ASSERT_TRUE(s().chooseMenuItem({"Advanced Pane", "Open in New Instances"}));
+    EXPECT_EQ(RivetUserPrefs().tooltips.value, tooltipsDisabled);
+    EXPECT_EQ(RivetUserPrefs().alwaysOpenAdvPane.value, advPaneOpen);
+
+    s().reopen();
+    ASSERT_TRUE(s().waitForDrawnFrame());
+    EXPECT_EQ(editor().getWidth(), 951);
+    EXPECT_EQ(editor().getHeight(), 482);
+    EXPECT_TRUE(editor().advancedPaneOpen);
+    EXPECT_EQ(editor().getLanguageIndex(), 4);
+    EXPECT_EQ(editor().themeNumber(), 1);
+    for (const auto& c : editor().controls)
+        EXPECT_FALSE(c->tooltipsEnabled.load()) << c->parameterIndex;
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(editor().mainToolbar.get()),
+                              static_cast<RivetToolbar*>(editor().bannerToolbar.get())})
+        for (const auto& [id, b] : bar->buttons)
+            EXPECT_FALSE(b->tooltipsEnabled) << int(id);
+    for (const auto& [id, b] : editor().taskButtons->buttons)
+        EXPECT_FALSE(b->tooltipsEnabled) << int(id);
+    for (const auto& b : editor().hud->buttons)
+        EXPECT_FALSE(b->tooltipsEnabled);
+    EXPECT_FALSE(editor().modalViewer->dismissButton->tooltipsEnabled);
+}
+
+// A locked parameter keeps its value when the next preset comes.
+TEST_F(EditorE2ETest, LockedParameterSurvivesNextPreset)
+{
+    auto& controller = *processor().presetController;
+    ASSERT_GE(controller.presets.size(), 2u);
+    processor().parameters[inputGain]->setValueNotifyingHost(0.123f);
+    const float kept = s().value(inputGain); // on the parameter's grid
+    s().rightClick(s().control(inputGain));
+    ASSERT_TRUE(s().chooseMenuItem({"Lock When Switching Presets"}));
+    EXPECT_TRUE(processor().pluginState.getParameterLockStates()[inputGain]);
+    const unsigned before = controller.currentPresetIndex;
+    s().click(s().toolbarButton(taskNextPreset));
+    EXPECT_NE(controller.currentPresetIndex, before);
+    EXPECT_FLOAT_EQ(s().value(inputGain), kept);
+}
+
+// The settings URL through the clipboard: copied, two changes, pasted back; one Undo undoes the paste.
+TEST_F(EditorE2ETest, CopyAndPasteTheSettingsUrl)
+{
+    auto& options = editor().taskButtons->button(taskShowPluginOptions);
+    s().click(options);
+    ASSERT_TRUE(s().chooseMenuItem({"Copy as URL to Clipboard"}));
+    EXPECT_EQ(s().clipboard.copies, 1);
+    EXPECT_TRUE(s().clipboard.text.startsWith("https://tarnwell.example/products/halden-comp/")) << s().clipboard.text;
+
+    const float gain = s().value(inputGain), amount = s().value(compressionAmount);
+    s().drag(s().control(inputGain), {0.0f, -30.0f});
+    s().drag(s().control(compressionAmount), {0.0f, 30.0f});
+    const float changedGain = s().value(inputGain), changedAmount = s().value(compressionAmount);
+    ASSERT_NE(changedGain, gain);
+    ASSERT_NE(changedAmount, amount);
+
+    s().click(options);
+    ASSERT_TRUE(s().chooseMenuItem({"Paste From Clipboard"}));
+    EXPECT_NEAR(s().value(inputGain), gain, 1.0e-4f);
+    EXPECT_NEAR(s().value(compressionAmount), amount, 1.0e-4f);
+    s().click(s().toolbarButton(taskUndo));
+    EXPECT_NEAR(s().value(inputGain), changedGain, 1.0e-4f);
+    EXPECT_NEAR(s().value(compressionAmount), changedAmount, 1.0e-4f);
+}
+
+// Ctrl (JUCE's Command on Linux) with a click on the smaller zoom button: 80 %.
+TEST_F(EditorE2ETest, CommandClickOnZoomOutGoesTo80Percent)
+{
+    s().click(s().toolbarButton(taskZoomOut), ModifierKeys::commandModifier);
+    EXPECT_EQ(editor().getWidth(), 365);
+    EXPECT_EQ(editor().preferences.uiScale.value, 80);
+    EXPECT_EQ(RivetUserPrefs().uiScale.value, 80);
+    EXPECT_EQ(s().window().getContentComponent()->getWidth(), 365);
+}
+
+// The Diagnostics menu from its button and from the background's context menu: it asks for fresh
+// measurements while open, a click on the panel copies the report, and closing stops the measurements.
+TEST_F(EditorE2ETest, DiagnosticsMenuFromTheButtonAndTheContextMenu)
+{
+    s().click(s().toolbarButton(taskDiagnostics));
+    ASSERT_TRUE(Session::waitForMenu());
+    EXPECT_TRUE(editor().audioUsage->enabled.load());
+    EXPECT_TRUE(editor().gpuUsage->enabled.load());
+    EXPECT_TRUE(editor().popupMenuShowing);
+    ASSERT_TRUE(s().chooseMenuItem({""}));
+    EXPECT_EQ(s().clipboard.copies, 1);
+    EXPECT_TRUE(s().clipboard.text.isNotEmpty());
+    EXPECT_FALSE(editor().audioUsage->enabled.load());
+    EXPECT_FALSE(editor().gpuUsage->enabled.load());
+    EXPECT_EQ(editor().audioUsage->load.load(), -1.0f);
+    EXPECT_FALSE(editor().popupMenuShowing);
+    EXPECT_EQ(editor().bannerToolbar->button(taskDiagnostics).currentState, 0u);
+
+    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    ASSERT_TRUE(s().openSubmenu({"Diagnostics"}));
+    EXPECT_TRUE(editor().audioUsage->enabled.load());
+    ASSERT_TRUE(s().chooseMenuItem({""}));
+    EXPECT_EQ(s().clipboard.copies, 2);
+    EXPECT_FALSE(editor().audioUsage->enabled.load());
+}
+
+// The context menu for what lies under the pointer: a control's own section (no lock item for
+// Master On/Off nor the momentary Reset Meters), the HUD button where no control is, the background's
+// "General" section, and empty quotes when the recorded preset is gone.
+TEST_F(EditorE2ETest, ContextMenuForWhatLiesUnderThePointer)
+{
+    s().click(editor().taskButtons->button(taskAdvancedControls)); // Reset Meters lives in the advanced pane
+    ASSERT_TRUE(editor().advancedPaneOpen);
+    const String presetName = processor().presetController->getCurrentPresetName();
+    ASSERT_TRUE(presetName.isNotEmpty());
+    // A point of the content where only the groups lie (no control, toolbar or HUD).
+    Point<float> background;
+    bool found = false;
+    for (int y = 4; y < 400 && !found; y += 6)
+        for (int x = 4; x < 790 && !found; x += 6)
+        {
+            Component* at = editor().content.getComponentAt(x, y);
+            if (at == &editor().content || at == &editor().mainGroup || at == &editor().advancedGroup
+                || at == &editor().sidebarGroup || at == &editor().footerGroup || at == &editor().sketch)
+            {
+                bool underControl = false;
+                for (const auto& c : editor().controls)
+                {
+                    const Point<int> screen = editor().content.localPointToGlobal(Point<int>(x, y));
+                    underControl = underControl || (c->isShowing() && c->getScreenBounds().contains(screen));
+                }
+                if (!underControl && !editor().hud->getBounds().contains(x, y))
+                {
+                    background = {float(x), float(y)};
+                    found = true;
+                }
+            }
+        }
+    ASSERT_TRUE(found);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> rightClick;
+        const char* header; ///< the first row; "" for none (the menu starts with "Plugin Settings")
+        bool lockItem, general;
+        String presetName;
+    };
+    const Case cases[] = {
+        {"Input Gain", [&] { s().rightClick(s().control(inputGain)); }, "Input Gain", true, false, presetName},
+        {"Master On/Off", [&] { s().rightClick(s().control(masterOnOff)); }, "Master On/Off", false, false, presetName},
+        {"Reset Meters", [&] { s().rightClick(s().control(resetMeters)); }, "Reset Meters", false, false, presetName},
+        {"HUD button", [&] { s().rightClick(*editor().hud); }, "Lo-Fi Noise Gain", true, false, presetName},
+        {"background", [&] { s().clickAt(editor().content, background, {}, true); }, "", false, true, presetName},
+        {"no current preset",
+         [&] {
+             processor().pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
+             s().click(editor().taskButtons->button(taskShowPluginOptions));
+         },
+         "", false, true, String()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(pollUntil([&] { return Session::menuWindows().empty(); }));
+        c.rightClick();
+        ASSERT_TRUE(Session::waitForMenu());
+        StringArray texts;
+        for (const MenuRow& row : Session::menuRows())
+            texts.add(row.text);
+        EXPECT_EQ(texts[0], String(*c.header != 0 ? c.header : "Plugin Settings"));
+        const bool parameterItems = *c.header != 0;
+        EXPECT_EQ(texts.contains("Show in Plugin Manual"), parameterItems);
+        EXPECT_EQ(texts.contains("Reset to Factory Default Value"), parameterItems);
+        EXPECT_EQ(texts.contains("Lock When Switching Presets"), c.lockItem);
+        EXPECT_EQ(texts.contains("General"), c.general);
+        EXPECT_EQ(texts.contains("Read Halden Compressor Manual"), c.general);
+        EXPECT_TRUE(texts.contains("Reset to " + quoted(c.presetName) + " Preset")) << texts.joinIntoString("|");
+        EXPECT_TRUE(texts.contains("Update " + quoted(c.presetName) + " Preset"));
+        EXPECT_TRUE(s().dismissMenus());
+        EXPECT_TRUE(pollUntil([&] { return !editor().popupMenuShowing; }));
+    }
+}
+
+// The context menu's preset items: "Reset to … Preset" undoes an edit, "Create New Preset" opens the
+// Save dialog over nothing and Cancel leaves nothing behind.
+TEST_F(EditorE2ETest, ContextMenuPresetItems)
+{
+    auto& controller = *processor().presetController;
+    const float saved = s().value(compressionAmount);
+    processor().parameters[compressionAmount]->setValueNotifyingHost(saved > 0.5f ? 0.1f : 0.9f);
+    ASSERT_TRUE(pollUntil([&] { return controller.modified; }));
+    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    ASSERT_TRUE(s().chooseMenuItem({"Reset to " + quoted(controller.getCurrentPresetName()) + " Preset"}));
+    EXPECT_FLOAT_EQ(s().value(compressionAmount), saved);
+
+    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    ASSERT_TRUE(s().chooseMenuItem({"Create New Preset"}));
+    ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
+    auto* dialog = dynamic_cast<RivetPresetModal*>(editor().modalViewer->content.get());
+    ASSERT_NE(dialog, nullptr);
+    s().click(*dialog->buttonRow->buttons[1]); // Cancel
+    EXPECT_EQ(editor().modalState(), RivetModalState::None);
+    EXPECT_EQ(editor().modalHistorySize(), 0u);
+    EXPECT_FALSE(editor().modalViewer->isVisible());
+    EXPECT_FALSE(editor().presetView->isVisible());
+
+    // Saved from the context menu, changed, updated from it: the user file holds the new values' URL.
+    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    ASSERT_TRUE(s().chooseMenuItem({"Create New Preset"}));
+    s().type("Context Preset");
+    s().key(KeyPress(KeyPress::returnKey));
+    ASSERT_EQ(editor().modalState(), RivetModalState::None);
+    ASSERT_EQ(userPresetsNamed("Context Preset").size(), 1u);
+    processor().parameters[compressionAmount]->setValueNotifyingHost(0.25f);
+    ASSERT_TRUE(pollUntil([&] { return controller.modified; }));
+    const String newUrl = RivetPresetUrl::getPresetUrl(processor());
+    ASSERT_NE(userPresetsNamed("Context Preset")[0]["url"].toString(), newUrl);
+    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    ASSERT_TRUE(s().chooseMenuItem({"Update " + quoted("Context Preset") + " Preset"}));
+    ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
+    EXPECT_NE(dynamic_cast<RivetPresetUpdateModal*>(editor().modalViewer->content.get()), nullptr);
+    s().key(KeyPress(KeyPress::returnKey));
+    EXPECT_EQ(editor().modalState(), RivetModalState::None);
+    ASSERT_EQ(userPresetsNamed("Context Preset").size(), 1u);
+    EXPECT_EQ(userPresetsNamed("Context Preset")[0]["url"].toString(), newUrl);
+}

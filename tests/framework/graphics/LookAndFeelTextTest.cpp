@@ -1,0 +1,402 @@
+// The look and feel's text drawing: popup item measures, icons, tooltip placement, the caches, the
+// parameter colours, and pictures of the text sheet and the popup items.
+#include "tests/support/PictureCompare.h"
+#include "framework/graphics/RivetDrawableCustomComponent.h"
+#include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/graphics/RivetParagraph.h"
+#include "framework/graphics/RivetTextItem.h"
+#include "platform/skia/text/SkUTF.h"
+#include "platform/skia/core/SkiaCore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+using namespace juce;
+
+namespace
+{
+bool textFontsPresent()
+{
+    const char* v = std::getenv("HALDEN_TEXT_FONTS");
+    return v != nullptr && std::strcmp(v, "present") == 0;
+}
+
+std::pair<int, int> measure(RivetLookAndFeel& laf, const String& text, bool header = false,
+                            const PopupMenu::Options& options = {}, bool separator = false, int standardHeight = 0)
+{
+    int w = 0, h = 0;
+    laf.measurePopupMenuItem(text, separator, standardHeight, w, h, options, header);
+    return {w, h};
+}
+
+std::pair<int, int> textSize(RivetLookAndFeel& laf, const String& text, bool header = false)
+{
+    const uint32_t c = laf.palette.find(PopupMenu::textColourId);
+    RivetParagraph& p = header ? laf.menuLayouts.get(text.toStdString(), makeFont(2, c, 0, 0xFF111111, 0, 14))
+                               : laf.regularTextLayout(laf.menuLayouts, text.toStdString(), c);
+    return {int(p.paragraph->getLongestLine()), int(p.paragraph->getHeight())};
+}
+} // namespace
+
+TEST(LookAndFeelText, PopupItemMeasures)
+{
+    RivetLookAndFeel laf;
+    EXPECT_EQ(measure(laf, "", false, {}, true), std::make_pair(50, 8));
+    const auto [w, h] = textSize(laf, "Undo");
+    EXPECT_EQ(measure(laf, "Undo"), std::make_pair(w + 34, h + 4));
+    const auto [hw, hh] = textSize(laf, "Section", true);
+    EXPECT_EQ(measure(laf, "Section", true), std::make_pair(hw + 34, hh + 7));
+    EXPECT_EQ(measure(laf, "Preferences").first, textSize(laf, "Preferences").first + 34 + 30);
+    EXPECT_EQ(measure(laf, "Preferences", true).first, textSize(laf, "Preferences", true).first + 34);
+    EXPECT_EQ(measure(laf, "Undo", false, PopupMenu::Options().withMinimumWidth(120)).first, w + 34 + 120);
+    EXPECT_EQ(measure(laf, "Preferences", false, PopupMenu::Options().withMinimumWidth(120)).first,
+              textSize(laf, "Preferences").first + 64);
+
+    // A standard item height is the least height of an item; separators and headers keep theirs.
+    for (const int standard : {h + 4 + 6, h + 4 - 6})
+    {
+        SCOPED_TRACE(standard);
+        EXPECT_EQ(measure(laf, "Undo", false, {}, false, standard), std::make_pair(w + 34, std::max(standard, h + 4)));
+        EXPECT_EQ(measure(laf, "Section", true, {}, false, standard), std::make_pair(hw + 34, hh + 7));
+        EXPECT_EQ(measure(laf, "", false, {}, true, standard), std::make_pair(50, 8));
+    }
+}
+
+TEST(LookAndFeelText, MenuItemIcons)
+{
+    const struct
+    {
+        const char* text;
+        bool header;
+        const char* icon;
+    } cases[] = {
+        {"Language", false, "\uE11C"},     {"MIDI Learn", false, "\uE120"},
+        {"Diagnostics", false, "\uE11E"},  {"Preferences", false, "\uE104"},
+        {"Reset Meters", false, "\uE11F"}, {"User Manual", false, "\uE11B"},
+        {"Manual", false, "\uE11B"},       {"Copy as URL to Clipboard", false, "\uE11D"},
+        {"Copy as URL", false, "\uE11D"},  {"Copy as UR", false, ""},
+        {"Undo", false, ""},               {"Preferences", true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RivetLookAndFeel::menuItemIcon(c.text, c.header), c.icon) << c.text << " header " << c.header;
+}
+
+TEST(LookAndFeelText, TooltipBounds)
+{
+    RivetLookAndFeel laf;
+    const Rectangle<int> area(0, 0, 800, 600);
+    EXPECT_EQ(laf.getTooltipBounds("", {100, 100}, area).getWidth(), 10);
+    const Rectangle<int> normal = laf.getTooltipBounds("Tip", {100, 100}, area);
+    EXPECT_EQ(normal.getPosition(), Point<int>(108, 118));
+    const int w = normal.getWidth(), h = normal.getHeight();
+    EXPECT_GT(w, 10);
+    EXPECT_GT(h, 10);
+    EXPECT_EQ(laf.getTooltipBounds("Tip", {795, 100}, area).getPosition(), Point<int>(795 - w - 8, 118));
+    EXPECT_EQ(laf.getTooltipBounds("Tip", {100, 595}, area).getPosition(), Point<int>(108, 595 - h - 8));
+    EXPECT_EQ(laf.getTooltipBounds("Tip", {795, 595}, area).getPosition(), Point<int>(795 - w - 8, 595 - h - 8));
+    EXPECT_EQ(laf.getTooltipBounds("Tip", {-50, 900}, area).getPosition(), Point<int>(8, 600 - h - 8));
+    laf.uiScalePercent = 200; // the area halves: (0, 0, 400, 300)
+    EXPECT_EQ(laf.getTooltipBounds("Tip", {395, 100}, area).getPosition(), Point<int>(395 - w - 8, 118));
+    EXPECT_EQ(laf.getTooltipBounds("Tip", {600, 100}, area).getPosition(), Point<int>(400 - w - 8, 118));
+    laf.uiScalePercent = 0; // a stored 0 places tooltips as at 100 %
+    EXPECT_EQ(laf.getTooltipBounds("Tip", {795, 100}, area).getPosition(), Point<int>(795 - w - 8, 118));
+    laf.uiScalePercent = -50;
+    EXPECT_EQ(laf.getTooltipBounds("Tip", {100, 100}, area).getPosition(), Point<int>(108, 118));
+}
+
+TEST(LookAndFeelText, FontsWidthsAndParameterColours)
+{
+    RivetLookAndFeel laf;
+    TextButton button;
+    EXPECT_FLOAT_EQ(laf.getTextButtonFont(button, 30).getHeight(), 21.0f);
+    EXPECT_EQ(laf.getDefaultScrollbarWidth(), 8);
+    EXPECT_EQ(laf.getParameterColour(23) >> 24, 0xFFu);
+    laf.setTheme(1);
+    EXPECT_EQ(laf.getParameterColour(23) >> 24, 0xFFu);
+    try
+    {
+        laf.getParameterColour(24);
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const std::out_of_range& e)
+    {
+        EXPECT_STREQ(e.what(), "array::at");
+    }
+}
+
+TEST(LookAndFeelText, LayoutCaches)
+{
+    RivetLookAndFeel laf;
+    auto& tips = laf.tooltipLayouts;
+    laf.regularTextLayout(tips, "one", 0);
+    laf.regularTextLayout(tips, "two", 0);
+    laf.regularTextLayout(tips, "one", 0); // a hit: the order stays
+    laf.regularTextLayout(tips, "three", 0);
+    ASSERT_EQ(tips.order.size(), 2u);
+    EXPECT_EQ(tips.order[0].text, "two");
+    EXPECT_EQ(tips.order[1].text, "three");
+    // Styles differing only in their stroke share an entry.
+    TextLayoutCache cache(20);
+    cache.get("text", makeFont(0, 0xFF000000, 0, 0xFF111111, 0, 14));
+    cache.get("text", makeFont(0, 0xFF000000, 0, 0xFFFF0000, 3, 14));
+    EXPECT_EQ(cache.entries.size(), 1u);
+    cache.get("text", makeFont(0, 0xFF000001, 0, 0xFF111111, 0, 14));
+    EXPECT_EQ(cache.entries.size(), 2u);
+}
+
+TEST(LookAndFeelText, TwelveItemMenuLaysOutOnce)
+{
+    RivetLookAndFeel laf;
+    std::vector<PopupMenu::Item> items;
+    for (int k = 0; k < 12; ++k)
+        items.push_back(PopupMenu::Item("Item " + String(k)).setID(k + 1));
+    std::vector<const void*> first;
+    const int w = 200, h = 24;
+    std::vector<uint8_t> pixels(size_t(w * h) * 4);
+    auto surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(w, h, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
+                                               pixels.data(), size_t(w) * 4);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (const auto& item : items)
+        {
+            int iw = 0, ih = 0;
+            laf.getIdealPopupMenuItemSizeWithOptions(item.text, false, 22, iw, ih, {});
+            laf.drawPopupMenuItemOnCanvas(surface->getCanvas(), {0, 0, w, h}, false, item, {}, false);
+        }
+        std::vector<const void*> now;
+        for (const auto& key : laf.menuLayouts.order)
+            now.push_back(laf.menuLayouts.entries.at(key).paragraph.get());
+        EXPECT_EQ(now.size(), 12u);
+        if (pass == 0)
+            first = now;
+        else
+            EXPECT_EQ(now, first);
+    }
+}
+
+// ---- pictures
+
+namespace
+{
+juce::Image drawSheet(int scale, const std::function<void(SkCanvas*)>& draw, int w, int h)
+{
+    std::vector<uint8_t> pixels(size_t(w * scale * h * scale) * 4, 0);
+    auto surface = SkSurface::MakeRasterDirect(
+        SkImageInfo::Make(w * scale, h * scale, kBGRA_8888_SkColorType, kPremul_SkAlphaType), pixels.data(),
+        size_t(w * scale) * 4);
+    SkCanvas* c = surface->getCanvas();
+    c->clear(SK_ColorWHITE);
+    c->scale(float(scale), float(scale));
+    draw(c);
+    return PictureCompare::imageFromBGRA(pixels.data(), w * scale, h * scale, size_t(w * scale) * 4);
+}
+
+void textSheet(SkCanvas* c)
+{
+    float y = 24;
+    for (int id : {0, 1, 2, 3, 4, 5, 6, 12, 13})
+    {
+        RivetTextItem item;
+        makeShapedTextBlob(item, "Id " + std::to_string(id) + " Halden -12.5 AV", makeFont(id, 0xFF202020, 0, 0xFF111111, 0, 16),
+                           {10, y});
+        drawTextBlob(item, c, {0, 0}, SkRect::MakeEmpty());
+        y += 24;
+    }
+    SkPaint frame;
+    frame.setStyle(SkPaint::kStroke_Style);
+    frame.setColor(0xFF8080FF);
+    for (int a = 0; a < 3; ++a)
+    {
+        const SkRect box = SkRect::MakeXYWH(250, 10 + a * 34, 160, 28);
+        c->drawRect(box, frame);
+        RivetTextItem item;
+        makeShapedTextBlob(item, "Align " + std::to_string(a), makeFont(4, 0xFF000000, a, 0xFF111111, 0, 17), {0, 0});
+        drawTextBlob(item, c, {0, 0}, box);
+    }
+    RivetTextItem stroked;
+    makeShapedTextBlob(stroked, "Stroke", makeFont(4, 0xFFFFFFFF, 0, 0xFFD02020, 2, 26), {250, 150});
+    drawTextBlob(stroked, c, {0, 0}, SkRect::MakeEmpty());
+    RivetTextItem value;
+    makeShapedTextBlob(value, "-6.0\uE803", makeFont(4, 0xFF000000, 0, 0xFF111111, 0, 17), {250, 180});
+    drawTextBlob(value, c, {0, 0}, SkRect::MakeEmpty());
+    RivetTextItem wide, narrow;
+    makeShapedTextBlob(wide, "0123456789", makeFont(4, 0xFF000000, 0, 0xFF111111, 0, 17), {250, 205});
+    makeShapedTextBlob(narrow, "0123456789", makeFont(5, 0xFF000000, 0, 0xFF111111, 0, 17), {250, 225});
+    drawTextBlob(wide, c, {0, 0}, SkRect::MakeEmpty());
+    drawTextBlob(narrow, c, {0, 0}, SkRect::MakeEmpty());
+    RivetTextItem mixed;
+    makeShapedTextBlob(mixed, "abc \u05D0\u05D1\u05D2 12", makeFont(0, 0xFF000000, 0, 0xFF111111, 0, 16), {250, 250});
+    drawTextBlob(mixed, c, {0, 0}, SkRect::MakeEmpty());
+    float x = 250;
+    for (SkUnichar icon : {0xE104, 0xE11B, 0xE11C, 0xE11D, 0xE11E, 0xE11F, 0xE120, 0xE238, 0x2714})
+    {
+        std::string s;
+        SkUTF::AppendUTF8(s, icon);
+        drawGlyphInBox(c, s, 0xFF000000, {x, 260}, {x + 20, 280}, 16);
+        x += 22;
+    }
+}
+
+void popupSheet(SkCanvas* c)
+{
+    for (int theme : {0, 1})
+    {
+        RivetLookAndFeel laf;
+        laf.setTheme(theme);
+        const float left = float(theme * 220);
+        SkPaint bg;
+        bg.setColor(laf.palette.find(PopupMenu::backgroundColourId));
+        c->drawRect(SkRect::MakeXYWH(left, 0, 220, 330), bg);
+        PopupMenu sub;
+        sub.addItem(1, "English");
+        struct Row
+        {
+            PopupMenu::Item item;
+            bool highlighted, header;
+        };
+        std::vector<Row> rows;
+        rows.push_back({PopupMenu::Item("Section"), false, true});
+        rows.push_back({PopupMenu::Item("Plain item").setID(1), false, false});
+        rows.push_back({PopupMenu::Item("Highlighted").setID(2), true, false});
+        rows.push_back({PopupMenu::Item("Disabled").setID(3).setEnabled(false), false, false});
+        rows.push_back({PopupMenu::Item("Disabled lit").setID(4).setEnabled(false), true, false});
+        rows.push_back({PopupMenu::Item("Ticked").setID(5).setTicked(true), false, false});
+        PopupMenu::Item separator;
+        separator.isSeparator = true;
+        rows.push_back({separator, false, false});
+        PopupMenu::Item language("Language");
+        language.subMenu = std::make_unique<PopupMenu>(sub);
+        rows.push_back({std::move(language), false, false});
+        rows.push_back({PopupMenu::Item("Preferences").setID(6), false, false});
+        rows.push_back({PopupMenu::Item("MIDI Learn").setID(7), true, false});
+        rows.push_back({PopupMenu::Item("User Manual").setID(8), false, false});
+        int y = 4;
+        for (const Row& row : rows)
+        {
+            const int h = row.item.isSeparator ? 8 : 26;
+            c->save();
+            c->translate(left, 0);
+            laf.drawPopupMenuItemOnCanvas(c, {0, y, 220, h}, row.highlighted, row.item, {}, row.header);
+            c->restore();
+            y += h;
+        }
+    }
+}
+void paragraphSheet(SkCanvas* c)
+{
+    const std::string text = "Sets how quickly the compressor reacts to a rise in level; shorter times catch "
+                             "transients, longer ones let them through.";
+    SkPaint frame;
+    frame.setStyle(SkPaint::kStroke_Style);
+    frame.setColor(0xFF8080FF);
+    float y = 8;
+    for (int align = 0; align < 3; ++align)
+    {
+        RivetParagraph p;
+        p.reset(false);
+        p.addText(text, makeFont(0, 0xFF202020, align, 0xFF111111, 0, 14));
+        p.layout(300);
+        c->drawRect(SkRect::MakeXYWH(8, y, 300, p.paragraph->getHeight()), frame);
+        p.paintAligned(c, 0, 0, SkRect::MakeXYWH(8, y, 300, 200));
+        y += p.paragraph->getHeight() + 10;
+    }
+    RivetParagraph cut;
+    cut.reset(true);
+    cut.addText(text, makeFont(2, 0xFF202020, 0, 0xFF111111, 0, 14));
+    cut.layout(300);
+    cut.paintAligned(c, 0, 0, SkRect::MakeXYWH(8, y, 300, 30));
+    y += 28;
+    RivetParagraph mixed;
+    mixed.reset(false);
+    mixed.addText("Mixed ", makeFont(0, 0xFF202020, 0, 0xFF111111, 0, 16));
+    mixed.addText("bold ", makeFont(2, 0xFFC02020, 0, 0xFF111111, 0, 16));
+    mixed.addText("italic ", makeFont(1, 0xFF2020C0, 0, 0xFF111111, 0, 16));
+    mixed.addText("-12.5 ", makeFont(4, 0xFF208020, 0, 0xFF111111, 0, 16));
+    mixed.addText("table 10 ", makeFont(10, 0xFF202020, 0, 0xFF111111, 0, 16));
+    mixed.addText("\u2714 \u05D0\u05D1\u05D2", makeFont(13, 0xFF202020, 0, 0xFF111111, 0, 16));
+    mixed.layout(300);
+    mixed.paintAligned(c, 0, 0, SkRect::MakeXYWH(8, y, 300, 30));
+    y += 30;
+    for (int k = 0; k < 3; ++k)
+    {
+        const SkRect box = SkRect::MakeXYWH(8 + float(k) * 102, y, 96, 60);
+        c->drawRect(box, frame);
+        RivetParagraph p;
+        p.reset(false);
+        p.addText("Box " + std::to_string(k), makeFont(0, 0xFF202020, 1, 0xFF111111, 0, 13));
+        p.layout(70);
+        p.paintAligned(c, k, k, box);
+    }
+}
+} // namespace
+
+TEST(LookAndFeelText, Pictures)
+{
+    if (!textFontsPresent())
+        GTEST_SKIP() << "the pictures are drawn with the text fonts present";
+    for (int scale : {1, 2})
+    {
+        EXPECT_TRUE(PictureCompare::matchesReference(drawSheet(scale, textSheet, 480, 290), "graphics",
+                                                     "text_sheet_" + std::to_string(scale) + "x"));
+        EXPECT_TRUE(PictureCompare::matchesReference(drawSheet(scale, popupSheet, 440, 330), "graphics",
+                                                     "popup_items_" + std::to_string(scale) + "x"));
+        EXPECT_TRUE(PictureCompare::matchesReference(drawSheet(scale, paragraphSheet, 320, 330), "graphics",
+                                                     "paragraph_sheet_" + std::to_string(scale) + "x"));
+    }
+    // Tooltips through juce::Graphics, in the light and the dark theme.
+    for (int theme : {0, 1})
+    {
+        RivetLookAndFeel laf;
+        laf.setTheme(theme);
+        const String tip = "Compression amount: how strongly loud parts are turned down";
+        const Rectangle<int> bounds = laf.getTooltipBounds(tip, {0, 0}, {0, 0, 1000, 1000});
+        Image image(Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, SoftwareImageType());
+        {
+            Graphics g(image);
+            laf.drawTooltip(g, tip, bounds.getWidth(), bounds.getHeight());
+        }
+        EXPECT_TRUE(PictureCompare::matchesReference(image, "graphics", "tooltip_theme" + std::to_string(theme)));
+    }
+}
+
+TEST(LookAndFeelText, DrawableMenuItem)
+{
+    RvDrawingShapeList list;
+    auto addShape = [&](Rectangle<float> box, uint32_t colour) {
+        RvDrawingShape shape;
+        shape.bounds = box;
+        shape.fillColour = colour;
+        shape.path.addRect(SkRect::MakeXYWH(box.getX(), box.getY(), box.getWidth(), box.getHeight()));
+        list.shapes.push_back(shape);
+    };
+    addShape({10, 2, 40.5f, 16}, 0xFFFF0000);
+    addShape({0, 0, 0, 90}, 0xFF00FF00); // an empty box takes no room
+    RivetDrawableCustomComponent item(PopupMenu::Item("").setID(1), list, list);
+    int w = 0, h = 0;
+    item.getIdealSize(w, h);
+    EXPECT_EQ(w, 67);
+    EXPECT_EQ(h, 18);
+
+    RivetLookAndFeel laf;
+    item.setLookAndFeel(&laf);
+    item.setSize(w, h);
+    Image image(Image::ARGB, w, h, true, SoftwareImageType());
+    {
+        Graphics g(image);
+        item.paint(g);
+    }
+    // The shapes are moved 16 right: the red box starts at x 26.
+    EXPECT_EQ(image.getPixelAt(30, 10).getARGB(), 0xFFFF0000u);
+    EXPECT_EQ(image.getPixelAt(20, 10).getAlpha(), 0);
+    item.setLookAndFeel(nullptr);
+
+    LookAndFeel_V4 other;
+    item.setLookAndFeel(&other);
+    Graphics g(image);
+    EXPECT_THROW(item.paint(g), std::bad_cast);
+    item.setLookAndFeel(nullptr);
+}

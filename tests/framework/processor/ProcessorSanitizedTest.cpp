@@ -1,0 +1,160 @@
+// The audio processor's paths that take outside data or tear down threads, under AddressSanitizer
+// and UndefinedBehaviorSanitizer: restoring damaged host states, mutated ones and mutated LV2 state
+// strings, and destroying a processor while an announcement waits for the message thread. The
+// processor's own sources and the state checks are compiled into this executable, so the
+// sanitizers see them.
+#include "tests/framework/processor/ProcessorTestSupport.h"
+#include "tests/support/StateMutations.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ProcessorTest;
+
+TEST(AudioProcessorConstruction, DestroyedWithAnAnnouncementInFlight)
+{
+    // A MIDI change posts an announcement whose update message waits in the message queue; the
+    // processor goes before the message loop delivers it.
+    juce::ScopedJuceInitialiser_GUI juce;
+    {
+        Fixture f;
+        f.prepare();
+        f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+        juce::AudioBuffer<float> buffer(4, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 100), 3);
+        f.processor->processBlock(buffer, midi);
+        EXPECT_TRUE(f.processor->parameters[1]->midiChangePending.load());
+        f.processor->asyncUpdateQueue.triggerThread.waitUntilIdle();
+        f.processor.reset();
+    }
+    juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+}
+
+TEST(HostState, TruncatedAndBitFlippedBlobs)
+{
+    Fixture f;
+    RivetAudioProcessor& p = *f.processor;
+    p.parameters[1]->setValue(0.3f);
+    p.pluginState.setMidiMap({{{MidiMessageType::note, 60}, 18}});
+    juce::MemoryBlock valid;
+    p.getStateInformation(valid);
+    const std::vector<float> reference = valuesOf(p);
+
+    juce::Random random(20261216);
+    for (int run = 0; run < 10000; ++run)
+    {
+        juce::MemoryBlock blob = valid;
+        if (run % 2 == 0)
+            blob.setSize(std::size_t(random.nextInt(int(valid.getSize()))));
+        else
+            for (int flips = 1 + random.nextInt(4); flips > 0; --flips)
+            {
+                auto* bytes = static_cast<juce::uint8*>(blob.getData());
+                bytes[random.nextInt(int(blob.getSize()))] ^= juce::uint8(1 << random.nextInt(8));
+            }
+
+        const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), int(blob.getSize()));
+        const bool parses = xml != nullptr && xml->hasTagName("MYPLUGINSETTINGS");
+        restore(p, blob);
+        if (!parses)
+        {
+            ASSERT_EQ(valuesOf(p), reference) << run;
+        }
+        for (const RivetAudioParameter* parameter : p.parameters)
+            ASSERT_TRUE(std::isfinite(parameter->getValue())) << run;
+        // Put the reference back for the next run.
+        restore(p, valid);
+        p.audioThreadFifo.drain(&p);
+        ASSERT_EQ(valuesOf(p), reference);
+    }
+}
+
+namespace
+{
+/// A processor away from its defaults in every part of its state: parameters, locks, a MIDI map,
+/// the last preset, the editor's flags and an A/B comparison.
+void moveAwayFromDefaults(RivetAudioProcessor& p)
+{
+    for (int i = 0; i < 24; i += 3)
+        p.parameters[std::size_t(i)]->setValue(float(i) / 24.0f);
+    p.parameterManager.toggleAB("preset-a", false);
+    p.parameters[2]->setValue(0.75f);
+    RivetPluginState::LockStates locks{};
+    locks[2] = locks[5] = true;
+    p.pluginState.setParameterLockStates(locks);
+    p.pluginState.setMidiMap({{{MidiMessageType::controlChange, 7}, 1},
+                              {{MidiMessageType::note, 60}, 18},
+                              {{MidiMessageType::pitchBend, -1}, 5}});
+    p.pluginState.setLastPresetRecorded("3f2a9c1e-2b4d-4e8f-9a6b-0c1d2e3f4a5b");
+    p.pluginState.setAdvancedPaneOpen(true);
+}
+
+/// Restores `blob` through the checked restore and holds the processor to it: a refused blob
+/// changes nothing; a taken one leaves every value finite in 0..1, its locks and MIDI map readable,
+/// and saves a state that is taken again to the same values.
+void restoreAndCheck(RivetAudioProcessor& p, const StateMutations::Bytes& blob, const std::string& what)
+{
+    const std::vector<float> before = valuesOf(p);
+    const juce::String element = p.pluginState.element.toString();
+    if (!p.restoreCheckedState(blob.data(), blob.size()))
+    {
+        ASSERT_EQ(valuesOf(p), before) << what;
+        ASSERT_EQ(p.pluginState.element.toString(), element) << what;
+        return;
+    }
+    for (const RivetAudioParameter* parameter : p.parameters)
+        ASSERT_TRUE(std::isfinite(parameter->getValue()) && parameter->getValue() >= 0.0f
+                    && parameter->getValue() <= 1.0f)
+            << what;
+    (void)p.pluginState.getParameterLockStates();
+    (void)p.pluginState.getMidiMap();
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+    const std::vector<float> taken = valuesOf(p);
+    ASSERT_TRUE(p.restoreCheckedState(saved.getData(), saved.getSize())) << what;
+    ASSERT_EQ(valuesOf(p), taken) << what;
+}
+} // namespace
+
+// The host state's reader fuzzed from a real saved state (see StateMutations.h for the shapes),
+// and the LV2 state strings of such states decoded as the LV2 wrapper decodes them. The seed is the
+// session state, the host state with the A/B comparison, which a restore reads as well.
+TEST(HostState, MutatedStatesAreTakenOrRefusedWhole)
+{
+    Fixture f;
+    RivetAudioProcessor& p = *f.processor;
+    moveAwayFromDefaults(p);
+    juce::MemoryBlock valid;
+    p.getSessionStateInformation(valid);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(valid.getData(), int(valid.getSize()));
+    ASSERT_NE(xml, nullptr);
+    const std::string seed = xml->toString(juce::XmlElement::TextFormat().singleLine()).toStdString();
+    const StateMutations::Bytes validBytes(static_cast<const std::uint8_t*>(valid.getData()),
+                                           static_cast<const std::uint8_t*>(valid.getData()) + valid.getSize());
+
+    StateMutations::Mutator mutator(4104);
+    for (int round = 0; round < 3000; ++round)
+    {
+        const std::string what = "round " + std::to_string(round);
+        if (round % 2 == 0)
+            restoreAndCheck(p, mutator.hostState(seed), what);
+        else
+        {
+            // As the LV2 wrapper restores: a refused string never reaches the processor.
+            const std::string text = mutator.stateString(mutator.hostState(seed));
+            std::string refusal;
+            const auto bytes = RivetStateGuards::decodeStateString(text.c_str(), text.size() + 1, refusal);
+            if (refusal.empty())
+                restoreAndCheck(p, bytes, what + " (LV2 state string)");
+        }
+        if (HasFatalFailure())
+            return;
+        // Back to the real state for the next round.
+        ASSERT_TRUE(p.restoreCheckedState(validBytes.data(), validBytes.size()));
+        p.audioThreadFifo.drain(&p);
+    }
+}

@@ -1,0 +1,167 @@
+// The whole processor with the product's DSP host: rendering at 48 kHz with HQ off and on, the
+// power switch's delayed dry path, and non-finite input.
+#include "tests/framework/processor/PresetTestSupport.h"
+#include "framework/processor/RivetAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+/// A test signal per channel: two sines, different in each channel.
+float signalAt(int channel, int i)
+{
+    const double t = double(i) / rate;
+    return float(0.3 * std::sin(2.0 * M_PI * (220.0 + 110.0 * channel) * t) + 0.1 * std::sin(2.0 * M_PI * 3170.0 * t));
+}
+
+/// Renders `seconds` of the signal from its start (main and sidechain) in blocks; `poison` may spoil input samples.
+std::vector<std::vector<float>> render(RivetAudioProcessor& p, double seconds,
+                                       const std::function<void(juce::AudioBuffer<float>&, int)>& poison = {})
+{
+    const int total = int(seconds * rate);
+    std::vector<std::vector<float>> out(2);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += block)
+    {
+        juce::AudioBuffer<float> buffer(4, block);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample(c, i, signalAt(c % 2, start + i));
+        if (poison)
+            poison(buffer, start);
+        p.processBlock(buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            out[std::size_t(c)].insert(out[std::size_t(c)].end(), buffer.getReadPointer(c), buffer.getReadPointer(c) + block);
+    }
+    return out;
+}
+
+bool allFinite(const std::vector<std::vector<float>>& channels)
+{
+    for (const auto& channel : channels)
+        for (float x : channel)
+            if (!std::isfinite(x))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST(AudioProcessorWithDSPHost, RendersAndPowerOffIsTheDelayedInput)
+{
+    for (bool hq : {false, true})
+    {
+        PresetTestSupport::ScratchHome home;
+        RivetAudioProcessor p;
+        p.parameters[param::hqMode]->setValue(hq ? 1.0f : 0.0f);
+        p.prepareToPlay(rate, block);
+        ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
+        const int latency = p.getLatencySamples();
+        EXPECT_EQ(latency, p.getDSPHost()->getLatencySamples());
+
+        const auto processed = render(p, 0.25);
+        EXPECT_TRUE(allFinite(processed)) << hq;
+
+        p.parameters[0]->setValue(0.0f);
+        const auto off = render(p, 0.5);
+        // After the 50 ms fade (and the latency) the output is the input, delayed.
+        float worst = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = int(0.1 * rate) + latency; i < int(off[0].size()); ++i)
+                worst = std::max(worst, std::abs(off[std::size_t(c)][std::size_t(i)] - signalAt(c, i - latency)));
+        EXPECT_LT(worst, 1e-5f) << "HQ " << hq << ", latency " << latency;
+    }
+}
+
+TEST(AudioProcessorWithDSPHost, NonFiniteInputGivesFiniteOutput)
+{
+    PresetTestSupport::ScratchHome home;
+    RivetAudioProcessor p;
+    p.prepareToPlay(rate, block);
+    ASSERT_NE(p.getDSPHost(), nullptr);
+    const float values[] = {std::nanf(""), INFINITY, -INFINITY};
+    const auto out = render(p, 0.5, [&values](juce::AudioBuffer<float>& b, int start) {
+        if (start < int(0.1 * rate) || start >= int(0.2 * rate))
+            return;
+        for (int c = 0; c < 4; ++c)
+            for (int i = c; i < b.getNumSamples(); i += 7)
+                b.setSample(c, i, values[(i + c) % 3]);
+    });
+    EXPECT_TRUE(allFinite(out));
+    // And the chain still passes sound afterwards.
+    float energy = 0.0f;
+    for (std::size_t i = out[0].size() - 4800; i < out[0].size(); ++i)
+        energy += out[0][i] * out[0][i];
+    EXPECT_GT(energy, 0.0f);
+}
+
+TEST(AudioProcessorWithDSPHost, RatesAndOddBlocks)
+{
+    PresetTestSupport::ScratchHome home;
+    RivetAudioProcessor p;
+    p.prepareToPlay(4000.0, 512); // below what the converters take
+    EXPECT_EQ(p.getDSPHost(), nullptr);
+    EXPECT_FALSE(p.getPreparationError().isEmpty());
+    EXPECT_EQ(p.getLatencySamples(), 0);
+
+    for (double r : {8000.0, 44100.0, 384000.0})
+    {
+        p.prepareToPlay(r, 512);
+        ASSERT_NE(p.getDSPHost(), nullptr) << r << ": " << p.getPreparationError();
+        const auto host = p.getDSPHost();
+        p.prepareToPlay(r, 512);
+        EXPECT_EQ(p.getDSPHost(), host); // the same configuration keeps the host
+        juce::MidiBuffer midi;
+        for (int n : {1, 17, 4099, 0, 512})
+        {
+            juce::AudioBuffer<float> buffer(4, n);
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample(c, i, signalAt(c % 2, i));
+            p.processBlock(buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE(std::isfinite(buffer.getSample(c, i))) << r << " " << n;
+        }
+    }
+}
+
+TEST(AudioProcessorWithDSPHost, RatesBeyondTheProductAreRefusedAndFractionalRatesPrepare)
+{
+    PresetTestSupport::ScratchHome home;
+    RivetAudioProcessor p;
+    p.getParameters()[param::hqMode]->setValue(1.0f); // HQ: the converters are in the path
+    // The first failure ends the test: a refused fractional rate would otherwise design a filter of
+    // millions of taps.
+    for (double r : {768000.0, 1234567.8})
+    {
+        p.prepareToPlay(r, 512);
+        ASSERT_EQ(p.getDSPHost(), nullptr) << r;
+        EXPECT_EQ(p.getPreparationError(), "TNWPublicDSP: host sample rate is out of bounds");
+        EXPECT_EQ(p.getLatencySamples(), 0);
+        // As after any failed preparation, blocks pass through untouched.
+        juce::AudioBuffer<float> buffer(4, 256);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample(c, i, signalAt(c % 2, i));
+        const juce::AudioBuffer<float> before(buffer);
+        juce::MidiBuffer midi;
+        p.processBlock(buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ(buffer.getSample(c, i), before.getSample(c, i));
+    }
+
+    // A fractional rate prepares as the whole rate below it does.
+    p.prepareToPlay(44100.0, 512);
+    ASSERT_NE(p.getDSPHost(), nullptr);
+    const int wholeLatency = p.getLatencySamples();
+    p.prepareToPlay(44100.5, 512);
+    ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
+    EXPECT_EQ(p.getLatencySamples(), wholeLatency);
+    EXPECT_TRUE(p.getPreparationError().isEmpty());
+}

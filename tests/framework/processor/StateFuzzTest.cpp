@@ -1,0 +1,158 @@
+// The state checks and JUCE's own state readers behind them, fuzzed under AddressSanitizer and
+// UndefinedBehaviorSanitizer. This program compiles JUCE's core, events and data-structures modules
+// itself with the sanitizers, so that a read outside a buffer in JUCE's XML parser, its base64
+// reader or its ValueTree reader shows as well as one in the checks.
+//
+// Seeds: a saved state of the plug-in (data/saved-state.xml: parameters moved, locks, a MIDI map,
+// the last preset) and the private section JUCE's VST3 wrapper appends to a state. Mutations: see
+// StateMutations.h. What must hold for every case:
+// - what the checks accept, JUCE's reader reads without a fault, and the XML it builds nests no
+//   deeper than the checks allow;
+// - an LV2 state string the checks accept decodes to the bytes JUCE's own decoder gives;
+// - a private section the checks accept is read by JUCE's ValueTree reader without a fault, and a
+//   refused one is never handed to it.
+#include "framework/processor/guards/RivetStateGuards.h"
+#include "tests/support/StateMutations.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace RivetStateGuards;
+using StateMutations::Bytes;
+
+namespace
+{
+constexpr int casesPerReader = 4000;
+
+std::string seedText()
+{
+    const juce::File file(HALDEN_SAVED_STATE);
+    const juce::String text = file.loadFileAsString();
+    if (text.isEmpty())
+        throw std::runtime_error("the seed state is missing: " + file.getFullPathName().toStdString());
+    return text.toStdString();
+}
+
+/// How deep the elements of `root` nest (the root is level 1).
+int depthOf(const juce::XmlElement& root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const juce::XmlElement*, int>> pending{{&root, 1}};
+    while (!pending.empty())
+    {
+        const auto [element, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto* child : element->getChildIterator())
+            pending.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
+
+/// Reads the blob's text as the processor does, when the checks accept it; the refusal otherwise.
+std::string readBlob(const Bytes& blob, int& accepted)
+{
+    const HostStateText checked = hostStateText(blob.data(), blob.size());
+    if (!checked.refusal.empty())
+        return checked.refusal;
+    ++accepted;
+    juce::XmlDocument document(juce::String::fromUTF8(checked.text.data(), int(checked.text.size())));
+    if (const auto root = document.getDocumentElement())
+    {
+        const int depth = depthOf(*root);
+        EXPECT_LE(depth, maxStateNesting) << std::string(checked.text.substr(0, 200));
+        // What a restore reads of it.
+        for (int i = 0; i < 24; ++i)
+            (void)root->getDoubleAttribute("_" + juce::String(i));
+        if (const auto* child = root->getChildByName("PluginState"))
+            (void)juce::XmlElement(*child).toString();
+    }
+    return {};
+}
+
+Bytes privateSectionSeed()
+{
+    // What JUCE's VST3 wrapper writes for a plug-in without its own bypass parameter.
+    juce::ValueTree privateData("JUCEPrivateData");
+    privateData.setProperty("Bypass", juce::var(false), nullptr);
+    juce::MemoryOutputStream out;
+    privateData.writeToStream(out);
+    const auto* p = static_cast<const std::uint8_t*>(out.getData());
+    return {p, p + out.getDataSize()};
+}
+} // namespace
+
+TEST(StateFuzz, HostStateBlobs)
+{
+    const std::string seed = seedText();
+    const Bytes valid = XmlStateBlob::wrap(seed);
+    int accepted = 0;
+    ASSERT_EQ(readBlob(valid, accepted), "");
+
+    StateMutations::Mutator mutator(4101);
+    int refused = 0;
+    for (int round = 0; round < casesPerReader; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (!readBlob(mutator.hostState(seed), accepted).empty())
+            ++refused;
+        ASSERT_FALSE(HasFailure());
+    }
+    // Both outcomes are exercised, or the mutations have lost their aim.
+    EXPECT_GT(refused, casesPerReader / 10);
+    EXPECT_GT(accepted, casesPerReader / 10);
+}
+
+TEST(StateFuzz, Lv2StateStrings)
+{
+    const std::string seed = seedText();
+    StateMutations::Mutator mutator(4102);
+    int accepted = 0, decoded = 0;
+    for (int round = 0; round < casesPerReader; ++round)
+    {
+        SCOPED_TRACE(round);
+        const std::string text = mutator.stateString(mutator.hostState(seed));
+        std::string refusal;
+        const Bytes bytes = decodeStateString(text.c_str(), text.size() + 1, refusal);
+        if (!refusal.empty())
+        {
+            ASSERT_TRUE(bytes.empty());
+            continue;
+        }
+        ++decoded;
+        juce::MemoryBlock juceDecoded;
+        juceDecoded.fromBase64Encoding(juce::String::fromUTF8(text.c_str()));
+        const auto* juceBytes = static_cast<const std::uint8_t*>(juceDecoded.getData());
+        ASSERT_EQ(bytes, Bytes(juceBytes, juceBytes + juceDecoded.getSize())) << text.substr(0, 200);
+        readBlob(bytes, accepted);
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(decoded, casesPerReader / 10);
+    EXPECT_LT(decoded, casesPerReader);
+}
+
+TEST(StateFuzz, PrivateSections)
+{
+    const Bytes seed = privateSectionSeed();
+    ASSERT_EQ(checkPrivateSection(seed.data(), seed.size()), "");
+    StateMutations::Mutator mutator(4103);
+    int accepted = 0;
+    for (int round = 0; round < casesPerReader; ++round)
+    {
+        SCOPED_TRACE(round);
+        const Bytes section = mutator.privateSection(seed);
+        if (!checkPrivateSection(section.data(), section.size()).empty())
+            continue;
+        ++accepted;
+        const juce::ValueTree tree = juce::ValueTree::readFromData(section.data(), section.size());
+        (void)tree.getProperty("Bypass", juce::var(false));
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_GT(accepted, casesPerReader / 10);
+    EXPECT_LT(accepted, casesPerReader);
+}

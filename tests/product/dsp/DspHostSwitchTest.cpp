@@ -1,0 +1,377 @@
+// The DSP host's HQ switch around the recording double: the fade-out, the silence until the swap,
+// the announcements and the latency, the fade-in, the state handed to the new object, dropped
+// requests, switches before the first block, reset during a switch, no object built before a
+// switch asks for it, destruction during a build, and a build that fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
+
+#include "tests/product/dsp/DspHostDouble.h"
+#include "tests/support/TestSignals.h"
+
+namespace
+{
+using tnwtest::activeDouble;
+using tnwtest::DoubleControl;
+using tnwtest::HostDriver;
+using tnwtest::hostConfig;
+using tnwtest::recordingFactory;
+using Signals = std::vector<std::vector<float>>;
+
+/// Polls until `condition` holds (the worker's progress), failing after a generous while.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+/// A host at 48 kHz, stereo, block 480, on doubles of latency 17 (host rate) and 56 (x4, 98 in
+/// host samples with the converters' 84), driven with a constant input of 1.
+struct SwitchFixture : testing::Test
+{
+    std::shared_ptr<DoubleControl> control = std::make_shared<DoubleControl>();
+    std::unique_ptr<TNWPublicDSP> host;
+    std::unique_ptr<HostDriver> driver;
+    Signals in{2, tnwtest::dc(480, 1.0f)};
+    Signals block{2, std::vector<float>(480)};
+    std::vector<float> output; // channel 0 of every block run
+
+    void make(bool hq)
+    {
+        host = std::make_unique<TNWPublicDSP>(hostConfig(48000.0, 480, 2, 2), hq, recordingFactory(control));
+        driver = std::make_unique<HostDriver>(*host, 2, 0);
+        driver->parameters[param::hqMode] = hq ? 1.0f : 0.0f;
+    }
+    void run(unsigned int blocks = 1, unsigned int n = 480)
+    {
+        for (unsigned int b = 0; b < blocks; ++b)
+        {
+            driver->run(in, block, 0, n);
+            output.insert(output.end(), block[0].begin(), block[0].begin() + n);
+        }
+    }
+    /// Runs blocks (the worker progressing meanwhile) until `condition` holds.
+    template <typename Condition>
+    bool runUntil(Condition condition)
+    {
+        return eventually([&] {
+            run();
+            return condition();
+        });
+    }
+    void waitIdle()
+    {
+        ASSERT_TRUE(eventually([this] { return !host->isSwitchPending(); }));
+    }
+};
+
+TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
+{
+    make(false);
+    tnwtest::SignalRecorder recorder;
+    recorder.listen(*host);
+    auto& events = recorder.events;
+
+    run(4); // HQ off handed over: nothing to build
+    waitIdle();
+    EXPECT_FALSE(host->isUpcomingReady());
+    EXPECT_EQ(host->getLatencySamples(), 17);
+    EXPECT_EQ(output[479], 1.0f);
+
+    host->setIsPlaying(true);
+    host->getActiveDSP()->setPpqPositionAndBpm(12.5, 97.0);
+    host->getActiveDSP()->setTimeInSeconds(3.25);
+    host->getActiveDSP()->setFrameRate(5);
+    host->getActiveDSP()->setNonRealtime(true);
+
+    control->closeGate();
+    std::size_t const start = output.size();
+    driver->parameters[param::hqMode] = 1.0f;
+    run(6); // 2880 samples: the fade-out and some silence
+    EXPECT_TRUE(host->isHQRequested());
+    EXPECT_FALSE(host->isHQActive());
+    EXPECT_EQ(host->getLatencySamples(), 17); // building
+
+    // A request the other way while the switch is pending is dropped.
+    driver->parameters[param::hqMode] = 0.0f;
+    run();
+    EXPECT_TRUE(host->isHQRequested());
+    driver->parameters[param::hqMode] = 1.0f;
+
+    // 2400 samples of fade-out (the double's output is the faded input times the fade again).
+    EXPECT_GT(output[start + 2398], 0.0f);
+    EXPECT_LT(output[start + 2398], 1e-3f);
+    for (std::size_t i = start + 2399; i < output.size(); ++i)
+        ASSERT_EQ(output[i], 0.0f) << i - start;
+
+    control->openGate();
+    ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
+    EXPECT_EQ(host->getLatencySamples(), 98); // ready: the upcoming latency already
+    EXPECT_TRUE(events.empty());
+
+    std::size_t const swapAt = output.size();
+    run();
+    ASSERT_EQ(events, (std::vector<std::string>{"latency", "dsp"}));
+    EXPECT_EQ(recorder.threads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
+    EXPECT_EQ(recorder.latencies, std::vector<int>{98});
+    EXPECT_TRUE(host->isHQActive());
+    EXPECT_EQ(host->getLatencySamples(), 98);
+
+    // The new object's first block: every slot changed, the transport taken over.
+    auto& fresh = activeDouble(*host);
+    for (std::size_t i = 0; i < fresh.firstBlockSlots.size(); ++i)
+        EXPECT_TRUE(fresh.firstBlockSlots[i].changed) << i;
+    EXPECT_EQ(fresh.firstBlockSlots[16].value, 1.0f);
+    EXPECT_TRUE(fresh.getPlaying());
+    EXPECT_EQ(fresh.getPpq(), 12.5);
+    EXPECT_EQ(fresh.getBpm(), 97.0);
+    EXPECT_EQ(fresh.getTime(), 3.25);
+    EXPECT_EQ(fresh.getFrameRate(), 5);
+    EXPECT_TRUE(fresh.getNonRealtime());
+
+    // Fade-in: the oversampled output rises to 1 (through the converters) within the fade and
+    // the new latency.
+    run(10);
+    waitIdle();
+    EXPECT_LT(output[swapAt + 1200], 0.5f);
+    EXPECT_NEAR(output[swapAt + 2400 + 98 + 200], 1.0f, 1e-3f);
+    EXPECT_NEAR(output.back(), 1.0f, 1e-3f);
+    EXPECT_EQ(control->destroyedOn().back() == std::this_thread::get_id(), false);
+
+    // Back to HQ off: the new host-rate double's output is exact, so the fade-in's 2400 samples
+    // show: the faded input, delayed by 17, times the fade.
+    events.clear();
+    control->closeGate();
+    driver->parameters[param::hqMode] = 0.0f;
+    run(6);
+    control->openGate();
+    ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
+    run(1, 1); // the swap, then one sample
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_FALSE(host->isHQActive());
+    EXPECT_EQ(host->getLatencySamples(), 17);
+    std::size_t const fadeIn = output.size() - 1;
+    run(8);
+    EXPECT_LT(output[fadeIn + 17 + 2398], 1.0f);
+    EXPECT_EQ(output[fadeIn + 17 + 2399], 1.0f);
+}
+
+TEST_F(SwitchFixture, ModeFollowsTheParameterAfterAToggleDuringTheSwitch)
+{
+    make(false);
+    run(2);
+    waitIdle();
+    driver->parameters[param::hqMode] = 1.0f;
+    run();
+    driver->parameters[param::hqMode] = 0.0f; // dropped while the switch runs
+    EXPECT_TRUE(runUntil([this] { return !host->isSwitchPending() && !host->isHQActive(); }));
+    // The switch to HQ ended, and the next part's parameter started the switch back: one object
+    // at construction and one for each switch.
+    EXPECT_FALSE(host->isHQActive());
+    EXPECT_FALSE(host->isHQRequested());
+    EXPECT_GE(control->built.load(), 3);
+}
+
+TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
+{
+    for (bool hq : {false, true})
+    {
+        // The object of the other mode is built here, on the calling thread, and swapped in.
+        make(hq);
+        tnwtest::SignalRecorder recorder;
+        recorder.listen(*host);
+        driver->parameters[param::hqMode] = hq ? 0.0f : 1.0f;
+        int const built = control->built.load();
+        for (int i = 0; i < 24; ++i)
+            host->setParameter(i, driver->parameters[std::size_t(i)], false);
+        EXPECT_EQ(host->isHQActive(), !hq);
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"latency", "dsp"}));
+        EXPECT_EQ(control->built.load(), built + 1);
+        waitIdle();
+        output.clear();
+        run(2);
+        if (hq)
+        {
+            // The first block runs at host rate with the fade at 1: the input delayed by 17.
+            for (std::size_t i = 0; i < 17; ++i)
+                EXPECT_EQ(output[i], 0.0f);
+            for (std::size_t i = 17; i < output.size(); ++i)
+                ASSERT_EQ(output[i], 1.0f) << i;
+        }
+        else
+        {
+            EXPECT_NEAR(output.back(), 1.0f, 1e-3f);
+        }
+    }
+}
+
+TEST_F(SwitchFixture, ResetWaitsForARunningBuildThenSwaps)
+{
+    make(false);
+    run(2, 100); // HQ off handed over
+    waitIdle();
+    control->closeGate();
+    driver->parameters[param::hqMode] = 1.0f;
+    run(1, 100); // building; fade still far from 0
+    std::thread opener([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        control->openGate();
+    });
+    host->reset(); // waits for the build, then swaps
+    opener.join();
+    EXPECT_TRUE(host->isHQActive());
+    EXPECT_EQ(host->getLatencySamples(), 98);
+    output.clear();
+    run(20);
+    waitIdle();
+    EXPECT_NEAR(output.back(), 1.0f, 1e-3f);
+}
+
+TEST_F(SwitchFixture, ResetCompletesAReadySwitchWithTheFadeNotAtZero)
+{
+    make(true);
+    run(1, 32);
+    driver->parameters[param::hqMode] = 0.0f;
+    control->closeGate();
+    run(1, 32);
+    control->openGate();
+    ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
+    EXPECT_TRUE(host->isSwitchPending());
+    host->reset();
+    EXPECT_FALSE(host->isHQActive());
+    waitIdle();
+}
+
+TEST_F(SwitchFixture, TheOtherModesObjectIsBuiltWhenASwitchFirstAsksForIt)
+{
+    make(false);
+    EXPECT_FALSE(host->isUpcomingReady());
+    EXPECT_EQ(control->built.load(), 1);
+    run(3); // HQ off handed over: nothing to build or release
+    EXPECT_FALSE(host->isSwitchPending());
+    EXPECT_EQ(control->built.load(), 1);
+    EXPECT_EQ(control->destroyed.load(), 0);
+
+    // The first request builds the oversampled object, on the worker while audio runs.
+    driver->parameters[param::hqMode] = 1.0f;
+    EXPECT_TRUE(runUntil([this] { return host->isHQActive(); }));
+    waitIdle();
+    EXPECT_EQ(control->built.load(), 2);
+    EXPECT_EQ(control->destroyed.load(), 1);
+    EXPECT_NE(control->destroyedOn().at(0), std::this_thread::get_id());
+}
+
+TEST_F(SwitchFixture, DestroyingTheHostWaitsForARunningBuild)
+{
+    make(false);
+    run(2);
+    waitIdle();
+    control->closeGate();
+    driver->parameters[param::hqMode] = 1.0f;
+    run();
+    ASSERT_TRUE(eventually([this] { return control->waiting.load() == 1; }));
+    driver.reset();
+    auto destroyed = std::async(std::launch::async, [this] { host.reset(); });
+    EXPECT_EQ(destroyed.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    control->openGate();
+    destroyed.get();
+    EXPECT_EQ(control->built.load(), control->destroyed.load());
+}
+
+TEST_F(SwitchFixture, FailingBuildKeepsTheModeUntilTheParameterReturns)
+{
+    make(false);
+    run(2);
+    waitIdle();
+    control->failOversampled = true;
+    int const built = control->built.load();
+    driver->parameters[param::hqMode] = 1.0f;
+    std::size_t const start = output.size();
+    run(2);
+    waitIdle();
+    EXPECT_FALSE(host->isHQActive());
+    EXPECT_FALSE(host->isHQRequested());
+    EXPECT_FALSE(host->isSwitchPending());
+    EXPECT_EQ(host->getLatencySamples(), 17);
+    // Sound returns (the fade may have gone down for as long as the failure took to show).
+    run(12);
+    EXPECT_EQ(output.back(), 1.0f);
+    EXPECT_GT(output.size(), start);
+
+    // The parameter still says HQ: no new attempt. Back and forth: one.
+    EXPECT_EQ(control->built.load(), built);
+    control->failOversampled = false;
+    run(4);
+    EXPECT_FALSE(host->isHQRequested());
+    driver->parameters[param::hqMode] = 0.0f;
+    run();
+    driver->parameters[param::hqMode] = 1.0f;
+    run();
+    EXPECT_TRUE(host->isHQRequested());
+    EXPECT_TRUE(runUntil([this] { return host->isHQActive(); }));
+    EXPECT_TRUE(host->isHQActive());
+}
+
+TEST_F(SwitchFixture, OfflineSwitchesTakeTheSameSamplesOnEveryRun)
+{
+    // HQ on (the prebuilt object), off again just after that swap (while the old object may still
+    // be going on the worker), and on once more; every build takes 30 ms of wall-clock time, far
+    // longer than the blocks take offline.
+    auto const render = [this] {
+        output.clear();
+        make(false);
+        host->setNonRealtime(true);
+        control->buildMilliseconds = 30;
+        tnwtest::SignalRecorder recorder;
+        recorder.listen(*host);
+        for (int b = 0; b < 90; ++b)
+        {
+            driver->parameters[param::hqMode] = (b >= 8 && b < 14) || b >= 40 ? 1.0f : 0.0f;
+            run();
+        }
+        EXPECT_EQ(recorder.events.size(), 6u) << "three swaps";
+        EXPECT_TRUE(host->isHQActive());
+        return output;
+    };
+    std::vector<float> const first = render();
+    std::vector<float> const second = render();
+    ASSERT_EQ(first.size(), second.size());
+    std::size_t differences = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        differences += first[i] != second[i];
+    EXPECT_EQ(differences, 0u);
+
+    // Between fade-out and fade-in no more silence than one fade (2400 samples at 48 kHz).
+    std::size_t longest = 0, zeros = 0;
+    for (float x : first)
+    {
+        zeros = x == 0.0f ? zeros + 1 : 0;
+        longest = std::max(longest, zeros);
+    }
+    EXPECT_LE(longest, 2400u);
+    EXPECT_NEAR(first.back(), 1.0f, 1e-3f);
+}
+
+TEST_F(SwitchFixture, FailingBuildBeforeTheFirstBlockKeepsTheMode)
+{
+    make(true);
+    control->failHostRate = true;
+    driver->parameters[param::hqMode] = 0.0f;
+    run(2);
+    EXPECT_TRUE(host->isHQActive());
+    EXPECT_FALSE(host->isSwitchPending());
+    EXPECT_NEAR(output.back(), 1.0f, 1e-3f); // the fade was never down
+}
+
+} // namespace
