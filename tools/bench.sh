@@ -6,7 +6,7 @@ set -euo pipefail
 HALDEN_EXTRA_PACKAGES="$(dirname "${BASH_SOURCE[0]}")/bench-peer-packages.txt"
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 cmake --build "$BUILD" -j "$JOBS"
-for b in "$BUILD"/bench/*/bench_*; do
+for b in "$BUILD"/bench/*/bench_* "$BUILD"/bench/*/*/bench_*; do
     [ -x "$b" ] || continue
     echo "== $(basename "$b")"
     pin=()

@@ -25,8 +25,8 @@ mkdir -p "$TEST_HOME/.config" "$TEST_HOME/.local/share" "$TEST_HOME/.cache"
 export HOME="$TEST_HOME" XDG_CONFIG_HOME="$TEST_HOME/.config" XDG_DATA_HOME="$TEST_HOME/.local/share" \
     XDG_CACHE_HOME="$TEST_HOME/.cache"
 # The same for system fonts: text falls back to Debian's DejaVu faces only, whatever else is installed.
-if [ -f "$BUILD/tests/graphics/fonts.conf" ]; then
-    export FONTCONFIG_FILE="$BUILD/tests/graphics/fonts.conf"
+if [ -f "$BUILD/tests/framework/graphics/fonts.conf" ]; then
+    export FONTCONFIG_FILE="$BUILD/tests/framework/graphics/fonts.conf"
 fi
 # JUCE finds its own faces (the Standalone's title bar, its alerts and menus) by reading the system's
 # font folders itself, not through fontconfig: give it the DejaVu folder alone, so its default face

@@ -87,8 +87,6 @@ juce::AudioProcessor::BusesProperties RivetAudioProcessor::makeBuses()
         .withInput("Sidechain", layoutIndexToChannelSet(chooseDefaultLayoutIndices().first), true);
 }
 
-RivetAudioProcessor::RivetAudioProcessor() : RivetAudioProcessor(RivetDSPHostFactory(makePublicDSPHost)) {}
-
 RivetAudioProcessor::RivetAudioProcessor(RivetDSPHostFactory factory)
     : juce::AudioProcessor(makeBuses()),
       dspHostFactory(std::move(factory)),

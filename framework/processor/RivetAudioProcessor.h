@@ -10,7 +10,8 @@
 // next unmapped message into a mapping of the control under the editor's focus.
 //
 // The DSP host is reached only through RivetDSPHost, built by the factory given at construction;
-// the plug-in always uses makePublicDSPHost.
+// the plug-in always uses makePublicDSPHost. The default constructor, which passes it, is defined
+// with it in plugin/RivetPublicDSPHost.cpp (the object library halden_dsp_host).
 //
 // Threads: construction, teardown, preparation, layouts, host state and the slots of the
 // managers' signals on the message thread; processBlock on the audio thread, where it never

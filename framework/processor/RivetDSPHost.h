@@ -1,5 +1,5 @@
 // RivetDSPHost: what the audio processor uses of its DSP host, and nothing more. The plug-in drives
-// the product's TNWPublicDSP through it (RivetPublicDSPHost.cpp); tests drive a recording stand-in
+// the product's TNWPublicDSP through it (plugin/RivetPublicDSPHost.cpp); tests drive a recording stand-in
 // with a latency they set, so that preparation, block splitting, MIDI and host state are checked
 // without the signal chain.
 //
