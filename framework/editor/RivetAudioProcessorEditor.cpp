@@ -622,22 +622,23 @@ void RivetAudioProcessorEditor::timerCallback()
             animating = child->animate(false) || animating;
     animating = modalViewer->animate(false) || animating;
 
-    std::vector<RenderTreeNode> nodes;
-    TNWChecked<Rectangle<float>> clip;
-    clip = getLocalBounds().toFloat();
-    buildRenderTree(nodes, this, clip);
-
     if (glStatus.load() == 1)
     {
         if (openGLContext.isAttached())
             openGLContext.detach();
         return;
     }
-    noteViewChanges(nodes, ringTarget, animating);
+    // The published tree brought up to date in place: for an editor at rest this allocates nothing,
+    // and the snapshot's copy of the tree is written only when it changed.
+    TNWChecked<Rectangle<float>> clip;
+    clip = getLocalBounds().toFloat();
+    const bool treeChanged = updateRenderTree(publishedTree, this, clip);
+    noteViewChanges(treeChanged, ringTarget, animating);
     {
         auto slot = renderSnapshots.write();
         slot->paneOffset = 0;
-        slot->nodes = std::move(nodes);
+        if (treeChanged)
+            slot->nodes = publishedTree;
         slot->focusTarget = std::move(ringTarget);
     }
     ++counts.snapshotsPublished;
@@ -647,16 +648,12 @@ void RivetAudioProcessorEditor::timerCallback()
     previousHostTempo = hostTempo;
 }
 
-void RivetAudioProcessorEditor::noteViewChanges(const std::vector<RenderTreeNode>& nodes,
+void RivetAudioProcessorEditor::noteViewChanges(bool treeChanged,
                                                 const std::shared_ptr<RivetFocusRing::Data>& ringTarget,
                                                 bool animating)
 {
     const float scale = editorScale.load();
-    // The tree is copied only when it changed: for an editor at rest this allocates nothing.
-    const bool treeChanged = nodes != publishedTree;
-    if (treeChanged)
-        publishedTree = nodes;
-    viewsChanged = viewsChanged || treeChanged || animating || anyPainterDirty(nodes)
+    viewsChanged = viewsChanged || treeChanged || animating || anyPainterDirty(publishedTree)
                    || ringTarget != publishedRingTarget || scale != publishedScale || backgroundDirty.load()
                    || sketch.hasPendingChanges() || sketch.takeInputSeen();
     publishedRingTarget = ringTarget;

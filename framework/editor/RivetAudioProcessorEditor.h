@@ -322,10 +322,10 @@ private:
 
     /// Render thread, at the end of a frame: the wake time for the next one.
     void scheduleNextFrame(bool firstFramesRun, bool drewSketch, const RenderSnapshot* snapshot);
-    /// Timer: whether the views changed since the last frame was asked for, from the published tree
-    /// and the rest of what a frame shows (also sets `viewsChanged`).
-    void noteViewChanges(const std::vector<juce::RenderTreeNode>& nodes,
-                         const std::shared_ptr<juce::RivetFocusRing::Data>& ringTarget, bool animating);
+    /// Timer: whether the views changed since the last frame was asked for, from whether the
+    /// published tree changed and the rest of what a frame shows (sets `viewsChanged`).
+    void noteViewChanges(bool treeChanged, const std::shared_ptr<juce::RivetFocusRing::Data>& ringTarget,
+                         bool animating);
     /// Timer, last step of a tick: asks for a frame when one would show something new (FrameDemand).
     void requestFrameIfWanted();
 

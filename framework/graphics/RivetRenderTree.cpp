@@ -13,14 +13,80 @@ using namespace juce::gl;
 
 // ---- message thread
 
-void buildRenderTree(std::vector<RenderTreeNode>& out, Component* parent, TNWChecked<Rectangle<float>>& clip)
+namespace
 {
-    if (!clip.isValid())
-        clip = Rectangle<float>(0.0f, 0.0f, float(parent->getWidth()), float(parent->getHeight()));
-    const Rectangle<float> c = clip.get();
+/// What every node of one walk shares: the focused component, looked up once.
+struct TreeWalk
+{
+    const Component* focused = Component::getCurrentlyFocusedComponent();
+};
+
+/// The component whose coordinates the nodes below `parent` take: the nearest
+/// juce::AudioProcessorEditor at or above `parent`, else the top-level component.
+Component* frameBelow(Component* parent)
+{
+    if (auto* editor = dynamic_cast<AudioProcessorEditor*>(parent))
+        return editor;
+    if (auto* editor = parent->findParentComponentOfClass<AudioProcessorEditor>())
+        return editor;
+    return parent->getTopLevelComponent();
+}
+
+template <typename T>
+void assignIfDifferent(T& field, const T& value, bool& changed)
+{
+    if (!(field == value))
+    {
+        field = value;
+        changed = true;
+    }
+}
+
+bool updateList(std::vector<RenderTreeNode>& list, size_t& count, Component* parent, Rectangle<float> clip,
+                Component* frame, const TreeWalk& walk);
+
+/// Brings one node up to date with its component (`frame` as in frameBelow for the component's
+/// parent); true when any field of it or of a node below changed.
+bool updateNode(RenderTreeNode& node, RivetSkiaComponent* component, Rectangle<float> clip, Component* frame,
+                const TreeWalk& walk)
+{
+    bool changed = false;
+    size_t count = 0;
+    if (component->getNumChildComponents() > 0)
+    {
+        Component* childFrame = dynamic_cast<AudioProcessorEditor*>(component) != nullptr ? component : frame;
+        changed = updateList(node.children, count, component, clip, childFrame, walk);
+    }
+    if (count < node.children.size())
+    {
+        node.children.resize(count);
+        changed = true;
+    }
+    const Point<float> topLeft = frame == component ? Point<float>() : frame->getLocalPoint(component, Point<float>());
+    const Component* focused = walk.focused;
+    const int32_t focusState = focused == component ? 1 : (focused != nullptr && component->isParentOf(focused) ? 2 : 0);
+    assignIfDifferent(node.topLeftInEditor, topLeft, changed);
+    assignIfDifferent(node.focusState, focusState, changed);
+    assignIfDifferent(node.alpha, component->getAlpha(), changed);
+    assignIfDifferent(node.visible, component->isVisible(), changed);
+    assignIfDifferent(node.bounds, component->getBounds(), changed);
+    assignIfDifferent(node.clip, clip, changed);
+    assignIfDifferent(node.scaffold, component->scaffold, changed);
+    return changed;
+}
+
+/// Brings `list[count...]` up to date with the visible Skia-drawn components below `parent` (the
+/// nodes of those inside ordinary components join the same list), appending where the list is
+/// short; `count` ends past the last node written. True when a node changed or was appended.
+bool updateList(std::vector<RenderTreeNode>& list, size_t& count, Component* parent, Rectangle<float> c,
+                Component* frame, const TreeWalk& walk)
+{
+    bool changed = false;
     for (int i = 0; i < parent->getNumChildComponents(); ++i)
     {
         Component* child = parent->getChildComponent(i);
+        if (!child->isVisible())
+            continue;
         // The clip's corner in the child's coordinates (its position and transform); the size stays
         // the parent's.
         const Point<float> p = child->getLocalPoint(parent, c.getTopLeft());
@@ -30,36 +96,59 @@ void buildRenderTree(std::vector<RenderTreeNode>& out, Component* parent, TNWChe
         const Rectangle<float> part = (right - left < 0 || bottom - top < 0)
                                           ? Rectangle<float>()
                                           : Rectangle<float>(left, top, right - left, bottom - top);
-        if (!child->isVisible() || !(part.getWidth() > 0) || !(part.getHeight() > 0))
+        if (!(part.getWidth() > 0) || !(part.getHeight() > 0))
             continue;
         if (auto* skia = dynamic_cast<RivetSkiaComponent*>(child))
-            out.push_back(makeRenderNode(skia, part));
+        {
+            if (count == list.size())
+            {
+                list.emplace_back();
+                changed = true;
+            }
+            changed = updateNode(list[count++], skia, part, frame, walk) || changed;
+        }
         else
         {
-            TNWChecked<Rectangle<float>> inner(part);
-            buildRenderTree(out, child, inner);
+            Component* childFrame = dynamic_cast<AudioProcessorEditor*>(child) != nullptr ? child : frame;
+            changed = updateList(list, count, child, part, childFrame, walk) || changed;
         }
     }
+    return changed;
+}
+
+Rectangle<float> startingClip(Component* parent, TNWChecked<Rectangle<float>>& clip)
+{
+    if (!clip.isValid())
+        clip = Rectangle<float>(0.0f, 0.0f, float(parent->getWidth()), float(parent->getHeight()));
+    return clip.get();
+}
+} // namespace
+
+void buildRenderTree(std::vector<RenderTreeNode>& out, Component* parent, TNWChecked<Rectangle<float>>& clip)
+{
+    size_t count = out.size();
+    updateList(out, count, parent, startingClip(parent, clip), frameBelow(parent), TreeWalk());
+}
+
+bool updateRenderTree(std::vector<RenderTreeNode>& tree, Component* parent, TNWChecked<Rectangle<float>>& clip)
+{
+    size_t count = 0;
+    bool changed = updateList(tree, count, parent, startingClip(parent, clip), frameBelow(parent), TreeWalk());
+    if (count < tree.size())
+    {
+        tree.resize(count);
+        changed = true;
+    }
+    return changed;
 }
 
 RenderTreeNode makeRenderNode(RivetSkiaComponent* component, Rectangle<float> clip)
 {
     RenderTreeNode node;
-    TNWChecked<Rectangle<float>> childClip(clip);
-    buildRenderTree(node.children, component, childClip);
-
-    Component* editor = component->findParentComponentOfClass<AudioProcessorEditor>();
-    if (editor == nullptr)
-        editor = component->getTopLevelComponent();
-    node.topLeftInEditor = editor == component ? Point<float>() : editor->getLocalPoint(component, Point<float>());
-
-    const Component* focused = Component::getCurrentlyFocusedComponent();
-    node.focusState = focused == component ? 1 : (focused != nullptr && component->isParentOf(focused) ? 2 : 0);
-    node.alpha = component->getAlpha();
-    node.visible = component->isVisible();
-    node.bounds = component->getBounds();
-    node.clip = clip;
-    node.scaffold = component->scaffold;
+    Component* frame = component->findParentComponentOfClass<AudioProcessorEditor>();
+    if (frame == nullptr)
+        frame = component->getTopLevelComponent();
+    updateNode(node, component, clip, frame, TreeWalk());
     return node;
 }
 
