@@ -233,16 +233,44 @@ void RivetSkiaComponent::Scaffold::prepareTree(RivetGPURenderer* renderer)
 void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
 {
     const float s = R.displayScale * R.uiScale;
-    const int w = bounds.getWidth(), h = bounds.getHeight();
     std::shared_ptr<RivetTexture> tex = texture.lock();
     std::shared_ptr<RivetRenderTarget> lay = layer.lock();
     bool resized = false, alphaForced = false;
 
+    const SurfaceArea area = surfaceArea(s);
+    if (tex == nullptr || Point<int>(bounds.getWidth(), bounds.getHeight()) != cachedSize || s != cachedScale
+        || area.size != surfaceSize)
+    {
+        if (!replaceSurface(R, area, s, tex, lay))
+            return;
+        resized = true;
+        alphaForced = lay == nullptr;
+    }
+    // The surface's first pixel within the component; a new one (the visible part moved) needs the
+    // canvas matrix set again, which the clip change that brought it also re-renders.
+    if (area.origin != surfaceOrigin)
+    {
+        surfaceOrigin = area.origin;
+        resized = true;
+    }
+    if (alpha != cachedAlpha || alphaForced)
+        updateLayer(R, *tex, lay);
+
+    if (surface == nullptr || surface->getCanvas() == nullptr)
+        return;
+    renderOrMove(R, *tex, lay.get(), resized);
+    if (lay != nullptr && lay->texture != nullptr)
+        lay->texture->extraAlpha = cachedAlpha;
+}
+
+RivetSkiaComponent::Scaffold::SurfaceArea RivetSkiaComponent::Scaffold::surfaceArea(float s) const
+{
     // The surface and the texture cover the visible part of the component only, from the device
     // pixel at or left of / above its corner to one device pixel more than its far edge, rounded up.
     // A component that shows whole gets exactly its scaled size plus one; a long list in a viewport
     // gets the part the viewport shows, so it never outgrows the driver's largest texture and a
     // scroll step uploads no more than is seen.
+    const int w = bounds.getWidth(), h = bounds.getHeight();
     const Rectangle<float> visible = clip.getIntersection(Rectangle<float>(0.0f, 0.0f, float(w), float(h)));
     const double left = std::floor(double(visible.getX() * s)), top = std::floor(double(visible.getY() * s));
     const double twd = std::ceil(double(visible.getRight() * s + 1.0f)) - left;
@@ -250,88 +278,83 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
     // A size the raster layer would refuse (or a non-finite one) gets no content, as a size of 0 does.
     const bool fits = twd > 0 && thd > 0 && twd * thd * 4.0 <= double(INT_MAX) && std::isfinite(left + top);
     const bool empty = w == 0 || h == 0 || visible.isEmpty() || !fits;
-    const Point<int> areaSize = empty ? Point<int>() : Point<int>(int(twd), int(thd));
+    return {empty ? Point<int>() : Point<int>(int(twd), int(thd)), {float(left), float(top)}, empty};
+}
 
-    if (tex == nullptr || Point<int>(w, h) != cachedSize || s != cachedScale || areaSize != surfaceSize)
+bool RivetSkiaComponent::Scaffold::replaceSurface(RivetGPURenderer& R, const SurfaceArea& area, float s,
+                                                  std::shared_ptr<RivetTexture>& tex,
+                                                  std::shared_ptr<RivetRenderTarget>& lay)
+{
+    needsComposite = true;
+    cachedSize = {bounds.getWidth(), bounds.getHeight()};
+    cachedScale = s;
+    surfaceSize = area.size;
+    dirty.store(true);
+    if (area.empty)
     {
-        needsComposite = true;
-        cachedSize = {w, h};
-        cachedScale = s;
-        surfaceSize = areaSize;
-        dirty.store(true);
-        if (empty)
-        {
-            surface.reset();
-            pixels = TNWArray<char>();
-            if (tex != nullptr)
-                tex->releaseRequested.store(true);
-            if (lay != nullptr)
-                lay->releaseRequested.store(true);
-            texture.reset();
-            layer.reset();
-            return;
-        }
-        const int tw = areaSize.x, th = areaSize.y;
-        auto fresh = std::make_shared<RivetTexture>(tw, th);
+        surface.reset();
+        pixels = TNWArray<char>();
         if (tex != nullptr)
             tex->releaseRequested.store(true);
-        texture = fresh;
-        R.track(fresh);
-        tex = fresh;
         if (lay != nullptr)
-        {
-            lay->width = float(tw);
-            lay->height = float(th);
-            lay->attach();
-        }
-        surface.reset(); // before the memory it draws into
-        pixels = TNWArray<char>(unsigned(tw) * unsigned(th) * 4u, false);
-        surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(tw, th, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
-                                              pixels.data(), size_t(tw) * 4, nullptr);
-        if (surface == nullptr || surface->getCanvas() == nullptr)
-            return;
-        resized = true;
-        alphaForced = lay == nullptr;
-    }
-    // The surface's first pixel within the component; a new one (the visible part moved) needs the
-    // canvas matrix set again, which the clip change that brought it also re-renders.
-    const Point<float> origin{float(left), float(top)};
-    if (origin != surfaceOrigin)
-    {
-        surfaceOrigin = origin;
-        resized = true;
-    }
-
-    if (alpha != cachedAlpha || alphaForced)
-    {
-        needsComposite = true;
-        cachedAlpha = alpha;
-        if (alpha < 1.0f || forceLayer)
-        {
-            if (lay == nullptr)
-            {
-                auto fresh = std::make_shared<RivetRenderTarget>();
-                glGenFramebuffers(1, &fresh->framebuffer);
-                fresh->ownsFramebuffer = true;
-                fresh->position = tex->position;
-                fresh->width = float(tex->width);
-                fresh->height = float(tex->height);
-                fresh->attach();
-                layer = fresh;
-                R.track(fresh);
-                lay = fresh;
-            }
-        }
-        else if (lay != nullptr)
-        {
             lay->releaseRequested.store(true);
-            layer.reset();
-            lay.reset();
+        texture.reset();
+        layer.reset();
+        return false;
+    }
+    const int tw = area.size.x, th = area.size.y;
+    auto fresh = std::make_shared<RivetTexture>(tw, th);
+    if (tex != nullptr)
+        tex->releaseRequested.store(true);
+    texture = fresh;
+    R.track(fresh);
+    tex = fresh;
+    if (lay != nullptr)
+    {
+        lay->width = float(tw);
+        lay->height = float(th);
+        lay->attach();
+    }
+    surface.reset(); // before the memory it draws into
+    pixels = TNWArray<char>(unsigned(tw) * unsigned(th) * 4u, false);
+    surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(tw, th, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
+                                          pixels.data(), size_t(tw) * 4, nullptr);
+    return surface != nullptr && surface->getCanvas() != nullptr;
+}
+
+void RivetSkiaComponent::Scaffold::updateLayer(RivetGPURenderer& R, const RivetTexture& tex,
+                                               std::shared_ptr<RivetRenderTarget>& lay)
+{
+    // A translucent or forced node draws its subtree through a layer of its own; an opaque one drops it.
+    needsComposite = true;
+    cachedAlpha = alpha;
+    if (alpha < 1.0f || forceLayer)
+    {
+        if (lay == nullptr)
+        {
+            auto fresh = std::make_shared<RivetRenderTarget>();
+            glGenFramebuffers(1, &fresh->framebuffer);
+            fresh->ownsFramebuffer = true;
+            fresh->position = tex.position;
+            fresh->width = float(tex.width);
+            fresh->height = float(tex.height);
+            fresh->attach();
+            layer = fresh;
+            R.track(fresh);
+            lay = fresh;
         }
     }
+    else if (lay != nullptr)
+    {
+        lay->releaseRequested.store(true);
+        layer.reset();
+        lay.reset();
+    }
+}
 
-    if (surface == nullptr || surface->getCanvas() == nullptr)
-        return;
+void RivetSkiaComponent::Scaffold::renderOrMove(RivetGPURenderer& R, RivetTexture& tex, RivetRenderTarget* lay,
+                                                bool resized)
+{
     const bool wasDirty = dirty.exchange(false);
     const bool clipChanged = !lastClip.isValid() || lastClip.get() != clip;
     if (clipChanged)
@@ -342,14 +365,14 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
     {
         lastDevicePosition = devicePosition;
         if (wasDirty || clipChanged)
-            renderContent(*tex, lay.get(), surface->getCanvas(), resized);
+            renderContent(tex, lay, surface->getCanvas(), resized);
         else
         {
             // A pure move: the old texture is drawn at the new place; a full render re-aligns it to the
             // pixel grid three unchanged frames later.
             needsComposite = true;
             const Point<float> offset = devicePosition - renderedOffset.get() + surfaceOrigin;
-            tex->position = offset;
+            tex.position = offset;
             if (lay != nullptr)
             {
                 lay->position = offset;
@@ -360,17 +383,14 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
         }
     }
     else if (wasDirty || clipChanged)
-        renderContent(*tex, lay.get(), surface->getCanvas(), resized);
+        renderContent(tex, lay, surface->getCanvas(), resized);
     else if (framesSinceMove > 0)
     {
         if (framesSinceMove < 3)
             ++framesSinceMove;
         else
-            renderContent(*tex, lay.get(), surface->getCanvas(), resized);
+            renderContent(tex, lay, surface->getCanvas(), resized);
     }
-
-    if (lay != nullptr && lay->texture != nullptr)
-        lay->texture->extraAlpha = cachedAlpha;
 }
 
 void RivetSkiaComponent::Scaffold::renderContent(RivetTexture& tex, RivetRenderTarget* lay, SkCanvas* canvas,
