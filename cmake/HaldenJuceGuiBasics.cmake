@@ -94,14 +94,8 @@ if(_halden_gui_module_source)
         "#include <juce_gui_basics/windows/juce_VBlankAttachement.cpp>"
         "#include \"${_halden_gui_out_dir}/juce_VBlankAttachement.cpp\"")
 
-    # Each file is copied only when its text changed, so that a reconfigure rebuilds nothing.
-    foreach(_halden_gui_pair "juce_linux_Windowing.cpp;_halden_windowing" "juce_VBlankAttachement.cpp;_halden_vblank"
-                             "juce_gui_basics.cpp;_halden_gui")
-        list(GET _halden_gui_pair 0 _name)
-        list(GET _halden_gui_pair 1 _text)
-        file(WRITE ${_halden_gui_out_dir}/${_name}.new "${${_text}}")
-        configure_file(${_halden_gui_out_dir}/${_name}.new ${_halden_gui_out_dir}/${_name} COPYONLY)
-    endforeach()
+    halden_write_patched(${_halden_gui_out_dir} juce_linux_Windowing.cpp _halden_windowing
+                         juce_VBlankAttachement.cpp _halden_vblank juce_gui_basics.cpp _halden_gui)
     list(TRANSFORM _halden_gui_sources REPLACE ".*/juce_gui_basics\\.cpp$" "${_halden_gui_out_dir}/juce_gui_basics.cpp")
     set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${_halden_gui_sources}")
     unset(_halden_gui)
