@@ -19,6 +19,8 @@ if(NOT TARGET juce::juce_core)
 endif()
 # The OpenGL module, compiled from a patched copy by every target that compiles JUCE's modules.
 include(${CMAKE_CURRENT_LIST_DIR}/HaldenJuceOpenGL.cmake)
+# The GUI module likewise: a window's refresh timer rests while the window has nothing to do.
+include(${CMAKE_CURRENT_LIST_DIR}/HaldenJuceGuiBasics.cmake)
 
 # The Standalone wrapper needs the audio devices, formats and utilities.
 set(HALDEN_JUCE_MODULES juce_core juce_events juce_graphics juce_audio_basics juce_audio_processors

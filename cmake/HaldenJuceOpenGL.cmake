@@ -79,13 +79,7 @@ halden_patch_text(_halden_gl "the X11 context"
     "#include <juce_opengl/native/juce_OpenGL_linux_X11.h>"
     "#include \"${_halden_gl_out_dir}/juce_OpenGL_linux_X11.h\"")
 
-# Each file is copied only when its text changed, so that a reconfigure rebuilds nothing.
-foreach(_halden_gl_pair "juce_OpenGL_linux_X11.h;_halden_x11" "juce_opengl.cpp;_halden_gl")
-    list(GET _halden_gl_pair 0 _name)
-    list(GET _halden_gl_pair 1 _text)
-    file(WRITE ${_halden_gl_out_dir}/${_name}.new "${${_text}}")
-    configure_file(${_halden_gl_out_dir}/${_name}.new ${_halden_gl_out_dir}/${_name} COPYONLY)
-endforeach()
+halden_write_patched(${_halden_gl_out_dir} juce_OpenGL_linux_X11.h _halden_x11 juce_opengl.cpp _halden_gl)
 list(TRANSFORM _halden_gl_sources REPLACE ".*/juce_opengl\\.cpp$" "${_halden_gl_out_dir}/juce_opengl.cpp")
 set_property(TARGET juce_opengl PROPERTY INTERFACE_SOURCES "${_halden_gl_sources}")
 unset(_halden_gl)

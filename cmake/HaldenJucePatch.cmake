@@ -13,3 +13,15 @@ function(halden_patch_text var what old new)
     string(REPLACE "${old}" "${new}" _patched "${${var}}")
     set(${var} "${_patched}" PARENT_SCOPE)
 endfunction()
+
+# Writes patched texts into `dir`: the arguments after it are pairs of a file name and the variable
+# holding its text. Each file is replaced only when its text changed, so that a reconfigure rebuilds
+# nothing.
+function(halden_write_patched dir)
+    set(_pairs ${ARGN})
+    while(_pairs)
+        list(POP_FRONT _pairs _name _text)
+        file(WRITE ${dir}/${_name}.new "${${_text}}")
+        configure_file(${dir}/${_name}.new ${dir}/${_name} COPYONLY)
+    endwhile()
+endfunction()

@@ -13,14 +13,80 @@ using namespace juce::gl;
 
 // ---- message thread
 
-void buildRenderTree(std::vector<RenderTreeNode>& out, Component* parent, TNWChecked<Rectangle<float>>& clip)
+namespace
 {
-    if (!clip.isValid())
-        clip = Rectangle<float>(0.0f, 0.0f, float(parent->getWidth()), float(parent->getHeight()));
-    const Rectangle<float> c = clip.get();
+/// What every node of one walk shares: the focused component, looked up once.
+struct TreeWalk
+{
+    const Component* focused = Component::getCurrentlyFocusedComponent();
+};
+
+/// The component whose coordinates the nodes below `parent` take: the nearest
+/// juce::AudioProcessorEditor at or above `parent`, else the top-level component.
+Component* frameBelow(Component* parent)
+{
+    if (auto* editor = dynamic_cast<AudioProcessorEditor*>(parent))
+        return editor;
+    if (auto* editor = parent->findParentComponentOfClass<AudioProcessorEditor>())
+        return editor;
+    return parent->getTopLevelComponent();
+}
+
+template <typename T>
+void assignIfDifferent(T& field, const T& value, bool& changed)
+{
+    if (!(field == value))
+    {
+        field = value;
+        changed = true;
+    }
+}
+
+bool updateList(std::vector<RenderTreeNode>& list, size_t& count, Component* parent, Rectangle<float> clip,
+                Component* frame, const TreeWalk& walk);
+
+/// Brings one node up to date with its component (`frame` as in frameBelow for the component's
+/// parent); true when any field of it or of a node below changed.
+bool updateNode(RenderTreeNode& node, RivetSkiaComponent* component, Rectangle<float> clip, Component* frame,
+                const TreeWalk& walk)
+{
+    bool changed = false;
+    size_t count = 0;
+    if (component->getNumChildComponents() > 0)
+    {
+        Component* childFrame = dynamic_cast<AudioProcessorEditor*>(component) != nullptr ? component : frame;
+        changed = updateList(node.children, count, component, clip, childFrame, walk);
+    }
+    if (count < node.children.size())
+    {
+        node.children.resize(count);
+        changed = true;
+    }
+    const Point<float> topLeft = frame == component ? Point<float>() : frame->getLocalPoint(component, Point<float>());
+    const Component* focused = walk.focused;
+    const int32_t focusState = focused == component ? 1 : (focused != nullptr && component->isParentOf(focused) ? 2 : 0);
+    assignIfDifferent(node.topLeftInEditor, topLeft, changed);
+    assignIfDifferent(node.focusState, focusState, changed);
+    assignIfDifferent(node.alpha, component->getAlpha(), changed);
+    assignIfDifferent(node.visible, component->isVisible(), changed);
+    assignIfDifferent(node.bounds, component->getBounds(), changed);
+    assignIfDifferent(node.clip, clip, changed);
+    assignIfDifferent(node.scaffold, component->scaffold, changed);
+    return changed;
+}
+
+/// Brings `list[count...]` up to date with the visible Skia-drawn components below `parent` (the
+/// nodes of those inside ordinary components join the same list), appending where the list is
+/// short; `count` ends past the last node written. True when a node changed or was appended.
+bool updateList(std::vector<RenderTreeNode>& list, size_t& count, Component* parent, Rectangle<float> c,
+                Component* frame, const TreeWalk& walk)
+{
+    bool changed = false;
     for (int i = 0; i < parent->getNumChildComponents(); ++i)
     {
         Component* child = parent->getChildComponent(i);
+        if (!child->isVisible())
+            continue;
         // The clip's corner in the child's coordinates (its position and transform); the size stays
         // the parent's.
         const Point<float> p = child->getLocalPoint(parent, c.getTopLeft());
@@ -30,36 +96,59 @@ void buildRenderTree(std::vector<RenderTreeNode>& out, Component* parent, TNWChe
         const Rectangle<float> part = (right - left < 0 || bottom - top < 0)
                                           ? Rectangle<float>()
                                           : Rectangle<float>(left, top, right - left, bottom - top);
-        if (!child->isVisible() || !(part.getWidth() > 0) || !(part.getHeight() > 0))
+        if (!(part.getWidth() > 0) || !(part.getHeight() > 0))
             continue;
         if (auto* skia = dynamic_cast<RivetSkiaComponent*>(child))
-            out.push_back(makeRenderNode(skia, part));
+        {
+            if (count == list.size())
+            {
+                list.emplace_back();
+                changed = true;
+            }
+            changed = updateNode(list[count++], skia, part, frame, walk) || changed;
+        }
         else
         {
-            TNWChecked<Rectangle<float>> inner(part);
-            buildRenderTree(out, child, inner);
+            Component* childFrame = dynamic_cast<AudioProcessorEditor*>(child) != nullptr ? child : frame;
+            changed = updateList(list, count, child, part, childFrame, walk) || changed;
         }
     }
+    return changed;
+}
+
+Rectangle<float> startingClip(Component* parent, TNWChecked<Rectangle<float>>& clip)
+{
+    if (!clip.isValid())
+        clip = Rectangle<float>(0.0f, 0.0f, float(parent->getWidth()), float(parent->getHeight()));
+    return clip.get();
+}
+} // namespace
+
+void buildRenderTree(std::vector<RenderTreeNode>& out, Component* parent, TNWChecked<Rectangle<float>>& clip)
+{
+    size_t count = out.size();
+    updateList(out, count, parent, startingClip(parent, clip), frameBelow(parent), TreeWalk());
+}
+
+bool updateRenderTree(std::vector<RenderTreeNode>& tree, Component* parent, TNWChecked<Rectangle<float>>& clip)
+{
+    size_t count = 0;
+    bool changed = updateList(tree, count, parent, startingClip(parent, clip), frameBelow(parent), TreeWalk());
+    if (count < tree.size())
+    {
+        tree.resize(count);
+        changed = true;
+    }
+    return changed;
 }
 
 RenderTreeNode makeRenderNode(RivetSkiaComponent* component, Rectangle<float> clip)
 {
     RenderTreeNode node;
-    TNWChecked<Rectangle<float>> childClip(clip);
-    buildRenderTree(node.children, component, childClip);
-
-    Component* editor = component->findParentComponentOfClass<AudioProcessorEditor>();
-    if (editor == nullptr)
-        editor = component->getTopLevelComponent();
-    node.topLeftInEditor = editor == component ? Point<float>() : editor->getLocalPoint(component, Point<float>());
-
-    const Component* focused = Component::getCurrentlyFocusedComponent();
-    node.focusState = focused == component ? 1 : (focused != nullptr && component->isParentOf(focused) ? 2 : 0);
-    node.alpha = component->getAlpha();
-    node.visible = component->isVisible();
-    node.bounds = component->getBounds();
-    node.clip = clip;
-    node.scaffold = component->scaffold;
+    Component* frame = component->findParentComponentOfClass<AudioProcessorEditor>();
+    if (frame == nullptr)
+        frame = component->getTopLevelComponent();
+    updateNode(node, component, clip, frame, TreeWalk());
     return node;
 }
 
@@ -144,16 +233,44 @@ void RivetSkiaComponent::Scaffold::prepareTree(RivetGPURenderer* renderer)
 void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
 {
     const float s = R.displayScale * R.uiScale;
-    const int w = bounds.getWidth(), h = bounds.getHeight();
     std::shared_ptr<RivetTexture> tex = texture.lock();
     std::shared_ptr<RivetRenderTarget> lay = layer.lock();
     bool resized = false, alphaForced = false;
 
+    const SurfaceArea area = surfaceArea(s);
+    if (tex == nullptr || Point<int>(bounds.getWidth(), bounds.getHeight()) != cachedSize || s != cachedScale
+        || area.size != surfaceSize)
+    {
+        if (!replaceSurface(R, area, s, tex, lay))
+            return;
+        resized = true;
+        alphaForced = lay == nullptr;
+    }
+    // The surface's first pixel within the component; a new one (the visible part moved) needs the
+    // canvas matrix set again, which the clip change that brought it also re-renders.
+    if (area.origin != surfaceOrigin)
+    {
+        surfaceOrigin = area.origin;
+        resized = true;
+    }
+    if (alpha != cachedAlpha || alphaForced)
+        updateLayer(R, *tex, lay);
+
+    if (surface == nullptr || surface->getCanvas() == nullptr)
+        return;
+    renderOrMove(R, *tex, lay.get(), resized);
+    if (lay != nullptr && lay->texture != nullptr)
+        lay->texture->extraAlpha = cachedAlpha;
+}
+
+RivetSkiaComponent::Scaffold::SurfaceArea RivetSkiaComponent::Scaffold::surfaceArea(float s) const
+{
     // The surface and the texture cover the visible part of the component only, from the device
     // pixel at or left of / above its corner to one device pixel more than its far edge, rounded up.
     // A component that shows whole gets exactly its scaled size plus one; a long list in a viewport
     // gets the part the viewport shows, so it never outgrows the driver's largest texture and a
     // scroll step uploads no more than is seen.
+    const int w = bounds.getWidth(), h = bounds.getHeight();
     const Rectangle<float> visible = clip.getIntersection(Rectangle<float>(0.0f, 0.0f, float(w), float(h)));
     const double left = std::floor(double(visible.getX() * s)), top = std::floor(double(visible.getY() * s));
     const double twd = std::ceil(double(visible.getRight() * s + 1.0f)) - left;
@@ -161,88 +278,83 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
     // A size the raster layer would refuse (or a non-finite one) gets no content, as a size of 0 does.
     const bool fits = twd > 0 && thd > 0 && twd * thd * 4.0 <= double(INT_MAX) && std::isfinite(left + top);
     const bool empty = w == 0 || h == 0 || visible.isEmpty() || !fits;
-    const Point<int> areaSize = empty ? Point<int>() : Point<int>(int(twd), int(thd));
+    return {empty ? Point<int>() : Point<int>(int(twd), int(thd)), {float(left), float(top)}, empty};
+}
 
-    if (tex == nullptr || Point<int>(w, h) != cachedSize || s != cachedScale || areaSize != surfaceSize)
+bool RivetSkiaComponent::Scaffold::replaceSurface(RivetGPURenderer& R, const SurfaceArea& area, float s,
+                                                  std::shared_ptr<RivetTexture>& tex,
+                                                  std::shared_ptr<RivetRenderTarget>& lay)
+{
+    needsComposite = true;
+    cachedSize = {bounds.getWidth(), bounds.getHeight()};
+    cachedScale = s;
+    surfaceSize = area.size;
+    dirty.store(true);
+    if (area.empty)
     {
-        needsComposite = true;
-        cachedSize = {w, h};
-        cachedScale = s;
-        surfaceSize = areaSize;
-        dirty.store(true);
-        if (empty)
-        {
-            surface.reset();
-            pixels = TNWArray<char>();
-            if (tex != nullptr)
-                tex->releaseRequested.store(true);
-            if (lay != nullptr)
-                lay->releaseRequested.store(true);
-            texture.reset();
-            layer.reset();
-            return;
-        }
-        const int tw = areaSize.x, th = areaSize.y;
-        auto fresh = std::make_shared<RivetTexture>(tw, th);
+        surface.reset();
+        pixels = TNWArray<char>();
         if (tex != nullptr)
             tex->releaseRequested.store(true);
-        texture = fresh;
-        R.track(fresh);
-        tex = fresh;
         if (lay != nullptr)
-        {
-            lay->width = float(tw);
-            lay->height = float(th);
-            lay->attach();
-        }
-        surface.reset(); // before the memory it draws into
-        pixels = TNWArray<char>(unsigned(tw) * unsigned(th) * 4u, false);
-        surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(tw, th, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
-                                              pixels.data(), size_t(tw) * 4, nullptr);
-        if (surface == nullptr || surface->getCanvas() == nullptr)
-            return;
-        resized = true;
-        alphaForced = lay == nullptr;
-    }
-    // The surface's first pixel within the component; a new one (the visible part moved) needs the
-    // canvas matrix set again, which the clip change that brought it also re-renders.
-    const Point<float> origin{float(left), float(top)};
-    if (origin != surfaceOrigin)
-    {
-        surfaceOrigin = origin;
-        resized = true;
-    }
-
-    if (alpha != cachedAlpha || alphaForced)
-    {
-        needsComposite = true;
-        cachedAlpha = alpha;
-        if (alpha < 1.0f || forceLayer)
-        {
-            if (lay == nullptr)
-            {
-                auto fresh = std::make_shared<RivetRenderTarget>();
-                glGenFramebuffers(1, &fresh->framebuffer);
-                fresh->ownsFramebuffer = true;
-                fresh->position = tex->position;
-                fresh->width = float(tex->width);
-                fresh->height = float(tex->height);
-                fresh->attach();
-                layer = fresh;
-                R.track(fresh);
-                lay = fresh;
-            }
-        }
-        else if (lay != nullptr)
-        {
             lay->releaseRequested.store(true);
-            layer.reset();
-            lay.reset();
+        texture.reset();
+        layer.reset();
+        return false;
+    }
+    const int tw = area.size.x, th = area.size.y;
+    auto fresh = std::make_shared<RivetTexture>(tw, th);
+    if (tex != nullptr)
+        tex->releaseRequested.store(true);
+    texture = fresh;
+    R.track(fresh);
+    tex = fresh;
+    if (lay != nullptr)
+    {
+        lay->width = float(tw);
+        lay->height = float(th);
+        lay->attach();
+    }
+    surface.reset(); // before the memory it draws into
+    pixels = TNWArray<char>(unsigned(tw) * unsigned(th) * 4u, false);
+    surface = SkSurface::MakeRasterDirect(SkImageInfo::Make(tw, th, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
+                                          pixels.data(), size_t(tw) * 4, nullptr);
+    return surface != nullptr && surface->getCanvas() != nullptr;
+}
+
+void RivetSkiaComponent::Scaffold::updateLayer(RivetGPURenderer& R, const RivetTexture& tex,
+                                               std::shared_ptr<RivetRenderTarget>& lay)
+{
+    // A translucent or forced node draws its subtree through a layer of its own; an opaque one drops it.
+    needsComposite = true;
+    cachedAlpha = alpha;
+    if (alpha < 1.0f || forceLayer)
+    {
+        if (lay == nullptr)
+        {
+            auto fresh = std::make_shared<RivetRenderTarget>();
+            glGenFramebuffers(1, &fresh->framebuffer);
+            fresh->ownsFramebuffer = true;
+            fresh->position = tex.position;
+            fresh->width = float(tex.width);
+            fresh->height = float(tex.height);
+            fresh->attach();
+            layer = fresh;
+            R.track(fresh);
+            lay = fresh;
         }
     }
+    else if (lay != nullptr)
+    {
+        lay->releaseRequested.store(true);
+        layer.reset();
+        lay.reset();
+    }
+}
 
-    if (surface == nullptr || surface->getCanvas() == nullptr)
-        return;
+void RivetSkiaComponent::Scaffold::renderOrMove(RivetGPURenderer& R, RivetTexture& tex, RivetRenderTarget* lay,
+                                                bool resized)
+{
     const bool wasDirty = dirty.exchange(false);
     const bool clipChanged = !lastClip.isValid() || lastClip.get() != clip;
     if (clipChanged)
@@ -253,14 +365,14 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
     {
         lastDevicePosition = devicePosition;
         if (wasDirty || clipChanged)
-            renderContent(*tex, lay.get(), surface->getCanvas(), resized);
+            renderContent(tex, lay, surface->getCanvas(), resized);
         else
         {
             // A pure move: the old texture is drawn at the new place; a full render re-aligns it to the
             // pixel grid three unchanged frames later.
             needsComposite = true;
             const Point<float> offset = devicePosition - renderedOffset.get() + surfaceOrigin;
-            tex->position = offset;
+            tex.position = offset;
             if (lay != nullptr)
             {
                 lay->position = offset;
@@ -271,17 +383,14 @@ void RivetSkiaComponent::Scaffold::updateSurface(RivetGPURenderer& R)
         }
     }
     else if (wasDirty || clipChanged)
-        renderContent(*tex, lay.get(), surface->getCanvas(), resized);
+        renderContent(tex, lay, surface->getCanvas(), resized);
     else if (framesSinceMove > 0)
     {
         if (framesSinceMove < 3)
             ++framesSinceMove;
         else
-            renderContent(*tex, lay.get(), surface->getCanvas(), resized);
+            renderContent(tex, lay, surface->getCanvas(), resized);
     }
-
-    if (lay != nullptr && lay->texture != nullptr)
-        lay->texture->extraAlpha = cachedAlpha;
 }
 
 void RivetSkiaComponent::Scaffold::renderContent(RivetTexture& tex, RivetRenderTarget* lay, SkCanvas* canvas,

@@ -18,6 +18,11 @@ namespace juce
 /// ordinary JUCE components join the same list). An empty clip starts as the parent's bounds.
 void buildRenderTree(std::vector<RenderTreeNode>& out, Component* parent, TNWChecked<Rectangle<float>>& clip);
 
+/// Message thread: makes `tree` what buildRenderTree would build into an empty list, writing into the
+/// nodes it holds: a tree whose shape did not change allocates nothing. True when any node changed
+/// (RenderTreeNode's ==), so that an unchanged component tree is found without building a second one.
+bool updateRenderTree(std::vector<RenderTreeNode>& tree, Component* parent, TNWChecked<Rectangle<float>>& clip);
+
 /// Message thread: the node of one component with the nodes of the Skia-drawn components below it.
 /// Positions are in the coordinates of the nearest juce::AudioProcessorEditor above it, or of the
 /// top-level component when there is none.

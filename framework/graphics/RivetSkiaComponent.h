@@ -153,6 +153,28 @@ public:
         std::shared_ptr<RivetLookAndFeel> lookAndFeel; // M, once
 
     private:
+        /// The part of the component a surface covers, in device pixels.
+        struct SurfaceArea
+        {
+            Point<int> size;     ///< (0, 0) when empty
+            Point<float> origin; ///< its first pixel from the component's corner
+            bool empty = false;  ///< nothing visible, or a size the raster layer would refuse
+        };
+
+        // updateSurface's steps (render thread).
+        /// The visible part of the component at scale `s`, widened to whole device pixels.
+        SurfaceArea surfaceArea(float s) const;
+        /// A new texture, surface and pixel memory for the area (the layer resized along); an empty
+        /// area releases them all. False when there is no surface to draw into.
+        bool replaceSurface(RivetGPURenderer& renderer, const SurfaceArea& area, float s,
+                            std::shared_ptr<RivetTexture>& texture, std::shared_ptr<RivetRenderTarget>& layer);
+        /// A layer while the node is translucent or forced to have one, none otherwise.
+        void updateLayer(RivetGPURenderer& renderer, const RivetTexture& texture,
+                         std::shared_ptr<RivetRenderTarget>& layer);
+        /// Renders the content when it or its clip changed, moves the texture when only the position
+        /// did, and re-renders a moved node on the pixel grid three frames after its last move.
+        void renderOrMove(RivetGPURenderer& renderer, RivetTexture& texture, RivetRenderTarget* layer, bool resized);
+
         bool failureReported = false; // R: a painter failure of this node was reported
     };
 

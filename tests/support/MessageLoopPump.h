@@ -37,10 +37,15 @@ inline void runBlockingFor(int ms)
     struct Wake : juce::Timer
     {
         void timerCallback() override { stopTimer(); }
-    } wake; // a message at the end at the latest
-    wake.startTimer(ms);
+    } wake;
     const auto end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
-    while (juce::Time::getMillisecondCounter() < end)
+    for (auto now = juce::Time::getMillisecondCounter(); now < end; now = juce::Time::getMillisecondCounter())
+    {
+        // A message at the end at the latest, also when the wake came a little early: with no other
+        // event due (a window at rest, no timers) the loop would sleep for good.
+        if (!wake.isTimerRunning())
+            wake.startTimer(int(end - now));
         juce::dispatchNextMessageOnSystemQueue(false);
+    }
 }
 } // namespace MessageLoopPump

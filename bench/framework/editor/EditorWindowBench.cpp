@@ -16,7 +16,7 @@
 //   audio, at most 3 % for the whole process (argument 0); with a host playing silence, for information (1); with the meters
 //   moving on pink noise at 100 %, at most 30 % for everything but the host's audio thread, with a
 //   frame at every tick of the timer but at most 5 % of them (2); the same at 200 %, for
-//   information (3). BM_EmptyWindowCost: for comparison, the same window with an empty component
+//   information (3); open and left alone at 200 %, for information (4). BM_EmptyWindowCost: for comparison, the same window with an empty component
 //   whose 16 ms timer does nothing (JUCE's own floor beneath the idle editor), for information.
 // - BM_EditorResidentGrowth: the resident size after twenty opens and closes at most 4 MB above the
 //   size after the first.
@@ -329,6 +329,7 @@ constexpr IdleCase idleCases[] = {
     {"EditorCost/silence playing, 100 %", 100, HostLoad::silence},
     {"EditorCost/meters moving, 100 %", 100, HostLoad::noise},
     {"EditorCost/meters moving, 200 %", 200, HostLoad::noise},
+    {"EditorCost/idle, no audio, 200 %", 200, HostLoad::none},
 };
 
 void BM_EditorCost(benchmark::State& state)
@@ -385,7 +386,10 @@ void BM_EditorCost(benchmark::State& state)
     switch (c.load)
     {
     case HostLoad::none:
-        reportTarget(state, c.name, "process_core_pct", processShare, 3.0, "%", leastOf(shares.process));
+        if (c.percent == 100)
+            reportTarget(state, c.name, "process_core_pct", processShare, 3.0, "%", leastOf(shares.process));
+        else
+            reportFigure(state, c.name, "process_core_pct", processShare, "%");
         break;
     case HostLoad::silence:
         reportFigure(state, c.name, "process_core_pct", processShare, "%");
@@ -409,7 +413,7 @@ void BM_EditorCost(benchmark::State& state)
     editor.reset();
     openingPreferences(100);
 }
-BENCHMARK(BM_EditorCost)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EditorCost)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond);
 
 /// The floor beneath the idle editor, for comparison: the same host window holding an empty component
 /// whose 16 ms timer does nothing, that is what JUCE's timer and message machinery and the window's

@@ -576,42 +576,76 @@ void RivetAudioProcessorEditor::darkModeSettingChanged()
 
 void RivetAudioProcessorEditor::timerCallback()
 {
+    takeTimerJobs();
+    applyHostRecord();
+    const bool linkedValueChanged = pollParameterValues();
+    passHostTempoToControls();
+    if (linkedValueChanged)
+        for (auto& c : controls)
+            if (c != nullptr)
+                applyLayoutEnablement(*c, *processor->parameters.at(c->parameterIndex));
+
+    bool animating = animateGroups();
+    std::shared_ptr<RivetFocusRing::Data> ringTarget = followFocus();
+    animating = animateContent() || animating;
+
+    if (glStatus.load() == 1)
+    {
+        if (openGLContext.isAttached())
+            openGLContext.detach();
+        return;
+    }
+    publishSnapshot(std::move(ringTarget), animating);
+    requestFrameIfWanted();
+
+    hostTempoChanged = hostTempoRose = hostTempoFell = false;
+    previousHostTempo = hostTempo;
+}
+
+void RivetAudioProcessorEditor::takeTimerJobs()
+{
     midiMapRemoval.postPending(*processor); // a removal the full audio ring refused
     auto& timerFifo = processor->editorTimerFifo;
     if (!timerFifo.consumerSeen.load())
         timerFifo.consumerSeen.store(true);
     timerFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
+}
 
-    // Host configuration: the first record always, later ones only when a field changed; the
-    // parameters it hides go to both layouts, and the background is redrawn only when that set changed.
+void RivetAudioProcessorEditor::applyHostRecord()
+{
+    // The first record always, later ones only when a field changed; the parameters it hides go to
+    // both layouts, and the background is redrawn only when that set changed.
     const RivetAudioProcessor::AudioParamsForUI* record = processor->timerHostInfo.takeInPlace();
-    if (record != nullptr)
-        meterSource = record->meterMessaging;
-    if (record != nullptr && hostInfo.take(*record))
+    if (record == nullptr)
+        return;
+    meterSource = record->meterMessaging;
+    if (!hostInfo.take(*record))
+        return;
+    ++counts.hostRecordsApplied;
+    std::set<unsigned> hidden;
+    for (auto& c : controls)
     {
-        ++counts.hostRecordsApplied;
-        std::set<unsigned> hidden;
-        for (auto& c : controls)
-        {
-            if (c == nullptr)
-                continue;
-            const RivetAudioParameter& parameter = *processor->parameters.at(c->parameterIndex);
-            applyLayoutEnablement(*c, parameter);
-            c->setVisible(c->visibilityRequested); // hides itself while the host configuration hides it
-            if (parameter.layoutUnavailable.load())
-                hidden.insert(c->parameterIndex);
-        }
-        if (hidden != hiddenParameters)
-        {
-            hiddenParameters = hidden;
-            const std::set<int> forLayouts(hidden.begin(), hidden.end());
-            mainLayout.setHiddenParameters(forLayouts);
-            advancedLayout.setHiddenParameters(forLayouts);
-            backgroundDirty = true;
-        }
+        if (c == nullptr)
+            continue;
+        const RivetAudioParameter& parameter = *processor->parameters.at(c->parameterIndex);
+        applyLayoutEnablement(*c, parameter);
+        c->setVisible(c->visibilityRequested); // hides itself while the host configuration hides it
+        if (parameter.layoutUnavailable.load())
+            hidden.insert(c->parameterIndex);
     }
+    if (hidden != hiddenParameters)
+    {
+        hiddenParameters = hidden;
+        const std::set<int> forLayouts(hidden.begin(), hidden.end());
+        mainLayout.setHiddenParameters(forLayouts);
+        advancedLayout.setHiddenParameters(forLayouts);
+        backgroundDirty = true;
+    }
+}
 
-    bool reevaluateEnablement = false;
+bool RivetAudioProcessorEditor::pollParameterValues()
+{
+    bool linkedValueChanged = false;
     for (unsigned i = 0; i < 24; ++i)
     {
         float value = 0.0f, previous = 0.0f;
@@ -619,31 +653,40 @@ void RivetAudioProcessorEditor::timerCallback()
         {
             ++counts.valueChangesPolled;
             parameterValueChanged(i, value, previous);
-            reevaluateEnablement = reevaluateEnablement || !parameterDescriptions().at(i).linkTargets.empty();
+            linkedValueChanged = linkedValueChanged || !parameterDescriptions().at(i).linkTargets.empty();
         }
     }
+    return linkedValueChanged;
+}
 
-    if (hostTempoChanged)
-        for (auto& c : controls)
-            if (c != nullptr && c->tempoUnits)
-            {
-                c->hostTempo = hostTempo;
-                c->valueTextDirty.store(true);
-            }
+void RivetAudioProcessorEditor::passHostTempoToControls()
+{
+    if (!hostTempoChanged)
+        return;
+    for (auto& c : controls)
+        if (c != nullptr && c->tempoUnits)
+        {
+            c->hostTempo = hostTempo;
+            c->valueTextDirty.store(true);
+        }
+}
 
-    if (reevaluateEnablement)
-        for (auto& c : controls)
-            if (c != nullptr)
-                applyLayoutEnablement(*c, *processor->parameters.at(c->parameterIndex));
+// "Showing" without a window-system round trip (RivetComponentRules::onVisibleWindow): a round trip
+// would wait for the display lock whenever the render thread is presenting a frame.
 
-    // "Showing" without a window-system round trip (RivetComponentRules::onVisibleWindow): a round
-    // trip would wait for the display lock whenever the render thread is presenting a frame.
+bool RivetAudioProcessorEditor::animateGroups()
+{
     bool animating = false;
     for (RivetMetaComponent* group : {&mainGroup, &sidebarGroup, &advancedGroup, &footerGroup})
         if (RivetComponentRules::onVisibleWindow(*group))
             for (auto& child : group->children)
                 animating = child->animate(false) || animating;
-    // The focus ring follows the focused element inside the editor; an element without a ring removes it.
+    return animating;
+}
+
+std::shared_ptr<RivetFocusRing::Data> RivetAudioProcessorEditor::followFocus()
+{
+    // The ring follows the focused element inside the editor; an element without a ring removes it.
     std::shared_ptr<RivetFocusRing::Data> ringTarget;
     Rectangle<int> focusedBounds;
     if (Component* focused = Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf(focused))
@@ -653,48 +696,42 @@ void RivetAudioProcessorEditor::timerCallback()
             focusedBounds = content.getLocalArea(focused, focused->getLocalBounds());
         }
     focusRing->setCurrentRecord(ringTarget, focusedBounds);
-    ringTarget = focusRing->currentRecord();
+    return focusRing->currentRecord();
+}
 
+bool RivetAudioProcessorEditor::animateContent()
+{
+    bool animating = false;
     if (RivetComponentRules::onVisibleWindow(content))
         for (auto& child : content.children)
             animating = child->animate(false) || animating;
-    animating = modalViewer->animate(false) || animating;
+    return modalViewer->animate(false) || animating;
+}
 
-    std::vector<RenderTreeNode> nodes;
+void RivetAudioProcessorEditor::publishSnapshot(std::shared_ptr<RivetFocusRing::Data> ringTarget, bool animating)
+{
+    // The published tree brought up to date in place: for an editor at rest this allocates nothing,
+    // and the snapshot's copy of the tree is written only when it changed.
     TNWChecked<Rectangle<float>> clip;
     clip = getLocalBounds().toFloat();
-    buildRenderTree(nodes, this, clip);
-
-    if (glStatus.load() == 1)
-    {
-        if (openGLContext.isAttached())
-            openGLContext.detach();
-        return;
-    }
-    noteViewChanges(nodes, ringTarget, animating);
+    const bool treeChanged = updateRenderTree(publishedTree, this, clip);
+    noteViewChanges(treeChanged, ringTarget, animating);
     {
         auto slot = renderSnapshots.write();
         slot->paneOffset = 0;
-        slot->nodes = std::move(nodes);
+        if (treeChanged)
+            slot->nodes = publishedTree;
         slot->focusTarget = std::move(ringTarget);
     }
     ++counts.snapshotsPublished;
-    requestFrameIfWanted();
-
-    hostTempoChanged = hostTempoRose = hostTempoFell = false;
-    previousHostTempo = hostTempo;
 }
 
-void RivetAudioProcessorEditor::noteViewChanges(const std::vector<RenderTreeNode>& nodes,
+void RivetAudioProcessorEditor::noteViewChanges(bool treeChanged,
                                                 const std::shared_ptr<RivetFocusRing::Data>& ringTarget,
                                                 bool animating)
 {
     const float scale = editorScale.load();
-    // The tree is copied only when it changed: for an editor at rest this allocates nothing.
-    const bool treeChanged = nodes != publishedTree;
-    if (treeChanged)
-        publishedTree = nodes;
-    viewsChanged = viewsChanged || treeChanged || animating || anyPainterDirty(nodes)
+    viewsChanged = viewsChanged || treeChanged || animating || anyPainterDirty(publishedTree)
                    || ringTarget != publishedRingTarget || scale != publishedScale || backgroundDirty.load()
                    || sketch.hasPendingChanges() || sketch.takeInputSeen();
     publishedRingTarget = ringTarget;
@@ -757,14 +794,83 @@ RvSketchAudioParams sketchAudioParams(const RivetAudioProcessor::AudioParamsForU
 
 void RivetAudioProcessorEditor::renderOpenGL()
 {
+    const int frame = beginFrame();
+    const bool drawingBefore = glStatus.load() == 2;
+    takeRenderJobs();
+    const bool haveSketch = ensureSketch(frame);
+    dispatchMeterRecords();
+    if (glStatus.load() != 2 && !openGLUsable())
+    {
+        glStatus = 1;
+        renderWakeNs.store(0); // until the timer sees the status and detaches
+        return;
+    }
+    if (gpuRenderer == nullptr)
+        return;
+
+    HeldFrame shown = frameGeometry();
+    gpuRenderer->displayScale = shown.displayScale;
+    gpuRenderer->uiScale = shown.editorScale;
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    RivetRenderTarget target;
+    target.framebuffer = GLuint(framebuffer);
+    target.width = float(shown.width);
+    target.height = float(shown.height);
+    gpuRenderer->pushRenderTarget(&target);
+
+    const bool backgroundPainted = refreshBackground(shown.width, shown.height, shown.displayScale);
+
+    const auto [snapshot, status] = renderSnapshots.read();
+    if (snapshot == nullptr)
+    {
+        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gpuRenderer->popRenderTarget();
+        backBufferHoldsFrame = false;
+        renderWakeNs.store(0); // the timer's first snapshot is on its way
+        return;
+    }
+    sketch.setPaneOffset(float(snapshot->paneOffset));
+
+    // The sketch waits for the first drawn frame, so the window never shows it without its background.
+    shown.sketch = drawingBefore && !modalViewer->shown.load();
+    const bool componentsChanged = prepareChangedContent(*snapshot, shown.sketch, shown.editorScale);
+
+    // The whole frame, unless the window kept the last one in its back buffer and only the sketch's
+    // elements changed since: then only their areas, and nothing at all when nothing changed.
+    const bool whole = !backBufferKept || !backBufferHoldsFrame || backgroundPainted || componentsChanged
+                       || !(shown == heldFrame);
+    const std::vector<Rectangle<int>> areas =
+        whole ? std::vector<Rectangle<int>>{{0, 0, shown.width, shown.height}}
+              : scissorRectangles(changedAreas, shown.width, shown.height);
+    if (!whole)
+        ++(areas.empty() ? counts.unchangedFrames : counts.partialFrames);
+    compositeAreas(areas, whole, shown.sketch);
+    compositeNodes.clear();
+    gpuRenderer->popRenderTarget();
+
+    backBufferHoldsFrame = backBufferKept;
+    heldFrame = shown;
+    glStatus = 2;
+    ++counts.framesDrawn;
+    if (gpuUsage != nullptr)
+        endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());
+    scheduleNextFrame(drawingBefore && haveSketch, shown.sketch, snapshot);
+}
+
+int RivetAudioProcessorEditor::beginFrame()
+{
     const auto frameStart = std::chrono::steady_clock::now();
     lastFrameStart.store(frameStart);
     renderWakeNs.store(neverNs); // the end of this frame says when the next one is wanted
-    const int frame = ++counts.renderCalls;
     if (gpuUsage != nullptr)
         beginUsageFrame(*gpuUsage, frameStart);
-    const bool drawingBefore = glStatus.load() == 2;
+    return ++counts.renderCalls;
+}
 
+void RivetAudioProcessorEditor::takeRenderJobs()
+{
     processor->editorRenderFifo.consumerSeen.store(true);
     processor->editorRenderFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
     processor->editorResetFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
@@ -776,6 +882,10 @@ void RivetAudioProcessorEditor::renderOpenGL()
             haveAudioInfo = true;
             sketch.updateAudioConfiguration(record->meterMessaging, sketchAudioParams(*record));
         }
+}
+
+bool RivetAudioProcessorEditor::ensureSketch(int frame)
+{
     bool haveSketch = false;
     {
         const std::lock_guard<std::recursive_mutex> guard(sketch.lock);
@@ -790,66 +900,45 @@ void RivetAudioProcessorEditor::renderOpenGL()
         int none = 0;
         counts.defaultConfigurationFrame.compare_exchange_strong(none, frame);
     }
+    return haveSketch;
+}
 
-    if (sketch.meterMessaging != nullptr)
-    {
-        try
-        {
-            sketch.meterMessaging->dispatch();
-        }
-        catch (...)
-        {
-            // A failing meter consumer costs its records, never the frame.
-        }
-    }
-
-    if (glStatus.load() != 2)
-    {
-        const bool usable = openGLContext.isActive() && openGLContext.areShadersAvailable()
-                            && glVersionSupported(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-        if (!usable)
-        {
-            glStatus = 1;
-            renderWakeNs.store(0); // until the timer sees the status and detaches
-            return;
-        }
-    }
-    if (gpuRenderer == nullptr)
+void RivetAudioProcessorEditor::dispatchMeterRecords()
+{
+    if (sketch.meterMessaging == nullptr)
         return;
+    try
+    {
+        sketch.meterMessaging->dispatch();
+    }
+    catch (...)
+    {
+        // A failing meter consumer costs its records, never the frame.
+    }
+}
 
+bool RivetAudioProcessorEditor::openGLUsable()
+{
+    return openGLContext.isActive() && openGLContext.areShadersAvailable()
+           && glVersionSupported(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+}
+
+RivetAudioProcessorEditor::HeldFrame RivetAudioProcessorEditor::frameGeometry()
+{
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    const float displayScale = float(openGLContext.getRenderingScale());
-    const float scale = editorScale.load();
-    gpuRenderer->displayScale = displayScale;
-    gpuRenderer->uiScale = scale;
+    HeldFrame geometry;
+    geometry.width = viewport[2];
+    geometry.height = viewport[3];
+    geometry.displayScale = float(openGLContext.getRenderingScale());
+    geometry.editorScale = editorScale.load();
+    return geometry;
+}
 
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    RivetRenderTarget target;
-    target.framebuffer = GLuint(framebuffer);
-    target.width = float(viewport[2]);
-    target.height = float(viewport[3]);
-    gpuRenderer->pushRenderTarget(&target);
-
-    const bool backgroundPainted = refreshBackground(viewport[2], viewport[3], displayScale);
-
-    const auto [snapshot, status] = renderSnapshots.read();
-    if (snapshot == nullptr)
-    {
-        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        gpuRenderer->popRenderTarget();
-        backBufferHoldsFrame = false;
-        renderWakeNs.store(0); // the timer's first snapshot is on its way
-        return;
-    }
-    sketch.setPaneOffset(float(snapshot->paneOffset));
-
+bool RivetAudioProcessorEditor::prepareChangedContent(const RenderSnapshot& snapshot, bool drawSketch, float scale)
+{
     // First everything that changed is brought up to date in its texture: the sketch's elements, the
     // focus ring, the components. What the frame then has to draw follows from that.
-    // The sketch waits for the first drawn frame, so the window never shows it without its background.
-    const bool drawSketch = drawingBefore && !modalViewer->shown.load();
     changedAreas.clear();
     if (drawSketch)
     {
@@ -862,21 +951,13 @@ void RivetAudioProcessorEditor::renderOpenGL()
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    focusRing->applyForRender(snapshot->focusTarget);
-    compositeNodes = copyRenderTree(snapshot->nodes);
-    const bool componentsChanged = prepareSnapshot(gpuRenderer.get(), compositeNodes);
+    focusRing->applyForRender(snapshot.focusTarget);
+    compositeNodes = copyRenderTree(snapshot.nodes);
+    return prepareSnapshot(gpuRenderer.get(), compositeNodes);
+}
 
-    // The whole frame, unless the window kept the last one in its back buffer and only the sketch's
-    // elements changed since: then only their areas, and nothing at all when nothing changed.
-    const bool whole = !backBufferKept || !backBufferHoldsFrame || backgroundPainted || componentsChanged
-                       || drawSketch != heldFrame.sketch || viewport[2] != heldFrame.width
-                       || viewport[3] != heldFrame.height || displayScale != heldFrame.displayScale
-                       || scale != heldFrame.editorScale;
-    const std::vector<Rectangle<int>> areas =
-        whole ? std::vector<Rectangle<int>>{{0, 0, viewport[2], viewport[3]}}
-              : scissorRectangles(changedAreas, viewport[2], viewport[3]);
-    if (!whole)
-        ++(areas.empty() ? counts.unchangedFrames : counts.partialFrames);
+void RivetAudioProcessorEditor::compositeAreas(const std::vector<Rectangle<int>>& areas, bool whole, bool drawSketch)
+{
     glEnable(GL_MULTISAMPLE);
     glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
     for (const Rectangle<int>& area : areas)
@@ -904,15 +985,6 @@ void RivetAudioProcessorEditor::renderOpenGL()
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     glDisable(GL_SCISSOR_TEST);
-    compositeNodes.clear();
-    gpuRenderer->popRenderTarget();
-    backBufferHoldsFrame = backBufferKept;
-    heldFrame = {viewport[2], viewport[3], displayScale, scale, drawSketch};
-    glStatus = 2;
-    ++counts.framesDrawn;
-    if (gpuUsage != nullptr)
-        endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());
-    scheduleNextFrame(drawingBefore && haveSketch, drawSketch, snapshot);
 }
 
 void RivetAudioProcessorEditor::scheduleNextFrame(bool firstFramesRun, bool drewSketch, const RenderSnapshot* snapshot)

@@ -343,12 +343,31 @@ private:
     /// thread); true when it did.
     bool refreshBackground(int viewportWidth, int viewportHeight, float displayScale);
 
+    // The timer's steps, in the order of a tick.
+    /// The jobs the processor posted to the timer ring, and a MIDI-map removal left waiting.
+    void takeTimerJobs();
+    /// A new host configuration: enablement and visibility of the controls, the hidden parameters.
+    void applyHostRecord();
+    /// Every parameter's value change since the last tick fanned out; true when a changed parameter
+    /// links others (their enablement is then applied again).
+    bool pollParameterValues();
+    /// A changed host tempo to the controls that show tempo units.
+    void passHostTempoToControls();
+    /// One animation step of the groups' controls; true while one still needs frames.
+    bool animateGroups();
+    /// The focus ring moved to the focused element; the ring's record the snapshot carries.
+    std::shared_ptr<juce::RivetFocusRing::Data> followFocus();
+    /// One animation step of the content's children and the modal viewer; true while one still needs frames.
+    bool animateContent();
+    /// The view tree brought up to date and handed to the render thread with the ring's record.
+    void publishSnapshot(std::shared_ptr<juce::RivetFocusRing::Data> ringTarget, bool animating);
+
     /// Render thread, at the end of a frame: the wake time for the next one.
     void scheduleNextFrame(bool firstFramesRun, bool drewSketch, const RenderSnapshot* snapshot);
-    /// Timer: whether the views changed since the last frame was asked for, from the published tree
-    /// and the rest of what a frame shows (also sets `viewsChanged`).
-    void noteViewChanges(const std::vector<juce::RenderTreeNode>& nodes,
-                         const std::shared_ptr<juce::RivetFocusRing::Data>& ringTarget, bool animating);
+    /// Timer: whether the views changed since the last frame was asked for, from whether the
+    /// published tree changed and the rest of what a frame shows (sets `viewsChanged`).
+    void noteViewChanges(bool treeChanged, const std::shared_ptr<juce::RivetFocusRing::Data>& ringTarget,
+                         bool animating);
     /// Timer, last step of a tick: asks for a frame when one would show something new (FrameDemand).
     void requestFrameIfWanted();
 
@@ -366,7 +385,29 @@ private:
         int width = 0, height = 0;
         float displayScale = 0.0f, editorScale = 0.0f;
         bool sketch = false;
+
+        bool operator==(const HeldFrame&) const = default;
     } heldFrame;
+
+    // The frame's steps (render thread), in the order of a frame.
+    /// Frame start for the wake time, the GPU load measurement and the counts; the frame's number.
+    int beginFrame();
+    /// The jobs the processor posted to the render and reset rings, and a new audio configuration.
+    void takeRenderJobs();
+    /// Whether the sketch exists; from the seventh frame without an audio configuration, builds it
+    /// for the default one (`frame` is recorded as that frame).
+    bool ensureSketch(int frame);
+    /// The meter records waiting, to the sketch's meters.
+    void dispatchMeterRecords();
+    /// The context is current, has shaders and a supported OpenGL version.
+    bool openGLUsable();
+    /// The viewport's size and the two scales of this frame (the sketch left out).
+    HeldFrame frameGeometry();
+    /// The sketch's changed elements (their areas into `changedAreas`), the focus ring and the
+    /// snapshot's components brought up to date in their textures; true when a component changed.
+    bool prepareChangedContent(const RenderSnapshot& snapshot, bool drawSketch, float scale);
+    /// Background, sketch and components composited into each area (scissored unless `whole`).
+    void compositeAreas(const std::vector<juce::Rectangle<int>>& areas, bool whole, bool drawSketch);
     std::vector<juce::RenderTreeNode> compositeNodes;   ///< the frame's copy of the snapshot's tree
     std::vector<juce::Rectangle<int>> changedAreas;     ///< the frame's changed sketch elements
 

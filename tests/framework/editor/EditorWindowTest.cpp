@@ -11,6 +11,7 @@
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
 
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/MessageLoopPump.h"
 
 #include <gtest/gtest.h>
@@ -471,8 +472,52 @@ TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
     resetEditorPreferences();
 }
 
+namespace
+{
+/// The tick of an editor at rest, called here between its timer's ticks (its Timer base is private):
+/// it allocates nothing (the published view tree is compared in place, not built again), asks for no
+/// frame and still hands the render thread its snapshot. A moved control is found by the next tick;
+/// the control goes back after.
+void expectIdleTickAllocatesNothingAndFindsAMove(RivetAudioProcessorEditor& editor)
+{
+    Timer& tick = *(Timer*)(&editor); // NOLINT
+    tick.timerCallback();
+    const int requested = editor.counts.framesRequested.load(), published = editor.counts.snapshotsPublished.load();
+    const std::size_t allocations = CountingAllocator::threadAllocations();
+    for (int i = 0; i < 50; ++i)
+        tick.timerCallback();
+    EXPECT_EQ(CountingAllocator::threadAllocations() - allocations, 0u) << "allocations in 50 idle ticks";
+    EXPECT_EQ(editor.counts.framesRequested.load(), requested);
+    EXPECT_EQ(editor.counts.snapshotsPublished.load(), published + 50);
+
+    // The tree last handed over is the writer's working copy (the render thread reads the slots).
+    RivetControl& control = *editor.controls.at(5);
+    const std::vector<RenderTreeNode>& handedOver = editor.renderSnapshots.staging.nodes;
+    const std::function<const RenderTreeNode*(const std::vector<RenderTreeNode>&)> find =
+        [&](const std::vector<RenderTreeNode>& list) -> const RenderTreeNode* {
+        for (const RenderTreeNode& n : list)
+            if (n.scaffold == control.scaffold)
+                return &n;
+            else if (const RenderTreeNode* below = find(n.children))
+                return below;
+        return nullptr;
+    };
+    const RenderTreeNode* node = find(handedOver);
+    ASSERT_NE(node, nullptr) << "the control is in the tree";
+    const Point<float> before = node->topLeftInEditor;
+    const Point<int> place = control.getPosition();
+    control.setTopLeftPosition(place + Point<int>(3, 2));
+    tick.timerCallback();
+    EXPECT_EQ(editor.counts.framesRequested.load(), requested + 1) << "a frame for the move";
+    node = find(handedOver);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->topLeftInEditor, before + Point<float>(3.0f, 2.0f));
+    control.setTopLeftPosition(place);
+}
+} // namespace
+
 // Frames on demand: an editor left alone, with no audio, draws nothing once its first frames ran and
-// its displays came to rest. A parameter change draws until the control's glide ends; meters fed by
+// its displays came to rest, and its tick allocates nothing. A parameter change draws until the control's glide ends; meters fed by
 // the processor draw at the timer's rate while they move, and come to rest again once the input stops.
 TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
 {
@@ -511,6 +556,8 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
     const int ticks = editor.counts.snapshotsPublished.load();
     EXPECT_TRUE(quiet(500));
     EXPECT_GT(editor.counts.snapshotsPublished.load(), ticks) << "the timer keeps ticking";
+    expectIdleTickAllocatesNothingAndFindsAMove(editor);
+    EXPECT_TRUE(comesToRest()) << "the control back in its place";
 
     // A parameter change from the host: the control glides to it, then all is quiet again.
     processor.parameters[5]->setValueNotifyingHost(0.9f);

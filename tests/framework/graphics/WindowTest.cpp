@@ -9,7 +9,9 @@
 #include "framework/graphics/RivetRenderTree.h"
 #include "framework/graphics/TNWDataMover.h"
 
+#include "tests/support/MessageLoopPump.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/ThreadActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,15 @@ namespace
 /// JUCE looks up without creating them, and JUCE then sets properties on atom 0 and is stopped by the
 /// server. Interning them before JUCE connects, on a connection that stays open (so the server keeps
 /// them), gives JUCE the display a desktop session would.
+
+/// An X display with a screen; a test environment that should have one and has not fails the test.
+bool xScreenReady()
+{
+    const char* display = std::getenv("DISPLAY");
+    return TestEnvironment::check(display != nullptr && *display != 0 && xDisplayAvailable()
+                                      && Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr,
+                                  "an X display with a screen");
+}
 
 class GLWindow : public Component, private OpenGLRenderer, private Timer
 {
@@ -135,10 +146,7 @@ private:
 
 TEST(Window, OpenGLContextRendersTheSameTreeAndFollowsChanges)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!TestEnvironment::check(display != nullptr && *display != 0 && xDisplayAvailable()
-                                    && Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr,
-                                "an X display with a screen"))
+    if (!xScreenReady())
         GTEST_SKIP() << "no X display (run the tests through tools/test.sh, which starts Xvfb)";
 
     std::unique_ptr<GLWindow> window = std::make_unique<GLWindow>();
@@ -173,15 +181,62 @@ TEST(Window, OpenGLContextRendersTheSameTreeAndFollowsChanges)
     EXPECT_NEAR(int((faded >> 16) & 0xFF), int(0x10 * 0.2 + 0xD8 * 0.8), 2) << "the overlay at its new alpha";
 }
 
+// A window left alone stops its refresh timer once it has painted and released its image (JUCE
+// keeps it for 3 s): under Xvfb, which reports no refresh rate, that timer ran at 100 Hz whatever
+// the window had to do, and woke JUCE's timer thread about 200 times a second (which otherwise
+// wakes about ten times a second on its own). A repaint after the rest is still painted, and a
+// VBlankAttachment joining a resting window is still called at the refresh rate.
+TEST(Window, RefreshTimerRestsWhileTheWindowHasNothingToPaint)
+{
+    if (!xScreenReady())
+        GTEST_SKIP() << "no X display (run the tests through tools/test.sh, which starts Xvfb)";
+    struct Painted : Component
+    {
+        void paint(Graphics& g) override
+        {
+            ++paints;
+            g.fillAll(Colours::darkgrey);
+        }
+        int paints = 0;
+    } window;
+    window.setBounds(0, 0, 200, 100);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    const auto timerWakeUpsOverASecond = [] {
+        const auto before = ThreadActivity::threadNamed("JUCE Timer");
+        MessageLoopPump::runBlockingFor(1000);
+        const auto after = ThreadActivity::threadNamed("JUCE Timer");
+        return before && after ? after->voluntary - before->voluntary : -1;
+    };
+    const auto rest = [] { MessageLoopPump::runBlockingFor(3500); };
+
+    rest();
+    ASSERT_GT(window.paints, 0) << "the window painted when it was shown";
+    const long long wakeUps = timerWakeUpsOverASecond();
+    ASSERT_GE(wakeUps, 0) << "JUCE's timer thread runs";
+    EXPECT_LT(wakeUps, 50) << "the resting window's timer wakes the timer thread";
+
+    const int paints = window.paints;
+    window.repaint();
+    MessageLoopPump::until([&] { return window.paints > paints; }, 1000);
+    EXPECT_GT(window.paints, paints) << "a repaint of the resting window";
+
+    rest();
+    int calls = 0;
+    {
+        const VBlankAttachment attachment(&window, [&] { ++calls; });
+        MessageLoopPump::until([&] { return calls >= 10; }, 2000);
+    }
+    EXPECT_GE(calls, 10) << "a VBlankAttachment on the resting window";
+    window.removeFromDesktop();
+}
+
 // "Showing" for the animation steps, answered without asking the window system (a server round trip
 // that waits while the GL thread presents a frame): every component up to the top visible, and the
 // top one on the desktop.
 TEST(Window, MetaComponentsAnimateOnAVisibleWindowOnly)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!TestEnvironment::check(display != nullptr && *display != 0 && xDisplayAvailable()
-                                    && Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr,
-                                "an X display with a screen"))
+    if (!xScreenReady())
         GTEST_SKIP() << "no X display (run the tests through tools/test.sh, which starts Xvfb)";
     struct Stepper : RivetComponent
     {
