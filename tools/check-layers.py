@@ -29,16 +29,11 @@ RANKS = [
     ["framework/sketch", "framework/editor/ids"],
     ["framework/editor/core"],
     ["framework/presets", "framework/editor/menus"],
-    ["product/view"],
     ["framework/editor/window"],
+    ["product/view"],
     ["plugin"],
     ["tests", "bench", "tools"],
 ]
-# Upward includes that are known and kept, each with its reason.
-KNOWN = {
-    ("framework/editor/window/RivetAudioProcessorEditor.cpp", "product/view/TNW0002RivetSketch.h"):
-        "the editor window builds the product's live view",
-}
 SOURCES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp", ".mm")
 SKIP = {".git", "build"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -76,7 +71,7 @@ def main():
                         problems.append(f"{where}: \"{target}\" is not a path from the repository root")
                         continue
                     theirs, their_folder = rank(target)
-                    if own is None or theirs is None or theirs <= own or (path, target) in KNOWN:
+                    if own is None or theirs is None or theirs <= own:
                         continue
                     problems.append(f"{where}: {own_folder} includes \"{target}\" of {their_folder}, a higher layer")
     for p in problems:

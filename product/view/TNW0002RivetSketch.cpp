@@ -57,6 +57,13 @@ TNW0002RivetSketch::~TNW0002RivetSketch()
     grHistory.reset();
 }
 
+std::unique_ptr<RivetSketchAbstract> TNW0002RivetSketch::make(CanvasSettings settings,
+                                                              const RvSketchAudioParams& audioParams,
+                                                              MeterMessaging* messaging)
+{
+    return std::make_unique<TNW0002RivetSketch>(settings, audioParams, messaging);
+}
+
 void TNW0002RivetSketch::registerMeterConsumer(MeterMessaging& messaging, uint32_t meter,
                                                MeterMessaging::Consumer consumer,
                                                const RvSketchAudioParams& audioParams)

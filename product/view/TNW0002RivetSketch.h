@@ -28,6 +28,10 @@ public:
     TNW0002RivetSketch(CanvasSettings settings, const RvSketchAudioParams& audioParams, MeterMessaging* messaging);
     ~TNW0002RivetSketch() override;
 
+    /// The constructor as the editor window's live view maker (RivetAudioProcessorEditor::setSketchFactory).
+    static std::unique_ptr<RivetSketchAbstract> make(CanvasSettings settings, const RvSketchAudioParams& audioParams,
+                                                     MeterMessaging* messaging);
+
     std::shared_ptr<TNWGRHistory> grHistory;
     std::shared_ptr<TNWLevelMeter> inputMeter;
     std::shared_ptr<TNWLevelMeter> outputMeter;

@@ -10,7 +10,6 @@
 #include "framework/controls/RivetSlider.h"
 #include "framework/controls/RivetToggle.h"
 #include "framework/graphics/RvDrawingJSON.h"
-#include "product/view/TNW0002RivetSketch.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <cmath>
@@ -36,7 +35,28 @@ int64_t nanosecondsOf(std::chrono::steady_clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
 }
+
+/// The product's live view maker of the program, installed once at start-up.
+std::atomic<RivetAudioProcessorEditor::SketchFactory> sketchFactory{nullptr};
+
+/// The installed maker; without one, the framework's sketch without elements.
+RivetSketchPublic::SketchFactory liveViewMaker()
+{
+    if (const auto factory = RivetAudioProcessorEditor::getSketchFactory())
+        return factory;
+    jassertfalse; // the program never installed the product's live view (setSketchFactory)
+    return [](RivetSketchAbstract::CanvasSettings settings, const RvSketchAudioParams&, MeterMessaging*) {
+        return std::make_unique<RivetSketchAbstract>(settings);
+    };
+}
 } // namespace
+
+void RivetAudioProcessorEditor::setSketchFactory(SketchFactory factory) noexcept { sketchFactory.store(factory); }
+
+RivetAudioProcessorEditor::SketchFactory RivetAudioProcessorEditor::getSketchFactory() noexcept
+{
+    return sketchFactory.load();
+}
 
 RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     : AudioProcessorEditor(p),
@@ -46,10 +66,7 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
       lookAndFeel(RivetLookAndFeelWrapper::getShared()),
       audioUsage(p.audioCpuUsage),
       gpuUsage(p.renderCpuUsage),
-      sketch(p, gpuAcceleration == 1,
-             [](RivetSketchAbstract::CanvasSettings settings, const RvSketchAudioParams& audio, MeterMessaging* meters) {
-                 return std::make_unique<TNW0002RivetSketch>(settings, audio, meters);
-             }),
+      sketch(p, gpuAcceleration == 1, liveViewMaker()),
       mainLayout(preloadThenLanguage(p, preferences), themeOf(int(preferences.darkMode.value), systemDarkMode), false),
       advancedLayout(getLanguageIndex(), themeOf(int(preferences.darkMode.value), systemDarkMode), true),
       presetController(p.presetController)

@@ -82,6 +82,21 @@ public:
         std::shared_ptr<juce::RivetFocusRing::Data> focusTarget; ///< the ring's record the timer saw
     };
 
+    /// Makes the product's live view (its meter displays) for a canvas, an audio configuration and a
+    /// meter registry (may be null). This library cannot depend on the product's view, which sits
+    /// above it: the program that holds both (the plug-in's entry point, an editor test's support
+    /// object) installs the maker, as it installs the processor's editor factory.
+    using SketchFactory = std::unique_ptr<juce::RivetSketchAbstract> (*)(juce::RivetSketchAbstract::CanvasSettings,
+                                                                        const juce::RvSketchAudioParams&,
+                                                                        MeterMessaging*);
+    /// Installs the maker for every editor of the program. Once at start-up, before the first editor
+    /// is made (any thread; the store is atomic). Each editor reads it once, on the message thread in
+    /// its constructor; its render thread calls only the copy the editor took. An editor made while
+    /// none is installed asserts in a debug build and shows the framework's empty sketch: no meter
+    /// displays, everything else as usual.
+    static void setSketchFactory(SketchFactory factory) noexcept;
+    static SketchFactory getSketchFactory() noexcept;
+
     explicit RivetAudioProcessorEditor(RivetAudioProcessor& processor);
     ~RivetAudioProcessorEditor() override;
 

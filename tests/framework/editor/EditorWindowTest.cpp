@@ -10,6 +10,7 @@
 
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
+#include "product/view/TNW0002RivetSketch.h"
 
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/MessageLoopPump.h"
@@ -515,6 +516,39 @@ void expectIdleTickAllocatesNothingAndFindsAMove(RivetAudioProcessorEditor& edit
     control.setTopLeftPosition(place);
 }
 } // namespace
+
+// A program that never installed the live view's maker still gets a working editor: the sketch is the
+// framework's own, without displays, and the frames draw as usual. With the product's maker each
+// configuration builds the product's view.
+TEST(EditorWindow, LiveViewFromTheInstalledMaker)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetEditorPreferences();
+    const auto installed = RivetAudioProcessorEditor::getSketchFactory();
+    ASSERT_EQ(installed, &TNW0002RivetSketch::make);
+    for (const auto maker : {RivetAudioProcessorEditor::SketchFactory(nullptr), installed})
+    {
+        SCOPED_TRACE(maker == nullptr ? "no maker" : "the product's maker");
+        RivetAudioProcessorEditor::setSketchFactory(maker);
+        RivetAudioProcessor processor;
+        std::unique_ptr<RivetAudioProcessorEditor> editor = std::make_unique<RivetAudioProcessorEditor>(processor);
+        RivetAudioProcessorEditor::setSketchFactory(installed);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        EXPECT_TRUE(waitForFramesDrawn(*editor, 8));
+        EXPECT_GT(editor->counts.sketchFrames.load(), 0);
+        {
+            const std::lock_guard<std::recursive_mutex> guard(editor->sketch.lock);
+            ASSERT_NE(editor->sketch.sketch, nullptr);
+            const bool productView = dynamic_cast<TNW0002RivetSketch*>(editor->sketch.sketch.get()) != nullptr;
+            EXPECT_EQ(productView, maker != nullptr);
+            EXPECT_EQ(editor->sketch.sketch->elements.empty(), maker == nullptr);
+        }
+        editor.reset();
+    }
+    resetEditorPreferences();
+}
 
 // Frames on demand: an editor left alone, with no audio, draws nothing once its first frames ran and
 // its displays came to rest, and its tick allocates nothing. A parameter change draws until the control's glide ends; meters fed by
