@@ -551,8 +551,9 @@ TEST(EditorWindow, LiveViewFromTheInstalledMaker)
 }
 
 // Frames on demand: an editor left alone, with no audio, draws nothing once its first frames ran and
-// its displays came to rest, and its tick allocates nothing. A parameter change draws until the control's glide ends; meters fed by
-// the processor draw at the timer's rate while they move, and come to rest again once the input stops.
+// its displays came to rest, and its tick allocates nothing. A parameter change draws until the
+// control's glide ends; meters fed by the processor draw at the timer's rate while they move, and
+// come to rest again once the input stops.
 TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
 {
     if (!editorTestDisplayAvailable())
