@@ -509,10 +509,17 @@ void expectIdleTickAllocatesNothingAndFindsAMove(RivetAudioProcessorEditor& edit
     const Point<int> place = control.getPosition();
     control.setTopLeftPosition(place + Point<int>(3, 2));
     tick.timerCallback();
-    EXPECT_EQ(editor.counts.framesRequested.load(), requested + 1) << "a frame for the move";
     node = find(handedOver);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->topLeftInEditor, before + Point<float>(3.0f, 2.0f));
+    // The frame for the move: asked at once, or, when a frame started less than the guard's 4 ms ago,
+    // by a following tick (the change is kept until one asks).
+    for (int i = 0; i < 50 && editor.counts.framesRequested.load() == requested; ++i)
+    {
+        Thread::sleep(5);
+        tick.timerCallback();
+    }
+    EXPECT_EQ(editor.counts.framesRequested.load(), requested + 1) << "a frame for the move";
     control.setTopLeftPosition(place);
 }
 } // namespace
