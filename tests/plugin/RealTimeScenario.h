@@ -534,9 +534,11 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
     const std::vector<LearnStep> learning{{openMenu, 0, 0.0},   {chooseLearn, 150, 0.0}, {menuClosed, 0, 0.0},
                                           {clickTarget, 300, 0.0}, {openMenu, 300, 0.3},   {chooseLearn, 150, 0.0},
                                           {menuClosed, 0, 0.0}};
-    // "Mapped (n)", then "MIDI Learn".
+    // "MIDI Learn" is the menu's last item: Up from no highlighted item selects it. (Down twice
+    // reached it only while nothing was mapped; with a mapping "Clear All" comes first, and the
+    // round meant to switch learning off chose "Mapped (n)" instead and left it on.)
     const auto chooseLearnByKeys = [&] {
-        for (KeySym key : {XK_Down, XK_Down, XK_Return})
+        for (KeySym key : {XK_Up, XK_Return})
             pressKey(display, key);
     };
     std::size_t learnStep = 0;
