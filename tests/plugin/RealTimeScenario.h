@@ -514,11 +514,15 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
                                                           {redo, "redo"},   {copyAB, "copy A/B"},   {-2, "reset"}};
     // MIDI learn, from 5 s of audio on, each step given time for the editor to answer: the MIDI
     // Learn item's menu, its "MIDI Learn" entry by keys (on), a click on the control, the
-    // controller arriving, and the menu again (off). The keys go to the menu once it is up.
+    // controller arriving, and the menu again (off). The keys go to the menu once it is up, and
+    // nothing follows them until the menu has closed: a click sent while it is still up only
+    // dismisses it, and keys it did not take would leave MIDI Learn off where the attempt means
+    // it on, so that every later attempt switched it the wrong way too.
     enum LearnAction
     {
         openMenu,
         chooseLearn,
+        menuClosed,
         clickTarget
     };
     struct LearnStep
@@ -527,8 +531,16 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
         int afterMs;       ///< wall-clock time since the previous step
         double afterAudio; ///< audio time since the previous step
     };
-    const std::vector<LearnStep> learning{{openMenu, 0, 0.0},    {chooseLearn, 150, 0.0}, {clickTarget, 300, 0.0},
-                                          {openMenu, 300, 0.3},  {chooseLearn, 150, 0.0}};
+    const std::vector<LearnStep> learning{{openMenu, 0, 0.0},   {chooseLearn, 150, 0.0}, {menuClosed, 0, 0.0},
+                                          {clickTarget, 300, 0.0}, {openMenu, 300, 0.3},   {chooseLearn, 150, 0.0},
+                                          {menuClosed, 0, 0.0}};
+    // "MIDI Learn" is the menu's last item: Up from no highlighted item selects it. (Down twice
+    // reached it only while nothing was mapped; with a mapping "Clear All" comes first, and the
+    // round meant to switch learning off chose "Mapped (n)" instead and left it on.)
+    const auto chooseLearnByKeys = [&] {
+        for (KeySym key : {XK_Up, XK_Return})
+            pressKey(display, key);
+    };
     std::size_t learnStep = 0;
     auto lastLearnStep = std::chrono::steady_clock::now();
     auto menuSeen = lastLearnStep; ///< when the menu being waited for was first seen
@@ -566,8 +578,18 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
             // it has been up for the step's time (a menu just mapped may not take keys yet).
             const bool ready = next.action != chooseLearn || now - lastLearnStep > std::chrono::seconds(3);
             const auto since = next.action == chooseLearn && menu != 0 ? menuSeen : lastLearnStep;
-            if ((ready || menu != 0) && now - since >= std::chrono::milliseconds(next.afterMs)
-                && t - lastLearnAudio >= next.afterAudio)
+            if (next.action == menuClosed && newPopup() != 0)
+            {
+                // Still up: the menu did not have the keyboard yet when the keys came (a slow
+                // editor); they are pressed again, once it has had two seconds to answer them.
+                if (now - lastLearnStep > std::chrono::seconds(2))
+                {
+                    chooseLearnByKeys();
+                    lastLearnStep = now;
+                }
+            }
+            else if ((ready || menu != 0) && now - since >= std::chrono::milliseconds(next.afterMs)
+                     && t - lastLearnAudio >= next.afterAudio)
             {
                 if (next.action == openMenu)
                 {
@@ -578,12 +600,9 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
                 }
                 else if (next.action == clickTarget)
                     click(learnTarget, "learn target");
-                else
-                {
-                    // "Mapped (n)", then "MIDI Learn".
-                    for (KeySym key : {XK_Down, XK_Down, XK_Return})
-                        pressKey(display, key);
-                }
+                else if (next.action == chooseLearn)
+                    chooseLearnByKeys();
+                // menuClosed: the next step's time counts from here.
                 lastLearnStep = now;
                 lastLearnAudio = t;
                 if (++learnStep == learning.size())
