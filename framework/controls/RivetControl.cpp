@@ -234,7 +234,7 @@ float RivetControl::currentPlainValue() const
 
 void RivetControl::setLocked(bool locked)
 {
-    if (parameterIndex == 0 || description.momentary == 1)
+    if (parameterIndex == param::masterOnOff || description.momentary == 1)
         return;
     if (painter->data.staging.locked != locked)
     {

@@ -226,8 +226,8 @@ void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int 
             if (block.state == bypassed)
             {
                 // Master On/Off goes out as off for every part of a bypassed block.
-                clearChecked(latchedValues[0]);
-                currentValues[0] = 0.0f;
+                clearChecked(latchedValues[param::masterOnOff]);
+                currentValues[param::masterOnOff] = 0.0f;
             }
         }
 
@@ -447,8 +447,8 @@ void RivetAudioProcessor::reset()
     {
         pollParameters();
         // Master On/Off is not handed over by a reset.
-        clearChecked(latchedValues[0]);
-        clearChecked(currentValues[0]);
+        clearChecked(latchedValues[param::masterOnOff]);
+        clearChecked(currentValues[param::masterOnOff]);
         handParametersOver(*host);
         pollDue = true;
         host->reset();
