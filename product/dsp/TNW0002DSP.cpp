@@ -591,106 +591,8 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
 
 namespace
 {
-// The saturator over a block without branches, the same curves and the same arithmetic as
-// saturate() except that the knee reads ln(-y) from `lnNegY` (the vector logarithm, within an ulp
-// of the library's): the pre-emphasised signal sits around the thresholds and changes sign often,
-// so choosing the curve by branches would cost a misprediction on most samples. Two samples at a
-// time in the compiler's generic vectors (four with AVX), every curve computed and the right one
-// selected by masks. `drive` is per sample with stride 1, or one value with stride 0.
 using tnw::DoublePair;
-using tnw::DoubleQuad;
-using tnw::quadAt;
 
-/// Whether any of four samples is in the negative curve's knee (the only place that reads the
-/// logarithm; NaN is not), by vector comparisons: the samples cross the knee's edges
-/// unpredictably, so branches would be mispredicted.
-inline unsigned groupInKnee(double const* w)
-{
-    DoublePair const a = tnw::loadPair(w);
-    DoublePair const b = tnw::loadPair(w + 2);
-    auto const m = ((a > -kneeBottom) & (a < -kneeTop)) |
-                   ((b > -kneeBottom) & (b < -kneeTop));
-    return unsigned((m[0] | m[1]) != 0);
-}
-
-// Always inlined, so that the four-lane form takes the instruction set of its caller; vectors
-// pass by reference, since by value a 32-byte one takes a calling convention that differs with
-// and without AVX.
-template <typename V>
-[[gnu::always_inline]] inline void saturateLanes(V const& v, V const& s, V const& lnNegY, V const& d, V& result)
-{
-    V const positiveHigh = (v - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
-    V const positiveLow = (v + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
-    V const positive = v >= positiveUpperEdge ? positiveHigh : (v < -positiveLowerEdge ? positiveLow : v);
-
-    V const negativeHigh = (v - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
-    V const negativeLow = (v + kneeTop) * negativeLowerSlope - kneeTop;
-    V const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
-    V const a = negativeLowerSlope + kneeDriveSlope * d;
-    V const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
-                 (negativeLowerSlope - a) * 0.5) * u + 1.0;
-    V const knee = (v + kneeTop) * q - kneeTop;
-    V const negative =
-        v >= negativeUpperEdge
-            ? negativeHigh
-            : (v <= -kneeBottom ? negativeLow : (v < -kneeTop ? knee : v));
-    result = s >= 0.0 ? positive : negative;
-}
-
-/// Four samples per step with AVX (no fused operations: each lane's results are bit for bit the
-/// two-lane form's); returns where it stopped.
-[[gnu::target("avx")]] unsigned saturateQuads(double* y, double const* s, double const* lnNegY, double const* drive,
-                                              unsigned driveStride, unsigned n)
-{
-    unsigned i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        DoubleQuad const d = driveStride == 1 ? quadAt(drive + i) : DoubleQuad{} + drive[0];
-        DoubleQuad const v = quadAt(y + i);
-        DoubleQuad const sign = quadAt(s + i);
-        DoubleQuad const ln = quadAt(lnNegY + i);
-        DoubleQuad r;
-        saturateLanes(v, sign, ln, d, r);
-        quadAt(y + i) = r;
-    }
-    return i;
-}
-
-void saturateBlock(double* y, double const* s, double const* lnNegY, double const* drive, unsigned driveStride,
-                   unsigned n)
-{
-    auto load = [](double const* p, unsigned stride) {
-        return stride == 1 ? DoublePair{p[0], p[1]} : DoublePair{p[0], p[0]};
-    };
-    unsigned i = tnw::platform::processorLevel() >= 7 ? saturateQuads(y, s, lnNegY, drive, driveStride, n) : 0;
-    for (; i + 2 <= n; i += 2)
-    {
-        DoublePair r;
-        saturateLanes(load(y + i, 1), load(s + i, 1), load(lnNegY + i, 1), load(drive + i * driveStride, driveStride), r);
-        y[i] = r[0];
-        y[i + 1] = r[1];
-    }
-    if (i < n)
-    {
-        // The last sample of an odd count, padded with zeros (any padding would do).
-        double v[2]{}, sign[2]{}, ln[2]{}, dr[2]{};
-        for (unsigned k = 0; i + k < n; ++k)
-        {
-            v[k] = y[i + k];
-            sign[k] = s[i + k];
-            ln[k] = lnNegY[i + k];
-            dr[k] = drive[(i + k) * driveStride];
-        }
-        DoublePair r;
-        saturateLanes(load(v, 1), load(sign, 1), load(ln, 1), load(dr, 1), r);
-        for (unsigned k = 0; i + k < n; ++k)
-            y[i + k] = r[k];
-    }
-}
-} // namespace
-
-namespace
-{
 /// One biquad section of a bank run on two channels at once, a channel in each lane of one vector:
 /// its coefficients and state read from the bank, the state written back by store(). A filter
 /// with no section in use passes through (b0 = 1 and nothing else) and keeps no state.
@@ -725,11 +627,20 @@ struct LanePairSection
     }
 
     /// y = b0 x + s1; s1 = (b1 x + s2) - a1 y; s2 = b2 x - a2 y.
-    DoublePair step(DoublePair x)
+    [[gnu::always_inline]] DoublePair step(DoublePair x)
     {
         DoublePair const out = b0 * x + s1;
         s1 = (b1 * x + s2) - a1 * out;
         s2 = b2 * x - a2 * out;
+        return out;
+    }
+
+    /// step() for a first-order section (b2 = a2 = 0, so that s2 stays zero): y = b0 x + s1;
+    /// s1 = b1 x - a1 y. The same values; only the sign of an exactly zero state can differ.
+    [[gnu::always_inline]] DoublePair firstOrderStep(DoublePair x)
+    {
+        DoublePair const out = b0 * x + s1;
+        s1 = b1 * x - a1 * out;
         return out;
     }
 
@@ -744,57 +655,105 @@ struct LanePairSection
     }
 };
 
-/// The saturator over `count` pre-emphasised samples y of one channel, in place; s the signal
-/// before the crunch, `ln` holding -y on entry (scratch: it ends holding the knee's logarithms),
-/// the drive per sample (stride 1) or one value (stride 0).
-///
-/// Only the knee reads the logarithm, and only a few per cent of the samples fall inside it: the
-/// groups of four that hold one are moved to the front (in place, forwards), the logarithm runs on
-/// those alone, and they go back to their places (backwards, so that nothing is overwritten before
-/// it is read). The other places keep -y or an earlier group's logarithm, which the saturator
-/// computes with and then discards.
-void saturateWithKneeLogarithms(double* y, double const* s, double* ln, double const* drive, unsigned driveStride,
-                                unsigned count)
+/// The saturator on both lanes, the same curves and the same arithmetic as saturate(), without
+/// branches (the pre-emphasised signal sits around the thresholds and changes sign often, so
+/// branches would be mispredicted): every curve computed and the right one selected by masks.
+/// With `Knee` the negative curve's knee reads ln(-v) from `lnNegY`; without it, the knee's range
+/// passes unchanged, which is right only where no lane with s < 0 lies in it.
+template <bool Knee>
+[[gnu::always_inline]] inline DoublePair saturateLanes(DoublePair v, DoublePair s, DoublePair lnNegY, DoublePair d)
 {
-    struct Group
+    DoublePair const positiveHigh =
+        (v - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
+    DoublePair const positiveLow = (v + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
+    DoublePair const positive = v >= positiveUpperEdge ? positiveHigh : (v < -positiveLowerEdge ? positiveLow : v);
+
+    DoublePair const negativeHigh = (v - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
+    DoublePair const negativeLow = (v + kneeTop) * negativeLowerSlope - kneeTop;
+    DoublePair middle = v;
+    if constexpr (Knee)
     {
-        double v[4];
-    };
-    unsigned const whole = count / 4;
-    Group* groups = reinterpret_cast<Group*>(ln);
-    // Without branches: a group is always written to the next free place, which moves on only
-    // when the group holds a knee sample.
-    unsigned used = 0;
-    for (unsigned g = 0; g < whole; ++g)
-    {
-        unsigned const any = groupInKnee(y + 4 * g);
-        groups[used] = groups[g];
-        used += any;
+        DoublePair const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
+        DoublePair const a = negativeLowerSlope + kneeDriveSlope * d;
+        DoublePair const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
+                              (negativeLowerSlope - a) * 0.5) * u + 1.0;
+        DoublePair const knee = (v + kneeTop) * q - kneeTop;
+        middle = v < -kneeTop ? knee : v;
     }
-    // The last count % 4 samples follow the gathered groups as they are.
-    unsigned const rest = count - 4 * whole;
-    std::memmove(ln + 4 * used, ln + 4 * whole, rest * sizeof(double));
-    unsigned const length = 4 * used + rest;
-    if (length > 0)
-        vTNW_vLog(ln, ln, length);
-    std::memmove(ln + 4 * whole, ln + 4 * used, rest * sizeof(double));
-    for (unsigned g = whole; g-- > 0 && used > 0;)
+    DoublePair const negative = v >= negativeUpperEdge ? negativeHigh : (v <= -kneeBottom ? negativeLow : middle);
+    return s >= 0.0 ? positive : negative;
+}
+
+/// The saturator on a pair with a lane in the knee: the logarithm by the vector routine (the
+/// same bits whatever else it is given), then every curve. Out of line: a few per cent of the
+/// pairs come here.
+[[gnu::noinline]] DoublePair saturateWithKnee(DoublePair const& v, DoublePair const& s, DoublePair const& d)
+{
+    double negated[2] = {-v[0], -v[1]};
+    double logarithm[2];
+    vTNW_vLog(negated, logarithm, 2);
+    return saturateLanes<true>(v, s, DoublePair{logarithm[0], logarithm[1]}, d);
+}
+
+/// One pair of channels through the crunch, sample by sample: pre-emphasis, saturator,
+/// de-emphasis, makeup and high-pass, the states in registers. The three filters' serial chains
+/// and the saturator of neighbouring samples are independent, so the processor overlaps them.
+/// `drive` and `makeup` are per sample (stride 1) or one value (stride 0); `out` may be `in`.
+struct CrunchPairRun
+{
+    LanePairSection& pre;
+    LanePairSection& de;
+    LanePairSection& hp;
+    double const* in[2];
+    double* out[2];
+    double const* drive;
+    double const* makeup;
+    unsigned stride;
+};
+
+[[gnu::always_inline]] inline void crunchPairSamples(CrunchPairRun const& run, unsigned n)
+{
+    LanePairSection pre = run.pre, de = run.de, hp = run.hp;
+    double const* const in0 = run.in[0];
+    double const* const in1 = run.in[1];
+    double* const out0 = run.out[0];
+    double* const out1 = run.out[1];
+    for (unsigned i = 0; i < n; ++i)
     {
-        unsigned const any = groupInKnee(y + 4 * g);
-        used -= any;
-        groups[g] = groups[any != 0 ? used : g];
+        DoublePair const x{in0[i], in1[i]};
+        DoublePair const v = pre.firstOrderStep(x);
+        DoublePair const d = DoublePair{} + run.drive[i * run.stride];
+        auto const knee = (x < 0.0) & (v > -kneeBottom) & (v < -kneeTop);
+        DoublePair const y = __builtin_expect((knee[0] | knee[1]) != 0, 0)
+                                 ? saturateWithKnee(v, x, d)
+                                 : saturateLanes<false>(v, x, DoublePair{}, d);
+        DoublePair const h = hp.step(de.firstOrderStep(y) * run.makeup[i * run.stride]);
+        out0[i] = h[0];
+        out1[i] = h[1];
     }
-    saturateBlock(y, s, ln, drive, driveStride, count);
+    run.pre.s1 = pre.s1;
+    run.de.s1 = de.s1;
+    run.hp.s1 = hp.s1;
+    run.hp.s2 = hp.s2;
+}
+
+void crunchPairPlain(CrunchPairRun const& run, unsigned n)
+{
+    crunchPairSamples(run, n);
+}
+
+/// The same with AVX's three-operand encoding (no fused operations: the same bits).
+[[gnu::target("avx")]] void crunchPairAvx(CrunchPairRun const& run, unsigned n)
+{
+    crunchPairSamples(run, n);
 }
 } // namespace
 
 void TNW0002DSP::crunch(unsigned n)
 {
     updateCrunchDrive(n);
-    // The three filters run their recurrences here rather than through the block kernel: the
-    // pre-emphasis, then the de-emphasis, makeup and high-pass in one loop, two channels side by
-    // side in the lanes of one vector, so that the serial chains overlap and the states stay in
-    // registers for the block. (A last odd channel runs in both lanes.)
+    // Two channels at a time, side by side in the lanes of one vector (a last odd channel runs in
+    // both lanes).
     for (unsigned c0 = 0; c0 < channels; c0 += 2)
         crunchChannelPair(c0, n);
 }
@@ -818,70 +777,26 @@ void TNW0002DSP::updateCrunchDrive(unsigned n)
 void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
 {
     bool const ramping = crunchDriveEasing.isRamping();
-    double const* makeup = crunchMakeup.data();
-    unsigned const makeupStride = ramping ? 1 : 0;
     double const drive = crunchDriveEasing.value();
-    double const* d = ramping ? crunchDriveEasing.buffer() : &drive;
     bool const wetOnly = !mixEasing.isRamping() && mixEasing.value() == 1.0;
 
     unsigned const pair[2] = {c0, std::min(c0 + 1, channels - 1)};
     double* y[2] = {crunchBuffer.channel(pair[0]), crunchBuffer.channel(pair[1])};
     double* s[2] = {mainBuffer.channel(pair[0]), mainBuffer.channel(pair[1])};
-    // Free until the noise of the next block.
-    double* lnNegY[2] = {noiseScratch.channel(0), noiseScratch.channel(1)};
     LanePairSection pre(crunchPreEmphasis, pair), de(crunchDeEmphasis, pair), hp(crunchHighPass, pair);
-
-    constexpr unsigned piece = 64; // see the loop below
-    auto preStep = [&](unsigned i) {
-        DoublePair const v = pre.step(DoublePair{s[0][i], s[1][i]});
-        y[0][i] = v[0];
-        y[1][i] = v[1];
-        lnNegY[0][i] = -v[0];
-        lnNegY[1][i] = -v[1];
-    };
-    unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
-    auto shape = [&](unsigned from, unsigned count) {
-        for (unsigned lane = 0; lane < lanes; ++lane)
-            saturateWithKneeLogarithms(y[lane] + from, s[lane] + from, lnNegY[lane] + from, d + from * makeupStride,
-                                       makeupStride, count);
-    };
-    double* out[2] = {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]}; // a mix of exactly 1 would copy
-    auto deStep = [&](unsigned i) {
-        DoublePair const e = de.step(DoublePair{y[0][i], y[1][i]});
-        DoublePair const h = hp.step(e * makeup[i * makeupStride]);
-        out[0][i] = h[0];
-        out[1][i] = h[1];
-    };
-
-    // In pieces of 64 samples, the pre-emphasis of the next piece in the same loop as the
-    // de-emphasis and high-pass of this one, once this one is shaped: two independent serial
-    // chains side by side instead of one after the other. Each sample's arithmetic is unchanged.
-    unsigned count = std::min(piece, n);
-    for (unsigned i = 0; i < count; ++i)
-        preStep(i);
-    shape(0, count);
-    for (unsigned start = 0; start < n; start += count, count = std::min(piece, n - start))
-    {
-        unsigned const next = start + count;
-        unsigned const nextCount = std::min(piece, n - next);
-        unsigned const both = std::min(count, nextCount);
-        for (unsigned j = 0; j < both; ++j)
-        {
-            deStep(start + j);
-            preStep(next + j);
-        }
-        for (unsigned j = both; j < count; ++j)
-            deStep(start + j);
-        for (unsigned j = both; j < nextCount; ++j)
-            preStep(next + j);
-        if (nextCount > 0)
-            shape(next, nextCount);
-    }
+    // A mix of exactly 1 writes the result in place of the signal (it would be copied there).
+    CrunchPairRun const run{pre, de, hp, {s[0], s[1]}, {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]},
+                            ramping ? crunchDriveEasing.buffer() : &drive, crunchMakeup.data(), ramping ? 1u : 0u};
+    if (tnw::platform::processorLevel() >= 7)
+        crunchPairAvx(run, n);
+    else
+        crunchPairPlain(run, n);
     pre.store();
     de.store();
     hp.store();
     if (!wetOnly)
     {
+        unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
         for (unsigned lane = 0; lane < lanes; ++lane)
             crossfade(mixEasing, s[lane], y[lane], n);
     }
