@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <numbers>
 #include <stdexcept>
 
@@ -325,7 +326,19 @@ namespace
 {
 using namespace crunchcurve;
 
-// The crunch's curves, inlined into the per-sample loop.
+/// The negative curve's knee at y (-kneeBottom < y < -kneeTop), given ln(-y): u runs from 0 at its
+/// upper end to 1 at its lower end, and the polynomial joins slope 1 to the lower segment's slope
+/// whatever the drive.
+inline double kneeCurve(double y, double lnNegY, double d)
+{
+    double const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
+    double const a = negativeLowerSlope + kneeDriveSlope * d;
+    double const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
+                      (negativeLowerSlope - a) * 0.5) * u + 1.0;
+    return (y + kneeTop) * q - kneeTop;
+}
+
+// The crunch's curves, sample by sample.
 inline double saturate(double y, double s, double d)
 {
     if (s >= 0.0)
@@ -341,16 +354,7 @@ inline double saturate(double y, double s, double d)
     if (y <= -kneeBottom)
         return (y + kneeTop) * negativeLowerSlope - kneeTop;
     if (y < -kneeTop)
-    {
-        // The knee: u runs from 0 at its upper end to 1 at its lower end, and the polynomial joins
-        // slope 1 to the lower segment's slope whatever the drive.
-        double const u = (std::log(-y) * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
-        double const a = negativeLowerSlope + kneeDriveSlope * d;
-        double const q =
-            ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
-             (negativeLowerSlope - a) * 0.5) * u + 1.0;
-        return (y + kneeTop) * q - kneeTop;
-    }
+        return kneeCurve(y, std::log(-y), d);
     return y;
 }
 } // namespace
@@ -655,50 +659,54 @@ struct LanePairSection
     }
 };
 
-/// The saturator on both lanes, the same curves and the same arithmetic as saturate(), without
-/// branches (the pre-emphasised signal sits around the thresholds and changes sign often, so
-/// branches would be mispredicted): every curve computed and the right one selected by masks.
-/// With `Knee` the negative curve's knee reads ln(-v) from `lnNegY`; without it, the knee's range
-/// passes unchanged, which is right only where no lane with s < 0 lies in it.
-template <bool Knee>
-[[gnu::always_inline]] inline DoublePair saturateLanes(DoublePair v, DoublePair s, DoublePair lnNegY, DoublePair d)
+/// The saturator on both lanes outside the negative curve's knee (which passes unchanged there),
+/// the same results as saturate() with fewer operations and no branches (the pre-emphasised
+/// signal sits around the thresholds and changes sign often, so branches would be mispredicted).
+/// Each curve's outer segments bend towards zero, so a curve is its identity limited by its two
+/// segments: max(lower segment, v) and then min(that, upper segment) pick the segment that
+/// saturate() picks (where two candidates round to the same value, either is that value).
+/// `upperSlope` is the positive curve's upper slope for the drive.
+[[gnu::always_inline]] inline DoublePair saturateOutsideKnee(DoublePair v, DoublePair s, DoublePair upperSlope)
 {
-    DoublePair const positiveHigh =
-        (v - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
+    auto const min = [](DoublePair a, DoublePair b) { return a < b ? a : b; };
+    auto const max = [](DoublePair a, DoublePair b) { return a > b ? a : b; };
+    DoublePair const positiveHigh = (v - positiveUpperEdge) * upperSlope + positiveUpperEdge;
     DoublePair const positiveLow = (v + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
-    DoublePair const positive = v >= positiveUpperEdge ? positiveHigh : (v < -positiveLowerEdge ? positiveLow : v);
-
     DoublePair const negativeHigh = (v - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
     DoublePair const negativeLow = (v + kneeTop) * negativeLowerSlope - kneeTop;
-    DoublePair middle = v;
-    if constexpr (Knee)
-    {
-        DoublePair const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
-        DoublePair const a = negativeLowerSlope + kneeDriveSlope * d;
-        DoublePair const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
-                              (negativeLowerSlope - a) * 0.5) * u + 1.0;
-        DoublePair const knee = (v + kneeTop) * q - kneeTop;
-        middle = v < -kneeTop ? knee : v;
-    }
-    DoublePair const negative = v >= negativeUpperEdge ? negativeHigh : (v <= -kneeBottom ? negativeLow : middle);
+    DoublePair const positive = min(max(positiveLow, v), positiveHigh);
+    DoublePair const negative = min(max(negativeLow, v), negativeHigh);
     return s >= 0.0 ? positive : negative;
 }
 
-/// The saturator on a pair with a lane in the knee: the logarithm by the vector routine (the
-/// same bits whatever else it is given), then every curve. Out of line: a few per cent of the
-/// pairs come here.
-[[gnu::noinline]] DoublePair saturateWithKnee(DoublePair const& v, DoublePair const& s, DoublePair const& d)
+/// The lanes (bits 0 and 1) where the negative curve's knee applies: s < 0 and v strictly
+/// between the knee's ends.
+[[gnu::always_inline]] inline unsigned kneeLanes(DoublePair v, DoublePair s)
+{
+    auto const m = (s < 0.0) & (v > -kneeBottom) & (v < -kneeTop);
+    return unsigned(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
+}
+
+/// y with the knee's lanes replaced by the knee's curve at v, the logarithm by the vector routine
+/// (the same bits whatever else it is given). Out of line: a few per cent of the pairs come here.
+[[gnu::noinline]] DoublePair shapeKneeLanes(DoublePair y, DoublePair v, DoublePair d, unsigned lanes)
 {
     double negated[2] = {-v[0], -v[1]};
     double logarithm[2];
     vTNW_vLog(negated, logarithm, 2);
-    return saturateLanes<true>(v, s, DoublePair{logarithm[0], logarithm[1]}, d);
+    for (unsigned k = 0; k < 2; ++k)
+        if ((lanes >> k) & 1u)
+            y[k] = kneeCurve(v[k], logarithm[k], d[k]);
+    return y;
 }
 
 /// One pair of channels through the crunch, sample by sample: pre-emphasis, saturator,
-/// de-emphasis, makeup and high-pass, the states in registers. The three filters' serial chains
-/// and the saturator of neighbouring samples are independent, so the processor overlaps them.
-/// `drive` and `makeup` are per sample (stride 1) or one value (stride 0); `out` may be `in`.
+/// de-emphasis, makeup and high-pass, the states in registers. The loop is skewed: each step runs
+/// the pre-emphasis and the saturator of sample i + lag beside the de-emphasis and high-pass of
+/// sample i, so that the three filters' serial chains run side by side and the de-emphasis never
+/// waits for the saturator. The saturated pairs wait in a small ring.
+/// `drive` and `makeup` are per sample while the drive ramps, else one value; `out` may be `in`
+/// (the step writes sample i after every read of it).
 struct CrunchPairRun
 {
     LanePairSection& pre;
@@ -708,44 +716,64 @@ struct CrunchPairRun
     double* out[2];
     double const* drive;
     double const* makeup;
-    unsigned stride;
 };
 
+template <bool Ramping>
 [[gnu::always_inline]] inline void crunchPairSamples(CrunchPairRun const& run, unsigned n)
 {
+    constexpr unsigned lag = 8, ringSize = 16; // ring: a power of two above lag
     LanePairSection pre = run.pre, de = run.de, hp = run.hp;
     double const* const in0 = run.in[0];
     double const* const in1 = run.in[1];
     double* const out0 = run.out[0];
     double* const out1 = run.out[1];
-    for (unsigned i = 0; i < n; ++i)
-    {
+    double const* const drive = run.drive;
+    double const* const makeup = run.makeup;
+    DoublePair ring[ringSize];
+    DoublePair const fixedDrive = DoublePair{} + drive[0];
+    DoublePair const fixedSlope = positiveUpperSlope - positiveDriveSlope * fixedDrive;
+    auto const shapeSample = [&](unsigned i) {
+        DoublePair const d = Ramping ? DoublePair{} + drive[i] : fixedDrive;
+        DoublePair const upperSlope = Ramping ? positiveUpperSlope - positiveDriveSlope * d : fixedSlope;
         DoublePair const x{in0[i], in1[i]};
         DoublePair const v = pre.firstOrderStep(x);
-        DoublePair const d = DoublePair{} + run.drive[i * run.stride];
-        auto const knee = (x < 0.0) & (v > -kneeBottom) & (v < -kneeTop);
-        DoublePair const y = __builtin_expect((knee[0] | knee[1]) != 0, 0)
-                                 ? saturateWithKnee(v, x, d)
-                                 : saturateLanes<false>(v, x, DoublePair{}, d);
-        DoublePair const h = hp.step(de.firstOrderStep(y) * run.makeup[i * run.stride]);
+        DoublePair y = saturateOutsideKnee(v, x, upperSlope);
+        unsigned const knee = kneeLanes(v, x);
+        if (__builtin_expect(knee != 0, 0))
+            y = shapeKneeLanes(y, v, d, knee);
+        ring[i % ringSize] = y;
+    };
+    auto const filterSample = [&](unsigned i) {
+        DoublePair const h = hp.step(de.firstOrderStep(ring[i % ringSize]) * makeup[Ramping ? i : 0]);
         out0[i] = h[0];
         out1[i] = h[1];
+    };
+    unsigned const ahead = std::min(lag, n);
+    for (unsigned i = 0; i < ahead; ++i)
+        shapeSample(i);
+    unsigned i = 0;
+    for (; i + lag < n; ++i)
+    {
+        shapeSample(i + lag);
+        filterSample(i);
     }
+    for (; i < n; ++i)
+        filterSample(i);
     run.pre.s1 = pre.s1;
     run.de.s1 = de.s1;
     run.hp.s1 = hp.s1;
     run.hp.s2 = hp.s2;
 }
 
-void crunchPairPlain(CrunchPairRun const& run, unsigned n)
+void crunchPairPlain(CrunchPairRun const& run, unsigned n, bool ramping)
 {
-    crunchPairSamples(run, n);
+    ramping ? crunchPairSamples<true>(run, n) : crunchPairSamples<false>(run, n);
 }
 
 /// The same with AVX's three-operand encoding (no fused operations: the same bits).
-[[gnu::target("avx")]] void crunchPairAvx(CrunchPairRun const& run, unsigned n)
+[[gnu::target("avx")]] void crunchPairAvx(CrunchPairRun const& run, unsigned n, bool ramping)
 {
-    crunchPairSamples(run, n);
+    ramping ? crunchPairSamples<true>(run, n) : crunchPairSamples<false>(run, n);
 }
 } // namespace
 
@@ -786,11 +814,11 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
     LanePairSection pre(crunchPreEmphasis, pair), de(crunchDeEmphasis, pair), hp(crunchHighPass, pair);
     // A mix of exactly 1 writes the result in place of the signal (it would be copied there).
     CrunchPairRun const run{pre, de, hp, {s[0], s[1]}, {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]},
-                            ramping ? crunchDriveEasing.buffer() : &drive, crunchMakeup.data(), ramping ? 1u : 0u};
+                            ramping ? crunchDriveEasing.buffer() : &drive, crunchMakeup.data()};
     if (tnw::platform::processorLevel() >= 7)
-        crunchPairAvx(run, n);
+        crunchPairAvx(run, n, ramping);
     else
-        crunchPairPlain(run, n);
+        crunchPairPlain(run, n, ramping);
     pre.store();
     de.store();
     hp.store();
