@@ -539,31 +539,41 @@ unsigned TNW0002DSP::latencyFor(HostConfig const& config, unsigned oversampling)
 
 void TNW0002DSP::addHumAndNoise(unsigned n)
 {
-    // Hum: the table read on from where the last block stopped.
+    if (changed(param::loFiAmount) || changed(param::loFiNoiseGain) || changed(param::digitalRefLevel))
+        noiseLevelEasing.setTarget(noiseLevelTarget(value(param::loFiAmount), value(param::loFiNoiseGain)), rampFactor);
+    noiseLevelEasing.process(n);
+    // The noise keeps its level relative to the signal when the digital reference moves: per
+    // sample in `noiseLevel` while either ramps, else one value.
+    bool const perSample = noiseLevelEasing.isRamping() || digitalRefEasing.isRamping();
+    double level = noiseLevelEasing.value();
+    if (perSample)
+    {
+        if (noiseLevelEasing.isRamping())
+            vTNW_vCopy(noiseLevelEasing.buffer(), noiseLevel.data(), n);
+        else
+            vTNW_vFill(noiseLevel.data(), level, n);
+        if (digitalRefEasing.isRamping())
+            vTNW_vMul(digitalRefEasing.buffer(), noiseLevel.data(), n);
+        else if (digitalRefEasing.value() != 1.0)
+            vTNW_vsMul(noiseLevel.data(), digitalRefEasing.value(), noiseLevel.data(), n);
+    }
+    else if (digitalRefEasing.value() != 1.0)
+        level *= digitalRefEasing.value();
+
+    // Hum: the table read on from where the last block stopped, times the level.
     for (unsigned done = 0; done < n;)
     {
         unsigned const count = std::min(n - done, humLength - humPosition);
-        vTNW_vCopy(humTable.data() + humPosition, noiseBlock.data() + done, count);
+        double const* hum = humTable.data() + humPosition;
+        if (perSample)
+            vTNW_vMul(hum, noiseLevel.data() + done, noiseBlock.data() + done, count);
+        else
+            vTNW_vsMul(hum, level, noiseBlock.data() + done, count);
         done += count;
         humPosition += count;
         if (humPosition == humLength)
             humPosition = 0;
     }
-
-    if (changed(param::loFiAmount) || changed(param::loFiNoiseGain) || changed(param::digitalRefLevel))
-        noiseLevelEasing.setTarget(noiseLevelTarget(value(param::loFiAmount), value(param::loFiNoiseGain)), rampFactor);
-    noiseLevelEasing.process(n);
-    if (noiseLevelEasing.isRamping())
-        vTNW_vCopy(noiseLevelEasing.buffer(), noiseLevel.data(), n);
-    else
-        vTNW_vFill(noiseLevel.data(), noiseLevelEasing.value(), n);
-    // The noise keeps its level relative to the signal when the digital reference moves.
-    if (digitalRefEasing.isRamping())
-        vTNW_vMul(digitalRefEasing.buffer(), noiseLevel.data(), n);
-    else if (digitalRefEasing.value() != 1.0)
-        vTNW_vsMul(noiseLevel.data(), digitalRefEasing.value(), noiseLevel.data(), n);
-
-    vTNW_vMul(noiseLevel.data(), noiseBlock.data(), n);
     for (unsigned c = 0; c < channels; ++c)
         vTNW_vAdd(noiseBlock.data(), mainBuffer.channel(c), n);
 
@@ -589,7 +599,10 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
             vTNW_vCopy(state + 2 * n - 1, -1, u2, 1, n);
         }
         vTNW_vAddsMul(u1, u2, noiseScale, u1, n);
-        vTNW_vMulAdd(u1, noiseLevel.data(), mainBuffer.channel(c), mainBuffer.channel(c), n);
+        if (perSample)
+            vTNW_vMulAdd(u1, noiseLevel.data(), mainBuffer.channel(c), mainBuffer.channel(c), n);
+        else
+            vTNW_vsMulAdd(u1, level, mainBuffer.channel(c), mainBuffer.channel(c), n);
     }
 }
 

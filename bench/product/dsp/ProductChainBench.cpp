@@ -45,6 +45,7 @@ struct TNW0002DSPStageAccess
     }
     static void compressor(TNW0002DSP& d, unsigned n) { d.compressorStage(n); }
     static void crunch(TNW0002DSP& d, unsigned n) { d.crunch(n); }
+    static void humAndNoise(TNW0002DSP& d, unsigned n) { d.addHumAndNoise(n); }
     static void tone(TNW0002DSP& d, unsigned n) { d.toneStage(n); }
     static void wow(TNW0002DSP& d, unsigned n) { d.wowStage(n); }
     static void lofi(TNW0002DSP& d, unsigned n) { d.lofiStage(n); }
@@ -305,6 +306,7 @@ BENCHMARK_CAPTURE(BM_Stage, InputOnly, [](TNW0002DSP&, unsigned) {}, {})
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Stage, GainComputer, Access::compressor, {})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Stage, Crunch, Access::crunch, {})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Stage, HumAndNoise, Access::humAndNoise, {})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Stage, ToneEqualiser, Access::tone, {})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Stage, WowFlutter, Access::wow, {})->UseManualTime()->Unit(benchmark::kMillisecond);
 // At the default "Analog" the decimators only keep their history; "1980's Digital" runs them.
