@@ -25,6 +25,10 @@ struct TNW0002DSPStageAccess
     static void lofi(TNW0002DSP& d, unsigned n) { d.lofiStage(n); }
     static void wow(TNW0002DSP& d, unsigned n) { d.wowStage(n); }
     static void crunch(TNW0002DSP& d, unsigned n) { d.crunch(n); }
+    static void digitalReference(TNW0002DSP& d, unsigned n) { d.applyDigitalReference(n); }
+    static void humAndNoise(TNW0002DSP& d, unsigned n) { d.addHumAndNoise(n); }
+    static int const* noiseState(TNW0002DSP& d) { return d.noiseState.data(); }
+    static TNWEasingFloat<double> const& digitalRef(TNW0002DSP& d) { return d.digitalRefEasing; }
     static TNWEasingFloat<double> const& mix(TNW0002DSP& d) { return d.mixEasing; }
     static void endBlock(TNW0002DSP& d) { d.endBlock(); }
     static float normalise(TNW0002DSP& d, unsigned index, float value) { return d.normaliseParameter(index, value); }
@@ -44,7 +48,7 @@ using Access = TNW0002DSPStageAccess;
 enum : unsigned
 {
     pIn = 1, pCm = 2, pWf = 3, pLf = 4, pMix = 6, pCsl = 9, pWfm = 10, pWfs = 11, pWfp = 12, pLfng = 13,
-    pLft = 14, pLfc = 15, pScl = 18, pSce = 19, pSct = 20
+    pLft = 14, pLfc = 15, pDrl = 17, pScl = 18, pSce = 19, pSct = 20
 };
 
 TNWAbstractDSP::HostConfig config(double rate, unsigned block, unsigned in, unsigned out, unsigned sc = 0)
@@ -252,6 +256,63 @@ TEST(ProductChain, NoiseLevelTargets)
     render->parameters[pMix] = 0.0f;
     render->render({Signal(256, 0.0f)}, nullptr, {256});
     EXPECT_EQ(render->dsp().getNoiseLevelEasing().value(), 0.0);
+}
+
+TEST(ProductChain, HumAndNoiseEqualTheirPlainSampleBySampleForm)
+{
+    // The stage forms the hum and the noise in its own passes; a plain reference per sample: the hum
+    // read on from its position times the level, every generator state stepped, and per channel the
+    // triangular noise from the states paired by the channel's parity (even: 2i and 2i + 1; odd: i
+    // and 2n - 1 - i), times the level. Three channels, blocks of several sizes, with the level and
+    // the digital reference (which scales the level) ramping at times and steady at others.
+    unsigned const channels = 3, block = 512;
+    StageRig rig(48000.0, block, channels);
+    TNW0002DSP& dsp = rig.dsp;
+    auto& main = Access::main(dsp);
+    unsigned const sizes[] = {512, 97, 1, 300, 256, 511};
+    double worst = 0.0;
+    for (unsigned b = 0; b < 36; ++b)
+    {
+        unsigned const n = sizes[b % 6];
+        rig.set(pLf, b < 12 ? 0.0f : 100.0f);
+        rig.set(pLfng, b < 24 ? -20.0f : 6.0f);
+        rig.set(pDrl, b % 9 < 4 ? -18.0f : -30.0f);
+        for (unsigned c = 0; c < channels; ++c)
+            for (unsigned i = 0; i < n; ++i)
+                main.channel(c)[i] = 0.01 * (double(c) + 1.0) * std::sin(0.01 * double(b * block + i));
+        Access::targets(dsp, n);
+        Access::digitalReference(dsp, n);
+        std::vector<std::vector<double>> before(channels);
+        for (unsigned c = 0; c < channels; ++c)
+            before[c].assign(main.channel(c), main.channel(c) + n);
+        std::vector<unsigned> state(Access::noiseState(dsp), Access::noiseState(dsp) + 2 * n);
+        unsigned const position = dsp.getHumPosition();
+
+        Access::humAndNoise(dsp, n);
+
+        for (unsigned& s : state)
+            s = s * 69069u + 2147846086u;
+        TNWEasingFloat<double> const& noise = dsp.getNoiseLevelEasing();
+        TNWEasingFloat<double> const& reference = Access::digitalRef(dsp);
+        EXPECT_EQ(dsp.getHumPosition(), (position + n) % dsp.humLength);
+        for (unsigned c = 0; c < channels; ++c)
+            for (unsigned i = 0; i < n; ++i)
+            {
+                double const level = (noise.isRamping() ? noise.buffer()[i] : noise.value()) *
+                                     (reference.isRamping() ? reference.buffer()[i] : reference.value());
+                double const hum = dsp.getHumTable()[(position + i) % dsp.humLength] * level;
+                unsigned const a = c % 2 == 0 ? state[2 * i] : state[i];
+                unsigned const bState = c % 2 == 0 ? state[2 * i + 1] : state[2 * n - 1 - i];
+                double const u = (double(int(a)) + double(int(bState))) * dsp.noiseScale;
+                double const expected = (before[c][i] + hum) + u * level;
+                double const err = std::fabs(main.channel(c)[i] - expected) / std::max(1e-9, std::fabs(expected));
+                worst = std::max(worst, err);
+            }
+        for (unsigned k = 0; k < 2 * n; ++k)
+            ASSERT_EQ(unsigned(Access::noiseState(dsp)[k]), state[k]) << "block " << b << ", state " << k;
+        Access::endBlock(dsp);
+    }
+    EXPECT_LT(worst, 1e-12);
 }
 
 TEST(ProductChain, ThirdChannelCarriesTheFirstChannelsNoise)
