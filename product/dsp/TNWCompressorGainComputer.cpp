@@ -252,7 +252,7 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       amountEasing(config), attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
       timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC()),
       rateConstants(timeScale), pieceTarget(smoothingPiece, true), pieceWeight(smoothingPiece, true), pieceColumns(smoothingPiece, true),
-      pieceColumnPairs(smoothingPiece)
+      pieceColumnPairs(smoothingPiece), runningSums(outputChannels)
 {
     decayTable(); // built here, never on the audio thread
     fusedSmoothing = tnw::platform::processorHasFMA3() && tnw::platform::processorLevel() >= 8;
@@ -277,6 +277,8 @@ void TNWCompressorGainComputer::reset()
 {
     for (auto& history : grHistory)
         history->clear();
+    for (auto& running : runningSums)
+        running.valid = false;
     sharingChannelZero = false;
 }
 
@@ -467,9 +469,9 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
     }
 }
 
-[[gnu::always_inline]] inline void TNWCompressorGainComputer::smoothBody(unsigned n, double const* level,
-                                                                         double const* recent, double sum,
-                                                                         double prev, double* y)
+[[gnu::always_inline]] inline double TNWCompressorGainComputer::smoothBody(unsigned n, double const* level,
+                                                                           double const* recent, double sum,
+                                                                           double prev, double* y)
 {
     using tnw::DoublePair;
     unsigned const W = averagingLength;
@@ -565,20 +567,21 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
         run(0, fromHistory, recent + from);
         run(fromHistory, count, y + from - W);
     }
+    return split + yIn; // the sum of the newest W outputs
 }
 
-void TNWCompressorGainComputer::smoothPlain(unsigned n, double const* level, double const* recent, double sum,
-                                            double prev, double* y)
+double TNWCompressorGainComputer::smoothPlain(unsigned n, double const* level, double const* recent, double sum,
+                                              double prev, double* y)
 {
-    smoothBody(n, level, recent, sum, prev, y);
+    return smoothBody(n, level, recent, sum, prev, y);
 }
 
 // Fusion is allowed for this function alone (the build's -ffp-contract=off holds everywhere else).
-[[gnu::target("avx2,fma"), gnu::optimize("fp-contract=fast")]] void
+[[gnu::target("avx2,fma"), gnu::optimize("fp-contract=fast")]] double
 TNWCompressorGainComputer::smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev,
                                      double* y)
 {
-    smoothBody(n, level, recent, sum, prev, y);
+    return smoothBody(n, level, recent, sum, prev, y);
 }
 
 void TNWCompressorGainComputer::jumpTo(double amount, double attack, double release)
@@ -621,6 +624,7 @@ void TNWCompressorGainComputer::separateChannels()
     {
         double const* sources[1] = {newest};
         grHistory[c]->write(sources, 0, W);
+        runningSums[c].valid = false;
     }
 }
 
@@ -682,8 +686,18 @@ void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, do
     unsigned const size = history.size();
     unsigned const W = averagingLength;
     double const* recent = history.channel(0) + (history.writeIndex() + size - W) % size;
-    double sum = 0.0;
-    vTNW_sum(recent, &sum, W);
+    // The sum of those W values: summed afresh in order when this block covers the whole window, when
+    // the history changed outside the smoothing, or after exactSumInterval samples; else the sum
+    // the last block's smoothing ran on (its rounding drift stays far below the sum's own
+    // precision over that span).
+    RunningSum& running = runningSums[channel];
+    double sum = running.sum;
+    if (!running.valid || n >= W || running.samples >= exactSumInterval)
+    {
+        sum = 0.0;
+        vTNW_sum(recent, &sum, W);
+        running.samples = 0;
+    }
     double prev = history.channel(0)[(history.writeIndex() + size - 1) % size];
 
     // The timing rows (and what the smoothing reads of them) follow the amount: once here while
@@ -691,10 +705,9 @@ void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, do
     bool const amountRamps = amountEasing.isRamping();
     if (!amountRamps)
         followAmount(amountEasing.buffer()[0]);
-    if (fusedSmoothing)
-        smoothFma(n, level, recent, sum, prev, y);
-    else
-        smoothPlain(n, level, recent, sum, prev, y);
+    running.sum = fusedSmoothing ? smoothFma(n, level, recent, sum, prev, y) : smoothPlain(n, level, recent, sum, prev, y);
+    running.samples += n;
+    running.valid = std::isfinite(running.sum); // a non-finite sum is never carried
     if (amountRamps)
         followAmount(amountEasing.buffer()[n - 1]);
 

@@ -168,9 +168,10 @@ private:
     void prepareRampingColumns(unsigned from, unsigned count, double const* level, double const* threshold);
     /// The smoothing over n samples into y, from the levels in dB, the history's last W values (recent),
     /// their sum and the newest value; plain and with AVX2 and FMA.
-    void smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
-    void smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
-    void smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    /// Returns the sum of the newest W outputs, as the smoothing carried it.
+    double smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    double smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    double smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
 
     /// The smoothing's constants from the time scale, computed once.
     struct RateConstants
@@ -230,4 +231,16 @@ private:
     /// At cachedAmount: every timing column with the next, and the gain table's row.
     std::array<ColumnPair, TNWProductDspTables::compTimingColumns> settledPairs{};
     std::array<double, TNWProductDspTables::compGainColumns> settledGainRow{};
+
+    /// Per output channel: the sum of its history's newest W values as the last smoothing left it,
+    /// and how many samples it has been carried since it was last summed afresh.
+    struct RunningSum
+    {
+        double sum = 0.0;
+        unsigned samples = 0;
+        bool valid = false;
+    };
+    std::vector<RunningSum> runningSums;
+    /// The longest stretch a carried sum runs before it is summed afresh.
+    static constexpr unsigned exactSumInterval = 4096;
 };

@@ -404,6 +404,60 @@ TEST(GainComputer, ChannelsSeparatedAfterSharingContinueAsThoughTheyHadFollowedC
     EXPECT_EQ(shared.newestHistory(1), followed.newestHistory(1));
 }
 
+TEST(GainComputer, ShortBlocksFollowTheHistoryWhenItChangesOutsideTheSmoothing)
+{
+    // Blocks shorter than the moving average carry its sum from block to block; a reset or a
+    // separation rewrites the history, and the next blocks must average what it now holds.
+    unsigned const n = 16;
+    auto magnitude = [](unsigned b) { return fromDb(b % 40 < 20 ? -6.0 : -45.0); };
+
+    // Reset after a loud passage: bit for bit a new gain computer.
+    GainComputerFixture used, fresh;
+    for (unsigned b = 0; b < 300; ++b)
+        used.runConstant(fromDb(-3.0), -50.0, 1.0, n);
+    used.gc.reset();
+    for (unsigned b = 0; b < 200; ++b)
+    {
+        used.runConstant(magnitude(b), -50.0, 1.0, n);
+        fresh.runConstant(magnitude(b), -50.0, 1.0, n);
+        for (unsigned i = 0; i < n; ++i)
+            ASSERT_EQ(used.gc.getChannelGain().channel(0)[i], fresh.gc.getChannelGain().channel(0)[i]) << b << " " << i;
+    }
+
+    // Channel 1 computed on its own, then sharing channel 0's gains while the level falls, then
+    // apart again: as a channel that had followed channel 0 all along (to rounding).
+    GainComputerFixture shared, followed;
+    auto block = [&](GainComputerFixture& f, double m0, double m1, bool share) {
+        f.runConstant(m0, -50.0, 1.0, n, 0);
+        if (share)
+            f.gc.shareChannelZero(n);
+        else
+        {
+            std::fill_n(f.gc.detectorInput(), f.gc.lookAhead + n, m1);
+            f.gc.compute(n, 1, f.mix, f.blend);
+        }
+    };
+    for (unsigned b = 0; b < 100; ++b)
+    {
+        block(shared, fromDb(-40.0), fromDb(-3.0), false);
+        block(followed, fromDb(-40.0), fromDb(-40.0), false);
+    }
+    for (unsigned b = 0; b < 100; ++b)
+    {
+        block(shared, magnitude(b), 0.0, true);
+        block(followed, magnitude(b), magnitude(b), false);
+    }
+    shared.gc.separateChannels();
+    for (unsigned b = 0; b < 100; ++b)
+        for (GainComputerFixture* f : {&shared, &followed})
+            block(*f, magnitude(b), fromDb(-30.0), false);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        double const expected = followed.gc.getChannelGain().channel(1)[i];
+        ASSERT_NEAR(shared.gc.getChannelGain().channel(1)[i], expected, 1e-12 * expected) << i;
+    }
+}
+
 TEST(GainComputer, ResetClearsTheHistoryAndKeepsTheTimingRows)
 {
     GainComputerFixture f;
