@@ -381,9 +381,14 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
     // (interpolateTimingRows); every sample reads them by its first column.
     double const* G = settledGainRow.data();
     // Four samples at a time in the compiler's generic vectors (AVX where the caller has it),
-    // the last ones padded; lane for lane the same arithmetic as one sample alone.
+    // the last ones padded; lane for lane the same arithmetic as one sample alone. The whole parts
+    // are truncations (the values are never negative), converted four at once. The pieces are a
+    // multiple of four long, so a padded tail's four results still fit in them.
+    static_assert(smoothingPiece % 4 == 0);
     using Quad = tnw::DoubleQuad;
+    using Whole = int __attribute__((vector_size(16)));
     Quad const zero{}, lastGain = zero + double(lastGainColumn), lastTiming = zero + double(lastTimingColumn);
+    Whole const nextToLast = Whole{} + int(lastGainColumn - 1);
     for (unsigned i = 0; i < count; i += 4)
     {
         Quad L, theta;
@@ -404,27 +409,20 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
         auto const over = L > theta;
         Quad const above = over ? L - theta : zero;
         Quad const oc = above < lastGain ? above : lastGain;
-        Quad g, next, fo;
-        for (unsigned q = 0; q < 4; ++q)
-        {
-            auto const k = static_cast<unsigned>(oc[q]);
-            fo[q] = oc[q] - double(k);
-            g[q] = G[k];
-            next[q] = G[(k < lastGainColumn - 1 ? k : lastGainColumn - 1) + 1];
-        }
-        Quad const t = over ? g + (next - g) * fo : zero;
+        Whole const k = __builtin_convertvector(oc, Whole);
+        Quad const fo = oc - __builtin_convertvector(k, Quad);
+        Whole const k1 = (k < nextToLast ? k : nextToLast) + 1;
+        Quad const g{G[k[0]], G[k[1]], G[k[2]], G[k[3]]};
+        Quad const next{G[k1[0]], G[k1[1]], G[k1[2]], G[k1[3]]};
+        tnw::quadAt(T + i) = over ? g + (next - g) * fo : zero;
         // columnPosition without branches.
         Quad m = (-above - theta) / 3.0;
         m = m > zero ? m : zero; // NaN too
         m = m < lastTiming ? m : lastTiming;
         Quad const j = lastTiming - m;
-        for (unsigned q = 0; q < 4 && i + q < count; ++q)
-        {
-            auto const i0 = static_cast<unsigned>(j[q]);
-            T[i + q] = t[q];
-            weight[i + q] = j[q] - double(i0);
-            column[i + q] = i0;
-        }
+        Whole const i0 = __builtin_convertvector(j, Whole);
+        tnw::quadAt(weight + i) = j - __builtin_convertvector(i0, Quad);
+        std::memcpy(column + i, &i0, sizeof i0);
     }
 }
 
