@@ -499,10 +499,12 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
                            decayTable().data()};
     __m128d const lastEntry = _mm_set1_pd(double(decayTableSize - 1));
 
-    double split = sum; // for sample 0 the whole sum is known
-    double yIn = 0.0;   // the output that completes the sum (none for sample 0)
-    double yPred = 0.0; // the output before it, for the choice of the entry
-    double yPrev = prev;
+    // The outputs are kept in both lanes of a pair, as the lanes' sum leaves them and as both
+    // columns read them.
+    double split = sum;        // for sample 0 the whole sum is known
+    DoublePair yIn{0.0, 0.0};   // the output that completes the sum (none for sample 0)
+    DoublePair yPred{0.0, 0.0}; // the output before it, for the choice of the entry
+    DoublePair yPrev{prev, prev};
     ColumnPair const* const pairs = amountEasing.isRamping() ? pieceColumnPairs.data() : settledPairs.data();
     for (unsigned from = 0; from < n; from += smoothingPiece)
     {
@@ -543,18 +545,20 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
             DoublePair const decayFactor = paths.factor(t, nearest, k + slope * s, rising);
             // y_q = target + (prev - target) x decay, weighted: the weighted parts are ready
             // before the decay is.
-            DoublePair const yq = weights * stepTarget + (weights * (yPrev - stepTarget)) * decayFactor;
-            return yq[0] + yq[1];
+            DoublePair const away = weights * (yPrev - stepTarget);
+            DoublePair const moved = away * decayFactor; // first, so the fused form fuses it
+            DoublePair const yq = moved + weights * stepTarget;
+            return yq + DoublePair{yq[1], yq[0]};
         };
         // Samples first .. last - 1 of the piece, each dropping `old[i]` from the sum.
         auto run = [&](unsigned first, unsigned last, double const* old) __attribute__((always_inline)) {
             for (unsigned i = first; i < last; ++i)
             {
-                double const s = split + yIn;
+                double const s = split + yIn[0];
                 bool const rising = T[i] - s * inverseW >= 0.0; // d >= 0
-                double const yi = rising ? step(i, s, true) : step(i, s, false);
+                DoublePair const yi = rising ? step(i, s, true) : step(i, s, false);
                 split = s - old[i];
-                y[from + i] = yi;
+                y[from + i] = yi[0];
                 yPred = yPrev;
                 yPrev = yi;
                 yIn = yi;
@@ -565,7 +569,7 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
         run(0, fromHistory, recent + from);
         run(fromHistory, count, y + from - W);
     }
-    return split + yIn; // the sum of the newest W outputs
+    return split + yIn[0]; // the sum of the newest W outputs
 }
 
 double TNWCompressorGainComputer::smoothPlain(unsigned n, double const* level, double const* recent, double sum,
