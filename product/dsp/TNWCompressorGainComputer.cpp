@@ -208,15 +208,11 @@ inline double scaledLnRate(double lnTimeScale, double multiplier)
 }
 } // namespace
 
-double TNWCompressorGainComputer::ScaledLnRate::of(double lnTimeScale, double multiplier) noexcept
+double TNWCompressorGainComputer::ScaledLnRate::convert(double lnTimeScale, double multiplier) noexcept
 {
-    // Compared bit for bit: a NaN multiplier never matches and is converted every time.
-    if (!(valid && multiplier == cachedMultiplier))
-    {
-        cachedMultiplier = multiplier;
-        cached = scaledLnRate(lnTimeScale, multiplier);
-        valid = true;
-    }
+    cachedMultiplier = multiplier;
+    cached = scaledLnRate(lnTimeScale, multiplier);
+    valid = true;
     return cached;
 }
 
@@ -683,11 +679,12 @@ void TNWCompressorGainComputer::followAmount(double alpha)
 
 void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, double const* level, double* y)
 {
-    // The history's last W values (contiguous in the ring) and their sum.
+    // The history's last W values and their sum: the ring keeps every value twice, so the W up to
+    // the write position, read from the second copy on, are contiguous.
     TNWCircularBuffer<double>& history = *grHistory[channel];
-    unsigned const size = history.size();
     unsigned const W = averagingLength;
-    double const* recent = history.channel(0) + (history.writeIndex() + size - W) % size;
+    double const* newestEnd = history.channel(0) + history.writeIndex() + history.size();
+    double const* recent = newestEnd - W;
     // The sum of those W values: summed afresh in order when this block covers the whole window, when
     // the history changed outside the smoothing, or after exactSumInterval samples; else the sum
     // the last block's smoothing ran on (its rounding drift stays far below the sum's own
@@ -700,7 +697,7 @@ void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, do
         vTNW_sum(recent, &sum, W);
         running.samples = 0;
     }
-    double prev = history.channel(0)[(history.writeIndex() + size - 1) % size];
+    double const prev = newestEnd[-1];
 
     // The timing rows (and what the smoothing reads of them) follow the amount: once here while
     // it is settled; a ramping amount is read sample by sample, and the rows end at its last value.
@@ -740,7 +737,12 @@ void TNWCompressorGainComputer::applyMakeupAndMix(unsigned n, double* y, TNWEasi
             vTNW_vFill(y, 1.0, n);
         else
         {
-            vTNW_vsMulsAdd(y, -nepersPerDecibel * mu, mu * std::log(makeupGain[0]), y, n);
+            if (!(makeupGain[0] == steadyMakeup))
+            {
+                steadyMakeup = makeupGain[0];
+                steadyMakeupLn = std::log(steadyMakeup);
+            }
+            vTNW_vsMulsAdd(y, -nepersPerDecibel * mu, mu * steadyMakeupLn, y, n);
             vTNW_vExp(y, y, n);
         }
         return;

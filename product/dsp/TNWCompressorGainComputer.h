@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -189,7 +190,12 @@ private:
     /// A settled multiplier's scaled logarithm of its rate, kept while the multiplier stays.
     struct ScaledLnRate
     {
-        double of(double lnTimeScale, double multiplier) noexcept;
+        /// Compared bit for bit: a NaN multiplier never matches and is converted every time.
+        double of(double lnTimeScale, double multiplier) noexcept
+        {
+            return valid && multiplier == cachedMultiplier ? cached : convert(lnTimeScale, multiplier);
+        }
+        double convert(double lnTimeScale, double multiplier) noexcept;
         double cachedMultiplier = 0.0;
         double cached = 0.0;
         bool valid = false;
@@ -241,6 +247,9 @@ private:
         bool valid = false;
     };
     std::vector<RunningSum> runningSums;
+    /// A steady makeup and its logarithm, kept while the makeup stays (NaN: none yet).
+    double steadyMakeup = std::numeric_limits<double>::quiet_NaN();
+    double steadyMakeupLn = 0.0;
     /// The longest stretch a carried sum runs before it is summed afresh.
     static constexpr unsigned exactSumInterval = 4096;
 };
