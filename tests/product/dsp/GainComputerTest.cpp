@@ -65,6 +65,20 @@ struct GainComputerFixture
         gc.compute(n, channel, mix, blend);
     }
 
+    /// One block of n samples: channel 0 at magnitude m0, then channel 1 takes channel 0's gains
+    /// (share) or is computed at magnitude m1.
+    void runPair(double m0, double m1, bool share, unsigned n)
+    {
+        runConstant(m0, -50.0, 1.0, n, 0);
+        if (share)
+            gc.shareChannelZero(n);
+        else
+        {
+            std::fill_n(gc.detectorInput(), gc.lookAhead + n, m1);
+            gc.compute(n, 1, mix, blend);
+        }
+    }
+
     /// The newest value of a channel's history.
     double newestHistory(unsigned channel) const
     {
@@ -372,21 +386,11 @@ TEST(GainComputer, ChannelsSeparatedAfterSharingContinueAsThoughTheyHadFollowedC
     // Linked, channel 1 takes channel 0's gains and its history stands still; computed apart
     // again, it must go on exactly as a channel that had been fed channel 0's detector all along.
     GainComputerFixture shared, followed;
-    auto runLinked = [](GainComputerFixture& f, double magnitude, bool share) {
-        f.runConstant(magnitude, -50.0, 1.0, blockSize, 0);
-        if (share)
-            f.gc.shareChannelZero(blockSize);
-        else
-        {
-            std::fill_n(f.gc.detectorInput(), f.gc.lookAhead + blockSize, magnitude);
-            f.gc.compute(blockSize, 1, f.mix, f.blend);
-        }
-    };
     for (unsigned b = 0; b < 12; ++b)
     {
         double const magnitude = fromDb(b % 3 == 0 ? -6.0 : -30.0);
-        runLinked(shared, magnitude, true);
-        runLinked(followed, magnitude, false);
+        shared.runPair(magnitude, magnitude, true, blockSize);
+        followed.runPair(magnitude, magnitude, false, blockSize);
     }
     for (unsigned i = 0; i < blockSize; ++i)
         ASSERT_EQ(shared.gc.getChannelGain().channel(1)[i], followed.gc.getChannelGain().channel(1)[i]) << i;
@@ -427,30 +431,20 @@ TEST(GainComputer, ShortBlocksFollowTheHistoryWhenItChangesOutsideTheSmoothing)
     // Channel 1 computed on its own, then sharing channel 0's gains while the level falls, then
     // apart again: as a channel that had followed channel 0 all along (to rounding).
     GainComputerFixture shared, followed;
-    auto block = [&](GainComputerFixture& f, double m0, double m1, bool share) {
-        f.runConstant(m0, -50.0, 1.0, n, 0);
-        if (share)
-            f.gc.shareChannelZero(n);
-        else
-        {
-            std::fill_n(f.gc.detectorInput(), f.gc.lookAhead + n, m1);
-            f.gc.compute(n, 1, f.mix, f.blend);
-        }
-    };
     for (unsigned b = 0; b < 100; ++b)
     {
-        block(shared, fromDb(-40.0), fromDb(-3.0), false);
-        block(followed, fromDb(-40.0), fromDb(-40.0), false);
+        shared.runPair(fromDb(-40.0), fromDb(-3.0), false, n);
+        followed.runPair(fromDb(-40.0), fromDb(-40.0), false, n);
     }
     for (unsigned b = 0; b < 100; ++b)
     {
-        block(shared, magnitude(b), 0.0, true);
-        block(followed, magnitude(b), magnitude(b), false);
+        shared.runPair(magnitude(b), 0.0, true, n);
+        followed.runPair(magnitude(b), magnitude(b), false, n);
     }
     shared.gc.separateChannels();
     for (unsigned b = 0; b < 100; ++b)
         for (GainComputerFixture* f : {&shared, &followed})
-            block(*f, magnitude(b), fromDb(-30.0), false);
+            f->runPair(magnitude(b), fromDb(-30.0), false, n);
     for (unsigned i = 0; i < n; ++i)
     {
         double const expected = followed.gc.getChannelGain().channel(1)[i];
