@@ -208,15 +208,11 @@ inline double scaledLnRate(double lnTimeScale, double multiplier)
 }
 } // namespace
 
-double TNWCompressorGainComputer::ScaledLnRate::of(double lnTimeScale, double multiplier) noexcept
+double TNWCompressorGainComputer::ScaledLnRate::convert(double lnTimeScale, double multiplier) noexcept
 {
-    // Compared bit for bit: a NaN multiplier never matches and is converted every time.
-    if (!(valid && multiplier == cachedMultiplier))
-    {
-        cachedMultiplier = multiplier;
-        cached = scaledLnRate(lnTimeScale, multiplier);
-        valid = true;
-    }
+    cachedMultiplier = multiplier;
+    cached = scaledLnRate(lnTimeScale, multiplier);
+    valid = true;
     return cached;
 }
 
@@ -252,7 +248,7 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       amountEasing(config), attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
       timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC()),
       rateConstants(timeScale), pieceTarget(smoothingPiece, true), pieceWeight(smoothingPiece, true), pieceColumns(smoothingPiece, true),
-      pieceColumnPairs(smoothingPiece)
+      pieceColumnPairs(smoothingPiece), runningSums(outputChannels)
 {
     decayTable(); // built here, never on the audio thread
     fusedSmoothing = tnw::platform::processorHasFMA3() && tnw::platform::processorLevel() >= 8;
@@ -277,6 +273,8 @@ void TNWCompressorGainComputer::reset()
 {
     for (auto& history : grHistory)
         history->clear();
+    for (auto& running : runningSums)
+        running.valid = false;
     sharingChannelZero = false;
 }
 
@@ -379,9 +377,14 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
     // (interpolateTimingRows); every sample reads them by its first column.
     double const* G = settledGainRow.data();
     // Four samples at a time in the compiler's generic vectors (AVX where the caller has it),
-    // the last ones padded; lane for lane the same arithmetic as one sample alone.
+    // the last ones padded; lane for lane the same arithmetic as one sample alone. The whole parts
+    // are truncations (the values are never negative), converted four at once. The pieces are a
+    // multiple of four long, so a padded tail's four results still fit in them.
+    static_assert(smoothingPiece % 4 == 0);
     using Quad = tnw::DoubleQuad;
+    using Whole = int __attribute__((vector_size(16)));
     Quad const zero{}, lastGain = zero + double(lastGainColumn), lastTiming = zero + double(lastTimingColumn);
+    Whole const nextToLast = Whole{} + int(lastGainColumn - 1);
     for (unsigned i = 0; i < count; i += 4)
     {
         Quad L, theta;
@@ -402,27 +405,20 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
         auto const over = L > theta;
         Quad const above = over ? L - theta : zero;
         Quad const oc = above < lastGain ? above : lastGain;
-        Quad g, next, fo;
-        for (unsigned q = 0; q < 4; ++q)
-        {
-            auto const k = static_cast<unsigned>(oc[q]);
-            fo[q] = oc[q] - double(k);
-            g[q] = G[k];
-            next[q] = G[(k < lastGainColumn - 1 ? k : lastGainColumn - 1) + 1];
-        }
-        Quad const t = over ? g + (next - g) * fo : zero;
+        Whole const k = __builtin_convertvector(oc, Whole);
+        Quad const fo = oc - __builtin_convertvector(k, Quad);
+        Whole const k1 = (k < nextToLast ? k : nextToLast) + 1;
+        Quad const g{G[k[0]], G[k[1]], G[k[2]], G[k[3]]};
+        Quad const next{G[k1[0]], G[k1[1]], G[k1[2]], G[k1[3]]};
+        tnw::quadAt(T + i) = over ? g + (next - g) * fo : zero;
         // columnPosition without branches.
         Quad m = (-above - theta) / 3.0;
         m = m > zero ? m : zero; // NaN too
         m = m < lastTiming ? m : lastTiming;
         Quad const j = lastTiming - m;
-        for (unsigned q = 0; q < 4 && i + q < count; ++q)
-        {
-            auto const i0 = static_cast<unsigned>(j[q]);
-            T[i + q] = t[q];
-            weight[i + q] = j[q] - double(i0);
-            column[i + q] = i0;
-        }
+        Whole const i0 = __builtin_convertvector(j, Whole);
+        tnw::quadAt(weight + i) = j - __builtin_convertvector(i0, Quad);
+        std::memcpy(column + i, &i0, sizeof i0);
     }
 }
 
@@ -467,9 +463,9 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
     }
 }
 
-[[gnu::always_inline]] inline void TNWCompressorGainComputer::smoothBody(unsigned n, double const* level,
-                                                                         double const* recent, double sum,
-                                                                         double prev, double* y)
+[[gnu::always_inline]] inline double TNWCompressorGainComputer::smoothBody(unsigned n, double const* level,
+                                                                           double const* recent, double sum,
+                                                                           double prev, double* y)
 {
     using tnw::DoublePair;
     unsigned const W = averagingLength;
@@ -499,10 +495,12 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
                            decayTable().data()};
     __m128d const lastEntry = _mm_set1_pd(double(decayTableSize - 1));
 
-    double split = sum; // for sample 0 the whole sum is known
-    double yIn = 0.0;   // the output that completes the sum (none for sample 0)
-    double yPred = 0.0; // the output before it, for the choice of the entry
-    double yPrev = prev;
+    // The outputs are kept in both lanes of a pair, as the lanes' sum leaves them and as both
+    // columns read them.
+    double split = sum;        // for sample 0 the whole sum is known
+    DoublePair yIn{0.0, 0.0};   // the output that completes the sum (none for sample 0)
+    DoublePair yPred{0.0, 0.0}; // the output before it, for the choice of the entry
+    DoublePair yPrev{prev, prev};
     ColumnPair const* const pairs = amountEasing.isRamping() ? pieceColumnPairs.data() : settledPairs.data();
     for (unsigned from = 0; from < n; from += smoothingPiece)
     {
@@ -543,18 +541,20 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
             DoublePair const decayFactor = paths.factor(t, nearest, k + slope * s, rising);
             // y_q = target + (prev - target) x decay, weighted: the weighted parts are ready
             // before the decay is.
-            DoublePair const yq = weights * stepTarget + (weights * (yPrev - stepTarget)) * decayFactor;
-            return yq[0] + yq[1];
+            DoublePair const away = weights * (yPrev - stepTarget);
+            DoublePair const moved = away * decayFactor; // first, so the fused form fuses it
+            DoublePair const yq = moved + weights * stepTarget;
+            return yq + DoublePair{yq[1], yq[0]};
         };
         // Samples first .. last - 1 of the piece, each dropping `old[i]` from the sum.
         auto run = [&](unsigned first, unsigned last, double const* old) __attribute__((always_inline)) {
             for (unsigned i = first; i < last; ++i)
             {
-                double const s = split + yIn;
+                double const s = split + yIn[0];
                 bool const rising = T[i] - s * inverseW >= 0.0; // d >= 0
-                double const yi = rising ? step(i, s, true) : step(i, s, false);
+                DoublePair const yi = rising ? step(i, s, true) : step(i, s, false);
                 split = s - old[i];
-                y[from + i] = yi;
+                y[from + i] = yi[0];
                 yPred = yPrev;
                 yPrev = yi;
                 yIn = yi;
@@ -565,20 +565,21 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
         run(0, fromHistory, recent + from);
         run(fromHistory, count, y + from - W);
     }
+    return split + yIn[0]; // the sum of the newest W outputs
 }
 
-void TNWCompressorGainComputer::smoothPlain(unsigned n, double const* level, double const* recent, double sum,
-                                            double prev, double* y)
+double TNWCompressorGainComputer::smoothPlain(unsigned n, double const* level, double const* recent, double sum,
+                                              double prev, double* y)
 {
-    smoothBody(n, level, recent, sum, prev, y);
+    return smoothBody(n, level, recent, sum, prev, y);
 }
 
 // Fusion is allowed for this function alone (the build's -ffp-contract=off holds everywhere else).
-[[gnu::target("avx2,fma"), gnu::optimize("fp-contract=fast")]] void
+[[gnu::target("avx2,fma"), gnu::optimize("fp-contract=fast")]] double
 TNWCompressorGainComputer::smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev,
                                      double* y)
 {
-    smoothBody(n, level, recent, sum, prev, y);
+    return smoothBody(n, level, recent, sum, prev, y);
 }
 
 void TNWCompressorGainComputer::jumpTo(double amount, double attack, double release)
@@ -621,6 +622,7 @@ void TNWCompressorGainComputer::separateChannels()
     {
         double const* sources[1] = {newest};
         grHistory[c]->write(sources, 0, W);
+        runningSums[c].valid = false;
     }
 }
 
@@ -677,24 +679,34 @@ void TNWCompressorGainComputer::followAmount(double alpha)
 
 void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, double const* level, double* y)
 {
-    // The history's last W values (contiguous in the ring) and their sum.
+    // The history's last W values and their sum: the ring keeps every value twice, so the W up to
+    // the write position, read from the second copy on, are contiguous.
     TNWCircularBuffer<double>& history = *grHistory[channel];
-    unsigned const size = history.size();
     unsigned const W = averagingLength;
-    double const* recent = history.channel(0) + (history.writeIndex() + size - W) % size;
-    double sum = 0.0;
-    vTNW_sum(recent, &sum, W);
-    double prev = history.channel(0)[(history.writeIndex() + size - 1) % size];
+    double const* newestEnd = history.channel(0) + history.writeIndex() + history.size();
+    double const* recent = newestEnd - W;
+    // The sum of those W values: summed afresh in order when this block covers the whole window, when
+    // the history changed outside the smoothing, or after exactSumInterval samples; else the sum
+    // the last block's smoothing ran on (its rounding drift stays far below the sum's own
+    // precision over that span).
+    RunningSum& running = runningSums[channel];
+    double sum = running.sum;
+    if (!running.valid || n >= W || running.samples >= exactSumInterval)
+    {
+        sum = 0.0;
+        vTNW_sum(recent, &sum, W);
+        running.samples = 0;
+    }
+    double const prev = newestEnd[-1];
 
     // The timing rows (and what the smoothing reads of them) follow the amount: once here while
     // it is settled; a ramping amount is read sample by sample, and the rows end at its last value.
     bool const amountRamps = amountEasing.isRamping();
     if (!amountRamps)
         followAmount(amountEasing.buffer()[0]);
-    if (fusedSmoothing)
-        smoothFma(n, level, recent, sum, prev, y);
-    else
-        smoothPlain(n, level, recent, sum, prev, y);
+    running.sum = fusedSmoothing ? smoothFma(n, level, recent, sum, prev, y) : smoothPlain(n, level, recent, sum, prev, y);
+    running.samples += n;
+    running.valid = std::isfinite(running.sum); // a non-finite sum is never carried
     if (amountRamps)
         followAmount(amountEasing.buffer()[n - 1]);
 
@@ -725,7 +737,12 @@ void TNWCompressorGainComputer::applyMakeupAndMix(unsigned n, double* y, TNWEasi
             vTNW_vFill(y, 1.0, n);
         else
         {
-            vTNW_vsMulsAdd(y, -nepersPerDecibel * mu, mu * std::log(makeupGain[0]), y, n);
+            if (!(makeupGain[0] == steadyMakeup))
+            {
+                steadyMakeup = makeupGain[0];
+                steadyMakeupLn = std::log(steadyMakeup);
+            }
+            vTNW_vsMulsAdd(y, -nepersPerDecibel * mu, mu * steadyMakeupLn, y, n);
             vTNW_vExp(y, y, n);
         }
         return;

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -168,9 +169,10 @@ private:
     void prepareRampingColumns(unsigned from, unsigned count, double const* level, double const* threshold);
     /// The smoothing over n samples into y, from the levels in dB, the history's last W values (recent),
     /// their sum and the newest value; plain and with AVX2 and FMA.
-    void smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
-    void smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
-    void smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    /// Returns the sum of the newest W outputs, as the smoothing carried it.
+    double smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    double smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    double smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
 
     /// The smoothing's constants from the time scale, computed once.
     struct RateConstants
@@ -188,7 +190,12 @@ private:
     /// A settled multiplier's scaled logarithm of its rate, kept while the multiplier stays.
     struct ScaledLnRate
     {
-        double of(double lnTimeScale, double multiplier) noexcept;
+        /// Compared bit for bit: a NaN multiplier never matches and is converted every time.
+        double of(double lnTimeScale, double multiplier) noexcept
+        {
+            return valid && multiplier == cachedMultiplier ? cached : convert(lnTimeScale, multiplier);
+        }
+        double convert(double lnTimeScale, double multiplier) noexcept;
         double cachedMultiplier = 0.0;
         double cached = 0.0;
         bool valid = false;
@@ -230,4 +237,19 @@ private:
     /// At cachedAmount: every timing column with the next, and the gain table's row.
     std::array<ColumnPair, TNWProductDspTables::compTimingColumns> settledPairs{};
     std::array<double, TNWProductDspTables::compGainColumns> settledGainRow{};
+
+    /// Per output channel: the sum of its history's newest W values as the last smoothing left it,
+    /// and how many samples it has been carried since it was last summed afresh.
+    struct RunningSum
+    {
+        double sum = 0.0;
+        unsigned samples = 0;
+        bool valid = false;
+    };
+    std::vector<RunningSum> runningSums;
+    /// A steady makeup and its logarithm, kept while the makeup stays (NaN: none yet).
+    double steadyMakeup = std::numeric_limits<double>::quiet_NaN();
+    double steadyMakeupLn = 0.0;
+    /// The longest stretch a carried sum runs before it is summed afresh.
+    static constexpr unsigned exactSumInterval = 4096;
 };

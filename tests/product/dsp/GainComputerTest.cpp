@@ -65,6 +65,20 @@ struct GainComputerFixture
         gc.compute(n, channel, mix, blend);
     }
 
+    /// One block of n samples: channel 0 at magnitude m0, then channel 1 takes channel 0's gains
+    /// (share) or is computed at magnitude m1.
+    void runPair(double m0, double m1, bool share, unsigned n)
+    {
+        runConstant(m0, -50.0, 1.0, n, 0);
+        if (share)
+            gc.shareChannelZero(n);
+        else
+        {
+            std::fill_n(gc.detectorInput(), gc.lookAhead + n, m1);
+            gc.compute(n, 1, mix, blend);
+        }
+    }
+
     /// The newest value of a channel's history.
     double newestHistory(unsigned channel) const
     {
@@ -372,21 +386,11 @@ TEST(GainComputer, ChannelsSeparatedAfterSharingContinueAsThoughTheyHadFollowedC
     // Linked, channel 1 takes channel 0's gains and its history stands still; computed apart
     // again, it must go on exactly as a channel that had been fed channel 0's detector all along.
     GainComputerFixture shared, followed;
-    auto runLinked = [](GainComputerFixture& f, double magnitude, bool share) {
-        f.runConstant(magnitude, -50.0, 1.0, blockSize, 0);
-        if (share)
-            f.gc.shareChannelZero(blockSize);
-        else
-        {
-            std::fill_n(f.gc.detectorInput(), f.gc.lookAhead + blockSize, magnitude);
-            f.gc.compute(blockSize, 1, f.mix, f.blend);
-        }
-    };
     for (unsigned b = 0; b < 12; ++b)
     {
         double const magnitude = fromDb(b % 3 == 0 ? -6.0 : -30.0);
-        runLinked(shared, magnitude, true);
-        runLinked(followed, magnitude, false);
+        shared.runPair(magnitude, magnitude, true, blockSize);
+        followed.runPair(magnitude, magnitude, false, blockSize);
     }
     for (unsigned i = 0; i < blockSize; ++i)
         ASSERT_EQ(shared.gc.getChannelGain().channel(1)[i], followed.gc.getChannelGain().channel(1)[i]) << i;
@@ -402,6 +406,50 @@ TEST(GainComputer, ChannelsSeparatedAfterSharingContinueAsThoughTheyHadFollowedC
     for (unsigned i = 0; i < blockSize; ++i)
         ASSERT_EQ(shared.gc.getChannelGain().channel(1)[i], followed.gc.getChannelGain().channel(1)[i]) << i;
     EXPECT_EQ(shared.newestHistory(1), followed.newestHistory(1));
+}
+
+TEST(GainComputer, ShortBlocksFollowTheHistoryWhenItChangesOutsideTheSmoothing)
+{
+    // Blocks shorter than the moving average carry its sum from block to block; a reset or a
+    // separation rewrites the history, and the next blocks must average what it now holds.
+    unsigned const n = 16;
+    auto magnitude = [](unsigned b) { return fromDb(b % 40 < 20 ? -6.0 : -45.0); };
+
+    // Reset after a loud passage: bit for bit a new gain computer.
+    GainComputerFixture used, fresh;
+    for (unsigned b = 0; b < 300; ++b)
+        used.runConstant(fromDb(-3.0), -50.0, 1.0, n);
+    used.gc.reset();
+    for (unsigned b = 0; b < 200; ++b)
+    {
+        used.runConstant(magnitude(b), -50.0, 1.0, n);
+        fresh.runConstant(magnitude(b), -50.0, 1.0, n);
+        for (unsigned i = 0; i < n; ++i)
+            ASSERT_EQ(used.gc.getChannelGain().channel(0)[i], fresh.gc.getChannelGain().channel(0)[i]) << b << " " << i;
+    }
+
+    // Channel 1 computed on its own, then sharing channel 0's gains while the level falls, then
+    // apart again: as a channel that had followed channel 0 all along (to rounding).
+    GainComputerFixture shared, followed;
+    for (unsigned b = 0; b < 100; ++b)
+    {
+        shared.runPair(fromDb(-40.0), fromDb(-3.0), false, n);
+        followed.runPair(fromDb(-40.0), fromDb(-40.0), false, n);
+    }
+    for (unsigned b = 0; b < 100; ++b)
+    {
+        shared.runPair(magnitude(b), 0.0, true, n);
+        followed.runPair(magnitude(b), magnitude(b), false, n);
+    }
+    shared.gc.separateChannels();
+    for (unsigned b = 0; b < 100; ++b)
+        for (GainComputerFixture* f : {&shared, &followed})
+            f->runPair(magnitude(b), fromDb(-30.0), false, n);
+    for (unsigned i = 0; i < n; ++i)
+    {
+        double const expected = followed.gc.getChannelGain().channel(1)[i];
+        ASSERT_NEAR(shared.gc.getChannelGain().channel(1)[i], expected, 1e-12 * expected) << i;
+    }
 }
 
 TEST(GainComputer, ResetClearsTheHistoryAndKeepsTheTimingRows)
