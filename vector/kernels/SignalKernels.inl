@@ -465,47 +465,66 @@ inline void sortIndex(T const* values, int* indices, unsigned n, bool ascending)
 /// at x + i*factor, the offset formed in 64 bits. A block of W outputs has one accumulator per
 /// output and signal; each group of W taps is loaded once for all of them. The lanes are summed by
 /// the tree, then the leftover taps are added one at a time; outputs after the last whole block
-/// are plain sequential sums from +0.
-template <typename V, unsigned NS>
+/// are plain sequential sums from +0. F, when not 0, is the factor known at compile time (the
+/// windows of a block then lie at fixed distances from one pointer); the results are the same.
+template <typename V, unsigned NS, int F = 0>
 inline void downsampleKernel(typename V::T const* const (&x)[NS], int factor, typename V::T const* h, unsigned hLen,
                              typename V::T* const (&out)[NS], unsigned n)
 {
+    if constexpr (F == 0)
+    {
+        // The host's converters decimate by 2 and 4.
+        if (factor == 4)
+            return downsampleKernel<V, NS, 4>(x, factor, h, hLen, out, n);
+        if (factor == 2)
+            return downsampleKernel<V, NS, 2>(x, factor, h, hLen, out, n);
+    }
     using T = typename V::T;
     using R = typename V::R;
     using S = ScalarOf<V>;
     constexpr unsigned W = V::W;
     unsigned const m = signedBlockEnd<W>(n);
     unsigned const groupTaps = signedBlockEnd<W>(hLen);
-    std::int64_t const step = factor;
+    std::int64_t const step = F != 0 ? F : factor;
     auto window = [&](unsigned s, unsigned i) { return x[s] + static_cast<std::int64_t>(i) * step; };
 
+    // The signals of a block share each group of taps while their accumulators fit the register
+    // file beside it; with 16 lanes one signal's 16 accumulators already take half of it, so the
+    // signals then take turns. Each accumulator sees the same operations in the same order either way.
+    constexpr unsigned together = NS * W <= 16 ? NS : 1;
     for (unsigned i0 = 0; i0 < m; i0 += W)
-    {
-        R acc[NS][W];
-#pragma GCC unroll 32
-        for (unsigned k = 0; k < NS * W; ++k)
-            acc[k / W][k % W] = V::zero();
-        for (unsigned g = 0; g < groupTaps; g += W)
+        for (unsigned s0 = 0; s0 < NS; s0 += together)
         {
-            R const hv = V::loadu(h + g);
+            R acc[together][W];
 #pragma GCC unroll 32
-            for (unsigned k = 0; k < NS * W; ++k)
-                acc[k / W][k % W] = V::mulAdd(V::loadu(window(k / W, i0 + k % W) + g), hv, acc[k / W][k % W]);
-        }
-        for (unsigned s = 0; s < NS; ++s)
-        {
-            T sums[W];
-            blockLaneSums(acc[s], sums);
-            for (unsigned o = 0; o < W; ++o)
+            for (unsigned k = 0; k < together * W; ++k)
+                acc[k / W][k % W] = V::zero();
+            T const* base[together];
+            for (unsigned s = 0; s < together; ++s)
+                base[s] = window(s0 + s, i0);
+            for (unsigned g = 0; g < groupTaps; g += W)
             {
-                T const* const xw = window(s, i0 + o);
-                T r = sums[o];
-                for (unsigned j = groupTaps; j < hLen; ++j)
-                    r = S::mulAdd(xw[j], h[j], r);
-                out[s][i0 + o] = r;
+                R const hv = V::loadu(h + g);
+#pragma GCC unroll 32
+                for (unsigned k = 0; k < together * W; ++k)
+                    acc[k / W][k % W] =
+                        V::mulAdd(V::loadu(base[k / W] + static_cast<std::int64_t>(k % W) * step + g), hv,
+                                  acc[k / W][k % W]);
+            }
+            for (unsigned s = 0; s < together; ++s)
+            {
+                T sums[W];
+                blockLaneSums(acc[s], sums);
+                for (unsigned o = 0; o < W; ++o)
+                {
+                    T const* const xw = window(s0 + s, i0 + o);
+                    T r = sums[o];
+                    for (unsigned j = groupTaps; j < hLen; ++j)
+                        r = S::mulAdd(xw[j], h[j], r);
+                    out[s0 + s][i0 + o] = r;
+                }
             }
         }
-    }
     for (unsigned i = m; i < n; ++i)
         for (unsigned s = 0; s < NS; ++s)
         {
