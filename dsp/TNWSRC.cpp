@@ -378,8 +378,15 @@ int TNWSRC::processSrc(TNWAudioBuffer<float> const& source, unsigned n, TNWAudio
             throw std::runtime_error("TNWSRC: processSrc(), destLength too big");
     }
 
-    mInputStage.copyFrom(source, n);
-    [[maybe_unused]] bool const stored = mSourceCirc->write(mInputStage.channels(), 0, n);
+    // Straight from the caller's channels where it has one for every channel of ours; otherwise
+    // through the input stage, which applies the channel rule.
+    float const* const* input = source.channels();
+    if (source.numChannels() < mChannels)
+    {
+        mInputStage.copyFrom(source, n);
+        input = mInputStage.channels();
+    }
+    [[maybe_unused]] bool const stored = mSourceCirc->write(input, 0, n);
     assert(stored && "the history always has room for a maximum block");
 
     if (mIsFractional)
@@ -397,9 +404,11 @@ bool TNWSRC::checkSilence(unsigned n, bool honourSilence)
     if (honourSilence && mDetectSilence)
     {
         bool anySound = false;
+        // The block just stored: the newest n samples of the history.
+        unsigned const newest = mSourceCirc->readIndex() + mSourceCirc->fillCount() - n;
         for (unsigned c = 0; c < mChannels && !anySound; ++c)
         {
-            float const* x = mInputStage.channel(c);
+            float const* x = mSourceCirc->channel(c) + newest;
             for (unsigned i = 0; i < n; ++i)
                 if (x[i] != 0.0f)
                 {
@@ -478,15 +487,21 @@ void TNWSRC::processDown(unsigned n, TNWAudioBuffer<float>& dest, unsigned* dest
         // alignment makes the pair's delay exactly (T - 1) / R host samples. The last window of a
         // block ends one past the newest sample: inside the doubled storage, at the value stored
         // one ring length earlier, which meets the smallest tap.
+        // Straight into the destination where the channel rule maps channel c to channel c alone
+        // (only the channels it keeps are computed); a mono converter feeding several channels
+        // computes into the output stage and copies from there.
+        bool const direct = mChannels != 1 || dest.numChannels() == 1;
+        TNWAudioBuffer<float>& target = direct ? dest : mOutputStage;
+        unsigned const channels = direct ? std::min(mChannels, dest.numChannels()) : mChannels;
         unsigned const start = mSourceCirc->readIndex() + static_cast<unsigned>(R) + 1;
         unsigned c = 0;
-        for (; c + 1 < mChannels; c += 2)
+        for (; c + 1 < channels; c += 2)
             vTNW_vDownsample2(mSourceCirc->channel(c) + start, mSourceCirc->channel(c + 1) + start, R, mTaps.data(),
-                              mNumTaps, mOutputStage.channel(c), mOutputStage.channel(c + 1), nOut);
-        if (c < mChannels)
-            vTNW_vDownsample(mSourceCirc->channel(c) + start, R, mTaps.data(), mNumTaps, mOutputStage.channel(c),
-                             nOut);
-        dest.copyFrom(mOutputStage, nOut);
+                              mNumTaps, target.channel(c), target.channel(c + 1), nOut);
+        if (c < channels)
+            vTNW_vDownsample(mSourceCirc->channel(c) + start, R, mTaps.data(), mNumTaps, target.channel(c), nOut);
+        if (!direct)
+            dest.copyFrom(mOutputStage, nOut);
     }
     mSourceCirc->drop(std::min(fill, static_cast<unsigned>(R) * nOut));
 }
