@@ -133,11 +133,7 @@ std::uint16_t TNWSRC::setup(unsigned* sourceLength, unsigned* destLength, unsign
     }
 
     if (mMode == 1 && !mIsFractional)
-    {
-        mConvolver = std::make_unique<TNWFFTConvolver>(mNumTaps);
-        mConvolver->setFilter(mTaps.data(), mNumTaps);
-        mZeroStuffed = TNWArray<float>(mDestCapacity + mNumTaps - 1, true);
-    }
+        dealTapsByPhase();
     mSetupSuccess = true;
     return 0;
 }
@@ -290,6 +286,31 @@ void TNWSRC::makeMinimumPhase(double* taps, unsigned numTaps)
     std::copy(response.data(), response.data() + numTaps, taps);
 }
 
+void TNWSRC::dealTapsByPhase()
+{
+    // Output q R + r of the zero-stuffed filter is sum_j mTaps[j] s[q R + r + j], where s holds an
+    // input sample at every R-th position only: the taps j with r + j a multiple of R meet the
+    // inputs q + (r + j) / R. Phase r's first tap is (R - r) mod R and meets input q (r = 0) or
+    // q + 1 (any other phase); a phase's table slots outside its taps hold zeros.
+    unsigned const R = static_cast<unsigned>(mFactor);
+    unsigned taps = 0;
+    for (unsigned r = 0; r < R; ++r)
+    {
+        unsigned const first = (R - r) % R;
+        unsigned const count = mNumTaps > first ? (mNumTaps - first + R - 1) / R : 0;
+        taps = std::max(taps, (r == 0 ? 0u : 1u) + count);
+    }
+    mPhaseTapCount = taps;
+    mPhaseTaps = TNWArray<float>(taps * R, true);
+    for (unsigned r = 0; r < R; ++r)
+    {
+        unsigned const first = (R - r) % R;
+        unsigned const lead = r == 0 ? 0u : 1u;
+        for (unsigned j = first, m = lead; j < mNumTaps; j += R, ++m)
+            mPhaseTaps[m * R + r] = mTaps[j];
+    }
+}
+
 void TNWSRC::setLengths(unsigned* sourceLength, unsigned* destLength)
 {
     double const R = mFactor;
@@ -357,8 +378,15 @@ int TNWSRC::processSrc(TNWAudioBuffer<float> const& source, unsigned n, TNWAudio
             throw std::runtime_error("TNWSRC: processSrc(), destLength too big");
     }
 
-    mInputStage.copyFrom(source, n);
-    [[maybe_unused]] bool const stored = mSourceCirc->write(mInputStage.channels(), 0, n);
+    // Straight from the caller's channels where it has one for every channel of ours; otherwise
+    // through the input stage, which applies the channel rule.
+    float const* const* input = source.channels();
+    if (source.numChannels() < mChannels)
+    {
+        mInputStage.copyFrom(source, n);
+        input = mInputStage.channels();
+    }
+    [[maybe_unused]] bool const stored = mSourceCirc->write(input, 0, n);
     assert(stored && "the history always has room for a maximum block");
 
     if (mIsFractional)
@@ -376,9 +404,11 @@ bool TNWSRC::checkSilence(unsigned n, bool honourSilence)
     if (honourSilence && mDetectSilence)
     {
         bool anySound = false;
+        // The block just stored: the newest n samples of the history.
+        unsigned const newest = mSourceCirc->readIndex() + mSourceCirc->fillCount() - n;
         for (unsigned c = 0; c < mChannels && !anySound; ++c)
         {
-            float const* x = mInputStage.channel(c);
+            float const* x = mSourceCirc->channel(c) + newest;
             for (unsigned i = 0; i < n; ++i)
                 if (x[i] != 0.0f)
                 {
@@ -424,18 +454,13 @@ void TNWSRC::processUp(unsigned n, TNWAudioBuffer<float>& dest, unsigned* destLe
         writeZeros(dest, nOut);
     else
     {
-        // Zero-stuffed input (every R-th position; the others were zeroed at setup and are never
-        // written), then the filter's valid convolution straight into the destination.
-        unsigned const inputs = (nOut + mNumTaps - 1) / R;
+        // The filter over the zero-stuffed input, without the zeros: each output phase is a short
+        // FIR over the input itself, written straight into the destination. The last window ends
+        // at the newest stored sample.
         unsigned const channels = std::min(mChannels, dest.numChannels());
-        float* stuffed = mZeroStuffed.data();
         for (unsigned c = 0; c < channels; ++c)
-        {
-            float const* x = mSourceCirc->channel(c) + mSourceCirc->readIndex();
-            for (unsigned i = 0; i < inputs; ++i)
-                stuffed[i * R] = x[i];
-            mConvolver->process(stuffed, dest.channel(c), nOut);
-        }
+            vTNW_vUpsample(mSourceCirc->channel(c) + mSourceCirc->readIndex(), static_cast<int>(R), mPhaseTaps.data(),
+                           mPhaseTapCount, dest.channel(c), nOut / R);
     }
     mSourceCirc->drop(std::min(fill, nOut / R));
 }
@@ -462,15 +487,21 @@ void TNWSRC::processDown(unsigned n, TNWAudioBuffer<float>& dest, unsigned* dest
         // alignment makes the pair's delay exactly (T - 1) / R host samples. The last window of a
         // block ends one past the newest sample: inside the doubled storage, at the value stored
         // one ring length earlier, which meets the smallest tap.
+        // Straight into the destination where the channel rule maps channel c to channel c alone
+        // (only the channels it keeps are computed); a mono converter feeding several channels
+        // computes into the output stage and copies from there.
+        bool const direct = mChannels != 1 || dest.numChannels() == 1;
+        TNWAudioBuffer<float>& target = direct ? dest : mOutputStage;
+        unsigned const channels = direct ? std::min(mChannels, dest.numChannels()) : mChannels;
         unsigned const start = mSourceCirc->readIndex() + static_cast<unsigned>(R) + 1;
         unsigned c = 0;
-        for (; c + 1 < mChannels; c += 2)
+        for (; c + 1 < channels; c += 2)
             vTNW_vDownsample2(mSourceCirc->channel(c) + start, mSourceCirc->channel(c + 1) + start, R, mTaps.data(),
-                              mNumTaps, mOutputStage.channel(c), mOutputStage.channel(c + 1), nOut);
-        if (c < mChannels)
-            vTNW_vDownsample(mSourceCirc->channel(c) + start, R, mTaps.data(), mNumTaps, mOutputStage.channel(c),
-                             nOut);
-        dest.copyFrom(mOutputStage, nOut);
+                              mNumTaps, target.channel(c), target.channel(c + 1), nOut);
+        if (c < channels)
+            vTNW_vDownsample(mSourceCirc->channel(c) + start, R, mTaps.data(), mNumTaps, target.channel(c), nOut);
+        if (!direct)
+            dest.copyFrom(mOutputStage, nOut);
     }
     mSourceCirc->drop(std::min(fill, static_cast<unsigned>(R) * nOut));
 }

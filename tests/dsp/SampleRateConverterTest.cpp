@@ -408,3 +408,62 @@ TEST(SampleRateConverter, ResetMatchesAFreshConverterAndConvertingAllocatesNothi
         EXPECT_EQ(got, expected);
     }
 }
+
+// The copies between the caller's buffers and the converter: a mono source fills every channel of
+// the converter, extra source channels are ignored; down-conversion hands its channels to the
+// destination by the channel rule (a mono converter fills every destination channel),
+// up-conversion writes its own channels only. Each channel equals that signal converted alone.
+TEST(SampleRateConverter, ChannelCountsOfSourceConverterAndDestination)
+{
+    struct Case
+    {
+        double source, dest;
+        unsigned sourceChannels, converterChannels, destChannels;
+        // Per destination channel: the source channel it carries, -1 left untouched, -2 silence (a
+        // converter channel that no source channel reaches).
+        std::vector<int> expected;
+    };
+    Case const cases[] = {
+        {192000, 48000, 1, 2, 2, {0, 0}},     {192000, 48000, 2, 2, 1, {0}},
+        {192000, 48000, 1, 1, 2, {0, 0}},     {192000, 48000, 3, 2, 2, {0, 1}},
+        {192000, 48000, 2, 3, 3, {0, 1, -2}}, {48000, 192000, 1, 2, 2, {0, 0}},
+        {48000, 192000, 2, 1, 2, {0, -1}},    {48000, 192000, 3, 2, 2, {0, 1}},
+    };
+    unsigned const block = 256;
+    std::vector<std::vector<float>> signals{sine(1000, 48000, block * 6), sine(7000, 48000, block * 6, 0.3),
+                                            sine(300, 48000, block * 6, 0.7)};
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.source << " -> " << c.dest << ", channels " << c.sourceChannels << " / "
+                                        << c.converterChannels << " / " << c.destChannels);
+        auto src = make(c.source, c.dest, block, c.converterChannels);
+        unsigned const capacity = src->getMaxDestLength() + 8;
+        TNWAudioBuffer<float> in(c.sourceChannels, block), out(c.destChannels, capacity);
+        std::vector<std::vector<float>> got(c.destChannels);
+        float const untouched = 123.0f;
+        for (std::size_t pos = 0; pos < signals[0].size(); pos += block)
+        {
+            for (unsigned ch = 0; ch < c.sourceChannels; ++ch)
+                std::copy_n(signals[ch].begin() + pos, block, in.channel(ch));
+            for (unsigned ch = 0; ch < c.destChannels; ++ch)
+                std::fill_n(out.channel(ch), capacity, untouched);
+            unsigned n = 0;
+            src->processSrc(in, block, out, &n);
+            for (unsigned ch = 0; ch < c.destChannels; ++ch)
+                got[ch].insert(got[ch].end(), out.channel(ch), out.channel(ch) + n);
+        }
+        for (unsigned ch = 0; ch < c.destChannels; ++ch)
+        {
+            if (c.expected[ch] < 0)
+            {
+                float const value = c.expected[ch] == -1 ? untouched : 0.0f;
+                EXPECT_TRUE(std::all_of(got[ch].begin(), got[ch].end(), [&](float v) { return v == value; }))
+                    << "destination channel " << ch;
+                continue;
+            }
+            auto alone = make(c.source, c.dest, block);
+            EXPECT_EQ(got[ch], convert(*alone, signals[std::size_t(c.expected[ch])], block))
+                << "destination channel " << ch;
+        }
+    }
+}

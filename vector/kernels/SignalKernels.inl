@@ -148,6 +148,55 @@ inline void blockLaneSums(__m512d const* acc, double* sums)
 #endif
 
 // ---------------------------------------------------------------------------------------------
+// Two registers interleaved: lo = a0 b0 a1 b1 ... (their first halves), hi = the second halves.
+
+inline void zip(__m128 a, __m128 b, __m128& lo, __m128& hi)
+{
+    lo = _mm_unpacklo_ps(a, b);
+    hi = _mm_unpackhi_ps(a, b);
+}
+inline void zip(__m128d a, __m128d b, __m128d& lo, __m128d& hi)
+{
+    lo = _mm_unpacklo_pd(a, b);
+    hi = _mm_unpackhi_pd(a, b);
+}
+
+#ifdef __AVX__
+inline void zip(__m256 a, __m256 b, __m256& lo, __m256& hi)
+{
+    // Within each 128-bit half first, then the halves put in order.
+    __m256 const l = _mm256_unpacklo_ps(a, b);
+    __m256 const h = _mm256_unpackhi_ps(a, b);
+    lo = _mm256_permute2f128_ps(l, h, 0x20);
+    hi = _mm256_permute2f128_ps(l, h, 0x31);
+}
+inline void zip(__m256d a, __m256d b, __m256d& lo, __m256d& hi)
+{
+    __m256d const l = _mm256_unpacklo_pd(a, b);
+    __m256d const h = _mm256_unpackhi_pd(a, b);
+    lo = _mm256_permute2f128_pd(l, h, 0x20);
+    hi = _mm256_permute2f128_pd(l, h, 0x31);
+}
+#endif
+
+#ifdef __AVX512F__
+inline void zip(__m512 a, __m512 b, __m512& lo, __m512& hi)
+{
+    __m512i const first = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    __m512i const second = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    lo = _mm512_permutex2var_ps(a, first, b);
+    hi = _mm512_permutex2var_ps(a, second, b);
+}
+inline void zip(__m512d a, __m512d b, __m512d& lo, __m512d& hi)
+{
+    __m512i const first = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+    __m512i const second = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+    lo = _mm512_permutex2var_pd(a, first, b);
+    hi = _mm512_permutex2var_pd(a, second, b);
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
 // Biquad cascade: a scalar recursion along the samples, all stages of a sample before the next.
 
 /// One section for one sample, transposed direct form II: returns y and updates (s1, s2). The
@@ -465,47 +514,66 @@ inline void sortIndex(T const* values, int* indices, unsigned n, bool ascending)
 /// at x + i*factor, the offset formed in 64 bits. A block of W outputs has one accumulator per
 /// output and signal; each group of W taps is loaded once for all of them. The lanes are summed by
 /// the tree, then the leftover taps are added one at a time; outputs after the last whole block
-/// are plain sequential sums from +0.
-template <typename V, unsigned NS>
+/// are plain sequential sums from +0. F, when not 0, is the factor known at compile time (the
+/// windows of a block then lie at fixed distances from one pointer); the results are the same.
+template <typename V, unsigned NS, int F = 0>
 inline void downsampleKernel(typename V::T const* const (&x)[NS], int factor, typename V::T const* h, unsigned hLen,
                              typename V::T* const (&out)[NS], unsigned n)
 {
+    if constexpr (F == 0)
+    {
+        // The host's converters decimate by 2 and 4.
+        if (factor == 4)
+            return downsampleKernel<V, NS, 4>(x, factor, h, hLen, out, n);
+        if (factor == 2)
+            return downsampleKernel<V, NS, 2>(x, factor, h, hLen, out, n);
+    }
     using T = typename V::T;
     using R = typename V::R;
     using S = ScalarOf<V>;
     constexpr unsigned W = V::W;
     unsigned const m = signedBlockEnd<W>(n);
     unsigned const groupTaps = signedBlockEnd<W>(hLen);
-    std::int64_t const step = factor;
+    std::int64_t const step = F != 0 ? F : factor;
     auto window = [&](unsigned s, unsigned i) { return x[s] + static_cast<std::int64_t>(i) * step; };
 
+    // The signals of a block share each group of taps while their accumulators fit the register
+    // file beside it; with 16 lanes one signal's 16 accumulators already take half of it, so the
+    // signals then take turns. Each accumulator sees the same operations in the same order either way.
+    constexpr unsigned together = NS * W <= 16 ? NS : 1;
     for (unsigned i0 = 0; i0 < m; i0 += W)
-    {
-        R acc[NS][W];
-#pragma GCC unroll 32
-        for (unsigned k = 0; k < NS * W; ++k)
-            acc[k / W][k % W] = V::zero();
-        for (unsigned g = 0; g < groupTaps; g += W)
+        for (unsigned s0 = 0; s0 < NS; s0 += together)
         {
-            R const hv = V::loadu(h + g);
+            R acc[together][W];
 #pragma GCC unroll 32
-            for (unsigned k = 0; k < NS * W; ++k)
-                acc[k / W][k % W] = V::mulAdd(V::loadu(window(k / W, i0 + k % W) + g), hv, acc[k / W][k % W]);
-        }
-        for (unsigned s = 0; s < NS; ++s)
-        {
-            T sums[W];
-            blockLaneSums(acc[s], sums);
-            for (unsigned o = 0; o < W; ++o)
+            for (unsigned k = 0; k < together * W; ++k)
+                acc[k / W][k % W] = V::zero();
+            T const* base[together];
+            for (unsigned s = 0; s < together; ++s)
+                base[s] = window(s0 + s, i0);
+            for (unsigned g = 0; g < groupTaps; g += W)
             {
-                T const* const xw = window(s, i0 + o);
-                T r = sums[o];
-                for (unsigned j = groupTaps; j < hLen; ++j)
-                    r = S::mulAdd(xw[j], h[j], r);
-                out[s][i0 + o] = r;
+                R const hv = V::loadu(h + g);
+#pragma GCC unroll 32
+                for (unsigned k = 0; k < together * W; ++k)
+                    acc[k / W][k % W] =
+                        V::mulAdd(V::loadu(base[k / W] + static_cast<std::int64_t>(k % W) * step + g), hv,
+                                  acc[k / W][k % W]);
+            }
+            for (unsigned s = 0; s < together; ++s)
+            {
+                T sums[W];
+                blockLaneSums(acc[s], sums);
+                for (unsigned o = 0; o < W; ++o)
+                {
+                    T const* const xw = window(s0 + s, i0 + o);
+                    T r = sums[o];
+                    for (unsigned j = groupTaps; j < hLen; ++j)
+                        r = S::mulAdd(xw[j], h[j], r);
+                    out[s0 + s][i0 + o] = r;
+                }
             }
         }
-    }
     for (unsigned i = m; i < n; ++i)
         for (unsigned s = 0; s < NS; ++s)
         {
@@ -515,6 +583,115 @@ inline void downsampleKernel(typename V::T const* const (&x)[NS], int factor, ty
                 r = S::mulAdd(xw[j], h[j], r);
             out[s][i] = r;
         }
+}
+
+/// Polyphase interpolation by a whole factor R: out[q R + r] = sum over m < taps of
+/// c[m R + r] x[q + m], for q < n and every phase r < R; x holds n + taps - 1 values and out n R.
+/// Each output is a sequential sum over m from +0 (fused steps in the fused classes), whatever the
+/// block shapes, so it equals the one-at-a-time loop of the tail. Lanes run along q: a load of x
+/// serves all phases, each phase's coefficient is broadcast. F, when not 0, is R known at compile
+/// time (2 or 4: the phases of U blocks of W stay in registers and are interleaved there).
+template <typename V, int F = 0>
+inline void upsampleKernel(typename V::T const* x, int factor, typename V::T const* c, unsigned taps,
+                           typename V::T* out, unsigned n)
+{
+    if constexpr (F == 0)
+    {
+        if (factor == 4)
+            return upsampleKernel<V, 4>(x, factor, c, taps, out, n);
+        if (factor == 2)
+            return upsampleKernel<V, 2>(x, factor, c, taps, out, n);
+    }
+    using T = typename V::T;
+    using R = typename V::R;
+    using S = ScalarOf<V>;
+    constexpr unsigned W = V::W;
+    if (factor <= 0)
+        return;
+    std::size_t const phases = static_cast<unsigned>(factor);
+    auto tail = [&](unsigned q) {
+        for (std::size_t r = 0; r < phases; ++r)
+        {
+            T acc = 0;
+            for (unsigned m = 0; m < taps; ++m)
+                acc = S::mulAdd(x[q + m], c[m * phases + r], acc);
+            out[q * phases + r] = acc;
+        }
+    };
+    unsigned q0 = 0;
+    if constexpr (F == 2 || F == 4)
+    {
+        // U blocks of W outputs per phase: F U independent sums in flight.
+        constexpr unsigned U = 8 / F;
+        auto run = [&](auto blocks) {
+            constexpr unsigned B = decltype(blocks)::value;
+            R acc[B][F];
+            for (unsigned b = 0; b < B; ++b)
+                for (unsigned r = 0; r < static_cast<unsigned>(F); ++r)
+                    acc[b][r] = V::zero();
+            for (unsigned m = 0; m < taps; ++m)
+            {
+                R cr[F];
+                for (unsigned r = 0; r < static_cast<unsigned>(F); ++r)
+                    cr[r] = V::set1(c[m * F + r]);
+                for (unsigned b = 0; b < B; ++b)
+                {
+                    R const xv = V::loadu(x + q0 + b * W + m);
+                    for (unsigned r = 0; r < static_cast<unsigned>(F); ++r)
+                        acc[b][r] = V::mulAdd(xv, cr[r], acc[b][r]);
+                }
+            }
+            for (unsigned b = 0; b < B; ++b)
+            {
+                T* const o = out + static_cast<std::size_t>(q0 + b * W) * F;
+                if constexpr (F == 2)
+                {
+                    R lo, hi;
+                    zip(acc[b][0], acc[b][1], lo, hi);
+                    V::store(o, lo, UnalignedPath{});
+                    V::store(o + W, hi, UnalignedPath{});
+                }
+                else
+                {
+                    // Phases 0 and 2, 1 and 3, then the two pairs: 0 1 2 3 0 1 2 3 ...
+                    R a, b2, d, e, o0, o1, o2, o3;
+                    zip(acc[b][0], acc[b][2], a, b2);
+                    zip(acc[b][1], acc[b][3], d, e);
+                    zip(a, d, o0, o1);
+                    zip(b2, e, o2, o3);
+                    V::store(o, o0, UnalignedPath{});
+                    V::store(o + W, o1, UnalignedPath{});
+                    V::store(o + 2 * W, o2, UnalignedPath{});
+                    V::store(o + 3 * W, o3, UnalignedPath{});
+                }
+            }
+            q0 += B * W;
+        };
+        unsigned const wide = signedBlockEnd<U * W>(n);
+        while (q0 < wide)
+            run(std::integral_constant<unsigned, U>{});
+        unsigned const single = signedBlockEnd<W>(n);
+        while (q0 < single)
+            run(std::integral_constant<unsigned, 1>{});
+    }
+    else
+    {
+        // Any other factor: one phase at a time, its lanes written out one by one.
+        unsigned const single = signedBlockEnd<W>(n);
+        for (; q0 < single; q0 += W)
+            for (std::size_t r = 0; r < phases; ++r)
+            {
+                R acc = V::zero();
+                for (unsigned m = 0; m < taps; ++m)
+                    acc = V::mulAdd(V::loadu(x + q0 + m), V::set1(c[m * phases + r]), acc);
+                T lanes[W];
+                V::store(lanes, acc, UnalignedPath{});
+                for (unsigned l = 0; l < W; ++l)
+                    out[(q0 + l) * phases + r] = lanes[l];
+            }
+    }
+    for (unsigned q = q0; q < n; ++q)
+        tail(q);
 }
 
 /// out[i] = sum over j < taps of signal[i + j] * filter[j * filterStride]. Signal and output are
