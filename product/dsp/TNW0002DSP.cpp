@@ -1273,14 +1273,9 @@ void TNW0002DSP::wowStage(unsigned n)
         double const* src = wowReadPointers[c];
         double* out = mainBuffer.channel(c);
         if (oversamplingFactor < 2)
-            tnw::wowread::interpolate(src, p, out, n, tnw::wowread::fourAtATime());
+            tnw::wowread::interpolate(src, p, out, n, tnw::wowread::widestLanes());
         else
-        {
-            double* ramp = wowDry.channel(c);
-            vTNW_vRamp(0.0, 1.0, ramp, n);
-            vTNW_vAdd(ramp, p, n);
-            vTNW_vInterp(src, p, out, n, 1);
-        }
+            tnw::wowread::interpolateQuadratic(src, p, out, n, tnw::wowread::widestLanes());
         // Settled at full wet the crossfade leaves the wet signal as it is: no dry copy.
         if (!wowMixEasing.isRamping() && wowMixEasing.value() == 1.0)
             continue;
