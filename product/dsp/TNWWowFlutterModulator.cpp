@@ -62,44 +62,37 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     }
 
     double* u = wowShapeScratch.channel(0);
-    double* v = wowShapeScratch.channel(1);
     double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
     // With the depth and the speed steady, depth, scale and the division by the speed are one
-    // factor, applied as the wave goes out.
-    bool const oneFactor = speedSteady && !depth.isRamping();
+    // factor, applied as the wave is formed, in one pass per channel.
+    if (speedSteady && !depth.isRamping())
+    {
+        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
+        for (unsigned k = 0; k < channels; ++k)
+        {
+            double* out = wowReadPositions.channel(k);
+            if (!ownPhases && k > 0 && !accumulate)
+                // Every channel shares channel 0's phase, so its offsets too.
+                vTNW_vCopy(wowReadPositions.channel(0), out, n);
+            else
+                vTNW_vParabolaWave(wowPhaseScratch.channel(ownPhases ? k : 0), factor, accumulate ? out : nullptr,
+                                   out, n);
+        }
+        return;
+    }
+
     for (unsigned k = 0; k < computed; ++k)
     {
         double* p = wowPhaseScratch.channel(k);
         // With t = |p - round(p)| and m = |2p - round(2p)| (2t below t = 0.25, 1 - 2t above),
         // both parabolas are wave = t (2 + 4m) - m: t (2 + 8t) - 2t = 8t^2 below, and
-        // t (6 - 8t) - (1 - 2t) = 1 - 2(1 - 2t)^2 above. Four passes.
-        vTNW_vTri(p, -0.5, 2.0, v, n);      // -m
-        vTNW_vTri(p, 0.5, 1.0, p, n);       // t
-        vTNW_vsMulsAdd(v, -4.0, 2.0, u, n); // 2 + 4m
-        vTNW_vMulAdd(p, u, v, p, n);        // t (2 + 4m) - m
-        if (oneFactor)
-            continue;
-
+        // t (6 - 8t) - (1 - 2t) = 1 - 2(1 - 2t)^2 above.
+        vTNW_vParabolaWave(p, 1.0, nullptr, p, n);
         if (depth.isRamping())
             vTNW_vMul(depth.buffer(), p, n);
         else if (depth.value() != 1.0)
             vTNW_vsMul(p, depth.value(), p, n);
         vTNW_vsMul(p, scale, p, n);
-    }
-
-    if (oneFactor)
-    {
-        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
-        for (unsigned k = 0; k < channels; ++k)
-        {
-            double const* wave = wowPhaseScratch.channel(ownPhases ? k : 0);
-            double* out = wowReadPositions.channel(k);
-            if (accumulate)
-                vTNW_vsMulAdd(wave, factor, out, out, n);
-            else
-                vTNW_vsMul(wave, factor, out, n);
-        }
-        return;
     }
 
     // The offset is inversely proportional to the speed (at least minimumSpeedHz).

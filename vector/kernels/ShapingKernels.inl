@@ -368,6 +368,46 @@ inline void tri(typename V::T const* x, typename V::T peak, typename V::T freque
         out, x);
 }
 
+/// out = scale x w(p) (+ add): the periodic two-parabola wave w = t (2 + 4m) - m of
+/// t = |p - nearest(p)| and m = |2p - nearest(2p)| (8t^2 up to t = 1/4, 1 - 2(1 - 2t)^2 above; 0 at
+/// whole p, 1 at halves), formed as vTri's two triangles (peaks 1/2 and -1/2, frequencies 1 and 2),
+/// u = -4 (-m) + 2 and w = t u + (-m), then the scale as vsMul or, with add, vsMulAdd: the
+/// multiply-adds fused in the FMA classes, so every element is what those five passes give.
+template <typename V>
+inline void parabolaWave(typename V::T const* p, typename V::T scale, typename V::T const* add, typename V::T* out,
+                         unsigned n)
+{
+    using T = typename V::T;
+    using Sc = ScalarT<T>;
+    using S = ScalarOps<V::fused>;
+    auto const sign = V::signBit();
+    auto const one = V::set1(T(1));
+    auto const minusOne = V::set1(T(-1));
+    auto const two = V::set1(T(2));
+    auto const minusFour = V::set1(T(-4));
+    auto const vs = V::set1(scale);
+    auto const wave = [&](auto x) {
+        auto const y = V::mul(x, two);
+        auto const negM = V::mul(minusOne, V::andNot(sign, V::sub(V::nearest(y), y)));
+        auto const t = V::mul(one, V::andNot(sign, V::sub(V::nearest(x), x)));
+        return V::mulAdd(t, V::mulAdd(negM, minusFour, two), negM);
+    };
+    auto const waveOf = [](T x) {
+        constexpr int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+        T const y = x * T(2);
+        T const negM = T(-1) * Sc::abs(Sc::template round<nearest>(y) - y);
+        T const t = T(1) * Sc::abs(Sc::template round<nearest>(x) - x);
+        return S::mulAdd(t, S::mulAdd(negM, T(-4), T(2)), negM);
+    };
+    if (add)
+        mapKernel<V>(
+            n, [&](auto x, auto a) { return V::mulAdd(wave(x), vs, a); },
+            [&](T x, T a) { return S::mulAdd(waveOf(x), scale, a); }, out, p, add);
+    else
+        mapKernel<V>(
+            n, [&](auto x) { return V::mul(wave(x), vs); }, [&](T x) { return waveOf(x) * scale; }, out, p);
+}
+
 /// Unit triangle 2|x - nearest(x)|. Main part: d = x - floor(x + 0.5); tail: d = r - x with r
 /// rounded halves away from zero. They differ on purpose for the value just below one half
 /// (main 1, tail 1 - ulp) and for odd whole numbers in [2^23, 2^24) / [2^52, 2^53) (main 2, tail 0).

@@ -43,6 +43,7 @@ void TNW_CLASS::vTri(float const* x, float peak, float frequency, float* out, un
 void TNW_CLASS::vTri(double const* x, double peak, double frequency, double* out, unsigned int n) const { TNW_SH::tri<TNW_VDN>(x, peak, frequency, out, n); }
 void TNW_CLASS::vTriNorm(float const* x, float* out, unsigned int n) const { TNW_SH::triNorm<TNW_VFN>(x, out, n); }
 void TNW_CLASS::vTriNorm(double const* x, double* out, unsigned int n) const { TNW_SH::triNorm<TNW_VDN>(x, out, n); }
+void TNW_CLASS::vParabolaWave(double const* p, double scale, double const* add, double* out, unsigned int n) const { TNW_SH::parabolaWave<TNW_VDN>(p, scale, add, out, n); }
 
 #undef TNW_SH
 #undef TNW_VF
