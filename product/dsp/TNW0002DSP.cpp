@@ -1260,16 +1260,22 @@ void TNW0002DSP::wowStage(unsigned n)
         speed[0] = wowRateEasing.value(); // the modulator reads no further
     else
         vTNW_vCopy(wowRateEasing.buffer(), speed, n);
-    wowModulator.modulate(channels, wowModulation, speed, n, false, wowPhaseEasing, wowDepthEasing, speedSteady);
-    wowModulator.modulate(channels, flutterModulation, speed, n, true, wowPhaseEasing, wowDepthEasing, speedSteady);
+    // Without a phase lead every channel has channel 0's offsets: the modulator renders that
+    // channel alone and every channel reads at its positions.
+    unsigned const rendered = TNWWowFlutterModulator::sharesPhase(wowPhaseEasing) ? 1 : channels;
+    wowModulator.modulate(rendered, wowModulation, speed, n, false, wowPhaseEasing, wowDepthEasing, speedSteady);
+    wowModulator.modulate(rendered, flutterModulation, speed, n, true, wowPhaseEasing, wowDepthEasing, speedSteady);
 
     for (unsigned c = 0; c < channels; ++c)
     {
-        double* p = wowModulator.wowReadPositions.channel(c);
+        double* p = wowModulator.wowReadPositions.channel(c < rendered ? c : 0);
         // No setting can move the read outside the line: the offsets are held to the deepest
         // modulation the line was sized for.
-        vTNW_vClip(p, 0.0, double(wowMaxOffset), p, n);
-        vTNW_vsMulsAdd(p, -1.0, double(o), p, n);
+        if (c < rendered)
+        {
+            vTNW_vClip(p, 0.0, double(wowMaxOffset), p, n);
+            vTNW_vsMulsAdd(p, -1.0, double(o), p, n);
+        }
         double const* src = wowReadPointers[c];
         double* out = mainBuffer.channel(c);
         if (oversamplingFactor < 2)

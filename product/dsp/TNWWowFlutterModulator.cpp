@@ -49,7 +49,7 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     oscillator.phase = p0[n - 1];
 
     // Channel k leads channel k - 1 by the offset; with no offset every channel shares channel 0.
-    bool const ownPhases = phaseOffset.isRamping() || phaseOffset.value() != 0.0;
+    bool const ownPhases = !sharesPhase(phaseOffset);
     unsigned const computed = ownPhases ? channels : 1;
     for (unsigned k = 1; k < computed; ++k)
     {

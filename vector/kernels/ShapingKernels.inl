@@ -2,8 +2,9 @@
 // including namespace (vector types Vf, Vd, VfN, VdN, ViN; scalar operations S).
 //
 // Every template takes the vector type it computes with as V: the members pass Class::Vf/Vd for
-// the kernels that use the class's widest registers (vPoly, vTabi, vTabiExtrp) and Class::VfN/VdN
-// for those that TNWAVX512F runs on 256-bit registers with the 32-byte alignment test.
+// the kernels that use the class's widest registers (vPoly, vTabi, vTabiExtrp, vParabolaWave) and
+// Class::VfN/VdN for those that TNWAVX512F runs on 256-bit registers with the 32-byte alignment
+// test.
 //
 // Rounding to whole numbers always goes through the round instruction with its direction in the
 // immediate, in the main part (V::floor/trunc/nearest) and in the tail (ScalarT::round), so the

@@ -123,7 +123,7 @@ protected:
         };
         ElementwiseCase<double, 1> alone;
         alone.name = "vParabolaWave(scale=" + describe(scale) + ")";
-        alone.B = narrowLanes<double>(cls());
+        alone.B = wideLanes<double>(cls());
         alone.input = triInput<double>;
         alone.run = [&](auto in, auto out, unsigned n) { simd->vParabolaWave(in[0], scale, nullptr, out[0], n); };
         alone.ref = [&](auto const& v, bool) { return std::array<double, 1>{wave(v[0]) * scale}; };
@@ -131,7 +131,7 @@ protected:
 
         ElementwiseCase<double, 2> added;
         added.name = "vParabolaWave(scale=" + describe(scale) + ", add)";
-        added.B = narrowLanes<double>(cls());
+        added.B = wideLanes<double>(cls());
         added.input = triInput<double>;
         added.run = [&](auto in, auto out, unsigned n) { simd->vParabolaWave(in[0], scale, in[1], out[0], n); };
         added.ref = [&](auto const& v, bool) {
@@ -356,7 +356,7 @@ TEST_P(PolyTri, ParabolaWaveMatchesReference)
 // class: two triangles, two multiply-adds and the scale (multiplied, or multiplied and added).
 TEST_P(PolyTri, ParabolaWaveEqualsItsFivePasses)
 {
-    unsigned const n = 3 * narrowLanes<double>(cls()) + 5;
+    unsigned const n = 3 * wideLanes<double>(cls()) + 5;
     std::vector<double> p(n), add(n), m(n), t(n), u(n), w(n), expected(n), out(n);
     for (double start : {0.0, 0.123456789, 0.99999, 1e6 + 0.4})
     {
