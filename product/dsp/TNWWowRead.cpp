@@ -217,46 +217,75 @@ inline bool quadraticGroup(double const* src, double const* p, double* out, unsi
     return true;
 }
 
-[[gnu::target("avx"), gnu::flatten]] unsigned sixPointQuads(double const* src, double const* p, double* out, unsigned i, unsigned n)
+/// The host-rate read: its wide group and its two-at-a-time form.
+struct SixPoint
 {
-    for (; i + 4 <= n; i += 4)
-        if (!sixPointGroup<Quad>(src, p, out, i))
-            interpolateWowPairs(src, p, out, i, i + 4);
+    template <typename W>
+    static bool group(double const* src, double const* p, double* out, unsigned i)
+    {
+        return sixPointGroup<W>(src, p, out, i);
+    }
+    static unsigned pairs(double const* src, double const* p, double* out, unsigned i, unsigned n)
+    {
+        return interpolateWowPairs(src, p, out, i, n);
+    }
+};
+
+/// The oversampled read: its wide group and its two-at-a-time form.
+struct Quadratic
+{
+    template <typename W>
+    static bool group(double const* src, double const* p, double* out, unsigned i)
+    {
+        return quadraticGroup<W>(src, p, out, i);
+    }
+    static unsigned pairs(double const* src, double const* p, double* out, unsigned i, unsigned n)
+    {
+        return quadraticPairs(src, p, out, i, n);
+    }
+};
+
+/// Whole groups of W samples from i, a group spread too wide two at a time; returns where it
+/// stopped.
+template <typename W, typename Read>
+inline unsigned readGroups(double const* src, double const* p, double* out, unsigned i, unsigned n)
+{
+    for (; i + W::lanes <= n; i += W::lanes)
+        if (!Read::template group<W>(src, p, out, i))
+            Read::pairs(src, p, out, i, i + W::lanes);
     return i;
 }
 
-[[gnu::target("avx512f"), gnu::flatten]] unsigned sixPointOcts(double const* src, double const* p, double* out, unsigned i, unsigned n)
+template <typename Read>
+[[gnu::target("avx"), gnu::flatten]] unsigned readQuads(double const* src, double const* p, double* out, unsigned i,
+                                                       unsigned n)
 {
-    for (; i + 8 <= n; i += 8)
-        if (!sixPointGroup<Oct>(src, p, out, i))
-            interpolateWowPairs(src, p, out, i, i + 8);
-    return i;
+    return readGroups<Quad, Read>(src, p, out, i, n);
 }
 
-[[gnu::target("avx"), gnu::flatten]] unsigned quadraticQuads(double const* src, double const* p, double* out, unsigned i, unsigned n)
+template <typename Read>
+[[gnu::target("avx512f"), gnu::flatten]] unsigned readOcts(double const* src, double const* p, double* out,
+                                                          unsigned i, unsigned n)
 {
-    for (; i + 4 <= n; i += 4)
-        if (!quadraticGroup<Quad>(src, p, out, i))
-            quadraticPairs(src, p, out, i, i + 4);
-    return i;
+    return readGroups<Oct, Read>(src, p, out, i, n);
 }
 
-[[gnu::target("avx512f"), gnu::flatten]] unsigned quadraticOcts(double const* src, double const* p, double* out, unsigned i, unsigned n)
+/// Eight, then four, then two at a time as far as `lanes` allows; returns where it stopped (n, or
+/// n - 1 for an odd count).
+template <typename Read>
+unsigned readWide(double const* src, double const* p, double* out, unsigned n, unsigned lanes)
 {
-    for (; i + 8 <= n; i += 8)
-        if (!quadraticGroup<Oct>(src, p, out, i))
-            quadraticPairs(src, p, out, i, i + 8);
-    return i;
+    unsigned i = lanes >= 8 ? readOcts<Read>(src, p, out, 0, n) : 0;
+    if (lanes >= 4)
+        i = readQuads<Read>(src, p, out, i, n);
+    return Read::pairs(src, p, out, i, n);
 }
 #pragma GCC diagnostic pop
 } // namespace
 
 void interpolate(double const* src, double const* p, double* out, unsigned n, unsigned lanes)
 {
-    unsigned i = lanes >= 8 ? sixPointOcts(src, p, out, 0, n) : 0;
-    if (lanes >= 4)
-        i = sixPointQuads(src, p, out, i, n);
-    i = interpolateWowPairs(src, p, out, i, n);
+    unsigned const i = readWide<SixPoint>(src, p, out, n, lanes);
     if (i < n)
     {
         // The last sample of an odd count in both lanes.
@@ -278,10 +307,7 @@ void interpolate(double const* src, double const* p, double* out, unsigned n, bo
 
 void interpolateQuadratic(double const* src, double const* p, double* out, unsigned n, unsigned lanes)
 {
-    unsigned i = lanes >= 8 ? quadraticOcts(src, p, out, 0, n) : 0;
-    if (lanes >= 4)
-        i = quadraticQuads(src, p, out, i, n);
-    i = quadraticPairs(src, p, out, i, n);
+    unsigned const i = readWide<Quadratic>(src, p, out, n, lanes);
     if (i < n)
     {
         double const q = p[i] + double(i);

@@ -1,8 +1,9 @@
-// The wow reads at every width the processor runs (two, four and eight samples per step) against
-// the plain per-sample formulas, bit for bit: sweeps up and down whose integer part steps at every
-// lane of a group, held and whole positions, jumps and groups out of order (which go two at a
-// time), and every count around the group sizes. The oversampled read also equals the platform's
-// quadratic interpolation at positions p + i, which the chain ran before.
+// The wow reads at every width the processor runs (two, four and eight samples per step), bit for
+// bit: the host-rate read against each sample read alone (which the wow read's own test holds to
+// the plain formula), the oversampled one against its formula and against the platform's
+// quadratic interpolation at positions p + i, which the chain ran before. Sweeps up and down whose
+// integer part steps at every lane of a group, held and whole positions, jumps and groups out of
+// order (which go two at a time), and every count around the group sizes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,17 +17,12 @@
 
 namespace
 {
-double plainSixPoint(double const* src, double position, unsigned i)
+/// The host-rate read of sample i alone (the form an odd count's last sample takes).
+double sixPointAlone(double const* src, double position, unsigned i)
 {
-    int const k = int(position);
-    double const f = position - double(k);
-    double const* y = src + k + int(i) - 2;
-    double const c1 = 16.0 * (y[3] - y[1]) + 2.0 * (y[0] - y[4]);
-    double const c2 = 16.0 * (y[3] + y[1]) - y[0] - 30.0 * y[2] - y[4];
-    double const c3 = -9.0 * y[0] + 39.0 * y[1] - 70.0 * y[2] + 66.0 * y[3] - 33.0 * y[4] + 7.0 * y[5];
-    double const c4 = 13.0 * y[0] - 64.0 * y[1] + 126.0 * y[2] - 124.0 * y[3] + 61.0 * y[4] - 12.0 * y[5];
-    double const c5 = 5.0 * (y[5] - y[0]) + 50.0 * (y[3] - y[2]) + 25.0 * (y[1] - y[4]);
-    return y[2] + (f * 0.04166666666) * ((((c5 * f + c4) * f + c3) * f + c2) * f + c1);
+    double result = 0.0;
+    tnw::wowread::interpolate(src + i, &position, &result, 1, 2u);
+    return result;
 }
 
 double plainQuadratic(double const* src, double position, unsigned i)
@@ -75,9 +71,9 @@ protected:
             v = sample(rng);
     }
 
-    /// Runs `read` on every position case and count, comparing each sample with `plain`.
-    template <typename Read, typename Plain>
-    void expectPlain(Read read, Plain plain)
+    /// Runs `read` on every position case and count, comparing each sample with `single`.
+    template <typename Read, typename Single>
+    void expectPerSample(Read read, Single single)
     {
         double const* src = line.data() + 2000;
         for (PositionCase const& c : positionCases)
@@ -88,7 +84,7 @@ protected:
                     p[i] = c.at(i);
                 read(src, p.data(), out.data(), n);
                 for (unsigned i = 0; i < n; ++i)
-                    ASSERT_EQ(out[i], plain(src, p[i], i)) << c.name << ", n " << n << ", sample " << i;
+                    ASSERT_EQ(out[i], single(src, p[i], i)) << c.name << ", n " << n << ", sample " << i;
             }
     }
 
@@ -96,21 +92,21 @@ protected:
 };
 } // namespace
 
-TEST_P(WowReadWidth, SixPointReadEqualsThePlainFormula)
+TEST_P(WowReadWidth, SixPointReadEqualsEachSampleReadAlone)
 {
     unsigned const lanes = GetParam();
-    expectPlain([lanes](double const* src, double const* p, double* out,
+    expectPerSample([lanes](double const* src, double const* p, double* out,
                         unsigned n) { tnw::wowread::interpolate(src, p, out, n, lanes); },
-                plainSixPoint);
+                sixPointAlone);
 }
 
 TEST_P(WowReadWidth, QuadraticReadEqualsThePlainFormulaAndThePlatformRoutine)
 {
     unsigned const lanes = GetParam();
-    expectPlain([lanes](double const* src, double const* p, double* out,
+    expectPerSample([lanes](double const* src, double const* p, double* out,
                         unsigned n) { tnw::wowread::interpolateQuadratic(src, p, out, n, lanes); },
                 plainQuadratic);
-    expectPlain(
+    expectPerSample(
         [lanes](double const* src, double const* p, double* out, unsigned n) {
             tnw::wowread::interpolateQuadratic(src, p, out, n, lanes);
         },
