@@ -1116,18 +1116,18 @@ void TNW0002DSP::applyCompressorGain(unsigned n)
     }
 }
 
-void TNW0002DSP::decimate(double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor, unsigned n)
+void TNW0002DSP::decimate(double const* in, double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor,
+                          unsigned n)
 {
     // Moving average of the last K samples in single precision, then a zero-order hold by K that
     // restarts at the block's first sample; the last n - floor(n / K) K samples stay averaged.
     float* scratch = filter.scratch.data();
-    vTNW_vCopy(path, scratch, n);
+    vTNW_vCopy(in, scratch, n);
     filter.processChannel(c, scratch, scratch, n);
     vTNW_vCopy(scratch, path, n);
-    unsigned const holds = n / factor;
-    if (holds > 0)
-        for (unsigned k = 1; k < factor; ++k)
-            vTNW_vCopy(path, factor, path + k, factor, holds);
+    unsigned const held = n - n % factor;
+    for (unsigned j = 0; j < held; j += factor)
+        std::fill(path + j + 1, path + j + factor, path[j]);
 }
 
 void TNW0002DSP::lofiStage(unsigned n)
@@ -1167,10 +1167,8 @@ void TNW0002DSP::lofiStage(unsigned n)
     double* low = lofiPaths.channel(1);
     for (unsigned c = 0; c < channels; ++c)
     {
-        vTNW_vCopy(mainBuffer.channel(c), high, n);
-        vTNW_vCopy(mainBuffer.channel(c), low, n);
-        decimate(high, *lofiHighRate, c, decimationFactors[0], n);
-        decimate(low, *lofiLowRate, c, decimationFactors[1], n);
+        decimate(mainBuffer.channel(c), high, *lofiHighRate, c, decimationFactors[0], n);
+        decimate(mainBuffer.channel(c), low, *lofiLowRate, c, decimationFactors[1], n);
         vTNW_vMulMulAdd(high, w0, low, w1, high, n);
         crossfade(lofiTypeEasing, mainBuffer.channel(c), high, n);
     }
