@@ -331,6 +331,10 @@ void vTNW_vParabolaWave(double const* p, double scale, double const* add, double
 {
     vTNW_activeSIMD->vParabolaWave(p, scale, add, out, n);
 }
+void vTNW_vParabolaWaveRamp(double start, double step, double scale, double const* add, double* out, unsigned int n)
+{
+    vTNW_activeSIMD->vParabolaWaveRamp(start, step, scale, add, out, n);
+}
 
 void vTNW_zvAdd(float const* aRe, float const* aIm, float const* bRe, float const* bIm, float* outRe, float* outIm,
                 unsigned int n)

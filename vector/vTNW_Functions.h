@@ -197,6 +197,9 @@ void vTNW_vTriNorm(double const* x, double* out, unsigned int n);
 /// result equals, bit for bit, m' = vTri(p, -0.5, 2), t = vTri(p, 0.5, 1), u = vsMulsAdd(m', -4, 2),
 /// w = vMulAdd(t, u, m'), then vsMul(w, scale) or vsMulAdd(w, scale, add). out may be p or add.
 void vTNW_vParabolaWave(double const* p, double scale, double const* add, double* out, unsigned int n);
+/// vTNW_vParabolaWave of the wrapped ramp p[i] = r - trunc(r), r = start + i x step, which vTNW_vRamp
+/// and vTNW_vFrac give, bit for bit, without the phase array.
+void vTNW_vParabolaWaveRamp(double start, double step, double scale, double const* add, double* out, unsigned int n);
 
 /// out = a + b (complex, split arrays).
 void vTNW_zvAdd(float const* aRe, float const* aIm, float const* bRe, float const* bIm, float* outRe, float* outIm,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "vector/vTNW.h"
 
@@ -32,6 +33,28 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
 
     // Phase of channel 0: phase + a (speed[0] + ... + speed[i]), wrapped to [0, 1).
     double const a = oscillator.rateMultiple / sampleRate;
+    bool const ownPhases = !sharesPhase(phaseOffset);
+    double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
+    if (speedSteady && !depth.isRamping() && !ownPhases)
+    {
+        // One speed, one depth and one phase for every channel: the phase is a ramp, wrapped, and
+        // the offsets are its wave times one factor, formed in one pass without a phase array.
+        double const step = a * speed[0];
+        double const start = oscillator.phase + step;
+        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
+        for (unsigned k = 0; k < channels; ++k)
+        {
+            double* out = wowReadPositions.channel(k);
+            if (k > 0 && !accumulate)
+                vTNW_vCopy(wowReadPositions.channel(0), out, n);
+            else
+                vTNW_vParabolaWaveRamp(start, step, factor, accumulate ? out : nullptr, out, n);
+        }
+        double const last = start + double(n - 1) * step;
+        oscillator.phase = last - std::trunc(last);
+        return;
+    }
+
     double* p0 = wowPhaseScratch.channel(0);
     if (speedSteady)
     {
@@ -49,7 +72,6 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     oscillator.phase = p0[n - 1];
 
     // Channel k leads channel k - 1 by the offset; with no offset every channel shares channel 0.
-    bool const ownPhases = !sharesPhase(phaseOffset);
     unsigned const computed = ownPhases ? channels : 1;
     for (unsigned k = 1; k < computed; ++k)
     {
@@ -62,21 +84,15 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     }
 
     double* u = wowShapeScratch.channel(0);
-    double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
     // With the depth and the speed steady, depth, scale and the division by the speed are one
-    // factor, applied as the wave is formed, in one pass per channel.
+    // factor, applied as each channel's wave is formed, in one pass per channel.
     if (speedSteady && !depth.isRamping())
     {
         double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
         for (unsigned k = 0; k < channels; ++k)
         {
             double* out = wowReadPositions.channel(k);
-            if (!ownPhases && k > 0 && !accumulate)
-                // Every channel shares channel 0's phase, so its offsets too.
-                vTNW_vCopy(wowReadPositions.channel(0), out, n);
-            else
-                vTNW_vParabolaWave(wowPhaseScratch.channel(ownPhases ? k : 0), factor, accumulate ? out : nullptr,
-                                   out, n);
+            vTNW_vParabolaWave(wowPhaseScratch.channel(k), factor, accumulate ? out : nullptr, out, n);
         }
         return;
     }

@@ -166,6 +166,8 @@ TEST_F(RecordingTest, ForwardersHandTheirArgumentsToTheKernelUnchanged)
              callText("vThreshSignedConst", x, 0.5, 2.0, out, 9u)},
             {"vParabolaWave double", [=] { vTNW_vParabolaWave(x, 0.5, tab, out, 9u); },
              callText("vParabolaWave", x, 0.5, tab, out, 9u)},
+            {"vParabolaWaveRamp double", [=] { vTNW_vParabolaWaveRamp(0.25, 0.125, 0.5, tab, out, 9u); },
+             callText("vParabolaWaveRamp", 0.25, 0.125, 0.5, tab, out, 9u)},
             {"zvMul three records", [&] { vTNW_zvMul(&ra, &rb, &ro, 9u); }, callText("zvMul", &ra, &rb, &ro, 9u)},
             {"zvMul six arrays", [&] { vTNW_zvMul(ra.realp, ra.imagp, rb.realp, rb.imagp, ro.realp, ro.imagp, 9u); },
              callText("zvMul", &ra, &rb, &ro, 9u)},

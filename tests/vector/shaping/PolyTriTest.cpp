@@ -383,6 +383,39 @@ TEST_P(PolyTri, ParabolaWaveEqualsItsFivePasses)
     }
 }
 
+// The wave of a phase ramp is the wave of the wrapped ramp array (start + i step less its whole
+// part toward zero), bit for bit, over every length around the block, from phases near and far
+// from zero, with and without the added array.
+TEST_P(PolyTri, ParabolaWaveRampEqualsTheWaveOfTheWrappedRamp)
+{
+    unsigned const W = wideLanes<double>(cls());
+    struct Ramp
+    {
+        double start, step;
+    };
+    for (Ramp const r : {Ramp{0.0, 0.0}, Ramp{0.3, 1.1574074074074073e-05}, Ramp{0.9999, 0.000208333},
+                         Ramp{0.5, 0.0371}, Ramp{1e6 + 0.25, 0.75}, Ramp{-0.2, 0.01}})
+        for (unsigned n : {0u, 1u, W - 1, W, W + 1, 3 * W + 5, 515u})
+        {
+            std::vector<double> p(n), add(n), expected(n), out(n);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                double const x = r.start + double(i) * r.step;
+                p[i] = x - std::trunc(x);
+                add[i] = 3.5 - 0.25 * i;
+            }
+            for (bool withAdd : {false, true})
+            {
+                double const* a = withAdd ? add.data() : nullptr;
+                simd->vParabolaWave(p.data(), 1192.32, a, expected.data(), n);
+                simd->vParabolaWaveRamp(r.start, r.step, 1192.32, a, out.data(), n);
+                for (unsigned i = 0; i < n; ++i)
+                    ASSERT_EQ(bitsOf(expected[i]), bitsOf(out[i]))
+                        << cls().name << " start " << r.start << " n " << n << " add " << withAdd << " i " << i;
+            }
+        }
+}
+
 TNW_INSTANTIATE_FOR_ALL_CLASSES(PolyTri);
 
 } // namespace
