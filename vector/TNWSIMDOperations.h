@@ -138,6 +138,8 @@
     X(void, vTri, (double const*, double, double, double*, unsigned int), shaping) \
     X(void, vTriNorm, (float const*, float*, unsigned int), shaping) \
     X(void, vTriNorm, (double const*, double*, unsigned int), shaping) \
+    X(void, vParabolaWave, (double const*, double, double const*, double*, unsigned int), shaping) \
+    X(void, vParabolaWaveRamp, (double, double, double, double const*, double*, unsigned int), shaping) \
     X(void, zvAdd, (float const*, float const*, float const*, float const*, float*, float*, unsigned int), signal) \
     X(void, zvAdd, (double const*, double const*, double const*, double const*, double*, double*, unsigned int), signal) \
     X(void, zvMul, (TNWComplex<float> const*, TNWComplex<float> const*, TNWComplex<float>*, unsigned int), signal) \

@@ -336,6 +336,14 @@ void vTNW_vTri(double const* x, double peak, double frequency, double* out, unsi
 
 void vTNW_vTriNorm(float const* x, float* out, unsigned int n) { vTNW_activeSIMD->vTriNorm(x, out, n); }
 void vTNW_vTriNorm(double const* x, double* out, unsigned int n) { vTNW_activeSIMD->vTriNorm(x, out, n); }
+void vTNW_vParabolaWave(double const* p, double scale, double const* add, double* out, unsigned int n)
+{
+    vTNW_activeSIMD->vParabolaWave(p, scale, add, out, n);
+}
+void vTNW_vParabolaWaveRamp(double start, double step, double scale, double const* add, double* out, unsigned int n)
+{
+    vTNW_activeSIMD->vParabolaWaveRamp(start, step, scale, add, out, n);
+}
 
 void vTNW_zvAdd(float const* aRe, float const* aIm, float const* bRe, float const* bIm, float* outRe, float* outIm,
                 unsigned int n)

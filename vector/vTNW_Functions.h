@@ -198,6 +198,16 @@ void vTNW_vTri(double const* x, double peak, double frequency, double* out, unsi
 void vTNW_vTriNorm(float const* x, float* out, unsigned int n);
 void vTNW_vTriNorm(double const* x, double* out, unsigned int n);
 
+/// out[i] = scale x w(p[i]) (+ add[i] when add is not null), w the periodic two-parabola wave of
+/// p: with t = |p - nearest(p)| and m = |2p - nearest(2p)|, w = t (2 + 4m) - m, that is 8t^2 for
+/// t <= 1/4 and 1 - 2(1 - 2t)^2 above (0 at whole numbers, 1 at halves, continuous in slope). The
+/// result equals, bit for bit, m' = vTri(p, -0.5, 2), t = vTri(p, 0.5, 1), u = vsMulsAdd(m', -4, 2),
+/// w = vMulAdd(t, u, m'), then vsMul(w, scale) or vsMulAdd(w, scale, add). out may be p or add.
+void vTNW_vParabolaWave(double const* p, double scale, double const* add, double* out, unsigned int n);
+/// vTNW_vParabolaWave of the wrapped ramp p[i] = r - trunc(r), r = start + i x step, which vTNW_vRamp
+/// and vTNW_vFrac give, bit for bit, without the phase array.
+void vTNW_vParabolaWaveRamp(double start, double step, double scale, double const* add, double* out, unsigned int n);
+
 /// out = a + b (complex, split arrays).
 void vTNW_zvAdd(float const* aRe, float const* aIm, float const* bRe, float const* bIm, float* outRe, float* outIm,
                 unsigned int n);

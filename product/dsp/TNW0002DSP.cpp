@@ -1072,18 +1072,26 @@ void TNW0002DSP::applyCompressorGain(unsigned n)
     }
 }
 
-void TNW0002DSP::decimate(double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor, unsigned n)
+void TNW0002DSP::decimate(double const* in, double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor,
+                          unsigned n)
 {
     // Moving average of the last K samples in single precision, then a zero-order hold by K that
     // restarts at the block's first sample; the last n - floor(n / K) K samples stay averaged.
     float* scratch = filter.scratch.data();
-    vTNW_vCopy(path, scratch, n);
+    vTNW_vCopy(in, scratch, n);
     filter.processChannel(c, scratch, scratch, n);
     vTNW_vCopy(scratch, path, n);
-    unsigned const holds = n / factor;
-    if (holds > 0)
-        for (unsigned k = 1; k < factor; ++k)
-            vTNW_vCopy(path, factor, path + k, factor, holds);
+    unsigned const held = n - n % factor;
+    if (factor == 2)
+        for (unsigned j = 0; j < held; j += 2)
+            path[j + 1] = path[j];
+    else
+        for (unsigned j = 0; j < held; j += factor)
+        {
+            double const v = path[j];
+            for (unsigned k = 1; k < factor; ++k)
+                path[j + k] = v;
+        }
 }
 
 void TNW0002DSP::lofiStage(unsigned n)
@@ -1123,10 +1131,8 @@ void TNW0002DSP::lofiStage(unsigned n)
     double* low = lofiPaths.channel(1);
     for (unsigned c = 0; c < channels; ++c)
     {
-        vTNW_vCopy(mainBuffer.channel(c), high, n);
-        vTNW_vCopy(mainBuffer.channel(c), low, n);
-        decimate(high, *lofiHighRate, c, decimationFactors[0], n);
-        decimate(low, *lofiLowRate, c, decimationFactors[1], n);
+        decimate(mainBuffer.channel(c), high, *lofiHighRate, c, decimationFactors[0], n);
+        decimate(mainBuffer.channel(c), low, *lofiLowRate, c, decimationFactors[1], n);
         vTNW_vMulMulAdd(high, w0, low, w1, high, n);
         crossfade(lofiTypeEasing, mainBuffer.channel(c), high, n);
     }
@@ -1216,27 +1222,28 @@ void TNW0002DSP::wowStage(unsigned n)
         speed[0] = wowRateEasing.value(); // the modulator reads no further
     else
         vTNW_vCopy(wowRateEasing.buffer(), speed, n);
-    wowModulator.modulate(channels, wowModulation, speed, n, false, wowPhaseEasing, wowDepthEasing, speedSteady);
-    wowModulator.modulate(channels, flutterModulation, speed, n, true, wowPhaseEasing, wowDepthEasing, speedSteady);
+    // Without a phase lead every channel has channel 0's offsets: the modulator renders that
+    // channel alone and every channel reads at its positions.
+    unsigned const rendered = TNWWowFlutterModulator::sharesPhase(wowPhaseEasing) ? 1 : channels;
+    wowModulator.modulate(rendered, wowModulation, speed, n, false, wowPhaseEasing, wowDepthEasing, speedSteady);
+    wowModulator.modulate(rendered, flutterModulation, speed, n, true, wowPhaseEasing, wowDepthEasing, speedSteady);
 
     for (unsigned c = 0; c < channels; ++c)
     {
-        double* p = wowModulator.wowReadPositions.channel(c);
+        double* p = wowModulator.wowReadPositions.channel(c < rendered ? c : 0);
         // No setting can move the read outside the line: the offsets are held to the deepest
         // modulation the line was sized for.
-        vTNW_vClip(p, 0.0, double(wowMaxOffset), p, n);
-        vTNW_vsMulsAdd(p, -1.0, double(o), p, n);
+        if (c < rendered)
+        {
+            vTNW_vClip(p, 0.0, double(wowMaxOffset), p, n);
+            vTNW_vsMulsAdd(p, -1.0, double(o), p, n);
+        }
         double const* src = wowReadPointers[c];
         double* out = mainBuffer.channel(c);
         if (oversamplingFactor < 2)
-            tnw::wowread::interpolate(src, p, out, n, tnw::wowread::fourAtATime());
+            tnw::wowread::interpolate(src, p, out, n, tnw::wowread::widestLanes());
         else
-        {
-            double* ramp = wowDry.channel(c);
-            vTNW_vRamp(0.0, 1.0, ramp, n);
-            vTNW_vAdd(ramp, p, n);
-            vTNW_vInterp(src, p, out, n, 1);
-        }
+            tnw::wowread::interpolateQuadratic(src, p, out, n, tnw::wowread::widestLanes());
         // Settled at full wet the crossfade leaves the wet signal as it is: no dry copy.
         if (!wowMixEasing.isRamping() && wowMixEasing.value() == 1.0)
             continue;

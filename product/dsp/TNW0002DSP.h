@@ -140,7 +140,8 @@ private:
     void updateTilt();
     void prepareGainInputs(unsigned n);
     void lofiStage(unsigned n);
-    void decimate(double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor, unsigned n);
+    /// n samples of `in` through channel c of a lo-fi path's filter and its hold by factor, into path.
+    void decimate(double const* in, double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor, unsigned n);
     void toneStage(unsigned n);
     void wowStage(unsigned n);
     void outputStage(unsigned n);

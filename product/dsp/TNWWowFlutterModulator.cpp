@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "vector/vTNW.h"
 
@@ -32,6 +33,28 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
 
     // Phase of channel 0: phase + a (speed[0] + ... + speed[i]), wrapped to [0, 1).
     double const a = oscillator.rateMultiple / sampleRate;
+    bool const ownPhases = !sharesPhase(phaseOffset);
+    double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
+    if (speedSteady && !depth.isRamping() && !ownPhases)
+    {
+        // One speed, one depth and one phase for every channel: the phase is a ramp, wrapped, and
+        // the offsets are its wave times one factor, formed in one pass without a phase array.
+        double const step = a * speed[0];
+        double const start = oscillator.phase + step;
+        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
+        for (unsigned k = 0; k < channels; ++k)
+        {
+            double* out = wowReadPositions.channel(k);
+            if (k > 0 && !accumulate)
+                vTNW_vCopy(wowReadPositions.channel(0), out, n);
+            else
+                vTNW_vParabolaWaveRamp(start, step, factor, accumulate ? out : nullptr, out, n);
+        }
+        double const last = start + double(n - 1) * step;
+        oscillator.phase = last - std::trunc(last);
+        return;
+    }
+
     double* p0 = wowPhaseScratch.channel(0);
     if (speedSteady)
     {
@@ -49,7 +72,6 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     oscillator.phase = p0[n - 1];
 
     // Channel k leads channel k - 1 by the offset; with no offset every channel shares channel 0.
-    bool const ownPhases = phaseOffset.isRamping() || phaseOffset.value() != 0.0;
     unsigned const computed = ownPhases ? channels : 1;
     for (unsigned k = 1; k < computed; ++k)
     {
@@ -62,44 +84,31 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     }
 
     double* u = wowShapeScratch.channel(0);
-    double* v = wowShapeScratch.channel(1);
-    double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
     // With the depth and the speed steady, depth, scale and the division by the speed are one
-    // factor, applied as the wave goes out.
-    bool const oneFactor = speedSteady && !depth.isRamping();
+    // factor, applied as each channel's wave is formed, in one pass per channel.
+    if (speedSteady && !depth.isRamping())
+    {
+        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
+        for (unsigned k = 0; k < channels; ++k)
+        {
+            double* out = wowReadPositions.channel(k);
+            vTNW_vParabolaWave(wowPhaseScratch.channel(k), factor, accumulate ? out : nullptr, out, n);
+        }
+        return;
+    }
+
     for (unsigned k = 0; k < computed; ++k)
     {
         double* p = wowPhaseScratch.channel(k);
         // With t = |p - round(p)| and m = |2p - round(2p)| (2t below t = 0.25, 1 - 2t above),
         // both parabolas are wave = t (2 + 4m) - m: t (2 + 8t) - 2t = 8t^2 below, and
-        // t (6 - 8t) - (1 - 2t) = 1 - 2(1 - 2t)^2 above. Four passes.
-        vTNW_vTri(p, -0.5, 2.0, v, n);      // -m
-        vTNW_vTri(p, 0.5, 1.0, p, n);       // t
-        vTNW_vsMulsAdd(v, -4.0, 2.0, u, n); // 2 + 4m
-        vTNW_vMulAdd(p, u, v, p, n);        // t (2 + 4m) - m
-        if (oneFactor)
-            continue;
-
+        // t (6 - 8t) - (1 - 2t) = 1 - 2(1 - 2t)^2 above.
+        vTNW_vParabolaWave(p, 1.0, nullptr, p, n);
         if (depth.isRamping())
             vTNW_vMul(depth.buffer(), p, n);
         else if (depth.value() != 1.0)
             vTNW_vsMul(p, depth.value(), p, n);
         vTNW_vsMul(p, scale, p, n);
-    }
-
-    if (oneFactor)
-    {
-        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
-        for (unsigned k = 0; k < channels; ++k)
-        {
-            double const* wave = wowPhaseScratch.channel(ownPhases ? k : 0);
-            double* out = wowReadPositions.channel(k);
-            if (accumulate)
-                vTNW_vsMulAdd(wave, factor, out, out, n);
-            else
-                vTNW_vsMul(wave, factor, out, n);
-        }
-        return;
     }
 
     // The offset is inversely proportional to the speed (at least minimumSpeedHz).

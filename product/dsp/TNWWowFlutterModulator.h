@@ -42,6 +42,12 @@ public:
                   bool accumulate, TNWEasingFloat<double> const& phaseOffset, TNWEasingFloat<double> const& depth,
                   bool speedSteady = false);
 
+    /// Whether every channel shares channel 0's phase (no lead, none ramping), and so its offsets.
+    static bool sharesPhase(TNWEasingFloat<double> const& phaseOffset)
+    {
+        return !phaseOffset.isRamping() && phaseOffset.value() == 0.0;
+    }
+
     /// The wave at t = distance of the phase from the nearest whole cycle (0 to 0.5).
     static double wave(double t);
 

@@ -2,8 +2,9 @@
 // including namespace (vector types Vf, Vd, VfN, VdN, ViN; scalar operations S).
 //
 // Every template takes the vector type it computes with as V: the members pass Class::Vf/Vd for
-// the kernels that use the class's widest registers (vPoly, vTabi, vTabiExtrp) and Class::VfN/VdN
-// for those that TNWAVX512F runs on 256-bit registers with the 32-byte alignment test.
+// the kernels that use the class's widest registers (vPoly, vTabi, vTabiExtrp, vParabolaWave) and
+// Class::VfN/VdN for those that TNWAVX512F runs on 256-bit registers with the 32-byte alignment
+// test.
 //
 // Rounding to whole numbers always goes through the round instruction with its direction in the
 // immediate, in the main part (V::floor/trunc/nearest) and in the tail (ScalarT::round), so the
@@ -366,6 +367,92 @@ inline void tri(typename V::T const* x, typename V::T peak, typename V::T freque
             return h * Sc::abs(Sc::template round<_MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC>(y) - y);
         },
         out, x);
+}
+
+/// out = scale x w(p) (+ add): the periodic two-parabola wave w = t (2 + 4m) - m of
+/// t = |p - nearest(p)| and m = |2p - nearest(2p)| (8t^2 up to t = 1/4, 1 - 2(1 - 2t)^2 above; 0 at
+/// whole p, 1 at halves), formed as vTri's two triangles (peaks 1/2 and -1/2, frequencies 1 and 2),
+/// u = -4 (-m) + 2 and w = t u + (-m), then the scale as vsMul or, with add, vsMulAdd: the
+/// multiply-adds fused in the FMA classes, so every element is what those five passes give.
+/// The two-parabola wave of a register of phases (see parabolaWave).
+template <typename V>
+inline auto parabolaWaveOf(typename V::R x)
+{
+    using T = typename V::T;
+    auto const y = V::mul(x, V::set1(T(2)));
+    auto const negM = V::mul(V::set1(T(-1)), V::andNot(V::signBit(), V::sub(V::nearest(y), y)));
+    auto const t = V::mul(V::set1(T(1)), V::andNot(V::signBit(), V::sub(V::nearest(x), x)));
+    return V::mulAdd(t, V::mulAdd(negM, V::set1(T(-4)), V::set1(T(2))), negM);
+}
+
+/// The two-parabola wave of one phase, as the tail computes it.
+template <typename V>
+inline typename V::T parabolaWaveOfScalar(typename V::T x)
+{
+    using T = typename V::T;
+    using Sc = ScalarT<T>;
+    using S = ScalarOps<V::fused>;
+    constexpr int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    T const y = x * T(2);
+    T const negM = T(-1) * Sc::abs(Sc::template round<nearest>(y) - y);
+    T const t = T(1) * Sc::abs(Sc::template round<nearest>(x) - x);
+    return S::mulAdd(t, S::mulAdd(negM, T(-4), T(2)), negM);
+}
+
+/// out = scale x w(p) (+ add): the periodic two-parabola wave w = t (2 + 4m) - m of
+/// t = |p - nearest(p)| and m = |2p - nearest(2p)| (8t^2 up to t = 1/4, 1 - 2(1 - 2t)^2 above; 0 at
+/// whole p, 1 at halves), formed as vTri's two triangles (peaks 1/2 and -1/2, frequencies 1 and 2),
+/// u = -4 (-m) + 2 and w = t u + (-m), then the scale as vsMul or, with add, vsMulAdd: the
+/// multiply-adds fused in the FMA classes, so every element is what those five passes give.
+template <typename V>
+inline void parabolaWave(typename V::T const* p, typename V::T scale, typename V::T const* add, typename V::T* out,
+                         unsigned n)
+{
+    using T = typename V::T;
+    using S = ScalarOps<V::fused>;
+    auto const vs = V::set1(scale);
+    if (add)
+        mapKernel<V>(
+            n, [&](auto x, auto a) { return V::mulAdd(parabolaWaveOf<V>(x), vs, a); },
+            [&](T x, T a) { return S::mulAdd(parabolaWaveOfScalar<V>(x), scale, a); }, out, p, add);
+    else
+        mapKernel<V>(
+            n, [&](auto x) { return V::mul(parabolaWaveOf<V>(x), vs); },
+            [&](T x) { return parabolaWaveOfScalar<V>(x) * scale; }, out, p);
+}
+
+/// parabolaWave of the wrapped ramp p[i] = r - trunc(r), r = start + i x step (rounded as vRamp
+/// and vFrac round), without the phase array.
+template <typename V>
+inline void parabolaWaveRamp(typename V::T start, typename V::T step, typename V::T scale, typename V::T const* add,
+                             typename V::T* out, unsigned n)
+{
+    using T = typename V::T;
+    using Sc = ScalarT<T>;
+    static constexpr T laneIndex[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    auto const lanes = V::load(laneIndex, UnalignedPath{});
+    auto const vstart = V::set1(start);
+    auto const vstep = V::set1(step);
+    auto const phase = [&](unsigned i) {
+        auto const r = V::add(vstart, V::mul(V::add(V::set1(T(i)), lanes), vstep));
+        return V::sub(r, V::trunc(r));
+    };
+    auto const phaseOf = [&](unsigned i) {
+        T const r = start + T(i) * step;
+        return r - Sc::trunc(r);
+    };
+    kernelForm<V::W, V::A>(
+        n,
+        [&](unsigned i, auto path) {
+            auto const w = parabolaWaveOf<V>(phase(i));
+            V::store(out + i, add ? V::mulAdd(w, V::set1(scale), V::load(add + i, path)) : V::mul(w, V::set1(scale)),
+                     path);
+        },
+        [&](unsigned i) {
+            T const w = parabolaWaveOfScalar<V>(phaseOf(i));
+            out[i] = add ? ScalarOps<V::fused>::mulAdd(w, scale, add[i]) : w * scale;
+        },
+        out, add);
 }
 
 /// Unit triangle 2|x - nearest(x)|. Main part: d = x - floor(x + 0.5); tail: d = r - x with r

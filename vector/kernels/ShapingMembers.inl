@@ -1,9 +1,9 @@
 // Shaping kernels: member definitions of TNW_CLASS, forwarding to the templates of
 // ShapingKernels.inl in the class namespace TNW_NS. Included at global scope by each class source.
 //
-// Vector widths: vPoly, vTabi and vTabiExtrp compute with the class's widest registers (Vf/Vd, 512
-// bits in TNWAVX512F); every other shaping kernel uses VfN/VdN, which TNWAVX512F maps to 256-bit
-// registers with the 32-byte alignment test.
+// Vector widths: vPoly, vTabi, vTabiExtrp and the vParabolaWave pair compute with the class's widest
+// registers (Vf/Vd, 512 bits in TNWAVX512F); every other shaping kernel uses VfN/VdN, which
+// TNWAVX512F maps to 256-bit registers with the 32-byte alignment test.
 
 #define TNW_SH TNW_NS::shaping
 #define TNW_VF TNW_NS::Class::Vf
@@ -43,6 +43,8 @@ void TNW_CLASS::vTri(float const* x, float peak, float frequency, float* out, un
 void TNW_CLASS::vTri(double const* x, double peak, double frequency, double* out, unsigned int n) const { TNW_SH::tri<TNW_VDN>(x, peak, frequency, out, n); }
 void TNW_CLASS::vTriNorm(float const* x, float* out, unsigned int n) const { TNW_SH::triNorm<TNW_VFN>(x, out, n); }
 void TNW_CLASS::vTriNorm(double const* x, double* out, unsigned int n) const { TNW_SH::triNorm<TNW_VDN>(x, out, n); }
+void TNW_CLASS::vParabolaWave(double const* p, double scale, double const* add, double* out, unsigned int n) const { TNW_SH::parabolaWave<TNW_VD>(p, scale, add, out, n); }
+void TNW_CLASS::vParabolaWaveRamp(double start, double step, double scale, double const* add, double* out, unsigned int n) const { TNW_SH::parabolaWaveRamp<TNW_VD>(start, step, scale, add, out, n); }
 
 #undef TNW_SH
 #undef TNW_VF

@@ -1,4 +1,4 @@
-// vPoly, vTri and vTriNorm: every class against a scalar reference (told main part or tail) over
+// vPoly, vTri, vTriNorm and vParabolaWave: every class against a scalar reference (told main part or tail) over
 // every length, path and aliasing mode, the worked examples, the coefficient counts outside the
 // 64-entry table, and rounding that ignores the MXCSR mode.
 #include <cmath>
@@ -108,6 +108,36 @@ protected:
             return std::array<T, 1>{std::fabs(d + d)};
         };
         checkElementwise(cls(), t);
+    }
+
+    /// vParabolaWave, with and without the added array, against its formula with the class's
+    /// multiply-add rounding.
+    void checkParabolaWave(double scale)
+    {
+        bool const fused = cls().fused;
+        auto wave = [fused](double x) {
+            double const y = x * 2.0;
+            double const negM = -1.0 * std::fabs(std::nearbyint(y) - y);
+            double const t = std::fabs(std::nearbyint(x) - x);
+            return refMulAdd(t, refMulAdd(negM, -4.0, 2.0, fused), negM, fused);
+        };
+        ElementwiseCase<double, 1> alone;
+        alone.name = "vParabolaWave(scale=" + describe(scale) + ")";
+        alone.B = wideLanes<double>(cls());
+        alone.input = triInput<double>;
+        alone.run = [&](auto in, auto out, unsigned n) { simd->vParabolaWave(in[0], scale, nullptr, out[0], n); };
+        alone.ref = [&](auto const& v, bool) { return std::array<double, 1>{wave(v[0]) * scale}; };
+        checkElementwise(cls(), alone);
+
+        ElementwiseCase<double, 2> added;
+        added.name = "vParabolaWave(scale=" + describe(scale) + ", add)";
+        added.B = wideLanes<double>(cls());
+        added.input = triInput<double>;
+        added.run = [&](auto in, auto out, unsigned n) { simd->vParabolaWave(in[0], scale, in[1], out[0], n); };
+        added.ref = [&](auto const& v, bool) {
+            return std::array<double, 1>{refMulAdd(wave(v[0]), scale, v[1], fused)};
+        };
+        checkElementwise(cls(), added);
     }
 
     template <typename T>
@@ -314,6 +344,76 @@ TEST_P(PolyTri, WholeProductsGiveZeroInEveryRoundingMode)
     };
     check(8388609.0f);
     check(4503599627370497.0);
+}
+
+TEST_P(PolyTri, ParabolaWaveMatchesReference)
+{
+    for (double scale : {1.0, 0.3, -2.5, 1192.32})
+        checkParabolaWave(scale);
+}
+
+// The two-parabola wave is the five passes it replaces in the wow modulator, bit for bit in each
+// class: two triangles, two multiply-adds and the scale (multiplied, or multiplied and added).
+TEST_P(PolyTri, ParabolaWaveEqualsItsFivePasses)
+{
+    unsigned const n = 3 * wideLanes<double>(cls()) + 5;
+    std::vector<double> p(n), add(n), m(n), t(n), u(n), w(n), expected(n), out(n);
+    for (double start : {0.0, 0.123456789, 0.99999, 1e6 + 0.4})
+    {
+        for (unsigned i = 0; i < n; ++i)
+        {
+            p[i] = start + 0.0371 * i;
+            add[i] = 7.25 - 0.5 * i;
+        }
+        simd->vTri(p.data(), -0.5, 2.0, m.data(), n);
+        simd->vTri(p.data(), 0.5, 1.0, t.data(), n);
+        simd->vsMulsAdd(m.data(), -4.0, 2.0, u.data(), n);
+        simd->vMulAdd(t.data(), u.data(), m.data(), w.data(), n);
+        for (bool withAdd : {false, true})
+        {
+            if (withAdd)
+                simd->vsMulAdd(w.data(), 13.8, add.data(), expected.data(), n);
+            else
+                simd->vsMul(w.data(), 13.8, expected.data(), n);
+            simd->vParabolaWave(p.data(), 13.8, withAdd ? add.data() : nullptr, out.data(), n);
+            for (unsigned i = 0; i < n; ++i)
+                ASSERT_EQ(bitsOf(expected[i]), bitsOf(out[i]))
+                    << cls().name << " start " << start << " add " << withAdd << " i " << i;
+        }
+    }
+}
+
+// The wave of a phase ramp is the wave of the wrapped ramp array (start + i step less its whole
+// part toward zero), bit for bit, over every length around the block, from phases near and far
+// from zero, with and without the added array.
+TEST_P(PolyTri, ParabolaWaveRampEqualsTheWaveOfTheWrappedRamp)
+{
+    unsigned const W = wideLanes<double>(cls());
+    struct Ramp
+    {
+        double start, step;
+    };
+    for (Ramp const r : {Ramp{0.0, 0.0}, Ramp{0.3, 1.1574074074074073e-05}, Ramp{0.9999, 0.000208333},
+                         Ramp{0.5, 0.0371}, Ramp{1e6 + 0.25, 0.75}, Ramp{-0.2, 0.01}})
+        for (unsigned n : {0u, 1u, W - 1, W, W + 1, 3 * W + 5, 515u})
+        {
+            std::vector<double> p(n), add(n), expected(n), out(n);
+            for (unsigned i = 0; i < n; ++i)
+            {
+                double const x = r.start + double(i) * r.step;
+                p[i] = x - std::trunc(x);
+                add[i] = 3.5 - 0.25 * i;
+            }
+            for (bool withAdd : {false, true})
+            {
+                double const* a = withAdd ? add.data() : nullptr;
+                simd->vParabolaWave(p.data(), 1192.32, a, expected.data(), n);
+                simd->vParabolaWaveRamp(r.start, r.step, 1192.32, a, out.data(), n);
+                for (unsigned i = 0; i < n; ++i)
+                    ASSERT_EQ(bitsOf(expected[i]), bitsOf(out[i]))
+                        << cls().name << " start " << r.start << " n " << n << " add " << withAdd << " i " << i;
+            }
+        }
 }
 
 TNW_INSTANTIATE_FOR_ALL_CLASSES(PolyTri);

@@ -22,7 +22,7 @@ unsigned narrowLanes(SimdClass const& c)
     return c.alignment == 64 ? w / 2 : w;
 }
 
-/// Lanes of the class's widest registers (vPoly, vTabi, vTabiExtrp).
+/// Lanes of the class's widest registers (vPoly, vTabi, vTabiExtrp, vParabolaWave).
 template <typename T>
 unsigned wideLanes(SimdClass const& c)
 {
