@@ -2,8 +2,7 @@
 // out[i] = sum_{k<T} h[k] in[i + T - 1 - k] for i < n, by direct correlation for short blocks and
 // by overlap-add FFT convolution (blocks of B = N/2, N the power of two not below 2T) for long
 // ones; the cost threshold between the two depends on T and B. Nothing is carried from one call
-// to the next. The sample-rate converter no longer uses it: its up-conversion filters phase by
-// phase (vTNW_vUpsample), which skips the stuffed zeros and costs less at every block length.
+// to the next. The sample-rate converter runs its whole-number up-conversion filter through it.
 //
 // Threads: built and given its filter on any thread; process is used by one thread at a time and
 // neither allocates nor locks.
