@@ -133,7 +133,11 @@ std::uint16_t TNWSRC::setup(unsigned* sourceLength, unsigned* destLength, unsign
     }
 
     if (mMode == 1 && !mIsFractional)
-        dealTapsByPhase();
+    {
+        mConvolver = std::make_unique<TNWFFTConvolver>(mNumTaps);
+        mConvolver->setFilter(mTaps.data(), mNumTaps);
+        mZeroStuffed = TNWArray<float>(mDestCapacity + mNumTaps - 1, true);
+    }
     mSetupSuccess = true;
     return 0;
 }
@@ -286,31 +290,6 @@ void TNWSRC::makeMinimumPhase(double* taps, unsigned numTaps)
     std::copy(response.data(), response.data() + numTaps, taps);
 }
 
-void TNWSRC::dealTapsByPhase()
-{
-    // Output q R + r of the zero-stuffed filter is sum_j mTaps[j] s[q R + r + j], where s holds an
-    // input sample at every R-th position only: the taps j with r + j a multiple of R meet the
-    // inputs q + (r + j) / R. Phase r's first tap is (R - r) mod R and meets input q (r = 0) or
-    // q + 1 (any other phase); a phase's table slots outside its taps hold zeros.
-    unsigned const R = static_cast<unsigned>(mFactor);
-    unsigned taps = 0;
-    for (unsigned r = 0; r < R; ++r)
-    {
-        unsigned const first = (R - r) % R;
-        unsigned const count = mNumTaps > first ? (mNumTaps - first + R - 1) / R : 0;
-        taps = std::max(taps, (r == 0 ? 0u : 1u) + count);
-    }
-    mPhaseTapCount = taps;
-    mPhaseTaps = TNWArray<float>(taps * R, true);
-    for (unsigned r = 0; r < R; ++r)
-    {
-        unsigned const first = (R - r) % R;
-        unsigned const lead = r == 0 ? 0u : 1u;
-        for (unsigned j = first, m = lead; j < mNumTaps; j += R, ++m)
-            mPhaseTaps[m * R + r] = mTaps[j];
-    }
-}
-
 void TNWSRC::setLengths(unsigned* sourceLength, unsigned* destLength)
 {
     double const R = mFactor;
@@ -454,13 +433,18 @@ void TNWSRC::processUp(unsigned n, TNWAudioBuffer<float>& dest, unsigned* destLe
         writeZeros(dest, nOut);
     else
     {
-        // The filter over the zero-stuffed input, without the zeros: each output phase is a short
-        // FIR over the input itself, written straight into the destination. The last window ends
-        // at the newest stored sample.
+        // Zero-stuffed input (every R-th position; the others were zeroed at setup and are never
+        // written), then the filter's valid convolution straight into the destination.
+        unsigned const inputs = (nOut + mNumTaps - 1) / R;
         unsigned const channels = std::min(mChannels, dest.numChannels());
+        float* stuffed = mZeroStuffed.data();
         for (unsigned c = 0; c < channels; ++c)
-            vTNW_vUpsample(mSourceCirc->channel(c) + mSourceCirc->readIndex(), static_cast<int>(R), mPhaseTaps.data(),
-                           mPhaseTapCount, dest.channel(c), nOut / R);
+        {
+            float const* x = mSourceCirc->channel(c) + mSourceCirc->readIndex();
+            for (unsigned i = 0; i < inputs; ++i)
+                stuffed[i * R] = x[i];
+            mConvolver->process(stuffed, dest.channel(c), nOut);
+        }
     }
     mSourceCirc->drop(std::min(fill, nOut / R));
 }

@@ -4,9 +4,7 @@
 // then converts block after block, keeping the input history in a circular buffer primed with
 // zeros, so that a steady stream of n-sample blocks yields n R (up) or n / R (down) samples per
 // block from the first block on. The DSP host runs three of them (main input up, sidechain up,
-// main output down) with factors 2 or 4. Whole-number up-conversion filters the zero-stuffed input
-// one output phase at a time, so the stuffed zeros are never multiplied; down-conversion computes
-// only every R-th output.
+// main output down) with factors 2 or 4.
 //
 // Failures throw std::runtime_error with messages beginning "TNWSRC:" and leave the converter as
 // it was.
@@ -21,6 +19,7 @@
 #include "vector/TNWArray.h"
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCircularBuffer.h"
+#include "dsp/TNWFFTConvolver.h"
 
 class TNWSRC
 {
@@ -80,8 +79,6 @@ private:
     void designFilter();
     void makeMinimumPhase(double* taps, unsigned numTaps);
     void setLengths(unsigned* sourceLength, unsigned* destLength);
-    /// Whole-number up-conversion: mTaps into the per-phase table of the zero-stuffed filter.
-    void dealTapsByPhase();
     /// Updates the silence count after n samples were stored; true when the output may be zeros.
     bool checkSilence(unsigned n, bool honourSilence);
     void processFractional(unsigned n, TNWAudioBuffer<float>& dest, unsigned* destLength);
@@ -113,16 +110,15 @@ private:
     std::unique_ptr<TNWCircularBuffer<float>> mSourceCirc;
     TNWAudioBuffer<float> mInputStage;
     TNWAudioBuffer<float> mOutputStage;
-    // Fractional: the polyphase branches, one after the other (each starting at mPhaseStart).
-    // Whole-number up-conversion: mPhaseTapCount taps per phase, interleaved by phase
-    // (mPhaseTaps[m R + r]), the order vTNW_vUpsample reads them in.
-    TNWArray<float> mPhaseTaps;
-    TNWArray<unsigned> mPhaseStart;
-    unsigned mPhaseTapCount = 0;
+    TNWArray<float> mPhaseTaps;     // fractional: the polyphase branches, one after the other
+    TNWArray<unsigned> mPhaseStart; // fractional: where each branch starts in mPhaseTaps
     std::uint32_t mInputCount = 0;
     std::uint32_t mOutputCount = 0;
 
     bool mDetectSilence = false;
     bool mOutputSilent = false;
     unsigned mSilentCount = 0;
+
+    std::unique_ptr<TNWFFTConvolver> mConvolver;
+    TNWArray<float> mZeroStuffed;
 };

@@ -83,13 +83,6 @@ void vTNW_vDownsample2(float const* x1, float const* x2, int factor, float const
 void vTNW_vDownsample2(double const* x1, double const* x2, int factor, double const* h, unsigned int lenH,
                        double* out1, double* out2, unsigned int nOut);
 
-/// Polyphase interpolation by a whole factor: out[q x factor + r] = sum over m < taps of
-/// c[m x factor + r] x x[q + m] for q < n and r < factor, each a sequential sum over m from +0;
-/// x holds n + taps - 1 values, c taps x factor, out n x factor. The zero-stuffed signal's FIR
-/// without its zeros: c holds the filter's taps dealt out by phase.
-void vTNW_vUpsample(float const* x, int factor, float const* c, unsigned int taps, float* out, unsigned int n);
-void vTNW_vUpsample(double const* x, int factor, double const* c, unsigned int taps, double* out, unsigned int n);
-
 /// out[i] = value (the bits of value stored unchanged).
 void vTNW_vFill(float* out, float value, unsigned int n);
 void vTNW_vFill(double* out, double value, unsigned int n);

@@ -74,7 +74,6 @@ std::vector<ForwardCase> forwardCases()
         {"vDownsample", [=] { vTNW_vDownsample(a, 3, b, 7u, o, n); }, callText("vDownsample", a, 3, b, 7u, o, n)},
         {"vDownsample2", [=] { vTNW_vDownsample2(a, b, 3, c, 7u, o, o2, n); },
          callText("vDownsample2", a, b, 3, c, 7u, o, o2, n)},
-        {"vUpsample", [=] { vTNW_vUpsample(a, 3, b, 7u, o, n); }, callText("vUpsample", a, 3, b, 7u, o, n)},
         {"vFill", [=] { vTNW_vFill(o, s, n); }, callText("vFill", o, s, n)},
         {"vMul in place", [=] { vTNW_vMul(a, o, n); }, callText("vMul", a, o, n)},
         {"vMul", [=] { vTNW_vMul(a, b, o, n); }, callText("vMul", a, b, o, n)},

@@ -84,31 +84,6 @@ protected:
                 }
     }
 
-    /// Every factor the kernel has a register path for (2, 4) and others, lengths around the
-    /// block sizes and the two-block unroll, unaligned arrays.
-    template <typename T>
-    void checkUpsample()
-    {
-        Shape const s = wideShape<T>(cls());
-        for (int factor : {1, 2, 3, 4, 5})
-            for (unsigned taps : {0u, 1u, 2u, 17u, 85u})
-                for (unsigned n : {0u, 1u, s.W - 1, s.W, s.W + 1, 2 * s.W - 1, 4 * s.W + 3, 8 * s.W + s.W / 2})
-                {
-                    unsigned const span = n + (taps == 0 ? 0 : taps - 1);
-                    auto const x = testValues<T>(span + 1, 31);
-                    auto const c = testValues<T>(taps * static_cast<unsigned>(factor) + 1, 32);
-                    std::string const where = std::string(cls().name) + " " + typeName<T>() + " vUpsample factor=" +
-                                              std::to_string(factor) + " taps=" + std::to_string(taps) +
-                                              " n=" + std::to_string(n);
-                    auto const expected = refUpsample(x.data() + 1, factor, c.data() + 1, taps, n, s.fused);
-                    Outputs<T> o(n * static_cast<unsigned>(factor), 1);
-                    simd->vUpsample(x.data() + 1, factor, c.data() + 1, taps, o.out, n);
-                    o.check(expected, where);
-                    if (::testing::Test::HasFailure())
-                        return;
-                }
-    }
-
     template <typename T>
     void checkConv()
     {
@@ -141,12 +116,6 @@ TEST_P(Filters, DownsampleMatchesTheBlockShapes)
 {
     checkDownsample<float>();
     checkDownsample<double>();
-}
-
-TEST_P(Filters, UpsampleSumsEachOutputInTapOrder)
-{
-    checkUpsample<float>();
-    checkUpsample<double>();
 }
 
 TEST_P(Filters, ConvolutionMatchesTheBlockShapes)

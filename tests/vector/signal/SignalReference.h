@@ -137,23 +137,6 @@ std::vector<T> refDownsample(T const* x, int factor, T const* h, unsigned hLen, 
     return out;
 }
 
-/// out[q factor + r] = sum over m of c[m factor + r] * x[q + m], each output summed in order from +0.
-template <typename T>
-std::vector<T> refUpsample(T const* x, int factor, T const* c, unsigned taps, unsigned n, bool fused)
-{
-    std::size_t const R = factor > 0 ? static_cast<std::size_t>(factor) : 0;
-    std::vector<T> out(n * R);
-    for (unsigned q = 0; q < n; ++q)
-        for (std::size_t r = 0; r < R; ++r)
-        {
-            T acc = 0;
-            for (unsigned m = 0; m < taps; ++m)
-                acc = refMulAdd(x[q + m], c[m * R + r], acc, fused);
-            out[q * R + r] = acc;
-        }
-    return out;
-}
-
 /// out[i] = sum over j of signal[i + j] * filter[j * stride] in blocks of W outputs by W taps; the
 /// block part reads a group as W consecutive coefficients, reversed for stride -1.
 template <typename T>
