@@ -103,7 +103,8 @@ struct RivetAudioProcessor::BlockContext
 void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                                BypassState state)
 {
-    blocksBegun.fetch_add(1, std::memory_order_relaxed);
+    // The audio thread is the only writer: a plain increment, without a locked instruction.
+    blocksBegun.store(blocksBegun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     // A reset on another thread holds the processor: this block is silence rather than a wait.
     const BlockClaim claim = BlockClaim::forBlock(*this);
     if (!claim)
@@ -408,9 +409,11 @@ bool RivetAudioProcessor::takeParameterPoll(BypassState state) noexcept
 
 void RivetAudioProcessor::handRepeatedParametersOver(RivetDSPHost& host) noexcept
 {
-    for (int i = 0; i < parameterCount; ++i)
-        if (i == hqModeParameter || momentaryParameters[std::size_t(i)])
-            host.setParameter(i, handedValues[std::size_t(i)]);
+    for (int k = 0; k < repeatedParameterCount; ++k)
+    {
+        const int i = repeatedParameters[std::size_t(k)];
+        host.setParameter(i, handedValues[std::size_t(i)]);
+    }
 }
 
 void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept

@@ -377,7 +377,8 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
     crossfader.update();
     crossfader.crossfade().process(n);
 
-    if (mSwitchFailed.exchange(false))
+    // Read before it is exchanged: the exchange is a locked instruction, and a failure is rare.
+    if (mSwitchFailed.load(std::memory_order_relaxed) && mSwitchFailed.exchange(false))
         mFade->setTarget(1.0f, rampFactor);
     if (mFade->value() == 0.0f)
         awaitWorkerWhenOffline();
@@ -633,7 +634,8 @@ void TNWPublicDSP::reset()
     mWorker.waitUntilIdle();
     mAudioStarted = false;
     resetConverters();
-    if (mSwitchFailed.exchange(false))
+    // Read before it is exchanged: the exchange is a locked instruction, and a failure is rare.
+    if (mSwitchFailed.load(std::memory_order_relaxed) && mSwitchFailed.exchange(false))
         mFade->jumpTo(1.0f);
     swapInUpcomingDSP(false, true);
 
