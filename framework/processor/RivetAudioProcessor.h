@@ -377,6 +377,8 @@ public:
     ChangeList midiChanges;
     /// Parameters MIDI changed in this block.
     std::array<bool, parameterCount> midiChangedParameters{};
+    /// Some entry of midiChangedParameters is set (most blocks have none to clear or announce).
+    bool anyMidiChangedParameter = false;
     LockFreeAsyncUpdateQueue asyncUpdateQueue;
     std::atomic<bool> midiLearnActive{false};
     std::atomic<std::int32_t> midiLearnTarget{-1};

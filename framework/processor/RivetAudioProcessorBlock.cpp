@@ -312,6 +312,8 @@ void RivetAudioProcessor::publishAaxMeters(RivetDSPHost& host)
 
 void RivetAudioProcessor::queueMidiChangeAnnouncements()
 {
+    if (!anyMidiChangedParameter)
+        return;
     bool anyMidiChange = false;
     for (int i = 0; i < parameterCount; ++i)
         if (midiChangedParameters[std::size_t(i)])
@@ -544,13 +546,16 @@ bool RivetAudioProcessor::applyMappedMidi(const MidiEvent& event, ChangeList& ch
                                      [](int position, const PositionedChange& c) { return position < c.position; });
     changes.insert(at, PositionedChange{event.samplePosition, normalised, p});
     midiChangedParameters[std::size_t(p)] = true;
+    anyMidiChangedParameter = true;
     return true;
 }
 
 void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
 {
     midiChanges.clear();
-    midiChangedParameters.fill(false);
+    if (anyMidiChangedParameter)
+        midiChangedParameters.fill(false);
+    anyMidiChangedParameter = false;
 
     const bool learning = midiLearnActive.load();
     const int target = midiLearnTarget.load();
