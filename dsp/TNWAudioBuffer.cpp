@@ -122,21 +122,5 @@ void TNWAudioBuffer<T>::copyFrom(TNWAudioBuffer const& source, unsigned int n)
         copyChannel(channels_[c], source.channels_[c]);
 }
 
-template <typename T>
-void TNWAudioBuffer<T>::pointIntoAt(TNWAudioBuffer& source, unsigned int offset) noexcept
-{
-    const unsigned int count = std::min(numChannels_, source.numChannels_);
-    for (unsigned int c = 0; c < count; ++c)
-        channels_[c] = source.channels_[c] + offset;
-    stride_ = source.stride_;
-}
-
-template <typename T>
-void TNWAudioBuffer<T>::pointChannelAt(unsigned int i, T* samples) noexcept
-{
-    assert(storage_.empty() && i < numChannels_);
-    channels_[i] = samples;
-}
-
 template class TNWAudioBuffer<float>;
 template class TNWAudioBuffer<double>;

@@ -7,6 +7,8 @@
 // allocate nothing (audio thread safe); construction, allocate and copy assignment allocate.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "vector/TNWArray.h"
@@ -71,11 +73,22 @@ public:
     /// Rebinds a view of `source`'s channel count: channel i points at sample `offset` of channel i
     /// of `source`, so a block part starting at `offset` is processed in place. The view keeps its
     /// channel count and stride. Allocates nothing.
-    void pointIntoAt(TNWAudioBuffer& source, unsigned int offset) noexcept;
+    /// Inline: the block path rebinds its views for every block part.
+    void pointIntoAt(TNWAudioBuffer& source, unsigned int offset) noexcept
+    {
+        const unsigned int count = std::min(numChannels_, source.numChannels_);
+        for (unsigned int c = 0; c < count; ++c)
+            channels_[c] = source.channels_[c] + offset;
+        stride_ = source.stride_;
+    }
 
     /// Rebinds channel i (i < numChannels()) of a view to `samples`, memory the view does not own
     /// (a host's channel). Allocates nothing.
-    void pointChannelAt(unsigned int i, T* samples) noexcept;
+    void pointChannelAt(unsigned int i, T* samples) noexcept
+    {
+        assert(storage_.empty() && i < numChannels_);
+        channels_[i] = samples;
+    }
 
 private:
     void pointChannelsIntoStorage();

@@ -36,8 +36,9 @@ template <typename T>
 void TNWCircularBuffer<T>::drop(unsigned int n) noexcept
 {
     const unsigned int m = std::min(fillCount_, n);
-    if (size_ != 0)
-        readIndex_ = static_cast<unsigned int>((std::size_t(readIndex_) + m) % size_);
+    // readIndex_ < size_ and m <= size_: one subtraction wraps it (no division on every write).
+    const std::size_t r = std::size_t(readIndex_) + m;
+    readIndex_ = static_cast<unsigned int>(r >= size_ ? r - size_ : r);
     fillCount_ -= m;
 }
 

@@ -106,6 +106,10 @@ void RivetAudioProcessor::construct()
     spareMidiNode = makeSpareMidiNode();
     for (int k = 0; k < parameterCount; ++k)
         momentaryParameters[std::size_t(k)] = describe(k).momentary == 1;
+    repeatedParameterCount = 0;
+    for (int k = 0; k < parameterCount; ++k)
+        if (k == hqModeParameter || momentaryParameters[std::size_t(k)])
+            repeatedParameters[std::size_t(repeatedParameterCount++)] = k;
 
     parameterManager.setPresetController(presetController);
 

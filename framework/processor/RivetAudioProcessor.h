@@ -320,6 +320,10 @@ private:
     juce::String preparationError;
     /// The description's momentary flag by index (Reset Meters).
     std::array<bool, parameterCount> momentaryParameters{};
+    /// The indices handRepeatedParametersOver hands over (HQ Mode, then the momentary ones in
+    /// index order), the first repeatedParameterCount of them.
+    std::array<int, parameterCount> repeatedParameters{};
+    int repeatedParameterCount = 0;
 
 public:
     std::shared_ptr<RivetDSPHost> dspHost;
@@ -373,6 +377,8 @@ public:
     ChangeList midiChanges;
     /// Parameters MIDI changed in this block.
     std::array<bool, parameterCount> midiChangedParameters{};
+    /// Some entry of midiChangedParameters is set (most blocks have none to clear or announce).
+    bool anyMidiChangedParameter = false;
     LockFreeAsyncUpdateQueue asyncUpdateQueue;
     std::atomic<bool> midiLearnActive{false};
     std::atomic<std::int32_t> midiLearnTarget{-1};

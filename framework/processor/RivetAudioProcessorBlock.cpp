@@ -103,7 +103,8 @@ struct RivetAudioProcessor::BlockContext
 void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                                BypassState state)
 {
-    blocksBegun.fetch_add(1, std::memory_order_relaxed);
+    // The audio thread is the only writer: a plain increment, without a locked instruction.
+    blocksBegun.store(blocksBegun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     // A reset on another thread holds the processor: this block is silence rather than a wait.
     const BlockClaim claim = BlockClaim::forBlock(*this);
     if (!claim)
@@ -311,6 +312,8 @@ void RivetAudioProcessor::publishAaxMeters(RivetDSPHost& host)
 
 void RivetAudioProcessor::queueMidiChangeAnnouncements()
 {
+    if (!anyMidiChangedParameter)
+        return;
     bool anyMidiChange = false;
     for (int i = 0; i < parameterCount; ++i)
         if (midiChangedParameters[std::size_t(i)])
@@ -408,9 +411,11 @@ bool RivetAudioProcessor::takeParameterPoll(BypassState state) noexcept
 
 void RivetAudioProcessor::handRepeatedParametersOver(RivetDSPHost& host) noexcept
 {
-    for (int i = 0; i < parameterCount; ++i)
-        if (i == hqModeParameter || momentaryParameters[std::size_t(i)])
-            host.setParameter(i, handedValues[std::size_t(i)]);
+    for (int k = 0; k < repeatedParameterCount; ++k)
+    {
+        const int i = repeatedParameters[std::size_t(k)];
+        host.setParameter(i, handedValues[std::size_t(i)]);
+    }
 }
 
 void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
@@ -541,13 +546,16 @@ bool RivetAudioProcessor::applyMappedMidi(const MidiEvent& event, ChangeList& ch
                                      [](int position, const PositionedChange& c) { return position < c.position; });
     changes.insert(at, PositionedChange{event.samplePosition, normalised, p});
     midiChangedParameters[std::size_t(p)] = true;
+    anyMidiChangedParameter = true;
     return true;
 }
 
 void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
 {
     midiChanges.clear();
-    midiChangedParameters.fill(false);
+    if (anyMidiChangedParameter)
+        midiChangedParameters.fill(false);
+    anyMidiChangedParameter = false;
 
     const bool learning = midiLearnActive.load();
     const int target = midiLearnTarget.load();

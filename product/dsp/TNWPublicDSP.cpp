@@ -51,18 +51,39 @@ void copyByChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const&
 /// a fifth of a second.
 constexpr float inputLimit = 1000.0f;
 
-/// NaN, infinities and subnormals become +0, and samples beyond +-inputLimit are limited to it;
-/// every other sample, -0 included, stays as it is. A NaN would otherwise live on in the chain's
-/// filter states until a reset.
-void boundInput(float* x, unsigned int n)
+/// Copies n samples from `in` to `out` (which may be the same), NaN, infinities and subnormals
+/// becoming +0 and samples beyond +-inputLimit limited to it; every other sample, -0 included,
+/// stays as it is. A NaN would otherwise live on in the chain's filter states until a reset.
+/// Written on the bits, so that the loop vectorises without branches.
+void boundedCopy(float const* in, float* out, unsigned int n)
 {
+    constexpr std::uint32_t limitBits = 0x447a0000u; // inputLimit
+    static_assert(sizeof(float) == sizeof(std::uint32_t));
     for (unsigned int i = 0; i < n; ++i)
     {
         std::uint32_t bits;
-        std::memcpy(&bits, &x[i], sizeof bits);
-        std::uint32_t const exponent = bits & 0x7f800000u;
-        bool const bad = exponent == 0x7f800000u || (exponent == 0 && (bits & 0x007fffffu) != 0);
-        x[i] = std::min(std::max(bad ? 0.0f : x[i], -inputLimit), inputLimit);
+        std::memcpy(&bits, in + i, sizeof bits);
+        std::uint32_t const magnitude = bits & 0x7fffffffu;
+        // Normal and finite (the exponent neither 0 nor all ones), or a zero.
+        bool const keep = magnitude - 0x00800000u < 0x7f000000u || magnitude == 0;
+        std::uint32_t const limited = magnitude > limitBits ? (bits & 0x80000000u) | limitBits : bits;
+        std::uint32_t const result = keep ? limited : 0u;
+        std::memcpy(out + i, &result, sizeof result);
+    }
+}
+
+/// Takes n samples by the channel rule (equal counts one to one, a mono source into every
+/// channel, else the smaller count), bounded as boundedCopy does; channels the source cannot fill
+/// become silent rather than keeping an older block.
+void takeBoundedInput(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n)
+{
+    unsigned int const numSource = source.numChannels();
+    for (unsigned int c = 0; c < dest.numChannels(); ++c)
+    {
+        if (numSource == 1 || c < numSource)
+            boundedCopy(source.channel(numSource == 1 ? 0 : c), dest.channel(c), n);
+        else
+            std::memset(dest.channel(c), 0, sizeof(float) * n);
     }
 }
 
@@ -334,19 +355,17 @@ void TNWPublicDSP::processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuf
     assert(n <= count(mHostConfig.maxBlockSize));
     if (mHostSidechainInput == nullptr)
     {
-        copyByChannelRule(*mHostInput, mainIn, n);
+        takeBoundedInput(*mHostInput, mainIn, n);
     }
     else
     {
-        copyByChannelRule(*mHostMainInput, mainIn, n);
+        takeBoundedInput(*mHostMainInput, mainIn, n);
         if (sidechainActive)
-            copyByChannelRule(*mHostSidechainInput, sidechain, n);
+            takeBoundedInput(*mHostSidechainInput, sidechain, n);
         else
             for (unsigned int c = 0; c < mHostSidechainInput->numChannels(); ++c)
                 std::memset(mHostSidechainInput->channel(c), 0, sizeof(float) * mHostInput->length());
     }
-    for (unsigned int c = 0; c < mHostInput->numChannels(); ++c)
-        boundInput(mHostInput->channel(c), n);
 
     mHostOutput->pointAt(out, 0, n);
     processInternal(n, sidechainActive);
@@ -377,7 +396,8 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
     crossfader.update();
     crossfader.crossfade().process(n);
 
-    if (mSwitchFailed.exchange(false))
+    // Read before it is exchanged: the exchange is a locked instruction, and a failure is rare.
+    if (mSwitchFailed.load(std::memory_order_relaxed) && mSwitchFailed.exchange(false))
         mFade->setTarget(1.0f, rampFactor);
     if (mFade->value() == 0.0f)
         awaitWorkerWhenOffline();
@@ -633,7 +653,8 @@ void TNWPublicDSP::reset()
     mWorker.waitUntilIdle();
     mAudioStarted = false;
     resetConverters();
-    if (mSwitchFailed.exchange(false))
+    // Read before it is exchanged: the exchange is a locked instruction, and a failure is rare.
+    if (mSwitchFailed.load(std::memory_order_relaxed) && mSwitchFailed.exchange(false))
         mFade->jumpTo(1.0f);
     swapInUpcomingDSP(false, true);
 
