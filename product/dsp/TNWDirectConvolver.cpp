@@ -85,3 +85,19 @@ void TNWDirectConvolver::clearHistory()
         start[c] = 0;
     }
 }
+
+void TNWDirectConvolver::useTaps(std::uint32_t count)
+{
+    inUse = std::min(count, response.length);
+}
+
+void TNWDirectConvolver::loadHistory(unsigned c, float const* end, unsigned available)
+{
+    assert(c < channels);
+    unsigned const L = inUse;
+    unsigned const copied = std::min(available, L);
+    float* h = history.channel(c);
+    start[c] = 0;
+    vTNW_vFill(h, 0.0f, L - copied);
+    std::memcpy(h + (L - copied), end - copied, copied * sizeof(float));
+}

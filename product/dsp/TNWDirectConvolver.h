@@ -1,6 +1,6 @@
 // TNWDirectConvolver: time-domain FIR convolution of every channel with one filter, block by
 // block, with the last L input samples of each channel kept as history. Short filters of the tone
-// equaliser and the lo-fi decimators run through it.
+// equaliser, the lo-fi decimators and the first taps of the partitioned convolver run through it.
 //
 // Loading a filter is the owner's job: copy the taps into `response` and zero `history`.
 //
@@ -36,8 +36,14 @@ public:
     /// Zeroes the history.
     void clearHistory();
 
-    /// The filter's length: the input samples the history keeps.
+    /// Convolves with the first `count` taps only (at most the response's length), the owner
+    /// knowing the others to be negligible; the history then holds that many samples, and the
+    /// owner clears or reloads it.
+    void useTaps(std::uint32_t count);
     std::uint32_t tapsInUse() const noexcept { return inUse; }
+    /// Sets channel c's history to the `available` input samples that end just before `end`
+    /// (oldest first), after zeros where fewer than the taps in use are available.
+    void loadHistory(unsigned c, float const* end, unsigned available);
 
     TNWImpulseResponse response;
     std::uint32_t channels;

@@ -1,16 +1,13 @@
 // TNWPartitionedConvolver: zero-latency FIR convolution of every channel with one long filter
-// (the tone equaliser's 512 to 2048 taps and more), in 128-sample partitions transformed with
-// 256-point FFTs. The output of a 128-sample block is the block's own samples through partition 0
-// ("near"), plus what earlier blocks leave in it: partition 1 and the overlap of partitions 0 and
-// 1 ("past"), and partitions 2 and up ("tail").
-//
-// A call that brings one whole aligned 128-sample block computes the near part in the frequency
-// domain. Shorter calls compute it directly from the block's samples so far (output i of the block
-// needs taps 0 to i only: 64 taps per sample on average), and take the past part from one inverse
-// transform made once per block from the spectra already at hand. The tail is prepared one block
+// (the tone equaliser's 512 to 2048 taps and more). Taps 0 to 255 (partitions 0 and 1, "near")
+// are computed in the frequency domain when a call brings one whole aligned 128-sample block, or
+// directly by a 256-tap head otherwise; taps 256 and up ("tail") by a uniformly partitioned FFT
+// convolution (128-sample partitions, 256-point transforms) whose output is prepared one block
 // ahead: its spectral work runs in the call right after a block is transformed and its inverse
 // transform once more than half of the next block has arrived, so short host blocks share the
-// load. Partitions whose taps are negligible against the largest tap are skipped on both paths.
+// load. Partitions whose taps are negligible against the largest tap are skipped, partition 1 in
+// the head too (which then convolves with 128 taps). The head's history is brought up to date only
+// when an unaligned call needs it, from the staging ring, which still holds the last 256 inputs.
 //
 // Spectra are in the platform's packed real format (bin 0: DC in the real part, Nyquist in the
 // imaginary part), scaled so that they equal the plain DFT.
@@ -27,6 +24,7 @@
 #include "vector/TNWArray.h"
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCircularBuffer.h"
+#include "product/dsp/TNWDirectConvolver.h"
 #include "vector/vTNW_FFT.h"
 
 class TNWPartitionedConvolver
@@ -54,7 +52,7 @@ public:
     void process(TNWAudioBuffer<float> const& in, TNWAudioBuffer<float>& out, unsigned count, unsigned offset);
 
     /// Input samples of the current 128-sample block received so far.
-    unsigned getStagedCount() const { return stagedCount; }
+    unsigned getStagedCount() const { return inputStage->fillCount(); }
     std::uint32_t getNumPartitions() const { return numPartitions; }
     /// Whether partition p (taps 128 p to 128 p + 127) takes part in the convolution.
     bool isPartitionActive(std::uint32_t p) const { return partitions[numPartitions - 1 - p].active; }
@@ -71,48 +69,32 @@ private:
         TNWArray<float> im;
     };
 
-    /// Transforms one 128-sample block per channel (from blocks[c] + offset) into the
-    /// frequency-domain delay line.
-    void transformInputBlock(float const* const* blocks, unsigned offset);
-    /// Tail accumulation of the newest spectrum, and its inverse transform once `arrived` samples
-    /// of the next block are more than half of it.
-    void computeTail(unsigned arrived);
-    /// re/im += the spectrum at position (oldest 0 .. newest P) x the spectrum (pRe, pIm) for
-    /// every channel.
-    void accumulate(float const* pRe, float const* pIm, std::uint32_t position, TNWAudioBuffer<float>& re,
-                    TNWAudioBuffer<float>& im);
-    /// acc += record x spectrum at position for every channel (nothing for a skipped partition).
+    /// Moves the oldest staged block into the frequency-domain delay line.
+    void transformInputBlock();
+    /// Tail accumulation of the newest spectrum, and its inverse transform once the next block
+    /// has more than half arrived.
+    void computeTail();
+    /// acc += record x spectrum at position (oldest 0 .. newest P) for every channel.
     void accumulate(std::uint32_t record, std::uint32_t position);
-    /// Per channel: inverse transform of re/im into result (256 values each), re/im back to zero.
-    void inverseAndClear(TNWAudioBuffer<float>& re, TNWAudioBuffer<float>& im, TNWAudioBuffer<float>& result);
+    /// Per channel: inverse transform of the accumulators into result (256 values each) and
+    /// accumulators back to zero.
+    void inverseAndClear(TNWAudioBuffer<float>& result);
     /// Near part (partitions 0 and 1) with the spectra ending at position newest.
     void computeNear(std::uint32_t newest, TNWAudioBuffer<float>& result);
-    /// The past part of the block after the newest transformed one.
-    void computePast();
-    /// Partition 0 on the current block's samples pastOffset .. pastOffset + count - 1 (those
-    /// before the block count as zeros) into out at offset.
-    void computeNearDirect(TNWAudioBuffer<float>& out, unsigned count, unsigned offset, unsigned pastOffset);
+    /// The head's history from the staging ring: the input before the coming call.
+    void reloadHeadHistory();
 
     std::uint32_t numChannels;
     std::uint32_t numPartitions;
+    TNWDirectConvolver head;
     std::vector<Partition> partitions; // record P - 1 - p holds partition p
-    /// Partitions 0 and 1 with every odd bin negated: their products transform back moved by half
-    /// the transform, so that an overlap lands in the first half.
-    Partition shiftedFirst, shiftedSecond;
-    /// Partition 0's taps, for the direct near part.
-    TNWArray<float> nearTaps;
     std::vector<std::unique_ptr<TNWCircularBuffer<float>>> spectra; // per channel: rows re, im
-    /// Per channel 128 zeros, then the current block's samples received so far.
-    TNWAudioBuffer<float> staged;
-    unsigned stagedCount = 0;
+    std::unique_ptr<TNWCircularBuffer<float>> inputStage;
     std::unique_ptr<TNWCircularBuffer<float>> tailOutput;
     TNWAudioBuffer<float> accRe, accIm;
-    TNWAudioBuffer<float> pastRe, pastIm;
     TNWAudioBuffer<float> tailOverlap, nearOverlap;
-    TNWAudioBuffer<float> nearOutput; // 256 per channel: an inverse transform
+    TNWAudioBuffer<float> nearOutput; // 256 per channel: the near part's inverse transform
     TNWAudioBuffer<float> tailBlock;  // 128 per channel: tail output on its way to tailOutput
-    /// 128 per channel: the current block's past part, for calls shorter than a block.
-    TNWAudioBuffer<float> past;
     TNWArray<float> transformInput;   // 256; the second half stays zero
     TNWArray<float> transformRe, transformIm;
     vTNW_FFT::Fwd_RtoC<float> forward;
@@ -122,6 +104,8 @@ private:
     bool tailActive = true;
     std::uint32_t nextTailPartition = 0;
     bool lastCallDirect = false;
-    /// `past` belongs to the current block; a transform makes it stale.
-    bool pastReady = false;
+    /// Aligned calls leave the head's history behind; the next unaligned call reloads it.
+    bool headStale = true;
+    /// Input samples since the last reset, up to the staging ring's size.
+    unsigned written = 0;
 };

@@ -1,7 +1,6 @@
 // The zero-latency partitioned convolver against a direct float FIR of the same length
 // (TNWDirectConvolver, one vTNW_vConv per channel and block), stereo, in the tone equaliser's
-// blocks of 128, and in host blocks of 16 and 64 (for information beside the blocks of 128). Time
-// per sample (items are samples of one channel pair).
+// blocks of 128. Time per sample (items are samples of one channel pair).
 //
 // Targets: partitioned at least 3x faster than direct at H = 2048, and not slower at H = 512.
 // The machine is shared: compare the best of several repetitions.
@@ -53,25 +52,6 @@ void Partitioned(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 128);
 }
 
-/// The same filter in host blocks shorter than a partition (range 1: samples per call).
-void PartitionedShortCalls(benchmark::State& state)
-{
-    unsigned const H = static_cast<unsigned>(state.range(0));
-    unsigned const n = static_cast<unsigned>(state.range(1));
-    auto const h = filter(H);
-    TNWPartitionedConvolver conv(2, H);
-    conv.loadFilter(h.data(), H, -300.0f);
-    TNWAudioBuffer<float> io(2, 128);
-    fill(io);
-    for (auto _ : state)
-    {
-        for (unsigned offset = 0; offset < 128; offset += n)
-            conv.process(io, io, n, offset);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * 128);
-}
-
 void Direct(benchmark::State& state)
 {
     unsigned const H = static_cast<unsigned>(state.range(0));
@@ -90,5 +70,4 @@ void Direct(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Partitioned)->Arg(512)->Arg(2048)->ComputeStatistics("min", best);
-BENCHMARK(PartitionedShortCalls)->Args({512, 16})->Args({512, 64})->ComputeStatistics("min", best);
 BENCHMARK(Direct)->Arg(512)->Arg(2048)->ComputeStatistics("min", best);
