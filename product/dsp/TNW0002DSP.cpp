@@ -1082,16 +1082,12 @@ void TNW0002DSP::decimate(double const* in, double* path, TNWDirectConvolver& fi
     filter.processChannel(c, scratch, scratch, n);
     vTNW_vCopy(scratch, path, n);
     unsigned const held = n - n % factor;
-    if (factor == 2)
-        for (unsigned j = 0; j < held; j += 2)
-            path[j + 1] = path[j];
-    else
-        for (unsigned j = 0; j < held; j += factor)
-        {
-            double const v = path[j];
-            for (unsigned k = 1; k < factor; ++k)
-                path[j + k] = v;
-        }
+    for (unsigned j = 0; j < held; j += factor)
+    {
+        double const v = path[j];
+        for (unsigned k = 1; k < factor; ++k)
+            path[j + k] = v;
+    }
 }
 
 void TNW0002DSP::lofiStage(unsigned n)

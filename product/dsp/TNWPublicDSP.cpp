@@ -33,16 +33,29 @@ struct Sizes
     unsigned int maxBlock, numIn, numOut, numSidechain;
 };
 
-/// Copies n samples by the channel rule (equal counts one to one, a mono source into every
-/// channel, else the smaller count); channels the source cannot fill become silent rather than
-/// keeping an older block.
+/// Takes n samples of every channel by the channel rule (equal counts one to one, a mono source
+/// into every channel, else the smaller count), each through copy(in, out, n); channels the source
+/// cannot fill become silent rather than keeping an older block.
+template <typename CopyChannel>
+void byChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n,
+                   CopyChannel copy)
+{
+    unsigned int const numSource = source.numChannels();
+    for (unsigned int c = 0; c < dest.numChannels(); ++c)
+    {
+        if (numSource == 1 || c < numSource)
+            copy(source.channel(numSource == 1 ? 0 : c), dest.channel(c), n);
+        else
+            std::memset(dest.channel(c), 0, sizeof(float) * n);
+    }
+}
+
 void copyByChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n)
 {
-    dest.copyFrom(source, n);
-    unsigned int const filled = source.numChannels() == 1 ? dest.numChannels()
-                                                          : std::min(dest.numChannels(), source.numChannels());
-    for (unsigned int c = filled; c < dest.numChannels(); ++c)
-        std::memset(dest.channel(c), 0, sizeof(float) * n);
+    byChannelRule(dest, source, n, [](float const* in, float* out, unsigned int count) {
+        if (in != out && count != 0)
+            std::memcpy(out, in, sizeof(float) * count);
+    });
 }
 
 /// The largest input magnitude the chain takes: +60 dBFS, far above any real signal. Beyond it the
@@ -72,19 +85,10 @@ void boundedCopy(float const* in, float* out, unsigned int n)
     }
 }
 
-/// Takes n samples by the channel rule (equal counts one to one, a mono source into every
-/// channel, else the smaller count), bounded as boundedCopy does; channels the source cannot fill
-/// become silent rather than keeping an older block.
+/// copyByChannelRule with every sample bounded as boundedCopy does.
 void takeBoundedInput(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n)
 {
-    unsigned int const numSource = source.numChannels();
-    for (unsigned int c = 0; c < dest.numChannels(); ++c)
-    {
-        if (numSource == 1 || c < numSource)
-            boundedCopy(source.channel(numSource == 1 ? 0 : c), dest.channel(c), n);
-        else
-            std::memset(dest.channel(c), 0, sizeof(float) * n);
-    }
+    byChannelRule(dest, source, n, boundedCopy);
 }
 
 /// Multiplies n samples of every channel by an eased value: per sample while it ramps, by its

@@ -300,11 +300,6 @@ void interpolate(double const* src, double const* p, double* out, unsigned n, un
     }
 }
 
-void interpolate(double const* src, double const* p, double* out, unsigned n, bool fourAtATime)
-{
-    interpolate(src, p, out, n, fourAtATime ? 4u : 2u);
-}
-
 void interpolateQuadratic(double const* src, double const* p, double* out, unsigned n, unsigned lanes)
 {
     unsigned const i = readWide<Quadratic>(src, p, out, n, lanes);
@@ -314,11 +309,6 @@ void interpolateQuadratic(double const* src, double const* p, double* out, unsig
         int const j = int(q);
         interpolateThreePoints(src[j - 1], src[j], src[j + 1], q - double(j), out[i]);
     }
-}
-
-bool fourAtATime()
-{
-    return tnw::platform::processorLevel() >= 7;
 }
 
 unsigned widestLanes()

@@ -16,17 +16,10 @@ namespace tnw::wowread
 /// differences in the fraction f. lanes: 2, 4 or 8 samples per step, at most widestLanes().
 void interpolate(double const* src, double const* p, double* out, unsigned n, unsigned lanes);
 
-/// The same, four samples per step when fourAtATime (the caller asks fourAtATime() whether the
-/// processor has AVX), else two.
-void interpolate(double const* src, double const* p, double* out, unsigned n, bool fourAtATime);
-
 /// Output sample i: the quadratic interpolation of src at position q = p[i] + i (rounded sum),
 /// j = trunc(q), f = q - j: src[j - 1] (f^2 - f) / 2 + src[j] (1 - f^2) + src[j + 1] (f^2 + f) / 2,
 /// summed in that order (q >= 1). lanes as above.
 void interpolateQuadratic(double const* src, double const* p, double* out, unsigned n, unsigned lanes);
-
-/// Whether this processor (AVX, enabled by the system) can run four samples at a time.
-bool fourAtATime();
 
 /// The most samples per step this processor runs: 8 with AVX-512F, 4 with AVX, else 2 (all
 /// enabled by the system).

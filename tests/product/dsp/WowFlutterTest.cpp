@@ -237,9 +237,10 @@ TEST(WowRead, EqualsThePlainInterpolationBitForBit)
         double const c5 = 5.0 * (y[5] - y[0]) + 50.0 * (y[3] - y[2]) + 25.0 * (y[1] - y[4]);
         return y[2] + (f * 0.04166666666) * ((((c5 * f + c4) * f + c3) * f + c2) * f + c1);
     };
-    std::vector<bool> widths = {false};
-    if (tnw::wowread::fourAtATime())
-        widths.push_back(true);
+    std::vector<unsigned> widths = {2u};
+    for (unsigned lanes : {4u, 8u})
+        if (lanes <= tnw::wowread::widestLanes())
+            widths.push_back(lanes);
     for (unsigned n : {1u, 2u, 7u, 512u, 513u})
     {
         // A slow sweep (integer part mostly steady, stepping now and then) with a jump of several
@@ -248,11 +249,11 @@ TEST(WowRead, EqualsThePlainInterpolationBitForBit)
         for (unsigned i = 0; i < n; ++i)
             p[i] = 1000.0 + 300.0 * std::sin(0.01 * double(i)) + (i % 50 == 49 ? 5.5 : 0.0);
         double const* src = line.data() + 1000;
-        for (bool four : widths)
+        for (unsigned lanes : widths)
         {
-            tnw::wowread::interpolate(src, p.data(), out.data(), n, four);
+            tnw::wowread::interpolate(src, p.data(), out.data(), n, lanes);
             for (unsigned i = 0; i < n; ++i)
-                ASSERT_EQ(out[i], plain(src, p[i], i)) << "n " << n << " sample " << i << " four " << four;
+                ASSERT_EQ(out[i], plain(src, p[i], i)) << "n " << n << " sample " << i << " lanes " << lanes;
         }
     }
 }
