@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -54,6 +57,17 @@ int threadCount()
         closedir(d);
     }
     return n;
+}
+
+/// The calling thread's id as /proc/self/task names it.
+pid_t taskId()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+bool taskListed(pid_t id)
+{
+    return access(("/proc/self/task/" + std::to_string(id)).c_str(), F_OK) == 0;
 }
 } // namespace
 
@@ -293,8 +307,11 @@ TEST(AsyncUpdateQueue, APostDuringTheDrainIsNeverLost)
 TEST(AsyncUpdateQueue, DestroyedWithATriggerInFlightRunsNothing)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    // A sanitizer's runtime starts a thread of its own with the first one the program makes.
-    std::thread([] {}).join();
+    // A sanitizer's runtime starts a thread of its own with the first one the program makes. A
+    // joined thread can stay listed for a moment while the kernel finishes its exit.
+    pid_t first = 0;
+    std::thread([&] { first = taskId(); }).join();
+    ASSERT_TRUE(eventually([&] { return !taskListed(first); }));
     const int threadsBefore = threadCount();
     std::atomic<bool> ran{false};
     auto queue = std::make_unique<LockFreeAsyncUpdateQueue>();
@@ -302,7 +319,9 @@ TEST(AsyncUpdateQueue, DestroyedWithATriggerInFlightRunsNothing)
     audio.join();
     queue->triggerThread.waitUntilIdle(); // the update message is posted and not yet delivered
     queue.reset();
-    EXPECT_EQ(threadCount(), threadsBefore);
+    // The audio thread and the queue's own are joined; either may still be listed for a moment.
+    EXPECT_TRUE(eventually([&] { return threadCount() == threadsBefore; }))
+        << threadCount() << " threads, " << threadsBefore << " before";
 
     juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
     juce::MessageManager::getInstance()->runDispatchLoop();
