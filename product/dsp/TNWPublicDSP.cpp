@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/maths/TNWPlatformCPU.h"
 #include "vector/TNWDispatch.h"
 #include "vector/vTNW_Functions.h"
 
@@ -68,7 +69,7 @@ constexpr float inputLimit = 1000.0f;
 /// becoming +0 and samples beyond +-inputLimit limited to it; every other sample, -0 included,
 /// stays as it is. A NaN would otherwise live on in the chain's filter states until a reset.
 /// Written on the bits, so that the loop vectorises without branches.
-void boundedCopy(float const* in, float* out, unsigned int n)
+[[gnu::always_inline]] inline void boundedCopyBody(float const* in, float* out, unsigned int n)
 {
     constexpr std::uint32_t limitBits = 0x447a0000u; // inputLimit
     static_assert(sizeof(float) == sizeof(std::uint32_t));
@@ -85,10 +86,21 @@ void boundedCopy(float const* in, float* out, unsigned int n)
     }
 }
 
+void boundedCopy(float const* in, float* out, unsigned int n)
+{
+    boundedCopyBody(in, out, n);
+}
+
+/// The same with AVX2's eight lanes (integer operations only: the same bits).
+[[gnu::target("avx2")]] void boundedCopyAvx2(float const* in, float* out, unsigned int n)
+{
+    boundedCopyBody(in, out, n);
+}
+
 /// copyByChannelRule with every sample bounded as boundedCopy does.
 void takeBoundedInput(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n)
 {
-    byChannelRule(dest, source, n, boundedCopy);
+    byChannelRule(dest, source, n, tnw::platform::processorLevel() >= 8 ? boundedCopyAvx2 : boundedCopy);
 }
 
 /// Multiplies n samples of every channel by an eased value: per sample while it ramps, by its

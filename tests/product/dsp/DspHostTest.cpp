@@ -218,10 +218,16 @@ TEST(DspHost, NonFiniteAndSubnormalInputBecomesZeroAndTheRestIsLimited)
     float const sub = std::numeric_limits<float>::denorm_min() * 5.0f;
     float const small = std::numeric_limits<float>::min();
     float const max = std::numeric_limits<float>::max();
-    std::vector<float> const samples{0.5f, nan, -inf, inf, sub, -sub, -0.0f, small, -1e30f, 3.0f,
-                                     999.0f, 1000.5f, max, -max, -1e36f};
-    std::vector<float> const expected{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0f, small, -1000.0f, 3.0f,
-                                      999.0f, 1000.0f, 1000.0f, -1000.0f, -1000.0f};
+    std::vector<float> samples{0.5f, nan, -inf, inf, sub, -sub, -0.0f, small, -1e30f, 3.0f,
+                               999.0f, 1000.5f, max, -max, -1e36f};
+    std::vector<float> expected{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0f, small, -1000.0f, 3.0f,
+                                999.0f, 1000.0f, 1000.0f, -1000.0f, -1000.0f};
+    // Then the same backwards: every case meets both the copy's vector steps and its last samples.
+    for (std::vector<float>* values : {&samples, &expected})
+    {
+        std::vector<float> const backwards(values->rbegin(), values->rend());
+        values->insert(values->end(), backwards.begin(), backwards.end());
+    }
 
     auto control = makeControl(0);
     TNWPublicDSP host(hostConfig(48000.0, 16, 2, 2, 1), false, recordingFactory(control));
