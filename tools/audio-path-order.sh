@@ -12,9 +12,9 @@
 #
 # It renders a second of the demonstration signal through the build tree's LV2 at blocks of 16 with
 # HQ off and on under callgrind, collecting only within run(), which finds every function however
-# rarely it runs. Valgrind runs the AVX2 kernels: each kernel of the AVX2 class is listed with its
-# AVX-512 counterpart next to it, and where perf can sample this machine, the functions of its own
-# instruction set that take time in the same renders come first.
+# rarely it runs, most costly first. Valgrind runs the AVX2 kernels: each kernel of the AVX2 class
+# is listed with its AVX-512 counterpart next to it; where perf can sample this machine, the
+# functions of its own instruction set that take time in the same renders follow.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
@@ -64,15 +64,17 @@ def wider(name):
     return wide.replace('avx2fma', 'avx512f').replace('TNWAVX2FMA', 'TNWAVX512F')
 
 names = []
+for name in sorted(counts, key=lambda n: (-counts[n], n)):
+    for variant in (wider(name), name):
+        if variant not in names:
+            names.append(variant)
+# Then what only this machine's own instruction set runs (sampled, so in name order: the list
+# changes only where the code did).
 seen = {}
 for text in open(sampled):
     count, name = text.split()
     seen[name] = seen.get(name, 0) + int(count)
-names = sorted((n for n in seen if n.startswith('_Z') and seen[n] > 1), key=lambda n: -seen[n])
-for name in sorted(counts, key=lambda n: -counts[n]):
-    for variant in (wider(name), name):
-        if variant not in names:
-            names.append(variant)
+names += sorted(n for n in seen if n.startswith('_Z') and seen[n] > 1 and n not in names)
 with open(out, 'w') as f:
     for name in names:
         f.write('.text.' + name + '\n')
