@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/maths/TNWPlatformCPU.h"
+#include "product/dsp/TNWPeakRuns.h"
 #include "dsp/TNWScalarExp.h"
 #include "vector/vTNW.h"
 
@@ -206,6 +207,7 @@ inline double scaledLnRate(double lnTimeScale, double multiplier)
     double const ln = multiplier > 0.0 ? lnTimeScale - std::log(multiplier) : std::numeric_limits<double>::infinity();
     return (ln - decayTableLow) * decayTableStepsPerUnit;
 }
+
 } // namespace
 
 double TNWCompressorGainComputer::ScaledLnRate::convert(double lnTimeScale, double multiplier) noexcept
@@ -646,24 +648,11 @@ double* TNWCompressorGainComputer::measureLevels(unsigned n)
     // same values as converting every sample).
     double* level = runningMax->output.data();
     double* firsts = levelRuns.data();
-    firsts[0] = level[0];
-    unsigned runs = 1;
-    for (unsigned i = 1; i < n; ++i)
-    {
-        firsts[runs] = level[i];
-        runs += level[i] != level[i - 1] ? 1u : 0u;
-    }
+    bool const wide = tnw::peakruns::wideAvailable();
+    unsigned const runs = tnw::peakruns::gather(level, firsts, n, wide);
     vTNW_vLog(firsts, firsts, runs);
     vTNW_vsMul(firsts, decibelsPerNeper, firsts, runs);
-    // Backwards, so that each comparison still sees the peaks before they are replaced.
-    unsigned run = runs - 1;
-    for (unsigned i = n - 1; i > 0; --i)
-    {
-        bool const starts = level[i] != level[i - 1];
-        level[i] = firsts[run];
-        run -= starts ? 1u : 0u;
-    }
-    level[0] = firsts[0];
+    tnw::peakruns::spread(level, firsts, runs, n, wide);
     return level;
 }
 
