@@ -207,7 +207,6 @@ inline double scaledLnRate(double lnTimeScale, double multiplier)
     double const ln = multiplier > 0.0 ? lnTimeScale - std::log(multiplier) : std::numeric_limits<double>::infinity();
     return (ln - decayTableLow) * decayTableStepsPerUnit;
 }
-
 } // namespace
 
 double TNWCompressorGainComputer::ScaledLnRate::convert(double lnTimeScale, double multiplier) noexcept
