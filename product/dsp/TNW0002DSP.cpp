@@ -176,6 +176,13 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
     // of 4 samples, plus the 3 samples the interpolators reach beyond a read position.
     wowDelayLine = std::make_unique<TNWCircularBuffer<double>>(channels, blockSize + wowMaxOffset + 4 + 3, true);
     setUpToneEqualiser();
+    // The tables the audio path reads are statics that their first caller builds: here, off the
+    // audio thread. A first block building them would overrun, and another instance's audio
+    // thread arriving meanwhile would wait for it.
+    TNWProductDspTables::shaperTable();
+    TNWProductDspTables::toneBaseCurve();
+    TNWProductDspTables::toneHalfAmountCurve();
+    TNWProductDspTables::toneFullAmountCurve();
     seedNoiseGenerators();
     buildHumTable();
     setUpDecimators();

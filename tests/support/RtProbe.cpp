@@ -69,7 +69,7 @@ __thread ThreadState state __attribute__((tls_model("initial-exec")));
 const char* const kindNames[haldenRtKindCount] = {"malloc",         "free",          "operator new",
                                                   "operator delete", "mutex lock",    "mutex try-lock",
                                                   "condition wait",  "semaphore wait", "futex wait",
-                                                  "blocking call"};
+                                                  "blocking call",  "static first use"};
 
 void note(int kind, const char* function)
 {
@@ -148,6 +148,7 @@ using Accept4Fn = int (*)(int, sockaddr*, socklen_t*, int);
 using ConnectFn = int (*)(int, const sockaddr*, socklen_t);
 using SyncFn = int (*)(int);
 using SyscallFn = long (*)(long, ...);
+using GuardFn = int (*)(int64_t*);
 
 HALDEN_REAL(pthread_mutex_lock, MutexFn)
 HALDEN_REAL(pthread_mutex_trylock, MutexFn)
@@ -195,6 +196,7 @@ HALDEN_REAL(usleep, USleepFn)
 HALDEN_REAL(sleep, SleepFn)
 HALDEN_REAL(sched_yield, YieldFn)
 HALDEN_REAL(pthread_join, JoinFn)
+HALDEN_REAL(__cxa_guard_acquire, GuardFn)
 HALDEN_REAL(recv, RecvFn)
 HALDEN_REAL(recvfrom, RecvFromFn)
 HALDEN_REAL(recvmsg, RecvMsgFn)
@@ -588,6 +590,13 @@ int pthread_join(pthread_t t, void** result)
 {
     note(haldenRtBlockingCall, "pthread_join");
     return HALDEN_NEXT(pthread_join)(t, result);
+}
+
+// Compiled code tests a static's guard itself and calls this only while the static is not built yet.
+int __cxa_guard_acquire(int64_t* guard)
+{
+    note(haldenRtStaticInit, "__cxa_guard_acquire");
+    return HALDEN_NEXT(__cxa_guard_acquire)(guard);
 }
 
 long syscall(long number, ...)

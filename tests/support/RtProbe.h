@@ -4,7 +4,8 @@
 // realloc, the aligned forms, free, every operator new and delete), mutex locks and try-locks,
 // condition and semaphore waits, futex waits made through syscall(), and the system calls that can
 // block (read and write and their vector and socket forms, open, poll and select, the sleeps,
-// sched_yield, pthread_join).
+// sched_yield, pthread_join), and the first use of a function's static object (its construction
+// runs on the first caller's thread, and a second thread arriving meanwhile waits for it).
 //
 // A host marks its audio thread around the plug-in's process call only; whatever the host does
 // between calls is not counted. Counts are per thread and read by the thread itself. The first
@@ -33,6 +34,8 @@ enum HaldenRtCountKind
     haldenRtSemWait,      ///< sem_wait, sem_timedwait, sem_clockwait, sem_trywait
     haldenRtFutexWait,    ///< syscall(SYS_futex) with a waiting operation, futex_waitv
     haldenRtBlockingCall, ///< read, write, open, poll, select, sleeps, sched_yield, join, sockets
+    haldenRtStaticInit,   ///< __cxa_guard_acquire: a function's static object built on its first use,
+                          ///< or waited for while another thread builds it
     haldenRtKindCount
 };
 

@@ -122,6 +122,8 @@ TEST(RealTimeProbe, CountsEveryKindOnAMarkedThreadOnly)
         sem_trywait(&semaphore);
         syscall(SYS_futex, &futexWord, FUTEX_WAIT_PRIVATE, 1, nullptr, nullptr, 0); // not 1: returns at once
         usleep(1);
+        static const int builtOnFirstUse = std::rand(); // the first (marked) run builds it
+        (void)builtOnFirstUse;
     };
     const HaldenRtCounts marked = counted(exercise);
     for (int k = 0; k < haldenRtKindCount; ++k)
