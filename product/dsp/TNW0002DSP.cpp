@@ -915,14 +915,21 @@ void TNW0002DSP::prepareGainInputs(unsigned n)
         vTNW_vExp(makeup, makeup, n);
         return;
     }
+    // Settled: looked up again only when the amount or the blend moved since the last block.
     double const amount = amountEasing.value();
-    double threshold = 0.0;
-    double makeupDb = 0.0;
-    vTNW_vTabi(&amount, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), &threshold, 1);
-    vTNW_vTabi(&amount, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), &makeupDb, 1);
-    // A blend of 0 (external key only) gives -inf dB: the makeup falls to 0 dB.
-    double const total = makeupDb + twentyOverLnTen * std::log(sidechainBlendEasing.value());
-    c.setSteadyThresholdAndMakeup(threshold, std::exp((total > 0.0 ? total : 0.0) * lnTenOverTwenty), n);
+    double const blend = sidechainBlendEasing.value();
+    SteadyGainInputs& steady = steadyGainInputs;
+    if (amount != steady.amount || blend != steady.blend)
+    {
+        double threshold = 0.0;
+        double makeupDb = 0.0;
+        vTNW_vTabi(&amount, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), &threshold, 1);
+        vTNW_vTabi(&amount, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), &makeupDb, 1);
+        // A blend of 0 (external key only) gives -inf dB: the makeup falls to 0 dB.
+        double const total = makeupDb + twentyOverLnTen * std::log(blend);
+        steady = {amount, blend, threshold, std::exp((total > 0.0 ? total : 0.0) * lnTenOverTwenty)};
+    }
+    c.setSteadyThresholdAndMakeup(steady.threshold, steady.makeup, n);
 }
 
 void TNW0002DSP::compressorStage(unsigned n)

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -173,6 +174,15 @@ private:
     std::array<double, 5> tiltCoefficients{1.0, 0.0, 0.0, 0.0, 0.0};
     std::vector<TNWBiquadSection> tiltDesign = std::vector<TNWBiquadSection>(1);
     TNWArray<double> blendDb;
+    /// The threshold and makeup of a settled amount and blend, kept until either moves (NaN: none
+    /// yet).
+    struct SteadyGainInputs
+    {
+        double amount = std::numeric_limits<double>::quiet_NaN();
+        double blend = std::numeric_limits<double>::quiet_NaN();
+        double threshold = 0.0;
+        double makeup = 1.0;
+    } steadyGainInputs;
     TNWEasingFloat<double> sidechainBlendEasing;
     TNWEasingFloat<double> tiltMakeupEasing;
     TNWSeamlessSwitcher<double> listenSwitcher;
