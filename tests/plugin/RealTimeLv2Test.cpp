@@ -117,6 +117,7 @@ void expectNothingCounted(const Report& report)
 {
     for (int k = 0; k < haldenRtKindCount; ++k)
         EXPECT_EQ(report.counts.count[k], 0u) << probe().kindName(k);
+    EXPECT_EQ(report.firstSecond.count[haldenRtStaticInit], 0u) << "in the first second";
     EXPECT_EQ(report.voluntarySwitches, 0);
 }
 } // namespace

@@ -19,7 +19,9 @@
 // end to end.
 //
 // After the first second of audio every count on the audio thread must be 0: the probe's, and
-// the thread's voluntary context switches inside the process calls.
+// the thread's voluntary context switches inside the process calls. A static built on first use
+// must not come up even in the first second: the first blocks would build it (a block's whole
+// budget and more for a table), and a second instance's audio thread would wait for it.
 #pragma once
 
 #include "tests/support/RtProbe.h"

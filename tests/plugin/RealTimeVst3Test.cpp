@@ -406,6 +406,7 @@ TEST(Vst3RealTime, NothingInTheProcessCallAfterTheFirstSecond)
         std::printf("%s\n", report.text().c_str());
         for (int k = 0; k < haldenRtKindCount; ++k)
             EXPECT_EQ(report.counts.count[k], 0u) << probe().kindName(k);
+        EXPECT_EQ(report.firstSecond.count[haldenRtStaticInit], 0u) << "in the first second";
         EXPECT_EQ(report.voluntarySwitches, 0);
         EXPECT_TRUE(report.finite);
         EXPECT_GT(report.countedBlocks, 0);
