@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Writes plugin/audio-path-functions.txt: the sections of the functions the plug-in runs inside its
-# audio callback, which the plug-in's link places side by side at the start of its code. A short
+# audio callback, which the plug-in's link places side by side after the rest of its code. A short
 # block touches a few hundred functions once each; packed together they take fewer instruction-cache
 # lines and pages than spread over the whole library.
 #
 # Run it after the audio path changed (a function renamed, added or moved); a stale list costs only
 # speed, never correctness: names the build no longer has are ignored, and functions missing from the
-# list are placed after the listed ones.
+# list stay with the rest of the code, ahead of the listed ones.
 #
 #   tools/audio-path-order.sh [BUILD_DIR]     (default: build; needs valgrind)
 #
