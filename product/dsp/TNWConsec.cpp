@@ -7,7 +7,7 @@
 template <typename T>
 TNWConsecMax<T>::TNWConsecMax(unsigned maxBlockLength, unsigned maxLookAheadLength)
     : TNWConsec<T>(maxBlockLength), maxBlock(maxBlockLength), maxLookAhead(maxLookAheadLength),
-      prefixMax(maxBlockLength + maxLookAheadLength, true), suffixMax(maxBlockLength + maxLookAheadLength, true)
+      evenPasses(maxBlockLength + maxLookAheadLength, true), oddPasses(maxBlockLength + maxLookAheadLength, true)
 {
 }
 
@@ -22,30 +22,20 @@ void TNWConsecMax<T>::process(T const* input, unsigned window, unsigned n)
         return;
     }
 
-    // Within each window-long block from the start, prefixMax runs forward and suffixMax backward,
-    // so any window [i, i + w - 1] is one block's suffix followed by the next block's prefix.
+    // Doubling spans: after each pass, spans[i] is the largest of `span` inputs from i on; the last
+    // pass joins two spans that overlap to cover the window. Whole-vector passes, log2(window) + 1
+    // of them, in place of a serial scan per sample.
     unsigned const total = window + n - 1;
-    T* prefix = prefixMax.data();
-    T* suffix = suffixMax.data();
-    for (unsigned start = 0; start < total; start += window)
+    T const* spans = input;
+    T* scratch[2] = {evenPasses.data(), oddPasses.data()};
+    unsigned span = 1;
+    for (unsigned pass = 0; 2 * span <= window; ++pass, span *= 2)
     {
-        unsigned const end = (start + window < total) ? start + window : total;
-        T m = input[start];
-        prefix[start] = m;
-        for (unsigned k = start + 1; k < end; ++k)
-        {
-            m = input[k] > m ? input[k] : m;
-            prefix[k] = m;
-        }
-        m = input[end - 1];
-        suffix[end - 1] = m;
-        for (unsigned k = end - 1; k-- > start;)
-        {
-            m = input[k] > m ? input[k] : m;
-            suffix[k] = m;
-        }
+        T* next = scratch[pass % 2];
+        vTNW_vMax(spans, spans + span, next, total - 2 * span + 1);
+        spans = next;
     }
-    vTNW_vMax(suffix, prefix + window - 1, out, n);
+    vTNW_vMax(spans, spans + (window - span), out, n);
 }
 
 template class TNWConsecMax<double>;

@@ -1,6 +1,6 @@
 // Running statistics over a sliding window of consecutive samples. TNWConsecMax gives the peak of
-// the compressor's detector over its look-ahead window at a cost that does not grow with the
-// window (van Herk / Gil-Werman: prefix and suffix maxima over window-long blocks).
+// the compressor's detector over its look-ahead window in whole-vector passes whose number grows
+// with the logarithm of the window (maxima over doubling spans).
 //
 // Threads: built with its owner; process on one thread at a time (the audio thread), allocating
 // nothing.
@@ -40,8 +40,8 @@ public:
 private:
     unsigned maxBlock;
     unsigned maxLookAhead;
-    TNWArray<T> prefixMax;
-    TNWArray<T> suffixMax;
+    TNWArray<T> evenPasses; // the passes' results, alternately
+    TNWArray<T> oddPasses;
 };
 
 extern template class TNWConsecMax<double>;
