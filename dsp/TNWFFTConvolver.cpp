@@ -60,7 +60,7 @@ void TNWFFTConvolver::setFilter(float const* taps, unsigned numTaps)
 
 void TNWFFTConvolver::process(float const* in, float* out, unsigned n)
 {
-    if (n < static_cast<std::uint32_t>(directThreshold))
+    if (convolvesDirectly(n))
         processDirect(in, out, n);
     else
         processFFT(in, out, n);

@@ -28,6 +28,7 @@ public:
     /// Blocks shorter than this (compared unsigned: a negative threshold means always direct)
     /// are convolved directly.
     std::int32_t getDirectThreshold() const { return directThreshold; }
+    bool convolvesDirectly(unsigned n) const { return n < static_cast<std::uint32_t>(directThreshold); }
     unsigned getFFTLength() const { return fftLength; }
 
     /// The two paths on their own, for comparisons; process chooses between them.

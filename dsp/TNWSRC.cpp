@@ -11,6 +11,7 @@
 #include "dsp/TNWMagnitudeToFIR.h"
 #include "vector/vTNW_FFT.h"
 #include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
 
 namespace
 {
@@ -118,16 +119,18 @@ std::uint16_t TNWSRC::setup(unsigned* sourceLength, unsigned* destLength, unsign
     mPhaseTaps = TNWArray<float>(mNumTaps, true);
     mSourceCirc->writeValue(mTapSpan, 0.0f);
 
-    if (mIsFractional)
+    if (mIsFractional || mMode == 1)
     {
         // The taps of each polyphase branch s (mTaps[s], mTaps[s + L], ...) gathered once, branch
-        // after branch, so that every output is one contiguous dot product.
-        mPhaseStart = TNWArray<unsigned>(mUpFactor, true);
+        // after branch, so that every output is one contiguous dot product. Up-conversion by a
+        // whole number uses them (L = R) for the blocks it convolves directly.
+        unsigned const L = mIsFractional ? mUpFactor : ceilR;
+        mPhaseStart = TNWArray<unsigned>(L, true);
         unsigned next = 0;
-        for (unsigned phase = 0; phase < mUpFactor; ++phase)
+        for (unsigned phase = 0; phase < L; ++phase)
         {
             mPhaseStart[phase] = next;
-            for (unsigned k = phase; k < mNumTaps; k += mUpFactor)
+            for (unsigned k = phase; k < mNumTaps; k += L)
                 mPhaseTaps[next++] = mTaps[k];
         }
     }
@@ -433,20 +436,47 @@ void TNWSRC::processUp(unsigned n, TNWAudioBuffer<float>& dest, unsigned* destLe
         writeZeros(dest, nOut);
     else
     {
-        // Zero-stuffed input (every R-th position; the others were zeroed at setup and are never
-        // written), then the filter's valid convolution straight into the destination.
-        unsigned const inputs = (nOut + mNumTaps - 1) / R;
         unsigned const channels = std::min(mChannels, dest.numChannels());
-        float* stuffed = mZeroStuffed.data();
-        for (unsigned c = 0; c < channels; ++c)
+        if (mConvolver->convolvesDirectly(nOut))
         {
-            float const* x = mSourceCirc->channel(c) + mSourceCirc->readIndex();
-            for (unsigned i = 0; i < inputs; ++i)
-                stuffed[i * R] = x[i];
-            mConvolver->process(stuffed, dest.channel(c), nOut);
+            for (unsigned c = 0; c < channels; ++c)
+                convolveUpDirectly(mSourceCirc->channel(c) + mSourceCirc->readIndex(), dest.channel(c), nOut);
+        }
+        else
+        {
+            // Zero-stuffed input (every R-th position; the others were zeroed at setup and are
+            // never written), then the filter's valid convolution straight into the destination.
+            unsigned const inputs = (nOut + mNumTaps - 1) / R;
+            float* stuffed = mZeroStuffed.data();
+            for (unsigned c = 0; c < channels; ++c)
+            {
+                float const* x = mSourceCirc->channel(c) + mSourceCirc->readIndex();
+                for (unsigned i = 0; i < inputs; ++i)
+                    stuffed[i * R] = x[i];
+                mConvolver->process(stuffed, dest.channel(c), nOut);
+            }
         }
     }
     mSourceCirc->drop(std::min(fill, nOut / R));
+}
+
+void TNWSRC::convolveUpDirectly(float const* x, float* out, unsigned nOut)
+{
+    // The zero-stuffed signal's convolution without its zeros: output R m + r only meets taps
+    // s, s + R, ... (s = (R - r) mod R), against x[m + (r > 0) + k]. So each r is a plain
+    // correlation of x with branch s, a quarter of the work at R = 4, its outputs then spread to
+    // every R-th place. (The filter's length is 2 h R + 1, so no output reaches past the inputs
+    // the stuffed buffer would hold.)
+    unsigned const R = static_cast<unsigned>(mFactor);
+    unsigned const perPhase = nOut / R;
+    float* phaseOut = mOutputStage.channel(0);
+    for (unsigned r = 0; r < R; ++r)
+    {
+        unsigned const s = (R - r) % R;
+        unsigned const count = (mNumTaps - s + R - 1) / R;
+        vTNW_vConv(x + (r > 0 ? 1 : 0), 1, mPhaseTaps.data() + mPhaseStart[s], 1, phaseOut, 1, perPhase, count);
+        vTNW_vCopy(phaseOut, 1u, out + r, R, perPhase);
+    }
 }
 
 void TNWSRC::processDown(unsigned n, TNWAudioBuffer<float>& dest, unsigned* destLength, bool honourSilence)

@@ -83,6 +83,8 @@ private:
     bool checkSilence(unsigned n, bool honourSilence);
     void processFractional(unsigned n, TNWAudioBuffer<float>& dest, unsigned* destLength);
     void processUp(unsigned n, TNWAudioBuffer<float>& dest, unsigned* destLength, bool honourSilence);
+    /// nOut outputs of whole-number up-conversion from the source samples at x, branch by branch.
+    void convolveUpDirectly(float const* x, float* out, unsigned nOut);
     void processDown(unsigned n, TNWAudioBuffer<float>& dest, unsigned* destLength, bool honourSilence);
     void writeZeros(TNWAudioBuffer<float>& dest, unsigned n) const;
 
@@ -110,8 +112,8 @@ private:
     std::unique_ptr<TNWCircularBuffer<float>> mSourceCirc;
     TNWAudioBuffer<float> mInputStage;
     TNWAudioBuffer<float> mOutputStage;
-    TNWArray<float> mPhaseTaps;     // fractional: the polyphase branches, one after the other
-    TNWArray<unsigned> mPhaseStart; // fractional: where each branch starts in mPhaseTaps
+    TNWArray<float> mPhaseTaps;     // fractional and up: the polyphase branches, one after the other
+    TNWArray<unsigned> mPhaseStart; // fractional and up: where each branch starts in mPhaseTaps
     std::uint32_t mInputCount = 0;
     std::uint32_t mOutputCount = 0;
 

@@ -8,12 +8,14 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/CountingAllocator.h"
 #include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWFFTConvolver.h"
 #include "dsp/TNWSRC.h"
 #include "vector/vTNW_Functions.h"
 
@@ -322,6 +324,59 @@ TEST(SampleRateConverter, HostRateAndItsMultipleConvertByTheExactFactorAtFractio
         ASSERT_EQ(y.size(), impulse.size());
         auto const peak = std::max_element(y.begin(), y.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
         EXPECT_EQ(double(peak - y.begin()), 100.0 + (up->getNumTaps() - 1) / c.factor);
+    }
+}
+
+TEST(SampleRateConverter, UpConversionIsTheZeroStuffedConvolutionAtEveryBlockLength)
+{
+    // Short blocks take the direct path (branch by branch), long ones the FFT path; a stream cut
+    // into both, odd lengths among them, against the zero-stuffed convolution in double.
+    struct Case
+    {
+        double source;
+        double dest;
+    };
+    std::vector<unsigned> const blocks = {16, 1, 37, 100, 512, 64, 3, 200, 129, 512, 16, 300, 5};
+    for (Case c : {Case{48000, 96000}, Case{48000, 144000}, Case{44100, 176400}, Case{48000, 384000}})
+    {
+        SCOPED_TRACE(c.dest);
+        auto up = make(c.source, c.dest, 512);
+        ASSERT_EQ(up->getMode(), 1);
+        unsigned const R = static_cast<unsigned>(up->getFactor());
+        unsigned const T = up->getNumTaps();
+        float const* taps = up->getTaps().data();
+
+        // The pattern reaches both sides of the convolver's threshold.
+        TNWFFTConvolver convolver(T);
+        convolver.setFilter(taps, T);
+        EXPECT_TRUE(convolver.convolvesDirectly(blocks.front() * R));
+        EXPECT_FALSE(convolver.convolvesDirectly(512 * R));
+
+        std::minstd_rand random(R);
+        std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+        TNWAudioBuffer<float> in(1, 512), out(1, up->getMaxDestLength() + R + 1);
+        std::vector<float> source(up->getTapSpan(), 0.0f), result;
+        for (int round = 0; round < 2; ++round)
+            for (unsigned n : blocks)
+            {
+                for (unsigned i = 0; i < n; ++i)
+                    source.push_back(in.channel(0)[i] = uniform(random));
+                unsigned produced = 0;
+                up->processSrc(in, n, out, &produced);
+                ASSERT_EQ(produced, n * R);
+                result.insert(result.end(), out.channel(0), out.channel(0) + produced);
+            }
+
+        // Output i = sum over p of stuffed[i + p] taps[p], stuffed[R j] = source[j].
+        double worst = 0.0;
+        for (std::size_t i = 0; i < result.size(); ++i)
+        {
+            double expected = 0.0;
+            for (std::size_t p = (R - i % R) % R; p < T; p += R)
+                expected += double(source[(i + p) / R]) * double(taps[p]);
+            worst = std::max(worst, std::abs(double(result[i]) - expected));
+        }
+        EXPECT_LT(worst, 2e-6);
     }
 }
 
