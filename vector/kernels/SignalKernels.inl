@@ -489,9 +489,10 @@ inline void downsampleKernel(typename V::T const* const (&x)[NS], int factor, ty
     auto window = [&](unsigned s, unsigned i) { return x[s] + static_cast<std::int64_t>(i) * step; };
 
     // The signals of a block share each group of taps while their accumulators fit the register
-    // file beside it; with 16 lanes one signal's 16 accumulators already take half of it, so the
-    // signals then take turns. Each accumulator sees the same operations in the same order either way.
-    constexpr unsigned together = NS * W <= 16 ? NS : 1;
+    // file beside the taps and one loaded window; otherwise the signals take turns (an accumulator
+    // kept on the stack would cost a store and a reload on every group of taps). Each accumulator
+    // sees the same operations in the same order either way.
+    constexpr unsigned together = NS * W + 2 <= Class::registers ? NS : 1;
     for (unsigned i0 = 0; i0 < m; i0 += W)
         for (unsigned s0 = 0; s0 < NS; s0 += together)
         {

@@ -14,6 +14,7 @@ namespace tnw_avx
 struct Class
 {
     static constexpr unsigned alignment = 32;
+    static constexpr unsigned registers = 16; // vector registers the code may use
     static constexpr bool fused = false;
     using Vf = F256;
     using Vd = D256;

@@ -16,6 +16,7 @@ namespace tnw_avx2fma
 struct Class
 {
     static constexpr unsigned alignment = 32;
+    static constexpr unsigned registers = 16; // vector registers the code may use
     static constexpr bool fused = true;
     using Vf = F256F;
     using Vd = D256F;

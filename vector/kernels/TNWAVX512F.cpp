@@ -17,6 +17,7 @@ namespace tnw_avx512f
 struct Class
 {
     static constexpr unsigned alignment = 64;
+    static constexpr unsigned registers = 32; // vector registers the code may use
     static constexpr bool fused = true;
     using Vf = F512;
     using Vd = D512;

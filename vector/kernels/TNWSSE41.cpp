@@ -13,6 +13,7 @@ namespace tnw_sse41
 struct Class
 {
     static constexpr unsigned alignment = 16;
+    static constexpr unsigned registers = 16; // vector registers the code may use
     static constexpr bool fused = false;
     using Vf = F128;   // float kernels
     using Vd = D128;   // double kernels
