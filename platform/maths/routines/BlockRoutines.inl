@@ -379,9 +379,10 @@ inline void convolveLanes(T const* x, T const* f, Stride sf, T* c, Length nf)
     {
         Vec<T> const f0 = splat<Vec<T>>(f[at(p, sf)]), f1 = splat<Vec<T>>(f[at(p + 1, sf)]),
                      f2 = splat<Vec<T>>(f[at(p + 2, sf)]), f3 = splat<Vec<T>>(f[at(p + 3, sf)]);
-        // A step's windows are read again U W / 4 steps later; GCC would keep them in registers
-        // until then, which with eight float lanes in 16 registers pushes the sums onto the stack.
-        // An opaque pointer per step makes it load them again instead.
+        // The windows a step reads for one vector are read for the vector before it W / 4 steps
+        // later; GCC would keep them in registers until then, which with eight float lanes in 16
+        // registers pushes the sums onto the stack. An opaque pointer per step makes it load them
+        // again instead.
         T const* xp = x + p;
         if constexpr (vectorBytes == 32 && W == 8)
             asm("" : "+r"(xp));
