@@ -1,5 +1,6 @@
-// TNWSRC: setup and its refusals, block counts, the up/down pair's delay and level, image
-// rejection, the silence shortcut, reset, and no allocation while converting.
+// TNWSRC: setup and its refusals, block counts, the up/down pair's delay and level, up-conversion
+// against the zero-stuffed convolution at any block length, image rejection, the silence
+// shortcut, reset, and no allocation while converting.
 #include <gtest/gtest.h>
 
 #include <algorithm>
