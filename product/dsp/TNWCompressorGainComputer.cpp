@@ -126,10 +126,13 @@ inline bool inDecayTable(tnw::DoublePair x)
     return x[0] >= decayTableLow && x[0] < top && x[1] >= decayTableLow && x[1] < top;
 }
 
-/// The polynomials of two entries (lane 0 and lane 1) at t (in steps of the table from each
-/// entry's exponent). Accurate for |t| <= 1/2, where the truncation is below 2e-14 of the rate,
-/// and still within 2e-12 of it for |t| <= 1.
-inline tnw::DoublePair decayPolynomial(tnw::DoublePair t, double const* e0, double const* e1)
+/// base + scale x the polynomials of two entries (lane 0 and lane 1) at t (in steps of the table
+/// from each entry's exponent). Accurate for |t| <= 1/2, where the truncation is below 2e-14 of
+/// the rate, and still within 2e-12 of it for |t| <= 1. The scale enters the polynomial's two
+/// halves apart: where scale and base are ready before t's square is, the result is then only one
+/// fused step behind the polynomial's inner part.
+inline tnw::DoublePair scaledDecayPolynomial(tnw::DoublePair t, double const* e0, double const* e1,
+                                             tnw::DoublePair scale, tnw::DoublePair base)
 {
     using tnw::DoublePair;
     auto pair = [&](unsigned a) -> DoublePair { return _mm_loadh_pd(_mm_load_sd(e0 + a), e1 + a); };
@@ -137,7 +140,14 @@ inline tnw::DoublePair decayPolynomial(tnw::DoublePair t, double const* e0, doub
     DoublePair const low = pair(0) + pair(1) * t;
     DoublePair const mid = pair(2) + pair(3) * t;
     DoublePair const high = pair(4) + pair(5) * t;
-    return low + t2 * (mid + t2 * high);
+    DoublePair const scaledLow = base + scale * low;
+    return scaledLow + (scale * t2) * (mid + t2 * high);
+}
+
+/// The polynomials alone.
+inline tnw::DoublePair decayPolynomial(tnw::DoublePair t, double const* e0, double const* e1)
+{
+    return scaledDecayPolynomial(t, e0, e1, tnw::DoublePair{1.0, 1.0}, tnw::DoublePair{0.0, 0.0});
 }
 
 /// exp(-exp(x)) of both lanes, each in the table's range (inDecayTable).
@@ -168,10 +178,10 @@ struct DecayPaths
     double freeScaled;
     DecayEntry const* entries;
 
-    /// The factor of a step whose exponent is `now`, t from the entry `nearest` (as the bits of
-    /// the entry's index plus expShift).
-    [[gnu::always_inline]] tnw::DoublePair factor(tnw::DoublePair t, tnw::DoublePair nearest, tnw::DoublePair now,
-                                                  bool rising) const
+    /// base + away x the factor of a step whose exponent is `now`, t from the entry `nearest` (as
+    /// the bits of the entry's index plus expShift).
+    [[gnu::always_inline]] tnw::DoublePair step(tnw::DoublePair t, tnw::DoublePair nearest, tnw::DoublePair now,
+                                                bool rising, tnw::DoublePair away, tnw::DoublePair base) const
     {
         bool const belowCap = rising || (now[0] < freeScaled && now[1] < freeScaled);
         if (belowCap && _mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), t), _mm_set1_pd(1.0))) == 3)
@@ -179,11 +189,12 @@ struct DecayPaths
             __m128i const bits = _mm_castpd_si128(nearest);
             auto const e0 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bits));
             auto const e1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(bits, bits)));
-            return decayPolynomial(t, entries[e0].c, entries[e1].c);
+            return scaledDecayPolynomial(t, entries[e0].c, entries[e1].c, away, base);
         }
-        if (!rising && now[0] > capSureScaled && now[1] > capSureScaled)
-            return cappedDecay; // both columns at the release's shortest time constant
-        return direct(now, rising);
+        bool const capped = !rising && now[0] > capSureScaled && now[1] > capSureScaled;
+        // Capped: both columns at the release's shortest time constant.
+        tnw::DoublePair const factor = capped ? cappedDecay : direct(now, rising);
+        return base + away * factor;
     }
 
     /// The direct path: the factor from the exponent itself.
@@ -536,15 +547,15 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
             __m128d const held = _mm_min_pd(_mm_max_pd(predicted, _mm_setzero_pd()), lastEntry);
             DoublePair const nearest = _mm_add_pd(held, _mm_set1_pd(tnw::detail::expShift));
             DoublePair const t = ((k - (nearest - tnw::detail::expShift)) + slope * split) + slope * yIn;
-            DoublePair stepTarget = (goal - pull * split) - pull * yIn;
-            stepTarget = _mm_max_pd(stepTarget, _mm_setzero_pd()); // std::max(0, target)
+            // y_q = target + (prev - target) x decay, weighted. The weights are never negative,
+            // so the weighted target is max(0, weighted sum); it and the weighted distance are
+            // ready before the decay is, and join it inside its polynomial.
+            DoublePair const weightedPull = weights * pull;
+            DoublePair weightedTarget = (weights * goal - weightedPull * split) - weightedPull * yIn;
+            weightedTarget = _mm_max_pd(weightedTarget, _mm_setzero_pd()); // std::max(0, target)
+            DoublePair const away = weights * yPrev - weightedTarget;
 
-            DoublePair const decayFactor = paths.factor(t, nearest, k + slope * s, rising);
-            // y_q = target + (prev - target) x decay, weighted: the weighted parts are ready
-            // before the decay is.
-            DoublePair const away = weights * (yPrev - stepTarget);
-            DoublePair const moved = away * decayFactor; // first, so the fused form fuses it
-            DoublePair const yq = moved + weights * stepTarget;
+            DoublePair const yq = paths.step(t, nearest, k + slope * s, rising, away, weightedTarget);
             return yq + DoublePair{yq[1], yq[0]};
         };
         // Samples first .. last - 1 of the piece, each dropping `old[i]` from the sum.
