@@ -511,8 +511,12 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
     // columns read them.
     double split = sum;        // for sample 0 the whole sum is known
     DoublePair yIn{0.0, 0.0};   // the output that completes the sum (none for sample 0)
-    DoublePair yPred{0.0, 0.0}; // the output before it, for the choice of the entry
     DoublePair yPrev{prev, prev};
+    // The sum one output older (split with the output before yIn in yIn's place) picks the entry.
+    // It is kept as the previous step's split less its dropped value, plus that step's yIn and
+    // yPrev: the newest output then reaches the entry through one add and one multiply-add.
+    double olderKnown = sum;
+    DoublePair olderNewest{0.0, 0.0};
     ColumnPair const* const pairs = amountEasing.isRamping() ? pieceColumnPairs.data() : settledPairs.data();
     for (unsigned from = 0; from < n; from += smoothingPiece)
     {
@@ -543,7 +547,7 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
 
             // The entry nearest to the exponent with the sum one output older (held to the table;
             // a NaN to its start), and t for the exponent with the newest output.
-            __m128d const predicted = k + slope * (split + yPred);
+            __m128d const predicted = (k + slope * olderKnown) + slope * olderNewest;
             __m128d const held = _mm_min_pd(_mm_max_pd(predicted, _mm_setzero_pd()), lastEntry);
             DoublePair const nearest = _mm_add_pd(held, _mm_set1_pd(tnw::detail::expShift));
             DoublePair const t = ((k - (nearest - tnw::detail::expShift)) + slope * split) + slope * yIn;
@@ -565,9 +569,10 @@ TNWCompressorGainComputer::ColumnPair TNWCompressorGainComputer::columnPair(doub
                 double const s = split + yIn[0];
                 bool const rising = T[i] - s * inverseW >= 0.0; // d >= 0
                 DoublePair const yi = rising ? step(i, s, true) : step(i, s, false);
+                olderKnown = split - old[i];
+                olderNewest = yIn + yPrev;
                 split = s - old[i];
                 y[from + i] = yi[0];
-                yPred = yPrev;
                 yPrev = yi;
                 yIn = yi;
             }
