@@ -90,6 +90,11 @@ TEST(Lv2State, RestoreReportsWhatItRefusesAndKeepsTheState)
         {"the string of a state nested 30,000 deep", {stringValue(stateString(wrappedXml(deep)))},
          LV2_STATE_ERR_UNKNOWN},
         {"the string of bytes that are no state", {stringValue(stateString("not a state"))}, LV2_STATE_ERR_UNKNOWN},
+        // JUCE's parser reads a root whose "_5" (Output Gain) is empty: taken, it would set 0.
+        {"the string of a state cut right after an attribute's opening quote",
+         {stringValue(stateString(wrappedXml(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.9\" _5=\"")))},
+         LV2_STATE_ERR_UNKNOWN},
         {"a number in place of the string", {{stateKey, LV2_ATOM__Int, numberBytes}}, LV2_STATE_ERR_BAD_TYPE},
         {"no state string", {}, LV2_STATE_ERR_NO_PROPERTY},
     };
