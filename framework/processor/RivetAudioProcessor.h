@@ -296,6 +296,11 @@ private:
     };
     /// Message thread: stores a learned entry in the plug-in state and hands the map over.
     void storeLearnedMidi(LearnedMidi learned);
+    /// Audio thread: posts a learned entry to the message thread, or keeps it for a later block
+    /// while the queue is full or entries kept earlier still wait (they go first).
+    void sendLearnedMidi(LearnedMidi learned) noexcept;
+    /// Audio thread: posts the entries kept by sendLearnedMidi, as many as the queue takes.
+    void sendUnsentLearnedMidi() noexcept;
     /// A map node for the audio thread to learn an entry into without allocating.
     static RivetMidiMap::node_type makeSpareMidiNode();
 
@@ -385,6 +390,13 @@ public:
     RivetMidiMap audioMidiMap;
     /// Audio thread: the node the next learned entry goes into; replaced at each map hand-over.
     RivetMidiMap::node_type spareMidiNode;
+    /// Audio thread: learned entries that found asyncUpdateQueue full, by key (pitch bend, control
+    /// changes 0-255, notes 0-255), each the latest target learned for its key plus one (0: none).
+    /// They are posted again at the start of every block until the queue takes them: the message
+    /// thread's map, which replaces this thread's at every hand-over, must come to hold every entry
+    /// learned.
+    std::array<std::int32_t, 513> unsentLearnedTargets{};
+    int unsentLearnedCount = 0;
 
     /// What holds the processor: nothing, a block (the audio thread) or a reset.
     enum BlockState : int
