@@ -162,7 +162,11 @@ public:
     bool producesMidi() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
+    /// The one program is the default preset. JUCE's LV2 wrapper lists it as the bundle's preset
+    /// "Default" and applies it, when a host's user chooses that preset, through this call: it
+    /// recalls the preset controller's default preset as the editor's browser recalls a preset
+    /// (one undo step; locked parameters keep their values). Message thread.
+    void setCurrentProgram(int index) override;
     /// The one program is named: VST3 validation fails a program without a name, and JUCE's LV2
     /// wrapper writes it as the label of the plug-in's preset.
     const juce::String getProgramName(int) override { return "Default"; }
