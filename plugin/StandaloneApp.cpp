@@ -10,11 +10,11 @@
 // puts a changed one into the settings, which JUCE's settings file writes once no change has come
 // for its three seconds (and this timer at the latest ten seconds after the first change it has not
 // written), so that a crash or a kill loses only the last few seconds. JUCE's window restores the
-// state before the editor is made. A settings file that cannot be read, or
-// whose plug-in state is a string JUCE's decoder cannot take (RivetStateGuards; "-1." would make it
-// throw), is reported (on stderr and in an alert over the window), kept beside itself as
-// "<name>.damaged" and otherwise ignored: the program starts from the defaults and writes a fresh
-// file when it ends.
+// state before the editor is made. A settings file that cannot be read, or whose plug-in state is
+// a string JUCE's decoder cannot take (RivetStateGuards; "-1." would make it throw), is reported
+// (on stderr and in an alert over the window), kept beside itself as "<name>.damaged" and
+// otherwise ignored: the program starts from the defaults and writes a fresh file with its first
+// save.
 //
 // Threads: message thread.
 #include "framework/processor/RivetAudioProcessor.h"
@@ -126,7 +126,7 @@ private:
         const bool copied = file.copyFileTo(kept);
         const juce::String report = "The settings file \"" + file.getFullPathName() + "\" " + problem
                                     + ", so the Standalone starts with its default settings and writes a new file "
-                                      "when it quits."
+                                      "in its place."
                                     + (copied ? " The damaged file is kept as \"" + kept.getFullPathName() + "\"." : "");
         std::cerr << report << std::endl;
         return report;
