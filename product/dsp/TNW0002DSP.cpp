@@ -137,9 +137,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
       crunchDriveEasing(configMain),
       crunchBuffer(channels, blockSize),
       crunchMakeup(blockSize, true),
-      crunchPreEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
-      crunchDeEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
-      crunchHighPass(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
+      crunchPairs((channels + 1) / 2),
       compressor(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, channels),
       shaperScratch(2, channels * blockSize)
 {
@@ -239,6 +237,7 @@ void TNW0002DSP::setUpDecimators()
         for (unsigned k = 0; k < filter->response.length; ++k)
             filter->response.taps[k] = 1.0f / float(filter->response.length);
     }
+    lofiRecent = TNWAudioBuffer<float>(channels, std::max(lofiHighRate->tapsInUse(), lofiLowRate->tapsInUse()));
 }
 
 void TNW0002DSP::designCrunchFilters()
@@ -246,31 +245,51 @@ void TNW0002DSP::designCrunchFilters()
     // Emphasis around the saturator (so that it bites on the highs first), its exact inverse and a
     // DC-blocking high-pass. The emphasis is a first-order shelf with its pole at 22.05 kHz.
     double const R = sampleRate;
-    unsigned const C = channels;
     double const e = std::exp(-2.0 * std::numbers::pi * 22050.0 / R);
     double const g = crunchcurve::emphasisShelfShare;
     double const K = crunchcurve::emphasisGain;
     double const b0 = K * (g * (1.0 + e) / 2.0 + (1.0 - g));
     double const b1 = -K * ((1.0 - g) * e + g * (1.0 + e) / 2.0);
     preEmphasis = {b0, b1, -e};
-    double const pre[5] = {b0, b1, 0.0, -e, 0.0};
-    double const de[5] = {1.0 / b0, -e / b0, 0.0, b1 / b0, 0.0};
-    for (unsigned c = 0; c < C; ++c)
-    {
-        crunchPreEmphasis.filter(c).setCoefficients(pre, 1);
-        crunchDeEmphasis.filter(c).setCoefficients(de, 1);
-    }
     std::vector<TNWBiquadSection> sections(biquadCascadeSectionCount(TNWBiquadButterworthHighPass, 2.0));
     unsigned const count =
         designBiquadCascade(sections, TNWBiquadButterworthHighPass, false, R, 16.0, 0.0, 0.7071067811865476, 2.0);
+    // Without a section the high-pass passes the signal (b0 = 1 and nothing else).
     std::array<double, 5> hp{1.0, 0.0, 0.0, 0.0, 0.0};
     if (count == 1)
     {
         TNWBiquadSection const& s = sections[0];
         hp = {s.b0 / s.a0, s.b1 / s.a0, s.b2 / s.a0, s.a1 / s.a0, s.a2 / s.a0};
     }
-    for (unsigned c = 0; c < C; ++c)
-        crunchHighPass.filter(c).setCoefficients(hp.data(), count == 1 ? 1 : 0);
+    // b0, b1, b2, a1, a2 with a0 = 1; the emphasis sections are first order.
+    double const pre[5] = {b0, b1, 0.0, -e, 0.0};
+    double const de[5] = {1.0 / b0, -e / b0, 0.0, b1 / b0, 0.0};
+    auto load = [](TNWLanePairSection& section, double const* c) {
+        for (unsigned lane = 0; lane < 2; ++lane)
+        {
+            section.b0[lane] = c[0];
+            section.b1[lane] = c[1];
+            section.b2[lane] = c[2];
+            section.a1[lane] = c[3];
+            section.a2[lane] = c[4];
+        }
+    };
+    for (TNWCrunchPair& pair : crunchPairs)
+    {
+        pair = TNWCrunchPair{};
+        load(pair.pre, pre);
+        load(pair.de, de);
+        load(pair.hp, hp.data());
+    }
+    clearCrunchStates();
+}
+
+void TNW0002DSP::clearCrunchStates()
+{
+    for (TNWCrunchPair& pair : crunchPairs)
+        for (TNWLanePairSection* section : {&pair.pre, &pair.de, &pair.hp})
+            for (unsigned lane = 0; lane < 2; ++lane)
+                section->s1[lane] = section->s2[lane] = 0.0;
 }
 
 void TNW0002DSP::setUpLookAheadAndLatency()
@@ -588,45 +607,6 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
     }
 }
 
-namespace
-{
-/// One biquad section of a bank run on two channels at once, a channel in each lane: its
-/// coefficients and state read from the bank, the state written back by store(). A filter with no
-/// section in use passes through (b0 = 1 and nothing else) and keeps no state.
-struct LanePairSection
-{
-    vTNW_biquad::Biquad<double>* filter[2];
-
-    LanePairSection(TNWBiquadM<double>& bank, unsigned const (&channel)[2], TNWLanePairSection& lanes)
-    {
-        for (unsigned lane = 0; lane < 2; ++lane)
-        {
-            vTNW_biquad::Biquad<double>& f = bank.filter(channel[lane]).running();
-            filter[lane] = &f;
-            double const* c = f.getCoefficients().data();
-            bool const inUse = f.getNumStages() > 0;
-            lanes.b0[lane] = inUse ? c[0] : 1.0;
-            lanes.b1[lane] = inUse ? c[1] : 0.0;
-            lanes.b2[lane] = inUse ? c[2] : 0.0;
-            lanes.a1[lane] = inUse ? c[4] : 0.0;
-            lanes.a2[lane] = inUse ? c[5] : 0.0;
-            lanes.s1[lane] = inUse ? f.getState()[0] : 0.0;
-            lanes.s2[lane] = inUse ? f.getState()[1] : 0.0;
-        }
-    }
-
-    void store(TNWLanePairSection const& lanes)
-    {
-        for (unsigned lane = 0; lane < 2; ++lane)
-            if (filter[lane]->getNumStages() > 0)
-            {
-                filter[lane]->getState()[0] = lanes.s1[lane];
-                filter[lane]->getState()[1] = lanes.s2[lane];
-            }
-    }
-};
-} // namespace
-
 void TNW0002DSP::crunch(unsigned n)
 {
     updateCrunchDrive(n);
@@ -661,9 +641,7 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
     unsigned const pair[2] = {c0, std::min(c0 + 1, channels - 1)};
     double* y[2] = {crunchBuffer.channel(pair[0]), crunchBuffer.channel(pair[1])};
     double* s[2] = {mainBuffer.channel(pair[0]), mainBuffer.channel(pair[1])};
-    TNWCrunchPair run;
-    LanePairSection pre(crunchPreEmphasis, pair, run.pre), de(crunchDeEmphasis, pair, run.de),
-        hp(crunchHighPass, pair, run.hp);
+    TNWCrunchPair& run = crunchPairs[c0 / 2];
     // A mix of exactly 1 writes the result in place of the signal (it would be copied there).
     run.in[0] = s[0];
     run.in[1] = s[1];
@@ -673,9 +651,6 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
     run.makeup = crunchMakeup.data();
     run.ramping = ramping;
     vTNW_vCrunchPair(&run, n);
-    pre.store(run.pre);
-    de.store(run.de);
-    hp.store(run.hp);
     if (!wetOnly)
     {
         unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
@@ -938,6 +913,33 @@ void TNW0002DSP::decimate(double const* in, double* path, TNWDirectConvolver& fi
     }
 }
 
+void TNW0002DSP::keepLofiHistory(unsigned n)
+{
+    unsigned const K = lofiRecent.length();
+    unsigned const kept = std::min(n, K);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        float* recent = lofiRecent.channel(c);
+        double const* in = mainBuffer.channel(c) + (n - kept);
+        // The older ones move up to make room for the newest `kept`.
+        for (unsigned k = 0; k + kept < K; ++k)
+            recent[k] = recent[k + kept];
+        for (unsigned k = 0; k < kept; ++k)
+            recent[K - kept + k] = float(in[k]);
+    }
+    lofiRecentCount = std::min(lofiRecentCount + n, K);
+    lofiHistoryPending = true;
+}
+
+void TNW0002DSP::loadLofiHistory()
+{
+    unsigned const K = lofiRecent.length();
+    for (unsigned c = 0; c < channels; ++c)
+        for (TNWDirectConvolver* filter : {lofiHighRate.get(), lofiLowRate.get()})
+            filter->loadHistory(c, lofiRecent.channel(c) + K, lofiRecentCount);
+    lofiHistoryPending = false;
+}
+
 void TNW0002DSP::lofiStage(unsigned n)
 {
     if (changed(param::loFiAmount))
@@ -947,20 +949,15 @@ void TNW0002DSP::lofiStage(unsigned n)
     lofiAmountEasing.process(n);
     lofiTypeEasing.process(n);
 
-    // Settled at "Analog" the decimated paths are not heard: the filters only keep their history.
-    // Only the samples they keep are converted.
+    // Settled at "Analog" the decimated paths are not heard: only the inputs their filters would
+    // keep are kept, and handed to the filters when the paths are heard again.
     if (!lofiTypeEasing.isRamping() && lofiTypeEasing.value() == 0.0)
     {
-        unsigned const kept = std::min(n, std::max(lofiHighRate->tapsInUse(), lofiLowRate->tapsInUse()));
-        for (unsigned c = 0; c < channels; ++c)
-        {
-            vTNW_vCopy(mainBuffer.channel(c) + (n - kept), lofiHighRate->scratch.data(), kept);
-            float const* in = lofiHighRate->scratch.data();
-            lofiHighRate->appendChannel(c, in, kept);
-            lofiLowRate->appendChannel(c, in, kept);
-        }
+        keepLofiHistory(n);
         return;
     }
+    if (lofiHistoryPending)
+        loadLofiHistory();
 
     double* w0 = lofiWeights.channel(0);
     double* w1 = lofiWeights.channel(1);
@@ -1148,9 +1145,12 @@ void TNW0002DSP::reset()
     toneEq->reset();
     lofiHighRate->clearHistory();
     lofiLowRate->clearHistory();
+    lofiRecentCount = 0;
+    lofiHistoryPending = false;
     sidechainDelay->clear();
     mainDelay->clear();
     compressor.reset();
+    clearCrunchStates();
     if (latencyDelay)
         latencyDelay->clear();
     TNWAbstractDSP::reset();

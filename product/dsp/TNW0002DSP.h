@@ -35,6 +35,7 @@
 #include "dsp/TNWSeamlessSwitcher.h"
 #include "product/dsp/TNWShortDelay.h"
 #include "product/dsp/TNWWowFlutterModulator.h"
+#include "vector/TNWStageTypes.h"
 
 class TNW0002DSP : public TNWAbstractDSP
 {
@@ -111,6 +112,7 @@ private:
     void buildHumTable();
     void setUpDecimators();
     void designCrunchFilters();
+    void clearCrunchStates();
     void setUpLookAheadAndLatency();
 
     // The stages of process, in chain order.
@@ -143,6 +145,10 @@ private:
     void lofiStage(unsigned n);
     /// n samples of `in` through channel c of a lo-fi path's filter and its hold by factor, into path.
     void decimate(double const* in, double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor, unsigned n);
+    /// Unheard paths: the newest inputs into lofiRecent only.
+    void keepLofiHistory(unsigned n);
+    /// Heard again: the filters take their histories from lofiRecent.
+    void loadLofiHistory();
     void toneStage(unsigned n);
     void wowStage(unsigned n);
     void outputStage(unsigned n);
@@ -222,12 +228,19 @@ private:
     TNWAudioBuffer<double> lofiWeights;
     std::unique_ptr<TNWDirectConvolver> lofiHighRate;
     std::unique_ptr<TNWDirectConvolver> lofiLowRate;
+    /// While the lo-fi paths are not heard, per channel the newest inputs their filters would keep
+    /// (oldest first, as floats), how many of them there are since the last reset, and whether the
+    /// filters' own histories lag behind them (then loaded from here when the paths are next heard).
+    TNWAudioBuffer<float> lofiRecent;
+    unsigned lofiRecentCount = 0;
+    bool lofiHistoryPending = false;
     TNWEasingFloat<double> crunchDriveEasing;
     TNWAudioBuffer<double> crunchBuffer;
     TNWArray<double> crunchMakeup;
-    TNWBiquadM<double> crunchPreEmphasis;
-    TNWBiquadM<double> crunchDeEmphasis;
-    TNWBiquadM<double> crunchHighPass;
+    /// Per pair of channels (a last odd channel in both lanes) the crunch's three sections: their
+    /// coefficients, fixed at construction, and their states, which the crunch kernel carries on
+    /// from block to block.
+    std::vector<TNWCrunchPair> crunchPairs;
     std::array<double, 3> preEmphasis{};
     bool stereoLinked = false;
     std::unique_ptr<TNWShortDelay> sidechainDelay;
