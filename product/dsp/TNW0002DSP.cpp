@@ -781,9 +781,13 @@ void TNW0002DSP::updateCompressorTargets(unsigned n)
 void TNW0002DSP::buildKey(unsigned n)
 {
     tiltMakeupEasing.process(n);
-    // Without a sidechain, with the tilt flat and its makeup at 1, the key is the main signal as
-    // it stands: read in place, not copied.
-    keyFromMain = !sidechainPresent && !tiltMakeupEasing.isRamping() && tiltMakeupEasing.value() == 1.0;
+    // Without a sidechain to hear (none, or its blend settled at the main signal alone and no
+    // audition of the key this block), with the tilt flat and its makeup at 1, the key is the main
+    // signal as it stands: read in place, not copied.
+    bool const sidechainUnheard =
+        !sidechainPresent || (!sidechainBlendEasing.isRamping() && sidechainBlendEasing.value() == 1.0 &&
+                              value(param::sidechainListen) != 1.0f && listenSwitcher.currentAlternative() == 0);
+    keyFromMain = sidechainUnheard && !tiltMakeupEasing.isRamping() && tiltMakeupEasing.value() == 1.0;
     for (unsigned c = 0; c < channels && keyFromMain; ++c)
     {
         TNWBiquad<double> const& tilt = tiltFilters.filter(c);

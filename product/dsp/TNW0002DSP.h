@@ -174,7 +174,7 @@ private:
     TNWEasingFloat<double> digitalRefEasing;
     bool sidechainPresent = false;
     TNWAudioBuffer<double> sidechainBuffer;
-    /// This block's key is mainBuffer itself (no sidechain, no tilt): sidechainBuffer is not filled.
+    /// This block's key is mainBuffer itself (no sidechain heard, no tilt): sidechainBuffer is not filled.
     bool keyFromMain = false;
     TNWBiquadM<double> tiltFilters;
     std::array<double, 5> tiltCoefficients{1.0, 0.0, 0.0, 0.0, 0.0};
