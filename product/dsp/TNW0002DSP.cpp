@@ -447,9 +447,17 @@ void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<floa
     unsigned const n = std::min(numSamples, blockSize);
     if (n == 0)
         return;
-    setTargets(n);
+    TNWAudioBuffer<float> const* key = sidechainActive ? sidechain : nullptr;
+    // A steady block: no parameter moved, every eased value stayed settled since the last block
+    // that decided the stages' work, the sidechain comes or stays away as then, and that block was
+    // at least as long (the settled values' buffers are filled that far). The stages then run on
+    // what that block decided, without their targets, eased values and set-up.
+    steady = planSettled && !slotsChanged && n <= plannedSamples &&
+             (key != nullptr && key->numChannels() > 0) == sidechainPresent;
+    if (!steady)
+        setTargets(n);
     publishDigitalReference(input, n);
-    convertInput(input, sidechainActive ? sidechain : nullptr, n);
+    convertInput(input, key, n);
     applyInputGain(n);
     applyDigitalReference(n);
     addHumAndNoise(n);
@@ -461,6 +469,29 @@ void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<floa
     outputStage(n);
     listenStage(n);
     alignAndConvert(output, n);
+    if (!steady)
+    {
+        planSettled = everythingSettled();
+        plannedSamples = n;
+    }
+}
+
+bool TNW0002DSP::everythingSettled() const
+{
+    for (TNWEasingFloat<double> const* e :
+         {&mixEasing, &inputGainEasing, &outputGainEasing, &digitalRefEasing, &sidechainBlendEasing, &tiltMakeupEasing,
+          &wowRateEasing, &wowPhaseEasing, &wowDepthEasing, &wowMixEasing, &noiseLevelEasing, &lofiAmountEasing,
+          &lofiTypeEasing, &crunchDriveEasing, &compressor.getAmountEasing(), &compressor.getAttackEasing(),
+          &compressor.getReleaseEasing()})
+        if (e->isRamping())
+            return false;
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        TNWBiquad<double> const& tilt = tiltFilters.filter(c);
+        if (tilt.isPending() || tilt.isFading())
+            return false;
+    }
+    return !listenSwitcher.isFading();
 }
 
 void TNW0002DSP::setTargets(unsigned n)
@@ -507,7 +538,8 @@ void TNW0002DSP::convertInput(TNWAudioBuffer<float> const& input, TNWAudioBuffer
 
 void TNW0002DSP::applyInputGain(unsigned n)
 {
-    inputGainEasing.process(n);
+    if (!steady)
+        inputGainEasing.process(n);
     applyGain(inputGainEasing, mainBuffer, n);
     if (metersActive())
         meterMessaging->pushAudioBuffer(MeterId::Input, mainBuffer, n);
@@ -517,7 +549,8 @@ void TNW0002DSP::applyDigitalReference(unsigned n)
 {
     // The chain works at the digital reference level: the main signal and the key scaled to it
     // (the output stage divides it out again).
-    digitalRefEasing.process(n);
+    if (!steady)
+        digitalRefEasing.process(n);
     applyGain(digitalRefEasing, mainBuffer, n);
     if (sidechainPresent)
         applyGain(digitalRefEasing, sidechainBuffer, n);
@@ -540,9 +573,13 @@ unsigned TNW0002DSP::latencyFor(HostConfig const& config, unsigned oversampling)
 
 void TNW0002DSP::addHumAndNoise(unsigned n)
 {
-    if (changed(param::loFiAmount) || changed(param::loFiNoiseGain) || changed(param::digitalRefLevel))
-        noiseLevelEasing.setTarget(noiseLevelTarget(value(param::loFiAmount), value(param::loFiNoiseGain)), rampFactor);
-    noiseLevelEasing.process(n);
+    if (!steady)
+    {
+        if (changed(param::loFiAmount) || changed(param::loFiNoiseGain) || changed(param::digitalRefLevel))
+            noiseLevelEasing.setTarget(noiseLevelTarget(value(param::loFiAmount), value(param::loFiNoiseGain)),
+                                       rampFactor);
+        noiseLevelEasing.process(n);
+    }
     // The noise keeps its level relative to the signal when the digital reference moves: per
     // sample in `noiseLevel` while either ramps, else one value.
     bool const perSample = noiseLevelEasing.isRamping() || digitalRefEasing.isRamping();
@@ -609,7 +646,9 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
 
 void TNW0002DSP::crunch(unsigned n)
 {
-    updateCrunchDrive(n);
+    // Steady, the drive and its makeup stay as they are.
+    if (!steady)
+        updateCrunchDrive(n);
     // Two channels at a time, side by side in the lanes of one vector (a last odd channel runs in
     // both lanes).
     for (unsigned c0 = 0; c0 < channels; c0 += 2)
@@ -743,11 +782,14 @@ void TNW0002DSP::prepareGainInputs(unsigned n)
 
 void TNW0002DSP::compressorStage(unsigned n)
 {
-    updateCompressorTargets(n);
+    if (!steady)
+        updateCompressorTargets(n);
     // The main signal's look-ahead delay is read by applyCompressorGain, straight from its history
     // and the block; the key's by detectAndComputeGain: only the L + n samples it reads are written.
     buildKey(n);
-    prepareGainInputs(n);
+    // Steady, the threshold and the makeup are those of the block that last set them.
+    if (!steady)
+        prepareGainInputs(n);
     detectAndComputeGain(n);
     publishGainReduction();
     applyCompressorGain(n);
@@ -780,7 +822,8 @@ void TNW0002DSP::updateCompressorTargets(unsigned n)
 
 void TNW0002DSP::buildKey(unsigned n)
 {
-    tiltMakeupEasing.process(n);
+    if (!steady)
+        tiltMakeupEasing.process(n);
     // Without a sidechain to hear (none, or its blend settled at the main signal alone and no
     // audition of the key this block), with the tilt flat and its makeup at 1, the key is the main
     // signal as it stands: read in place, not copied.
@@ -946,12 +989,15 @@ void TNW0002DSP::loadLofiHistory()
 
 void TNW0002DSP::lofiStage(unsigned n)
 {
-    if (changed(param::loFiAmount))
-        lofiAmountEasing.setTarget(double(value(param::loFiAmount)) * 0.01, rampFactor);
-    if (changed(param::loFiType))
-        lofiTypeEasing.setTarget(double(value(param::loFiType)) * 0.5, rampFactor);
-    lofiAmountEasing.process(n);
-    lofiTypeEasing.process(n);
+    if (!steady)
+    {
+        if (changed(param::loFiAmount))
+            lofiAmountEasing.setTarget(double(value(param::loFiAmount)) * 0.01, rampFactor);
+        if (changed(param::loFiType))
+            lofiTypeEasing.setTarget(double(value(param::loFiType)) * 0.5, rampFactor);
+        lofiAmountEasing.process(n);
+        lofiTypeEasing.process(n);
+    }
 
     // Settled at "Analog" the decimated paths are not heard: only the inputs their filters would
     // keep are kept, and handed to the filters when the paths are heard again.
@@ -963,14 +1009,18 @@ void TNW0002DSP::lofiStage(unsigned n)
     if (lofiHistoryPending)
         loadLofiHistory();
 
+    // The paths' weights; steady, those the last block computed.
     double* w0 = lofiWeights.channel(0);
     double* w1 = lofiWeights.channel(1);
-    if (lofiAmountEasing.isRamping())
-        vTNW_vsMulsAdd(lofiAmountEasing.buffer(), -2.0, 2.0, w0, n);
-    else
-        vTNW_vFill(w0, lofiAmountEasing.value() * -2.0 + 2.0, n);
-    vTNW_vClip(w0, 0.0, 1.0, w0, n);
-    vTNW_vOneMinus(w0, w1, n);
+    if (!steady)
+    {
+        if (lofiAmountEasing.isRamping())
+            vTNW_vsMulsAdd(lofiAmountEasing.buffer(), -2.0, 2.0, w0, n);
+        else
+            vTNW_vFill(w0, lofiAmountEasing.value() * -2.0 + 2.0, n);
+        vTNW_vClip(w0, 0.0, 1.0, w0, n);
+        vTNW_vOneMinus(w0, w1, n);
+    }
 
     double* high = lofiPaths.channel(0);
     double* low = lofiPaths.channel(1);
@@ -1031,21 +1081,26 @@ void TNW0002DSP::wowStage(unsigned n)
     TNWCircularBuffer<double>& line = *wowDelayLine;
     line.write(mainBuffer.channels(), 0, n);
 
-    if (std::any_of(wowParameterIndices.begin(), wowParameterIndices.end(), [this](unsigned i) { return changed(i); }))
+    if (!steady)
     {
-        if (changed(param::wowFlutterSpeed))
-            wowRateEasing.setTarget(wowRateForSpeed(value(param::wowFlutterSpeed)), rampFactor);
-        if (changed(param::wowFlutterAmount) || changed(param::masterMix))
-            wowDepthEasing.setTarget(double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
-        if (changed(param::wowFlutterPhase))
-            wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / 360.0, rampFactor);
-        if (changed(param::wowFlutterMix))
-            wowMixEasing.setTarget(double(value(param::wowFlutterMix)) * 0.01, rampFactor);
+        if (std::any_of(wowParameterIndices.begin(), wowParameterIndices.end(),
+                        [this](unsigned i) { return changed(i); }))
+        {
+            if (changed(param::wowFlutterSpeed))
+                wowRateEasing.setTarget(wowRateForSpeed(value(param::wowFlutterSpeed)), rampFactor);
+            if (changed(param::wowFlutterAmount) || changed(param::masterMix))
+                wowDepthEasing.setTarget(
+                    double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
+            if (changed(param::wowFlutterPhase))
+                wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / 360.0, rampFactor);
+            if (changed(param::wowFlutterMix))
+                wowMixEasing.setTarget(double(value(param::wowFlutterMix)) * 0.01, rampFactor);
+        }
+        wowRateEasing.process(n);
+        wowPhaseEasing.process(n);
+        wowDepthEasing.process(n);
+        wowMixEasing.process(n);
     }
-    wowRateEasing.process(n);
-    wowPhaseEasing.process(n);
-    wowDepthEasing.process(n);
-    wowMixEasing.process(n);
 
     // Read geometry: from the oldest sample, o + i is input sample i delayed by 4 (2 oversampled).
     for (unsigned c = 0; c < channels; ++c)
@@ -1100,7 +1155,8 @@ void TNW0002DSP::wowStage(unsigned n)
 
 void TNW0002DSP::outputStage(unsigned n)
 {
-    outputGainEasing.process(n);
+    if (!steady)
+        outputGainEasing.process(n);
     applyGain(outputGainEasing, mainBuffer, n);
     divideByDigitalReference(mainBuffer, n);
     if (metersActive())
@@ -1157,6 +1213,7 @@ void TNW0002DSP::reset()
     clearCrunchStates();
     if (latencyDelay)
         latencyDelay->clear();
+    planSettled = false;
     TNWAbstractDSP::reset();
 }
 

@@ -115,6 +115,9 @@ private:
     void clearCrunchStates();
     void setUpLookAheadAndLatency();
 
+    /// No eased value ramps, no tilt filter loads or fades, the listen switch rests.
+    bool everythingSettled() const;
+
     // The stages of process, in chain order.
     void setTargets(unsigned n);
     void publishDigitalReference(TNWAudioBuffer<float> const& input, unsigned n);
@@ -166,6 +169,12 @@ private:
     void listenAudition(TNWAudioBuffer<double>& buffer, unsigned n);
 
     // Members, in the order they are built (and released in reverse).
+    /// This block runs on what the last unsteady block decided (process); every stage then skips
+    /// its targets, its eased values and the constants they give.
+    bool steady = false;
+    /// At the end of the last unsteady block everything was settled, and how long that block was.
+    bool planSettled = false;
+    unsigned plannedSamples = 0;
     TNWAudioBuffer<double> mainBuffer;
     TNWEasingFloat<double> mixEasing;
     std::vector<double const*> wowReadPointers;
