@@ -392,16 +392,11 @@ double TNW0002DSP::wowRateForSpeed(float wfs)
 
 // ---- Shared conventions -----------------------------------------------------------------------
 
-namespace
-{
-// Every channel of `buffer` scaled by an eased value: sample by sample while it ramps, else by its
-// value, and not at all when that is exactly 1. `divide` removes the gain instead of applying it.
-void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n, bool divide)
+void TNW0002DSP::scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n,
+                               bool divide)
 {
     bool const ramping = gain.isRamping();
     double const g = gain.value();
-    if (!ramping && g == 1.0)
-        return;
     for (unsigned c = 0; c < buffer.numChannels(); ++c)
     {
         double* x = buffer.channel(c);
@@ -410,17 +405,6 @@ void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& b
         else
             divide ? vTNW_vsDiv(x, g, x, n) : vTNW_vsMul(x, g, x, n);
     }
-}
-} // namespace
-
-void TNW0002DSP::applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
-{
-    scaleChannels(gain, buffer, n, false);
-}
-
-void TNW0002DSP::divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n)
-{
-    scaleChannels(digitalRefEasing, buffer, n, true);
 }
 
 void TNW0002DSP::crossfade(TNWEasingFloat<double> const& w, double* dry, double const* wet, unsigned n)

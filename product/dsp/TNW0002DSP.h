@@ -159,8 +159,21 @@ private:
     void alignAndConvert(TNWAudioBuffer<float>& output, unsigned n);
 
     // Shared conventions.
-    void applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n);
-    void divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n);
+    /// Every channel of `buffer` scaled by an eased value: sample by sample while it ramps, else by
+    /// its value, and not at all (no call) when that is exactly 1.
+    void applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
+    {
+        if (gain.isRamping() || gain.value() != 1.0)
+            scaleChannels(gain, buffer, n, false);
+    }
+    /// The same, removing the digital reference's gain instead of applying it.
+    void divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n)
+    {
+        if (digitalRefEasing.isRamping() || digitalRefEasing.value() != 1.0)
+            scaleChannels(digitalRefEasing, buffer, n, true);
+    }
+    static void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n,
+                              bool divide);
     static void crossfade(TNWEasingFloat<double> const& w, double* dry, double const* wet, unsigned n);
     bool changed(unsigned index) const noexcept { return parameterSlots[index].changed; }
     float value(unsigned index) const noexcept { return parameterSlots[index].value; }
