@@ -52,6 +52,20 @@ struct TNWCrunchPair
     bool ramping;
 };
 
+/// The peak of every window of `window` consecutive values, as a logarithm (vTNW_vWindowPeakLog):
+/// out[i] = ln(the largest of in[i] .. in[i + window - 1]) x scale, the logarithm taken once per run
+/// of equal peaks.
+struct TNWWindowPeak
+{
+    double const* in;   ///< window + n - 1 values
+    unsigned window;    ///< 1 or more
+    unsigned n;         ///< outputs, 1 or more
+    double scale;       ///< the logarithm's factor (20 / ln 10 for decibels of a magnitude)
+    double* out;        ///< n outputs
+    double* scratch[2]; ///< window + n - 1 values each, working space
+    double* firsts;     ///< n values, working space
+};
+
 /// The compressor's gain smoothing: its tables' shapes and the decay table's scale.
 namespace tnw_gain_smoothing
 {

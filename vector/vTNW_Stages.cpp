@@ -32,6 +32,11 @@ void vTNW_vCrunchPair(TNWCrunchPair* run, unsigned int n)
     vTNW_activeSIMD->vCrunchPair(run, n);
 }
 
+void vTNW_vWindowPeakLog(TNWWindowPeak const* peak)
+{
+    vTNW_activeSIMD->vWindowPeakLog(peak);
+}
+
 double vTNW_vSmoothGain(TNWGainSmoothing const* block)
 {
     return vTNW_activeSIMD->vSmoothGain(block);

@@ -1,4 +1,5 @@
-// Stage kernels (vTNW_Stages.h): the bounded copy, runs of equal values, the delay-line reads at
+// Stage kernels (vTNW_Stages.h): the bounded copy, runs of equal values, the peak of sliding
+// windows, the delay-line reads at
 // moving positions and the crunch pair. Included inside each class namespace after Class is
 // complete; the gain smoothing is in SmoothingKernels.inl.
 //
@@ -430,6 +431,61 @@ inline void readQuadratic(double const* src, double const* p, double* out, unsig
         int const j = int(q);
         interpolateThreePoints(src[j - 1], src[j], src[j + 1], q - double(j), out[i]);
     }
+}
+
+// ---- The peak of sliding windows -------------------------------------------------------------
+
+// GCC's AVX-512 maximum passes an undefined vector as its unused merge operand, which its
+// uninitialised-use warning takes for a read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+/// c[i] = a[i] > b[i] ? a[i] : b[i], i < count (the vector max compares the same way, NaN included).
+inline void largerOf(double const* a, double const* b, double* c, unsigned count)
+{
+    using V = Class::Vd;
+    unsigned i = 0;
+    for (; i + V::W <= count; i += V::W)
+        V::store(c + i, V::max(V::loadu(a + i), V::loadu(b + i)), UnalignedPath{});
+    for (; i < count; ++i)
+        c[i] = a[i] > b[i] ? a[i] : b[i];
+}
+#pragma GCC diagnostic pop
+
+/// Each window's largest value over spans that double: after each pass, spans[i] is the largest of
+/// `span` inputs from i on; the last pass joins two spans that overlap to cover the window.
+inline void windowPeak(TNWWindowPeak const& p)
+{
+    unsigned const n = p.n;
+    unsigned const window = p.window;
+    if (window <= 1)
+    {
+        __builtin_memcpy(p.out, p.in, n * sizeof(double));
+        return;
+    }
+    unsigned const total = window + n - 1;
+    double const* spans = p.in;
+    unsigned span = 1;
+    for (unsigned pass = 0; 2 * span <= window; ++pass, span *= 2)
+    {
+        double* next = p.scratch[pass % 2];
+        largerOf(spans, spans + span, next, total - 2 * span + 1);
+        spans = next;
+    }
+    largerOf(spans, spans + (window - span), p.out, n);
+}
+
+inline void windowPeakLog(TNWWindowPeak const& p)
+{
+    if (p.n == 0)
+        return;
+    windowPeak(p);
+    // A peak holds while it stays in the window, so the peaks come in runs of equal values: the
+    // logarithm runs once per run (each run's first value gathered, converted, spread back).
+    unsigned const runs = runFirsts(p.out, p.firsts, p.n);
+    vTNW_vLog(p.firsts, p.firsts, runs);
+    for (unsigned k = 0; k < runs; ++k)
+        p.firsts[k] = p.firsts[k] * p.scale;
+    runSpread(p.out, p.firsts, runs, p.n);
 }
 
 // ---- The crunch pair ---------------------------------------------------------------------------

@@ -1,10 +1,12 @@
-// The bounded copy (vBoundedCopy) and the crunch pair (vCrunchPair) on every class against scalar
-// references written from their rules, bit for bit: special values and every count around the
-// class's width for the copy; drive steady and ramping, both lanes, a signal sweeping through the
-// saturator's segments and its knee, and the sections' states handed from block to block for the
-// crunch.
+// The bounded copy (vBoundedCopy), the crunch pair (vCrunchPair) and the peak of sliding windows
+// (vWindowPeakLog) on every class against scalar references written from their rules, bit for bit:
+// special values and every count around the class's width for the copy; drive steady and ramping,
+// both lanes, a signal sweeping through the saturator's segments and its knee, and the sections'
+// states handed from block to block for the crunch; every window length of the compressor's
+// look-ahead at 48 and 192 kHz, with ties and zeros, for the peak.
 #include "tests/support/KernelHarness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -196,6 +198,40 @@ TEST_P(StageKernels, CrunchPairEqualsTheSampleBySampleChain)
             EXPECT_EQ(run.hp.s2[lane], reference[2][lane].s2);
         }
         done += n;
+    }
+}
+
+TEST_P(StageKernels, WindowPeakLogMatchesAPlainLoop)
+{
+    // The compressor's look-ahead windows at 48 kHz and at 192 kHz (HQ at 4x): up to 14 and 53
+    // values, every window length below; many repeated values, ties and zeros (whose logarithm is
+    // -inf).
+    for (unsigned lookAhead : {13u, 52u})
+    {
+        unsigned const maxBlock = 512;
+        std::vector<double> input(maxBlock + lookAhead), out(maxBlock + 1), firsts(maxBlock), a(maxBlock + lookAhead),
+            b(maxBlock + lookAhead);
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> value(0, 5);
+        for (unsigned n : {1u, 7u, 16u, 512u})
+            for (unsigned window = 1; window <= lookAhead + 1; ++window)
+                for (double scale : {1.0, 8.685889638065037})
+                {
+                    for (auto& v : input)
+                        v = value(rng) * 0.25;
+                    out[n] = 7.0;
+                    TNWWindowPeak peak{input.data(), window, n, scale, out.data(), {a.data(), b.data()}, firsts.data()};
+                    simd->vWindowPeakLog(&peak);
+                    for (unsigned i = 0; i < n; ++i)
+                    {
+                        double largest = *std::max_element(input.begin() + i, input.begin() + i + window);
+                        double logarithm = 0.0;
+                        vTNW_vLog(&largest, &logarithm, 1);
+                        ASSERT_EQ(tnwtest::bitsOf(out[i]), tnwtest::bitsOf(logarithm * scale))
+                            << "n " << n << " window " << window << " i " << i << " peak " << largest;
+                    }
+                    ASSERT_EQ(out[n], 7.0) << "written beyond the outputs";
+                }
     }
 }
 
