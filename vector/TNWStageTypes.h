@@ -52,6 +52,29 @@ struct TNWCrunchPair
     bool ramping;
 };
 
+/// A block of hum and noise added to every channel (vTNW_vHumAndNoise). For sample i of channel c,
+/// with the level L (level[i] while perSample, else level[0]):
+///   x = hum[(humPosition + i) mod humLength] x L + x, rounded after the product and the sum;
+///   x = u x L + x, fused in the FMA classes, u = (double(a) + double(b)) x noiseScale, where the
+///   generators' states, each first advanced one step (s x 69069 + 2147846086 modulo 2^32, taken
+///   as a signed integer), pair as a = state[2i], b = state[2i + 1] for an even c and as
+///   a = state[i], b = state[2n - 1 - i] for an odd c.
+struct TNWHumAndNoise
+{
+    double* const* channels; ///< numChannels channels of n samples, added to in place
+    unsigned numChannels;
+    unsigned n;
+    int* state;              ///< 2n generator states
+    double const* hum;       ///< the hum table, humLength values
+    unsigned humLength;
+    unsigned humPosition;    ///< where the block starts in the table (below humLength)
+    double const* level;
+    bool perSample;
+    double noiseScale;
+    double* humBlock;        ///< n values, working space
+    double* states;          ///< 2n values, working space
+};
+
 /// The peak of every window of `window` consecutive values, as a logarithm (vTNW_vWindowPeakLog):
 /// out[i] = ln(the largest of in[i] .. in[i + window - 1]) x scale, the logarithm taken once per run
 /// of equal peaks.

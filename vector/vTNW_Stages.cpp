@@ -37,6 +37,11 @@ void vTNW_vWindowPeakLog(TNWWindowPeak const* peak)
     vTNW_activeSIMD->vWindowPeakLog(peak);
 }
 
+void vTNW_vHumAndNoise(TNWHumAndNoise const* block)
+{
+    vTNW_activeSIMD->vHumAndNoise(block);
+}
+
 double vTNW_vSmoothGain(TNWGainSmoothing const* block)
 {
     return vTNW_activeSIMD->vSmoothGain(block);

@@ -50,6 +50,10 @@ void vTNW_vCrunchPair(TNWCrunchPair* run, unsigned int n);
 /// gives -inf.
 void vTNW_vWindowPeakLog(TNWWindowPeak const* peak);
 
+/// Hum and noise added to every channel of a block, the generators' states advanced
+/// (TNWHumAndNoise).
+void vTNW_vHumAndNoise(TNWHumAndNoise const* block);
+
 /// The compressor's gain smoothing over one block (TNWGainSmoothing); returns the sum of the
 /// newest W outputs as the smoothing carried it.
 double vTNW_vSmoothGain(TNWGainSmoothing const* block);

@@ -129,7 +129,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
       noiseLevel(blockSize, true),
       noiseLevelEasing(configMain),
       noiseState(2 * blockSize, true),
-      noiseScratch(2, blockSize),
+      noiseStates(2 * blockSize, true),
       lofiAmountEasing(configMain),
       lofiTypeEasing(configMain),
       lofiPaths(2, blockSize),
@@ -582,50 +582,24 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
     else if (digitalRefEasing.value() != 1.0)
         level *= digitalRefEasing.value();
 
-    // Hum: the table read on from where the last block stopped, times the level.
-    for (unsigned done = 0; done < n;)
-    {
-        unsigned const count = std::min(n - done, humLength - humPosition);
-        double const* hum = humTable.data() + humPosition;
-        if (perSample)
-            vTNW_vMul(hum, noiseLevel.data() + done, noiseBlock.data() + done, count);
-        else
-            vTNW_vsMul(hum, level, noiseBlock.data() + done, count);
-        done += count;
-        humPosition += count;
-        if (humPosition == humLength)
-            humPosition = 0;
-    }
-    for (unsigned c = 0; c < channels; ++c)
-        vTNW_vAdd(noiseBlock.data(), mainBuffer.channel(c), n);
-
-    // Linear congruential step, modulo 2^32.
-    int* state = noiseState.data();
-    vTNW_vsMul(state, 69069, state, 2 * n);
-    vTNW_vsAdd(state, int(2147846086u), state, 2 * n);
-
-    double* u1 = noiseScratch.channel(0);
-    double* u2 = noiseScratch.channel(1);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        // Even channels pair neighbouring states, odd ones the first half with the reversed
-        // second half: two independent noises, repeated on channels 2, 4 ... and 3, 5 ...
-        if (c % 2 == 0)
-        {
-            vTNW_vCopy(state, 2, u1, 1, n);
-            vTNW_vCopy(state + 1, 2, u2, 1, n);
-        }
-        else
-        {
-            vTNW_vCopy(state, 1, u1, 1, n);
-            vTNW_vCopy(state + 2 * n - 1, -1, u2, 1, n);
-        }
-        vTNW_vAddsMul(u1, u2, noiseScale, u1, n);
-        if (perSample)
-            vTNW_vMulAdd(u1, noiseLevel.data(), mainBuffer.channel(c), mainBuffer.channel(c), n);
-        else
-            vTNW_vsMulAdd(u1, level, mainBuffer.channel(c), mainBuffer.channel(c), n);
-    }
+    // Hum, read on from where the last block stopped, and noise from the generators' next states,
+    // at the level, in one call of the vector library.
+    TNWHumAndNoise block;
+    block.channels = mainBuffer.channels();
+    block.numChannels = channels;
+    block.n = n;
+    block.state = noiseState.data();
+    block.hum = humTable.data();
+    block.humLength = humLength;
+    block.humPosition = humPosition;
+    block.level = perSample ? noiseLevel.data() : &level;
+    block.perSample = perSample;
+    block.noiseScale = noiseScale;
+    block.humBlock = noiseBlock.data();
+    block.states = noiseStates.data();
+    vTNW_vHumAndNoise(&block);
+    for (humPosition += n; humPosition >= humLength;)
+        humPosition -= humLength;
 }
 
 void TNW0002DSP::crunch(unsigned n)

@@ -243,7 +243,8 @@ private:
     TNWArray<double> noiseLevel;
     TNWEasingFloat<double> noiseLevelEasing;
     TNWArray<int> noiseState;
-    TNWAudioBuffer<double> noiseScratch;
+    /// The generators' states as doubles, working space of the hum and noise kernel.
+    TNWArray<double> noiseStates;
     TNWEasingFloat<double> lofiAmountEasing;
     TNWEasingFloat<double> lofiTypeEasing;
     TNWAudioBuffer<double> lofiPaths;

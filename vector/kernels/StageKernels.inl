@@ -488,6 +488,93 @@ inline void windowPeakLog(TNWWindowPeak const& p)
     runSpread(p.out, p.firsts, runs, p.n);
 }
 
+// ---- Hum and noise -----------------------------------------------------------------------------
+
+/// Lanes of the class's double vectors: the first of each pair of a and b side by side (even), the
+/// second (odd), and a reversed.
+template <typename R, std::size_t... I>
+[[gnu::always_inline]] inline R evenLanes(R a, R b, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, b, (2 * I)...);
+}
+template <typename R, std::size_t... I>
+[[gnu::always_inline]] inline R oddLanes(R a, R b, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, b, (2 * I + 1)...);
+}
+template <typename R, std::size_t... I>
+[[gnu::always_inline]] inline R reversedLanes(R a, std::index_sequence<I...>)
+{
+    return __builtin_shufflevector(a, a, (sizeof...(I) - 1 - I)...);
+}
+
+template <bool PerSample>
+[[gnu::always_inline]] inline void humAndNoiseSamples(TNWHumAndNoise const& b)
+{
+    using V = Class::Vd;
+    using R = typename V::R;
+    constexpr unsigned W = V::W;
+    constexpr auto lanes = std::make_index_sequence<W>{};
+    using S = Class::S;
+    unsigned const n = b.n;
+    double const* level = b.level;
+
+    // The hum, read on from the block's position in the table, times the level.
+    double* hum = b.humBlock;
+    for (unsigned done = 0, at = b.humPosition; done < n;)
+    {
+        unsigned const count = least(n - done, b.humLength - at);
+        double const* table = b.hum + at;
+        for (unsigned i = 0; i < count; ++i)
+            hum[done + i] = table[i] * level[PerSample ? done + i : 0];
+        done += count;
+        at = 0;
+    }
+
+    // The linear congruential step, modulo 2^32, and the new states as doubles.
+    auto* state = reinterpret_cast<std::uint32_t*>(b.state);
+    double* s = b.states;
+    for (unsigned k = 0; k < 2 * n; ++k)
+    {
+        state[k] = state[k] * 69069u + 2147846086u;
+        s[k] = double(int(state[k]));
+    }
+
+    R const scale = V::set1(b.noiseScale);
+    R const fixedLevel = V::set1(level[0]);
+    for (unsigned c = 0; c < b.numChannels; ++c)
+    {
+        double* x = b.channels[c];
+        bool const even = c % 2 == 0;
+        unsigned i = 0;
+        for (; i + W <= n; i += W)
+        {
+            R pairSum;
+            if (even)
+            {
+                R const first = V::loadu(s + 2 * i), second = V::loadu(s + 2 * i + W);
+                pairSum = V::add(evenLanes(first, second, lanes), oddLanes(first, second, lanes));
+            }
+            else
+                pairSum = V::add(V::loadu(s + i), reversedLanes(V::loadu(s + 2 * n - W - i), lanes));
+            R const l = PerSample ? V::loadu(level + i) : fixedLevel;
+            R const withHum = V::add(V::loadu(hum + i), V::loadu(x + i));
+            V::store(x + i, V::mulAdd(V::mul(pairSum, scale), l, withHum), UnalignedPath{});
+        }
+        for (; i < n; ++i)
+        {
+            double const a = even ? s[2 * i] : s[i];
+            double const c2 = even ? s[2 * i + 1] : s[2 * n - 1 - i];
+            x[i] = S::mulAdd((a + c2) * b.noiseScale, level[PerSample ? i : 0], hum[i] + x[i]);
+        }
+    }
+}
+
+inline void humAndNoise(TNWHumAndNoise const& b)
+{
+    b.perSample ? humAndNoiseSamples<true>(b) : humAndNoiseSamples<false>(b);
+}
+
 // ---- The crunch pair ---------------------------------------------------------------------------
 
 /// A section's coefficients and state in registers, a channel in each lane.

@@ -1,9 +1,10 @@
-// The bounded copy (vBoundedCopy), the crunch pair (vCrunchPair) and the peak of sliding windows
-// (vWindowPeakLog) on every class against scalar references written from their rules, bit for bit:
+// The bounded copy (vBoundedCopy), the crunch pair (vCrunchPair), the peak of sliding windows
+// (vWindowPeakLog) and hum and noise (vHumAndNoise) on every class against scalar references written from their rules, bit for bit:
 // special values and every count around the class's width for the copy; drive steady and ramping,
 // both lanes, a signal sweeping through the saturator's segments and its knee, and the sections'
 // states handed from block to block for the crunch; every window length of the compressor's
-// look-ahead at 48 and 192 kHz, with ties and zeros, for the peak.
+// look-ahead at 48 and 192 kHz, with ties and zeros, for the peak; hum and noise (vHumAndNoise) on
+// three channels, steady and per-sample levels, the hum table wrapping inside the block.
 #include "tests/support/KernelHarness.h"
 
 #include <algorithm>
@@ -233,6 +234,61 @@ TEST_P(StageKernels, WindowPeakLogMatchesAPlainLoop)
                     ASSERT_EQ(out[n], 7.0) << "written beyond the outputs";
                 }
     }
+}
+
+TEST_P(StageKernels, HumAndNoiseEqualTheSampleBySampleRule)
+{
+    // Three channels (both noise pairings), the level per sample and steady, block lengths around
+    // the class's width, the hum table wrapping inside the block, states across the int range.
+    unsigned const W = cls().doubleLanes;
+    bool const fused = cls().fused;
+    std::vector<double> const table{0.5, -0.25, 0.125, 1e-3, -2e-5, 0.75, -0.5};
+    unsigned const humLength = unsigned(table.size());
+    std::mt19937 rng(9);
+    for (unsigned n : {1u, W - 1, W, W + 1, 3 * W + 5, 64u})
+        for (bool perSample : {false, true})
+        {
+            if (n == 0)
+                continue;
+            std::vector<int> state(2 * n);
+            for (auto& v : state)
+                v = int(rng());
+            std::vector<double> level(n);
+            for (unsigned i = 0; i < n; ++i)
+                level[i] = perSample ? 0.5 + 0.01 * i : 0.3;
+            std::vector<std::vector<double>> x(3, std::vector<double>(n + 1));
+            for (auto& channel : x)
+                for (auto& v : channel)
+                    v = std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
+            auto const original = x;
+            std::vector<int> const before = state;
+            double* channels[3] = {x[0].data(), x[1].data(), x[2].data()};
+            std::vector<double> humBlock(n), states(2 * n);
+            unsigned const position = (n * 3) % humLength;
+            TNWHumAndNoise block{channels, 3, n, state.data(), table.data(), humLength, position, level.data(),
+                                 perSample, 1.5e-9, humBlock.data(), states.data()};
+            simd->vHumAndNoise(&block);
+
+            std::vector<int> advanced(2 * n);
+            for (unsigned k = 0; k < 2 * n; ++k)
+                advanced[k] = int(std::uint32_t(before[k]) * 69069u + 2147846086u);
+            ASSERT_EQ(state, advanced) << "n " << n;
+            for (unsigned c = 0; c < 3; ++c)
+            {
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    double const l = level[perSample ? i : 0];
+                    double const a = c % 2 == 0 ? double(advanced[2 * i]) : double(advanced[i]);
+                    double const b = c % 2 == 0 ? double(advanced[2 * i + 1]) : double(advanced[2 * n - 1 - i]);
+                    double const u = (a + b) * 1.5e-9;
+                    double const withHum = table[(position + i) % humLength] * l + original[c][i];
+                    double const expected = fused ? std::fma(u, l, withHum) : u * l + withHum;
+                    ASSERT_EQ(tnwtest::bitsOf(x[c][i]), tnwtest::bitsOf(expected))
+                        << "n " << n << (perSample ? " per sample" : "") << " channel " << c << " sample " << i;
+                }
+                ASSERT_EQ(x[c][n], original[c][n]) << "written beyond the block";
+            }
+        }
 }
 
 TNW_INSTANTIATE_FOR_ALL_CLASSES(StageKernels);
