@@ -161,6 +161,7 @@
     X(void, vCrunchPair, (TNWCrunchPair*, unsigned int), stage) \
     X(void, vWindowPeakLog, (TNWWindowPeak const*), stage) \
     X(void, vHumAndNoise, (TNWHumAndNoise const*), stage) \
+    X(void, vShapeDelayedGain, (TNWDelayedGain const*), stage) \
     X(double, vSmoothGain, (TNWGainSmoothing const*), stage) \
     X(double, smoothingDecay, (double, double const*), stage) \
 

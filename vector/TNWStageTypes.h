@@ -75,6 +75,29 @@ struct TNWHumAndNoise
     double* states;          ///< 2n values, working space
 };
 
+/// A gain on a block delayed by a few samples, then a shaper's table (vTNW_vShapeDelayedGain). Each
+/// channel's block delayed by `delay` (its history, then the block's first n - delay samples) times
+/// its gain, d x g, goes into `products`, channel after channel; the history moves on by the block
+/// (it becomes the last `delay` samples of history and block); all products, side by side, are
+/// read through the table as vTNW_vTabi reads them, at x x scale + offset, into `shaped`. With
+/// `replace` the shaped signal replaces each block, else its products do.
+struct TNWDelayedGain
+{
+    double* const* block;      ///< channels blocks of n samples
+    double* const* history;    ///< channels histories of `delay` samples, oldest first
+    double const* const* gain; ///< channels gains of n samples
+    unsigned channels;
+    unsigned n;
+    unsigned delay;
+    double const* table;
+    unsigned tableSize;
+    double scale;
+    double offset;
+    bool replace;
+    double* products;          ///< channels x n values
+    double* shaped;            ///< channels x n values (with `replace`, not always written)
+};
+
 /// The peak of every window of `window` consecutive values, as a logarithm (vTNW_vWindowPeakLog):
 /// out[i] = ln(the largest of in[i] .. in[i + window - 1]) x scale, the logarithm taken once per run
 /// of equal peaks.

@@ -42,6 +42,11 @@ void vTNW_vHumAndNoise(TNWHumAndNoise const* block)
     vTNW_activeSIMD->vHumAndNoise(block);
 }
 
+void vTNW_vShapeDelayedGain(TNWDelayedGain const* gain)
+{
+    vTNW_activeSIMD->vShapeDelayedGain(gain);
+}
+
 double vTNW_vSmoothGain(TNWGainSmoothing const* block)
 {
     return vTNW_activeSIMD->vSmoothGain(block);

@@ -299,6 +299,8 @@ void TNW0002DSP::setUpLookAheadAndLatency()
     unsigned const L = compressor.lookAhead;
     sidechainDelay = std::make_unique<TNWShortDelay>(C, L);
     mainDelay = std::make_unique<TNWShortDelay>(C, L);
+    for (unsigned c = 0; c < C; ++c)
+        mainDelayHistories.push_back(mainDelay->history(c));
 
     // Latency: look-ahead plus the wow read offset; oversampled, a whole number of host samples,
     // the difference made up by the alignment delay of the last stage.
@@ -872,32 +874,27 @@ void TNW0002DSP::applyCompressorGain(unsigned n)
     // the block's), then the output shaper over -2 .. 2, crossfaded by the mix.
     // The products of every channel side by side, so that one lookup covers them all: a short
     // block's channels would each be too short for the lookup's vector loop.
-    auto const& comp = compressor;
-    unsigned const L = comp.lookAhead;
-    auto const& shaper = TNWProductDspTables::shaperTable();
-    double* shaped = shaperScratch.channel(0);
-    double* products = shaperScratch.channel(1);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        double* main = mainBuffer.channel(c);
-        double* product = products + c * n;
-        double const* gain = comp.getChannelGain().channel(c);
-        unsigned const early = std::min(n, L);
-        vTNW_vMul(mainDelay->history(c), gain, product, early);
-        if (n > early)
-            vTNW_vMul(main, gain + early, product + early, n - early);
-        mainDelay->keep(c, main, n);
-    }
-    vTNW_vTabi(products, 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), shaped, channels * n);
-    // Settled at full mix the crossfade is a copy of the shaped signal.
+    // Settled at full mix the crossfade is the shaped signal alone: it replaces the block.
     bool const fullMix = !mixEasing.isRamping() && mixEasing.value() == 1.0;
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        double* main = mainBuffer.channel(c);
-        vTNW_vCopy(fullMix ? shaped + c * n : products + c * n, main, n);
-        if (!fullMix)
-            crossfade(mixEasing, main, shaped + c * n, n);
-    }
+    auto const& shaper = TNWProductDspTables::shaperTable();
+    TNWDelayedGain gain;
+    gain.block = mainBuffer.channels();
+    gain.history = mainDelayHistories.data();
+    gain.gain = compressor.getChannelGain().channels();
+    gain.channels = channels;
+    gain.n = n;
+    gain.delay = compressor.lookAhead;
+    gain.table = shaper.data();
+    gain.tableSize = unsigned(shaper.size());
+    gain.scale = 511.5;
+    gain.offset = 1023.0;
+    gain.replace = fullMix;
+    gain.shaped = shaperScratch.channel(0);
+    gain.products = shaperScratch.channel(1);
+    vTNW_vShapeDelayedGain(&gain);
+    if (!fullMix)
+        for (unsigned c = 0; c < channels; ++c)
+            crossfade(mixEasing, mainBuffer.channel(c), gain.shaped + c * n, n);
 }
 
 void TNW0002DSP::decimate(double const* in, double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor,

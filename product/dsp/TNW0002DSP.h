@@ -268,6 +268,8 @@ private:
     bool stereoLinked = false;
     std::unique_ptr<TNWShortDelay> sidechainDelay;
     std::unique_ptr<TNWShortDelay> mainDelay;
+    /// mainDelay's channels' histories, which the compressor's gain moves on.
+    std::vector<double*> mainDelayHistories;
     TNWCompressorGainComputer compressor;
     /// C x B each: the shaped signal, then the delayed signal times the gain, channel after channel.
     TNWAudioBuffer<double> shaperScratch;

@@ -575,6 +575,59 @@ inline void humAndNoise(TNWHumAndNoise const& b)
     b.perSample ? humAndNoiseSamples<true>(b) : humAndNoiseSamples<false>(b);
 }
 
+// ---- A gain on a delayed block, then a shaper ----------------------------------------------------
+
+/// out[i] = a[i] x b[i], i < count.
+inline void products(double const* a, double const* b, double* out, unsigned count)
+{
+    using V = Class::Vd;
+    unsigned i = 0;
+    for (; i + V::W <= count; i += V::W)
+        V::store(out + i, V::mul(V::loadu(a + i), V::loadu(b + i)), UnalignedPath{});
+    for (; i < count; ++i)
+        out[i] = a[i] * b[i];
+}
+
+inline void shapeDelayedGain(TNWDelayedGain const& g)
+{
+    unsigned const n = g.n;
+    unsigned const D = g.delay;
+    if (n == 0)
+        return;
+    for (unsigned c = 0; c < g.channels; ++c)
+    {
+        double* block = g.block[c];
+        double* history = g.history[c];
+        double const* gain = g.gain[c];
+        double* product = g.products + c * n;
+        unsigned const early = least(n, D);
+        products(history, gain, product, early);
+        products(block, gain + early, product + early, n - early);
+        // The history moves on by the block.
+        if (n >= D)
+            __builtin_memcpy(history, block + (n - D), D * sizeof(double));
+        else
+        {
+            __builtin_memmove(history, history + n, (D - n) * sizeof(double));
+            __builtin_memcpy(history + (D - n), block, n * sizeof(double));
+        }
+    }
+    using V = Class::Vd;
+    constexpr unsigned step = shaping::tableRegs<V> * V::W;
+    if (g.replace && n % step == 0)
+    {
+        // Each channel's products are whole steps of the lookup's vector loop, as they are side by
+        // side: read straight into the blocks, the same values.
+        for (unsigned c = 0; c < g.channels; ++c)
+            shaping::tabi<V>(g.products + c * n, g.scale, g.offset, g.table, g.tableSize, g.block[c], n);
+        return;
+    }
+    shaping::tabi<V>(g.products, g.scale, g.offset, g.table, g.tableSize, g.shaped, g.channels * n);
+    double const* result = g.replace ? g.shaped : g.products;
+    for (unsigned c = 0; c < g.channels; ++c)
+        __builtin_memcpy(g.block[c], result + c * n, n * sizeof(double));
+}
+
 // ---- The crunch pair ---------------------------------------------------------------------------
 
 /// A section's coefficients and state in registers, a channel in each lane.

@@ -183,6 +183,7 @@ TEST_F(RecordingTest, ForwardersHandTheirArgumentsToTheKernelUnchanged)
     TNWCrunchPair* crunch = fake<TNWCrunchPair>(15);
     TNWWindowPeak const* peak = fake<TNWWindowPeak>(16);
     TNWHumAndNoise const* humAndNoise = fake<TNWHumAndNoise>(17);
+    TNWDelayedGain const* delayedGain = fake<TNWDelayedGain>(18);
     static double const levels[3] = {1.0, 1.0, 2.0};
     static double firsts[3];
     static TNWGainSmoothing const noSamples{};
@@ -198,6 +199,8 @@ TEST_F(RecordingTest, ForwardersHandTheirArgumentsToTheKernelUnchanged)
             {"vCrunchPair", [=] { vTNW_vCrunchPair(crunch, 9u); }, callText("vCrunchPair", crunch, 9u)},
             {"vWindowPeakLog", [=] { vTNW_vWindowPeakLog(peak); }, callText("vWindowPeakLog", peak)},
             {"vHumAndNoise", [=] { vTNW_vHumAndNoise(humAndNoise); }, callText("vHumAndNoise", humAndNoise)},
+            {"vShapeDelayedGain", [=] { vTNW_vShapeDelayedGain(delayedGain); },
+             callText("vShapeDelayedGain", delayedGain)},
             {"vSmoothGain", [] { vTNW_vSmoothGain(&noSamples); }, callText("vSmoothGain", &noSamples)},
             {"smoothingDecay", [=] { EXPECT_EQ(vTNW_smoothingDecay(HUGE_VAL, tab), 0.0); },
              callText("smoothingDecay", HUGE_VAL, tab)},

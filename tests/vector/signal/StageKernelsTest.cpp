@@ -1,10 +1,13 @@
 // The bounded copy (vBoundedCopy), the crunch pair (vCrunchPair), the peak of sliding windows
-// (vWindowPeakLog) and hum and noise (vHumAndNoise) on every class against scalar references written from their rules, bit for bit:
+// (vWindowPeakLog), hum and noise (vHumAndNoise) and the delayed gain with its shaper
+// (vShapeDelayedGain) on every class against scalar references written from their rules, bit for bit:
 // special values and every count around the class's width for the copy; drive steady and ramping,
 // both lanes, a signal sweeping through the saturator's segments and its knee, and the sections'
 // states handed from block to block for the crunch; every window length of the compressor's
 // look-ahead at 48 and 192 kHz, with ties and zeros, for the peak; hum and noise (vHumAndNoise) on
-// three channels, steady and per-sample levels, the hum table wrapping inside the block.
+// three channels, steady and per-sample levels, the hum table wrapping inside the block; the gain on
+// a delayed block and the shaper (vShapeDelayedGain) against the class's own table lookup, blocks
+// shorter and longer than the delay, the history carried on.
 #include "tests/support/KernelHarness.h"
 
 #include <algorithm>
@@ -287,6 +290,81 @@ TEST_P(StageKernels, HumAndNoiseEqualTheSampleBySampleRule)
                         << "n " << n << (perSample ? " per sample" : "") << " channel " << c << " sample " << i;
                 }
                 ASSERT_EQ(x[c][n], original[c][n]) << "written beyond the block";
+            }
+        }
+}
+
+TEST_P(StageKernels, DelayedGainAndShaperEqualTheProductsThroughTheTable)
+{
+    // Blocks shorter and longer than the delay, of whole and partial steps of the lookup's vector
+    // loop; one to three channels; the shaped signal replacing the block or kept beside the products;
+    // the history carried from block to block.
+    unsigned const D = 13;
+    std::vector<double> table(2047);
+    for (unsigned k = 0; k < table.size(); ++k)
+        table[k] = std::tanh((double(k) - 1023.0) / 511.5);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(-2.2, 2.2);
+    for (unsigned channels : {1u, 2u, 3u})
+        for (bool replace : {true, false})
+        {
+            std::vector<std::vector<double>> history(channels, std::vector<double>(D));
+            for (auto& h : history)
+                for (auto& v : h)
+                    v = unit(rng);
+            for (unsigned n : {1u, 5u, 13u, 16u, 40u, 64u, 7u})
+            {
+                std::vector<std::vector<double>> block(channels, std::vector<double>(n + 1)), gain(channels,
+                                                                                                  std::vector<double>(n));
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    for (auto& v : block[c])
+                        v = unit(rng);
+                    for (auto& v : gain[c])
+                        v = 0.5 + 0.2 * unit(rng);
+                }
+                auto const input = block;
+                auto const oldHistory = history;
+                std::vector<double*> blocks, histories;
+                std::vector<double const*> gains;
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    blocks.push_back(block[c].data());
+                    histories.push_back(history[c].data());
+                    gains.push_back(gain[c].data());
+                }
+                std::vector<double> products(channels * n), shaped(channels * n);
+                TNWDelayedGain g{blocks.data(), histories.data(), gains.data(), channels, n, D, table.data(),
+                                 unsigned(table.size()), 511.5, 1023.0, replace, products.data(), shaped.data()};
+                simd->vShapeDelayedGain(&g);
+
+                std::vector<double> expectedProducts(channels * n), expectedShaped(channels * n);
+                for (unsigned c = 0; c < channels; ++c)
+                    for (unsigned i = 0; i < n; ++i)
+                        expectedProducts[c * n + i] =
+                            (i < D ? oldHistory[c][i] : input[c][i - D]) * gain[c][i];
+                simd->vTabi(expectedProducts.data(), 511.5, 1023.0, table.data(), unsigned(table.size()),
+                            expectedShaped.data(), channels * n);
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    for (unsigned i = 0; i < n; ++i)
+                    {
+                        double const expected = replace ? expectedShaped[c * n + i] : expectedProducts[c * n + i];
+                        ASSERT_EQ(tnwtest::bitsOf(block[c][i]), tnwtest::bitsOf(expected))
+                            << channels << " channels, n " << n << (replace ? " replacing" : "") << ", channel " << c
+                            << " sample " << i;
+                        if (!replace)
+                            ASSERT_EQ(tnwtest::bitsOf(shaped[c * n + i]), tnwtest::bitsOf(expectedShaped[c * n + i]));
+                    }
+                    ASSERT_EQ(block[c][n], input[c][n]) << "written beyond the block";
+                    for (unsigned k = 0; k < D; ++k)
+                    {
+                        // The last D samples of the old history followed by the block.
+                        unsigned const at = n + k; // position in history ++ block
+                        double const expected = at < D ? oldHistory[c][at] : input[c][at - D];
+                        ASSERT_EQ(history[c][k], expected) << "history " << k << " after n " << n;
+                    }
+                }
             }
         }
 }
