@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/maths/TNWPlatformCPU.h"
+#include "product/defs/TNWParameterTable.h"
 #include "vector/TNWDispatch.h"
 #include "vector/vTNW_Functions.h"
 
