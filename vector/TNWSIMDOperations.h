@@ -162,6 +162,7 @@
     X(void, vWindowPeakLog, (TNWWindowPeak const*), stage) \
     X(void, vHumAndNoise, (TNWHumAndNoise const*), stage) \
     X(void, vShapeDelayedGain, (TNWDelayedGain const*), stage) \
+    X(void, vWowRead, (TNWWowRead const*), stage) \
     X(double, vSmoothGain, (TNWGainSmoothing const*), stage) \
     X(double, smoothingDecay, (double, double const*), stage) \
 

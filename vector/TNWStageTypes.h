@@ -98,6 +98,27 @@ struct TNWDelayedGain
     double* shaped;            ///< channels x n values (with `replace`, not always written)
 };
 
+/// A delay line read at positions that two slow modulations move (vTNW_vWowRead). The offsets are
+/// two wave ramps, as vTNW_vParabolaWaveRamp forms them: the first, with factor[0], then the
+/// second, with factor[1], added to it; limited to 0 .. maxOffset as vTNW_vClip limits, and made
+/// read positions origin - offset (x (-1) + origin, as vTNW_vsMulsAdd forms it), into `positions`.
+/// Every channel's window is then read at those positions as vTNW_vReadSixPoint reads (or
+/// vTNW_vReadQuadratic, with `quadratic`).
+struct TNWWowRead
+{
+    double start[2];
+    double step[2];
+    double factor[2];
+    double maxOffset;
+    double origin;
+    double* positions;           ///< n values
+    double const* const* source; ///< channels windows of the delay line
+    double* const* out;          ///< channels outputs of n samples
+    unsigned channels;
+    unsigned n;
+    bool quadratic;
+};
+
 /// The peak of every window of `window` consecutive values, as a logarithm (vTNW_vWindowPeakLog):
 /// out[i] = ln(the largest of in[i] .. in[i + window - 1]) x scale, the logarithm taken once per run
 /// of equal peaks.

@@ -47,6 +47,11 @@ void vTNW_vShapeDelayedGain(TNWDelayedGain const* gain)
     vTNW_activeSIMD->vShapeDelayedGain(gain);
 }
 
+void vTNW_vWowRead(TNWWowRead const* read)
+{
+    vTNW_activeSIMD->vWowRead(read);
+}
+
 double vTNW_vSmoothGain(TNWGainSmoothing const* block)
 {
     return vTNW_activeSIMD->vSmoothGain(block);

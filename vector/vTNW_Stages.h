@@ -57,6 +57,9 @@ void vTNW_vHumAndNoise(TNWHumAndNoise const* block);
 /// A gain on blocks delayed by a few samples and a shaper's table after it (TNWDelayedGain).
 void vTNW_vShapeDelayedGain(TNWDelayedGain const* gain);
 
+/// A delay line read at the positions of two wave-ramp modulations (TNWWowRead).
+void vTNW_vWowRead(TNWWowRead const* read);
+
 /// The compressor's gain smoothing over one block (TNWGainSmoothing); returns the sum of the
 /// newest W outputs as the smoothing carried it.
 double vTNW_vSmoothGain(TNWGainSmoothing const* block);

@@ -1071,8 +1071,41 @@ void TNW0002DSP::wowStage(unsigned n)
         return;
     }
 
-    double* speed = wowCrossfadeScratch.data();
     bool const speedSteady = !wowRateEasing.isRamping();
+    bool const fullWet = !wowMixEasing.isRamping() && wowMixEasing.value() == 1.0;
+    if (TNWWowFlutterModulator::rendersAsRamp(speedSteady, wowPhaseEasing, wowDepthEasing))
+    {
+        // One speed, one depth, every channel on one phase: the offsets are two wave ramps, and
+        // the offsets, their limits and every channel's read are one call of the vector library.
+        double const speed = wowRateEasing.value();
+        double const depth = wowDepthEasing.value();
+        auto const wow = wowModulator.steadyRamp(wowModulation, speed, depth);
+        auto const flutter = wowModulator.steadyRamp(flutterModulation, speed, depth);
+        TNWWowRead read;
+        read.start[0] = wow.start;
+        read.step[0] = wow.step;
+        read.factor[0] = wow.factor;
+        read.start[1] = flutter.start;
+        read.step[1] = flutter.step;
+        read.factor[1] = flutter.factor;
+        read.maxOffset = double(wowMaxOffset);
+        read.origin = double(o);
+        read.positions = wowModulator.wowReadPositions.channel(0);
+        read.source = wowReadPointers.data();
+        read.out = mainBuffer.channels();
+        read.channels = channels;
+        read.n = n;
+        read.quadratic = oversamplingFactor >= 2;
+        vTNW_vWowRead(&read);
+        TNWWowFlutterModulator::advance(wowModulation, wow, n);
+        TNWWowFlutterModulator::advance(flutterModulation, flutter, n);
+        if (!fullWet)
+            for (unsigned c = 0; c < channels; ++c)
+                mixWowWithDry(c, o, n);
+        return;
+    }
+
+    double* speed = wowCrossfadeScratch.data();
     if (speedSteady)
         speed[0] = wowRateEasing.value(); // the modulator reads no further
     else
@@ -1100,12 +1133,17 @@ void TNW0002DSP::wowStage(unsigned n)
         else
             vTNW_vReadQuadratic(src, p, out, n);
         // Settled at full wet the crossfade leaves the wet signal as it is: no dry copy.
-        if (!wowMixEasing.isRamping() && wowMixEasing.value() == 1.0)
-            continue;
-        double* dry = wowDry.channel(c);
-        vTNW_vCopy(src + o, dry, n);
-        wowMixEasing.crossfadeEqualPower(wowCrossfadeScratch.data(), out, dry, out, n);
+        if (!fullWet)
+            mixWowWithDry(c, o, n);
     }
+}
+
+void TNW0002DSP::mixWowWithDry(unsigned c, int o, unsigned n)
+{
+    double* out = mainBuffer.channel(c);
+    double* dry = wowDry.channel(c);
+    vTNW_vCopy(wowReadPointers[c] + o, dry, n);
+    wowMixEasing.crossfadeEqualPower(wowCrossfadeScratch.data(), out, dry, out, n);
 }
 
 void TNW0002DSP::outputStage(unsigned n)

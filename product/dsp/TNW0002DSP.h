@@ -155,6 +155,8 @@ private:
     void loadLofiHistory();
     void toneStage(unsigned n);
     void wowStage(unsigned n);
+    /// Channel c's wet block crossfaded with its dry input (the delay line at o, as read unmodulated).
+    void mixWowWithDry(unsigned c, int o, unsigned n);
     void outputStage(unsigned n);
     void listenStage(unsigned n);
     void alignAndConvert(TNWAudioBuffer<float>& output, unsigned n);

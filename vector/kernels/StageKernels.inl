@@ -628,6 +628,42 @@ inline void shapeDelayedGain(TNWDelayedGain const& g)
         __builtin_memcpy(g.block[c], result + c * n, n * sizeof(double));
 }
 
+// ---- Wow and flutter read ---------------------------------------------------------------------
+
+// GCC's AVX-512 minimum and maximum pass an undefined merge operand (see largerOf).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+inline void wowRead(TNWWowRead const& w)
+{
+    unsigned const n = w.n;
+    if (n == 0)
+        return;
+    using V = Class::Vd;
+    double* p = w.positions;
+    shaping::parabolaWaveRamp<V>(w.start[0], w.step[0], w.factor[0], nullptr, p, n);
+    shaping::parabolaWaveRamp<V>(w.start[1], w.step[1], w.factor[1], p, p, n);
+    // Limited as the block routine limits (the upper limit first, then the lower one by a maximum
+    // that keeps its second operand), then origin - offset as x (-1) + origin.
+    // (The vector minimum and maximum compare as those conditions do, NaN included.)
+    double const lo = 0.0, hi = w.maxOffset, origin = w.origin;
+    auto const vlo = V::set1(lo), vhi = V::set1(hi), minusOne = V::set1(-1.0), vorigin = V::set1(origin);
+    unsigned i = 0;
+    for (; i + V::W <= n; i += V::W)
+    {
+        auto const limited = V::max(vlo, V::min(vhi, V::loadu(p + i)));
+        V::store(p + i, V::add(V::mul(limited, minusOne), vorigin), UnalignedPath{});
+    }
+    for (; i < n; ++i)
+    {
+        double const upper = p[i] > hi ? hi : p[i];
+        double const limited = lo > upper ? lo : upper;
+        p[i] = limited * -1.0 + origin;
+    }
+    for (unsigned c = 0; c < w.channels; ++c)
+        w.quadratic ? readQuadratic(w.source[c], p, w.out[c], n) : readSixPoint(w.source[c], p, w.out[c], n);
+}
+#pragma GCC diagnostic pop
+
 // ---- The crunch pair ---------------------------------------------------------------------------
 
 /// A section's coefficients and state in registers, a channel in each lane.

@@ -184,6 +184,7 @@ TEST_F(RecordingTest, ForwardersHandTheirArgumentsToTheKernelUnchanged)
     TNWWindowPeak const* peak = fake<TNWWindowPeak>(16);
     TNWHumAndNoise const* humAndNoise = fake<TNWHumAndNoise>(17);
     TNWDelayedGain const* delayedGain = fake<TNWDelayedGain>(18);
+    TNWWowRead const* wowRead = fake<TNWWowRead>(19);
     static double const levels[3] = {1.0, 1.0, 2.0};
     static double firsts[3];
     static TNWGainSmoothing const noSamples{};
@@ -201,6 +202,7 @@ TEST_F(RecordingTest, ForwardersHandTheirArgumentsToTheKernelUnchanged)
             {"vHumAndNoise", [=] { vTNW_vHumAndNoise(humAndNoise); }, callText("vHumAndNoise", humAndNoise)},
             {"vShapeDelayedGain", [=] { vTNW_vShapeDelayedGain(delayedGain); },
              callText("vShapeDelayedGain", delayedGain)},
+            {"vWowRead", [=] { vTNW_vWowRead(wowRead); }, callText("vWowRead", wowRead)},
             {"vSmoothGain", [] { vTNW_vSmoothGain(&noSamples); }, callText("vSmoothGain", &noSamples)},
             {"smoothingDecay", [=] { EXPECT_EQ(vTNW_smoothingDecay(HUGE_VAL, tab), 0.0); },
              callText("smoothingDecay", HUGE_VAL, tab)},

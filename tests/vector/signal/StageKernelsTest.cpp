@@ -1,13 +1,14 @@
 // The bounded copy (vBoundedCopy), the crunch pair (vCrunchPair), the peak of sliding windows
-// (vWindowPeakLog), hum and noise (vHumAndNoise) and the delayed gain with its shaper
-// (vShapeDelayedGain) on every class against scalar references written from their rules, bit for bit:
+// (vWindowPeakLog), hum and noise (vHumAndNoise), the delayed gain with its shaper
+// (vShapeDelayedGain) and the wow read (vWowRead) on every class against scalar references written from their rules, bit for bit:
 // special values and every count around the class's width for the copy; drive steady and ramping,
 // both lanes, a signal sweeping through the saturator's segments and its knee, and the sections'
 // states handed from block to block for the crunch; every window length of the compressor's
 // look-ahead at 48 and 192 kHz, with ties and zeros, for the peak; hum and noise (vHumAndNoise) on
 // three channels, steady and per-sample levels, the hum table wrapping inside the block; the gain on
 // a delayed block and the shaper (vShapeDelayedGain) against the class's own table lookup, blocks
-// shorter and longer than the delay, the history carried on.
+// shorter and longer than the delay, the history carried on; the wow read (vWowRead) against the
+// class's own wave ramps and reads, offsets beyond both limits.
 #include "tests/support/KernelHarness.h"
 
 #include <algorithm>
@@ -367,6 +368,72 @@ TEST_P(StageKernels, DelayedGainAndShaperEqualTheProductsThroughTheTable)
                 }
             }
         }
+}
+
+TEST_P(StageKernels, WowReadEqualsTheRampsTheLimitsAndTheReadsItReplaces)
+{
+    // The two wave ramps of a slow wow and a faster flutter, offsets reaching past the limit at
+    // both ends, block lengths around the class's width, one to three channels, both reads.
+    unsigned const W = cls().doubleLanes;
+    std::vector<double> line(4096);
+    for (unsigned k = 0; k < line.size(); ++k)
+        line[k] = std::sin(0.013 * k) + 0.25 * std::cos(0.31 * k);
+    for (bool quadratic : {false, true})
+        for (unsigned channels : {1u, 2u, 3u})
+            for (unsigned n : {1u, W - 1, W, W + 1, 3 * W + 5, 64u})
+            {
+                if (n == 0)
+                    continue;
+                double const maxOffset = 60.0, origin = 100.0;
+                TNWWowRead read{};
+                read.start[0] = 0.93;
+                read.step[0] = 0.0173;
+                read.factor[0] = 70.0; // past maxOffset at the wave's top
+                read.start[1] = 0.41;
+                read.step[1] = 0.211;
+                read.factor[1] = -9.0; // below 0 near the wave's bottom
+                read.maxOffset = maxOffset;
+                read.origin = origin;
+                std::vector<double> positions(n);
+                std::vector<std::vector<double>> out(channels, std::vector<double>(n + 1, 5.0));
+                std::vector<double const*> sources;
+                std::vector<double*> outs;
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    sources.push_back(line.data() + 200 + 37 * c);
+                    outs.push_back(out[c].data());
+                }
+                read.positions = positions.data();
+                read.source = sources.data();
+                read.out = outs.data();
+                read.channels = channels;
+                read.n = n;
+                read.quadratic = quadratic;
+                simd->vWowRead(&read);
+
+                std::vector<double> expected(n);
+                simd->vParabolaWaveRamp(read.start[0], read.step[0], read.factor[0], nullptr, expected.data(), n);
+                simd->vParabolaWaveRamp(read.start[1], read.step[1], read.factor[1], expected.data(), expected.data(), n);
+                for (auto& p : expected)
+                {
+                    double const upper = p > maxOffset ? maxOffset : p;
+                    p = (0.0 > upper ? 0.0 : upper) * -1.0 + origin;
+                }
+                for (unsigned i = 0; i < n; ++i)
+                    ASSERT_EQ(tnwtest::bitsOf(positions[i]), tnwtest::bitsOf(expected[i])) << "n " << n << " position " << i;
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    std::vector<double> reference(n);
+                    if (quadratic)
+                        simd->vReadQuadratic(sources[c], expected.data(), reference.data(), n);
+                    else
+                        simd->vReadSixPoint(sources[c], expected.data(), reference.data(), n);
+                    for (unsigned i = 0; i < n; ++i)
+                        ASSERT_EQ(tnwtest::bitsOf(out[c][i]), tnwtest::bitsOf(reference[i]))
+                            << (quadratic ? "quadratic" : "six-point") << " n " << n << " channel " << c << " sample " << i;
+                    ASSERT_EQ(out[c][n], 5.0) << "written beyond the block";
+                }
+            }
 }
 
 TNW_INSTANTIATE_FOR_ALL_CLASSES(StageKernels);
