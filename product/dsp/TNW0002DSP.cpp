@@ -237,7 +237,7 @@ void TNW0002DSP::setUpDecimators()
         for (unsigned k = 0; k < filter->response.length; ++k)
             filter->response.taps[k] = 1.0f / float(filter->response.length);
     }
-    lofiRecent = TNWAudioBuffer<float>(channels, std::max(lofiHighRate->tapsInUse(), lofiLowRate->tapsInUse()));
+    lofiRecent = TNWAudioBuffer<double>(channels, std::max(lofiHighRate->tapsInUse(), lofiLowRate->tapsInUse()));
 }
 
 void TNW0002DSP::designCrunchFilters()
@@ -462,6 +462,25 @@ void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<floa
     }
 }
 
+bool TNW0002DSP::keyIsMain() const
+{
+    // Without a sidechain to hear (none, or its blend settled at the main signal alone and no
+    // audition of the key this block), with the tilt flat and its makeup at 1, the key is the main
+    // signal as it stands: read in place, not copied.
+    bool const sidechainUnheard =
+        !sidechainPresent || (!sidechainBlendEasing.isRamping() && sidechainBlendEasing.value() == 1.0 &&
+                              value(param::sidechainListen) != 1.0f && listenSwitcher.currentAlternative() == 0);
+    if (!sidechainUnheard || tiltMakeupEasing.isRamping() || tiltMakeupEasing.value() != 1.0)
+        return false;
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        TNWBiquad<double> const& tilt = tiltFilters.filter(c);
+        if (tilt.getNumStages() != 0 || tilt.isPending() || tilt.isFading())
+            return false;
+    }
+    return true;
+}
+
 bool TNW0002DSP::everythingSettled() const
 {
     for (TNWEasingFloat<double> const* e :
@@ -477,7 +496,9 @@ bool TNW0002DSP::everythingSettled() const
         if (tilt.isPending() || tilt.isFading())
             return false;
     }
-    return !listenSwitcher.isFading();
+    // A tilt filter takes up its coefficients when it first runs: the key's decision, made before,
+    // may change in the next block without anything else moving.
+    return !listenSwitcher.isFading() && keyFromMain == keyIsMain();
 }
 
 void TNW0002DSP::setTargets(unsigned n)
@@ -782,19 +803,12 @@ void TNW0002DSP::updateCompressorTargets(unsigned n)
 
 void TNW0002DSP::buildKey(unsigned n)
 {
+    // Steady, the key is taken as the last unsteady block took it (everythingSettled holds the
+    // decision to what it would be now).
     if (!steady)
-        tiltMakeupEasing.process(n);
-    // Without a sidechain to hear (none, or its blend settled at the main signal alone and no
-    // audition of the key this block), with the tilt flat and its makeup at 1, the key is the main
-    // signal as it stands: read in place, not copied.
-    bool const sidechainUnheard =
-        !sidechainPresent || (!sidechainBlendEasing.isRamping() && sidechainBlendEasing.value() == 1.0 &&
-                              value(param::sidechainListen) != 1.0f && listenSwitcher.currentAlternative() == 0);
-    keyFromMain = sidechainUnheard && !tiltMakeupEasing.isRamping() && tiltMakeupEasing.value() == 1.0;
-    for (unsigned c = 0; c < channels && keyFromMain; ++c)
     {
-        TNWBiquad<double> const& tilt = tiltFilters.filter(c);
-        keyFromMain = tilt.getNumStages() == 0 && !tilt.isPending() && !tilt.isFading();
+        tiltMakeupEasing.process(n);
+        keyFromMain = keyIsMain();
     }
     if (!keyFromMain)
     {
@@ -918,16 +932,18 @@ void TNW0002DSP::decimate(double const* in, double* path, TNWDirectConvolver& fi
 void TNW0002DSP::keepLofiHistory(unsigned n)
 {
     unsigned const K = lofiRecent.length();
-    unsigned const kept = std::min(n, K);
     for (unsigned c = 0; c < channels; ++c)
     {
-        float* recent = lofiRecent.channel(c);
-        double const* in = mainBuffer.channel(c) + (n - kept);
-        // The older ones move up to make room for the newest `kept`.
-        for (unsigned k = 0; k + kept < K; ++k)
-            recent[k] = recent[k + kept];
-        for (unsigned k = 0; k < kept; ++k)
-            recent[K - kept + k] = float(in[k]);
+        double* recent = lofiRecent.channel(c);
+        double const* in = mainBuffer.channel(c);
+        if (n >= K)
+            std::memcpy(recent, in + (n - K), K * sizeof(double));
+        else
+        {
+            // The older ones move up to make room for the block.
+            std::memmove(recent, recent + n, (K - n) * sizeof(double));
+            std::memcpy(recent + (K - n), in, n * sizeof(double));
+        }
     }
     lofiRecentCount = std::min(lofiRecentCount + n, K);
     lofiHistoryPending = true;
@@ -935,10 +951,15 @@ void TNW0002DSP::keepLofiHistory(unsigned n)
 
 void TNW0002DSP::loadLofiHistory()
 {
+    // The filters keep their inputs in single precision.
     unsigned const K = lofiRecent.length();
+    float* recent = lofiHighRate->scratch.data();
     for (unsigned c = 0; c < channels; ++c)
+    {
+        vTNW_vCopy(lofiRecent.channel(c), recent, K);
         for (TNWDirectConvolver* filter : {lofiHighRate.get(), lofiLowRate.get()})
-            filter->loadHistory(c, lofiRecent.channel(c) + K, lofiRecentCount);
+            filter->loadHistory(c, recent + K, lofiRecentCount);
+    }
     lofiHistoryPending = false;
 }
 

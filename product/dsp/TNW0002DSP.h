@@ -116,8 +116,11 @@ private:
     void clearCrunchStates();
     void setUpLookAheadAndLatency();
 
-    /// No eased value ramps, no tilt filter loads or fades, the listen switch rests.
+    /// No eased value ramps, no tilt filter loads or fades, the listen switch rests, and the key
+    /// would be taken as this block took it.
     bool everythingSettled() const;
+    /// This block's key is the main signal itself (keyFromMain).
+    bool keyIsMain() const;
 
     // The stages of process, in chain order.
     void setTargets(unsigned n);
@@ -255,9 +258,9 @@ private:
     std::unique_ptr<TNWDirectConvolver> lofiHighRate;
     std::unique_ptr<TNWDirectConvolver> lofiLowRate;
     /// While the lo-fi paths are not heard, per channel the newest inputs their filters would keep
-    /// (oldest first, as floats), how many of them there are since the last reset, and whether the
-    /// filters' own histories lag behind them (then loaded from here when the paths are next heard).
-    TNWAudioBuffer<float> lofiRecent;
+    /// (oldest first), how many of them there are since the last reset, and whether the filters'
+    /// own histories lag behind them (then loaded from here when the paths are next heard).
+    TNWAudioBuffer<double> lofiRecent;
     unsigned lofiRecentCount = 0;
     bool lofiHistoryPending = false;
     TNWEasingFloat<double> crunchDriveEasing;
