@@ -307,11 +307,14 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
 {
     const TNWAbstractDSP::HostConfig config = makeHostConfig(sampleRate, maximumExpectedSamplesPerBlock);
 
+    blocksBegunAtPreparation.store(blocksBegun.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (dspHost != nullptr && config == dspHost->getHostConfig())
     {
         dspHost->reset();
         dspNonRealtime = isNonRealtime();
         dspHost->setNonRealtime(dspNonRealtime);
+        // HQ Mode may have changed since the DSP host was built (a state restored meanwhile).
+        handHqModeOverBeforeFirstBlock();
         return;
     }
 

@@ -279,6 +279,11 @@ private:
     void handParametersOver(RivetDSPHost& host) noexcept;
     /// HQ Mode's index: handed over in every part.
     static constexpr int hqModeParameter = param::hqMode;
+    /// Before the first block after preparation or reset (a restored state, a value the host set
+    /// before it prepared): hands HQ Mode's value to the DSP host at once, so that the object it
+    /// asks for is built here, on the calling thread, and the first block runs it. Not while a
+    /// block runs; nothing once a block has begun.
+    void handHqModeOverBeforeFirstBlock();
     /// Whether this part must poll: a parameter was written since the last poll, the bypass
     /// state changed, or a new DSP host or a reset asks for it. Takes the write count.
     bool takeParameterPoll(BypassState state) noexcept;
@@ -400,6 +405,8 @@ public:
     std::atomic<bool> latencyAnnouncementPending{false};
     /// Block calls, counted for the timer's pace (wraps).
     std::atomic<std::uint32_t> blocksBegun{0};
+    /// blocksBegun at the latest preparation or reset: equal while no block has begun since.
+    std::atomic<std::uint32_t> blocksBegunAtPreparation{0};
     /// Meter registry references the audio thread's publications displaced: the last reference
     /// to a replaced DSP object's registry frees it, so the timer drops them.
     RivetReleaseRing<std::weak_ptr<MeterMessaging>, 128> displacedMeterReferences;
