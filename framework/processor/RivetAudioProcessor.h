@@ -309,14 +309,24 @@ private:
     /// Calls announcePendingChanges on the message thread: every 20 ms while blocks come, every
     /// 500 ms once none has come for 200 ms (an idle instance barely wakes its message thread; what
     /// the first blocks after a rest change is reported within those 500 ms).
+    ///
+    /// Hosts destroy the processor on a thread of their own, while the message thread may be in
+    /// the timer's callback or about to enter it (JUCE calls it outside its timer lock): the
+    /// destructor detaches the announcer (waiting for a running callback; later ones do nothing)
+    /// and the message thread deletes it, after whatever callback it has begun.
     class Announcer : public juce::Timer
     {
     public:
-        explicit Announcer(RivetAudioProcessor& p) : processor(p) {}
+        explicit Announcer(RivetAudioProcessor& p) : processor(&p) {}
         void timerCallback() override;
+        /// Stops the timer for good; from here on a callback does nothing.
+        void detach();
 
     private:
-        RivetAudioProcessor& processor;
+        /// Held by the callback and by detach.
+        std::mutex callbackMutex;
+        /// Null once detached.
+        RivetAudioProcessor* processor;
         std::uint32_t blocksSeen = 0;
         int ticksWithoutBlocks = 0;
     };
@@ -414,8 +424,8 @@ public:
     bool dspNonRealtime = false;
 
 private:
-    /// Declared last: stops before anything it reads goes.
-    Announcer announcer{*this};
+    /// Declared last; detached in the destructor, before anything it reads goes.
+    std::unique_ptr<Announcer> announcer = std::make_unique<Announcer>(*this);
 };
 
 /// The frame-rate code of a host frame rate (0 for a base rate outside the table).
