@@ -482,7 +482,9 @@ inline void expectRendersAgree(const SessionMaker& make, const std::vector<doubl
         const std::unique_ptr<PluginSession> session = make();
         renders.push_back(renderWithHqSwitches(*session, switches, seconds, hqAtStart));
     }
-    const std::size_t from = std::size_t(0.1 * rate); // past the plug-in's latency
+    // From the second block on: past the plug-in's latency, and inside the fade a switch at the
+    // first block would make.
+    const std::size_t from = 512;
     EXPECT_LT(longestQuietRun(renders[0], from, std::size_t(firstSwitch * rate)), 8u)
         << "HQ did not run from the first block";
     EXPECT_LE(longestQuietRun(renders[0], from), fadeSamples);
