@@ -460,9 +460,17 @@ inline void expectNoSilenceBeyondTheFade(const SessionMaker& make)
     {
         SCOPED_TRACE(name);
         const std::unique_ptr<PluginSession> session = make();
-        // Three seconds, then on until HQ has arrived (the last switch asks for it).
-        const std::vector<float> out = renderWithHqSwitches(*session, switches, 3.0, false,
-                                                            [&] { return session->reportedLatency() != withoutHq; });
+        // Three seconds, then on until HQ has arrived (the last switch asks for it) and stayed for
+        // a second of wall-clock time: a switch back that a toggle started may still be on its way.
+        auto since = std::chrono::steady_clock::time_point::max();
+        const std::vector<float> out = renderWithHqSwitches(*session, switches, 3.0, false, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (session->reportedLatency() == withoutHq)
+                since = std::chrono::steady_clock::time_point::max();
+            else if (since == std::chrono::steady_clock::time_point::max())
+                since = now;
+            return since != std::chrono::steady_clock::time_point::max() && now - since > std::chrono::seconds(1);
+        });
         EXPECT_NE(session->reportedLatency(), withoutHq) << "HQ never arrived";
         EXPECT_LE(longestQuietRun(out, std::size_t(0.1 * rate)), fadeSamples)
             << "quiet for longer than a fade, in " << out.size() << " samples";
