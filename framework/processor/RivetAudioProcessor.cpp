@@ -224,6 +224,16 @@ void RivetAudioProcessor::updateParameterDefaults()
     }
 }
 
+void RivetAudioProcessor::setCurrentProgram(int index)
+{
+    if (index != 0 || presetController == nullptr)
+        return;
+    // The modified flag follows the parameters only while an editor watches them: brought up to
+    // date first, so that a default preset that is current but was left since is applied again.
+    presetController->updateModified({}, {});
+    presetController->recallPreset(presetController->defaultPresetIndex, 1, true);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Identity
 

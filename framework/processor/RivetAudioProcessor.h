@@ -171,7 +171,11 @@ public:
     bool producesMidi() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
+    /// The one program is the default preset. JUCE's LV2 wrapper lists it as the bundle's preset
+    /// "Default" and applies it, when a host's user chooses that preset, through this call: it
+    /// recalls the preset controller's default preset as the editor's browser recalls a preset
+    /// (one undo step; locked parameters keep their values). Message thread.
+    void setCurrentProgram(int index) override;
     /// The one program is named: VST3 validation fails a program without a name, and JUCE's LV2
     /// wrapper writes it as the label of the plug-in's preset.
     const juce::String getProgramName(int) override { return "Default"; }
@@ -305,6 +309,11 @@ private:
     };
     /// Message thread: stores a learned entry in the plug-in state and hands the map over.
     void storeLearnedMidi(LearnedMidi learned);
+    /// Audio thread: posts a learned entry to the message thread, or keeps it for a later block
+    /// while the queue is full or entries kept earlier still wait (they go first).
+    void sendLearnedMidi(LearnedMidi learned) noexcept;
+    /// Audio thread: posts the entries kept by sendLearnedMidi, as many as the queue takes.
+    void sendUnsentLearnedMidi() noexcept;
     /// A map node for the audio thread to learn an entry into without allocating.
     static RivetMidiMap::node_type makeSpareMidiNode();
 
@@ -394,6 +403,13 @@ public:
     RivetMidiMap audioMidiMap;
     /// Audio thread: the node the next learned entry goes into; replaced at each map hand-over.
     RivetMidiMap::node_type spareMidiNode;
+    /// Audio thread: learned entries that found asyncUpdateQueue full, by key (pitch bend, control
+    /// changes 0-255, notes 0-255), each the latest target learned for its key plus one (0: none).
+    /// They are posted again at the start of every block until the queue takes them: the message
+    /// thread's map, which replaces this thread's at every hand-over, must come to hold every entry
+    /// learned.
+    std::array<std::int32_t, 513> unsentLearnedTargets{};
+    int unsentLearnedCount = 0;
 
     /// What holds the processor: nothing, a block (the audio thread) or a reset.
     enum BlockState : int

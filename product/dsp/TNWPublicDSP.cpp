@@ -8,9 +8,9 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/maths/TNWPlatformCPU.h"
 #include "vector/TNWDispatch.h"
 #include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Stages.h"
 
 namespace
 {
@@ -65,42 +65,13 @@ void copyByChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const&
 /// a fifth of a second.
 constexpr float inputLimit = 1000.0f;
 
-/// Copies n samples from `in` to `out` (which may be the same), NaN, infinities and subnormals
-/// becoming +0 and samples beyond +-inputLimit limited to it; every other sample, -0 included,
-/// stays as it is. A NaN would otherwise live on in the chain's filter states until a reset.
-/// Written on the bits, so that the loop vectorises without branches.
-[[gnu::always_inline]] inline void boundedCopyBody(float const* in, float* out, unsigned int n)
-{
-    constexpr std::uint32_t limitBits = 0x447a0000u; // inputLimit
-    static_assert(sizeof(float) == sizeof(std::uint32_t));
-    for (unsigned int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy(&bits, in + i, sizeof bits);
-        std::uint32_t const magnitude = bits & 0x7fffffffu;
-        // Normal and finite (the exponent neither 0 nor all ones), or a zero.
-        bool const keep = magnitude - 0x00800000u < 0x7f000000u || magnitude == 0;
-        std::uint32_t const limited = magnitude > limitBits ? (bits & 0x80000000u) | limitBits : bits;
-        std::uint32_t const result = keep ? limited : 0u;
-        std::memcpy(out + i, &result, sizeof result);
-    }
-}
-
-void boundedCopy(float const* in, float* out, unsigned int n)
-{
-    boundedCopyBody(in, out, n);
-}
-
-/// The same with AVX2's eight lanes (integer operations only: the same bits).
-[[gnu::target("avx2")]] void boundedCopyAvx2(float const* in, float* out, unsigned int n)
-{
-    boundedCopyBody(in, out, n);
-}
-
-/// copyByChannelRule with every sample bounded as boundedCopy does.
+/// copyByChannelRule with every sample bounded: NaN, infinities and subnormals become +0 and samples
+/// beyond +-inputLimit are limited to it; every other sample, -0 included, stays as it is. A NaN
+/// would otherwise live on in the chain's filter states until a reset.
 void takeBoundedInput(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n)
 {
-    byChannelRule(dest, source, n, tnw::platform::processorLevel() >= 8 ? boundedCopyAvx2 : boundedCopy);
+    byChannelRule(dest, source, n,
+                  [](float const* in, float* out, unsigned int count) { vTNW_vBoundedCopy(in, inputLimit, out, count); });
 }
 
 /// Multiplies n samples of every channel by an eased value: per sample while it ramps, by its

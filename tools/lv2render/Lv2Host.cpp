@@ -26,6 +26,7 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -678,6 +679,42 @@ std::vector<Host::StateValue> Host::saveState()
         },
         &call, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
     return values;
+}
+
+std::vector<Host::Preset> Host::presets() const
+{
+    std::vector<Preset> found;
+    Node presetClass(impl->world, LV2_PRESETS__Preset);
+    LilvNodes* related = lilv_plugin_get_related(impl->plugin, presetClass);
+    LILV_FOREACH(nodes, i, related)
+    {
+        LilvNode const* preset = lilv_nodes_get(related, i);
+        lilv_world_load_resource(impl->world, preset);
+        std::string const uri = lilv_node_as_uri(preset);
+        found.push_back({uri, labelOf(uri)});
+    }
+    lilv_nodes_free(related);
+    return found;
+}
+
+bool Host::applyPreset(std::string const& presetUri)
+{
+    Node preset(impl->world, presetUri.c_str());
+    lilv_world_load_resource(impl->world, preset);
+    LilvState* state = lilv_state_new_from_world(impl->world, &impl->mapFeature, preset);
+    if (state == nullptr)
+        return false;
+    lilv_state_restore(
+        state, impl->instance,
+        [](char const* symbol, void* host, void const* value, std::uint32_t size, std::uint32_t type) {
+            auto& h = *static_cast<Impl*>(host);
+            if (size == sizeof(float) && type == h.floatType)
+                if (auto const port = h.controlInputs.find(symbol); port != h.controlInputs.end())
+                    h.controls[port->second] = *static_cast<float const*>(value);
+        },
+        impl.get(), 0, nullptr);
+    lilv_state_free(state);
+    return true;
 }
 
 int Host::restoreState(std::vector<StateValue> const& values)

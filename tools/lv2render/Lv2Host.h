@@ -150,6 +150,18 @@ public:
     /// no state interface.
     int restoreState(std::vector<StateValue> const& values);
 
+    /// A preset the plug-in's data lists for it (a pset:Preset that applies to it).
+    struct Preset
+    {
+        std::string uri, label;
+    };
+    /// The presets lilv finds for the plug-in, in the order it lists them.
+    std::vector<Preset> presets() const;
+    /// Applies preset `presetUri` as a host does when the user chooses it: loads its state from the
+    /// data (port values and the values for the state interface) and restores it into the instance.
+    /// False when lilv finds no state for it.
+    bool applyPreset(std::string const& presetUri);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
