@@ -11,7 +11,8 @@
 //
 // The DSP host is reached only through RivetDSPHost, built by the factory given at construction;
 // the plug-in always uses makePublicDSPHost. The default constructor, which passes it, is defined
-// with it in plugin/RivetPublicDSPHost.cpp (the object library halden_dsp_host).
+// with it in plugin/RivetPublicDSPHost.cpp (the object library halden_dsp_host); the editor's tests
+// link tests/support/StubDSPHost.cpp instead, which defines it with a stand-in host.
 //
 // Threads: construction, teardown, preparation, layouts, host state and the slots of the
 // managers' signals on the message thread; processBlock on the audio thread, where it never

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "product/defs/TNWParameterTable.h"
 #include "vector/TNWDispatch.h"
 #include "vector/vTNW_Functions.h"
 #include "vector/vTNW_Stages.h"

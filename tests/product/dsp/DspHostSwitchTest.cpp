@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "product/defs/TNWParameterTable.h"
 #include "tests/product/dsp/DspHostDouble.h"
 #include "tests/support/TestSignals.h"
 
