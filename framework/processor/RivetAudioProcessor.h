@@ -293,6 +293,11 @@ private:
     void handParametersOver(RivetDSPHost& host) noexcept;
     /// HQ Mode's index: handed over in every part.
     static constexpr int hqModeParameter = param::hqMode;
+    /// Before the first block after preparation or reset (a restored state, a value the host set
+    /// before it prepared): hands HQ Mode's value to the DSP host at once, so that the object it
+    /// asks for is built here, on the calling thread, and the first block runs it. Not while a
+    /// block runs; nothing once a block has begun.
+    void handHqModeOverBeforeFirstBlock();
     /// Whether this part must poll: a parameter was written since the last poll, the bypass
     /// state changed, or a new DSP host or a reset asks for it. Takes the write count.
     bool takeParameterPoll(BypassState state) noexcept;
@@ -323,14 +328,24 @@ private:
     /// Calls announcePendingChanges on the message thread: every 20 ms while blocks come, every
     /// 500 ms once none has come for 200 ms (an idle instance barely wakes its message thread; what
     /// the first blocks after a rest change is reported within those 500 ms).
+    ///
+    /// Hosts destroy the processor on a thread of their own, while the message thread may be in
+    /// the timer's callback or about to enter it (JUCE calls it outside its timer lock): the
+    /// destructor detaches the announcer (waiting for a running callback; later ones do nothing)
+    /// and the message thread deletes it, after whatever callback it has begun.
     class Announcer : public juce::Timer
     {
     public:
-        explicit Announcer(RivetAudioProcessor& p) : processor(p) {}
+        explicit Announcer(RivetAudioProcessor& p) : processor(&p) {}
         void timerCallback() override;
+        /// Stops the timer for good; from here on a callback does nothing.
+        void detach();
 
     private:
-        RivetAudioProcessor& processor;
+        /// Held by the callback and by detach.
+        std::mutex callbackMutex;
+        /// Null once detached.
+        RivetAudioProcessor* processor;
         std::uint32_t blocksSeen = 0;
         int ticksWithoutBlocks = 0;
     };
@@ -426,6 +441,8 @@ public:
     std::atomic<bool> latencyAnnouncementPending{false};
     /// Block calls, counted for the timer's pace (wraps).
     std::atomic<std::uint32_t> blocksBegun{0};
+    /// blocksBegun at the latest preparation or reset: equal while no block has begun since.
+    std::atomic<std::uint32_t> blocksBegunAtPreparation{0};
     /// Meter registry references the audio thread's publications displaced: the last reference
     /// to a replaced DSP object's registry frees it, so the timer drops them.
     RivetReleaseRing<std::weak_ptr<MeterMessaging>, 128> displacedMeterReferences;
@@ -433,8 +450,8 @@ public:
     bool dspNonRealtime = false;
 
 private:
-    /// Declared last: stops before anything it reads goes.
-    Announcer announcer{*this};
+    /// Declared last; detached in the destructor, before anything it reads goes.
+    std::unique_ptr<Announcer> announcer = std::make_unique<Announcer>(*this);
 };
 
 /// The frame-rate code of a host frame rate (0 for a base rate outside the table).

@@ -4,7 +4,7 @@
 // Threads: constant data, complete before any code runs; any thread reads it without a lock.
 #pragma once
 
-#include "dsp/spec/TNWParameterSpec.h"
+#include "dsp/params/TNWParameterRecords.h"
 
 #include <array>
 #include <cstdint>

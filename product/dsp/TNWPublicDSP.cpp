@@ -363,6 +363,7 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
 {
     vTNW_dazftzSentry const dazftz;
 
+    beginReadySwitch();
     {
         TNWAbstractDSP& dsp = *mActiveDSP;
         auto const& slots = dsp.getParameterSlots();
@@ -377,6 +378,7 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
             dsp.resetMeters();
     }
     mAudioStarted = true;
+    mSounding = true;
 
     mDryPath->write(*mHostMainInput, n);
 
@@ -384,11 +386,6 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
     crossfader.update();
     crossfader.crossfade().process(n);
 
-    // Read before it is exchanged: the exchange is a locked instruction, and a failure is rare.
-    if (mSwitchFailed.load(std::memory_order_relaxed) && mSwitchFailed.exchange(false))
-        mFade->setTarget(1.0f, rampFactor);
-    if (mFade->value() == 0.0f)
-        awaitWorkerWhenOffline();
     swapInUpcomingDSP(true, true);
 
     // Held for the block: a swap happens only above.
@@ -487,10 +484,28 @@ void TNWPublicDSP::setIsPlaying(bool playing)
     mActiveDSP->setIsPlaying(playing);
 }
 
+bool TNWPublicDSP::setParameterBeforeFirstBlock(int index, float plainValue, bool applyTransform)
+{
+    if (mAudioStarted)
+        return false;
+    setParameter(index, plainValue, applyTransform);
+    return true;
+}
+
 void TNWPublicDSP::setNonRealtime(bool nonRealtime)
 {
+    bool const renderBegins = nonRealtime && !mNonRealtime;
     mNonRealtime = nonRealtime;
     mActiveDSP->setNonRealtime(nonRealtime);
+    if (!renderBegins)
+        return;
+    // A switch asked for while the host ran in real time would otherwise land wherever the worker
+    // happens to finish it, and a fade left half-way would start the render: both end here,
+    // before the render's first sample.
+    awaitWorkerWhenOffline();
+    swapInUpcomingDSP(false, true);
+    mFade->jumpTo(1.0f);
+    mFadingForSwitch = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -498,10 +513,24 @@ void TNWPublicDSP::setNonRealtime(bool nonRealtime)
 
 void TNWPublicDSP::awaitWorkerWhenOffline()
 {
-    // Offline, samples do not pace the worker: the switch waits for it instead of going on in
-    // silence (or dropping a request) for as long as the worker happens to take.
+    // Offline, samples do not pace the worker: a switch waits for it instead of landing (or
+    // dropping a request) wherever the worker happens to be.
     if (mNonRealtime && mSwitchPending.load() && !mUpcomingReady.load())
         mWorker.waitUntilIdle();
+}
+
+void TNWPublicDSP::beginReadySwitch()
+{
+    if (mFadingForSwitch || !mSwitchPending.load() || !mUpcomingReady.load())
+        return;
+    if (!mSounding)
+    {
+        // Nothing has sounded yet: the new object takes over from the first sample.
+        swapInUpcomingDSP(false, true);
+        return;
+    }
+    mFade->setTarget(0.0f, rampFactor);
+    mFadingForSwitch = true;
 }
 
 void TNWPublicDSP::requestHQ(bool wantHQ)
@@ -531,21 +560,19 @@ void TNWPublicDSP::requestHQ(bool wantHQ)
 
     mHQRequested = wantHQ;
     mSwitchPending = true;
-    mSwitchFailed = false;
     if (mUpcomingReady.load())
     {
-        if (mAudioStarted)
-            mFade->setTarget(0.0f, rampFactor);
-        else
+        // The block path fades it in (or swaps it in at once before any audio).
+        if (!mAudioStarted)
             swapInUpcomingDSP(false, true);
         return;
     }
 
-    mFade->setTarget(0.0f, rampFactor);
     if (mAudioStarted)
     {
         // Lock-free. The worker holds at most the cleanup of the previous switch besides this
-        // build, far below its ring's capacity.
+        // build, far below its ring's capacity. The active object keeps sounding meanwhile; the
+        // block path starts the fade once the new one is ready.
         mWorker.post([this] {
             try
             {
@@ -556,6 +583,8 @@ void TNWPublicDSP::requestHQ(bool wantHQ)
                 withdrawFailedSwitch();
             }
         });
+        // Offline the fade starts in this block part, whatever the worker's pace.
+        awaitWorkerWhenOffline();
         return;
     }
     try
@@ -565,8 +594,6 @@ void TNWPublicDSP::requestHQ(bool wantHQ)
     catch (...)
     {
         withdrawFailedSwitch();
-        mSwitchFailed = false;
-        mFade->jumpTo(1.0f);
         return;
     }
     swapInUpcomingDSP(false, true);
@@ -587,12 +614,11 @@ void TNWPublicDSP::initUpcomingDSP()
 
 void TNWPublicDSP::withdrawFailedSwitch()
 {
-    // Runs where the build ran, before anyone sees the switch end: the block path then lets the
-    // sound back in, and requests wait for HQ Mode to show the active mode.
+    // Runs where the build ran, before anyone sees the switch end: the active object never
+    // stopped sounding, and requests wait for HQ Mode to show the active mode.
     mUpcomingDSP.reset();
     mRetryBlocked = true;
     mHQRequested = mHQActive.load();
-    mSwitchFailed = true;
     mSwitchPending = false;
 }
 
@@ -615,10 +641,11 @@ void TNWPublicDSP::swapInUpcomingDSP(bool checkFade, bool cleanupOnWorker)
     latencyChanged.emit();
     dspChanged.emit();
 
-    if (mAudioStarted)
+    if (mFadingForSwitch)
         mFade->setTarget(1.0f, rampFactor);
     else
         mFade->jumpTo(1.0f);
+    mFadingForSwitch = false;
     cleanupInactiveDSP(cleanupOnWorker);
 }
 
@@ -640,11 +667,11 @@ void TNWPublicDSP::reset()
 {
     mWorker.waitUntilIdle();
     mAudioStarted = false;
+    mSounding = false;
     resetConverters();
-    // Read before it is exchanged: the exchange is a locked instruction, and a failure is rare.
-    if (mSwitchFailed.load(std::memory_order_relaxed) && mSwitchFailed.exchange(false))
-        mFade->jumpTo(1.0f);
     swapInUpcomingDSP(false, true);
+    mFade->jumpTo(1.0f);
+    mFadingForSwitch = false;
 
     mDryPath->crossfader().crossfade().reset();
     mPreGain->reset();
