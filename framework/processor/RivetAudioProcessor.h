@@ -102,13 +102,22 @@ public:
         std::weak_ptr<MeterMessaging> meterMessaging;
     };
 
-    /// A running mean of the processing time per pass in percent of real time.
+    /// A load measurement the diagnostics panel asks for while it is open. The audio thread publishes
+    /// a running mean of each block's processing time in percent of the block's real time; the render
+    /// thread, whose frames come only on demand, adds up the time its frames take, and the panel
+    /// publishes that as a share of the wall time since it restarted the measurement.
     struct CPUUsage
     {
         /// Written by the reader (the editor): measure while set.
         std::atomic<bool> enabled{false};
-        /// The published mean; -1 until the first measurement. A reader writes -1 to restart.
+        /// The published percent; -1 until the first measurement. A reader writes -1 to restart.
         std::atomic<float> load{-1.0f};
+        /// The reader's last restart, steady-clock nanoseconds since the clock's epoch (0: none yet).
+        std::atomic<std::int64_t> restartedAt{0};
+        /// Time the measured passes took since that restart, in nanoseconds (the render thread's frames).
+        std::atomic<std::int64_t> busyNanoseconds{0};
+        /// Set by the reader when a second passed after its restart without one pass measured.
+        std::atomic<bool> idle{false};
         bool measuring = false;
         std::chrono::steady_clock::time_point startTime{};
         std::int64_t count = 0;
