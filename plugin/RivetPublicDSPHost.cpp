@@ -18,6 +18,9 @@ public:
     void blockStarting() override { host.blockStarting(); }
     // The processor hands over plain values on the display precision: no transform on the way.
     void setParameter(int index, float plainValue) override { host.setParameter(index, plainValue, false); }
+    // HQ Mode goes over again only while the host may have dropped it. A momentary value handed
+    // again equals the active object's slot, which ignores it.
+    bool wantsRepeatedParameters() const override { return !host.isHQRequestSettled(); }
     bool setParameterBeforeFirstBlock(int index, float plainValue) override
     {
         return host.setParameterBeforeFirstBlock(index, plainValue, false);

@@ -302,7 +302,7 @@ private:
     /// state changed, or a new DSP host or a reset asks for it. Takes the write count.
     bool takeParameterPoll(BypassState state) noexcept;
     /// A part that polls nothing hands over again what goes over in every part (HQ Mode and the
-    /// momentary values), as the values last handed.
+    /// momentary values), as the values last handed, while the DSP host wants them.
     void handRepeatedParametersOver(RivetDSPHost& host) noexcept;
     float snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept;
     void announceMidiChanges();

@@ -242,7 +242,7 @@ void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int 
         handTransportOver(block, blockPosition);
         if (poll)
             handParametersOver(block.host);
-        else
+        else if (block.host.wantsRepeatedParameters())
             handRepeatedParametersOver(block.host);
 
         if (end > s)
