@@ -302,6 +302,21 @@ void TNW0002DSP::setUpLookAheadAndLatency()
     for (unsigned c = 0; c < C; ++c)
         mainDelayHistories.push_back(mainDelay->history(c));
 
+    // What the gain's kernel reads that stays from block to block.
+    auto const& shaper = TNWProductDspTables::shaperTable();
+    TNWDelayedGain& gain = delayedGainCall;
+    gain.block = mainBuffer.channels();
+    gain.history = mainDelayHistories.data();
+    gain.gain = compressor.getChannelGain().channels();
+    gain.channels = channels;
+    gain.delay = L;
+    gain.table = shaper.data();
+    gain.tableSize = unsigned(shaper.size());
+    gain.scale = 511.5;
+    gain.offset = 1023.0;
+    gain.shaped = shaperScratch.channel(0);
+    gain.products = shaperScratch.channel(1);
+
     // Latency: look-ahead plus the wow read offset; oversampled, a whole number of host samples,
     // the difference made up by the alignment delay of the last stage.
     unsigned const F = oversamplingFactor;
@@ -890,21 +905,9 @@ void TNW0002DSP::applyCompressorGain(unsigned n)
     // block's channels would each be too short for the lookup's vector loop.
     // Settled at full mix the crossfade is the shaped signal alone: it replaces the block.
     bool const fullMix = !mixEasing.isRamping() && mixEasing.value() == 1.0;
-    auto const& shaper = TNWProductDspTables::shaperTable();
-    TNWDelayedGain gain;
-    gain.block = mainBuffer.channels();
-    gain.history = mainDelayHistories.data();
-    gain.gain = compressor.getChannelGain().channels();
-    gain.channels = channels;
+    TNWDelayedGain& gain = delayedGainCall;
     gain.n = n;
-    gain.delay = compressor.lookAhead;
-    gain.table = shaper.data();
-    gain.tableSize = unsigned(shaper.size());
-    gain.scale = 511.5;
-    gain.offset = 1023.0;
     gain.replace = fullMix;
-    gain.shaped = shaperScratch.channel(0);
-    gain.products = shaperScratch.channel(1);
     vTNW_vShapeDelayedGain(&gain);
     if (!fullMix)
         for (unsigned c = 0; c < channels; ++c)

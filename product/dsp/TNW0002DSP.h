@@ -279,6 +279,9 @@ private:
     TNWCompressorGainComputer compressor;
     /// C x B each: the shaped signal, then the delayed signal times the gain, channel after channel.
     TNWAudioBuffer<double> shaperScratch;
+    /// The gain's kernel call: what stays from block to block set with the look-ahead delays, a
+    /// block writes its length and whether it replaces the signal.
+    TNWDelayedGain delayedGainCall{};
     int latencyPadding = 0;
     std::unique_ptr<TNWShortDelay> latencyDelay;
 };
