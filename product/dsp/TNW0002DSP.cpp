@@ -148,6 +148,13 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
     // The wow delay line: the block, the deepest wow and flutter offsets and the fixed read offset
     // of 4 samples, plus the 3 samples the interpolators reach beyond a read position.
     wowDelayLine = std::make_unique<TNWCircularBuffer<double>>(channels, blockSize + wowMaxOffset + 4 + 3, true);
+    // What the wow and flutter read's kernel reads that stays from block to block.
+    wowReadCall.maxOffset = double(wowMaxOffset);
+    wowReadCall.positions = wowModulator.wowReadPositions.channel(0);
+    wowReadCall.source = wowReadPointers.data();
+    wowReadCall.out = mainBuffer.channels();
+    wowReadCall.channels = channels;
+    wowReadCall.quadratic = oversamplingFactor >= 2;
     setUpToneEqualiser();
     // The tables the audio path reads are statics that their first caller builds: here, off the
     // audio thread. A first block building them would overrun, and another instance's audio
@@ -1103,23 +1110,17 @@ void TNW0002DSP::wowStage(unsigned n)
         // the offsets, their limits and every channel's read are one call of the vector library.
         double const speed = wowRateEasing.value();
         double const depth = wowDepthEasing.value();
-        auto const wow = wowModulator.steadyRamp(wowModulation, speed, depth);
-        auto const flutter = wowModulator.steadyRamp(flutterModulation, speed, depth);
-        TNWWowRead read;
+        auto const wow = wowModulator.steadyRamp(wowModulation, speed, depth, wowRampTerms);
+        auto const flutter = wowModulator.steadyRamp(flutterModulation, speed, depth, flutterRampTerms);
+        TNWWowRead& read = wowReadCall;
         read.start[0] = wow.start;
         read.step[0] = wow.step;
         read.factor[0] = wow.factor;
         read.start[1] = flutter.start;
         read.step[1] = flutter.step;
         read.factor[1] = flutter.factor;
-        read.maxOffset = double(wowMaxOffset);
         read.origin = double(o);
-        read.positions = wowModulator.wowReadPositions.channel(0);
-        read.source = wowReadPointers.data();
-        read.out = mainBuffer.channels();
-        read.channels = channels;
         read.n = n;
-        read.quadratic = oversamplingFactor >= 2;
         vTNW_vWowRead(&read);
         TNWWowFlutterModulator::advance(wowModulation, wow, n);
         TNWWowFlutterModulator::advance(flutterModulation, flutter, n);

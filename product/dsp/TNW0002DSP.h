@@ -227,6 +227,11 @@ private:
                                                      param::masterMix};
     WowFlutterOscillator wowModulation{0.0, 13.8, 1.0};
     WowFlutterOscillator flutterModulation{0.0, 2.14, 18.0};
+    /// The two ramps' steps and factors at the speed and depth last read as ramps.
+    TNWWowFlutterModulator::RampTerms wowRampTerms, flutterRampTerms;
+    /// The read's kernel call: what stays from block to block set at construction, a block
+    /// writes its ramps, origin and length.
+    TNWWowRead wowReadCall{};
     TNWArray<double> wowCrossfadeScratch;
     TNWEasingFloat<double> wowRateEasing;
     TNWEasingFloat<double> wowPhaseEasing;
