@@ -34,8 +34,8 @@
 #include "bench/framework/editor/EditorBenchSupport.h"
 
 #include "framework/editor/menus/RivetEditorMenus.h"
-#include "framework/presets/RivetPresetView.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "framework/editor/presets/RivetPresetView.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "bench/support/TargetReport.h"
 

@@ -40,7 +40,7 @@
 #include "framework/processor/RivetAudioProcessor.h"
 #include "framework/controls/RivetControl.h"
 #include "framework/controls/RivetHUDControl.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetView.h"
 #include "framework/graphics/RivetLayoutComponent.h"
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/sketch/RivetSketchPublic.h"

@@ -13,7 +13,7 @@
 
 #include "product/data/RivetEditorLayout.h"
 #include "product/data/RivetParameterDescription.h"
-#include "framework/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetModal.h"
 
 #include <exception>
 

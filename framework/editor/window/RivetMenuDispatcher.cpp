@@ -11,7 +11,7 @@
 #include "product/data/RivetLanguageLists.h"
 #include "product/data/RivetParameterDescription.h"
 #include "framework/processor/RivetPresetController.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetView.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 
 #include "product/data/MeterElements.h"
 #include "product/data/RivetEditorLayout.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/PictureCompare.h"

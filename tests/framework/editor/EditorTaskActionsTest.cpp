@@ -11,7 +11,7 @@
 
 #include "product/data/RivetParameterDescription.h"
 #include "framework/controls/RivetPopupMenu.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetView.h"
 #include "product/data/RivetProductInfo.h"
 
 #include "tests/support/MessageLoopPump.h"

@@ -10,7 +10,7 @@
 
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/MessageLoopPump.h"
