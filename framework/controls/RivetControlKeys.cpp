@@ -263,7 +263,8 @@ bool RivetControlKeys::handleTypedCharacter(juce_wchar c)
                                            masterMix, wowFlutterMix, wowFlutterPhase, loFiNoiseGain, loFiCrunch,
                                            sidechainExternal, sidechainTilt, preprocessInputGain,
                                            postprocessOutputGain};
-            secondDigit = std::find(std::begin(twoDigit), std::end(twoDigit), int(control.parameterIndex)) != std::end(twoDigit);
+            secondDigit = std::find(std::begin(twoDigit), std::end(twoDigit), int(control.parameterIndex))
+                          != std::end(twoDigit);
         }
         else
         {
@@ -383,7 +384,8 @@ bool RivetControlKeys::commitTypedText()
     if (kind == 0)
         return true;
 
-    const std::optional<float> value = readTypedValue(typedText, control.description, control.tempoUnits, control.hostTempo);
+    const std::optional<float> value =
+        readTypedValue(typedText, control.description, control.tempoUnits, control.hostTempo);
     cancelTypedText();
     if (value)
     {

@@ -57,7 +57,8 @@ bool RivetControlPointer::handleClickGesture(const MouseEvent& e)
     }
     if (e.getNumberOfClicks() == 2)
     {
-        if (control.keyboardFocusMode.load() == 1 && !(control.midiLearnActive.load() && control.parameterIndex == param::hqMode))
+        if (control.keyboardFocusMode.load() == 1
+            && !(control.midiLearnActive.load() && control.parameterIndex == param::hqMode))
         {
             control.grabKeyboardFocus();
             return true;
@@ -123,7 +124,8 @@ void RivetControlPointer::release(const MouseEvent& e)
 {
     if (!mouseIsDown)
         return;
-    if (control.options.tapOnClick && control.options.tapTempo && !e.mouseWasDraggedSinceMouseDown() && !e.mods.isAltDown())
+    if (control.options.tapOnClick && control.options.tapTempo && !e.mouseWasDraggedSinceMouseDown()
+        && !e.mods.isAltDown())
         control.keys.handleTapTempo(2, mouseDownTime);
     mouseIsDown = false;
     wheelAccumulator = {};

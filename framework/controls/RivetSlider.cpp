@@ -304,7 +304,8 @@ void RivetSlider::mouseDown(const MouseEvent& e)
         const Point<int> event = description.isHorizontal ? Point<int>(e.getPosition().x, 0)
                                                           : Point<int>(0, e.getPosition().y);
         if (event != centre)
-            pointer.anchorValue = applyDragDelta(stepMode(e.mods), pointer.anchorValue.get(), (event - centre).toFloat());
+            pointer.anchorValue =
+                applyDragDelta(stepMode(e.mods), pointer.anchorValue.get(), (event - centre).toFloat());
         pointer.anchorPosition = e.getPosition();
         return;
     }

@@ -231,8 +231,9 @@ void RivetToggle::mouseDrag(const MouseEvent& e)
 
 void RivetToggle::mouseUp(const MouseEvent& e)
 {
-    if (pointer.mouseIsDown && description.valueCount == 2.0f && !e.mouseWasDraggedSinceMouseDown() && pointer.anchorValue.isValid()
-        && pointer.anchorValue.get() == displayedValue.load() && pointer.mouseDownTime - focusTime > 50 && choiceAt(pressPosition))
+    if (pointer.mouseIsDown && description.valueCount == 2.0f && !e.mouseWasDraggedSinceMouseDown()
+        && pointer.anchorValue.isValid() && pointer.anchorValue.get() == displayedValue.load()
+        && pointer.mouseDownTime - focusTime > 50 && choiceAt(pressPosition))
         advance();
     RivetControl::mouseUp(e);
 }

@@ -533,7 +533,8 @@ void BM_ContextMenuBuild(benchmark::State& state)
         {
             PopupInfo info;
             const auto t0 = Clock::now();
-            PopupMenu menu = RivetEditorMenus::buildContextMenu(editor.menuDispatcher.contextMenuInputs(where, &editor.content, info));
+            PopupMenu menu =
+                RivetEditorMenus::buildContextMenu(editor.menuDispatcher.contextMenuInputs(where, &editor.content, info));
             times.push_back(msBetween(t0, Clock::now()));
             benchmark::DoNotOptimize(menu.getNumItems());
             // The whole right-click for comparison: building, and JUCE's menu window on the display.
