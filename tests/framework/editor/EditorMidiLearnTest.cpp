@@ -96,7 +96,9 @@ TEST(EditorMidiLearn, ClickFocusFollowsOneRuleThroughFocusSettingAndLearning)
     resetEditorPreferences();
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
-    const auto clickFocus = [&](int index) { return editor.controls.at(size_t(index))->getMouseClickGrabsKeyboardFocus(); };
+    const auto clickFocus = [&](int index) {
+        return editor.controls.at(size_t(index))->getMouseClickGrabsKeyboardFocus();
+    };
     ASSERT_NE(editor.controls.at(param::hqMode), nullptr);
     ASSERT_NE(editor.controls.at(param::compressionAmount), nullptr);
     EXPECT_TRUE(clickFocus(param::hqMode));
