@@ -3,7 +3,6 @@
 #include "framework/controls/RivetControl.h"
 
 #include "framework/graphics/language/RivetLanguage.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "product/defs/TNWParameterRules.h"
 

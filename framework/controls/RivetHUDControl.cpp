@@ -2,7 +2,6 @@
 
 #include "framework/graphics/language/RivetLanguage.h"
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include "platform/skia/core/SkCanvas.h"

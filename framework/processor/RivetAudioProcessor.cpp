@@ -29,17 +29,6 @@ const RivetParameterDescription& describe(int index)
 {
     return parameterDescriptions().at(static_cast<std::size_t>(index));
 }
-
-/// The index's plain range end for a value at or beyond it.
-float limitToRange(int index, float plain)
-{
-    const TNWParameterSpec& spec = parameterSpecs.at(static_cast<std::size_t>(index));
-    if (plain <= spec.minValue)
-        return spec.minValue;
-    if (plain >= spec.maxValue)
-        return spec.maxValue;
-    return plain;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "framework/processor/RivetParameterManager.h"
 
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 #include "framework/processor/RivetPresetController.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "framework/processor/RivetPresetController.h"
 
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 #include "product/data/RivetProductInfo.h"
 
 #include <nlohmann/json.hpp>

@@ -129,7 +129,7 @@ TEST(AbstractDSP, TransformHook)
 {
     Log log;
     // The precision rule as the transform: 2.04 dB becomes 2.0.
-    TestDSP rounding(log, "dsp", 0, [](unsigned index, float v) { return roundToPrecision(parameterSpecs[index], v); });
+    TestDSP rounding(log, "dsp", 0, [](unsigned index, float v) { return snapToDisplayPrecision(parameterSpecs[index], v); });
     rounding.endBlock();
     rounding.setParameter(1, true, 2.04f);
     EXPECT_EQ(rounding.getParameterSlots()[1].value, 2.0f);

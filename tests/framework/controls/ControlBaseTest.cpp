@@ -4,7 +4,6 @@
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/ProductControls.h"
 #include "framework/controls/RivetControl.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>

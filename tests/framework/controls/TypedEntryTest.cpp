@@ -3,7 +3,6 @@
 #include "tests/support/ControlHarness.h"
 #include "framework/controls/RivetControl.h"
 #include "framework/processor/RivetFrameworkHelpers.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // exercised here on a fixture).
 
 #include "framework/processor/RivetAudioParameter.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "framework/processor/RivetParameterManager.h"
 #include "framework/processor/RivetPresetController.h"
 #include "framework/processor/RivetUndoManager.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 
