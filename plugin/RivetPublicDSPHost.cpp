@@ -17,7 +17,10 @@ public:
     void reset() override { host.reset(); }
     void blockStarting() override { host.blockStarting(); }
     // The processor hands over plain values on the display precision: no transform on the way.
-    void setParameter(int index, float plainValue) override { host.setParameter(index, plainValue, false); }
+    void setParameter(int index, float plainValue) override
+    {
+        host.setParameter(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
+    }
     void setIsPlaying(bool playing) override { host.setIsPlaying(playing); }
     bool isPlaying() const override { return host.isPlaying(); }
     void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,

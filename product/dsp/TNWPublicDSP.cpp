@@ -490,7 +490,7 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
 // ---------------------------------------------------------------------------------------------
 // Parameters
 
-void TNWPublicDSP::setParameter(int index, float plainValue, bool applyTransform)
+void TNWPublicDSP::setParameter(int index, float plainValue, TNWAbstractDSP::ParameterTransform transform)
 {
     TNWAbstractDSP& dsp = *mActiveDSP;
     if (index == param::compStereoLink)
@@ -501,10 +501,10 @@ void TNWPublicDSP::setParameter(int index, float plainValue, bool applyTransform
             value = 0.0f;
         else if (mHostConfig.numInputChannels == 1 && mHostConfig.numOutputChannels == 2)
             value = 1.0f;
-        dsp.setParameter(param::compStereoLink, applyTransform, value);
+        dsp.setParameter(param::compStereoLink, value, transform);
         return;
     }
-    dsp.setParameter(static_cast<unsigned int>(index), applyTransform, plainValue);
+    dsp.setParameter(static_cast<unsigned int>(index), plainValue, transform);
     if (index == param::hqMode)
         requestHQ(dsp.getParameterSlots()[param::hqMode].value == 1.0f);
 }

@@ -95,9 +95,9 @@ public:
                       TNWAudioBuffer<float> const& sidechain, unsigned int n, bool sidechainActive);
 
     /// Hands one parameter's plain value to the active object (Comp Stereo Link follows the
-    /// layout for mono inputs); with `applyTransform` the object maps the value through its
-    /// parameter transform first. HQ Mode then runs the HQ request. Audio thread.
-    void setParameter(int index, float plainValue, bool applyTransform);
+    /// layout for mono inputs); with ParameterTransform::apply the object maps the value through
+    /// its parameter transform first. HQ Mode then runs the HQ request. Audio thread.
+    void setParameter(int index, float plainValue, TNWAbstractDSP::ParameterTransform transform);
     /// Records the host's playing state and hands it to the active object. Audio thread.
     void setIsPlaying(bool playing);
     /// The audio thread is about to hand over a block's parameters: from here on a request goes to

@@ -121,7 +121,7 @@ TEST(DspHost, StereoLinkFollowsTheLayoutForMonoInputs)
     for (Case c : {Case{1, 1, 1.0f, 0.0f}, Case{1, 2, 0.0f, 1.0f}, Case{2, 2, 0.0f, 0.0f}, Case{2, 2, 1.0f, 1.0f}})
     {
         TNWPublicDSP host(hostConfig(48000.0, 64, c.in, c.out), false, recordingFactory(makeControl()));
-        host.setParameter(9, c.sent, false);
+        host.setParameter(9, c.sent, TNWAbstractDSP::ParameterTransform::none);
         EXPECT_EQ(host.getActiveDSP()->getParameterSlots()[9].value, c.expected) << c.in << " -> " << c.out;
     }
 }

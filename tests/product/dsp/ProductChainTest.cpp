@@ -63,7 +63,7 @@ struct StageRig
         : dsp(config(rate / std::max(1u, factor), block / std::max(1u, factor), channels, channels), factor)
     {
     }
-    void set(unsigned index, float v) { dsp.setParameter(index, false, v); }
+    void set(unsigned index, float v) { dsp.setParameter(index, v, TNWAbstractDSP::ParameterTransform::none); }
     template <typename Stage>
     void run(double const* in, double* out, unsigned n, Stage stage)
     {
@@ -129,7 +129,7 @@ TEST(ProductChain, ListensToTheSidechainUnlessTheKeyIsTheMainSignalAlone)
     block();
     EXPECT_FALSE(dsp.listensToSidechain());
     render->parameters[19] = 40.0f;
-    dsp.setParameter(19, false, 40.0f);
+    dsp.setParameter(19, 40.0f, TNWAbstractDSP::ParameterTransform::none);
     EXPECT_TRUE(dsp.listensToSidechain());
     block();
     EXPECT_TRUE(dsp.listensToSidechain());
@@ -184,8 +184,8 @@ TEST(ProductChain, ShortDelayIsAPlainDelayForAnyBlockLength)
 TEST(ProductChain, TransformHookIsThePrecisionRule)
 {
     TNW0002DSP dsp(config(48000, 64, 2, 2), 0);
-    dsp.setParameter(6, true, 5.55f);
-    dsp.setParameter(1, true, 13.0f);
+    dsp.setParameter(6, 5.55f, TNWAbstractDSP::ParameterTransform::apply);
+    dsp.setParameter(1, 13.0f, TNWAbstractDSP::ParameterTransform::apply);
     EXPECT_EQ(dsp.getParameterSlots()[6].value, 5.6f);
     EXPECT_EQ(dsp.getParameterSlots()[1].value, 12.0f);
 }
@@ -575,7 +575,7 @@ TEST(ProductChain, StereoLinkRule)
 {
     // Mono in, stereo out links whatever csl says (the object's own rule, without the host's).
     TNW0002DSP mono(config(48000, 64, 1, 2), 0);
-    mono.setParameter(pCsl, false, 0.0f);
+    mono.setParameter(pCsl, 0.0f, TNWAbstractDSP::ParameterTransform::none);
     TNWAudioBuffer<float> in(1, 64), out(2, 64);
     mono.reset();
     mono.beginBlock();

@@ -58,7 +58,7 @@ void ProductDspRender::processBlock(std::vector<Signal> const& input, std::vecto
         // The host's stereo-link rule: mono in, mono out never links; mono in, stereo out always does.
         if (i == 9 && inChannels == 1)
             v = outChannels == 1 ? 0.0f : (outChannels == 2 ? 1.0f : v);
-        object->setParameter(i, false, v);
+        object->setParameter(i, v, TNWAbstractDSP::ParameterTransform::none);
     }
     object->beginBlock();
     object->process(in, out, withKey ? &sc : nullptr, n, withKey && sidechainActive);
