@@ -152,7 +152,7 @@ bool RivetPresetController::recallPreset(unsigned index, int undoable, bool appl
     if (applyValues)
     {
         const RivetPluginState::LockStates locks = pluginState.getParameterLockStates();
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < parameterCount; ++i)
         {
             const auto& value = record.values[static_cast<std::size_t>(i)];
             if (locks[static_cast<std::size_t>(i)] || !value.isValid())
