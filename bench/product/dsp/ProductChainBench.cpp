@@ -105,7 +105,7 @@ struct ChainRun
     {
         vTNW_dazftzSentry sentry;
         overSignal(block, in.channel(0), in.channel(1), [this] {
-            for (unsigned i = 0; i < 24; ++i)
+            for (unsigned i = 0; i < unsigned(parameterCount); ++i)
                 dsp.setParameter(i, parameterSpecs[i].defaultValue, TNWAbstractDSP::ParameterTransform::none);
             dsp.beginBlock();
             dsp.process(in, out, nullptr, block, false);
@@ -129,9 +129,9 @@ struct HostRun
     void pass()
     {
         overSignal(block, in.channel(0), in.channel(1), [this] {
-            for (int i = 0; i < 24; ++i)
+            for (int i = 0; i < parameterCount; ++i)
             {
-                const float value = i == 16 ? (hq ? 1.0f : 0.0f) : parameterSpecs[std::size_t(i)].defaultValue;
+                const float value = i == param::hqMode ? (hq ? 1.0f : 0.0f) : parameterSpecs[std::size_t(i)].defaultValue;
                 host.setParameter(i, value, TNWAbstractDSP::ParameterTransform::none);
             }
             host.processBlock(in, out, sidechain, block, false);

@@ -258,7 +258,7 @@ TEST_F(PresetUrl, MalformedBytesAndOverlongTexts)
 
 TEST(PresetUrlMapping, PlainToNormalisedIsUnclampedAndZeroOutsideTheTable)
 {
-    EXPECT_EQ(plainToNormalised(24, 5), 0.0f);
+    EXPECT_EQ(plainToNormalised(parameterCount, 5), 0.0f);
     EXPECT_EQ(plainToNormalised(-1, 5), 0.0f);
     EXPECT_GT(plainToNormalised(1, 1000), 1.0f);
     EXPECT_FLOAT_EQ(plainToNormalised(2, 50), normalisedFromPlain(2, 50));

@@ -46,6 +46,6 @@ TEST(ParameterSnapping, NormalisedToPlainQuantises)
     // Non-finite input reaches a range end.
     EXPECT_EQ(quantiseNormalised(1, 0, nanValue), 0.0f);
     EXPECT_EQ(quantiseNormalised(1, 0, infValue), 1.0f);
-    expectOutOfRange([] { quantiseNormalised(24, 0, 0.5f); }, "array::at");
+    expectOutOfRange([] { quantiseNormalised(parameterCount, 0, 0.5f); }, "array::at");
     expectOutOfRange([] { quantiseNormalised(-1, 0, 0.5f); }, "array::at");
 }

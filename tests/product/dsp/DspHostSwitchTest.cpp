@@ -193,7 +193,7 @@ TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
         recorder.listen(*host);
         driver->parameters[param::hqMode] = hq ? 0.0f : 1.0f;
         int const built = control->built.load();
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < parameterCount; ++i)
             host->setParameter(i, driver->parameters[std::size_t(i)], TNWAbstractDSP::ParameterTransform::none);
         EXPECT_EQ(host->isHQActive(), !hq);
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"latency", "dsp"}));
