@@ -21,6 +21,10 @@ public:
     {
         host.setParameter(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
     }
+    bool setParameterBeforeFirstBlock(int index, float plainValue) override
+    {
+        return host.setParameterBeforeFirstBlock(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
+    }
     void setIsPlaying(bool playing) override { host.setIsPlaying(playing); }
     bool isPlaying() const override { return host.isPlaying(); }
     void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,

@@ -456,8 +456,26 @@ void RivetAudioProcessor::reset()
         handParametersOver(*host);
         pollDue = true;
         host->reset();
+        blocksBegunAtPreparation.store(blocksBegun.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
     editorResetFifo.push([](RivetProcessorEditorEvents* editor) { editor->processorReset(); });
+}
+
+void RivetAudioProcessor::handHqModeOverBeforeFirstBlock()
+{
+    // Once blocks run, the next block's hand-over brings the value (building on the worker): a
+    // claim here would only silence the blocks it meets.
+    if (blocksBegun.load(std::memory_order_relaxed) != blocksBegunAtPreparation.load(std::memory_order_relaxed))
+        return;
+    std::shared_ptr<RivetDSPHost> host;
+    {
+        const std::lock_guard<std::mutex> lock(dspHostMutex);
+        host = dspHost;
+    }
+    if (host == nullptr)
+        return;
+    const BlockClaim claim = BlockClaim::forReset(*this);
+    host->setParameterBeforeFirstBlock(hqModeParameter, parameters[hqModeParameter]->currentValue.load());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -201,6 +201,7 @@ struct Host::Impl
     std::vector<float> controls;                  // one float per port index
     std::map<std::string, std::uint32_t> controlInputs; // symbol -> port index
     std::optional<std::uint32_t> latencyPort;
+    std::optional<std::uint32_t> freeWheelingPort;
     std::vector<AtomPort> atoms;
     std::vector<PendingSet> pending;
     std::vector<PendingMidi> midi;
@@ -449,6 +450,11 @@ void Host::Impl::connectPorts()
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
     if (lilv_plugin_has_latency(plugin))
         latencyPort = lilv_plugin_get_latency_port_index(plugin);
+    {
+        Node freeWheeling(world, LV2_CORE__freeWheeling);
+        if (LilvPort const* port = lilv_plugin_get_port_by_designation(plugin, inputClass, freeWheeling))
+            freeWheelingPort = lilv_port_get_index(plugin, port);
+    }
     controls.assign(ports, 0.0f);
     atoms.reserve(ports);
     std::string mainGroup;
@@ -522,6 +528,14 @@ bool Host::setControl(std::string const& symbol, float value)
     if (it == impl->controlInputs.end())
         return false;
     impl->controls[it->second] = value;
+    return true;
+}
+
+bool Host::setFreeWheeling(bool offline)
+{
+    if (!impl->freeWheelingPort)
+        return false;
+    impl->controls[*impl->freeWheelingPort] = offline ? 1.0f : 0.0f;
     return true;
 }
 

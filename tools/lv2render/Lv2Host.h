@@ -95,6 +95,9 @@ public:
     void setProperty(std::string const& propertyUri, float value);
     /// Sets an input control port by symbol; false when the plug-in has no such port.
     bool setControl(std::string const& symbol, float value);
+    /// Tells the plug-in whether the host renders offline (faster or slower than real time, every
+    /// block awaited) through its input port designated lv2:freeWheeling; false when it has none.
+    bool setFreeWheeling(bool offline);
     /// Queues a three-byte MIDI message at `frame` of the next run(); the messages of one run
     /// must be queued in frame order. At most 1024 per run; more are dropped (false).
     bool queueMidi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);

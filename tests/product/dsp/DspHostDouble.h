@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dsp/TNWAbstractDSP.h"
+#include "product/defs/TNWParameterTable.h"
 #include "product/dsp/TNWPublicDSP.h"
 
 namespace tnwtest
