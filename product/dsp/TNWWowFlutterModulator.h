@@ -42,6 +42,25 @@ public:
                   bool accumulate, TNWEasingFloat<double> const& phaseOffset, TNWEasingFloat<double> const& depth,
                   bool speedSteady = false);
 
+    /// A modulation's offsets over a block at one speed (Hz) and one depth: the wave of the wrapped
+    /// phase start + i x step, times factor (the vector library's wave ramp).
+    struct Ramp
+    {
+        double start;
+        double step;
+        double factor;
+    };
+    Ramp steadyRamp(WowFlutterOscillator const& oscillator, double speed, double depth) const;
+    /// The oscillator's phase moved on past n samples of the ramp.
+    static void advance(WowFlutterOscillator& oscillator, Ramp const& ramp, unsigned n);
+    /// Whether modulate renders a block as one ramp: one speed, a settled depth and every channel on
+    /// channel 0's phase.
+    static bool rendersAsRamp(bool speedSteady, TNWEasingFloat<double> const& phaseOffset,
+                              TNWEasingFloat<double> const& depth)
+    {
+        return speedSteady && !depth.isRamping() && sharesPhase(phaseOffset);
+    }
+
     /// Whether every channel shares channel 0's phase (no lead, none ramping), and so its offsets.
     static bool sharesPhase(TNWEasingFloat<double> const& phaseOffset)
     {
@@ -61,10 +80,9 @@ public:
 
 private:
     // The steps of modulate, in order.
-    /// One speed, one depth and one phase for every channel: the offsets of n samples straight
-    /// from the phase's ramp (first phase `start`, `step` per sample) times `factor`.
-    void writeSteadyOffsets(unsigned channels, WowFlutterOscillator& oscillator, double start, double step,
-                            double factor, unsigned n, bool accumulate);
+    /// One speed, one depth and one phase for every channel: the offsets of n samples of every
+    /// channel straight from the ramp (the oscillator's phase is left to advance).
+    void writeRampOffsets(unsigned channels, Ramp const& ramp, unsigned n, bool accumulate);
     /// The phases of n samples of the first `computed` channels into wowPhaseScratch, wrapped to
     /// [0, 1), from the phase of channel 0 (advanced by `a` x speed per sample) and each further
     /// channel's lead.
