@@ -13,7 +13,7 @@
 
 #include "product/data/MeterElements.h"
 #include "product/data/RivetEditorLayout.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/PictureCompare.h"
@@ -224,7 +224,7 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
     const Image kept = captureAfterFrame(error);
     ASSERT_TRUE(kept.isValid()) << error;
     EXPECT_GT(editor.counts.unchangedFrames.load(), unchangedBefore) << "a frame with nothing new draws nothing";
-    editor.backgroundDirty = true; // the next frame draws everything
+    editor.renderer.backgroundDirty = true; // the next frame draws everything
     const Image whole = captureAfterFrame(error);
     ASSERT_TRUE(whole.isValid()) << error;
     EXPECT_TRUE(samePixels(kept, whole, {})) << "what the partial frames left is what a whole frame draws";

@@ -11,7 +11,7 @@
 
 #include "product/data/RivetParameterDescription.h"
 #include "framework/controls/RivetPopupMenu.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetView.h"
 #include "product/data/RivetProductInfo.h"
 
 #include "tests/support/MessageLoopPump.h"
@@ -205,7 +205,7 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
     EXPECT_FALSE(editor.popupMenuShowing);
     press(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE(editor.popupMenuShowing);
-    RivetAudioProcessorEditor::handleMenuResult(0, &editor, {});
+    RivetMenuDispatcher::handleMenuResult(0, &editor, {});
     EXPECT_FALSE(editor.popupMenuShowing);
     juce::PopupMenu::dismissAllActiveMenus();
 }
@@ -220,7 +220,7 @@ TEST(EditorTaskActions, BackgroundMenuOffersEveryGeneralSubmenu)
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     PopupInfo info;
-    const auto in = editor.contextMenuInputs({30, 391}, &editor.content, info);
+    const auto in = editor.menuDispatcher.contextMenuInputs({30, 391}, &editor.content, info);
     ASSERT_FALSE(in.target.has_value());
     const juce::PopupMenu menu = RivetEditorMenus::buildContextMenu(in);
     std::map<juce::String, const juce::PopupMenu::Item*> submenus;
