@@ -315,7 +315,7 @@ struct SnapCase
 TEST(ParameterSnapping, Table)
 {
     const SnapCase cases[] = {
-        // Display precision (mode 0), the Part's examples.
+        // Display precision (mode 0).
         {1, 0, 12.04f, 12.0f},
         {1, 0, 13.0f, 12.0f},
         {1, 0, 0.05f, 0.1f},
