@@ -17,13 +17,16 @@ public:
     void reset() override { host.reset(); }
     void blockStarting() override { host.blockStarting(); }
     // The processor hands over plain values on the display precision: no transform on the way.
-    void setParameter(int index, float plainValue) override { host.setParameter(index, plainValue, false); }
+    void setParameter(int index, float plainValue) override
+    {
+        host.setParameter(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
+    }
     // HQ Mode goes over again only while the host may have dropped it. A momentary value handed
     // again equals the active object's slot, which ignores it.
     bool wantsRepeatedParameters() const override { return !host.isHQRequestSettled(); }
     bool setParameterBeforeFirstBlock(int index, float plainValue) override
     {
-        return host.setParameterBeforeFirstBlock(index, plainValue, false);
+        return host.setParameterBeforeFirstBlock(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
     }
     void setIsPlaying(bool playing) override { host.setIsPlaying(playing); }
     bool isPlaying() const override { return host.isPlaying(); }

@@ -15,6 +15,7 @@
 // After gtest: X11's macros (None, Bool, ...) would clash with names in it.
 #include "tests/plugin/Lv2EditorHost.h"
 #include "tools/lv2render/Lv2Host.h"
+#include "product/defs/TNWParameterTable.h"
 #include "tests/plugin/RealTimeScenario.h"
 #include "tests/framework/graphics/WindowManagerAtoms.h"
 #include "tests/support/TestEnvironment.h"
@@ -220,8 +221,8 @@ TEST(Lv2RealTime, PortsProcessedInPlaceAllocateNothingAndSoundAsSeparateOnes)
         }
         for (HaldenLv2::Host* host : {&inPlace, &apart})
         {
-            host->setProperty(property(0), power);
-            host->setProperty(property(19), 50.0f); // half the key from the sidechain
+            host->setProperty(property(param::masterOnOff), power);
+            host->setProperty(property(param::sidechainExternal), 50.0f); // half the key from the sidechain
         }
         for (std::size_t at = 0; at + 64 <= input.size(); at += 64)
         {

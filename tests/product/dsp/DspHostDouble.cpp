@@ -190,13 +190,13 @@ void HostDriver::run(std::vector<std::vector<float>> const& input, std::vector<s
         for (unsigned int c = 0; c < sc.numChannels(); ++c)
             std::copy_n((*sidechain)[c].begin() + std::ptrdiff_t(offset), n, sc.channel(c));
     bool const repeatHq = !host.isHQRequestSettled();
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
     {
         float const value = parameters[std::size_t(i)];
         bool const goes = !changesOnly || !handedAny || value != handed[std::size_t(i)] ||
                           (i == int(param::hqMode) && repeatHq);
         if (goes)
-            host.setParameter(i, value, false);
+            host.setParameter(i, value, TNWAbstractDSP::ParameterTransform::none);
         handed[std::size_t(i)] = value;
     }
     handedAny = true;
