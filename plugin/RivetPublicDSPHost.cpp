@@ -21,6 +21,9 @@ public:
     {
         host.setParameter(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
     }
+    // HQ Mode goes over again only while the host may have dropped it. A momentary value handed
+    // again equals the active object's slot, which ignores it.
+    bool wantsRepeatedParameters() const override { return !host.isHQRequestSettled(); }
     bool setParameterBeforeFirstBlock(int index, float plainValue) override
     {
         return host.setParameterBeforeFirstBlock(index, plainValue, TNWAbstractDSP::ParameterTransform::none);

@@ -34,6 +34,7 @@
 #include "product/data/RivetParameterDescription.h"
 #include "framework/processor/RivetParameterManager.h"
 #include "framework/processor/RivetPluginState.h"
+#include "framework/processor/RivetPortBlock.h"
 #include "framework/processor/RivetPresetController.h"
 #include "framework/processor/RivetReleaseRing.h"
 #include "platform/signals/RivetSignals.h"
@@ -79,7 +80,8 @@ public:
 class RivetAudioProcessor : public juce::AudioProcessor,
                             public RivetSignals::Trackable,
                             public RivetDrawingDocumentHold,
-                            public RivetStateGuards::CheckedRestore
+                            public RivetStateGuards::CheckedRestore,
+                            public RivetPortBlock
 {
 public:
     using RivetPluginState = ::RivetPluginState;
@@ -228,6 +230,7 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
     void processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, BypassState state);
+    void processPorts(const Ports& ports, juce::MidiBuffer& midi, bool bypassed) override;
     void reset() override;
 
     // MIDI.
@@ -265,9 +268,12 @@ private:
     struct BlockContext;
     /// The host's transport for this block, read afresh.
     void readHostTransport();
-    bool sidechainPresentIn(const juce::AudioBuffer<float>& buffer) const;
-    /// Points the block views at a chunk of the host's buffer (at most the prepared block size).
-    void pointChunkAt(juce::AudioBuffer<float>& buffer, int chunkStart, bool sidechainPresent);
+    /// The block on the host's channels; false, with nothing done, when a reset holds the
+    /// processor (the caller silences the outputs).
+    bool processPortsInternal(const Ports& ports, juce::MidiBuffer& midi, BypassState state);
+    bool sidechainPresentIn(const Ports& ports) const;
+    /// Points the block views at a chunk of the host's channels (at most the prepared block size).
+    void pointChunkAt(const Ports& ports, int chunkStart, bool sidechainPresent);
     /// One chunk in parts between MIDI-mapped changes: parameters, transport, the DSP host.
     void processChunk(BlockContext& block, int chunkStart, int length);
     void handTransportOver(const BlockContext& block, int blockPosition);
@@ -323,7 +329,7 @@ private:
     /// state changed, or a new DSP host or a reset asks for it. Takes the write count.
     bool takeParameterPoll(BypassState state) noexcept;
     /// A part that polls nothing hands over again what goes over in every part (HQ Mode and the
-    /// momentary values), as the values last handed.
+    /// momentary values), as the values last handed, while the DSP host wants them.
     void handRepeatedParametersOver(RivetDSPHost& host) noexcept;
     float snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept;
     void announceMidiChanges();
@@ -399,6 +405,10 @@ public:
     /// outputs, sidechain), which the part views point into; stagingInput's silent channels stand
     /// in for inputs the buffer lacks, stagingOutput's for outputs it lacks.
     TNWAudioBuffer<float> blockInput, blockOutput, blockSidechain;
+    /// A JUCE buffer's channels as the ports of processPortsInternal: every channel is an input
+    /// and an output (processed in place).
+    static constexpr int maxBufferChannels = 8;
+    std::array<float*, maxBufferChannels> bufferChannels{};
     /// The plain value last handed to the DSP host per parameter (NaN: none yet to this host).
     std::array<float, parameterCount> handedValues{};
     /// Every parameter's setValueInternal counts here (any thread); the audio thread compares it

@@ -102,22 +102,41 @@ struct RivetAudioProcessor::BlockContext
 void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                                BypassState state)
 {
+    // The buffer is processed in place: each channel is an input and an output. Layouts have far
+    // fewer channels than maxBufferChannels; those beyond are never read.
+    const int channels = std::min(buffer.getNumChannels(), maxBufferChannels);
+    float* const* data = buffer.getArrayOfWritePointers();
+    for (int c = 0; c < channels; ++c)
+        bufferChannels[std::size_t(c)] = data[c];
+    const Ports ports{bufferChannels.data(), channels, bufferChannels.data(), channels, buffer.getNumSamples()};
+    if (!processPortsInternal(ports, midi, state))
+        buffer.clear();
+}
+
+void RivetAudioProcessor::processPorts(const Ports& ports, juce::MidiBuffer& midi, bool bypassed)
+{
+    if (processPortsInternal(ports, midi, bypassed ? BypassState::bypassed : BypassState::processing))
+        return;
+    for (int c = 0; c < ports.numOutputs; ++c)
+        if (float* out = ports.outputs[c])
+            std::fill(out, out + ports.numSamples, 0.0f);
+}
+
+bool RivetAudioProcessor::processPortsInternal(const Ports& ports, juce::MidiBuffer& midi, BypassState state)
+{
     // The audio thread is the only writer: a plain increment, without a locked instruction.
     blocksBegun.store(blocksBegun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     // A reset on another thread holds the processor: this block is silence rather than a wait.
     const BlockClaim claim = BlockClaim::forBlock(*this);
     if (!claim)
-    {
-        buffer.clear();
-        return;
-    }
+        return false;
 
     audioThreadFifo.drain(this);
 
     // Read without the mutex: preparation never runs while a block does.
     RivetDSPHost* host = dspHost.get();
     if (host == nullptr)
-        return;
+        return true;
 
     // An HQ switch this block's parameters ask for is built on the worker, never here.
     host->blockStarting();
@@ -128,7 +147,7 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
         host->setNonRealtime(dspNonRealtime);
     }
 
-    const int n = buffer.getNumSamples();
+    const int n = ports.numSamples;
     mapMidi(midi, n);
     readHostTransport();
 
@@ -137,14 +156,14 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
     {
         startCpuMeasurement();
         BlockContext block{*host, state, config.sampleRate, hostTimeInSeconds, hostPpqPosition,
-                           sidechainPresentIn(buffer)};
+                           sidechainPresentIn(ports)};
         // A block longer than the prepared maximum (outside the host contract, but some wrappers
         // pass one on) runs as consecutive chunks of at most that length.
         const int maxBlock = config.maxBlockSize;
         for (int chunkStart = 0; chunkStart < n; chunkStart += maxBlock)
         {
             const int length = std::min(maxBlock, n - chunkStart);
-            pointChunkAt(buffer, chunkStart, block.sidechainPresent);
+            pointChunkAt(ports, chunkStart, block.sidechainPresent);
             processChunk(block, chunkStart, length);
         }
         finishCpuMeasurement(n, config.sampleRate);
@@ -153,6 +172,7 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
     if (wrapperType == wrapperType_AAX)
         publishAaxMeters(*host);
     queueMidiChangeAnnouncements();
+    return true;
 }
 
 void RivetAudioProcessor::readHostTransport()
@@ -165,36 +185,40 @@ void RivetAudioProcessor::readHostTransport()
     updateHostData();
 }
 
-bool RivetAudioProcessor::sidechainPresentIn(const juce::AudioBuffer<float>& buffer) const
+bool RivetAudioProcessor::sidechainPresentIn(const Ports& ports) const
 {
-    // A host buffer with fewer channels than prepared is never read beyond its end: missing main
-    // inputs are silence, a missing sidechain is absent.
+    // Fewer input channels than prepared are never read beyond their end: missing main inputs
+    // are silence, a missing sidechain is absent.
     const int numIn = static_cast<int>(stagingInput.numChannels());
     const int numSidechain = static_cast<int>(stagingSidechain.numChannels());
     return getBusCount(true) >= 2 && getBus(true, 1) != nullptr && numSidechain > 0
-           && numIn + numSidechain <= buffer.getNumChannels();
+           && numIn + numSidechain <= ports.numInputs;
 }
 
-void RivetAudioProcessor::pointChunkAt(juce::AudioBuffer<float>& buffer, int chunkStart, bool sidechainPresent)
+void RivetAudioProcessor::pointChunkAt(const Ports& ports, int chunkStart, bool sidechainPresent)
 {
-    // The DSP host reads the host's buffer where it is and writes its output over it (it takes in
-    // the input and the sidechain before it writes): the audio is copied once on the way in, by
-    // the host, and not at all on the way out. A channel the buffer lacks is silence on the way
-    // in, and goes to a scratch channel on the way out.
-    const int bufferChannels = buffer.getNumChannels();
+    // The DSP host reads the host's channels where they are and writes its output over the
+    // host's output channels (it takes in the input and the sidechain before it writes, so an
+    // output may be an input): nothing is copied on the way in or out but by the DSP host. A
+    // channel missing or not connected is silence on the way in, and goes to a scratch channel
+    // on the way out.
     const int numIn = static_cast<int>(stagingInput.numChannels());
     const int numOut = static_cast<int>(stagingOutput.numChannels());
     const int numSidechain = static_cast<int>(stagingSidechain.numChannels());
+    auto input = [&](int c, float* silence) {
+        const float* in = c < ports.numInputs ? ports.inputs[c] : nullptr;
+        return in != nullptr ? const_cast<float*>(in + chunkStart) : silence;
+    };
     for (int c = 0; c < numIn; ++c)
-        blockInput.pointChannelAt(unsigned(c), c < bufferChannels
-                                                   ? const_cast<float*>(buffer.getReadPointer(c, chunkStart))
-                                                   : stagingInput.channel(unsigned(c)));
+        blockInput.pointChannelAt(unsigned(c), input(c, stagingInput.channel(unsigned(c))));
     for (int c = 0; c < numOut; ++c)
-        blockOutput.pointChannelAt(unsigned(c), c < bufferChannels ? buffer.getWritePointer(c, chunkStart)
-                                                                   : stagingOutput.channel(unsigned(c)));
+    {
+        float* out = c < ports.numOutputs ? ports.outputs[c] : nullptr;
+        blockOutput.pointChannelAt(unsigned(c), out != nullptr ? out + chunkStart : stagingOutput.channel(unsigned(c)));
+    }
     if (sidechainPresent)
         for (int c = 0; c < numSidechain; ++c)
-            blockSidechain.pointChannelAt(unsigned(c), const_cast<float*>(buffer.getReadPointer(numIn + c, chunkStart)));
+            blockSidechain.pointChannelAt(unsigned(c), input(numIn + c, stagingSidechain.channel(unsigned(c))));
 }
 
 void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int length)
@@ -241,7 +265,7 @@ void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int 
         handTransportOver(block, blockPosition);
         if (poll)
             handParametersOver(block.host);
-        else
+        else if (block.host.wantsRepeatedParameters())
             handRepeatedParametersOver(block.host);
 
         if (end > s)

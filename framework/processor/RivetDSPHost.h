@@ -43,6 +43,10 @@ public:
     virtual void blockStarting() {}
     /// Hands parameter `index`'s plain value to the active object.
     virtual void setParameter(int index, float plainValue) = 0;
+    /// Whether a block part that polled nothing still hands over HQ Mode and the momentary values
+    /// (as last handed): a host may drop a value it cannot act on yet and want it again. False
+    /// once an unchanged value would change nothing. Audio thread; true by default.
+    virtual bool wantsRepeatedParameters() const { return true; }
     /// Before the first block after preparation or reset, on the preparing thread while no block
     /// runs: setParameter, with an HQ switch the value asks for built at once on this thread.
     /// False, with nothing done, once a block has begun (the block's hand-over brings the value).

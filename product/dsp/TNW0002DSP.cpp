@@ -148,6 +148,13 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
     // The wow delay line: the block, the deepest wow and flutter offsets and the fixed read offset
     // of 4 samples, plus the 3 samples the interpolators reach beyond a read position.
     wowDelayLine = std::make_unique<TNWCircularBuffer<double>>(channels, blockSize + wowMaxOffset + 4 + 3, true);
+    // What the wow and flutter read's kernel reads that stays from block to block.
+    wowReadCall.maxOffset = double(wowMaxOffset);
+    wowReadCall.positions = wowModulator.wowReadPositions.channel(0);
+    wowReadCall.source = wowReadPointers.data();
+    wowReadCall.out = mainBuffer.channels();
+    wowReadCall.channels = channels;
+    wowReadCall.quadratic = oversamplingFactor >= 2;
     setUpToneEqualiser();
     // The tables the audio path reads are statics that their first caller builds: here, off the
     // audio thread. A first block building them would overrun, and another instance's audio
@@ -301,6 +308,21 @@ void TNW0002DSP::setUpLookAheadAndLatency()
     mainDelay = std::make_unique<TNWShortDelay>(C, L);
     for (unsigned c = 0; c < C; ++c)
         mainDelayHistories.push_back(mainDelay->history(c));
+
+    // What the gain's kernel reads that stays from block to block.
+    auto const& shaper = TNWProductDspTables::shaperTable();
+    TNWDelayedGain& gain = delayedGainCall;
+    gain.block = mainBuffer.channels();
+    gain.history = mainDelayHistories.data();
+    gain.gain = compressor.getChannelGain().channels();
+    gain.channels = channels;
+    gain.delay = L;
+    gain.table = shaper.data();
+    gain.tableSize = unsigned(shaper.size());
+    gain.scale = 511.5;
+    gain.offset = 1023.0;
+    gain.shaped = shaperScratch.channel(0);
+    gain.products = shaperScratch.channel(1);
 
     // Latency: look-ahead plus the wow read offset; oversampled, a whole number of host samples,
     // the difference made up by the alignment delay of the last stage.
@@ -890,21 +912,9 @@ void TNW0002DSP::applyCompressorGain(unsigned n)
     // block's channels would each be too short for the lookup's vector loop.
     // Settled at full mix the crossfade is the shaped signal alone: it replaces the block.
     bool const fullMix = !mixEasing.isRamping() && mixEasing.value() == 1.0;
-    auto const& shaper = TNWProductDspTables::shaperTable();
-    TNWDelayedGain gain;
-    gain.block = mainBuffer.channels();
-    gain.history = mainDelayHistories.data();
-    gain.gain = compressor.getChannelGain().channels();
-    gain.channels = channels;
+    TNWDelayedGain& gain = delayedGainCall;
     gain.n = n;
-    gain.delay = compressor.lookAhead;
-    gain.table = shaper.data();
-    gain.tableSize = unsigned(shaper.size());
-    gain.scale = 511.5;
-    gain.offset = 1023.0;
     gain.replace = fullMix;
-    gain.shaped = shaperScratch.channel(0);
-    gain.products = shaperScratch.channel(1);
     vTNW_vShapeDelayedGain(&gain);
     if (!fullMix)
         for (unsigned c = 0; c < channels; ++c)
@@ -1100,23 +1110,17 @@ void TNW0002DSP::wowStage(unsigned n)
         // the offsets, their limits and every channel's read are one call of the vector library.
         double const speed = wowRateEasing.value();
         double const depth = wowDepthEasing.value();
-        auto const wow = wowModulator.steadyRamp(wowModulation, speed, depth);
-        auto const flutter = wowModulator.steadyRamp(flutterModulation, speed, depth);
-        TNWWowRead read;
+        auto const wow = wowModulator.steadyRamp(wowModulation, speed, depth, wowRampTerms);
+        auto const flutter = wowModulator.steadyRamp(flutterModulation, speed, depth, flutterRampTerms);
+        TNWWowRead& read = wowReadCall;
         read.start[0] = wow.start;
         read.step[0] = wow.step;
         read.factor[0] = wow.factor;
         read.start[1] = flutter.start;
         read.step[1] = flutter.step;
         read.factor[1] = flutter.factor;
-        read.maxOffset = double(wowMaxOffset);
         read.origin = double(o);
-        read.positions = wowModulator.wowReadPositions.channel(0);
-        read.source = wowReadPointers.data();
-        read.out = mainBuffer.channels();
-        read.channels = channels;
         read.n = n;
-        read.quadratic = oversamplingFactor >= 2;
         vTNW_vWowRead(&read);
         TNWWowFlutterModulator::advance(wowModulation, wow, n);
         TNWWowFlutterModulator::advance(flutterModulation, flutter, n);

@@ -227,6 +227,11 @@ private:
                                                      param::masterMix};
     WowFlutterOscillator wowModulation{0.0, 13.8, 1.0};
     WowFlutterOscillator flutterModulation{0.0, 2.14, 18.0};
+    /// The two ramps' steps and factors at the speed and depth last read as ramps.
+    TNWWowFlutterModulator::RampTerms wowRampTerms, flutterRampTerms;
+    /// The read's kernel call: what stays from block to block set at construction, a block
+    /// writes its ramps, origin and length.
+    TNWWowRead wowReadCall{};
     TNWArray<double> wowCrossfadeScratch;
     TNWEasingFloat<double> wowRateEasing;
     TNWEasingFloat<double> wowPhaseEasing;
@@ -279,6 +284,9 @@ private:
     TNWCompressorGainComputer compressor;
     /// C x B each: the shaped signal, then the delayed signal times the gain, channel after channel.
     TNWAudioBuffer<double> shaperScratch;
+    /// The gain's kernel call: what stays from block to block set with the look-ahead delays, a
+    /// block writes its length and whether it replaces the signal.
+    TNWDelayedGain delayedGainCall{};
     int latencyPadding = 0;
     std::unique_ptr<TNWShortDelay> latencyDelay;
 };

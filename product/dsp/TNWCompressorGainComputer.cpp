@@ -164,6 +164,38 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
     auto const& table = TNWProductDspTables::compGainTable();
     for (unsigned r = 0; r <= lastAmountRow; ++r)
         grTableRows[r] = table[r].data();
+
+    peakCall.in = detectorBuffer->channel(0);
+    peakCall.window = lookAhead + 1;
+    peakCall.scale = decibelsPerNeper;
+    peakCall.out = peakLevel.data();
+    peakCall.scratch[0] = peakPasses[0].data();
+    peakCall.scratch[1] = peakPasses[1].data();
+    peakCall.firsts = levelRuns.data();
+
+    TNWGainSmoothing& block = smoothingCall;
+    block.averagingLength = averagingLength;
+    block.level = peakLevel.data();
+    block.threshold = thresholdDb.data();
+    block.attack = attackEasing.buffer();
+    block.release = releaseEasing.buffer();
+    block.amount = amountEasing.buffer();
+    block.lnTimeScale = rateConstants.lnTimeScale;
+    block.maxReleaseRate = rateConstants.maxReleaseRate;
+    block.lnReleaseFree = rateConstants.lnReleaseFree;
+    block.capSureScaled = rateConstants.capSureScaled;
+    block.freeScaled = rateConstants.freeScaled;
+    block.decayTable = decayTable().data()->c;
+    block.settledColumns = settledPairs.data();
+    block.settledGainRow = settledGainRow.data();
+    block.gainRows = grTableRows.data();
+    block.timingTables[0] = (*timingTableA)[0].data();
+    block.timingTables[1] = (*timingTableB)[0].data();
+    block.timingTables[2] = (*timingTableC)[0].data();
+    block.pieceTarget = pieceTarget.data();
+    block.pieceWeight = pieceWeight.data();
+    block.pieceColumns = pieceColumns.data();
+    block.pieceColumnPairs = pieceColumnPairs.data();
 }
 
 void TNWCompressorGainComputer::reset()
@@ -279,68 +311,36 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
 {
     if (n == 0)
         return;
-    double const* level = measureLevels(n);
+    measureLevels(n);
     double* y = channelGain.channel(channel);
-    smoothReduction(n, channel, level, y);
+    smoothReduction(n, channel, y);
     measureGainChange(n, channel, y, mixEasing);
     applyMakeupAndMix(n, y, mixEasing, sidechainBlendEasing);
 }
 
-double* TNWCompressorGainComputer::measureLevels(unsigned n)
+void TNWCompressorGainComputer::measureLevels(unsigned n)
 {
     // The peak over the look-ahead window and its level in dB, in one call of the vector library
     // (which takes the logarithm once per run of equal peaks).
-    TNWWindowPeak peak;
-    peak.in = detectorBuffer->channel(0);
-    peak.window = lookAhead + 1;
-    peak.n = n;
-    peak.scale = decibelsPerNeper;
-    peak.out = peakLevel.data();
-    peak.scratch[0] = peakPasses[0].data();
-    peak.scratch[1] = peakPasses[1].data();
-    peak.firsts = levelRuns.data();
-    vTNW_vWindowPeakLog(&peak);
-    return peakLevel.data();
+    peakCall.n = n;
+    vTNW_vWindowPeakLog(&peakCall);
 }
 
-double TNWCompressorGainComputer::smooth(unsigned n, double const* level, double const* recent, double sum, double prev,
-                                         double* y)
+double TNWCompressorGainComputer::smooth(unsigned n, double const* recent, double sum, double prev, double* y)
 {
     double const lnTimeScale = rateConstants.lnTimeScale;
-    TNWGainSmoothing block;
+    TNWGainSmoothing& block = smoothingCall;
     block.n = n;
-    block.averagingLength = averagingLength;
-    block.level = level;
-    block.threshold = thresholdDb.data();
     block.recent = recent;
     block.sum = sum;
     block.prev = prev;
     block.y = y;
-    block.attack = attackEasing.buffer();
-    block.release = releaseEasing.buffer();
-    block.amount = amountEasing.buffer();
     block.attackRamps = attackEasing.isRamping();
     block.releaseRamps = releaseEasing.isRamping();
     block.amountRamps = amountEasing.isRamping();
     // Settled multipliers keep their logarithms from block to block.
     block.lnAttack = attackLn.of(lnTimeScale, block.attack[0]);
     block.lnRelease = releaseLn.of(lnTimeScale, block.release[0]);
-    block.lnTimeScale = lnTimeScale;
-    block.maxReleaseRate = rateConstants.maxReleaseRate;
-    block.lnReleaseFree = rateConstants.lnReleaseFree;
-    block.capSureScaled = rateConstants.capSureScaled;
-    block.freeScaled = rateConstants.freeScaled;
-    block.decayTable = decayTable().data()->c;
-    block.settledColumns = settledPairs.data();
-    block.settledGainRow = settledGainRow.data();
-    block.gainRows = grTableRows.data();
-    block.timingTables[0] = (*timingTableA)[0].data();
-    block.timingTables[1] = (*timingTableB)[0].data();
-    block.timingTables[2] = (*timingTableC)[0].data();
-    block.pieceTarget = pieceTarget.data();
-    block.pieceWeight = pieceWeight.data();
-    block.pieceColumns = pieceColumns.data();
-    block.pieceColumnPairs = pieceColumnPairs.data();
     return vTNW_vSmoothGain(&block);
 }
 
@@ -354,7 +354,7 @@ void TNWCompressorGainComputer::followAmount(double alpha)
     }
 }
 
-void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, double const* level, double* y)
+void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, double* y)
 {
     // The history's last W values and their sum: the ring keeps every value twice, so the W up to
     // the write position, read from the second copy on, are contiguous.
@@ -381,7 +381,7 @@ void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, do
     bool const amountRamps = amountEasing.isRamping();
     if (!amountRamps)
         followAmount(amountEasing.buffer()[0]);
-    running.sum = smooth(n, level, recent, sum, prev, y);
+    running.sum = smooth(n, recent, sum, prev, y);
     running.samples += n;
     running.valid = std::isfinite(running.sum); // a non-finite sum is never carried
     if (amountRamps)

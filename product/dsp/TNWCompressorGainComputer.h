@@ -35,6 +35,9 @@ public:
     /// config: the DSP rate's block size B, rate R and resetter, and C = config.numChannels
     /// channels of channelGain; outputChannels (Co) detector channels, histories and meter values.
     TNWCompressorGainComputer(TNWAudioConfig const& config, unsigned outputChannels);
+    /// Holds pointers into itself (the kernels' calls): neither copied nor moved.
+    TNWCompressorGainComputer(TNWCompressorGainComputer const&) = delete;
+    TNWCompressorGainComputer& operator=(TNWCompressorGainComputer const&) = delete;
 
     /// Computes n (0 to B) gains of `channel` into channelGain, gainReductionDb[channel] and
     /// history `channel`, from detector channel 0 (L + n samples, the first L the look-ahead
@@ -146,10 +149,10 @@ private:
     /// The column pair of two neighbouring timing columns' a, b and c (lane 0 the first column).
     TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
 
-    /// The smoothing (the vector library's kernel) over n samples into y, from the levels in dB, the
-    /// history's last W values (recent), their sum and the newest value. Returns the sum of the
-    /// newest W outputs, as the smoothing carried it.
-    double smooth(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    /// The smoothing (the vector library's kernel) over n samples into y, from the levels in dB
+    /// that measureLevels wrote, the history's last W values (recent), their sum and the newest
+    /// value. Returns the sum of the newest W outputs, as the smoothing carried it.
+    double smooth(unsigned n, double const* recent, double sum, double prev, double* y);
 
     /// The smoothing's constants from the time scale, computed once.
     struct RateConstants
@@ -184,11 +187,12 @@ private:
     void followAmount(double alpha);
 
     // The steps of compute, in order.
-    /// The detector's peak over the look-ahead window, in dB (silence gives -inf), for n samples.
-    double* measureLevels(unsigned n);
+    /// The detector's peak over the look-ahead window, in dB (silence gives -inf), for n samples,
+    /// into peakLevel.
+    void measureLevels(unsigned n);
     /// The smoothed reduction in dB of n samples into y, from the levels and the channel's history
     /// (which then takes them in).
-    void smoothReduction(unsigned n, unsigned channel, double const* level, double* y);
+    void smoothReduction(unsigned n, unsigned channel, double* y);
     /// The block's gain change for the meter, from the reductions y.
     void measureGainChange(unsigned n, unsigned channel, double const* y, TNWEasingFloat<double> const& mixEasing);
     /// The reductions y in dB into the linear gain, with the makeup and the master mix.
@@ -204,6 +208,12 @@ private:
     RateConstants const rateConstants;
     ScaledLnRate attackLn;
     ScaledLnRate releaseLn;
+
+    /// What the vector library's window peak and smoothing read that stays from block to block
+    /// (pointers into this object's storage, the rates' constants, the tables), set once by the
+    /// constructor; a block writes only its own fields.
+    TNWWindowPeak peakCall{};
+    TNWGainSmoothing smoothingCall{};
 
     /// The vector library's smoothing reads these: one piece's targets, second-column weights and
     /// column indices, and a ramping amount's column pairs, one per sample of the piece.

@@ -490,6 +490,12 @@ void TNWPublicDSP::setIsPlaying(bool playing)
     mActiveDSP->setIsPlaying(playing);
 }
 
+bool TNWPublicDSP::isHQRequestSettled() const noexcept
+{
+    return !mSwitchPending.load() && !mUpcomingReady.load() && !mRetryBlocked.load() &&
+           mHQRequested.load() == (mActiveDSP->getParameterSlots()[param::hqMode].value == 1.0f);
+}
+
 bool TNWPublicDSP::setParameterBeforeFirstBlock(int index, float plainValue,
                                                 TNWAbstractDSP::ParameterTransform transform)
 {

@@ -141,6 +141,10 @@ public:
     bool isHQRequested() const noexcept { return mHQRequested.load(); }
     bool isSwitchPending() const noexcept { return mSwitchPending.load(); }
     bool isUpcomingReady() const noexcept { return mUpcomingReady.load(); }
+    /// Whether HQ Mode handed over again as the active object holds it would change nothing: no
+    /// switch pending (which drops requests), none built and waiting, no failed switch blocking
+    /// requests, and the mode last requested is the parameter's. Audio thread.
+    bool isHQRequestSettled() const noexcept;
     /// Latency of the up- plus the down-converter, host samples.
     double getConverterLatency() const noexcept { return mConverterLatency; }
     /// Delay capacity of the dry path, host samples.

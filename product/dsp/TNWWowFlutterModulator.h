@@ -13,6 +13,8 @@
 // allocating and locking nothing.
 #pragma once
 
+#include <limits>
+
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWEasingFloat.h"
 #include "dsp/TNWResettable.h"
@@ -51,6 +53,26 @@ public:
         double factor;
     };
     Ramp steadyRamp(WowFlutterOscillator const& oscillator, double speed, double depth) const;
+    /// A ramp's step and factor with the speed and depth they were formed for.
+    struct RampTerms
+    {
+        double speed = std::numeric_limits<double>::quiet_NaN();
+        double depth = std::numeric_limits<double>::quiet_NaN();
+        double step = 0.0;
+        double factor = 0.0;
+    };
+    /// steadyRamp, with its step and factor taken from `kept` while speed and depth are the ones
+    /// they were formed for (compared bit for bit: the same values, without the divisions).
+    Ramp steadyRamp(WowFlutterOscillator const& oscillator, double speed, double depth, RampTerms& kept) const
+    {
+        if (!(speed == kept.speed && depth == kept.depth))
+        {
+            Ramp const ramp = steadyRamp(oscillator, speed, depth);
+            kept = {speed, depth, ramp.step, ramp.factor};
+            return ramp;
+        }
+        return {oscillator.phase + kept.step, kept.step, kept.factor};
+    }
     /// The oscillator's phase moved on past n samples of the ramp.
     static void advance(WowFlutterOscillator& oscillator, Ramp const& ramp, unsigned n);
     /// Whether modulate renders a block as one ramp: one speed, a settled depth and every channel on

@@ -15,6 +15,7 @@
 // After gtest: X11's macros (None, Bool, ...) would clash with names in it.
 #include "tests/plugin/Lv2EditorHost.h"
 #include "tools/lv2render/Lv2Host.h"
+#include "product/defs/TNWParameterTable.h"
 #include "tests/plugin/RealTimeScenario.h"
 #include "tests/framework/graphics/WindowManagerAtoms.h"
 #include "tests/support/TestEnvironment.h"
@@ -199,6 +200,63 @@ TEST(Lv2RealTime, ABlockLongerThanPreparedAllocatesNothing)
     for (std::size_t i = std::size_t(rate); i < at; ++i)
         worst = std::max(worst, std::abs(output[i] - input[i - delay]));
     EXPECT_LT(worst, 1e-5f) << "the parts of the long blocks do not join up";
+}
+
+TEST(Lv2RealTime, PortsProcessedInPlaceAllocateNothingAndSoundAsSeparateOnes)
+{
+    // A host may connect each output to its input's buffer: the plug-in reads the block before it
+    // writes it. Power off the output is the input delayed; on, it matches an instance given
+    // buffers of its own (within its noise floor, which each instance seeds afresh).
+    ASSERT_TRUE(probeWorks()) << "run with LD_PRELOAD=libhalden_rt_probe.so: the probe is not counting";
+    for (const float power : {0.0f, 1.0f})
+    {
+        HaldenLv2::Host inPlace(pluginUri, rate, 64), apart(pluginUri, rate, 64);
+        inPlace.processInPlace(true);
+        inPlace.setRunHooks(&enterPlugin, &leavePlugin);
+        std::vector<float> input(static_cast<std::size_t>(rate)), sidechain(input.size()), outIn(input.size()), outApart(input.size());
+        for (std::size_t i = 0; i < input.size(); ++i)
+        {
+            input[i] = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / rate));
+            sidechain[i] = 0.5f * float(std::sin(2.0 * M_PI * 97.0 * double(i) / rate));
+        }
+        for (HaldenLv2::Host* host : {&inPlace, &apart})
+        {
+            host->setProperty(property(param::masterOnOff), power);
+            host->setProperty(property(param::sidechainExternal), 50.0f); // half the key from the sidechain
+        }
+        for (std::size_t at = 0; at + 64 <= input.size(); at += 64)
+        {
+            if (at == std::size_t(rate / 4))
+                probe().clear();
+            for (auto [host, out] : {std::pair{&inPlace, &outIn}, std::pair{&apart, &outApart}})
+            {
+                for (std::size_t c = 0; c < host->mainInputCount(); ++c)
+                    std::copy_n(input.data() + at, 64, host->mainInput(c));
+                for (std::size_t c = 0; c < host->sidechainInputCount(); ++c)
+                    std::copy_n(sidechain.data() + at, 64, host->sidechainInput(c));
+                host->run(64);
+                std::copy_n(host->output(0), 64, out->data() + at);
+            }
+        }
+        const HaldenRtCounts counts = probe().read();
+        if (rtProbeTotal(counts) != 0)
+            probe().report(2);
+        EXPECT_EQ(rtProbeTotal(counts), 0u);
+        const std::size_t delay = std::size_t(inPlace.latency().value_or(0.0f));
+        float fromInput = 0.0f, fromApart = 0.0f, loudest = 0.0f;
+        for (std::size_t i = std::size_t(rate / 4); i < input.size(); ++i)
+        {
+            fromInput = std::max(fromInput, std::abs(outIn[i] - input[i - delay]));
+            fromApart = std::max(fromApart, std::abs(outIn[i] - outApart[i]));
+            loudest = std::max(loudest, std::abs(outIn[i]));
+        }
+        EXPECT_GT(loudest, 0.01f) << "power " << power;
+        if (power == 0.0f)
+        {
+            EXPECT_LT(fromInput, 1e-5f);
+        }
+        EXPECT_LT(fromApart, 1e-3f) << "power " << power;
+    }
 }
 
 TEST(Lv2Offline, HqSwitchesTakeTheSameSamplesOnEveryRender)

@@ -207,6 +207,8 @@ struct Host::Impl
     std::vector<PendingMidi> midi;
     PendingTransport transport;
     std::vector<std::uint32_t> sidechainPorts;
+    std::vector<std::uint32_t> outputPorts;
+    bool inPlace = false;
     void (*enterRun)() = nullptr;
     void (*leaveRun)() = nullptr;
     std::vector<float> observedValues;
@@ -484,6 +486,8 @@ void Host::Impl::connectPorts()
                 if (isSide)
                     sidechainPorts.push_back(i);
             }
+            else
+                outputPorts.push_back(i);
             list->emplace_back(blockLimit, 0.0f);
             lilv_instance_connect_port(instance, i, list->back().data());
         }
@@ -515,7 +519,11 @@ std::size_t Host::sidechainInputCount() const { return impl->sideIn.size(); }
 std::size_t Host::outputCount() const { return impl->audioOut.size(); }
 float* Host::mainInput(std::size_t channel) { return impl->mainIn.at(channel).data(); }
 float* Host::sidechainInput(std::size_t channel) { return impl->sideIn.at(channel).data(); }
-float const* Host::output(std::size_t channel) const { return impl->audioOut.at(channel).data(); }
+float const* Host::output(std::size_t channel) const
+{
+    return impl->inPlace && channel < impl->mainIn.size() ? impl->mainIn[channel].data()
+                                                           : impl->audioOut.at(channel).data();
+}
 
 void Host::setProperty(std::string const& propertyUri, float value)
 {
@@ -569,6 +577,14 @@ void Host::connectSidechain(bool connected)
 {
     for (std::size_t c = 0; c < impl->sidechainPorts.size(); ++c)
         lilv_instance_connect_port(impl->instance, impl->sidechainPorts[c], connected ? impl->sideIn[c].data() : nullptr);
+}
+
+void Host::processInPlace(bool inPlace)
+{
+    impl->inPlace = inPlace;
+    for (std::size_t c = 0; c < impl->outputPorts.size(); ++c)
+        lilv_instance_connect_port(impl->instance, impl->outputPorts[c],
+                                   inPlace && c < impl->mainIn.size() ? impl->mainIn[c].data() : impl->audioOut[c].data());
 }
 
 void Host::setRunHooks(void (*enter)(), void (*leave)())

@@ -106,6 +106,10 @@ public:
     /// Connects the sidechain inputs to their buffers (true, as after construction) or leaves
     /// them unconnected (false). Between runs.
     void connectSidechain(bool connected);
+    /// Connects each output to the main input buffer of its channel (true: the plug-in processes
+    /// in place, as hosts may ask of one that allows it; output() then reads that buffer) or to an
+    /// output buffer of its own (false, as after construction). Between runs.
+    void processInPlace(bool inPlace);
     /// Called right before and right after the plug-in's run function, so that only the plug-in's
     /// own work lies between them (a probe marks the thread there). Null for none.
     void setRunHooks(void (*enter)(), void (*leave)());

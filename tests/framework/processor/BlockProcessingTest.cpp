@@ -126,6 +126,29 @@ TEST(BlockProcessing, OnlyChangedValuesGoOver)
     EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{allParameters()}));
 }
 
+TEST(BlockProcessing, RepeatedValuesGoOverOnlyWhileTheHostWantsThem)
+{
+    BlockFixture f;
+    f.run(64);
+    f.host().wantsRepeats = false;
+    f.run(64);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{}}));
+    // A change still goes over, and a press of Reset Meters as its pair.
+    f.processor->parameters[param::outputGain]->setValue(0.25f);
+    f.processor->parameters[param::resetMeters]->setValue(1.0f);
+    f.processor->parameters[param::resetMeters]->setValue(0.0f);
+    f.run(64);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::outputGain, param::hqMode, param::resetMeters, param::resetMeters}}));
+    EXPECT_EQ(f.host().valuesOf(param::resetMeters), (std::vector<double>{1.0, 0.0}));
+    f.run(64);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{}}));
+    // Wanted again (a dropped HQ request), they come as last handed.
+    f.host().wantsRepeats = true;
+    f.run(64);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::hqMode, param::resetMeters}}));
+    EXPECT_EQ(f.host().valuesOf(param::resetMeters), (std::vector<double>{0.0}));
+}
+
 TEST(BlockProcessing, TwoEventsAtOnePositionApplyInArrivalOrder)
 {
     BlockFixture f;

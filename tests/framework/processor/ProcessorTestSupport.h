@@ -49,6 +49,7 @@ public:
     const TNWAbstractDSP::HostConfig& getHostConfig() const override { return config; }
     void reset() override { record({Call::reset}); }
     void setParameter(int index, float plainValue) override { record({Call::parameter, index, plainValue}); }
+    bool wantsRepeatedParameters() const override { return wantsRepeats; }
     void setIsPlaying(bool p) override
     {
         playingState = p;
@@ -124,6 +125,8 @@ public:
     std::vector<float> meterValues;
     float rampStep = 0.0f;
     float sidechainWeight = 0.0f;
+    /// What wantsRepeatedParameters answers.
+    bool wantsRepeats = true;
     /// Not negative: the next processBlock first swaps to this latency.
     int swapInNextProcess = -1;
     unsigned long processed = 0;

@@ -189,8 +189,17 @@ void HostDriver::run(std::vector<std::vector<float>> const& input, std::vector<s
     if (sidechain != nullptr)
         for (unsigned int c = 0; c < sc.numChannels(); ++c)
             std::copy_n((*sidechain)[c].begin() + std::ptrdiff_t(offset), n, sc.channel(c));
+    bool const repeatHq = !host.isHQRequestSettled();
     for (int i = 0; i < parameterCount; ++i)
-        host.setParameter(i, parameters[std::size_t(i)], TNWAbstractDSP::ParameterTransform::none);
+    {
+        float const value = parameters[std::size_t(i)];
+        bool const goes = !changesOnly || !handedAny || value != handed[std::size_t(i)] ||
+                          (i == int(param::hqMode) && repeatHq);
+        if (goes)
+            host.setParameter(i, value, TNWAbstractDSP::ParameterTransform::none);
+        handed[std::size_t(i)] = value;
+    }
+    handedAny = true;
     host.processBlock(in, out, sc, n, sidechainActive);
     for (unsigned int c = 0; c < out.numChannels(); ++c)
         std::copy_n(out.channel(c), n, output[c].begin() + std::ptrdiff_t(offset));

@@ -124,6 +124,9 @@ public:
 
     /// Plain values handed over before every part; start at the table's defaults.
     std::array<float, parameterCount> parameters;
+    /// As the processor hands them over: after the first part only the values that changed, and
+    /// HQ Mode again while the host's request is not settled.
+    bool changesOnly = false;
 
     /// Runs n samples of `input` (one signal per channel) from `offset` into `output` (sized by
     /// the caller, one signal per main output channel).
@@ -139,6 +142,8 @@ public:
 private:
     TNWPublicDSP& host;
     TNWAudioBuffer<float> in, out, sc;
+    std::array<float, parameterCount> handed{};
+    bool handedAny = false;
 };
 
 } // namespace tnwtest

@@ -194,6 +194,31 @@ TEST_F(SwitchFixture, ModeFollowsTheParameterAfterAToggleDuringTheSwitch)
     EXPECT_GE(control->built.load(), 3);
 }
 
+TEST_F(SwitchFixture, HQModeHandedOverOnlyWhileUnsettledStillFollowsEveryToggle)
+{
+    // The processor hands HQ Mode over again only while the host's request is not settled: a
+    // request dropped while a switch runs must come again until it is taken up.
+    for (bool from : {false, true})
+    {
+        make(from);
+        driver->changesOnly = true;
+        run(2);
+        waitIdle();
+        run();
+        EXPECT_TRUE(host->isHQRequestSettled());
+        driver->parameters[param::hqMode] = from ? 0.0f : 1.0f;
+        run();
+        EXPECT_FALSE(host->isHQRequestSettled()); // the switch runs
+        driver->parameters[param::hqMode] = from ? 1.0f : 0.0f; // dropped while it runs
+        run();
+        EXPECT_TRUE(runUntil([this] { return host->isHQRequestSettled(); }));
+        EXPECT_EQ(host->isHQActive(), from);
+        EXPECT_EQ(host->isHQRequested(), from);
+        run(4);
+        EXPECT_EQ(host->isHQActive(), from);
+    }
+}
+
 TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
 {
     for (bool hq : {false, true})

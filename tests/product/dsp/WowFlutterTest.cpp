@@ -214,3 +214,28 @@ TEST(WowFlutter, SteadySpeedRampEqualsTheRunningSum)
         }
     }
 }
+
+TEST(WowFlutter, KeptRampTermsGiveTheRampsOfTheSpeedAndDepthAsTheyMove)
+{
+    // Ramps whose step and factor are kept between blocks equal ramps formed afresh, bit for bit,
+    // while the speed and the depth stay, after either moves, and around a NaN speed (never kept;
+    // the phase stays NaN after it, in both).
+    ModulatorFixture f;
+    TNWWowFlutterModulator::RampTerms kept;
+    WowFlutterOscillator oscillator{0.25, 13.8, 1.0};
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    struct Step
+    {
+        double speed, depth;
+    };
+    for (Step const s : {Step{speed33, 0.3}, Step{speed33, 0.3}, Step{0.75, 0.3}, Step{0.75, 0.3}, Step{0.75, 0.6},
+                         Step{0.75, 0.6}, Step{nan, 0.6}, Step{0.75, 0.6}})
+    {
+        auto const fresh = f.modulator.steadyRamp(oscillator, s.speed, s.depth);
+        auto const fromKept = f.modulator.steadyRamp(oscillator, s.speed, s.depth, kept);
+        for (auto [a, b] : {std::pair{fresh.start, fromKept.start}, std::pair{fresh.step, fromKept.step},
+                            std::pair{fresh.factor, fromKept.factor}})
+            EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << a << " " << b << " at " << s.speed << ", " << s.depth;
+        TNWWowFlutterModulator::advance(oscillator, fresh, 64);
+    }
+}
