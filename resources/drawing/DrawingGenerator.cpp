@@ -10,8 +10,12 @@
 // lacks falling back to the other. The file is written below the support folder given, at the path
 // the plug-in reads it from relative to the user's data folder.
 //
+// The same file carries the interface's own texts in each language (menus, tooltips, dialogs, the
+// preset browser, the diagnostics panel) from a second table, under "texts": the plug-in sets them
+// as text at run time.
+//
 // Usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>
-//            [<translations.json> <CJK font> <support folder>]
+//            [<translations.json> <CJK font> <support folder> <interface-texts.json>]
 //
 // The output depends only on the tables and the fonts: coordinates are rounded to 0.01 px, objects
 // are written with sorted keys, and the gzip member carries no file name and time 0, so a rebuild
@@ -759,14 +763,37 @@ json translations(const std::string& tablePath, const FontFile& labelFont, const
     }
     return all;
 }
+
+/// The interface's texts by language tag, each an object of English text to translated text; a
+/// table with English texts of its own, or a translation that is not a text or is empty, is refused.
+json interfaceTexts(const std::string& tablePath)
+{
+    std::ifstream in(tablePath, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + tablePath);
+    const json table = json::parse(in);
+    if (!table.is_object())
+        throw std::runtime_error(tablePath + " is not an object of languages");
+    for (const auto& [tag, texts] : table.items())
+    {
+        if (tag == "en")
+            throw std::runtime_error("the interface texts have English texts: English is the interface's own");
+        if (!texts.is_object())
+            throw std::runtime_error(tablePath + ": " + tag + " is not an object of texts");
+        for (const auto& [english, text] : texts.items())
+            if (!text.is_string() || text.get_ref<const std::string&>().empty())
+                throw std::runtime_error(tablePath + ": " + tag + " has no text for \"" + english + "\"");
+    }
+    return table;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && argc != 6)
+    if (argc != 3 && argc != 7)
     {
         std::cerr << "usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>"
-                     " [<translations.json> <CJK font> <support folder>]\n";
+                     " [<translations.json> <CJK font> <support folder> <interface-texts.json>]\n";
         return 2;
     }
     try
@@ -780,7 +807,7 @@ int main(int argc, char** argv)
         doc["checksum"] = checksum(doc.dump());
         writeIfChanged(argv[2], gzip(doc.dump()));
 
-        if (argc == 6)
+        if (argc == 7)
         {
             // The path the plug-in reads, below the user's data folder: the product's support-folder
             // path without the system's support root.
@@ -789,7 +816,8 @@ int main(int argc, char** argv)
             if (path.compare(0, supportFolderPrefix.size(), supportFolderPrefix) != 0)
                 throw std::runtime_error("the translations path is outside the support folder: " + path);
             // The CJK face has a regular weight only: a little bolder, beside the bold Latin labels.
-            const json file = translations(argv[3], {argv[1], 0, 0.0f}, {argv[4], 0, 0.035f});
+            json file = translations(argv[3], {argv[1], 0, 0.0f}, {argv[4], 0, 0.035f});
+            file["texts"] = interfaceTexts(argv[6]);
             writeIfChanged(std::filesystem::path(argv[5]) / path.substr(systemRoot.size()), gzip(file.dump()));
         }
     }
