@@ -60,7 +60,7 @@ inline int modifierFlagsWithoutButtons(ModifierKeys modifiers)
 }
 
 /// The plain value a typed text stands for (entry kinds 1, 3 and 4): label patterns, note names, "k"
-/// for thousands, fractions (bar fractions of the host tempo with `tempoUnits`), then the value list;
+/// for thousands, a decimal point or comma ("0.5" and "0,5" alike, whatever the system's locale), fractions (bar fractions of the host tempo with `tempoUnits`), then the value list;
 /// nothing for a text that cannot be read (no digit, a note outside 0..143, a zero divisor, a
 /// non-positive period for a frequency, or a reading that is not finite).
 std::optional<float> readTypedValue(const String& text, const RivetParameterDescription& description, bool tempoUnits,
@@ -217,9 +217,15 @@ public:
     /// Builds the value text into a new TextData and publishes it; returns the first line's bounds.
     Rectangle<float> buildTextData();
     void formatValueText(RivetTextLine& line, const ValueTextSource& source);
-    /// The typed text; setting a different text calls typedTextChanged.
+    /// The typed text; setting a different text calls typedTextChanged and puts the caret at its end.
     const String& getTypedText() const { return typedText; }
     void setTypedText(const String& text);
+    /// Where the next typed character goes and what Backspace deletes before, in characters of the
+    /// typed text (0 to its length).
+    int getTypedCaret() const { return typedCaret; }
+    /// Left or Right inside a typed entry (number kinds): moves the caret one character, staying
+    /// at the ends; false when there is no entry to move in.
+    bool moveTypedCaret(bool right);
 
     /// The description's default as a normalised value.
     float defaultNormalisedValue() const;
@@ -310,11 +316,18 @@ protected:
     void wheelGlided(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now);
 
     void startAnimation(int slot);
+    /// Dips the control's picture as a tap does, for `ms` milliseconds: a tap (90 ms) or a key or
+    /// text the entry refuses (longer, so that it is seen).
+    void flash(float ms);
     /// The focus ring takes the parameter colour of `theme` (8 bits a channel) at full alpha.
     void setFocusRingColour(int theme);
 
 private:
+    /// Sets the text and the caret; shows them.
+    void editTypedText(const String& text, int caret);
+
     String typedText;
+    int typedCaret = 0;
 };
 
 /// A control with nothing of its own: a hit area with tooltip, hover markers, reset, wheel and arrows.

@@ -1,5 +1,6 @@
 // RivetControl: keys, stepping, typed value entry, tap tempo, focus and the value text.
 #include "framework/controls/RivetControl.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/processor/RivetParameterValues.h"
@@ -15,18 +16,25 @@ namespace juce
 
 namespace
 {
+// The dip of the control's picture: short for a tap, longer for a refused key or text.
+constexpr float tapFlashMs = 90.0f;
+constexpr float refusalFlashMs = 300.0f;
+
 bool isArrow(int code)
 {
     return code == KeyPress::upKey || code == KeyPress::downKey || code == KeyPress::leftKey
            || code == KeyPress::rightKey;
 }
 
-/// The pattern the whole typed text must match after each accepted character; null for none.
+/// The pattern the whole typed text must match after each accepted character; null for none. A
+/// decimal point may be typed as a point or a comma (the interface's languages write either), and a
+/// number may carry its sign, "+" as the value texts show it or "-".
 const std::regex* entryPattern(int entryKind, bool tempoUnits)
 {
-    static const std::regex number(R"(^\-?\d*\.?\d*[Kk]?$)", std::regex::ECMAScript);
-    static const std::regex tempoNumber(R"(^\-?\d*[\.\/]?\d*[KkTtDd]?$)", std::regex::ECMAScript);
-    static const std::regex numberOrNote(R"(^\-?\d*\.?\d*[Kk]?$|^[A-Ga-g][#b]?\-?\d*$)", std::regex::ECMAScript);
+    static const std::regex number(R"(^[\+\-]?\d*[\.,]?\d*[Kk]?$)", std::regex::ECMAScript);
+    static const std::regex tempoNumber(R"(^[\+\-]?\d*[\.,\/]?\d*[KkTtDd]?$)", std::regex::ECMAScript);
+    static const std::regex numberOrNote(R"(^[\+\-]?\d*[\.,]?\d*[Kk]?$|^[A-Ga-g][#b]?\-?\d*$)",
+                                         std::regex::ECMAScript);
     static const std::regex ratio(R"(^\d*\/?\d*$)", std::regex::ECMAScript);
     switch (entryKind)
     {
@@ -98,19 +106,22 @@ std::optional<float> readTypedValue(const String& text, const RivetParameterDesc
         value = readNoteName(trimmed);
     else
     {
-        if (!containsDigit(text))
+        // A decimal comma reads as the point (JUCE's reading, which ignores the locale, would stop
+        // at it and read "0,5" as 0 and "1,5" as 1).
+        const String number = text.replaceCharacter(',', '.');
+        if (!containsDigit(number))
             return std::nullopt;
-        if (!text.containsChar('/'))
+        if (!number.containsChar('/'))
         {
-            if (text.containsIgnoreCase("k"))
-                value = finite(text.upToFirstOccurrenceOf("k", false, true).getDoubleValue() * 1000.0);
+            if (number.containsIgnoreCase("k"))
+                value = finite(number.upToFirstOccurrenceOf("k", false, true).getDoubleValue() * 1000.0);
             else
-                value = finite(text.getDoubleValue());
+                value = finite(number.getDoubleValue());
         }
         else
         {
             StringArray parts;
-            parts.addTokens(text, "/", "\"");
+            parts.addTokens(number, "/", "\"");
             if (parts.size() == 2)
             {
                 // A division by zero (or a reading that is not finite) is no value: "1/0" would
@@ -139,7 +150,7 @@ std::optional<float> readTypedValue(const String& text, const RivetParameterDesc
                     value = finite(double(first / second));
             }
             else
-                value = finite(text.getDoubleValue());
+                value = finite(number.getDoubleValue());
         }
     }
     if (!value)
@@ -214,6 +225,9 @@ bool RivetControl::handleKey(const HeldKey& held)
     }
     if (code == KeyPress::backspaceKey)
         return deleteLastCharacter();
+    // Inside a typed number Left and Right move the caret: the entry is not thrown away.
+    if ((code == KeyPress::leftKey || code == KeyPress::rightKey) && moveTypedCaret(code == KeyPress::rightKey))
+        return true;
     if (isArrow(code))
     {
         cancelTypedText();
@@ -365,10 +379,35 @@ void RivetControl::stepOnce(bool up, ModifierKeys modifiers)
 
 void RivetControl::setTypedText(const String& text)
 {
+    typedCaret = text.length();
     if (text == typedText)
         return;
     typedText = text;
     typedTextChanged(typedText);
+}
+
+void RivetControl::editTypedText(const String& text, int caret)
+{
+    setTypedText(text);
+    typedCaret = std::clamp(caret, 0, typedText.length());
+    caretPhase = 0.0f;
+    valueTextDirty.store(true);
+    painter->valueChanged.store(true);
+    repaintRequested.store(true);
+}
+
+bool RivetControl::moveTypedCaret(bool right)
+{
+    if (typedText.isEmpty() || options.entryKind == 0 || options.entryKind == 2)
+        return false;
+    editTypedText(typedText, typedCaret + (right ? 1 : -1));
+    return true;
+}
+
+void RivetControl::flash(float ms)
+{
+    painter->animations.at(6).setDuration(ms);
+    startAnimation(6);
 }
 
 void RivetControl::typedTextChanged(const String&) {}
@@ -430,28 +469,28 @@ bool RivetControl::handleTypedCharacter(juce_wchar c)
     const std::regex* pattern = entryPattern(options.entryKind, tempoUnits);
     if (c != 0 && pattern != nullptr)
     {
-        const String candidate = typedText + String::charToString(c);
+        const String candidate =
+            typedText.substring(0, typedCaret) + String::charToString(c) + typedText.substring(typedCaret);
         if (std::regex_match(candidate.toStdString(), *pattern))
         {
-            setTypedText(candidate);
-            caretPhase = 0.0f;
-            valueTextDirty.store(true);
-            painter->valueChanged.store(true);
+            editTypedText(candidate, typedCaret + 1);
             return true;
         }
     }
-    return typedText.isNotEmpty();
+    if (typedText.isEmpty())
+        return false;
+    // During an entry a character that would not leave a number is refused where it is seen.
+    if (c != 0)
+        flash(refusalFlashMs);
+    return true;
 }
 
 bool RivetControl::deleteLastCharacter()
 {
     if (options.entryKind == 0 || options.entryKind == 2 || typedText.isEmpty())
         return false;
-    setTypedText(typedText.dropLastCharacters(1));
-    caretPhase = 0.0f;
-    painter->valueChanged.store(true);
-    valueTextDirty.store(true);
-    repaintRequested.store(true);
+    if (typedCaret > 0)
+        editTypedText(typedText.substring(0, typedCaret - 1) + typedText.substring(typedCaret), typedCaret - 1);
     return true;
 }
 
@@ -522,6 +561,8 @@ bool RivetControl::commitTypedText()
 
     const std::optional<float> value = readTypedValue(typedText, description, tempoUnits, hostTempo);
     cancelTypedText();
+    if (!value)
+        flash(refusalFlashMs); // nothing set: the box shows its value again, marked
     if (value)
     {
         parameter->beginChangeGestureFrom(gestureFromKeys);
@@ -580,7 +621,7 @@ void RivetControl::handleTapTempo(int source, int64_t timeMs)
         value = float(d * double(description.tapTempoScale));
     if (value)
     {
-        startAnimation(6);
+        flash(tapFlashMs);
         parameter->beginChangeGestureFrom(gestureFromKeys);
         {
             ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, gestureFromKeys);
@@ -667,14 +708,22 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
 
     const auto& staging = painter->data.staging;
     String main;
+    String afterCaret; // the typed text right of the caret
     String unit;
     bool allowed = true;
     if (source.fromText)
     {
-        main = source.text.get();
-        if (main.length() > 1 && (main[1] == '#' || main[1] == 'b'))
-            main = main.substring(0, 1) + unitToSymbolGlyphs(main.substring(1, 2), 0) + main.substring(2);
-        main = main.toUpperCase();
+        const auto shown = [](String t) {
+            if (t.length() > 1 && (t[1] == '#' || t[1] == 'b'))
+                t = t.substring(0, 1) + unitToSymbolGlyphs(t.substring(1, 2), 0) + t.substring(2);
+            return t.toUpperCase();
+        };
+        const String& typed = source.text.get();
+        // The caret of this control's own entry; a text given otherwise has it at its end.
+        const int caret = typed == typedText ? typedCaret : typed.length();
+        const String whole = shown(typed);
+        main = shown(typed.substring(0, caret));
+        afterCaret = whole.substring(main.length());
     }
     else
     {
@@ -683,7 +732,10 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         if (source.line != 2)
         {
             const auto text = ::RivetAudioParameter::valueToText(int(parameterIndex), false, staging.language, false, x);
-            main = text.text;
+            // A value in words ("Off", a choice's name) reads in the interface's language; a number stays.
+            main = text.isLabel || !description.valueLabels.empty()
+                       ? RivetInterfaceText::translated(text.text, staging.language)
+                       : text.text;
             if (text.isLabel && fonts.size() > 1)
                 style = &fonts[1];
         }
@@ -716,7 +768,8 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         axes.emplace_back(SkSetFourByteTag(t[0], t[1], t[2], t[3]), value);
     }
     const RivetTextStyle mainStyle = makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size, axes);
-    Painter::addTextItem(line, main.toStdString(), mainStyle);
+    if (!(source.fromText && main.isEmpty())) // a caret at the start of a typed text has nothing before it
+        Painter::addTextItem(line, main.toStdString(), mainStyle);
 
     if (unit.isNotEmpty())
     {
@@ -736,6 +789,8 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         caretPhase -= std::floor(caretPhase);
         const uint32_t caretColour = caretPhase < 0.5f ? colour : (colour & 0x00FFFFFFu);
         Painter::addTextItem(line, "|", makeFont(style->fontId, caretColour, 1, 0xFF111111, 0, style->size, axes));
+        if (afterCaret.isNotEmpty())
+            Painter::addTextItem(line, afterCaret.toStdString(), mainStyle);
     }
     line.ready.store(true);
 }
