@@ -34,8 +34,12 @@ TNWChecked<unsigned> firstWithName(const RivetPresetController& controller, cons
 
 void RivetPresetHelpLink::mouseDown(const MouseEvent&)
 {
-    if (address.isNotEmpty())
-        RivetUrlLauncher::launch(address);
+    if (address.isEmpty())
+        return;
+    RivetUrlLauncher::launch(address, [report = notOpened, url = address] {
+        if (report)
+            report(url);
+    });
 }
 
 // ---- focus traverser
@@ -273,6 +277,11 @@ std::shared_ptr<RivetPresetHelpLink> RivetPresetModal::makeHelpLink()
     link->setBounds(296 + 30, -28, 30, 24);
     link->getProperties().set("floating", true);
     link->setWantsKeyboardFocus(false);
+    // The launcher may report after the dialog has closed.
+    link->notOpened = [dialog = SafePointer<RivetPresetModal>(this)](String url) {
+        if (dialog != nullptr)
+            dialog->linkNotOpened.emit(url);
+    };
     return link;
 }
 
