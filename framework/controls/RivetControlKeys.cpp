@@ -778,9 +778,8 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
             unitSize = style->size - 1.0f;
         else
             Painter::addTextItem(line, " ", makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size * 0.25f, axes));
-        const uint32_t unitAlpha = std::min<uint32_t>(255, uint32_t(std::lround(double(colour >> 24) * 0.6)));
-        Painter::addTextItem(line, unit.toStdString(),
-                             makeFont(4, (colour & 0x00FFFFFFu) | (unitAlpha << 24), 1, 0xFF111111, 0, unitSize));
+        // In the value's own colour: faded to 0.6 it read at 2.4:1 on the boxes' colours.
+        Painter::addTextItem(line, unit.toStdString(), makeFont(4, colour, 1, 0xFF111111, 0, unitSize));
     }
 
     if (source.fromText)

@@ -193,6 +193,7 @@ void RivetAudioProcessorEditor::passPreferencesToSketch()
 void RivetAudioProcessorEditor::makeToolbarsAndViews()
 {
     taskButtons = std::make_shared<RivetTaskButtons>();
+    taskButtons->applyTheme(themeNumber());
     mainToolbar = std::make_shared<RivetMainToolbar>(processor->parameterManager.abState == 1);
     bannerToolbar = std::make_shared<RivetBannerToolbar>();
     taskButtons->setBounds(395, 0, 62, 402);

@@ -54,6 +54,7 @@ void RivetAudioProcessorEditor::setDarkMode(int mode)
     publishLayout(mainLayout, language, theme);
     publishLayout(advancedLayout, language, theme);
     lookAndFeel->setTheme(theme);
+    taskButtons->applyTheme(theme);
     sendLookAndFeelChange();
     for (auto& c : controls)
         if (c != nullptr)

@@ -371,7 +371,7 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     auto c = control(20, o, hz);
     c->setDisplayedValue(normalisedFromPlain(20, 50.0f));
 
-    // A value: main text, a spacer at a quarter of the size, the unit in font 4 at 0.6 of the alpha.
+    // A value: main text, a spacer at a quarter of the size, the unit in font 4 in the text's colour.
     c->buildTextData();
     const auto* line = &c->painter->data.staging.textData->lines[0];
     ASSERT_TRUE(line->ready.load());
@@ -382,7 +382,7 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     EXPECT_EQ(line->items[2].style.fontId, 4);
     EXPECT_EQ(line->items[2].text, unitToSymbolGlyphs(RivetAudioParameter::unitText(20, false, 50.0f), 0).toStdString());
     const uint32_t colour = line->items[0].style.colour;
-    EXPECT_EQ(line->items[2].style.colour >> 24, uint32_t(std::lround((colour >> 24) * 0.6)));
+    EXPECT_EQ(line->items[2].style.colour, colour) << "a unit as readable as its number";
     EXPECT_EQ(line->alignment, hz.valueTextAlignment);
     EXPECT_FLOAT_EQ(line->advance, line->items[0].bounds.width() + line->items[1].bounds.width() + line->items[2].bounds.width());
 
