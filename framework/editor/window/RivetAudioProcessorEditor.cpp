@@ -574,6 +574,17 @@ void RivetAudioProcessorEditor::filesDropped(const StringArray& files, int x, in
 
 void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 {
+    // A dialog keeps the keyboard while it is shown. The window system may hand the window its focus
+    // back after the dialog opened (a menu's window had it while the menu that opened the dialog
+    // was up), and JUCE then focuses the window itself or the component that had the focus before
+    // the menu, which the dialog covers: the dialog takes the keyboard back.
+    if (focused != nullptr && modalViewer != nullptr && modalViewer->shown.load() && modalViewer->content != nullptr
+        && !modalViewer->isParentOf(focused) && (isParentOf(focused) || focused == this || focused == getTopLevelComponent()))
+    {
+        modalViewer->content->grabKeyboardFocus();
+        return;
+    }
+
     // Only an element of this editor: the listener hears every window of the process, and a control
     // focused in another instance's editor must not become this processor's MIDI-learn target.
     int id = -1;
