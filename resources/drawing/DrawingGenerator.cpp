@@ -40,6 +40,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -251,10 +253,22 @@ json advancedBackground()
     return list;
 }
 
+/// `text` fitted into `band` and still readable: never below the language's floor (one line, or two
+/// for several words). A text that fits neither way stops the build: the language needs a shorter
+/// text in that place.
+TextOutline readable(const TextSetter& setter, const std::string& text, float size, const Box& band)
+{
+    if (auto out = setter.fitReadable(text, size, band))
+        return *out;
+    throw std::runtime_error(setter.tag() + ": \"" + setter.translate(text) + "\" (for \"" + text
+                             + "\") does not fit its place readably (" + std::to_string(band.w) + " x "
+                             + std::to_string(band.h) + " px): give a shorter text");
+}
+
 /// A group label centred in `band` (canvas coordinates).
 json groupLabel(const TextSetter& setter, const std::string& text, const Box& band)
 {
-    return textEntry(text, setter.fit(text, groupLabelSize, band), ink);
+    return textEntry(text, readable(setter, text, groupLabelSize, band), ink);
 }
 
 json mainGroupLabels(const TextSetter& setter)
@@ -365,10 +379,26 @@ float tiltedBoxReach(float boxWidth, float y0, float y1)
     return reach;
 }
 
+/// A vertical slider's label above its track, clear of the value box at the top of its travel, when
+/// it reads there.
+std::optional<TextOutline> labelAboveTrack(const TextSetter& setter, const std::string& text,
+                                           const RivetParameterDescription& row)
+{
+    Box band = labelBand(row);
+    const TextOutline label = setter.fit(text, labelSize, band);
+    // The band ends at the box's top; fitting keeps a pixel free inside it.
+    const float boxTop = row.activeBounds.getY() - 0.5f * valueBoxHeight;
+    if (label.ink.y + label.ink.h > boxTop - labelClearance && band.y < boxTop)
+        band.h = boxTop - band.y;
+    return setter.fitReadable(text, labelSize, band);
+}
+
 /// A slider's label set in its band and, when a value box at an end of its travel would cover it,
 /// set again in the part of the band that the box leaves free. Labels that are clear stay where
-/// they were.
-TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const RivetParameterDescription& row)
+/// they were. A vertical slider's label goes below its track, under the box at the bottom of its
+/// travel, on one line or two, when `below` (it or a label beside it reads nowhere above).
+TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const RivetParameterDescription& row,
+                        bool below)
 {
     Box band = labelBand(row);
     TextOutline label = setter.fit(text, labelSize, band);
@@ -376,14 +406,11 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
     const float boxWidth = float(std::max(row.handleSize, 0));
     if (!row.isHorizontal)
     {
-        // The band ends at the box's top; fitting keeps a pixel free inside it.
-        const float boxTop = a.getY() - 0.5f * valueBoxHeight;
-        if (label.ink.y + label.ink.h > boxTop - labelClearance && band.y < boxTop)
-        {
-            band.h = boxTop - band.y;
-            label = setter.fit(text, labelSize, band);
-        }
-        return label;
+        if (!below)
+            if (auto above = labelAboveTrack(setter, text, row))
+                return *above;
+        const float belowBox = a.getBottom() + 0.5f * valueBoxHeight + labelClearance;
+        return readable(setter, text, labelSize, {0.0f, belowBox, row.bounds.getWidth(), row.bounds.getHeight() - belowBox});
     }
     // The rows the label takes, relative to the track's middle, where the tilted box is centred.
     const float mid = a.getY() + 0.5f * a.getHeight();
@@ -395,29 +422,36 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
     {
         band.w = band.x + band.w - right;
         band.x = right;
-        label = setter.fit(text, labelSize, band);
     }
     else if (label.ink.x + label.ink.w > left && label.ink.x < a.getX() && band.x < left)
-    {
         band.w = left - band.x;
-        label = setter.fit(text, labelSize, band);
-    }
-    return label;
+    return readable(setter, text, labelSize, band);
 }
 
 json parameterLabels(const TextSetter& setter)
 {
     json all = json::object();
     const auto& d = parameterDescriptions();
+    // Vertical sliders whose tracks start at one height read as a row: when one label of the row
+    // reads nowhere above its track, all of the row's go below theirs.
+    const auto verticalSlider = [&](int p) {
+        const auto& row = d.at(static_cast<std::size_t>(p));
+        return parameterLabelText(p) != nullptr && row.controlType == 0 && !row.isHorizontal;
+    };
+    std::set<long> rowsBelow;
+    for (int p = 0; p < parameterCount; ++p)
+        if (verticalSlider(p) && !labelAboveTrack(setter, parameterLabelText(p), d.at(static_cast<std::size_t>(p))))
+            rowsBelow.insert(std::lround(d.at(static_cast<std::size_t>(p)).activeBounds.getY()));
     for (int p = 0; p < parameterCount; ++p)
     {
         json list = json::array();
         if (const char* text = parameterLabelText(p))
         {
             const auto& row = d.at(static_cast<std::size_t>(p));
+            const bool below = verticalSlider(p) && rowsBelow.count(std::lround(row.activeBounds.getY())) != 0;
             list.push_back(textEntry(text,
-                                     row.controlType == 0 ? sliderLabel(setter, text, row)
-                                                          : setter.fit(text, labelSize, labelBand(row)),
+                                     row.controlType == 0 ? sliderLabel(setter, text, row, below)
+                                                          : readable(setter, text, labelSize, labelBand(row)),
                                      ink));
         }
         all[std::to_string(p)] = json{{setter.tag(), list}};
@@ -573,7 +607,7 @@ json parameterBackgrounds(const TextSetter& setter)
 /// A label drawn from (0, 0): the reader centres it in its own box.
 json originLabel(const TextSetter& setter, const std::string& text, float maxWidth, float maxHeight, Colours c)
 {
-    TextOutline outline = setter.fit(text, labelSize, {0.0f, 0.0f, maxWidth, maxHeight});
+    TextOutline outline = readable(setter, text, labelSize, {0.0f, 0.0f, maxWidth, maxHeight});
     outline.moveTo(0.0f, 0.0f);
     return textEntry(text, outline, c);
 }
