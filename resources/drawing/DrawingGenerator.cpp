@@ -799,9 +799,15 @@ json translations(const std::string& tablePath, const FontFile& labelFont, const
 }
 
 /// The interface's texts by language tag, each an object of English text to translated text; a
-/// table with English texts of its own, or a translation that is not a text or is empty, is refused.
-json interfaceTexts(const std::string& tablePath)
+/// table with English texts of its own, or a translation that is not a text or is empty, is refused,
+/// and so is a text that reads otherwise than the same drawn label of `drawnPath` (a value reads
+/// alike in a drawn switch and in a value box).
+json interfaceTexts(const std::string& tablePath, const std::string& drawnPath)
 {
+    std::ifstream drawnIn(drawnPath, std::ios::binary);
+    if (!drawnIn)
+        throw std::runtime_error("cannot read " + drawnPath);
+    const json drawn = json::parse(drawnIn);
     std::ifstream in(tablePath, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + tablePath);
@@ -815,8 +821,13 @@ json interfaceTexts(const std::string& tablePath)
         if (!texts.is_object())
             throw std::runtime_error(tablePath + ": " + tag + " is not an object of texts");
         for (const auto& [english, text] : texts.items())
+        {
             if (!text.is_string() || text.get_ref<const std::string&>().empty())
                 throw std::runtime_error(tablePath + ": " + tag + " has no text for \"" + english + "\"");
+            if (drawn.contains(tag) && drawn[tag].contains(english) && drawn[tag][english] != text)
+                throw std::runtime_error(tablePath + ": " + tag + " reads \"" + english + "\" otherwise than "
+                                         + drawnPath + " does");
+        }
     }
     return table;
 }
@@ -851,7 +862,7 @@ int main(int argc, char** argv)
                 throw std::runtime_error("the translations path is outside the support folder: " + path);
             // The CJK face has a regular weight only: a little bolder, beside the bold Latin labels.
             json file = translations(argv[3], {argv[1], 0, 0.0f}, {argv[4], 0, 0.035f});
-            file["texts"] = interfaceTexts(argv[6]);
+            file["texts"] = interfaceTexts(argv[6], argv[3]);
             writeIfChanged(std::filesystem::path(argv[5]) / path.substr(systemRoot.size()), gzip(file.dump()));
         }
     }

@@ -25,7 +25,9 @@ namespace
 int preloadThenLanguage(RivetAudioProcessor& p, RivetUserPrefs& prefs)
 {
     preloadDrawingJSON(p.drawingDocumentOnce, p.drawingDocument);
-    return languageIndexFor(int(prefs.language.value), p.languageCode);
+    const int language = languageIndexFor(int(prefs.language.value), p.languageCode);
+    RivetInterfaceText::setLanguage(language); // before anything shows a text
+    return language;
 }
 
 int themeOf(int darkMode, bool systemDark) { return darkMode == 2 ? (systemDark ? 1 : 0) : darkMode; }
@@ -256,7 +258,7 @@ void RivetAudioProcessorEditor::showRecordedPreset()
     const String key = presetController->getLastPresetRecorded();
     const TNWChecked<String> name = presetController->getPresetName(key);
     mainToolbar->setPresetModified(presetController->modified);
-    mainToolbar->setPresetName(name.isValid() ? name.get() : String("None"), false);
+    mainToolbar->setPresetName(name.isValid() ? name.get() : RivetInterfaceText::tr("None"), false);
     presetController->presetNameChanged.connect(&RivetMainToolbar::setPresetName, mainToolbar.get());
     presetController->modifiedChanged.connect(&RivetMainToolbar::setPresetModified, mainToolbar.get());
     if (const TNWChecked<unsigned> index = presetController->findPresetByKey(key); index.isValid())

@@ -34,6 +34,7 @@ void RivetAudioProcessorEditor::setLanguage(int language)
 {
     preferences.language.set(RivetLanguage::Language(language));
     const int effective = getLanguageIndex();
+    RivetInterfaceText::setLanguage(effective);
     const int theme = themeNumber();
     sketch.setLanguage(effective);
     publishLayout(mainLayout, effective, theme);
