@@ -23,7 +23,7 @@
 #include "dsp/MeterMessaging.h"
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWLatencySanitizer.h"
-#include "product/defs/TNWParameterTable.h"
+#include "dsp/params/TNWParameterRecords.h"
 #include "dsp/TNWResettable.h"
 
 /// A parameter object of the framework; only passed through to onLinkedParameterChange.

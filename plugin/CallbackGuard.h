@@ -10,7 +10,7 @@
 // and interface is built once, on first use, and points at JUCE's, which live as long as the
 // module. The VST3 wrapper guards its state callbacks with `guarded` directly.
 //
-// Included by the patched copies of JUCE's wrappers (plugin/CMakeLists.txt); the LV2 part only
+// Included by the patched copies of JUCE's wrappers (plugin/juce-patches/); the LV2 part only
 // where the LV2 headers came first.
 #pragma once
 

@@ -18,6 +18,10 @@ public:
     void blockStarting() override { host.blockStarting(); }
     // The processor hands over plain values on the display precision: no transform on the way.
     void setParameter(int index, float plainValue) override { host.setParameter(index, plainValue, false); }
+    bool setParameterBeforeFirstBlock(int index, float plainValue) override
+    {
+        return host.setParameterBeforeFirstBlock(index, plainValue, false);
+    }
     void setIsPlaying(bool playing) override { host.setIsPlaying(playing); }
     bool isPlaying() const override { return host.isPlaying(); }
     void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,

@@ -6,11 +6,15 @@
 // plug-in's state there is its session state (the host state with the A/B comparison: parameters,
 // preset, MIDI map, both comparison slots), written at every way out of the program: the close
 // button, the system's quit request and SIGINT, which JUCE's own application does not save at.
-// JUCE's window restores it before the editor is made. A settings file that cannot be read, or
-// whose plug-in state is a string JUCE's decoder cannot take (RivetStateGuards; "-1." would make it
-// throw), is reported (on stderr and in an alert over the window), kept beside itself as
-// "<name>.damaged" and otherwise ignored: the program starts from the defaults and writes a fresh
-// file when it ends.
+// While the program runs, a timer on the message thread looks at the session once a second and
+// puts a changed one into the settings, which JUCE's settings file writes once no change has come
+// for its three seconds (and this timer at the latest ten seconds after the first change it has not
+// written), so that a crash or a kill loses only the last few seconds. JUCE's window restores the
+// state before the editor is made. A settings file that cannot be read, or whose plug-in state is
+// a string JUCE's decoder cannot take (RivetStateGuards; "-1." would make it throw), is reported
+// (on stderr and in an alert over the window), kept beside itself as "<name>.damaged" and
+// otherwise ignored: the program starts from the defaults and writes a fresh file with its first
+// save.
 //
 // Threads: message thread.
 #include "framework/processor/RivetAudioProcessor.h"
@@ -36,7 +40,11 @@ namespace
 /// JUCE's key for the plug-in's state in the settings file.
 constexpr const char* stateKey = "filterState";
 
-class HaldenStandaloneApp : public juce::JUCEApplication
+/// How often the session is looked at, and how long a change may wait for a quiet moment.
+constexpr int sessionCheckMs = 1000;
+constexpr double longestUnsavedSeconds = 10.0;
+
+class HaldenStandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
     HaldenStandaloneApp()
@@ -64,6 +72,7 @@ public:
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId), settings,
             false);
         window->setVisible(true);
+        startTimer(sessionCheckMs);
         if (damage.isNotEmpty())
             juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, getApplicationName(), damage,
                                                    {}, window.get());
@@ -71,6 +80,7 @@ public:
 
     void shutdown() override
     {
+        stopTimer();
         saveSession();
         window = nullptr;
         properties.saveIfNeeded();
@@ -116,7 +126,7 @@ private:
         const bool copied = file.copyFileTo(kept);
         const juce::String report = "The settings file \"" + file.getFullPathName() + "\" " + problem
                                     + ", so the Standalone starts with its default settings and writes a new file "
-                                      "when it quits."
+                                      "in its place."
                                     + (copied ? " The damaged file is kept as \"" + kept.getFullPathName() + "\"." : "");
         std::cerr << report << std::endl;
         return report;
@@ -134,8 +144,32 @@ private:
         }
     }
 
+    /// Puts a changed session into the settings (JUCE's settings file then writes itself a few
+    /// seconds later), and writes the settings at once when a change has waited too long, as it
+    /// does while the session changes every second (a control held moving, a stream of MIDI).
+    void timerCallback() override
+    {
+        saveSession();
+        juce::PropertiesFile* settings = properties.getUserSettings();
+        if (!settings->needsToBeSaved())
+        {
+            unsavedSince = 0.0;
+            return;
+        }
+        const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+        if (unsavedSince == 0.0)
+            unsavedSince = now;
+        else if (now - unsavedSince >= longestUnsavedSeconds)
+        {
+            settings->saveIfNeeded();
+            unsavedSince = now; // a write that failed is tried again as late
+        }
+    }
+
     juce::ApplicationProperties properties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    /// When the settings were first seen holding what is not written yet (seconds; 0 for never).
+    double unsavedSince = 0.0;
 };
 } // namespace
 

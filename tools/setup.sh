@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config ccache
+    build-essential cmake ninja-build pkg-config ccache patch
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libsleef-dev nlohmann-json3-dev
     juce-modules-source

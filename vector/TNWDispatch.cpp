@@ -11,11 +11,11 @@ namespace
 {
 namespace P = tnw::platform;
 
-// The class for a level and FMA flag; shared by the load, GetSIMDFor and vTNW_vSSETestInit. The
-// platform's rule picks the class, so the kernels and the platform routines always agree.
-TNWSIMD* makeClass(int level, bool fma)
+// A new object of the class; shared by the load, GetSIMDFor and vTNW_vSSETestInit. The platform's
+// rules pick the class, so the kernels and the platform routines always agree.
+TNWSIMD* makeClass(P::InstructionSet set)
 {
-    switch (P::instructionSetFor(level, fma))
+    switch (set)
     {
     case P::InstructionSet::AVX512F:
         return new TNWAVX512F;
@@ -68,7 +68,7 @@ bool TNWCPUDetect::hasXOP()
 
 TNWSIMD* GetSIMDForHost()
 {
-    TNWSIMD* simd = makeClass(TNWCPUDetect::instrset_detect(), fma3Present());
+    TNWSIMD* simd = makeClass(P::hostInstructionSet());
     if (simd == nullptr)
         throw std::runtime_error("vTNW: CPU does not support SSE3");
     return simd;
@@ -76,7 +76,7 @@ TNWSIMD* GetSIMDForHost()
 
 TNWSIMD* GetSIMDFor(int level, bool fma)
 {
-    return makeClass(level, fma);
+    return makeClass(P::instructionSetFor(level, fma));
 }
 
 std::unique_ptr<TNWSIMD> vTNW_activeSIMD(GetSIMDForHost());
@@ -91,7 +91,7 @@ bool vTNW_vSSETestInit(int level, bool fma)
         return false;
     // The new object is made before the old one goes, so a failed allocation leaves the old
     // object active.
-    std::unique_ptr<TNWSIMD> replacement(makeClass(level, fma));
+    std::unique_ptr<TNWSIMD> replacement(makeClass(P::instructionSetFor(level, fma)));
     vTNW_activeSIMD = std::move(replacement);
     P::useInstructionSet(P::instructionSetFor(level, fma));
     return true;
@@ -99,7 +99,14 @@ bool vTNW_vSSETestInit(int level, bool fma)
 
 bool vTNW_wrapperReset()
 {
-    return vTNW_vSSETestInit(TNWCPUDetect::instrset_detect(), fma3Present());
+    // The class the load chose (the processor's best, capped by the environment).
+    P::InstructionSet const set = P::hostInstructionSet();
+    std::unique_ptr<TNWSIMD> replacement(makeClass(set));
+    if (replacement == nullptr)
+        return false;
+    vTNW_activeSIMD = std::move(replacement);
+    P::useInstructionSet(set);
+    return true;
 }
 
 unsigned int vTNW_alignment()

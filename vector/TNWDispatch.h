@@ -24,7 +24,8 @@ public:
     static bool hasXOP();
 };
 
-/// New object of the best class for the running processor.
+/// New object of the class for the running processor: its best one, lowered by the environment's
+/// cap where one is set (HALDEN_SIMD_MAX_CLASS, tnw::platform::classCap).
 /// Throws std::runtime_error("vTNW: CPU does not support SSE3") below SSE4.1.
 TNWSIMD* GetSIMDForHost();
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vector/TNWSIMDOperations.h"
+#include "vector/TNWStageTypes.h"
 #include "vector/TNWTypes.h"
 
 class TNWSIMD

@@ -1,7 +1,5 @@
 #include "vector/vTNW_Algorithms.h"
 
-#include <immintrin.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -743,7 +741,7 @@ void vTNW_vFill(short* a, short v, unsigned int n) { fillEach(a, v, n); }
 
 void vTNW_pause()
 {
-    _mm_pause();
+    vTNW_activeSIMD->pause();
 }
 
 void vTNW_vWaveshapeAtan(double const* in, double k, double* out, unsigned int n)

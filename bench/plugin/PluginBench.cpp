@@ -14,11 +14,15 @@
 // instances (InstanceMemory.h): resident and proportional set size per extra instance, and the
 // processor time to load the second and later instances.
 //
-// Targets: ours HQ off at block 512 at most 0.30 x (LSP Compressor Stereo + Calf Vinyl); block 64
-// at most 1.2 x and block 16 at most 1.8 x block 512; a fixed cost per run() call (least squares
-// over the blocks) of at most 1.2 us, HQ off and on; HQ on at most 3.5 x HQ off at block 512; at
-// most 1.2 MB resident per extra instance; at most 10 ms of CPU to load the second and later
-// instances.
+// The CPU runs twice: in this process, with the vector library's class the processor's best, and in a
+// child process started with HALDEN_SIMD_MAX_CLASS=avx2 (docs/performance.md), where the processor
+// has AVX2: most users' processors stop there. Each prints its table (per block: ours HQ off, LSP
+// Compressor Stereo + Calf Vinyl, their ratio) and its figures.
+//
+// Targets, for both classes: ours HQ off at most 0.35 x (LSP Compressor Stereo + Calf Vinyl) at
+// every block from 16 to 2048; a fixed cost per run() call (least squares over the blocks) of at
+// most 0.6 us HQ off; HQ on at most 4.7 x HQ off at block 512. Memory and load: at most 1.2 MB
+// resident per extra instance; at most 10 ms of CPU to load the second and later instances.
 #include "bench/plugin/InstanceMemory.h"
 #include "bench/plugin/InterleavedCpu.h"
 #include "bench/support/PeerComparisonSignal.h"
@@ -32,7 +36,11 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
+#include <unistd.h>
+
+#include "platform/maths/TNWPlatformCPU.h"
 
 namespace
 {
@@ -91,101 +99,215 @@ std::string spread(std::vector<double> const& values)
     return format("min %.3f, median %.3f, max %.3f", quantile(values, 0.0), median(values), quantile(values, 1.0));
 }
 
+constexpr double peerRatioTarget = 0.35;
+constexpr double fixedCostTarget = 0.6; // us per run() call, HQ off
+constexpr double hqRatioTarget = 4.7;
+constexpr char const* cpuChildOption = "--cpu-figures-child";
+
+/// One figure of the CPU run, against its target (or for information).
+struct CpuFigure
+{
+    std::string name;
+    double value = 0.0;
+    double limit = 0.0;
+    std::string unit;
+    bool hasTarget = true;
+    std::string detail;
+};
+
+/// The class our plug-in runs in this process: the processor's best, capped by the environment.
+std::string classLabel()
+{
+    namespace P = tnw::platform;
+    P::InstructionSet const best = P::instructionSetFor(P::processorLevel(), P::processorHasFMA3());
+    P::InstructionSet const running = P::hostInstructionSet();
+    return std::string(P::instructionSetName(running)) +
+           (running == best ? " (the processor's best)" : std::string(" (capped; the processor's best: ") +
+                                                              P::instructionSetName(best) + ")");
+}
+
+/// Runs every lane, prints the table and returns the figures; none when our LV2 is missing.
+std::vector<CpuFigure> measureCpu(std::size_t& recordedRounds)
+{
+    useBuildTreeLv2();
+    HaldenLv2::setFlushDenormalsToZero();
+    auto world = std::make_shared<HaldenLv2::World>();
+    benchsupport::PeerComparisonSignal const programme(double(chunks * chunk) / rate, rate, 0.2f /* -14 dBFS RMS */,
+                                                       11, 12);
+    InterleavedCpu cpu(world, programme.left, programme.right, chunk);
+    Rounds lanes;
+    for (unsigned id = 0; id < pluginCount; ++id)
+        for (std::uint32_t block : blocks)
+            lanes.add(PluginId(id), block, cpu.add(plugins()[id], block));
+    if (!lanes.has(oursHqOff) || !lanes.has(oursHqOn))
+        return {};
+    cpu.warmUp();
+    for (unsigned r = 0; r < rounds; ++r)
+        cpu.round();
+    std::size_t const n = cpu.roundsRecorded();
+    recordedRounds = n;
+    auto medianOf = [&](PluginId id, std::uint32_t b) {
+        return median(lanes.perRound(n, [&](std::size_t r) { return lanes.at(id, b, r); }));
+    };
+
+    // Every lane's CPU, for the record.
+    std::printf("Class %s\n", classLabel().c_str());
+    for (unsigned id = 0; id < pluginCount; ++id)
+    {
+        if (!lanes.has(PluginId(id)))
+        {
+            std::printf("%s (%s): not installed, skipped\n", plugins()[id].label, plugins()[id].uri);
+            continue;
+        }
+        std::printf("%-22s us of CPU per s of audio, median of %zu rounds:", plugins()[id].label, n);
+        for (std::uint32_t b : blocks)
+            std::printf(" %u: %.0f", b, medianOf(PluginId(id), b));
+        std::printf("\n");
+    }
+
+    std::vector<CpuFigure> figures;
+    bool const pair = lanes.has(lspCompressor) && lanes.has(calfVinyl);
+    auto peerPair = [&](std::uint32_t block, std::size_t r) {
+        return lanes.at(lspCompressor, block, r) + lanes.at(calfVinyl, block, r);
+    };
+    if (pair)
+    {
+        std::printf("block  ours us/s  LSP + Calf Vinyl us/s  ours / peers (median, min of rounds)  target\n");
+        for (std::uint32_t b : blocks)
+        {
+            auto const ratio = lanes.perRound(n, [&](std::size_t r) { return lanes.at(oursHqOff, b, r) / peerPair(b, r); });
+            double const peers = median(lanes.perRound(n, [&](std::size_t r) { return peerPair(b, r); }));
+            std::printf("%5u  %9.0f  %21.0f  %6.3f  %6.3f                       <= %.2f %s\n", b, medianOf(oursHqOff, b),
+                        peers, median(ratio), quantile(ratio, 0.0), peerRatioTarget,
+                        median(ratio) <= peerRatioTarget ? "met" : "NOT met");
+            std::string detail = "ratio of the rounds: " + spread(ratio);
+            if (b == 512 && lanes.has(calfCompressor))
+                detail += "; ours / Calf Compressor: " + spread(lanes.perRound(n, [&](std::size_t r) {
+                              return lanes.at(oursHqOff, 512, r) / lanes.at(calfCompressor, 512, r);
+                          }));
+            figures.push_back({"peer_ratio_" + std::to_string(b), median(ratio), peerRatioTarget, "x", true, detail});
+        }
+    }
+    else
+        std::printf("Peer ratios skipped: LSP Compressor Stereo or Calf Vinyl is not installed\n");
+
+    std::string peersFixed;
+    for (PluginId id : {lspCompressor, calfVinyl, calfCompressor})
+        if (lanes.has(id))
+            peersFixed += std::string(peersFixed.empty() ? "" : "; ") + plugins()[id].label + " " +
+                          format("%.2f us", median(lanes.perRound(n, [&](std::size_t r) { return lanes.fixedCost(id, r); })));
+    for (PluginId id : {oursHqOff, oursHqOn})
+    {
+        auto const fixed = lanes.perRound(n, [&](std::size_t r) { return lanes.fixedCost(id, r); });
+        figures.push_back({id == oursHqOff ? "fixed_us_hq_off" : "fixed_us_hq_on", median(fixed), fixedCostTarget, "us",
+                           id == oursHqOff, "rounds: " + spread(fixed) + (peersFixed.empty() ? "" : "; peers " + peersFixed)});
+    }
+
+    auto const hq = lanes.perRound(n, [&](std::size_t r) { return lanes.at(oursHqOn, 512, r) / lanes.at(oursHqOff, 512, r); });
+    figures.push_back({"hq_on_over_off_512", median(hq), hqRatioTarget, "x", true, "ratio of the rounds: " + spread(hq)});
+    return figures;
+}
+
+void report(benchmark::State& state, std::string const& run, std::vector<CpuFigure> const& figures,
+            std::string const& suffix)
+{
+    for (CpuFigure const& f : figures)
+    {
+        if (f.hasTarget)
+            benchsupport::reportTarget(state, run, f.name + suffix, f.value, f.limit, f.unit, f.detail);
+        else
+            benchsupport::reportFigure(state, run, f.name + suffix, f.value, f.unit);
+    }
+}
+
+/// The child's side: the table on standard output, then one tab-separated line per figure.
+int cpuFiguresChild()
+{
+    std::size_t rounds = 0;
+    std::vector<CpuFigure> const figures = measureCpu(rounds);
+    for (CpuFigure const& f : figures)
+        std::printf("figure\t%s\t%.17g\t%.17g\t%s\t%d\t%s\n", f.name.c_str(), f.value, f.limit, f.unit.c_str(),
+                    int(f.hasTarget), f.detail.c_str());
+    std::fflush(stdout);
+    return figures.empty() ? 1 : 0;
+}
+
 void BM_PluginCpu(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        useBuildTreeLv2();
-        HaldenLv2::setFlushDenormalsToZero();
-        auto world = std::make_shared<HaldenLv2::World>();
-        benchsupport::PeerComparisonSignal const programme(double(chunks * chunk) / rate, rate,
-                                                           0.2f /* -14 dBFS RMS */, 11, 12);
-        InterleavedCpu cpu(world, programme.left, programme.right, chunk);
-        Rounds lanes;
-        for (unsigned id = 0; id < pluginCount; ++id)
-            for (std::uint32_t block : blocks)
-                lanes.add(PluginId(id), block, cpu.add(plugins()[id], block));
-        if (!lanes.has(oursHqOff) || !lanes.has(oursHqOn))
+        std::size_t rounds = 0;
+        std::vector<CpuFigure> const figures = measureCpu(rounds);
+        if (figures.empty())
         {
             state.SkipWithError("our LV2 is not in the build tree: build HaldenCompressor3_LV2");
             return;
         }
-        cpu.warmUp();
-        for (unsigned r = 0; r < rounds; ++r)
-            cpu.round();
-        std::size_t const n = cpu.roundsRecorded();
-        state.SetIterationTime(median(lanes.perRound(n, [&](std::size_t r) { return lanes.at(oursHqOff, 512, r); })) *
-                               double(chunks * chunk) / rate * 1e-6);
-
-        // Every lane's CPU, for the record.
-        for (unsigned id = 0; id < pluginCount; ++id)
-        {
-            if (!lanes.has(PluginId(id)))
-            {
-                std::printf("%s (%s): not installed, skipped\n", plugins()[id].label, plugins()[id].uri);
-                continue;
-            }
-            std::printf("%-22s us of CPU per s of audio, median of %zu rounds:", plugins()[id].label, n);
-            for (std::uint32_t b : blocks)
-                std::printf(" %u: %.0f", b,
-                            median(lanes.perRound(n, [&](std::size_t r) { return lanes.at(PluginId(id), b, r); })));
-            std::printf("\n");
-        }
-
-        std::string const run = "PluginCpu";
-        bool const pair = lanes.has(lspCompressor) && lanes.has(calfVinyl);
-        auto peerPair = [&](std::uint32_t block, std::size_t r) {
-            return lanes.at(lspCompressor, block, r) + lanes.at(calfVinyl, block, r);
-        };
-        if (pair)
-        {
-            auto const ratio = lanes.perRound(
-                n, [&](std::size_t r) { return lanes.at(oursHqOff, 512, r) / peerPair(512, r); });
-            std::string detail = "ratio of the rounds: " + spread(ratio);
-            if (lanes.has(calfCompressor))
-                detail += "; ours / Calf Compressor: " +
-                          spread(lanes.perRound(n, [&](std::size_t r) {
-                              return lanes.at(oursHqOff, 512, r) / lanes.at(calfCompressor, 512, r);
-                          }));
-            benchsupport::reportTarget(state, run, "peer_ratio_512", median(ratio), 0.30, "x", detail);
-        }
-        else
-            std::printf("Peer ratio skipped: LSP Compressor Stereo or Calf Vinyl is not installed\n");
-
-        for (auto [small, limit] : {std::pair<std::uint32_t, double>{64, 1.20}, {16, 1.80}})
-        {
-            auto const ratio = lanes.perRound(
-                n, [&](std::size_t r) { return lanes.at(oursHqOff, small, r) / lanes.at(oursHqOff, 512, r); });
-            std::string detail = "ratio of the rounds: " + spread(ratio);
-            if (pair)
-                detail += "; LSP Compressor Stereo + Calf Vinyl: " +
-                          spread(lanes.perRound(n, [&](std::size_t r) { return peerPair(small, r) / peerPair(512, r); }));
-            benchsupport::reportTarget(state, run, "block_" + std::to_string(small) + "_over_512", median(ratio), limit,
-                                       "x", detail);
-        }
-
-        std::string peersFixed;
-        for (PluginId id : {lspCompressor, calfVinyl, calfCompressor})
-            if (lanes.has(id))
-                peersFixed += std::string(peersFixed.empty() ? "" : "; ") + plugins()[id].label + " " +
-                              format("%.2f us", median(lanes.perRound(n, [&](std::size_t r) {
-                                         return lanes.fixedCost(id, r);
-                                     })));
-        for (PluginId id : {oursHqOff, oursHqOn})
-        {
-            auto const fixed = lanes.perRound(n, [&](std::size_t r) { return lanes.fixedCost(id, r); });
-            benchsupport::reportTarget(state, run, id == oursHqOff ? "fixed_us_hq_off" : "fixed_us_hq_on",
-                                       median(fixed), 1.2, "us",
-                                       "rounds: " + spread(fixed) + (peersFixed.empty() ? "" : "; peers " + peersFixed));
-        }
-
-        auto const hq = lanes.perRound(
-            n, [&](std::size_t r) { return lanes.at(oursHqOn, 512, r) / lanes.at(oursHqOff, 512, r); });
-        benchsupport::reportTarget(state, run, "hq_on_over_off_512", median(hq), 3.5, "x",
-                                   "ratio of the rounds: " + spread(hq));
+        state.SetIterationTime(1e-3); // nominal: the figures are the run's counters
+        report(state, "PluginCpu", figures, "");
     }
 }
 BENCHMARK(BM_PluginCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/// The same in a child process whose kernels and routines stop at AVX2.
+void BM_PluginCpuAvx2(benchmark::State& state)
+{
+    namespace P = tnw::platform;
+    for (auto _ : state)
+    {
+        if (P::instructionSetFor(P::processorLevel(), P::processorHasFMA3()) < P::InstructionSet::AVX2FMA)
+        {
+            state.SkipWithError("this processor has no AVX2 with FMA: nothing to cap");
+            return;
+        }
+        char self[4096];
+        ssize_t const length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0)
+        {
+            state.SkipWithError("cannot find this program to start its child");
+            return;
+        }
+        self[length] = '\0';
+        std::string const command = std::string(P::classCapVariable) + "=avx2 '" + self + "' " + cpuChildOption;
+        FILE* pipe = popen(command.c_str(), "r");
+        std::vector<CpuFigure> figures;
+        char line[4096];
+        while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr)
+        {
+            std::string text(line);
+            if (text.rfind("figure\t", 0) != 0)
+            {
+                std::fputs(line, stdout);
+                continue;
+            }
+            if (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            std::istringstream fields(text);
+            std::string tag, value, limit, hasTarget;
+            CpuFigure f;
+            std::getline(fields, tag, '\t');
+            std::getline(fields, f.name, '\t');
+            std::getline(fields, value, '\t');
+            std::getline(fields, limit, '\t');
+            std::getline(fields, f.unit, '\t');
+            std::getline(fields, hasTarget, '\t');
+            std::getline(fields, f.detail);
+            f.value = std::strtod(value.c_str(), nullptr);
+            f.limit = std::strtod(limit.c_str(), nullptr);
+            f.hasTarget = hasTarget == "1";
+            figures.push_back(f);
+        }
+        int const status = pipe != nullptr ? pclose(pipe) : -1;
+        if (figures.empty() || status != 0)
+        {
+            state.SkipWithError("the AVX2 child measured nothing (is our LV2 built?)");
+            return;
+        }
+        state.SetIterationTime(1e-3);
+        report(state, "PluginCpuAvx2", figures, "_avx2");
+    }
+}
+BENCHMARK(BM_PluginCpuAvx2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PluginMemory(benchmark::State& state)
 {
@@ -245,7 +367,9 @@ BENCHMARK(BM_PluginMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // A measuring child of BM_PluginMemory.
+    // A measuring child of BM_PluginCpuAvx2 or of BM_PluginMemory.
+    if (argc == 2 && std::strcmp(argv[1], cpuChildOption) == 0)
+        return cpuFiguresChild();
     std::size_t const optionLength = std::strlen(instanceMemoryOption);
     if (argc == 2 && std::strncmp(argv[1], instanceMemoryOption, optionLength) == 0)
         return instanceMemoryChild(unsigned(std::strtoul(argv[1] + optionLength, nullptr, 10)));

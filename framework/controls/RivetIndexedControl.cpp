@@ -89,7 +89,9 @@ void RivetIndexedControl::ControlPainter::paintContent(SkCanvas* canvas, const D
     else
         on = choice != 0 ? 1.0f : 0.0f;
 
-    paintBox(canvas, rgb, pulse, on);
+    // The standard look fills a momentary button's body while it is held, not as it springs back.
+    const bool released = description->lookVariant == RivetLook::standard && description->momentary == 1 && choice == 0;
+    paintBox(canvas, rgb, pulse, released ? 0.0f : on);
     paintLabel(canvas, data, rgb, choice, pulse);
 }
 
@@ -105,10 +107,12 @@ void RivetIndexedControl::ControlPainter::paintArrows(SkCanvas* canvas, uint32_t
         arrowGlyphsBuilt = true;
     }
     const float X = valueBox.getX(), Y = valueBox.getY(), W = valueBox.getWidth(), H = valueBox.getHeight();
+    // Arrows outside the box stand far enough from it that, grown by half under the pointer, they
+    // keep clear of the focus ring around the box.
     const bool inside = description->controlType == RivetControlType::slowArrowStepper;
     const SkRect rects[2] = {
-        inside ? SkRect::MakeLTRB(X + 4, Y, X + 8, Y + H) : SkRect::MakeLTRB(X - 10, Y, X - 6, Y + H),
-        inside ? SkRect::MakeLTRB(X + W - 8, Y, X + W - 4, Y + H) : SkRect::MakeLTRB(X + W + 6, Y, X + W + 10, Y + H)};
+        inside ? SkRect::MakeLTRB(X + 4, Y, X + 8, Y + H) : SkRect::MakeLTRB(X - 11, Y, X - 7, Y + H),
+        inside ? SkRect::MakeLTRB(X + W - 8, Y, X + W - 4, Y + H) : SkRect::MakeLTRB(X + W + 7, Y, X + W + 11, Y + H)};
 
     auto& hoverSlot = animations.at(arrowHoverSlot);
     const int32_t hovered = hoveredArrow.load();
@@ -162,8 +166,16 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
     };
     const bool momentary = description->momentary == 1;
     const bool button = description->controlType == RivetControlType::button;
+    const bool twoState = (button || description->controlType == RivetControlType::pressStepper)
+                          && description->valueCount == 2.0f;
     switch (description->lookVariant)
     {
+    case RivetLook::standard:
+        // A two-state button or stepping control shows its state by its body, which fills while it
+        // is on (a momentary one while it is pressed): its label may then be its name.
+        if (twoState && on != 0.0f)
+            fill(argbWithAlphaf(rgb, on));
+        break;
     case RivetLook::buttonOutlined:
         if (momentary)
         {
@@ -292,23 +304,32 @@ RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int 
     menuAnchor.setBounds(x, y - 6, std::max(w, 0), std::max(h + 12, 0));
     addChildComponent(menuAnchor);
 
+    // The arrows act on the row of the value box only: the label under it, or the ground above it,
+    // steps nothing.
     const float e = description.controlType == RivetControlType::slowArrowStepper ? 22.0f : 12.0f;
-    const float H = description.bounds.getHeight();
-    leftArrowZone = {0.0f, 0.0f, valueBox.getX() + e, H};
-    rightArrowZone = {valueBox.getX() + valueBox.getWidth() - e, 0.0f, valueBox.getX() + e, H};
+    const float y0 = valueBox.getY(), rowHeight = valueBox.getHeight();
+    leftArrowZone = {0.0f, y0, valueBox.getX() + e, rowHeight};
+    rightArrowZone = {valueBox.getX() + valueBox.getWidth() - e, y0, valueBox.getX() + e, rowHeight};
 
     controlPainter = std::make_shared<ControlPainter>(descriptionRow, displayedValue.load(), valueBox, int(index));
     finishConstruction(controlPainter);
 
     // A button whose body is its box (look 4 fills it while on, look 5 is the power button) is ringed
-    // all round; a box that nearly fills a low control gets the bracket open to the left.
+    // all round; a box that nearly fills a low control gets the bracket open to the left. A ring in a
+    // strip of neighbours with names beside them, or between arrows, keeps close to its box (a pixel
+    // out, a pixel wide): it crosses no name, nor an arrow even as the pointer grows it.
     RivetFocusRing::Data& ring = *focusRingData;
+    const bool lowControl = description.bounds.getHeight() - valueBox.getHeight() < 10.0f;
+    const bool arrows = RivetControlType::hasStepArrows(description.controlType);
     if (description.lookVariant == RivetLook::buttonFilledWhileOn || description.lookVariant == RivetLook::powerButton)
         ring.shape = 0;
-    else if (description.lookVariant == RivetLook::standard && description.valueKind == 2)
-        ring.shape = 1;
-    else if (description.bounds.getHeight() - valueBox.getHeight() < 10.0f)
+    else if (lowControl)
         ring.shape = 2;
+    if (lowControl || arrows)
+    {
+        ring.margin = 1.0f;
+        ring.strokeWidth = arrows ? 1.0f : 1.5f;
+    }
     placeFocusRing(ring, valueBox, description.cornerRadius);
     setFocusRingColour(painter->data.staging.theme);
     ring.visible = true;
@@ -374,7 +395,7 @@ void RivetIndexedControl::mouseDown(const MouseEvent& e)
                 stepFromPress(true, m);
             else if (leftArrowZone.contains(pos))
                 stepFromPress(false, m);
-            else
+            else if (pos.y >= valueBox.getY() && pos.y < valueBox.getBottom())
             {
                 setHoveredArrow(0);
                 showChoiceMenu();

@@ -1,7 +1,8 @@
 // RivetIndexedControl: a parameter with a few numbered choices (0, 1, 2 ...) shown in a value box, as
 // a drawing of the current choice from the drawing description or as text. A click steps (by the
 // box's half, on a press inside the box, or by the arrow zones of kinds 3 and 13), the middle of a
-// kind-3 or kind-13 control opens a popup menu of every choice, the arrow keys walk the list (up is
+// kind-3 or kind-13 control opens a popup menu of every choice (both only in the box's row: the name
+// under it and the ground above it take no press), the arrow keys walk the list (up is
 // the previous choice), and a momentary parameter springs back to its default when the press or the
 // key ends.
 //

@@ -90,7 +90,10 @@ RivetNumberControl::RivetNumberControl(::RivetAudioParameter* p, unsigned int in
     dragSpan = std::max({valueBox.getWidth(), valueBox.getHeight(), 124.0f});
     finishConstruction(std::make_shared<ControlPainter>(descriptionRow, displayedValue.load(), valueBox));
 
+    // The ring keeps close to the box: the name above it and the neighbours beside it stay clear.
     RivetFocusRing::Data& ring = *focusRingData;
+    ring.margin = 1.0f;
+    ring.strokeWidth = 1.5f;
     if (description.lookVariant == RivetLook::numberLargeText)
         ring.shape = 2;
     placeFocusRing(ring,
@@ -190,6 +193,7 @@ RivetNumberControl::ControlPainter::ControlPainter(std::shared_ptr<const RivetPa
     : Painter(7, row, displayedValue),
       valueBox{box.getX(), box.getY(), box.getWidth(), box.getHeight()},
       vertical(!row->isHorizontal),
+      bipolar(row->stepping != 1 && row->minValue < 0.0f && row->maxValue > 0.0f),
       shownFill(displayedValue)
 {
 }
@@ -232,37 +236,43 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
         return;
     }
 
+    // The indicator (a line across the box and a dot on it, the dot largest at the ends) travels
+    // inside the box by the dot's largest radius and a pixel, so that no box edge cuts the dot; the
+    // fill reaches the line, from the box's start or, for a value about zero, from its middle.
+    constexpr float largestDot = 4.0f;
+    const float travel = (vertical ? H : W) - 2.0f * (largestDot + 1.0f);
+    const float start = (vertical ? Y + H : X) + (vertical ? -1.0f : 1.0f) * (largestDot + 1.0f);
+    const float at = start + (vertical ? -a : a) * travel;          // the line's place along the axis
+    const float from = bipolar ? start + (vertical ? -0.5f : 0.5f) * travel : (vertical ? Y + H : X);
     fill.setColor(rgb | 0x26000000u);
     if (vertical)
-        canvas->drawRect(SkRect::MakeXYWH(X, Y + H * (1 - a), W, H), fill);
+        canvas->drawRect(SkRect::MakeLTRB(X, std::min(at, from), X + W, std::max(at, from)), fill);
     else
-        canvas->drawRect(SkRect::MakeLTRB(X, Y, X + a * W, Y + H), fill);
+        canvas->drawRect(SkRect::MakeLTRB(std::min(at, from), Y, std::max(at, from), Y + H), fill);
 
-    // The indicator never crosses the text: its padded rectangle is clipped out.
+    // The indicator never crosses the text: the text's padded band is clipped out across the whole
+    // box, so no piece of the line shows between its characters.
     const int saved = canvas->getSaveCount();
     canvas->save();
     if (text != nullptr)
     {
         const SkRect b = fittedTextLineBounds(*text, SkRect::MakeXYWH(X, Y, W, H), valueTextInset);
-        const float g = vertical ? 3.0f : 2.0f;
-        canvas->clipRRect(SkRRect::MakeRectXY(SkRect::MakeLTRB(b.left() - 4, b.top() - g, b.right() + 4, b.bottom() + g),
-                                              2.0f, 2.0f),
-                          SkClipOp::kDifference, true);
+        const SkRect band = vertical ? SkRect::MakeLTRB(X, b.top() - 3.0f, X + W, b.bottom() + 3.0f)
+                                     : SkRect::MakeLTRB(b.left() - 4.0f, Y, b.right() + 4.0f, Y + H);
+        canvas->clipRect(band, SkClipOp::kDifference, true);
     }
     const float r = 2.0f * std::sqrt(std::abs(1.0f - 2.0f * a)) + 2.0f;
     SkPath indicator;
     if (vertical)
     {
-        const float L = Y + H * (1 - a);
-        indicator.addRect(SkRect::MakeLTRB(X, L - 0.5f, X + W, L + 0.5f));
-        indicator.addCircle(X + W / 2, L, r);
+        indicator.addRect(SkRect::MakeLTRB(X, at - 0.5f, X + W, at + 0.5f));
+        indicator.addCircle(X + W / 2, at, r);
         fill.setColor(rgb | 0xB2000000u);
     }
     else
     {
-        const float R = X + a * W;
-        indicator.addRect(SkRect::MakeLTRB(R - 0.5f, Y, R + 0.5f, Y + H));
-        indicator.addCircle(R, Y + H / 2, r);
+        indicator.addRect(SkRect::MakeLTRB(at - 0.5f, Y, at + 0.5f, Y + H));
+        indicator.addCircle(at, Y + H / 2, r);
         fill.setColor(rgb | 0xCC000000u);
     }
     canvas->drawPath(indicator, fill);

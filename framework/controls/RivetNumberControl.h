@@ -41,6 +41,7 @@ public:
 
         float valueBox[4];    ///< x, y, width, height
         bool vertical;        ///< the fill rises from the bottom
+        bool bipolar;         ///< a range about zero: the fill runs from the middle
         float shownFill;      ///< fill level drawn in the previous frame (render thread)
     };
 

@@ -204,6 +204,14 @@ RivetSlider::RivetSlider(::RivetAudioParameter* p, unsigned int index, int mode,
         ring.margin = 1.0f;
     else if (description.lookVariant == RivetLook::sliderNamedBox)
         ring.margin = 2.0f;
+    else if (ringInsideBox())
+    {
+        // The box travels past titles and scale numbers (and reaches the track's ends half its
+        // height beyond them): a ring around it would cross them. It runs just inside the box's
+        // edge instead, clear of the value text, which keeps two pixels from the sides.
+        ring.margin = -1.0f;
+        ring.strokeWidth = 1.0f;
+    }
 
     sliderPainter = std::make_shared<ControlPainter>(descriptionRow, displayedValue.load(), &layout, scaffold);
     finishConstruction(sliderPainter);
@@ -281,7 +289,14 @@ void RivetSlider::mouseDown(const MouseEvent& e)
                 }
             }
         }
-        // The box jumps under the pointer: a drag from its centre to the press.
+        // Beside the track (the title above it, the ground around it) a press moves nothing: a drag
+        // from there moves the value by its distance, from the value it had.
+        if (!layout.area.contains(pos))
+        {
+            anchorPosition = e.getPosition();
+            return;
+        }
+        // On the track the box jumps under the pointer: a drag from its centre to the press.
         const SkMatrix t = boxTransform(layout, box, float(getHeight()), true);
         const SkPoint c = t.mapXY(box.getCentreX(), box.getCentreY());
         const Point<int> centre = description.isHorizontal ? Point<int>(int(c.fX), 0) : Point<int>(0, int(c.fY));
@@ -455,8 +470,17 @@ Rectangle<float> RivetSlider::updateValueText()
         ring.shape = 3;
         ring.setColour(RivetControlPainter::valueTextColour(description, painter->data.staging.theme, false));
     }
+    else if (ringInsideBox()) // on the box's fill: the colour of its text
+        ring.setColour(RivetControlPainter::valueTextColour(description, painter->data.staging.theme, false));
     ring.visible = true;
     return textBounds;
+}
+
+bool RivetSlider::ringInsideBox() const
+{
+    const int look = description.lookVariant;
+    return layout.mode == 0 && look != RivetLook::sliderOutlined && look != RivetLook::sliderNamedBox
+           && look != RivetLook::sliderTextBeside;
 }
 
 } // namespace juce

@@ -1,8 +1,9 @@
 // RivetSlider: a continuous parameter shown as a small rounded value box gliding along the parameter's
 // track (vertical, value 1 at the top; or horizontal, the box tilted by 44 degrees). A drag changes the
-// value through the control base, a press beside the box moves it under the pointer, a press on a
-// scale label jumps to the label's value, and a Command-drag moves in whole display steps. Modes 1 and
-// 2 are the two halves of a range control.
+// value through the control base, a press on the track beside the box moves it under the pointer, a
+// press on a scale label jumps to the label's value, a press anywhere else (the title, the ground
+// around the track) moves nothing, and a Command-drag moves in whole display steps. Modes 1 and 2 are
+// the two halves of a range control.
 //
 // Threads: the slider on the message thread; its ControlPainter on the render thread, which reads the
 // constant layout and the box as one 16-byte atomic value.
@@ -90,6 +91,8 @@ private:
     RivetSlider(::RivetAudioParameter* parameter, unsigned int index, int mode, unsigned int boxWidth,
                 std::shared_ptr<const RivetParameterDescription> row);
     bool insideTransformedBox(Point<float> position) const;
+    /// A plain slider drawn the default way: its focus ring runs inside its filled box.
+    bool ringInsideBox() const;
     void revealBox();
     void hideBox();
 };

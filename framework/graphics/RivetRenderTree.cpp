@@ -87,12 +87,12 @@ bool updateList(std::vector<RenderTreeNode>& list, size_t& count, Component* par
         Component* child = parent->getChildComponent(i);
         if (!child->isVisible())
             continue;
-        // The clip's corner in the child's coordinates (its position and transform); the size stays
-        // the parent's.
-        const Point<float> p = child->getLocalPoint(parent, c.getTopLeft());
-        const float left = std::max(0.0f, p.x), top = std::max(0.0f, p.y);
-        const float right = std::min(float(child->getWidth()), p.x + c.getWidth());
-        const float bottom = std::min(float(child->getHeight()), p.y + c.getHeight());
+        // The clip in the child's coordinates, through its position and its transform: a child drawn
+        // scaled by 0.8 sees its parent's clip as 1 / 0.8 as wide in its own units.
+        const Rectangle<float> p = child->getLocalArea(parent, c);
+        const float left = std::max(0.0f, p.getX()), top = std::max(0.0f, p.getY());
+        const float right = std::min(float(child->getWidth()), p.getRight());
+        const float bottom = std::min(float(child->getHeight()), p.getBottom());
         const Rectangle<float> part = (right - left < 0 || bottom - top < 0)
                                           ? Rectangle<float>()
                                           : Rectangle<float>(left, top, right - left, bottom - top);

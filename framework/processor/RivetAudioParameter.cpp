@@ -49,13 +49,17 @@ RivetAudioParameter::RivetAudioParameter(int parameterIndex, float plainDefault)
       defaultValue(plainDefault),
       automatable(descriptionAt(parameterIndex).stepping != 2)
 {
+    // The parameter starts on its display grid, where every value it takes lies: a default the
+    // processor maps from the default preset's normalised value (15.000001 for 15 %) starts where a
+    // recall of that preset puts it (15), so no reader sees it differ from a default it equals.
     const float d = defaultValue.load();
-    currentValue = d;
-    previousValue = d;
-    lastPolledValue = d;
-    snapCache.store({d, snapToDisplayPrecision(index, d)});
-    const float n = normalisedFromPlain(index, d);
-    valueCache.store({d, n});
+    const float start = snapToDisplayPrecision(index, d);
+    currentValue = start;
+    previousValue = start;
+    lastPolledValue = start;
+    snapCache.store({d, start});
+    const float n = normalisedFromPlain(index, start);
+    valueCache.store({start, n});
     lastChange.store({n, n});
 }
 

@@ -184,7 +184,7 @@ void RivetAudioProcessor::construct()
 
     // What changes off the message thread and JUCE's listeners must hear (a latency after an HQ
     // switch inside a block, a linked value) is reported from the message thread's timer.
-    announcer.startTimer(announcementIntervalMs);
+    announcer->startTimer(announcementIntervalMs);
 
     // Host meter parameters exist only for AAX hosts, which this build has none of.
     if (wrapperType == wrapperType_AAX)
@@ -205,6 +205,12 @@ void RivetAudioProcessor::construct()
 
 RivetAudioProcessor::~RivetAudioProcessor()
 {
+    // The announcer first: no callback reads a member from here on. Off the message thread, the
+    // message thread deletes it, after a callback JUCE may have begun on it (where no message
+    // thread runs, the call deletes it here).
+    announcer->detach();
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        juce::MessageManager::callAsync([held = std::shared_ptr<Announcer>(std::move(announcer))] {});
     // Members go in reverse declaration order: the MIDI map, then the asynchronous queue with its
     // trigger thread (nothing queued runs any more), the managers and the preset controller, the
     // rings, and the DSP host last.
@@ -222,6 +228,16 @@ void RivetAudioProcessor::updateParameterDefaults()
         parameters[std::size_t(k)]->defaultValue =
             v.isValid() ? plainFromNormalised(k, v.get()) : describe(k).defaultValue;
     }
+}
+
+void RivetAudioProcessor::setCurrentProgram(int index)
+{
+    if (index != 0 || presetController == nullptr)
+        return;
+    // The modified flag follows the parameters only while an editor watches them: brought up to
+    // date first, so that a default preset that is current but was left since is applied again.
+    presetController->updateModified({}, {});
+    presetController->recallPreset(presetController->defaultPresetIndex, 1, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,11 +323,14 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
 {
     const TNWAbstractDSP::HostConfig config = makeHostConfig(sampleRate, maximumExpectedSamplesPerBlock);
 
+    blocksBegunAtPreparation.store(blocksBegun.load(std::memory_order_relaxed), std::memory_order_relaxed);
     if (dspHost != nullptr && config == dspHost->getHostConfig())
     {
         dspHost->reset();
         dspNonRealtime = isNonRealtime();
         dspHost->setNonRealtime(dspNonRealtime);
+        // HQ Mode may have changed since the DSP host was built (a state restored meanwhile).
+        handHqModeOverBeforeFirstBlock();
         return;
     }
 
@@ -477,10 +496,21 @@ void RivetAudioProcessor::updateLatency()
     setLatencySamples(dspHost->getLatencySamples());
 }
 
+void RivetAudioProcessor::Announcer::detach()
+{
+    const std::lock_guard<std::mutex> lock(callbackMutex);
+    processor = nullptr;
+    // Here, where no callback runs: a running one could have started the timer again.
+    stopTimer();
+}
+
 void RivetAudioProcessor::Announcer::timerCallback()
 {
-    processor.announcePendingChanges();
-    const std::uint32_t blocks = processor.blocksBegun.load(std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> lock(callbackMutex);
+    if (processor == nullptr)
+        return;
+    processor->announcePendingChanges();
+    const std::uint32_t blocks = processor->blocksBegun.load(std::memory_order_relaxed);
     ticksWithoutBlocks = blocks != blocksSeen ? 0 : ticksWithoutBlocks + 1;
     blocksSeen = blocks;
     const int interval =

@@ -11,7 +11,8 @@
 //
 // The DSP host is reached only through RivetDSPHost, built by the factory given at construction;
 // the plug-in always uses makePublicDSPHost. The default constructor, which passes it, is defined
-// with it in plugin/RivetPublicDSPHost.cpp (the object library halden_dsp_host).
+// with it in plugin/RivetPublicDSPHost.cpp (the object library halden_dsp_host); the editor's tests
+// link tests/support/StubDSPHost.cpp instead, which defines it with a stand-in host.
 //
 // Threads: construction, teardown, preparation, layouts, host state and the slots of the
 // managers' signals on the message thread; processBlock on the audio thread, where it never
@@ -101,13 +102,22 @@ public:
         std::weak_ptr<MeterMessaging> meterMessaging;
     };
 
-    /// A running mean of the processing time per pass in percent of real time.
+    /// A load measurement the diagnostics panel asks for while it is open. The audio thread publishes
+    /// a running mean of each block's processing time in percent of the block's real time; the render
+    /// thread, whose frames come only on demand, adds up the time its frames take, and the panel
+    /// publishes that as a share of the wall time since it restarted the measurement.
     struct CPUUsage
     {
         /// Written by the reader (the editor): measure while set.
         std::atomic<bool> enabled{false};
-        /// The published mean; -1 until the first measurement. A reader writes -1 to restart.
+        /// The published percent; -1 until the first measurement. A reader writes -1 to restart.
         std::atomic<float> load{-1.0f};
+        /// The reader's last restart, steady-clock nanoseconds since the clock's epoch (0: none yet).
+        std::atomic<std::int64_t> restartedAt{0};
+        /// Time the measured passes took since that restart, in nanoseconds (the render thread's frames).
+        std::atomic<std::int64_t> busyNanoseconds{0};
+        /// Set by the reader when a second passed after its restart without one pass measured.
+        std::atomic<bool> idle{false};
         bool measuring = false;
         std::chrono::steady_clock::time_point startTime{};
         std::int64_t count = 0;
@@ -162,7 +172,11 @@ public:
     bool producesMidi() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
+    /// The one program is the default preset. JUCE's LV2 wrapper lists it as the bundle's preset
+    /// "Default" and applies it, when a host's user chooses that preset, through this call: it
+    /// recalls the preset controller's default preset as the editor's browser recalls a preset
+    /// (one undo step; locked parameters keep their values). Message thread.
+    void setCurrentProgram(int index) override;
     /// The one program is named: VST3 validation fails a program without a name, and JUCE's LV2
     /// wrapper writes it as the label of the plug-in's preset.
     const juce::String getProgramName(int) override { return "Default"; }
@@ -279,6 +293,11 @@ private:
     void handParametersOver(RivetDSPHost& host) noexcept;
     /// HQ Mode's index: handed over in every part.
     static constexpr int hqModeParameter = param::hqMode;
+    /// Before the first block after preparation or reset (a restored state, a value the host set
+    /// before it prepared): hands HQ Mode's value to the DSP host at once, so that the object it
+    /// asks for is built here, on the calling thread, and the first block runs it. Not while a
+    /// block runs; nothing once a block has begun.
+    void handHqModeOverBeforeFirstBlock();
     /// Whether this part must poll: a parameter was written since the last poll, the bypass
     /// state changed, or a new DSP host or a reset asks for it. Takes the write count.
     bool takeParameterPoll(BypassState state) noexcept;
@@ -296,6 +315,11 @@ private:
     };
     /// Message thread: stores a learned entry in the plug-in state and hands the map over.
     void storeLearnedMidi(LearnedMidi learned);
+    /// Audio thread: posts a learned entry to the message thread, or keeps it for a later block
+    /// while the queue is full or entries kept earlier still wait (they go first).
+    void sendLearnedMidi(LearnedMidi learned) noexcept;
+    /// Audio thread: posts the entries kept by sendLearnedMidi, as many as the queue takes.
+    void sendUnsentLearnedMidi() noexcept;
     /// A map node for the audio thread to learn an entry into without allocating.
     static RivetMidiMap::node_type makeSpareMidiNode();
 
@@ -304,14 +328,24 @@ private:
     /// Calls announcePendingChanges on the message thread: every 20 ms while blocks come, every
     /// 500 ms once none has come for 200 ms (an idle instance barely wakes its message thread; what
     /// the first blocks after a rest change is reported within those 500 ms).
+    ///
+    /// Hosts destroy the processor on a thread of their own, while the message thread may be in
+    /// the timer's callback or about to enter it (JUCE calls it outside its timer lock): the
+    /// destructor detaches the announcer (waiting for a running callback; later ones do nothing)
+    /// and the message thread deletes it, after whatever callback it has begun.
     class Announcer : public juce::Timer
     {
     public:
-        explicit Announcer(RivetAudioProcessor& p) : processor(p) {}
+        explicit Announcer(RivetAudioProcessor& p) : processor(&p) {}
         void timerCallback() override;
+        /// Stops the timer for good; from here on a callback does nothing.
+        void detach();
 
     private:
-        RivetAudioProcessor& processor;
+        /// Held by the callback and by detach.
+        std::mutex callbackMutex;
+        /// Null once detached.
+        RivetAudioProcessor* processor;
         std::uint32_t blocksSeen = 0;
         int ticksWithoutBlocks = 0;
     };
@@ -385,6 +419,13 @@ public:
     RivetMidiMap audioMidiMap;
     /// Audio thread: the node the next learned entry goes into; replaced at each map hand-over.
     RivetMidiMap::node_type spareMidiNode;
+    /// Audio thread: learned entries that found asyncUpdateQueue full, by key (pitch bend, control
+    /// changes 0-255, notes 0-255), each the latest target learned for its key plus one (0: none).
+    /// They are posted again at the start of every block until the queue takes them: the message
+    /// thread's map, which replaces this thread's at every hand-over, must come to hold every entry
+    /// learned.
+    std::array<std::int32_t, 513> unsentLearnedTargets{};
+    int unsentLearnedCount = 0;
 
     /// What holds the processor: nothing, a block (the audio thread) or a reset.
     enum BlockState : int
@@ -400,6 +441,8 @@ public:
     std::atomic<bool> latencyAnnouncementPending{false};
     /// Block calls, counted for the timer's pace (wraps).
     std::atomic<std::uint32_t> blocksBegun{0};
+    /// blocksBegun at the latest preparation or reset: equal while no block has begun since.
+    std::atomic<std::uint32_t> blocksBegunAtPreparation{0};
     /// Meter registry references the audio thread's publications displaced: the last reference
     /// to a replaced DSP object's registry frees it, so the timer drops them.
     RivetReleaseRing<std::weak_ptr<MeterMessaging>, 128> displacedMeterReferences;
@@ -407,8 +450,8 @@ public:
     bool dspNonRealtime = false;
 
 private:
-    /// Declared last: stops before anything it reads goes.
-    Announcer announcer{*this};
+    /// Declared last; detached in the destructor, before anything it reads goes.
+    std::unique_ptr<Announcer> announcer = std::make_unique<Announcer>(*this);
 };
 
 /// The frame-rate code of a host frame rate (0 for a base rate outside the table).

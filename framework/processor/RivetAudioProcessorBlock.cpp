@@ -457,8 +457,26 @@ void RivetAudioProcessor::reset()
         handParametersOver(*host);
         pollDue = true;
         host->reset();
+        blocksBegunAtPreparation.store(blocksBegun.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
     editorResetFifo.push([](RivetProcessorEditorEvents* editor) { editor->processorReset(); });
+}
+
+void RivetAudioProcessor::handHqModeOverBeforeFirstBlock()
+{
+    // Once blocks run, the next block's hand-over brings the value (building on the worker): a
+    // claim here would only silence the blocks it meets.
+    if (blocksBegun.load(std::memory_order_relaxed) != blocksBegunAtPreparation.load(std::memory_order_relaxed))
+        return;
+    std::shared_ptr<RivetDSPHost> host;
+    {
+        const std::lock_guard<std::mutex> lock(dspHostMutex);
+        host = dspHost;
+    }
+    if (host == nullptr)
+        return;
+    const BlockClaim claim = BlockClaim::forReset(*this);
+    host->setParameterBeforeFirstBlock(hqModeParameter, parameters[hqModeParameter]->currentValue.load());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -552,6 +570,8 @@ bool RivetAudioProcessor::applyMappedMidi(const MidiEvent& event, ChangeList& ch
 
 void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
 {
+    if (unsentLearnedCount > 0)
+        sendUnsentLearnedMidi();
     midiChanges.clear();
     if (anyMidiChangedParameter)
         midiChangedParameters.fill(false);
@@ -589,10 +609,54 @@ void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
         audioMidiMap.insert(std::move(spareMidiNode));
     }
     // Small enough for std::function to keep in place: the entry goes as three narrow numbers.
-    const LearnedMidi learned{static_cast<std::int16_t>(candidate.type), static_cast<std::int16_t>(candidate.number),
-                              static_cast<std::int32_t>(target)};
-    asyncUpdateQueue.push([this, learned](LockFreeAsyncUpdateQueue*) { storeLearnedMidi(learned); });
+    sendLearnedMidi({static_cast<std::int16_t>(candidate.type), static_cast<std::int16_t>(candidate.number),
+                     static_cast<std::int32_t>(target)});
     applyMappedMidi(candidate, midiChanges, audioMidiMap);
+}
+
+namespace
+{
+/// The slot of a learned entry's key among RivetAudioProcessor::unsentLearnedTargets: a decoded
+/// control change or note carries a data byte as its number, pitch bend -1.
+std::size_t unsentSlot(std::int16_t type, std::int16_t number) noexcept
+{
+    if (type == std::int16_t(RivetAudioProcessor::MidiMessageType::pitchBend))
+        return 0;
+    const std::size_t byte = std::size_t(number) & 0xFF;
+    return type == std::int16_t(RivetAudioProcessor::MidiMessageType::controlChange) ? 1 + byte : 257 + byte;
+}
+} // namespace
+
+void RivetAudioProcessor::sendLearnedMidi(LearnedMidi learned) noexcept
+{
+    // Small enough for std::function to keep in place: the entry goes as three narrow numbers.
+    if (unsentLearnedCount == 0
+        && asyncUpdateQueue.push([this, learned](LockFreeAsyncUpdateQueue*) { storeLearnedMidi(learned); }))
+        return;
+    // The queue is full (its drain is on its way: a dropped push still sends the update), or
+    // entries kept before wait: this one waits behind them, and replaces one of its own key.
+    std::int32_t& slot = unsentLearnedTargets[unsentSlot(learned.type, learned.number)];
+    if (slot == 0)
+        ++unsentLearnedCount;
+    slot = learned.target + 1;
+}
+
+void RivetAudioProcessor::sendUnsentLearnedMidi() noexcept
+{
+    for (std::size_t i = 0; i < unsentLearnedTargets.size() && unsentLearnedCount > 0; ++i)
+    {
+        if (unsentLearnedTargets[i] == 0)
+            continue;
+        const auto type = i == 0 ? MidiMessageType::pitchBend
+                                 : (i <= 256 ? MidiMessageType::controlChange : MidiMessageType::note);
+        const LearnedMidi learned{static_cast<std::int16_t>(type),
+                                  static_cast<std::int16_t>(i == 0 ? -1 : int((i - 1) % 256)),
+                                  unsentLearnedTargets[i] - 1};
+        if (!asyncUpdateQueue.push([this, learned](LockFreeAsyncUpdateQueue*) { storeLearnedMidi(learned); }))
+            return;
+        unsentLearnedTargets[i] = 0;
+        --unsentLearnedCount;
+    }
 }
 
 void RivetAudioProcessor::storeLearnedMidi(LearnedMidi learned)

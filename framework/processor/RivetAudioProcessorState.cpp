@@ -106,6 +106,7 @@ bool RivetAudioProcessor::restoreCheckedState(const void* data, std::size_t size
             return false;
         }
         restoreHostState(*root);
+        handHqModeOverBeforeFirstBlock();
         return true;
     }
     catch (...)

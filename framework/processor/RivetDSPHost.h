@@ -43,6 +43,10 @@ public:
     virtual void blockStarting() {}
     /// Hands parameter `index`'s plain value to the active object.
     virtual void setParameter(int index, float plainValue) = 0;
+    /// Before the first block after preparation or reset, on the preparing thread while no block
+    /// runs: setParameter, with an HQ switch the value asks for built at once on this thread.
+    /// False, with nothing done, once a block has begun (the block's hand-over brings the value).
+    virtual bool setParameterBeforeFirstBlock(int, float) { return false; }
     virtual void setIsPlaying(bool playing) = 0;
     /// The host's playing state as last handed over.
     virtual bool isPlaying() const = 0;

@@ -68,7 +68,11 @@ void ParameterSnapshot::apply()
         return;
     if (presetKey.isNotEmpty())
     {
-        controller->setCurrentPreset(presetKey, modified);
+        // The preset may have been deleted since: then the default stands in, as after a load.
+        if (controller->findPresetByKey(presetKey).isValid())
+            controller->setCurrentPreset(presetKey, modified);
+        else
+            controller->selectDefaultForMissingPreset();
     }
     else if (controller->modified != modified)
     {

@@ -36,7 +36,8 @@ public:
     void capture(const juce::String& presetKey);
 
     /// Sets each entry's parameter (setValue and the value-changed message, no gesture), then
-    /// restores the preset selection: setCurrentPreset with a preset key, else the modified flag.
+    /// restores the preset selection: setCurrentPreset with a preset key (the default preset,
+    /// modified as the values make it, when that preset was deleted since), else the modified flag.
     void apply();
 
     juce::AudioProcessor* processor;

@@ -195,6 +195,20 @@ void RivetPresetController::setCurrentPreset(const juce::String& uuid, bool newM
     presetUuidChanged.emit(key);
 }
 
+void RivetPresetController::selectDefaultForMissingPreset()
+{
+    if (defaultPresetIndex >= presets.size())
+        return;
+    const unsigned target = defaultPresetIndex;
+    recallPreset(target, 0, false);
+    updateModified({}, {});
+    // Also when the recall did nothing (the default was current already): what showed the step's
+    // own preset shows the default again.
+    const RivetPresetRecord& record = presets[target];
+    presetNameChanged.emit(record.name, false);
+    presetUuidChanged.emit(record.uuid);
+}
+
 TNWChecked<unsigned> RivetPresetController::findPresetByKey(const juce::String& uuid) const
 {
     for (std::size_t i = 0; i < presets.size(); ++i)

@@ -95,6 +95,10 @@ public:
     /// Selects the preset `uuid` without applying values and sets `modified`; used when a preset
     /// step is undone or redone. Nothing for an unknown uuid.
     void setCurrentPreset(const juce::String& uuid, bool modified);
+    /// Selects the default preset without applying values and computes `modified` against it, as a
+    /// load does when the preset it should select is gone: used when a step whose preset was
+    /// deleted since is undone or redone, so that no other preset is named over its values.
+    void selectDefaultForMissingPreset();
 
     /// Index of the first preset whose uuid is `uuid`; empty when none.
     TNWChecked<unsigned> findPresetByKey(const juce::String& uuid) const;

@@ -2,6 +2,10 @@
 
 #include <cpuid.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace
 {
 struct HardwareProbe final : TNWCPUProbe
@@ -114,6 +118,51 @@ InstructionSet instructionSetFor(int level, bool fma)
 
 InstructionSet hostInstructionSet()
 {
-    return instructionSetFor(processorLevel(), processorHasFMA3());
+    InstructionSet const best = instructionSetFor(processorLevel(), processorHasFMA3());
+    InstructionSet const cap = classCap();
+    // The classes are nested: each runs on every processor that runs the next one.
+    return int(cap) < int(best) ? cap : best;
+}
+
+namespace
+{
+struct NamedSet
+{
+    char const* name;
+    InstructionSet set;
+};
+constexpr NamedSet namedSets[] = {{"generic", InstructionSet::Generic}, {"sse4.1", InstructionSet::SSE41},
+                                  {"avx", InstructionSet::AVX},         {"avx+fma", InstructionSet::AVXFMA},
+                                  {"avx2", InstructionSet::AVX2FMA},    {"avx512", InstructionSet::AVX512F}};
+} // namespace
+
+InstructionSet classCapNamed(char const* text)
+{
+    if (text != nullptr)
+        for (NamedSet const& named : namedSets)
+            if (named.set != InstructionSet::Generic && std::strcmp(text, named.name) == 0)
+                return named.set;
+    return InstructionSet::AVX512F;
+}
+
+InstructionSet classCap()
+{
+    static InstructionSet const cap = [] {
+        char const* text = std::getenv(classCapVariable);
+        InstructionSet const named = classCapNamed(text);
+        if (text != nullptr && *text != '\0' && named == InstructionSet::AVX512F && std::strcmp(text, "avx512") != 0)
+            std::fprintf(stderr, "%s=%s names no class (sse4.1, avx, avx+fma, avx2, avx512): ignored\n",
+                         classCapVariable, text);
+        return named;
+    }();
+    return cap;
+}
+
+char const* instructionSetName(InstructionSet set)
+{
+    for (NamedSet const& named : namedSets)
+        if (named.set == set)
+            return named.name;
+    return "generic";
 }
 } // namespace tnw::platform

@@ -45,6 +45,21 @@ enum class InstructionSet
 /// The class for a level and FMA flag: AVX-512F needs FMA; AVX2 without FMA runs the AVX class.
 InstructionSet instructionSetFor(int level, bool fma);
 
-/// The class that the running processor gets.
+/// The class that the running processor gets: its best one, capped by classCap().
 InstructionSet hostInstructionSet();
+
+/// The environment variable that caps the class for measurement (docs/performance.md).
+inline constexpr char const* classCapVariable = "HALDEN_SIMD_MAX_CLASS";
+
+/// The cap that `text` names: "sse4.1", "avx", "avx+fma", "avx2" (with FMA) or "avx512"; AVX512F
+/// (no cap) for null, the empty text or an unknown name. A cap only ever lowers the class: the
+/// class chosen is the lower of the processor's best and the cap.
+InstructionSet classCapNamed(char const* text);
+
+/// classCapNamed of the variable, read once (at the first call, during static initialisation).
+/// An unknown name is reported once on standard error and ignored.
+InstructionSet classCap();
+
+/// The class's name as the variable takes it ("generic" for Generic).
+char const* instructionSetName(InstructionSet set);
 } // namespace tnw::platform

@@ -10,6 +10,19 @@
 // The plans and twiddles of a length are made once and shared by every setup of that length (each
 // keeps its own working arrays): the first setup of a length costs the planning, the others little.
 //
+// FFTW keeps global state of its own beside the plans: its planner, with the solvers it registered
+// and the wisdom it gathered, made at the first planning and kept until fftw_cleanup. A plug-in's
+// library comes and goes with its host's scans and projects, and FFTW would go with it: each load
+// would leave a planner behind, lost. So FFTW is linked statically (platform/maths/CMakeLists.txt):
+// the library that links this file holds a copy of FFTW of its own, with its symbols local to it
+// (the plug-in exports its entry points alone), whose planner no other code in the process shares.
+// When the last plans of a precision go, that planner is released (FFTW's cleanup, under the
+// planner's lock) and the next setup makes a fresh one, importing the system wisdom again, so that
+// plans, and results, are the same as before. fftw_cleanup would be unsafe on a shared libfftw3:
+// it invalidates every plan of the process, another plug-in's among them. A program that calls
+// FFTW itself beside this file shares the copy, and must keep a setup alive while its own plans
+// live (the FFT benchmark does).
+//
 // The complex transforms are this file's own radix-2 passes over the setup's twiddles, not FFTW's:
 // for some lengths FFTW's estimated complex plans take a buffer from the heap at every execution
 // (its buffered solvers, when the buffer is too large for the stack), and the audio thread runs
@@ -53,6 +66,7 @@ struct Fftw<float>
 {
     using Plan = fftwf_plan;
     static void importSystemWisdom() { fftwf_import_system_wisdom(); }
+    static void cleanup() { fftwf_cleanup(); }
     static void* malloc(std::size_t n) { return fftwf_malloc(n); }
     static void free(void* p) { fftwf_free(p); }
     static bool simdAligned(float const* p) { return fftwf_alignment_of(const_cast<float*>(p)) == 0; }
@@ -70,6 +84,7 @@ struct Fftw<double>
 {
     using Plan = fftw_plan;
     static void importSystemWisdom() { fftw_import_system_wisdom(); }
+    static void cleanup() { fftw_cleanup(); }
     static void* malloc(std::size_t n) { return fftw_malloc(n); }
     static void free(void* p) { fftw_free(p); }
     static bool simdAligned(double const* p) { return fftw_alignment_of(const_cast<double*>(p)) == 0; }
@@ -85,6 +100,24 @@ struct Fftw<double>
 
 namespace
 {
+/// FFTW's planner of one precision, as this library uses it. Under the planner's lock.
+template <typename T>
+struct Planner
+{
+    /// Shared plan sets alive: FFTW's global state is released when the last one goes.
+    static inline unsigned liveSets = 0;
+    /// The system wisdom is in the planner (imported before its first plan since the last cleanup).
+    static inline bool wisdomImported = false;
+
+    /// Before planning: the system wisdom, once per planner; absent wisdom files are normal.
+    static void prepare()
+    {
+        if (!wisdomImported)
+            Fftw<T>::importSystemWisdom();
+        wisdomImported = true;
+    }
+};
+
 // What every setup of one length and precision shares, made once per process while any setup of
 // that length exists: the plans, made on a working block of the same layout as every setup's own,
 // and the real transforms' twiddles. FFTW executes a plan on other arrays of the same alignment
@@ -103,13 +136,20 @@ struct SharedPlans
     P forwardReal = nullptr;    // x -> h
     P inverseReal = nullptr;    // h -> x
 
-    // Destroyed under the planner's lock (the last setup of the length goes under it).
+    // Made and destroyed under the planner's lock (the last setup of the length goes under it).
+    SharedPlans() { ++Planner<T>::liveSets; }
     ~SharedPlans()
     {
         for (P p : {forwardReal, inverseReal})
             if (p != nullptr)
                 F::destroy(p);
         F::free(block);
+        // The last plans of this precision: nothing of FFTW's is in use any more.
+        if (--Planner<T>::liveSets == 0)
+        {
+            F::cleanup();
+            Planner<T>::wisdomImported = false;
+        }
     }
 };
 
@@ -203,13 +243,10 @@ struct FFTSetup<T>::Plans
 template <typename T>
 FFTSetup<T>::FFTSetup(unsigned log2nIn) : log2n(log2nIn)
 {
-    using F = Fftw<T>;
     unsigned long const n = 1ul << log2n;
     // Held until the end, so that a failure releases its partial plans under the lock too.
     std::lock_guard<std::mutex> lock(plannerLock());
-    // Once per process and precision, under the planner's lock; absent wisdom files are normal.
-    static bool const wisdomImported = (F::importSystemWisdom(), true);
-    (void)wisdomImported;
+    Planner<T>::prepare();
     auto p = std::make_unique<Plans>();
     p->shared = sharedPlans<T>(log2n);
     p->n = n;

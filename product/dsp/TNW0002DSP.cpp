@@ -3,56 +3,31 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <immintrin.h>
 #include <numbers>
 #include <stdexcept>
 
 #include "product/defs/MeterIds.h"
 #include "dsp/TNWBiquadDesign.h"
-#include "dsp/TNWDoubleLanes.h"
 #include "product/defs/TNWParameterRules.h"
 #include "product/defs/TNWParameterTable.h"
-#include "platform/maths/TNWPlatformCPU.h"
 #include "product/dsp/TNWProductDspTables.h"
 #include "dsp/TNWRandom.h"
-#include "product/dsp/TNWWowRead.h"
 #include "vector/vTNW_Algorithms.h"
 #include "vector/vTNW_Functions.h"
 #include "vector/vTNW_Platform.h"
+#include "vector/vTNW_Stages.h"
 
 namespace
 {
 // Parameter indices of the DSP-side table.
 constexpr double rampFactor = 0.25;
 constexpr double lnTenOverTwenty = 0.11512925464970228;
-constexpr double twentyOverLnTen = 8.685889638065037;
+using tnw_crunch_curve::twentyOverLnTen;
 
-// The crunch's saturator: two curves picked by the sign of the signal before emphasis (s), each
-// linear with slope 1 between its edges and straight segments outside them; the drive d lowers the
-// positive curve's upper slope, and steepens the negative curve's knee, which joins slope 1 to the
-// lower segment over 4.5 dB below its top.
+// The crunch's saturator (its curves' constants are the vector library's crunch kernel's).
 namespace crunchcurve
 {
-constexpr double positiveUpperEdge = 0.00859848465084853;
-/// The positive upper segment's slope at zero drive; each unit of drive lowers it by
-/// positiveDriveSlope. The makeup divides by this value less the drive.
-constexpr double positiveUpperSlope = 0.960068541899088;
-constexpr double positiveDriveSlope = 0.95;
-constexpr double positiveLowerEdge = 0.00836467013735038; // below -edge
-constexpr double positiveLowerSlope = 0.950787138155376;
-constexpr double negativeUpperEdge = 0.00670680953020802;
-constexpr double negativeUpperSlope = 0.94274951757942;
-/// The knee runs from -kneeTop (where slope 1 ends) down to -kneeBottom; the lower segment pivots
-/// on -kneeTop.
-constexpr double kneeTop = 0.004117124589082123;
-constexpr double kneeBottom = 0.006911845303262264;
-constexpr double kneeTopDb = 47.708119810731986;  // -20 log10(kneeTop)
-constexpr double inverseKneeWidthDb = 0.2222222222222222; // 1 / 4.5 dB
-constexpr double negativeLowerSlope = 0.955744302812075;
-constexpr double twiceNegativeLowerSlope = 1.91148860562415;
-/// How much a unit of drive steepens the knee's polynomial, and its fixed curvature term.
-constexpr double kneeDriveSlope = 3.2;
-constexpr double kneeCurvature = 0.13276709156377497;
+using namespace tnw_crunch_curve;
 /// The drive from the crunch control's share (0 to 1): half of it above a floor.
 constexpr double driveScale = 0.5;
 constexpr double driveFloor = 0.0165;
@@ -615,186 +590,41 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
 
 namespace
 {
-using tnw::DoublePair;
-
-/// One biquad section of a bank run on two channels at once, a channel in each lane of one vector:
-/// its coefficients and state read from the bank, the state written back by store(). A filter
-/// with no section in use passes through (b0 = 1 and nothing else) and keeps no state.
+/// One biquad section of a bank run on two channels at once, a channel in each lane: its
+/// coefficients and state read from the bank, the state written back by store(). A filter with no
+/// section in use passes through (b0 = 1 and nothing else) and keeps no state.
 struct LanePairSection
 {
     vTNW_biquad::Biquad<double>* filter[2];
-    DoublePair b0, b1, b2, a1, a2, s1, s2;
 
-    LanePairSection(TNWBiquadM<double>& bank, unsigned const (&channel)[2])
+    LanePairSection(TNWBiquadM<double>& bank, unsigned const (&channel)[2], TNWLanePairSection& lanes)
     {
-        double k[5][2], state[2][2];
         for (unsigned lane = 0; lane < 2; ++lane)
         {
             vTNW_biquad::Biquad<double>& f = bank.filter(channel[lane]).running();
             filter[lane] = &f;
             double const* c = f.getCoefficients().data();
             bool const inUse = f.getNumStages() > 0;
-            double const values[5] = {inUse ? c[0] : 1.0, inUse ? c[1] : 0.0, inUse ? c[2] : 0.0,
-                                      inUse ? c[4] : 0.0, inUse ? c[5] : 0.0};
-            for (unsigned v = 0; v < 5; ++v)
-                k[v][lane] = values[v];
-            state[0][lane] = inUse ? f.getState()[0] : 0.0;
-            state[1][lane] = inUse ? f.getState()[1] : 0.0;
+            lanes.b0[lane] = inUse ? c[0] : 1.0;
+            lanes.b1[lane] = inUse ? c[1] : 0.0;
+            lanes.b2[lane] = inUse ? c[2] : 0.0;
+            lanes.a1[lane] = inUse ? c[4] : 0.0;
+            lanes.a2[lane] = inUse ? c[5] : 0.0;
+            lanes.s1[lane] = inUse ? f.getState()[0] : 0.0;
+            lanes.s2[lane] = inUse ? f.getState()[1] : 0.0;
         }
-        b0 = DoublePair{k[0][0], k[0][1]};
-        b1 = DoublePair{k[1][0], k[1][1]};
-        b2 = DoublePair{k[2][0], k[2][1]};
-        a1 = DoublePair{k[3][0], k[3][1]};
-        a2 = DoublePair{k[4][0], k[4][1]};
-        s1 = DoublePair{state[0][0], state[0][1]};
-        s2 = DoublePair{state[1][0], state[1][1]};
     }
 
-    /// y = b0 x + s1; s1 = (b1 x + s2) - a1 y; s2 = b2 x - a2 y.
-    [[gnu::always_inline]] DoublePair step(DoublePair x)
-    {
-        DoublePair const out = b0 * x + s1;
-        s1 = (b1 * x + s2) - a1 * out;
-        s2 = b2 * x - a2 * out;
-        return out;
-    }
-
-    /// step() for a first-order section (b2 = a2 = 0, so that s2 stays zero): y = b0 x + s1;
-    /// s1 = b1 x - a1 y. The same values; only the sign of an exactly zero state can differ.
-    [[gnu::always_inline]] DoublePair firstOrderStep(DoublePair x)
-    {
-        DoublePair const out = b0 * x + s1;
-        s1 = b1 * x - a1 * out;
-        return out;
-    }
-
-    void store()
+    void store(TNWLanePairSection const& lanes)
     {
         for (unsigned lane = 0; lane < 2; ++lane)
             if (filter[lane]->getNumStages() > 0)
             {
-                filter[lane]->getState()[0] = s1[lane];
-                filter[lane]->getState()[1] = s2[lane];
+                filter[lane]->getState()[0] = lanes.s1[lane];
+                filter[lane]->getState()[1] = lanes.s2[lane];
             }
     }
 };
-
-/// The saturator on both lanes outside the negative curve's knee (which passes unchanged there),
-/// the same results as saturate() with fewer operations and no branches (the pre-emphasised
-/// signal sits around the thresholds and changes sign often, so branches would be mispredicted).
-/// Each curve's outer segments bend towards zero, so a curve is its identity limited by its two
-/// segments: max(lower segment, v) and then min(that, upper segment) pick the segment that
-/// saturate() picks (where two candidates round to the same value, either is that value).
-/// `upperSlope` is the positive curve's upper slope for the drive.
-[[gnu::always_inline]] inline DoublePair saturateOutsideKnee(DoublePair v, DoublePair s, DoublePair upperSlope)
-{
-    auto const min = [](DoublePair a, DoublePair b) { return a < b ? a : b; };
-    auto const max = [](DoublePair a, DoublePair b) { return a > b ? a : b; };
-    DoublePair const positiveHigh = (v - positiveUpperEdge) * upperSlope + positiveUpperEdge;
-    DoublePair const positiveLow = (v + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
-    DoublePair const negativeHigh = (v - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
-    DoublePair const negativeLow = (v + kneeTop) * negativeLowerSlope - kneeTop;
-    DoublePair const positive = min(max(positiveLow, v), positiveHigh);
-    DoublePair const negative = min(max(negativeLow, v), negativeHigh);
-    return s >= 0.0 ? positive : negative;
-}
-
-/// The lanes (bits 0 and 1) where the negative curve's knee applies: s < 0 and v strictly
-/// between the knee's ends.
-[[gnu::always_inline]] inline unsigned kneeLanes(DoublePair v, DoublePair s)
-{
-    auto const m = (s < 0.0) & (v > -kneeBottom) & (v < -kneeTop);
-    return unsigned(_mm_movemask_pd(reinterpret_cast<__m128d>(m)));
-}
-
-/// y with the knee's lanes replaced by the knee's curve at v, the logarithm by the vector routine
-/// (the same bits whatever else it is given). Out of line: a few per cent of the pairs come here.
-[[gnu::noinline]] DoublePair shapeKneeLanes(DoublePair y, DoublePair v, DoublePair d, unsigned lanes)
-{
-    double negated[2] = {-v[0], -v[1]};
-    double logarithm[2];
-    vTNW_vLog(negated, logarithm, 2);
-    for (unsigned k = 0; k < 2; ++k)
-        if ((lanes >> k) & 1u)
-            y[k] = kneeCurve(v[k], logarithm[k], d[k]);
-    return y;
-}
-
-/// One pair of channels through the crunch, sample by sample: pre-emphasis, saturator,
-/// de-emphasis, makeup and high-pass, the states in registers. The loop is skewed: each step runs
-/// the pre-emphasis and the saturator of sample i + lag beside the de-emphasis and high-pass of
-/// sample i, so that the three filters' serial chains run side by side and the de-emphasis never
-/// waits for the saturator. The saturated pairs wait in a small ring.
-/// `drive` and `makeup` are per sample while the drive ramps, else one value; `out` may be `in`
-/// (the step writes sample i after every read of it).
-struct CrunchPairRun
-{
-    LanePairSection& pre;
-    LanePairSection& de;
-    LanePairSection& hp;
-    double const* in[2];
-    double* out[2];
-    double const* drive;
-    double const* makeup;
-};
-
-template <bool Ramping>
-[[gnu::always_inline]] inline void crunchPairSamples(CrunchPairRun const& run, unsigned n)
-{
-    constexpr unsigned lag = 8, ringSize = 16; // ring: a power of two above lag
-    LanePairSection pre = run.pre, de = run.de, hp = run.hp;
-    double const* const in0 = run.in[0];
-    double const* const in1 = run.in[1];
-    double* const out0 = run.out[0];
-    double* const out1 = run.out[1];
-    double const* const drive = run.drive;
-    double const* const makeup = run.makeup;
-    DoublePair ring[ringSize];
-    DoublePair const fixedDrive = DoublePair{} + drive[0];
-    DoublePair const fixedSlope = positiveUpperSlope - positiveDriveSlope * fixedDrive;
-    auto const shapeSample = [&](unsigned i) {
-        DoublePair const d = Ramping ? DoublePair{} + drive[i] : fixedDrive;
-        DoublePair const upperSlope = Ramping ? positiveUpperSlope - positiveDriveSlope * d : fixedSlope;
-        DoublePair const x{in0[i], in1[i]};
-        DoublePair const v = pre.firstOrderStep(x);
-        DoublePair y = saturateOutsideKnee(v, x, upperSlope);
-        unsigned const knee = kneeLanes(v, x);
-        if (__builtin_expect(knee != 0, 0))
-            y = shapeKneeLanes(y, v, d, knee);
-        ring[i % ringSize] = y;
-    };
-    auto const filterSample = [&](unsigned i) {
-        DoublePair const h = hp.step(de.firstOrderStep(ring[i % ringSize]) * makeup[Ramping ? i : 0]);
-        out0[i] = h[0];
-        out1[i] = h[1];
-    };
-    unsigned const ahead = std::min(lag, n);
-    for (unsigned i = 0; i < ahead; ++i)
-        shapeSample(i);
-    unsigned i = 0;
-    for (; i + lag < n; ++i)
-    {
-        shapeSample(i + lag);
-        filterSample(i);
-    }
-    for (; i < n; ++i)
-        filterSample(i);
-    run.pre.s1 = pre.s1;
-    run.de.s1 = de.s1;
-    run.hp.s1 = hp.s1;
-    run.hp.s2 = hp.s2;
-}
-
-void crunchPairPlain(CrunchPairRun const& run, unsigned n, bool ramping)
-{
-    ramping ? crunchPairSamples<true>(run, n) : crunchPairSamples<false>(run, n);
-}
-
-/// The same with AVX's three-operand encoding (no fused operations: the same bits).
-[[gnu::target("avx")]] void crunchPairAvx(CrunchPairRun const& run, unsigned n, bool ramping)
-{
-    ramping ? crunchPairSamples<true>(run, n) : crunchPairSamples<false>(run, n);
-}
 } // namespace
 
 void TNW0002DSP::crunch(unsigned n)
@@ -831,17 +661,21 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
     unsigned const pair[2] = {c0, std::min(c0 + 1, channels - 1)};
     double* y[2] = {crunchBuffer.channel(pair[0]), crunchBuffer.channel(pair[1])};
     double* s[2] = {mainBuffer.channel(pair[0]), mainBuffer.channel(pair[1])};
-    LanePairSection pre(crunchPreEmphasis, pair), de(crunchDeEmphasis, pair), hp(crunchHighPass, pair);
+    TNWCrunchPair run;
+    LanePairSection pre(crunchPreEmphasis, pair, run.pre), de(crunchDeEmphasis, pair, run.de),
+        hp(crunchHighPass, pair, run.hp);
     // A mix of exactly 1 writes the result in place of the signal (it would be copied there).
-    CrunchPairRun const run{pre, de, hp, {s[0], s[1]}, {wetOnly ? s[0] : y[0], wetOnly ? s[1] : y[1]},
-                            ramping ? crunchDriveEasing.buffer() : &drive, crunchMakeup.data()};
-    if (tnw::platform::processorLevel() >= 7)
-        crunchPairAvx(run, n, ramping);
-    else
-        crunchPairPlain(run, n, ramping);
-    pre.store();
-    de.store();
-    hp.store();
+    run.in[0] = s[0];
+    run.in[1] = s[1];
+    run.out[0] = wetOnly ? s[0] : y[0];
+    run.out[1] = wetOnly ? s[1] : y[1];
+    run.drive = ramping ? crunchDriveEasing.buffer() : &drive;
+    run.makeup = crunchMakeup.data();
+    run.ramping = ramping;
+    vTNW_vCrunchPair(&run, n);
+    pre.store(run.pre);
+    de.store(run.de);
+    hp.store(run.hp);
     if (!wetOnly)
     {
         unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
@@ -1251,9 +1085,9 @@ void TNW0002DSP::wowStage(unsigned n)
         double const* src = wowReadPointers[c];
         double* out = mainBuffer.channel(c);
         if (oversamplingFactor < 2)
-            tnw::wowread::interpolate(src, p, out, n, tnw::wowread::widestLanes());
+            vTNW_vReadSixPoint(src, p, out, n);
         else
-            tnw::wowread::interpolateQuadratic(src, p, out, n, tnw::wowread::widestLanes());
+            vTNW_vReadQuadratic(src, p, out, n);
         // Settled at full wet the crossfade leaves the wet signal as it is: no dry copy.
         if (!wowMixEasing.isRamping() && wowMixEasing.value() == 1.0)
             continue;

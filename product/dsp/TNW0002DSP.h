@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dsp/TNWAbstractDSP.h"
+#include "product/defs/TNWParameterTable.h"
 #include "vector/TNWArray.h"
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWBiquad.h"

@@ -25,10 +25,10 @@
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCircularBuffer.h"
 #include "product/dsp/TNWConsec.h"
-#include "dsp/TNWDoubleLanes.h"
 #include "dsp/TNWEasingFloat.h"
 #include "product/dsp/TNWProductDspTables.h"
 #include "dsp/TNWResettable.h"
+#include "vector/TNWStageTypes.h"
 
 class TNWCompressorGainComputer
 {
@@ -107,9 +107,6 @@ public:
     std::uint32_t const averagingLength;
     /// Time unit of the timing tables per sample: 1000 / (640 R).
     double const timeScale;
-    /// The per-sample smoothing runs its multiply-adds as fused instructions: set where the
-    /// processor has AVX2 and FMA (tests clear it to check the plain form there too).
-    bool fusedSmoothing = false;
 
 private:
     /// Co channels of L + B samples: the detector of the block in channel 0.
@@ -145,34 +142,13 @@ private:
     /// Channels other than 0 took channel 0's gains (their histories are behind).
     bool sharingChannelZero = false;
 
-    /// Samples of one piece of the smoothing: the terms that do not depend on the outputs are
-    /// prepared for this many at a time.
-    static constexpr unsigned smoothingPiece = 64;
-    /// What a step reads of two timing columns at an amount, one in each lane: a + b, a - b and
-    /// b / W on the decay table's scale (32 per unit of the exponent), c and 0.75 c.
-    struct ColumnPair
-    {
-        using Pair = tnw::DoublePair;
-        Pair aPlusB, aMinusB, slope, c, cRelease;
-    };
-    ColumnPair makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
-    /// Column `column` and the next one (the last: itself) of the timing tables at `amount`.
-    ColumnPair columnPair(double amount, unsigned column) const;
+    /// The column pair of two neighbouring timing columns' a, b and c (lane 0 the first column).
+    TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
 
-    /// For samples from .. from + count - 1 (count <= smoothingPiece): the target T, the timing
-    /// columns (an index into settledPairs, or into pieceColumnPairs while the amount ramps) and
-    /// the second column's blend weight.
-    void prepareColumns(unsigned from, unsigned count, double const* level);
-    /// prepareColumns at a settled amount (four samples at a time) and at a ramping one, with the
-    /// piece's levels and thresholds.
-    void prepareSettledColumns(unsigned count, double const* level, double const* threshold);
-    void prepareRampingColumns(unsigned from, unsigned count, double const* level, double const* threshold);
-    /// The smoothing over n samples into y, from the levels in dB, the history's last W values (recent),
-    /// their sum and the newest value; plain and with AVX2 and FMA.
-    /// Returns the sum of the newest W outputs, as the smoothing carried it.
-    double smoothBody(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
-    double smoothPlain(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
-    double smoothFma(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
+    /// The smoothing (the vector library's kernel) over n samples into y, from the levels in dB, the
+    /// history's last W values (recent), their sum and the newest value. Returns the sum of the
+    /// newest W outputs, as the smoothing carried it.
+    double smooth(unsigned n, double const* level, double const* recent, double sum, double prev, double* y);
 
     /// The smoothing's constants from the time scale, computed once.
     struct RateConstants
@@ -228,14 +204,14 @@ private:
     ScaledLnRate attackLn;
     ScaledLnRate releaseLn;
 
-    /// One piece's targets, second-column weights and column indices.
+    /// The vector library's smoothing reads these: one piece's targets, second-column weights and
+    /// column indices, and a ramping amount's column pairs, one per sample of the piece.
     TNWArray<double> pieceTarget;
     TNWArray<double> pieceWeight;
     TNWArray<unsigned> pieceColumns;
-    /// A ramping amount's column pairs, one per sample of the piece.
-    std::vector<ColumnPair> pieceColumnPairs;
+    std::vector<TNWGainColumns> pieceColumnPairs;
     /// At cachedAmount: every timing column with the next, and the gain table's row.
-    std::array<ColumnPair, TNWProductDspTables::compTimingColumns> settledPairs{};
+    std::array<TNWGainColumns, TNWProductDspTables::compTimingColumns> settledPairs{};
     std::array<double, TNWProductDspTables::compGainColumns> settledGainRow{};
 
     /// Per output channel: the sum of its history's newest W values as the last smoothing left it,

@@ -8,9 +8,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/maths/TNWPlatformCPU.h"
+#include "product/defs/TNWParameterTable.h"
 #include "vector/TNWDispatch.h"
 #include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Stages.h"
 
 namespace
 {
@@ -65,42 +66,13 @@ void copyByChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const&
 /// a fifth of a second.
 constexpr float inputLimit = 1000.0f;
 
-/// Copies n samples from `in` to `out` (which may be the same), NaN, infinities and subnormals
-/// becoming +0 and samples beyond +-inputLimit limited to it; every other sample, -0 included,
-/// stays as it is. A NaN would otherwise live on in the chain's filter states until a reset.
-/// Written on the bits, so that the loop vectorises without branches.
-[[gnu::always_inline]] inline void boundedCopyBody(float const* in, float* out, unsigned int n)
-{
-    constexpr std::uint32_t limitBits = 0x447a0000u; // inputLimit
-    static_assert(sizeof(float) == sizeof(std::uint32_t));
-    for (unsigned int i = 0; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy(&bits, in + i, sizeof bits);
-        std::uint32_t const magnitude = bits & 0x7fffffffu;
-        // Normal and finite (the exponent neither 0 nor all ones), or a zero.
-        bool const keep = magnitude - 0x00800000u < 0x7f000000u || magnitude == 0;
-        std::uint32_t const limited = magnitude > limitBits ? (bits & 0x80000000u) | limitBits : bits;
-        std::uint32_t const result = keep ? limited : 0u;
-        std::memcpy(out + i, &result, sizeof result);
-    }
-}
-
-void boundedCopy(float const* in, float* out, unsigned int n)
-{
-    boundedCopyBody(in, out, n);
-}
-
-/// The same with AVX2's eight lanes (integer operations only: the same bits).
-[[gnu::target("avx2")]] void boundedCopyAvx2(float const* in, float* out, unsigned int n)
-{
-    boundedCopyBody(in, out, n);
-}
-
-/// copyByChannelRule with every sample bounded as boundedCopy does.
+/// copyByChannelRule with every sample bounded: NaN, infinities and subnormals become +0 and samples
+/// beyond +-inputLimit are limited to it; every other sample, -0 included, stays as it is. A NaN
+/// would otherwise live on in the chain's filter states until a reset.
 void takeBoundedInput(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n)
 {
-    byChannelRule(dest, source, n, tnw::platform::processorLevel() >= 8 ? boundedCopyAvx2 : boundedCopy);
+    byChannelRule(dest, source, n,
+                  [](float const* in, float* out, unsigned int count) { vTNW_vBoundedCopy(in, inputLimit, out, count); });
 }
 
 /// Multiplies n samples of every channel by an eased value: per sample while it ramps, by its
@@ -391,6 +363,7 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
 {
     vTNW_dazftzSentry const dazftz;
 
+    beginReadySwitch();
     {
         TNWAbstractDSP& dsp = *mActiveDSP;
         auto const& slots = dsp.getParameterSlots();
@@ -405,6 +378,7 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
             dsp.resetMeters();
     }
     mAudioStarted = true;
+    mSounding = true;
 
     mDryPath->write(*mHostMainInput, n);
 
@@ -412,11 +386,6 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
     crossfader.update();
     crossfader.crossfade().process(n);
 
-    // Read before it is exchanged: the exchange is a locked instruction, and a failure is rare.
-    if (mSwitchFailed.load(std::memory_order_relaxed) && mSwitchFailed.exchange(false))
-        mFade->setTarget(1.0f, rampFactor);
-    if (mFade->value() == 0.0f)
-        awaitWorkerWhenOffline();
     swapInUpcomingDSP(true, true);
 
     // Held for the block: a swap happens only above.
@@ -515,10 +484,28 @@ void TNWPublicDSP::setIsPlaying(bool playing)
     mActiveDSP->setIsPlaying(playing);
 }
 
+bool TNWPublicDSP::setParameterBeforeFirstBlock(int index, float plainValue, bool applyTransform)
+{
+    if (mAudioStarted)
+        return false;
+    setParameter(index, plainValue, applyTransform);
+    return true;
+}
+
 void TNWPublicDSP::setNonRealtime(bool nonRealtime)
 {
+    bool const renderBegins = nonRealtime && !mNonRealtime;
     mNonRealtime = nonRealtime;
     mActiveDSP->setNonRealtime(nonRealtime);
+    if (!renderBegins)
+        return;
+    // A switch asked for while the host ran in real time would otherwise land wherever the worker
+    // happens to finish it, and a fade left half-way would start the render: both end here,
+    // before the render's first sample.
+    awaitWorkerWhenOffline();
+    swapInUpcomingDSP(false, true);
+    mFade->jumpTo(1.0f);
+    mFadingForSwitch = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,10 +513,24 @@ void TNWPublicDSP::setNonRealtime(bool nonRealtime)
 
 void TNWPublicDSP::awaitWorkerWhenOffline()
 {
-    // Offline, samples do not pace the worker: the switch waits for it instead of going on in
-    // silence (or dropping a request) for as long as the worker happens to take.
+    // Offline, samples do not pace the worker: a switch waits for it instead of landing (or
+    // dropping a request) wherever the worker happens to be.
     if (mNonRealtime && mSwitchPending.load() && !mUpcomingReady.load())
         mWorker.waitUntilIdle();
+}
+
+void TNWPublicDSP::beginReadySwitch()
+{
+    if (mFadingForSwitch || !mSwitchPending.load() || !mUpcomingReady.load())
+        return;
+    if (!mSounding)
+    {
+        // Nothing has sounded yet: the new object takes over from the first sample.
+        swapInUpcomingDSP(false, true);
+        return;
+    }
+    mFade->setTarget(0.0f, rampFactor);
+    mFadingForSwitch = true;
 }
 
 void TNWPublicDSP::requestHQ(bool wantHQ)
@@ -559,21 +560,19 @@ void TNWPublicDSP::requestHQ(bool wantHQ)
 
     mHQRequested = wantHQ;
     mSwitchPending = true;
-    mSwitchFailed = false;
     if (mUpcomingReady.load())
     {
-        if (mAudioStarted)
-            mFade->setTarget(0.0f, rampFactor);
-        else
+        // The block path fades it in (or swaps it in at once before any audio).
+        if (!mAudioStarted)
             swapInUpcomingDSP(false, true);
         return;
     }
 
-    mFade->setTarget(0.0f, rampFactor);
     if (mAudioStarted)
     {
         // Lock-free. The worker holds at most the cleanup of the previous switch besides this
-        // build, far below its ring's capacity.
+        // build, far below its ring's capacity. The active object keeps sounding meanwhile; the
+        // block path starts the fade once the new one is ready.
         mWorker.post([this] {
             try
             {
@@ -584,6 +583,8 @@ void TNWPublicDSP::requestHQ(bool wantHQ)
                 withdrawFailedSwitch();
             }
         });
+        // Offline the fade starts in this block part, whatever the worker's pace.
+        awaitWorkerWhenOffline();
         return;
     }
     try
@@ -593,8 +594,6 @@ void TNWPublicDSP::requestHQ(bool wantHQ)
     catch (...)
     {
         withdrawFailedSwitch();
-        mSwitchFailed = false;
-        mFade->jumpTo(1.0f);
         return;
     }
     swapInUpcomingDSP(false, true);
@@ -615,12 +614,11 @@ void TNWPublicDSP::initUpcomingDSP()
 
 void TNWPublicDSP::withdrawFailedSwitch()
 {
-    // Runs where the build ran, before anyone sees the switch end: the block path then lets the
-    // sound back in, and requests wait for HQ Mode to show the active mode.
+    // Runs where the build ran, before anyone sees the switch end: the active object never
+    // stopped sounding, and requests wait for HQ Mode to show the active mode.
     mUpcomingDSP.reset();
     mRetryBlocked = true;
     mHQRequested = mHQActive.load();
-    mSwitchFailed = true;
     mSwitchPending = false;
 }
 
@@ -643,10 +641,11 @@ void TNWPublicDSP::swapInUpcomingDSP(bool checkFade, bool cleanupOnWorker)
     latencyChanged.emit();
     dspChanged.emit();
 
-    if (mAudioStarted)
+    if (mFadingForSwitch)
         mFade->setTarget(1.0f, rampFactor);
     else
         mFade->jumpTo(1.0f);
+    mFadingForSwitch = false;
     cleanupInactiveDSP(cleanupOnWorker);
 }
 
@@ -668,11 +667,11 @@ void TNWPublicDSP::reset()
 {
     mWorker.waitUntilIdle();
     mAudioStarted = false;
+    mSounding = false;
     resetConverters();
-    // Read before it is exchanged: the exchange is a locked instruction, and a failure is rare.
-    if (mSwitchFailed.load(std::memory_order_relaxed) && mSwitchFailed.exchange(false))
-        mFade->jumpTo(1.0f);
     swapInUpcomingDSP(false, true);
+    mFade->jumpTo(1.0f);
+    mFadingForSwitch = false;
 
     mDryPath->crossfader().crossfade().reset();
     mPreGain->reset();

@@ -8,15 +8,17 @@
 // Only the object for the mode asked at construction is built then; the other mode's is built when
 // a switch first asks for it.
 //
-// HQ switch: the object for the other mode is built on the host's worker thread while audio runs,
-// input and output fade to silence, the new object is swapped in at the first block part in which
-// the fade is exactly 0 (taking over the old object's parameter slots and transport state), the
-// new latency is announced through latencyChanged and then dspChanged, the fade rises again and
-// the old object is released on the worker. Before the first block after construction or reset a
-// switch happens at once on the calling thread, unless that block has begun (blockStarting): the
-// audio thread never builds. A request that arrives while a switch is pending
-// is dropped; the processor hands parameter 16 over in every block part, so the mode follows the
-// parameter again as soon as the switch has ended.
+// HQ switch: the object for the other mode is built on the host's worker thread while the active
+// object keeps sounding. Once it is ready, input and output fade to silence, the new object is
+// swapped in at the first block part in which the fade is exactly 0 (taking over the old object's
+// parameter slots and transport state), the new latency is announced through latencyChanged and
+// then dspChanged, the fade rises again and the old object is released on the worker: the only
+// silence is the fade's. Before the first block after construction or reset a switch happens at
+// once on the calling thread, unless that block has begun (blockStarting): the audio thread never
+// builds. A switch whose object is ready before any audio has gone through the host swaps at once,
+// without a fade. A request that arrives while a switch is pending is dropped; the processor hands
+// parameter 16 over in every block part, so the mode follows the parameter again as soon as the
+// switch has ended.
 //
 // Switch states (pending, ready): idle (no, no), building (yes, no), ready (yes, yes), cleaning
 // (yes, no).
@@ -26,20 +28,22 @@
 // again from silence when listening resumes (the key's blend ramps in from the main signal).
 //
 // When the host renders offline (setNonRealtime), the switch does not race the worker in wall-clock
-// time: a request that finds a switch pending waits for the worker, and a block part whose fade
-// has reached 0 waits for the build. A switch then takes the same samples on every run, its
-// silence no longer than the fade, and two offline renders of the same automation are identical.
+// time: a request waits for the worker's build (and for a switch still pending before it), so that
+// the fade starts in the block part that asked for the switch on every run; a switch still pending
+// when an offline render begins is completed before its first sample. Two offline renders of the
+// same automation then switch at the same samples.
 //
 // A build that throws (on the worker or on the calling thread) leaves the current mode running:
-// the request is withdrawn, sound fades back in, and the failed mode is not requested again until
-// parameter 16 has shown the active mode, so a failing build is not retried every block part.
+// the request is withdrawn, and the failed mode is not requested again until parameter 16 has
+// shown the active mode, so a failing build is not retried every block part.
 //
 // Threads: constructed, reset and destroyed on the thread that prepares playback, never while a
-// block runs; processBlock, setParameter, setIsPlaying and setNonRealtime on the audio thread;
-// getLatencySamples on any thread. The audio thread never builds or destroys a DSP object while
-// audio runs; it allocates nothing and takes no lock: build and release jobs go to the worker
-// through its lock-free hand-over. Only an offline render waits for the worker, as above. The
-// signals' slots run on the thread that swaps (the audio thread while audio runs).
+// block runs; processBlock, setParameter, setIsPlaying and setNonRealtime on the audio thread
+// (setParameterBeforeFirstBlock on the preparing thread while no block runs); getLatencySamples on
+// any thread. The audio thread never builds or destroys a DSP object while audio runs; it
+// allocates nothing and takes no lock: build and release jobs go to the worker through its
+// lock-free hand-over. Only an offline render waits for the worker, as above. The signals' slots
+// run on the thread that swaps (the audio thread while audio runs).
 #pragma once
 
 #include <atomic>
@@ -98,20 +102,27 @@ public:
     /// layout for mono inputs); with `applyTransform` the object maps the value through its
     /// parameter transform first. HQ Mode then runs the HQ request. Audio thread.
     void setParameter(int index, float plainValue, bool applyTransform);
+    /// Before the first block after construction or reset, what setParameter does (an HQ switch
+    /// the value asks for is built and swapped in at once, here): so that a value the host set
+    /// before playback (a restored state) holds from the first block. True when it was handed
+    /// over; false, with nothing done, once a block has begun. The preparing thread, while no
+    /// block runs.
+    bool setParameterBeforeFirstBlock(int index, float plainValue, bool applyTransform);
     /// Records the host's playing state and hands it to the active object. Audio thread.
     void setIsPlaying(bool playing);
     /// The audio thread is about to hand over a block's parameters: from here on a request goes to
-    /// the worker behind the fade, as while audio runs, rather than building an object at once on
-    /// the thread that delivers it. Audio thread.
+    /// the worker, as while audio runs, rather than building an object at once on the thread that
+    /// delivers it. Audio thread.
     void blockStarting() noexcept { mAudioStarted = true; }
     /// Whether the host renders offline (faster or slower than real time, every block awaited):
-    /// recorded here for the switch and handed to the active object. Audio thread, or the
-    /// preparing thread.
+    /// recorded here for the switch and handed to the active object. Where an offline render
+    /// begins, a pending switch is completed at once (waiting for the worker) and the fade is
+    /// full. Audio thread, or the preparing thread.
     void setNonRealtime(bool nonRealtime);
 
     /// Prepares for playback with an unchanged configuration: waits for the worker, completes a
-    /// built switch at once, clears the converters, gains, power crossfade and dry delay, resets
-    /// the active object. Not while a block runs.
+    /// built switch at once, sets the switch fade full, clears the converters, gains, power
+    /// crossfade and dry delay, resets the active object. Not while a block runs.
     void reset();
 
     /// The latency to report to the host, in host samples: the upcoming object's while a built
@@ -181,8 +192,11 @@ private:
     void cleanupInactiveDSP(bool onWorker);
     /// The build of a switch failed: the current mode stays.
     void withdrawFailedSwitch();
-    /// Offline only: lets a pending switch's worker job finish before the caller goes on.
+    /// Offline only: lets a pending switch's worker jobs finish before the caller goes on.
     void awaitWorkerWhenOffline();
+    /// Block path: a switch whose object is ready starts its fade-out, or, before any audio has
+    /// gone through the host, swaps at once.
+    void beginReadySwitch();
     std::shared_ptr<TNWAbstractDSP> makeDSP(unsigned int factor) const;
     void resetConverters();
     /// Sets up the converters and the oversampled buffers, once: at construction with HQ on, else
@@ -202,6 +216,10 @@ private:
     bool mIsPlaying = false;
     bool mNonRealtime = false;
     bool mAudioStarted = false;
+    /// A block part has gone through the host since construction or reset: a switch fades.
+    bool mSounding = false;
+    /// The fade is going down for the switch whose object is ready. Audio thread.
+    bool mFadingForSwitch = false;
     std::atomic<std::int32_t> mUpcomingLatencySamples{0};
     std::atomic<std::int32_t> mLatencySamples{0};
     double mConverterLatency = 0.0;
@@ -216,8 +234,6 @@ private:
     std::unique_ptr<DryPath> mDryPath;
     std::unique_ptr<TNWEasingFloat<float>> mPreGain, mPostGain;
     std::atomic<bool> mSwitchPending{false}, mUpcomingReady{false}, mHQActive{false}, mHQRequested{false};
-    /// Set where a build failed; the block path then lets the fade rise again.
-    std::atomic<bool> mSwitchFailed{false};
     /// After a failed build: requests for the other mode wait until parameter 16 shows the active one.
     std::atomic<bool> mRetryBlocked{false};
     /// The sidechain's up-converter is not running; the oversampled sidechain holds silence.

@@ -26,6 +26,7 @@
 #include "product/data/RivetEditorLayout.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
+#include "product/defs/TNWParameterRules.h"
 #include "platform/paths/TNWSupportPaths.h"
 
 #include <nlohmann/json.hpp>
@@ -39,6 +40,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -286,6 +288,103 @@ json mainGroupLabels(const TextSetter& setter)
     return json{{setter.tag(), list}};
 }
 
+enum class Align
+{
+    left,
+    centre,
+    right
+};
+
+/// The (translated) text's lines at the label size: one, or with `two` two, split at the space that
+/// leaves the longer line shortest (a text without a space stays on one line).
+std::vector<std::string> labelLines(const TextSetter& setter, const std::string& text, bool two)
+{
+    if (two)
+        if (auto [first, second] = setter.splitInTwo(text, labelSize); !first.empty())
+            return {first, second};
+    return {setter.translate(text)};
+}
+
+/// The width the lines take at the label size, with the margin `fit` keeps on either side.
+float linesWidth(const TextSetter& setter, const std::vector<std::string>& lines)
+{
+    float w = 0.0f;
+    for (const std::string& line : lines)
+        w = std::max(w, setter.advance(line, labelSize));
+    return w + 4.0f;
+}
+
+/// `lines` in `band` at the label size (a line wider than the band made narrower to fit), the lines
+/// centred together in the band's height, each placed in the band by `align`.
+TextOutline setLines(const TextSetter& setter, const std::vector<std::string>& lines, const Box& band, Align align)
+{
+    constexpr float lineStep = 9.5f; // baseline to baseline
+    TextOutline out;
+    const float middle = band.y + 0.5f * band.h;
+    const float step = lines.size() > 1 ? std::min(lineStep, 0.5f * band.h) : 0.0f;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        const float w = std::min(linesWidth(setter, {lines[i]}), band.w);
+        const float x = align == Align::left ? band.x : align == Align::right ? band.x + band.w - w : band.x + 0.5f * (band.w - w);
+        const float centre = middle + (float(i) - 0.5f * float(lines.size() - 1)) * step;
+        // Two lines' bands overlap by a pixel on either side: room for accents over capitals.
+        const float h = lines.size() > 1 ? step + 2.0f : band.h;
+        const TextOutline line = setter.fit(lines[i], labelSize, {x, centre - 0.5f * h, w, h});
+        const bool first = out.path.verbs.empty();
+        out.path.xy.insert(out.path.xy.end(), line.path.xy.begin(), line.path.xy.end());
+        out.path.verbs.insert(out.path.verbs.end(), line.path.verbs.begin(), line.path.verbs.end());
+        const Box& b = line.ink;
+        out.ink = first ? b
+                        : Box{std::min(out.ink.x, b.x), std::min(out.ink.y, b.y),
+                              std::max(out.ink.x + out.ink.w, b.x + b.w) - std::min(out.ink.x, b.x),
+                              std::max(out.ink.y + out.ink.h, b.y + b.h) - std::min(out.ink.y, b.y)};
+    }
+    return out;
+}
+
+/// The names of the bottom strip's controls that have no room for a name of their own (HQ's button
+/// carries its name, Reset Meters' its symbol): "RESET METERS" after the reset button, the pre-gain's
+/// name before its value and the post-gain's after its value, on one line or two, whichever lets the
+/// two names between the reset button and the pre-gain keep their full size (the post-gain's as the
+/// pre-gain's). The strip is dark in
+/// both themes, so they take the dark theme's ink in both.
+std::vector<json> stripLabels(const TextSetter& setter)
+{
+    constexpr float gap = 4.0f;       // room for a neighbour's focus ring and a pixel
+    constexpr float wordSpace = 5.0f; // between the reset name and the pre-gain's
+    const auto& d = parameterDescriptions();
+    const auto wellOf = [&](int p) {
+        const auto& row = d.at(static_cast<std::size_t>(p));
+        return row.activeBounds.translated(row.bounds.getX(), row.bounds.getY());
+    };
+    const Box strip = advancedStrip();
+    const float resetRight = d.at(param::resetMeters).bounds.getRight() + gap;
+    const float preLeft = wellOf(param::preprocessInputGain).getX() - gap;
+    const float postRight = wellOf(param::postprocessOutputGain).getRight() + gap;
+    const Colours stripInk{ink.dark, ink.dark};
+
+    // The first of one line each, two for the reset name, two for the pre-gain's, two each, that fits.
+    std::vector<std::string> reset, pre;
+    constexpr std::pair<bool, bool> layouts[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& [resetTwo, preTwo] : layouts)
+    {
+        reset = labelLines(setter, "RESET METERS", resetTwo);
+        pre = labelLines(setter, "PRE GAIN", preTwo);
+        if (linesWidth(setter, reset) + wordSpace + linesWidth(setter, pre) <= preLeft - resetRight)
+            break;
+    }
+    const float preWidth = std::min(linesWidth(setter, pre), 0.5f * (preLeft - resetRight - wordSpace));
+    const float split = preLeft - std::max(preWidth, preLeft - resetRight - wordSpace - linesWidth(setter, reset));
+    const TextOutline preName = setLines(setter, pre, {split, strip.y, preLeft - split, strip.h}, Align::right);
+    const TextOutline resetName =
+        setLines(setter, reset, {resetRight, strip.y, split - wordSpace - resetRight, strip.h}, Align::left);
+    // The post-gain's name in as many lines as the pre-gain's: the two read alike.
+    const TextOutline postName = setLines(setter, labelLines(setter, "POST GAIN", pre.size() > 1),
+                                          {postRight, strip.y, strip.x + strip.w - gap - postRight, strip.h}, Align::left);
+    return {textEntry("RESET METERS", resetName, stripInk), textEntry("PRE GAIN", preName, stripInk),
+            textEntry("POST GAIN", postName, stripInk)};
+}
+
 json advancedGroupLabels(const TextSetter& setter)
 {
     const auto& d = parameterDescriptions();
@@ -303,6 +402,8 @@ json advancedGroupLabels(const TextSetter& setter)
     const auto& first = d.at(18).bounds;
     const float x0 = advancedPaneBounds().getX();
     list.push_back(groupLabel(setter, "SIDECHAIN", {x0, first.getY(), first.getX() - x0, first.getHeight()}));
+    for (json& label : stripLabels(setter))
+        list.push_back(std::move(label));
     return json{{setter.tag(), list}};
 }
 
@@ -412,6 +513,14 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
         const float belowBox = a.getBottom() + 0.5f * valueBoxHeight + labelClearance;
         return readable(setter, text, labelSize, {0.0f, belowBox, row.bounds.getWidth(), row.bounds.getHeight() - belowBox});
     }
+    // Beside a horizontal track the label keeps clear of the window's edges, and takes two lines
+    // rather than narrower capitals where one line does not fit beside the tilted box.
+    constexpr float windowMargin = 6.0f;
+    const float x0 = windowMargin - row.bounds.getX();
+    const float x1 = advancedPaneBounds().getRight() - windowMargin - row.bounds.getX();
+    band.w = std::min(band.x + band.w, x1) - std::max(band.x, x0);
+    band.x = std::max(band.x, x0);
+    label = readable(setter, text, labelSize, band);
     // The rows the label takes, relative to the track's middle, where the tilted box is centred.
     const float mid = a.getY() + 0.5f * a.getHeight();
     const float reach = tiltedBoxReach(boxWidth, label.ink.y - labelClearance - mid,
@@ -422,10 +531,14 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
     {
         band.w = band.x + band.w - right;
         band.x = right;
+        label = readable(setter, text, labelSize, band);
     }
     else if (label.ink.x + label.ink.w > left && label.ink.x < a.getX() && band.x < left)
+    {
         band.w = left - band.x;
-    return readable(setter, text, labelSize, band);
+        label = readable(setter, text, labelSize, band);
+    }
+    return label;
 }
 
 json parameterLabels(const TextSetter& setter)
@@ -482,46 +595,84 @@ std::string scaleNumber(const RivetParameterDescription& row, float value)
     return s;
 }
 
-bool overlaps(const Box& a, const Box& b, float gap)
-{
-    return a.x < b.x + b.w + gap && b.x < a.x + a.w + gap && a.y < b.y + b.h + gap && b.y < a.y + a.h + gap;
-}
-
-/// A slider's scale numbers, in the order of its marks: centred on their marks along the track's top
-/// edge (horizontal) or beside its left edge (vertical). On a vertical slider, a number at an end of
-/// the travel that the value box standing at that end would cover moves along the track, clear of
-/// the box, so that it stays readable while the slider is at that end; it stays where it is when the
-/// box leaves it no room (the next number lies there).
+/// A slider's scale numbers, in the order of its marks, each centred on its mark (so that they stand
+/// as evenly as their values): along the track's top edge (horizontal) or from its left edge
+/// (vertical). A vertical slider's numbers start 3 pixels into the track, or further left (down to a
+/// pixel into it) when the widest would otherwise come within half a pixel of the value box's path,
+/// which they then pass beside. Where the track is too narrow for that, the box passes over the
+/// numbers, which then stand in the middle of its path: the box standing on a number's mark hides it
+/// whole (and shows that value itself), and each number moves along the track, within its mark's
+/// press zone and as little as it must, so that the box standing at any other mark or at the default
+/// value leaves it whole with a pixel to spare.
 std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParameterDescription& row)
 {
     const auto& a = row.activeBounds;
-    std::vector<TextOutline> numbers;
+    std::vector<std::string> texts;
     for (const ScaleMark& mark : row.scaleMarks)
+        texts.push_back(scaleNumber(row, mark.value));
+    const float boxWidth = float(std::max(row.handleSize, 0));
+    const float boxLeft = a.getX() + 0.5f * (a.getWidth() - boxWidth);
+    float left = a.getX() + 3.0f;
+    std::vector<TextOutline> numbers;
+    for (std::size_t m = 0; m < row.scaleMarks.size(); ++m)
     {
-        const std::string text = scaleNumber(row, mark.value);
-        const float centre = 0.5f * (mark.from + mark.to);
-        numbers.push_back(row.isHorizontal ? setter.placeCentredX(text, scaleNumberSize, centre, a.getY() + 2.0f)
-                                           : setter.placeCentredY(text, scaleNumberSize, a.getX() + 3.0f, centre));
+        const float centre = 0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to);
+        numbers.push_back(row.isHorizontal ? setter.placeCentredX(texts[m], scaleNumberSize, centre, a.getY() + 2.0f)
+                                           : setter.placeCentredY(texts[m], scaleNumberSize, left, centre));
     }
     if (row.isHorizontal)
         return numbers;
-    const float boxWidth = float(std::max(row.handleSize, 0));
-    const float reach = 0.5f * valueBoxHeight + labelClearance + 0.5f * setter.capHeight(scaleNumberSize);
+    // Beside the box's path when the track has room for that, at least a pixel into the track.
+    float inkLeft = a.getRight(), inkRight = a.getX();
+    for (const TextOutline& n : numbers)
+        inkLeft = std::min(inkLeft, n.ink.x), inkRight = std::max(inkRight, n.ink.x + n.ink.w);
+    // Beside the box they keep half a pixel from its edge: its anti-aliased edge never reaches them.
+    float shift = std::min(0.0f, boxLeft - 0.5f - inkRight);
+    if (inkLeft + shift < a.getX() + 1.0f)
+        shift = 0.0f; // no room beside the box: the numbers stay where they were, under its path
+    if (shift != 0.0f)
+    {
+        left += shift;
+        for (std::size_t m = 0; m < numbers.size(); ++m)
+            numbers[m] = setter.placeCentredY(texts[m], scaleNumberSize, left,
+                                              0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to));
+    }
+    if (shift != 0.0f || inkRight + 0.5f <= boxLeft)
+        return numbers;
+
+    // Where the box's centre stops: at every mark and at the default value.
+    std::vector<std::pair<float, float>> stops; // (value, centre along the track)
+    for (const ScaleMark& mark : row.scaleMarks)
+        stops.push_back({mark.value, 0.5f * (mark.from + mark.to)});
+    stops.push_back({row.defaultValue, a.getBottom() - normalisedFromPlain(row.index, row.defaultValue) * a.getHeight()});
+    const float half = 0.5f * setter.capHeight(scaleNumberSize);
+    const float reach = 0.5f * valueBoxHeight + labelClearance + half; // a number's centre kept this far from a stop
     for (std::size_t m = 0; m < numbers.size(); ++m)
     {
-        const float centre = 0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to);
-        const bool atTop = std::abs(centre - a.getY()) < 0.5f, atBottom = std::abs(centre - a.getBottom()) < 0.5f;
-        const Box box{a.getX() + 0.5f * (a.getWidth() - boxWidth), centre - 0.5f * valueBoxHeight, boxWidth, valueBoxHeight};
-        if ((!atTop && !atBottom) || !overlaps(numbers[m].ink, box, labelClearance))
-            continue;
-        const std::string text = scaleNumber(row, row.scaleMarks[m].value);
-        const TextOutline moved = setter.placeCentredY(text, scaleNumberSize, a.getX() + 3.0f,
-                                                       atTop ? centre + reach : centre - reach);
-        bool clear = true;
-        for (std::size_t other = 0; other < numbers.size(); ++other)
-            clear = clear && (other == m || !overlaps(moved.ink, numbers[other].ink, labelClearance));
-        if (clear)
-            numbers[m] = moved;
+        const ScaleMark& mark = row.scaleMarks[m];
+        const float centre = 0.5f * (mark.from + mark.to);
+        const float limit = 0.5f * (mark.to - mark.from) - half; // the number's ink stays in its zone
+        const auto clear = [&](float c) {
+            for (const auto& [value, at] : stops)
+                if (value != mark.value && std::abs(c - at) < reach)
+                    return false;
+            return true;
+        };
+        float best = centre;
+        if (!clear(centre))
+        {
+            best = std::numeric_limits<float>::quiet_NaN();
+            for (const auto& [value, at] : stops)
+                for (const float c : {at - reach, at + reach})
+                    if (value != mark.value && std::abs(c - centre) <= limit && clear(c)
+                        && !(std::abs(c - centre) >= std::abs(best - centre)))
+                        best = c;
+            if (std::isnan(best))
+                throw std::runtime_error("no room for the scale number " + texts[m] + " of " + row.name);
+        }
+        // Under the middle of the box's path, so that the box standing on its mark hides it whole.
+        const float middle = a.getX() + 0.5f * a.getWidth() - 0.5f * setter.advance(texts[m], scaleNumberSize);
+        numbers[m] = setter.placeCentredY(texts[m], scaleNumberSize, middle, best);
     }
     return numbers;
 }
@@ -605,9 +756,10 @@ json parameterBackgrounds(const TextSetter& setter)
 }
 
 /// A label drawn from (0, 0): the reader centres it in its own box.
-json originLabel(const TextSetter& setter, const std::string& text, float maxWidth, float maxHeight, Colours c)
+json originLabel(const TextSetter& setter, const std::string& text, float maxWidth, float maxHeight, Colours c,
+                 float size = labelSize)
 {
-    TextOutline outline = readable(setter, text, labelSize, {0.0f, 0.0f, maxWidth, maxHeight});
+    TextOutline outline = readable(setter, text, size, {0.0f, 0.0f, maxWidth, maxHeight});
     outline.moveTo(0.0f, 0.0f);
     return textEntry(text, outline, c);
 }
@@ -655,14 +807,35 @@ std::uint32_t opaque(const float (&rgb)[3])
     return out;
 }
 
-/// The colours of a choice's label: the ink, except on a button whose body fills with the
-/// parameter's colour while it is on (an indexed button of look 4), where the label of every choice
-/// but the first sits on that colour and takes the ink that reads on it.
+/// Whether the body of a two-state control fills with the parameter's colour while it is on: a
+/// button of look 4, and the standard look of a two-state button or stepping control (HQ, and Reset
+/// Meters while it is pressed).
+bool filledWhileOn(const RivetParameterDescription& row)
+{
+    const bool twoStateIndexed = (row.controlType == 1 || row.controlType == 2) && row.valueLabels.size() == 2;
+    return (row.controlType == 1 && row.lookVariant == 4) || (twoStateIndexed && row.lookVariant == 0);
+}
+
+/// The colours of a choice's label: the ink, except on a body that fills with the parameter's colour
+/// while it is on, where the label of every choice but the first sits on that colour and takes the
+/// ink that reads on it.
 Colours choiceInk(const RivetParameterDescription& row, std::size_t choice)
 {
-    if (row.controlType == 1 && row.lookVariant == 4 && choice != 0)
+    if (filledWhileOn(row) && choice != 0)
         return {inkOn(opaque(row.lightColour)), inkOn(opaque(row.darkColour))};
     return forRow(row, ink);
+}
+
+/// The text a choice's button shows: its value label, except on the bottom strip's two buttons, which
+/// have no room for a name beside them: HQ shows its name in both states (its body fills while on)
+/// and Reset Meters the anticlockwise arrow U+21BA, the symbol of a reset.
+std::string drawnChoiceText(const RivetParameterDescription& row, std::size_t choice)
+{
+    if (row.index == param::hqMode)
+        return "HQ";
+    if (row.index == param::resetMeters)
+        return "\xE2\x86\xBA";
+    return row.valueLabels[choice];
 }
 
 json choiceLabels(const TextSetter& setter)
@@ -676,8 +849,14 @@ json choiceLabels(const TextSetter& setter)
         for (std::size_t c = 0; c < row.valueLabels.size(); ++c)
         {
             json list = json::array();
-            list.push_back(originLabel(setter, row.valueLabels[c], row.activeBounds.getWidth() - 4.0f,
-                                       row.activeBounds.getHeight() - 2.0f, choiceInk(row, c)));
+            // A pill's rounded ends keep the text further in than a box's corners do; a disc (the
+            // power button) is widest where its text stands, across its middle.
+            const bool disc = row.activeBounds.getWidth() <= 2.0f * row.cornerRadius + 1.0f;
+            const float sideMargin = disc ? 0.3f * row.cornerRadius : std::max(2.0f, 0.6f * row.cornerRadius);
+            // The reset symbol is drawn at the size of a symbol, not of a word.
+            list.push_back(originLabel(setter, drawnChoiceText(row, c), row.activeBounds.getWidth() - 2.0f * sideMargin,
+                                       row.activeBounds.getHeight() - 2.0f, choiceInk(row, c),
+                                       row.index == param::resetMeters ? 15.0f : labelSize));
             choices[std::to_string(c)] = json{{setter.tag(), list}};
         }
         all[std::to_string(p)] = choices;

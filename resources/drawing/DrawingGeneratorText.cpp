@@ -439,6 +439,21 @@ TextOutline TextSetter::fit(const std::string& text, float size, const Box& band
 
 float TextSetter::floorSize() const { return languageTag == "ar" ? 8.5f : 8.0f; }
 
+std::pair<std::string, std::string> TextSetter::splitInTwo(const std::string& text, float size) const
+{
+    const std::string words = translate(text);
+    std::pair<std::string, std::string> lines;
+    float longest = std::numeric_limits<float>::infinity();
+    for (std::size_t at = words.find(' '); at != std::string::npos; at = words.find(' ', at + 1))
+    {
+        const std::string a = words.substr(0, at), b = words.substr(at + 1);
+        const float l = std::max(advance(a, size), advance(b, size));
+        if (!a.empty() && !b.empty() && l < longest)
+            longest = l, lines = {a, b};
+    }
+    return lines;
+}
+
 std::optional<TextOutline> TextSetter::fitReadable(const std::string& text, float size, const Box& band) const
 {
     constexpr float margin = 2.0f;
@@ -447,17 +462,7 @@ std::optional<TextOutline> TextSetter::fitReadable(const std::string& text, floa
     if (used >= floorSize())
         return one;
 
-    // Two lines: the split at a space that leaves the longer line shortest.
-    const std::string words = translate(text);
-    std::string first, second;
-    float longest = std::numeric_limits<float>::infinity();
-    for (std::size_t at = words.find(' '); at != std::string::npos; at = words.find(' ', at + 1))
-    {
-        const std::string a = words.substr(0, at), b = words.substr(at + 1);
-        const float l = std::max(advance(a, size), advance(b, size));
-        if (!a.empty() && !b.empty() && l < longest)
-            longest = l, first = a, second = b;
-    }
+    const auto [first, second] = splitInTwo(text, size);
     if (first.empty())
         return std::nullopt;
     for (float s = size; s >= floorSize(); s -= 0.25f)

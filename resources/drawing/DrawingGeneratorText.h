@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// Coordinates are written to the hundredth of a pixel.
@@ -96,6 +97,9 @@ public:
     /// tall beside the 6.6 px of a label at full size): 8 px, and 8.5 px for Arabic, whose letters
     /// stand small beside capitals of the same size.
     float floorSize() const;
+    /// The language's text for `text` split at the space that leaves the longer of its two lines
+    /// shortest at `size` px; two empty lines for a text without a space between words.
+    std::pair<std::string, std::string> splitInTwo(const std::string& text, float size) const;
     /// `text` fitted into `band` as fit sets it when that keeps it at floorSize() or more; else, for
     /// a text of several words, on two lines centred one under the other (the first words on top)
     /// at the largest size from `size` down to the floor at which both fit; nothing when neither

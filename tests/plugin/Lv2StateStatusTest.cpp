@@ -1,9 +1,10 @@
 // The plug-in's LV2 state interface as a C host calls it, through our LV2 host on lilv (JUCE's own
 // LV2 host drops what restore returns): the status restore returns for the plug-in's own state
 // string, for strings JUCE's reader cannot take, for one of a state the plug-in refuses and for a
-// value of the wrong type; and a restore that fails leaves the state as it was, so that the next
-// save gives the same string.
+// value of the wrong type; a restore that fails leaves the state as it was, so that the next save
+// gives the same string; and every preset the bundle lists applies when a host applies it.
 #include "tools/lv2render/Lv2Host.h"
+#include "framework/processor/guards/RivetStateGuards.h"
 #include "tests/support/XmlStateBlob.h"
 
 #include <lv2/atom/atom.h>
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,7 +62,43 @@ std::string savedString(HaldenLv2::Host& host)
             return std::string(value.bytes.data());
     return {};
 }
+/// The normalised value of parameter `index` in the state the plug-in saves now.
+double savedParameter(HaldenLv2::Host& host, int index)
+{
+    const std::string string = savedString(host);
+    std::string refusal;
+    const auto bytes = RivetStateGuards::decodeStateString(string.c_str(), string.size() + 1, refusal);
+    const std::string text(bytes.begin() + std::min<std::size_t>(8, bytes.size()), bytes.end());
+    const std::string name = " _" + std::to_string(index) + "=\"";
+    const std::size_t at = text.find(name);
+    if (!refusal.empty() || at == std::string::npos)
+        throw std::runtime_error("no parameter " + std::to_string(index) + " in the saved state: " + refusal);
+    return std::stod(text.substr(at + name.size()));
+}
 } // namespace
+
+// The presets the bundle lists (JUCE's LV2 wrapper lists the plug-in's one program, "Default", as a
+// preset whose state names the program), applied as a host applies the one a user chooses: each
+// applies the preset it names, the default preset, from parameters moved away from it.
+TEST(Lv2State, EveryListedPresetApplies)
+{
+    HaldenLv2::Host host(pluginUri, 48000.0, 512);
+    const auto presets = host.presets();
+    ASSERT_FALSE(presets.empty());
+    for (const auto& preset : presets)
+    {
+        SCOPED_TRACE(preset.uri + " \"" + preset.label + "\"");
+        host.setProperty(std::string(pluginUri) + ":2", 0.9f);
+        host.setProperty(std::string(pluginUri) + ":3", 0.8f);
+        host.run(512);
+        ASSERT_NEAR(savedParameter(host, 2), 0.9, 1e-6);
+        EXPECT_TRUE(host.applyPreset(preset.uri));
+        host.run(512);
+        // The factory default: Compression Amount 50 %, Wow/Flutter Amount 15 %.
+        EXPECT_NEAR(savedParameter(host, 2), 0.5, 1e-6);
+        EXPECT_NEAR(savedParameter(host, 3), 0.15, 1e-6);
+    }
+}
 
 TEST(Lv2State, RestoreReportsWhatItRefusesAndKeepsTheState)
 {
@@ -90,6 +129,11 @@ TEST(Lv2State, RestoreReportsWhatItRefusesAndKeepsTheState)
         {"the string of a state nested 30,000 deep", {stringValue(stateString(wrappedXml(deep)))},
          LV2_STATE_ERR_UNKNOWN},
         {"the string of bytes that are no state", {stringValue(stateString("not a state"))}, LV2_STATE_ERR_UNKNOWN},
+        // JUCE's parser reads a root whose "_5" (Output Gain) is empty: taken, it would set 0.
+        {"the string of a state cut right after an attribute's opening quote",
+         {stringValue(stateString(wrappedXml(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.9\" _5=\"")))},
+         LV2_STATE_ERR_UNKNOWN},
         {"a number in place of the string", {{stateKey, LV2_ATOM__Int, numberBytes}}, LV2_STATE_ERR_BAD_TYPE},
         {"no state string", {}, LV2_STATE_ERR_NO_PROPERTY},
     };

@@ -662,9 +662,12 @@ TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
     for (int i = 0; i < 30000; ++i)
         deep += "<a>";
     const std::string cutShort = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.1\xF4";
+    // JUCE's parser reads it as a root whose "_5" (Output Gain) is empty, which reads as 0.
+    const std::string cutAfterQuote = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.1\" _5=\"";
     std::vector<std::pair<std::string, juce::MemoryBlock>> blobs{
         {"30,000 nested elements", wrappedXml(deep)},
-        {"a character cut short at the end of the text", wrappedXml(cutShort)}};
+        {"a character cut short at the end of the text", wrappedXml(cutShort)},
+        {"a text cut right after an attribute's opening quote", wrappedXml(cutAfterQuote)}};
     std::vector<std::pair<std::string, juce::MemoryBlock>> cases;
     if (GetParam() == Format::VST3)
     {
@@ -723,6 +726,67 @@ TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
     render(*b, in, fixedBlocks(512));
     pumpMessages(10);
     EXPECT_NEAR(valuesOf(*b)[std::size_t(compression)], 0.1f, 0.02f);
+}
+
+// Every cut of the plug-in's own state text, wrapped whole as JUCE wraps a text and put into the
+// host's state: the instance either takes the whole state or keeps the one it had. It starts from
+// another state, so that a state taken in part shows in the next save.
+TEST_P(Hosted, EveryCutOfTheStateIsTakenWholeOrRefused)
+{
+    constexpr double rate = 48000.0;
+    auto a = load(GetParam(), rate, 512);
+    prepare(*a, rate, 512);
+    for (auto [index, value] : {std::pair{compression, 0.8f}, {wowFlutter, 0.3f}, {5, 0.25f}, {mix, 0.5f}})
+        parameter(*a, index).setValue(value);
+    render(*a, programme(rate, 0.05), fixedBlocks(512));
+    pumpMessages(10);
+    juce::MemoryBlock state;
+    a->getStateInformation(state);
+    auto b = load(GetParam(), rate, 512);
+    prepare(*b, rate, 512);
+    juce::MemoryBlock other;
+    b->getStateInformation(other);
+
+    // The plug-in's XML blob inside the host's state, and for the VST3 the private section after it.
+    const juce::MemoryBlock inner = innerOf(GetParam(), state);
+    const juce::MemoryBlock blob = GetParam() == Format::VST3 ? blobOfComponentState(inner) : inner;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), int(blob.getSize()));
+    ASSERT_NE(xml, nullptr);
+    const std::string text = xml->toString(juce::XmlElement::TextFormat().singleLine()).toStdString();
+    const juce::MemoryBlock section = GetParam() == Format::VST3
+        ? juce::MemoryBlock(static_cast<const char*>(inner.getData()) + blob.getSize() + sizeof(juce::int64),
+                            inner.getSize() - blob.getSize() - 2 * sizeof(juce::int64)
+                                - std::strlen(privateSectionIdentifier))
+        : juce::MemoryBlock();
+    auto withText = [&](const std::string& t) {
+        const juce::MemoryBlock cut = wrappedXml(t);
+        return withInner(GetParam(), state, GetParam() == Format::VST3 ? componentState(cut, section) : cut);
+    };
+    auto saved = [&] {
+        juce::MemoryBlock m;
+        b->getStateInformation(m);
+        return m;
+    };
+    b->setStateInformation(state.getData(), int(state.getSize()));
+    const juce::MemoryBlock whole = saved();
+    ASSERT_FALSE(whole == other);
+
+    int taken = 0;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+    {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(text.size()) + " bytes");
+        b->setStateInformation(other.getData(), int(other.getSize()));
+        ASSERT_TRUE(saved() == other);
+        const juce::MemoryBlock damaged = withText(text.substr(0, cut));
+        b->setStateInformation(damaged.getData(), int(damaged.getSize()));
+        const juce::MemoryBlock after = saved();
+        if (after == whole)
+            ++taken;
+        else
+            ASSERT_TRUE(after == other) << "a state taken in part";
+    }
+    EXPECT_EQ(taken, 1) << "only the whole text is a whole state";
+    pumpMessages(10);
 }
 
 TEST_P(Hosted, RandomAutomationWithRandomBlockSizes)

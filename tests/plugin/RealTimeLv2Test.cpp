@@ -4,7 +4,10 @@
 //   the first second nothing is allocated, locked, waited for or blocked on inside run();
 // - a block longer than the size the plug-in was told runs without allocating;
 // - offline (freeWheeling), HQ switches take the same samples on every render, with no silence
-//   longer than the switch's fade.
+//   longer than the switch's fade, and HQ on from the first block runs from it;
+// - rendered as fast as the machine runs without freeWheeling, an HQ switch is never quiet for
+//   longer than its fade; HQ on in a state restored before the first block runs from it, and three
+//   such renders agree.
 // LV2 has no reset while running and its host-state restore may not run beside run(): those parts
 // of the scenario are the VST3's.
 #include <gtest/gtest.h>
@@ -14,9 +17,11 @@
 #include "tools/lv2render/Lv2Host.h"
 #include "tests/plugin/RealTimeScenario.h"
 #include "tests/framework/graphics/WindowManagerAtoms.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,9 +39,12 @@ std::string property(int index)
 class Lv2Session : public PluginSession
 {
 public:
-    Lv2Session(int maxBlock, Display* display, std::map<std::string, float> const& controls = {})
-        : host(pluginUri, rate, std::uint32_t(maxBlock), controls)
+    /// `offline`: the host says so through the freeWheeling port.
+    Lv2Session(int maxBlock, Display* display, bool offline = false)
+        : host(pluginUri, rate, std::uint32_t(maxBlock))
     {
+        if (!host.setFreeWheeling(offline))
+            throw std::runtime_error("the plug-in has no lv2:freeWheeling port");
         for (int k = 0; k < parameterCount; ++k)
             properties.push_back(property(k));
         host.setRunHooks(&enterPlugin, &leavePlugin);
@@ -96,6 +104,7 @@ public:
         std::uint64_t count = 0;
         return host.outputValue(properties[std::size_t(index)], value, count) ? count : 0;
     }
+    int reportedLatency() override { return int(host.latency().value_or(-1.0f)); }
 
     HaldenLv2::Host host;
     std::vector<std::string> properties;
@@ -126,7 +135,7 @@ TEST(Lv2RealTime, NothingOnTheAudioThreadAfterTheFirstSecond)
 {
     ASSERT_TRUE(probeWorks()) << "run with LD_PRELOAD=libhalden_rt_probe.so: the probe is not counting";
     DisplayConnection x;
-    if (x.display == nullptr || !xDisplayAvailable())
+    if (!TestEnvironment::check(x.display != nullptr && xDisplayAvailable(), "an X display"))
         GTEST_SKIP() << "no display: the editor needs an X server (tools/test.sh starts Xvfb)";
     for (const RunSetup& setup : {RunSetup{"LV2, blocks of 512, then of other sizes up to 512", 512, 30.0, true},
                                 RunSetup{"LV2, blocks of 64", 64, 30.0, false}})
@@ -197,9 +206,36 @@ TEST(Lv2Offline, HqSwitchesTakeTheSameSamplesOnEveryRender)
     // On, off again during that switch's fade-in, on, and off at the end; freeWheeling on.
     const std::vector<double> switches{0.5, 0.58, 1.5, 2.6};
     const auto render = [&switches] {
-        Lv2Session session(512, nullptr, {{"freeWheeling", 1.0f}});
+        Lv2Session session(512, nullptr, true);
         return renderWithHqSwitches(session, switches, 3.5);
     };
     const std::vector<float> first = render();
     EXPECT_EQ(switchTimingDifference(first, render(), switches.size()), "");
+    EXPECT_EQ(switchTimingDifference(first, render(), switches.size()), "");
+    // HQ on with the first block (as lv2render -p 16=1 asks for it), then switched.
+    expectRendersAgree([] { return std::make_unique<Lv2Session>(512, nullptr, true); }, {0.0, 0.5, 0.58, 1.5, 2.6},
+                       false, 0.5, 3.5);
+}
+
+TEST(Lv2Render, WithoutTheOfflineFlagHqIsNeverQuietLongerThanItsFade)
+{
+    expectNoSilenceBeyondTheFade([] { return std::make_unique<Lv2Session>(512, nullptr); });
+}
+
+TEST(Lv2Render, HqInAStateRestoredBeforeTheFirstBlockRunsFromIt)
+{
+    std::vector<HaldenLv2::Host::StateValue> state;
+    {
+        Lv2Session source(512, nullptr);
+        renderWithHqSwitches(source, {0.0}, 512.0 / rate);
+        state = source.host.saveState();
+    }
+    ASSERT_FALSE(state.empty());
+    expectRendersAgree(
+        [&state] {
+            auto session = std::make_unique<Lv2Session>(512, nullptr);
+            EXPECT_EQ(session->host.restoreState(state), 0); // LV2_STATE_SUCCESS
+            return session;
+        },
+        {}, true, 3.0, 3.0);
 }

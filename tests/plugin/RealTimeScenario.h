@@ -26,6 +26,8 @@
 
 #include "tests/support/RtProbe.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -40,6 +42,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -173,6 +176,8 @@ public:
     virtual float reportedValueOf(int index) = 0;
     /// How many changes of a parameter the plug-in has reported.
     virtual std::uint64_t reportedCountOf(int index) = 0;
+    /// The latency the plug-in reports to the host now (after its message thread had its turn).
+    virtual int reportedLatency() = 0;
 };
 
 struct RunSetup
@@ -297,7 +302,10 @@ inline float triangle(double t)
     return float(phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase);
 }
 
-// ---- Offline renders ----------------------------------------------------------------------
+// ---- HQ renders ---------------------------------------------------------------------------
+
+/// One fade of an HQ switch (50 ms): the longest a switch may keep the output quiet.
+constexpr std::size_t fadeSamples = std::size_t(0.05 * rate);
 
 /// A run of exact zeros in a render: an HQ switch's silence between its fade-out and fade-in.
 struct Gap
@@ -348,18 +356,26 @@ inline float largestDifference(const std::vector<float>& a, const std::vector<fl
     return worst;
 }
 
-/// Renders `seconds` of a tone with noise through a session the host runs offline, in blocks of
-/// 512, HQ Mode switched at `switchTimes` (it starts off); the left output.
+/// Renders `seconds` of a tone with noise through `session`, as fast as the machine runs, in blocks of
+/// 512: HQ Mode starts as `hqAtStart` and switches at each of `switchTimes` (a time of 0 switches it
+/// with the first block). With `until`, the render then goes on, HQ Mode as the last switch left it,
+/// until `until()` holds (or 20 s of wall-clock time have passed). The left output.
 inline std::vector<float> renderWithHqSwitches(PluginSession& session, const std::vector<double>& switchTimes,
-                                               double seconds)
+                                               double seconds, bool hqAtStart = false,
+                                               const std::function<bool()>& until = {})
 {
-    std::vector<float> out(std::size_t(seconds * rate));
+    const std::size_t length = std::size_t(seconds * rate);
+    std::vector<float> out;
+    out.reserve(length);
     std::vector<float> in(512), silence(512, 0.0f), outL(512), outR(512);
     std::uint32_t noise = 99u;
-    bool hq = false;
+    bool hq = hqAtStart;
     std::size_t next = 0;
-    for (std::size_t frame = 0; frame < out.size(); frame += 512)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::size_t frame = 0;; frame += 512)
     {
+        if (frame >= length && (!until || until() || std::chrono::steady_clock::now() > deadline))
+            break;
         const double t = double(frame) / rate;
         for (; next < switchTimes.size() && switchTimes[next] <= t; ++next)
             hq = !hq;
@@ -370,11 +386,25 @@ inline std::vector<float> renderWithHqSwitches(PluginSession& session, const std
             in[i] = 0.2f * float(std::sin(2.0 * M_PI * 300.0 * double(frame + i) / rate))
                     + float(int(noise >> 9) - (1 << 22)) / float(1 << 22) * 0.05f;
         }
-        const int n = int(std::min<std::size_t>(512, out.size() - frame));
+        const int n = frame < length ? int(std::min<std::size_t>(512, length - frame)) : 512;
         session.process({in.data(), in.data(), silence.data(), silence.data()}, {outL.data(), outR.data()}, n);
-        std::copy_n(outL.data(), n, out.data() + frame);
+        out.insert(out.end(), outL.begin(), outL.begin() + n);
     }
     return out;
+}
+
+/// The longest run of samples below -60 dBFS in [from, to): the test tone with its noise never
+/// stays that quiet for more than a sample or two, so a run is an HQ switch's fade (at most
+/// fadeSamples), or a wait in silence.
+inline std::size_t longestQuietRun(const std::vector<float>& signal, std::size_t from, std::size_t to = SIZE_MAX)
+{
+    std::size_t longest = 0, run = 0;
+    for (std::size_t i = from; i < std::min(to, signal.size()); ++i)
+    {
+        run = std::abs(signal[i]) < 1e-3f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 /// What makes two offline renders of the same switches differ in their timing ("" when nothing):
@@ -405,6 +435,69 @@ inline std::string switchTimingDifference(const std::vector<float>& first, const
     if (const float difference = largestDifference(first, second); difference >= 1e-3f)
         problem << "the renders differ by " << difference << "; ";
     return problem.str();
+}
+
+/// Makes a session for one render: the plug-in freshly loaded and prepared, the host's flags set.
+using SessionMaker = std::function<std::unique_ptr<PluginSession>()>;
+
+/// The latency the plug-in reports after one block without HQ.
+inline int hostRateLatency(const SessionMaker& make)
+{
+    const std::unique_ptr<PluginSession> session = make();
+    renderWithHqSwitches(*session, {}, 512.0 / rate);
+    return session->reportedLatency();
+}
+
+/// A host that says nothing of its pace and renders as fast as the machine runs: HQ Mode on from
+/// the first block, and switched by automation besides, never leaves the output quiet for longer
+/// than one fade (the active object sounds until the new one is ready), and HQ arrives.
+inline void expectNoSilenceBeyondTheFade(const SessionMaker& make)
+{
+    const int withoutHq = hostRateLatency(make);
+    const std::vector<std::pair<const char*, std::vector<double>>> cases{
+        {"HQ on from the first block", {0.0}}, {"HQ switched by automation", {0.0, 1.0, 2.0}}};
+    for (const auto& [name, switches] : cases)
+    {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<PluginSession> session = make();
+        // Three seconds, then on until HQ has arrived (the last switch asks for it) and stayed for
+        // a second of wall-clock time: a switch back that a toggle started may still be on its way.
+        auto since = std::chrono::steady_clock::time_point::max();
+        const std::vector<float> out = renderWithHqSwitches(*session, switches, 3.0, false, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (session->reportedLatency() == withoutHq)
+                since = std::chrono::steady_clock::time_point::max();
+            else if (since == std::chrono::steady_clock::time_point::max())
+                since = now;
+            return since != std::chrono::steady_clock::time_point::max() && now - since > std::chrono::seconds(1);
+        });
+        EXPECT_NE(session->reportedLatency(), withoutHq) << "HQ never arrived";
+        EXPECT_LE(longestQuietRun(out, std::size_t(0.1 * rate)), fadeSamples)
+            << "quiet for longer than a fade, in " << out.size() << " samples";
+    }
+}
+
+/// Three renders of one session set-up (the offline flag, or HQ in a restored state) agree within
+/// 1e-3 at every sample (the lo-fi noise, freshly seeded per DSP object, is the only difference).
+/// With HQ on from the first block they have no quiet run before the first switch at `firstSwitch`
+/// seconds (the first block runs HQ), and none longer than a fade anywhere.
+inline void expectRendersAgree(const SessionMaker& make, const std::vector<double>& switches, bool hqAtStart,
+                               double firstSwitch, double seconds)
+{
+    std::vector<std::vector<float>> renders;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::unique_ptr<PluginSession> session = make();
+        renders.push_back(renderWithHqSwitches(*session, switches, seconds, hqAtStart));
+    }
+    // From the second block on: past the plug-in's latency, and inside the fade a switch at the
+    // first block would make.
+    const std::size_t from = 512;
+    EXPECT_LT(longestQuietRun(renders[0], from, std::size_t(firstSwitch * rate)), 8u)
+        << "HQ did not run from the first block";
+    EXPECT_LE(longestQuietRun(renders[0], from), fadeSamples);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_LT(largestDifference(renders[0], renders[std::size_t(i)]), 1e-3f) << "render " << i + 1;
 }
 
 /// Runs the scenario; `itemCentres` gives each clicked item's centre in editor pixels.

@@ -9,7 +9,10 @@
 //   The calls the plug-in makes into the host's interfaces meanwhile (events, parameter changes)
 //   run unmarked: they are the host's work;
 // - offline (JUCE's non-realtime flag), HQ switches take the same samples on every render, with
-//   no silence longer than the switch's fade.
+//   no silence longer than the switch's fade, and HQ on from the first block runs from it;
+// - rendered as fast as the machine runs without the flag, an HQ switch is never quiet for longer
+//   than its fade; HQ on in a state restored before the first block (after preparation, or before
+//   a preparation that keeps the configuration) runs from it, and three such renders agree.
 // The sidechain bus of a VST3 is switched only while the plug-in is inactive: here "disconnected"
 // is a silent sidechain.
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,6 +26,7 @@
 // After JUCE's headers: X11's macros (None, KeyPress, ...) would clash with names in them.
 #include "tests/plugin/RealTimeScenario.h"
 #include "tests/framework/graphics/WindowManagerAtoms.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <cstdlib>
 #include <memory>
@@ -367,6 +371,11 @@ public:
     std::uint64_t reportedChanges() override { return reported.total.load(); }
     float reportedValueOf(int index) override { return reported.latest[std::size_t(index)].load(); }
     std::uint64_t reportedCountOf(int index) override { return reported.counts[std::size_t(index)].load(); }
+    int reportedLatency() override
+    {
+        pump(1); // the host takes the plug-in's latency change on its message thread
+        return instance->getLatencySamples();
+    }
 
     juce::AudioPluginInstance& plugin() { return *instance; }
 
@@ -392,7 +401,7 @@ private:
 TEST(Vst3RealTime, NothingInTheProcessCallAfterTheFirstSecond)
 {
     ASSERT_TRUE(probeWorks()) << "run with LD_PRELOAD=libhalden_rt_probe.so: the probe is not counting";
-    if (std::getenv("DISPLAY") == nullptr || !xDisplayAvailable())
+    if (!TestEnvironment::check(std::getenv("DISPLAY") != nullptr && xDisplayAvailable(), "an X display"))
         GTEST_SKIP() << "no display: the editor needs an X server (tools/test.sh starts Xvfb)";
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -431,6 +440,47 @@ TEST(Vst3Offline, HqSwitchesTakeTheSameSamplesOnEveryRender)
     };
     const std::vector<float> first = render();
     EXPECT_EQ(switchTimingDifference(first, render(), switches.size()), "");
+    EXPECT_EQ(switchTimingDifference(first, render(), switches.size()), "");
+    // HQ on with the first block, then switched.
+    expectRendersAgree(
+        [] {
+            auto session = std::make_unique<Vst3Session>(512, false);
+            session->plugin().setNonRealtime(true);
+            return session;
+        },
+        {0.0, 0.5, 0.58, 1.5, 2.6}, false, 0.5, 3.5);
+}
+
+TEST(Vst3Render, WithoutTheOfflineFlagHqIsNeverQuietLongerThanItsFade)
+{
+    expectNoSilenceBeyondTheFade([] { return std::make_unique<Vst3Session>(512, false); });
+}
+
+TEST(Vst3Render, HqInAStateRestoredBeforeTheFirstBlockRunsFromIt)
+{
+    juce::MemoryBlock state;
+    {
+        Vst3Session source(512, false);
+        renderWithHqSwitches(source, {0.0}, 512.0 / rate);
+        source.plugin().getStateInformation(state);
+    }
+    // Restored after the host prepared the plug-in, and restored while it was inactive, before a
+    // preparation that keeps the configuration.
+    for (const bool reprepared : {false, true})
+    {
+        SCOPED_TRACE(reprepared ? "restored before a preparation" : "restored after the preparation");
+        expectRendersAgree(
+            [&state, reprepared] {
+                auto session = std::make_unique<Vst3Session>(512, false);
+                if (reprepared)
+                    session->plugin().releaseResources();
+                session->plugin().setStateInformation(state.getData(), int(state.getSize()));
+                if (reprepared)
+                    session->plugin().prepareToPlay(rate, 512);
+                return session;
+            },
+            {}, true, 3.0, 3.0);
+    }
 }
 
 int main(int argc, char** argv)

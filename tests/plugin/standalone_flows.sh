@@ -5,8 +5,9 @@
 # the finished xdg-open is reaped; B of the A/B comparison is chosen and a control turned; zoom
 # widens the window and is stored; dark mode and MIDI learn (its pink frame) show; SIGINT ends the
 # program cleanly; started again it keeps the size, the theme and the plug-in's state (the preset,
-# modified, B shown, the turned control); a damaged settings file is reported, kept aside and
-# replaced.
+# modified, B shown, the turned control); a control turned is written to the settings a few seconds
+# later, so that after SIGKILL and a restart it is still turned; a damaged settings file is
+# reported, kept aside and replaced.
 #
 # Usage: standalone_flows.sh STANDALONE PROBE OUTPUT_DIR
 # Click points come from the product's item table (standalone_probe layout), pictures are compared
@@ -266,6 +267,32 @@ standalone_pointer_off
 compare_with_reference browser-dark-120
 
 interrupt
+
+# ---------------------------------------------------------------------------------------------
+start 3 120
+step "a change is written a few seconds later, without an exit"
+saved_state() { grep -o 'name="filterState" val="[^"]*"' "$SETTINGS" 2>/dev/null; }
+state_before=$(saved_state)
+[ -n "$state_before" ] || fail "the settings hold no plug-in state after a clean exit"
+standalone_capture "$SCRATCH/before.png"
+xdotool mousemove --sync $(( SA_WIN_X + SA_EDITOR_X + CONTROL_X )) $(( SA_WIN_Y + SA_EDITOR_Y + CONTROL_Y ))
+for _ in 1 2 3; do xdotool click 5; sleep 0.2; done
+standalone_pointer_off
+wait_change "$SCRATCH/before.png" || fail "the wheel did not turn the Compression Amount control"
+state_written() { [ "$(saved_state)" != "$state_before" ]; }
+standalone_poll 15 state_written || fail "the turned control was not written to the settings within 15 s"
+step "SIGKILL"
+kill -KILL "$SA_PID"
+wait "$SA_PID" 2>/dev/null
+SA_PID=
+state_killed=$(saved_state)
+
+# Started again, the program restores what was written before the kill: ended cleanly, it writes the
+# same session (the turned control, the preset, B shown), not the one of the last clean exit.
+start 4 120
+step "the change written before the kill is kept"
+interrupt
+[ "$(saved_state)" = "$state_killed" ] || fail "after SIGKILL and a restart the session is not the one written before the kill"
 
 # ---------------------------------------------------------------------------------------------
 step "a damaged settings file"

@@ -223,7 +223,8 @@ TEST(GeneratedDrawing, KeysStructureAndCounts)
         EXPECT_TRUE(doc.contains(key)) << key;
     EXPECT_EQ(doc.at("checksum").get<std::string>().size(), 32u);
     EXPECT_EQ(doc.at("clump-labels").at("en").size(), 5u);
-    EXPECT_EQ(doc.at("clump-labels-adv").at("en").size(), 4u);
+    // The four group labels of the advanced pane and the three names on its bottom strip.
+    EXPECT_EQ(doc.at("clump-labels-adv").at("en").size(), 7u);
     EXPECT_EQ(doc.at("flags"), json::parse(R"({"arm": []})"));
 
     const std::set<int> noLabel{0, 1, 2, 3, 4, 5, 16, 18, 21, 22, 23};
@@ -244,7 +245,9 @@ TEST(GeneratedDrawing, KeysStructureAndCounts)
         for (size_t c = 0; c < labels.size(); ++c)
         {
             const json& e = choices.at(std::to_string(p)).at(std::to_string(c)).at("en").at(0);
-            EXPECT_EQ(e.at("label"), labels[c]);
+            // The bottom strip's buttons show their name (HQ) and the reset symbol instead of Off and On.
+            const std::string drawn = p == 16 ? "HQ" : p == 21 ? "\xE2\x86\xBA" : labels[c];
+            EXPECT_EQ(e.at("label"), drawn);
             const Box b = boxOf(e);
             EXPECT_EQ(b.x, 0.0);
             EXPECT_EQ(b.y, 0.0);
@@ -372,6 +375,46 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
         for (const char* state : {"0", "1"})
             for (const json& e : listOf(tag, {"hud-controls", "0", state}))
                 expectInside(e, button.getWidth(), button.getHeight(), e.at("label"));
+    }
+}
+
+// The advanced pane's bottom strip names its controls in every language: HQ's button shows "HQ",
+// Reset Meters' button the reset arrow with "RESET METERS" after it, the pre-gain's name before its
+// value and the post-gain's after it, each inside the strip, clear of the controls (and of the
+// pixel and a half their focus rings take), of each other and of the window's edge, and set at a
+// readable size (one line of capitals at least 6 pixels high, or two lines).
+TEST(GeneratedDrawing, BottomStripNamesItsControlsInEveryLanguage)
+{
+    const auto& d = parameterDescriptions();
+    const auto onCanvas = [&](int p, const juce::Rectangle<float>& r) { return r + d.at(size_t(p)).bounds.getPosition(); };
+    const Box strip{457, 380, 336, 22};
+    for (const std::string& tag : interfaceTags())
+    {
+        SCOPED_TRACE(tag);
+        for (const char* choice : {"0", "1"})
+        {
+            const json& hq = listOf(tag, {"param-string-translations", "16", choice});
+            ASSERT_EQ(hq.size(), 1u);
+            EXPECT_EQ(hq.at(0).at("label"), "HQ");
+            const json& reset = listOf(tag, {"param-string-translations", "21", choice});
+            ASSERT_EQ(reset.size(), 1u);
+            EXPECT_EQ(reset.at(0).at("label"), "\xE2\x86\xBA");
+        }
+        std::map<std::string, Box> names;
+        for (const json& e : listOf(tag, {"clump-labels-adv"}))
+            names[e.at("label").get<std::string>()] = boxOf(e);
+        ASSERT_EQ(names.count("RESET METERS") + names.count("PRE GAIN") + names.count("POST GAIN"), 3u);
+        const Box reset = names["RESET METERS"], pre = names["PRE GAIN"], post = names["POST GAIN"];
+        for (const Box& b : {reset, pre, post})
+        {
+            EXPECT_TRUE(inside(b, strip));
+            EXPECT_GE(b.h, 6.0) << "too small to read";
+            EXPECT_LE(b.x + b.w, 793.0 - 4.0) << "at the window's edge";
+        }
+        EXPECT_GE(reset.x, onCanvas(21, d.at(21).activeBounds).getRight() + 2.5);
+        EXPECT_LE(reset.x + reset.w, pre.x - 4.0) << "the reset name runs into the pre-gain's";
+        EXPECT_LE(pre.x + pre.w, onCanvas(22, d.at(22).activeBounds).getX() - 2.5);
+        EXPECT_GE(post.x, onCanvas(23, d.at(23).activeBounds).getRight() + 2.5);
     }
 }
 

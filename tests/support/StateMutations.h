@@ -226,7 +226,8 @@ private:
             break;
         default: // a value of the wrong type in place of an attribute's value
         {
-            const std::size_t open = text.find('"', position(text));
+            const std::size_t equals = text.find("=\"", position(text));
+            const std::size_t open = equals == std::string::npos ? equals : equals + 1;
             const std::size_t end = open == std::string::npos ? open : text.find('"', open + 1);
             if (end == std::string::npos)
                 break;

@@ -26,6 +26,7 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -200,6 +201,7 @@ struct Host::Impl
     std::vector<float> controls;                  // one float per port index
     std::map<std::string, std::uint32_t> controlInputs; // symbol -> port index
     std::optional<std::uint32_t> latencyPort;
+    std::optional<std::uint32_t> freeWheelingPort;
     std::vector<AtomPort> atoms;
     std::vector<PendingSet> pending;
     std::vector<PendingMidi> midi;
@@ -448,6 +450,11 @@ void Host::Impl::connectPorts()
     lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
     if (lilv_plugin_has_latency(plugin))
         latencyPort = lilv_plugin_get_latency_port_index(plugin);
+    {
+        Node freeWheeling(world, LV2_CORE__freeWheeling);
+        if (LilvPort const* port = lilv_plugin_get_port_by_designation(plugin, inputClass, freeWheeling))
+            freeWheelingPort = lilv_port_get_index(plugin, port);
+    }
     controls.assign(ports, 0.0f);
     atoms.reserve(ports);
     std::string mainGroup;
@@ -521,6 +528,14 @@ bool Host::setControl(std::string const& symbol, float value)
     if (it == impl->controlInputs.end())
         return false;
     impl->controls[it->second] = value;
+    return true;
+}
+
+bool Host::setFreeWheeling(bool offline)
+{
+    if (!impl->freeWheelingPort)
+        return false;
+    impl->controls[*impl->freeWheelingPort] = offline ? 1.0f : 0.0f;
     return true;
 }
 
@@ -678,6 +693,42 @@ std::vector<Host::StateValue> Host::saveState()
         },
         &call, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
     return values;
+}
+
+std::vector<Host::Preset> Host::presets() const
+{
+    std::vector<Preset> found;
+    Node presetClass(impl->world, LV2_PRESETS__Preset);
+    LilvNodes* related = lilv_plugin_get_related(impl->plugin, presetClass);
+    LILV_FOREACH(nodes, i, related)
+    {
+        LilvNode const* preset = lilv_nodes_get(related, i);
+        lilv_world_load_resource(impl->world, preset);
+        std::string const uri = lilv_node_as_uri(preset);
+        found.push_back({uri, labelOf(uri)});
+    }
+    lilv_nodes_free(related);
+    return found;
+}
+
+bool Host::applyPreset(std::string const& presetUri)
+{
+    Node preset(impl->world, presetUri.c_str());
+    lilv_world_load_resource(impl->world, preset);
+    LilvState* state = lilv_state_new_from_world(impl->world, &impl->mapFeature, preset);
+    if (state == nullptr)
+        return false;
+    lilv_state_restore(
+        state, impl->instance,
+        [](char const* symbol, void* host, void const* value, std::uint32_t size, std::uint32_t type) {
+            auto& h = *static_cast<Impl*>(host);
+            if (size == sizeof(float) && type == h.floatType)
+                if (auto const port = h.controlInputs.find(symbol); port != h.controlInputs.end())
+                    h.controls[port->second] = *static_cast<float const*>(value);
+        },
+        impl.get(), 0, nullptr);
+    lilv_state_free(state);
+    return true;
 }
 
 int Host::restoreState(std::vector<StateValue> const& values)

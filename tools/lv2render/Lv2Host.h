@@ -95,6 +95,9 @@ public:
     void setProperty(std::string const& propertyUri, float value);
     /// Sets an input control port by symbol; false when the plug-in has no such port.
     bool setControl(std::string const& symbol, float value);
+    /// Tells the plug-in whether the host renders offline (faster or slower than real time, every
+    /// block awaited) through its input port designated lv2:freeWheeling; false when it has none.
+    bool setFreeWheeling(bool offline);
     /// Queues a three-byte MIDI message at `frame` of the next run(); the messages of one run
     /// must be queued in frame order. At most 1024 per run; more are dropped (false).
     bool queueMidi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
@@ -149,6 +152,18 @@ public:
     /// not found) and returns the LV2_State_Status it returns; LV2_STATE_ERR_NO_FEATURE when it has
     /// no state interface.
     int restoreState(std::vector<StateValue> const& values);
+
+    /// A preset the plug-in's data lists for it (a pset:Preset that applies to it).
+    struct Preset
+    {
+        std::string uri, label;
+    };
+    /// The presets lilv finds for the plug-in, in the order it lists them.
+    std::vector<Preset> presets() const;
+    /// Applies preset `presetUri` as a host does when the user chooses it: loads its state from the
+    /// data (port values and the values for the state interface) and restores it into the instance.
+    /// False when lilv finds no state for it.
+    bool applyPreset(std::string const& presetUri);
 
 private:
     struct Impl;

@@ -6,6 +6,9 @@
 // plug-in's own, the part after "<URI>:" (JUCE's LV2s name their parameters "<URI>:<id>"); VALUE is
 // the normalised value sent as a patch:Set before the first block. The sidechain inputs get the
 // --sidechain file (or silence). The output file holds the plug-in's outputs as 32-bit float WAV.
+// The render runs as fast as the machine allows, so the plug-in is told it renders offline (its
+// lv2:freeWheeling port, where it has one): work it would otherwise leave to another thread while
+// the audio goes on, it finishes before the audio that needs it.
 //
 // Exit codes: 0 done, 1 plug-in not found or not instantiable or a file error, 2 usage, 3 the
 // plug-in produced a non-finite sample.
@@ -286,6 +289,9 @@ int main(int argc, char** argv)
         }
         std::printf("plug-in      %s\n", uri.c_str());
         std::printf("bundle       %s\n", host.bundlePath().c_str());
+        std::printf("rendering    %s\n", host.setFreeWheeling(true)
+                                              ? "offline (lv2:freeWheeling on)"
+                                              : "as fast as possible (the plug-in has no lv2:freeWheeling port)");
         setParameters(host, uri, options.parameters);
 
         Render const r = render(host, input, sidechain, options.block);

@@ -1,6 +1,7 @@
 // Member definitions of TNW_CLASS: the control operations here, the kernels in the family files.
 // Included at global scope by each class source after its namespace TNW_NS is complete.
 
+void TNW_CLASS::pause() const { _mm_pause(); }
 unsigned int TNW_CLASS::getAlignment() const { return TNW_NS::Class::alignment; }
 bool TNW_CLASS::getIsAligned(float const* p) const
 {
@@ -26,3 +27,4 @@ void TNW_CLASS::setDAZFTZ(bool on) const
 #include "vector/kernels/ArithmeticMembers.inl"
 #include "vector/kernels/ShapingMembers.inl"
 #include "vector/kernels/SignalMembers.inl"
+#include "vector/kernels/StageMembers.inl"

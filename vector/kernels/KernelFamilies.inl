@@ -1,4 +1,6 @@
-// The kernel templates of the three families, instantiated inside the class namespace.
+// The kernel templates of the families, instantiated inside the class namespace.
 #include "vector/kernels/ArithmeticKernels.inl"
 #include "vector/kernels/ShapingKernels.inl"
 #include "vector/kernels/SignalKernels.inl"
+#include "vector/kernels/StageKernels.inl"
+#include "vector/kernels/SmoothingKernels.inl"

@@ -1,4 +1,5 @@
-// System headers of the class sources, included before the class namespace opens.
+// Headers of the class sources (the system's and the interface records), included before the class
+// namespace opens.
 #pragma once
 
 #include <immintrin.h>
@@ -7,3 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#include "vector/TNWStageTypes.h"
+#include "vector/vTNW_Platform.h"

@@ -16,6 +16,9 @@ struct Class
     static constexpr unsigned alignment = 32;
     static constexpr unsigned registers = 16; // vector registers the code may use
     static constexpr bool fused = false;
+    /// The gain smoothing fuses its multiply-adds (the AVX+FMA class keeps them apart, as it did
+    /// before the smoothing was a kernel of every class).
+    static constexpr bool fusedSmoothing = false;
     using Vf = F256;
     using Vd = D256;
     using VfN = F256;

@@ -19,6 +19,9 @@ struct Class
     static constexpr unsigned alignment = 64;
     static constexpr unsigned registers = 32; // vector registers the code may use
     static constexpr bool fused = true;
+    /// The gain smoothing fuses its multiply-adds (the AVX+FMA class keeps them apart, as it did
+    /// before the smoothing was a kernel of every class).
+    static constexpr bool fusedSmoothing = true;
     using Vf = F512;
     using Vd = D512;
     using VfN = F256F;  // 256-bit kernels test 32-byte alignment

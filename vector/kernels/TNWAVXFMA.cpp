@@ -17,6 +17,9 @@ struct Class
     static constexpr unsigned alignment = 32;
     static constexpr unsigned registers = 16; // vector registers the code may use
     static constexpr bool fused = true;
+    /// The gain smoothing fuses its multiply-adds (the AVX+FMA class keeps them apart, as it did
+    /// before the smoothing was a kernel of every class).
+    static constexpr bool fusedSmoothing = false;
     using Vf = F256F;
     using Vd = D256F;
     using VfN = F256F;

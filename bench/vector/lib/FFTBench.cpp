@@ -16,10 +16,18 @@
 #include <vector>
 
 #include "bench/support/StaggeredArrays.h"
+#include "platform/maths/TNWPlatformFFT.h"
 #include "vector/vTNW.h"
 
 namespace
 {
+// The direct plans below come from the program's one copy of FFTW, whose planner the platform
+// releases when its last setup of a precision goes: a setup of each precision held for the whole
+// run keeps it in place under them (and keeps the Setup figures free of the planner's own set-up,
+// as a DSP object, built while another one holds FFTW, meets it).
+tnw::platform::FFTSetup<float> const floatPlannerHold(1);
+tnw::platform::FFTSetup<double> const doublePlannerHold(1);
+
 template <typename T>
 struct DirectPair;
 

@@ -232,6 +232,8 @@ void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& 
     juce::String dspText = "Loading...", gpuText = "Loading...";
     if (const auto p = percentOf(dsp))
         dspText = fixed(double(*p), 1) + "%";
+    else if (dsp != nullptr && dsp->idle.load())
+        dspText = "No audio";
     if (const auto p = percentOf(gpu))
     {
         const double f = std::floor(double(*p));
@@ -294,6 +296,7 @@ juce::String clipboardText(const EditorFacts& facts, const std::shared_ptr<Usage
 {
     Map map;
     collect(map, facts, false);
+    updateLoads(dsp, gpu, std::chrono::steady_clock::now());
     std::vector<TextRun> runs;
     compose(runs, std::move(map), dsp, gpu, false);
     juce::String text;
@@ -365,6 +368,7 @@ void TextCaches::mouseDown(const juce::MouseEvent& e)
 
 void TextCaches::paint(juce::Graphics& g)
 {
+    updateLoads(dspUsage.lock(), gpuUsage.lock(), clock());
     compose(runs, map, dspUsage.lock(), gpuUsage.lock(), true);
     juce::paintSkiaIntoGraphics(
         g, [this](SkCanvas* canvas) { drawContent(canvas); },
@@ -424,6 +428,44 @@ void TextCaches::drawContent(SkCanvas* canvas)
     canvas->restore();
 }
 
+namespace
+{
+std::int64_t nanosecondsOf(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+} // namespace
+
+void restartLoads(const std::shared_ptr<Usage>& dsp, const std::shared_ptr<Usage>& gpu,
+                  std::chrono::steady_clock::time_point now)
+{
+    for (const auto& usage : {dsp, gpu})
+        if (usage != nullptr)
+        {
+            usage->enabled.store(true);
+            usage->load.store(-1.0f);
+            usage->idle.store(false);
+            usage->busyNanoseconds.store(0);
+            usage->restartedAt.store(std::max<std::int64_t>(nanosecondsOf(now), 1));
+        }
+}
+
+void updateLoads(const std::shared_ptr<Usage>& dsp, const std::shared_ptr<Usage>& gpu,
+                 std::chrono::steady_clock::time_point now)
+{
+    constexpr std::int64_t settleNanoseconds = 500'000'000, idleNanoseconds = 1'000'000'000;
+    const std::int64_t t = nanosecondsOf(now);
+    if (gpu != nullptr && gpu->restartedAt.load() != 0)
+    {
+        const std::int64_t elapsed = t - gpu->restartedAt.load();
+        if (elapsed >= settleNanoseconds)
+            gpu->load.store(float(100.0 * double(gpu->busyNanoseconds.load()) / double(elapsed)));
+    }
+    if (dsp != nullptr && dsp->restartedAt.load() != 0 && dsp->load.load() < 0.0f
+        && t - dsp->restartedAt.load() >= idleNanoseconds)
+        dsp->idle.store(true);
+}
+
 juce::PopupMenu getPopupMenu(Map quickMap, const std::shared_ptr<Usage>& dsp, const std::shared_ptr<Usage>& gpu,
                              juce::LookAndFeel& lookAndFeel, std::function<void()> onClick)
 {
@@ -431,13 +473,8 @@ juce::PopupMenu getPopupMenu(Map quickMap, const std::shared_ptr<Usage>& dsp, co
     panel->setLookAndFeel(&lookAndFeel);
     compose(panel->runs, panel->map, dsp, gpu, true);
 
-    // Restart both running means: the panel shows "Loading..." until a fresh value arrives.
-    for (const auto& usage : {dsp, gpu})
-        if (usage != nullptr)
-        {
-            usage->enabled.store(true);
-            usage->load.store(-1.0f);
-        }
+    // Restart both measurements: the panel shows "Loading..." until a fresh value arrives.
+    restartLoads(dsp, gpu, std::chrono::steady_clock::now());
 
     // The size is fixed now, from the texts as they read when the menu opens.
     std::vector<juce::RivetParagraph> paragraphs;

@@ -18,6 +18,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,10 +86,20 @@ private:
 /// channel set with "Quadraphonic" shortened and " Surround" removed.
 juce::String layoutName(int layoutIndex);
 
+/// Starts both load measurements afresh at `now`: measured while asked for, nothing published yet.
+void restartLoads(const std::shared_ptr<Usage>& dsp, const std::shared_ptr<Usage>& gpu,
+                  std::chrono::steady_clock::time_point now);
+/// What the loads say at `now`, half a second or more after their restart: the GPU load is the
+/// share of the wall time the render thread's frames took since then (near 0 while nothing is
+/// drawn), and a DSP record that has had no block for a second is idle (no audio is processed).
+void updateLoads(const std::shared_ptr<Usage>& dsp, const std::shared_ptr<Usage>& gpu,
+                 std::chrono::steady_clock::time_point now);
+
 /// The facts; with `quick` without the six costly full-form entries.
 void collect(Map& map, const EditorFacts& facts, bool quick);
 /// The runs of `map` and the two usage records (either may be null): the popup form or the
-/// clipboard form. A missing key shows as "?".
+/// clipboard form. A missing key shows as "?"; a load not measured yet "Loading...", and an idle
+/// DSP record "No audio".
 void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& dsp,
              const std::shared_ptr<Usage>& gpu, bool popup);
 /// The heading run (text and "\n").
@@ -125,6 +136,8 @@ public:
     std::weak_ptr<Usage> dspUsage;
     std::weak_ptr<Usage> gpuUsage;
     std::function<void()> callback;
+    /// The clock each paint reads the loads at (tests hold it still).
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
     /// The laid-out paragraphs of the latest paint and what they were built from.
     std::vector<juce::RivetParagraph> paragraphCache;
     juce::String paragraphKey;

@@ -166,6 +166,7 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
         {
             usage->enabled.store(false);
             usage->load.store(-1.0f);
+            usage->idle.store(false);
         }
     editor->popupMenuShowing = false;
     if (editor->bannerToolbar != nullptr)

@@ -1,6 +1,5 @@
 #include "framework/editor/window/RivetEditorRules.h"
 
-#include "framework/processor/RivetCPUUsage.h"
 #include "framework/graphics/language/RivetLanguage.h"
 #include "product/data/RivetLanguageLists.h"
 
@@ -73,8 +72,6 @@ void beginUsageFrame(RivetAudioProcessor::CPUUsage& usage, std::chrono::steady_c
 {
     if (!usage.enabled.load(std::memory_order_relaxed))
         return;
-    if (usage.load.load(std::memory_order_relaxed) == -1.0f)
-        usage.count = 0;
     usage.startTime = now;
     usage.measuring = true;
 }
@@ -84,8 +81,10 @@ void endUsageFrame(RivetAudioProcessor::CPUUsage& usage, std::chrono::steady_clo
     if (!usage.measuring)
         return;
     usage.measuring = false;
-    const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(now - usage.startTime).count());
-    addUsageSample(usage, ns * 1e-6 * 60.0 * 0.1);
+    // Frames come only when something changed: the load is their time's share of the wall time,
+    // which the reader works out (a frame's cost alone would say nothing of how often it comes).
+    usage.busyNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(now - usage.startTime).count(),
+                                    std::memory_order_relaxed);
 }
 
 bool HostInfoCopy::take(const RivetAudioProcessor::AudioParamsForUI& r)

@@ -39,9 +39,9 @@ bool initialAdvancedPaneOpen(const juce::XmlElement& pluginState, int alwaysOpen
 /// into 3); a text that does not begin with digits "." digits fails.
 bool glVersionSupported(const char* glVersion) noexcept;
 
-/// The GPU-load record of the render thread: a frame's start, and its end with the load
-/// x = frame time in ms as a percentage of a 60 Hz frame, averaged with Welford's update. A
-/// published -1 (the diagnostics panel's reset) restarts the average at the next frame.
+/// The GPU-load record of the render thread, while the diagnostics panel asks for it: a frame's
+/// start, and its end, which adds the frame's time to the record's busy time (the panel publishes
+/// it as a share of the wall time, RivetDiagnostic::updateLoads).
 void beginUsageFrame(RivetAudioProcessor::CPUUsage& usage, std::chrono::steady_clock::time_point now) noexcept;
 void endUsageFrame(RivetAudioProcessor::CPUUsage& usage, std::chrono::steady_clock::time_point now) noexcept;
 

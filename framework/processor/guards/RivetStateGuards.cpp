@@ -1,5 +1,7 @@
 #include "framework/processor/guards/RivetStateGuards.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -91,13 +93,6 @@ std::string skipReference(std::string_view text, std::size_t& at)
         return "it holds a malformed numeric character reference";
     }
     return "it holds an '&' that starts no known character reference";
-}
-
-/// The position just past the first `end` at or after `from`, or the end of the text.
-std::size_t skipPast(std::string_view text, std::size_t from, std::string_view end)
-{
-    const std::size_t found = from <= text.size() ? text.find(end, from) : std::string_view::npos;
-    return found == std::string_view::npos ? text.size() : found + end.size();
 }
 
 std::string nestingRefusal()
@@ -303,145 +298,257 @@ std::string checkUtf8(std::string_view bytes)
 
 namespace
 {
-/// What reading one piece of a state's text decided: go on from `next`, or stop, refusing the text
-/// with `refusal` or (an empty one) accepting it as far as JUCE's parser reads it.
-struct ScanStep
+/// Walks a state's text as one XML document and refuses what is not well-formed: text outside the
+/// root element, an element left open (a text cut short anywhere before the root's end tag), an
+/// end tag that closes another element than the last one opened, a tag, comment, processing
+/// instruction or CDATA section cut short, an attribute without '=' and a quoted value, the same
+/// attribute twice in one tag, '<' inside an attribute value, "]]>" in text, and what JUCE's parser
+/// would read differently from a well-formed document (see checkStateXml). The open elements' names
+/// are kept in a stack as deep as a state may nest.
+class StateXmlWalk
 {
-    bool stop = false;
-    std::string refusal;
-    std::size_t next = 0;
+public:
+    explicit StateXmlWalk(std::string_view t) : text(t) {}
+
+    std::string document()
+    {
+        if (auto r = miscellany(true); !r.empty())
+            return r;
+        if (at >= text.size())
+            return "it holds no root element";
+        if (text[at] != '<' || startsWith("</"))
+            return "it holds text outside its root element";
+        if (auto r = rootElement(); !r.empty())
+            return r;
+        if (auto r = miscellany(false); !r.empty())
+            return r;
+        if (at < text.size())
+            return "it holds more than its root element";
+        return {};
+    }
+
+private:
+    bool startsWith(std::string_view s) const { return text.substr(at, s.size()) == s; }
+
+    bool skipSpaces()
+    {
+        const std::size_t from = at;
+        while (at < text.size() && isAsciiSpace(text[at]))
+            ++at;
+        return at != from;
+    }
+
+    /// The name at the current position (empty when none starts there), moved past.
+    std::string_view name()
+    {
+        const std::size_t from = at;
+        if (at < text.size() && isNameChar(text[at]) && !(text[at] >= '0' && text[at] <= '9') && text[at] != '-'
+            && text[at] != '.')
+            while (at < text.size() && isNameChar(text[at]))
+                ++at;
+        return text.substr(from, at - from);
+    }
+
+    /// Moves past the first `end` after `skip` characters; the refusal names `what` when the text
+    /// ends first.
+    std::string skipPast(std::size_t skip, std::string_view end, const char* what)
+    {
+        const std::size_t found = text.find(end, at + skip);
+        if (found == std::string_view::npos)
+            return std::string("it is cut short inside ") + what;
+        at = found + end.size();
+        return {};
+    }
+
+    /// A comment, a processing instruction (the XML declaration only first in the text, as
+    /// `documentStart` says), or, where the caller allows them, nothing; at '<'.
+    std::string commentOrInstruction(bool documentStart, bool& found)
+    {
+        found = true;
+        if (startsWith("<!--"))
+        {
+            const std::size_t end = text.find("--", at + 4);
+            if (end == std::string_view::npos)
+                return "it is cut short inside a comment";
+            if (end + 2 >= text.size() || text[end + 2] != '>')
+                return end + 2 >= text.size() ? "it is cut short inside a comment" : "it holds '--' inside a comment";
+            at = end + 3;
+            return {};
+        }
+        if (startsWith("<?"))
+        {
+            const std::size_t target = at + 2;
+            const bool declaration = startsWithIgnoringCase(text, target, "xml")
+                                     && (target + 3 >= text.size() || isAsciiSpace(text[target + 3])
+                                         || text[target + 3] == '?');
+            if (declaration && !documentStart)
+                return "it holds an XML declaration that is not at its start";
+            return skipPast(2, "?>", "a processing instruction");
+        }
+        found = false;
+        return {};
+    }
+
+    /// White space, comments and processing instructions, before the root element (`prolog`) or
+    /// after it.
+    std::string miscellany(bool prolog)
+    {
+        for (;;)
+        {
+            skipSpaces();
+            const bool documentStart = prolog && at == 0;
+            if (at >= text.size())
+                return {};
+            bool found = false;
+            if (auto r = commentOrInstruction(documentStart, found); !r.empty())
+                return r;
+            if (found)
+                continue;
+            if (startsWith("<!"))
+                return "it holds a document type declaration";
+            return {};
+        }
+    }
+
+    /// A start tag from its '<': the name and the attributes up to '>' or "/>".
+    std::string startTag(std::string_view& tagName, bool& empty)
+    {
+        ++at;
+        tagName = name();
+        if (tagName.empty())
+            return at >= text.size() ? "it is cut short inside a tag" : "it holds a tag without a name";
+        attributeNames.clear();
+        for (;;)
+        {
+            const bool spaced = skipSpaces();
+            if (at >= text.size())
+                return "it is cut short inside a tag";
+            if (text[at] == '>' || startsWith("/>"))
+            {
+                empty = text[at] == '/';
+                at += empty ? 2 : 1;
+                break;
+            }
+            if (text[at] == '/' && at + 1 >= text.size())
+                return "it is cut short inside a tag";
+            const std::string_view attribute = name();
+            if (!spaced || attribute.empty())
+                return "it holds a stray character inside a tag";
+            skipSpaces();
+            if (at >= text.size())
+                return "it is cut short inside a tag";
+            if (text[at] != '=')
+                return "it holds an attribute without a value";
+            ++at;
+            skipSpaces();
+            if (at >= text.size())
+                return "it is cut short inside a tag";
+            const char quote = text[at];
+            if (quote != '"' && quote != '\'')
+                return "it holds an attribute value without quotes";
+            for (++at; at < text.size() && text[at] != quote;)
+            {
+                if (text[at] == '<')
+                    return "it holds a '<' inside an attribute value";
+                if (text[at] != '&')
+                    ++at;
+                else if (auto r = skipReference(text, at); !r.empty())
+                    return r;
+            }
+            if (at >= text.size())
+                return "it is cut short inside a tag";
+            ++at;
+            attributeNames.push_back(attribute);
+        }
+        std::sort(attributeNames.begin(), attributeNames.end());
+        if (std::adjacent_find(attributeNames.begin(), attributeNames.end()) != attributeNames.end())
+            return "it holds one attribute twice in a tag";
+        return {};
+    }
+
+    /// The root element from its '<' to the end of its end tag.
+    std::string rootElement()
+    {
+        std::array<std::string_view, maxStateNesting> open{};
+        int depth = 0;
+        for (;;)
+        {
+            // At the '<' of a start tag.
+            if (depth == maxStateNesting)
+                return nestingRefusal();
+            std::string_view tagName;
+            bool empty = false;
+            if (auto r = startTag(tagName, empty); !r.empty())
+                return r;
+            if (empty && depth == 0)
+                return {};
+            if (!empty)
+                open[std::size_t(depth++)] = tagName;
+
+            // Content up to the next start tag, or the end tags that close the root.
+            for (bool nextStartTag = false; !nextStartTag;)
+            {
+                if (at >= text.size())
+                    return "it is cut short: its root element is not closed";
+                const char c = text[at];
+                if (c == '&')
+                {
+                    if (auto r = skipReference(text, at); !r.empty())
+                        return r;
+                    continue;
+                }
+                if (c != '<')
+                {
+                    if (startsWith("]]>"))
+                        return "it holds \"]]>\" in its text";
+                    ++at;
+                    continue;
+                }
+                bool found = false;
+                if (auto r = commentOrInstruction(false, found); !r.empty())
+                    return r;
+                if (found)
+                    continue;
+                if (startsWith("<![CDATA["))
+                {
+                    if (auto r = skipPast(9, "]]>", "a CDATA section"); !r.empty())
+                        return r;
+                }
+                else if (startsWith("<!"))
+                    return "it holds a document type declaration";
+                else if (startsWith("</"))
+                {
+                    at += 2;
+                    const std::string_view closed = name();
+                    skipSpaces();
+                    if (at >= text.size())
+                        return "it is cut short inside a tag";
+                    if (closed.empty() || text[at] != '>')
+                        return "it holds a malformed end tag";
+                    if (closed != open[std::size_t(depth - 1)])
+                        return "its end tag </" + std::string(closed) + "> closes no element of that name";
+                    ++at;
+                    if (--depth == 0)
+                        return {};
+                }
+                else
+                    nextStartTag = true;
+            }
+        }
+    }
+
+    std::string_view text;
+    std::size_t at = 0;
+    /// The attribute names of the tag being read.
+    std::vector<std::string_view> attributeNames;
 };
-
-ScanStep accept() { return {true, {}, 0}; }
-ScanStep refuse(std::string refusal) { return {true, std::move(refusal), 0}; }
-ScanStep goOn(std::size_t next) { return {false, {}, next}; }
-
-std::size_t skipSpaces(std::string_view text, std::size_t i)
-{
-    while (i < text.size() && isAsciiSpace(text[i]))
-        ++i;
-    return i;
-}
-
-/// An attribute from its first character: a name, '=' and a quoted value, with white space
-/// between. `beforeSpace` is where the white space before it began.
-ScanStep scanAttribute(std::string_view text, std::size_t i, std::size_t beforeSpace)
-{
-    const std::size_t n = text.size();
-    const std::size_t attributeStart = i;
-    while (i < n && isNameChar(text[i]))
-        ++i;
-    if (i == attributeStart || (beforeSpace == attributeStart && text[beforeSpace - 1] != '"'
-                                && text[beforeSpace - 1] != '\''))
-        return refuse("it holds a stray character inside a tag");
-    i = skipSpaces(text, i);
-    if (i >= n)
-        return accept();
-    if (text[i] != '=')
-        return refuse("it holds an attribute without a value");
-    i = skipSpaces(text, i + 1);
-    if (i >= n)
-        return accept();
-    const char quote = text[i];
-    if (quote != '"' && quote != '\'')
-        return refuse("it holds an attribute value without quotes");
-    ++i;
-    while (i < n && text[i] != quote)
-    {
-        if (text[i] == '&')
-        {
-            if (auto r = skipReference(text, i); !r.empty())
-                return refuse(r);
-        }
-        else
-            ++i;
-    }
-    if (i >= n)
-        return accept();
-    return goOn(i + 1);
-}
-
-/// A start tag from its '<': a name, then attributes until '>' or "/>". `depth` counts the open
-/// elements; an empty element that closes the first one ends the reading.
-ScanStep scanStartTag(std::string_view text, std::size_t i, int& depth)
-{
-    const std::size_t n = text.size();
-    if (++depth > maxStateNesting)
-        return refuse(nestingRefusal());
-    i = skipSpaces(text, i + 1);
-    const std::size_t nameStart = i;
-    while (i < n && isNameChar(text[i]))
-        ++i;
-    if (i == nameStart && i < n)
-        return refuse("it holds a tag without a name");
-    for (;;)
-    {
-        const std::size_t beforeSpace = i;
-        i = skipSpaces(text, i);
-        if (i >= n)
-            return accept(); // cut short: JUCE's parser gives no document
-        if (text[i] == '>')
-            return goOn(i + 1);
-        if (text.substr(i, 2) == "/>")
-        {
-            if (--depth <= 0)
-                return accept();
-            return goOn(i + 2);
-        }
-        const ScanStep attribute = scanAttribute(text, i, beforeSpace);
-        if (attribute.stop)
-            return attribute;
-        i = attribute.next;
-    }
-}
 } // namespace
 
 std::string checkStateXml(std::string_view text)
 {
     if (auto r = checkUtf8(text); !r.empty())
         return r;
-    const std::size_t n = text.size();
-    auto at = [&](std::size_t i, std::string_view s) { return i <= n && text.substr(i, s.size()) == s; };
-    int depth = 0;
-    for (std::size_t i = 0; i < n;)
-    {
-        const char c = text[i];
-        if (c == '&')
-        {
-            if (auto r = skipReference(text, i); !r.empty())
-                return r;
-            continue;
-        }
-        if (c != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (at(i, "<!--"))
-            i = skipPast(text, i + 4, "-->");
-        else if (at(i, "<?"))
-            i = skipPast(text, i + 2, "?>");
-        else if (at(i, "<![CDATA["))
-            i = skipPast(text, i + 9, "]]>");
-        else if (at(i, "<!"))
-            return "it holds a document type declaration";
-        else if (at(i, "</"))
-        {
-            // A closing tag ends the element JUCE's parser is in, whatever its name; the parser
-            // reads nothing after the first element.
-            if (--depth <= 0)
-                return {};
-            i = skipPast(text, i + 2, ">");
-        }
-        else
-        {
-            const ScanStep tag = scanStartTag(text, i, depth);
-            if (tag.stop)
-                return tag.refusal;
-            i = tag.next;
-        }
-    }
-    return {};
+    return StateXmlWalk(text).document();
 }
 
 HostStateText hostStateText(const void* data, std::size_t size)

@@ -8,7 +8,11 @@
 //
 // - hostStateText: the XML text of a host state blob (JUCE's binary XML: a magic number, the
 //   text's length and the text), refused unless the text fits in the blob, is well-formed UTF-8
-//   without a zero byte, and nests elements at most `maxStateNesting` deep (see checkStateXml).
+//   without a zero byte, is one well-formed XML document whose root element is closed, and nests
+//   elements at most `maxStateNesting` deep (see checkStateXml). JUCE's parser takes a text cut
+//   short inside the root's start tag as a root with the attributes read so far (the one cut
+//   right after an opening quote as an empty value, which reads as 0), so a state cut short would
+//   otherwise be restored in part.
 // - decodeStateString: the bytes of the LV2 state string JUCE's LV2 wrapper writes ("<length>."
 //   and JUCE's own base64 alphabet), refused unless the length is a plain decimal that the text
 //   carries exactly.
@@ -49,13 +53,15 @@ struct HostStateText
 HostStateText hostStateText(const void* data, std::size_t size);
 
 /// The reason `text` is refused as a state document, or empty when it is accepted. Accepted: well-
-/// formed UTF-8 without zero bytes, of at most `maxStateNesting` nested elements, whose markup is
-/// the kind JUCE's writer produces (an XML declaration, tags with double- or single-quoted
-/// attribute values, the five named and numeric character references, and comments, processing
-/// instructions and CDATA sections besides). Anything JUCE's parser would read differently from
-/// this check is refused: a document type declaration (its entities can expand into elements),
-/// any other '&', and stray characters inside a tag. Only the first element and what it holds
-/// is checked, as JUCE's parser reads nothing after it.
+/// formed UTF-8 without zero bytes holding one well-formed XML document of at most
+/// `maxStateNesting` nested elements: an XML declaration (first in the text, if any), comments,
+/// processing instructions and white space around one root element, which is closed, every end
+/// tag closing the element opened last, tags with double- or single-quoted attribute values (each
+/// name once per tag, no '<' in a value), text, CDATA sections, and the five named and the numeric
+/// character references. Anything JUCE's parser would read differently is refused too: a document
+/// type declaration (its entities can expand into elements), any other '&', and element or
+/// attribute names with characters outside ASCII letters, digits and "_-:.". The named references
+/// are taken in any case and hexadecimal ones with 'x' or 'X', as JUCE's parser reads them alike.
 std::string checkStateXml(std::string_view text);
 
 /// The reason `bytes` is not well-formed UTF-8 (overlong forms, surrogates, code points above

@@ -56,8 +56,9 @@ TEST_F(IndexedControl, ConstructionAnchorZonesAndSlots)
     auto c = make(speed); // box (17, 11, 78, 26) in a 112 by 60 control
     EXPECT_EQ(c->menuAnchor.getBounds(), Rectangle<int>(17, 5, 78, 38));
     EXPECT_FALSE(c->menuAnchor.isVisible());
-    EXPECT_EQ(c->leftArrowZone, Rectangle<float>(0, 0, 29, 60));
-    EXPECT_EQ(c->rightArrowZone, Rectangle<float>(83, 0, 29, 60));
+    // The arrows act in the box's row only: the name under it is no arrow.
+    EXPECT_EQ(c->leftArrowZone, Rectangle<float>(0, 11, 29, 26));
+    EXPECT_EQ(c->rightArrowZone, Rectangle<float>(83, 11, 29, 26));
     EXPECT_EQ(c->options.entryKind, 2);
     EXPECT_TRUE(c->options.wrapAround && c->options.invertWheel && c->options.ignoreKeyRepeat);
     EXPECT_FALSE(c->options.gestureOnPress);
@@ -67,7 +68,7 @@ TEST_F(IndexedControl, ConstructionAnchorZonesAndSlots)
 
     auto inside = row(speed);
     inside.controlType = 13;
-    EXPECT_EQ(make(speed, inside)->rightArrowZone, Rectangle<float>(73, 0, 39, 60));
+    EXPECT_EQ(make(speed, inside)->rightArrowZone, Rectangle<float>(73, 11, 39, 26));
     EXPECT_EQ(make(reset)->options.entryKind, 0) << "momentary";
     EXPECT_EQ(make(0)->focusRingData->shape, 0) << "drawKind 5";
 
@@ -110,9 +111,17 @@ TEST_F(IndexedControl, ArrowZonesStepAndTheMiddleOpensTheMenu)
     EXPECT_EQ(c->openMenuCount, 0);
     EXPECT_FALSE(shown.flag);
 
+    // Under the box's row (the name "SPEED") and above it, a press steps nothing and opens no menu.
+    for (const Point<float> p : {Point<float>(5, 50), Point<float>(56, 50), Point<float>(100, 50), Point<float>(100, 5)})
+    {
+        click(*c, p);
+        EXPECT_EQ(plain(speed), 1.0f) << p.toString();
+        EXPECT_EQ(c->openMenuCount, 0) << p.toString();
+    }
+
     // A narrow box: the zones overlap, the right one wins.
     auto narrow = row(speed);
-    narrow.activeBounds = {10, 11, 10, 26}; // left (0, 0, 22, 60), right (8, 0, 22, 60)
+    narrow.activeBounds = {10, 11, 10, 26}; // left (0, 11, 22, 26), right (8, 11, 22, 26)
     auto n = make(speed, narrow);
     place(*n);
     setPlain(*n, 0.0f);

@@ -56,6 +56,14 @@ juce::Image paintPanel(TextCaches& panel, juce::LookAndFeel& laf)
     return image;
 }
 
+/// The panel's clock held at the moment its menu restarted the loads: what a test stores in the
+/// records is what each paint shows.
+void holdClockAtRestart(Built& b)
+{
+    const std::chrono::steady_clock::time_point restart{std::chrono::nanoseconds(b.panel->gpuUsage.lock()->restartedAt.load())};
+    b.panel->clock = [restart] { return restart; };
+}
+
 struct DiagnosticPanel : ::testing::Test
 {
     ScopedBuildId fixedBuild{"1a2b3c4"};
@@ -138,6 +146,7 @@ TEST_F(DiagnosticPanel, Pictures)
     {
         laf.setTheme(theme);
         Built b = build(quickMap(), dsp, gpu, laf, [] {});
+        holdClockAtRestart(b);
         dsp->load.store(3.2f);
         gpu->load.store(12.0f);
         const std::string name = theme == 1 ? "diagnostics_dark" : "diagnostics_light";
@@ -178,6 +187,7 @@ TEST_F(DiagnosticPanel, Pictures)
 TEST_F(DiagnosticPanel, EachPaintShowsTheLatestLoads)
 {
     Built b = build(quickMap(), dsp, gpu, laf, [] {});
+    holdClockAtRestart(b);
     const juce::Image loading = paintPanel(*b.panel, laf);
     EXPECT_EQ(b.panel->runs[11].text, "Loading...");
     dsp->load.store(7.5f);
@@ -193,6 +203,44 @@ TEST_F(DiagnosticPanel, EachPaintShowsTheLatestLoads)
         }
     EXPECT_GT(changed, 20);
     EXPECT_EQ(same, 0);
+}
+
+// What the loads say, at the panel's paints after its menu restarted them: the GPU load is the
+// share of the wall time the frames took (nothing drawn: below 1 %, however long one frame took),
+// and with no audio block in a second the DSP load says so instead of waiting for one.
+TEST_F(DiagnosticPanel, LoadsSayWhatIsTrue)
+{
+    Built b = build(quickMap(), dsp, gpu, laf, [] {});
+    ASSERT_NE(b.panel, nullptr);
+    const std::chrono::steady_clock::time_point restart{std::chrono::nanoseconds(gpu->restartedAt.load())};
+    ASSERT_EQ(dsp->restartedAt.load(), gpu->restartedAt.load());
+    std::chrono::milliseconds at{0};
+    b.panel->clock = [&] { return restart + at; };
+    const auto texts = [&] {
+        (void) paintPanel(*b.panel, laf);
+        return std::make_pair(b.panel->runs[11].text, b.panel->runs[14].text);
+    };
+    ASSERT_EQ(b.panel->runs[13].text, "GPU Usage: ");
+    EXPECT_EQ(texts(), std::make_pair(juce::String("Loading..."), juce::String("Loading...")));
+
+    at = std::chrono::milliseconds(600); // nothing drawn since the restart
+    EXPECT_EQ(texts().second, "< 1%");
+    EXPECT_EQ(texts().first, "Loading...") << "a block may still come";
+
+    gpu->busyNanoseconds.store(150'000'000); // frames took 150 ms of the 600
+    EXPECT_EQ(texts().second, "25%");
+    at = std::chrono::milliseconds(3000); // and then nothing more was drawn
+    EXPECT_EQ(texts().second, "5%");
+    EXPECT_EQ(texts().first, "No audio") << "no block in three seconds";
+
+    dsp->load.store(4.0f); // blocks came
+    EXPECT_EQ(texts().first, "4.0%");
+
+    // Opening the menu again starts over.
+    Built again = build(quickMap(), dsp, gpu, laf, [] {});
+    EXPECT_FALSE(dsp->idle.load());
+    EXPECT_EQ(gpu->busyNanoseconds.load(), 0);
+    EXPECT_EQ(dsp->load.load(), -1.0f);
 }
 
 TEST_F(DiagnosticPanel, ConfirmationAlphaOverATransparentCanvas)

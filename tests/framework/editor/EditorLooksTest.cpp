@@ -1,8 +1,8 @@
 // What a user reads in the real editor window on the Xvfb display: the contrast of the texts and
 // traces against their own ground (a table of places, measured on captures in both themes), the
 // choice menus of the speed and type fields (rows, width, tick and margins, where they open, their
-// pictures in both themes at 100 and 200 %), and the sliders' end-of-travel scale numbers, which a
-// value box at that end either leaves whole or hides whole.
+// pictures in both themes at 100 and 200 %), and the sliders' scale numbers, on their marks and
+// readable wherever a value box stops.
 #include "tests/framework/editor/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
 #include "tests/framework/editor/EditorWindowShots.h"
@@ -12,7 +12,9 @@
 #include "product/data/RivetEditorLayout.h"
 #include "framework/controls/RivetHUDControl.h"
 #include "framework/controls/RivetIndexedControl.h"
+#include "framework/controls/RivetSlider.h"
 #include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
 #include "framework/presets/RivetPresetView.h"
 #include "framework/graphics/RvDrawingJSON.h"
 
@@ -519,11 +521,13 @@ TEST(EditorLooks, ChoiceMenusOpenAsEveryMenu)
         }
 }
 
-// A slider's scale number at an end of its travel is either left whole or hidden whole by the value
-// box standing at that end (which then shows that very value), never cut: the light theme at 150 %,
-// every slider at its minimum and at its maximum, each end's number compared with the window whose
-// sliders stand in the middle of their travel.
-TEST(EditorLooks, EndScaleNumbersAreNeverCutByTheValueBox)
+// A slider's scale numbers stand on their marks (evenly, as their values: within 2.5 pixels of the
+// mark, inside its press zone) and stay readable wherever the value box stops: with the box at any
+// other mark or at the default value, no pixel of a number or of the pixel around it is touched;
+// only the box showing a number's own value covers it, and then whole. The light theme at 150 %,
+// every slider at each of its marks and at its default in turn, each number compared with the
+// window whose box stands farthest from it.
+TEST(EditorLooks, ScaleNumbersStandOnTheirMarksAndStayReadable)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
@@ -533,53 +537,131 @@ TEST(EditorLooks, EndScaleNumbersAreNeverCutByTheValueBox)
     showAndWaitForDrawing(editor);
     if (HasFatalFailure())
         return;
-    std::vector<int> sliders;
+
+    // Each slider's stops, in value: its marks, then its default.
+    struct Number
+    {
+        std::string label;
+        float value;
+        Rectangle<float> bounds; ///< the ink, in the control's coordinates
+    };
+    struct Slider
+    {
+        const RivetParameterDescription* d;
+        std::vector<float> stops;
+        std::vector<Number> numbers;
+    };
+    std::vector<Slider> sliders;
+    std::size_t rounds = 0;
     for (const auto& d : parameterDescriptions())
-        if (d.controlType == 0)
-            sliders.push_back(int(d.index));
+    {
+        if (d.controlType != 0)
+            continue;
+        Slider slider{&d, {}, {}};
+        for (const auto& mark : d.scaleMarks)
+            slider.stops.push_back(mark.value);
+        slider.stops.push_back(d.defaultValue);
+        const std::string prefix = std::string(d.name) + " scale ";
+        for (const auto& [label, bounds] : documentEntries({"param-bgs", std::to_string(d.index)}))
+            if (label.rfind(prefix, 0) == 0)
+                slider.numbers.push_back({label, std::stof(label.substr(prefix.size())), bounds});
+        EXPECT_EQ(slider.numbers.size(), d.scaleMarks.size()) << d.name;
+        // On its mark, within its zone.
+        for (const Number& n : slider.numbers)
+            for (const auto& mark : d.scaleMarks)
+                if (mark.value == n.value)
+                {
+                    const float middle = d.isHorizontal ? n.bounds.getCentreX() : n.bounds.getCentreY();
+                    const float from = d.isHorizontal ? n.bounds.getX() : n.bounds.getY();
+                    const float to = d.isHorizontal ? n.bounds.getRight() : n.bounds.getBottom();
+                    EXPECT_NEAR(middle, 0.5f * (mark.from + mark.to), 2.5f) << n.label << " stands off its mark";
+                    EXPECT_TRUE(from > mark.from && to < mark.to) << n.label << " leaves its press zone";
+                }
+        rounds = std::max(rounds, slider.stops.size());
+        sliders.push_back(std::move(slider));
+    }
     ASSERT_EQ(sliders.size(), 13u);
 
-    const auto captureWithAllAt = [&](float normalised) {
-        for (const int index : sliders)
-            setPlain(open.processor, index, normalised);
-        std::string error;
-        Image shot = settledCapture(editor, error);
-        EXPECT_TRUE(shot.isValid()) << error;
-        return shot;
-    };
-    const Image middle = captureWithAllAt(0.5f);
-    const Image ends[2] = {captureWithAllAt(0.0f), captureWithAllAt(1.0f)};
-    ASSERT_TRUE(middle.isValid() && ends[0].isValid() && ends[1].isValid());
-
-    for (const int index : sliders)
+    // Round r: every slider at its stop r (its last one when it has fewer). With each picture, where
+    // each slider's box stands (its own coordinates to the box's, for a point inside it).
+    std::vector<Image> shots;
+    std::vector<std::map<int, std::pair<SkMatrix, Rectangle<float>>>> boxes;
+    for (std::size_t r = 0; r < rounds; ++r)
     {
-        const auto& d = parameterDescriptions().at(size_t(index));
-        const std::string prefix = std::string(d.name) + " scale ";
-        for (const auto& [label, bounds] : documentEntries({"param-bgs", std::to_string(index)}))
+        for (const Slider& s : sliders)
+            setPlain(open.processor, int(s.d->index),
+                     normalisedFromPlain(int(s.d->index), s.stops[std::min(r, s.stops.size() - 1)]));
+        std::string error;
+        shots.push_back(settledCapture(editor, error));
+        ASSERT_TRUE(shots.back().isValid()) << error;
+        auto& round = boxes.emplace_back();
+        for (const Slider& s : sliders)
+            if (auto* slider = dynamic_cast<RivetSlider*>(editor.controls.at(size_t(s.d->index)).get()))
+            {
+                SkMatrix toBox;
+                ASSERT_TRUE(RivetSlider::boxTransform(slider->layout, slider->box, float(slider->getHeight()), true)
+                                .invert(&toBox));
+                round[int(s.d->index)] = {toBox, slider->box};
+            }
+    }
+    // Whether the ink `r` (the control's coordinates) lies wholly under the box of round `k`.
+    const auto underBox = [&](std::size_t k, int index, const Rectangle<float>& r) {
+        const auto& [toBox, box] = boxes[k].at(index);
+        for (const Point<float> corner : {r.getTopLeft(), r.getTopRight(), r.getBottomLeft(), r.getBottomRight()})
         {
-            if (label.rfind(prefix, 0) != 0)
-                continue;
-            const float value = std::stof(label.substr(prefix.size()));
-            const int end = std::abs(value - d.minValue) < 1e-3f ? 0 : std::abs(value - d.maxValue) < 1e-3f ? 1 : -1;
-            if (end < 0)
-                continue;
-            SCOPED_TRACE(label + (end == 0 ? " at the minimum" : " at the maximum"));
-            // The number's ink in the middle picture: pixels away from the ground it is drawn on.
-            const Rectangle<int> area = pixels(inEditor(index, bounds), scale).expanded(1);
-            const Colour ground = groundOf(middle, area);
-            int ink = 0, covered = 0;
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-                for (int x = area.getX(); x < area.getRight(); ++x)
-                    if (channelDistance(middle.getPixelAt(x, y), ground) > 60)
+            const SkPoint p = toBox.mapXY(corner.x, corner.y);
+            if (!box.contains(p.fX, p.fY))
+                return false;
+        }
+        return true;
+    };
+
+    for (const Slider& s : sliders)
+    {
+        const auto& d = *s.d;
+        const auto along = [&](float value) {
+            const float n = normalisedFromPlain(int(d.index), value);
+            const auto& a = d.activeBounds;
+            return d.isHorizontal ? a.getX() + n * a.getWidth() : a.getBottom() - n * a.getHeight();
+        };
+        for (const Number& n : s.numbers)
+        {
+            const float middle = d.isHorizontal ? n.bounds.getCentreX() : n.bounds.getCentreY();
+            std::size_t farthest = 0;
+            for (std::size_t r = 0; r < rounds; ++r)
+                if (std::abs(along(s.stops[std::min(r, s.stops.size() - 1)]) - middle)
+                    > std::abs(along(s.stops[std::min(farthest, s.stops.size() - 1)]) - middle))
+                    farthest = r;
+            const Image& clear = shots[farthest];
+            const Rectangle<int> inkArea = pixels(inEditor(int(d.index), n.bounds), scale);
+            const Rectangle<int> around = inkArea.expanded(1);
+            const Colour ground = groundOf(clear, around);
+            for (std::size_t r = 0; r < rounds; ++r)
+            {
+                const float stop = s.stops[std::min(r, s.stops.size() - 1)];
+                SCOPED_TRACE(n.label + " with the box at " + std::to_string(stop));
+                int ink = 0, covered = 0, touched = 0;
+                for (int y = around.getY(); y < around.getBottom(); ++y)
+                    for (int x = around.getX(); x < around.getRight(); ++x)
                     {
-                        ++ink;
-                        if (channelDistance(middle.getPixelAt(x, y), ends[end].getPixelAt(x, y)) > 48)
-                            ++covered;
+                        const bool changed = channelDistance(clear.getPixelAt(x, y), shots[r].getPixelAt(x, y)) > 48;
+                        touched += changed ? 1 : 0;
+                        if (inkArea.contains(x, y) && channelDistance(clear.getPixelAt(x, y), ground) > 60)
+                        {
+                            ++ink;
+                            covered += changed ? 1 : 0;
+                        }
                     }
-            ASSERT_GT(ink, 0) << "no number drawn in " << area.toString();
-            EXPECT_TRUE(covered == 0 || covered == ink) << covered << " of " << ink << " ink pixels covered";
-            if (covered != 0 && covered != ink)
-                PictureCompare::writeOutput(ends[end], "editor", "scale-numbers-" + std::to_string(end) + ".png");
+                ASSERT_GT(ink, 0) << "no number drawn in " << inkArea.toString();
+                const bool hidden = underBox(r, int(d.index), n.bounds);
+                if (stop == n.value) // the box showing this value: the number under it whole, or beside it whole
+                    EXPECT_TRUE(hidden || covered == 0) << covered << " of " << ink << " ink pixels covered";
+                else
+                    EXPECT_EQ(touched, 0) << "pixels of the number or around it changed (" << covered << " of "
+                                          << ink << " ink pixels covered)";
+                if (stop != n.value ? touched != 0 : !(hidden || covered == 0))
+                    PictureCompare::writeOutput(shots[r], "editor", "scale-numbers-" + std::to_string(r) + ".png");
+            }
         }
     }
 }

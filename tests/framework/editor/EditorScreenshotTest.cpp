@@ -2,7 +2,8 @@
 // ImageMagick's import: the two reference pictures (100 %, pane closed, light theme; 120 %, pane
 // open, dark theme) with probes that hold whatever the artwork looks like, the window in French,
 // Japanese and Arabic, the level meters seen through the wells of the gain sliders they lie under,
-// and frames that redraw only what changed leaving the window as a whole frame draws it.
+// frames that redraw only what changed leaving the window as a whole frame draws it, and every size
+// of the Window Size menu drawing the whole editor alike.
 #include "tests/framework/editor/EditorFrameWait.h"
 #include "tests/framework/editor/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
@@ -24,8 +25,11 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -33,11 +37,9 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
-
-#include <cmath>
-#include <cstdlib>
 
 using namespace juce;
 
@@ -518,4 +520,76 @@ TEST(EditorScreenshots, AnExposeRepaintsWhatACoveringWindowLeft)
     child.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+}
+
+// Every size of the Window Size menu draws the whole editor, and alike: each size's window (opened at
+// that size, as the menu leaves it for the next opening) against the 100 % window scaled to its
+// size, cell by cell (cells of 8 editor pixels, compared by their mean colour), both panes, in the
+// light theme. The zoom buttons, which a size enables or greys out, and the gain-reduction history,
+// which scrolls, are left out. The open pane at 200 % (1586 pixels) is wider than the test display,
+// which cannot capture a window that leaves it.
+TEST(EditorScreenshots, EverySizeDrawsTheWholeEditorAlike)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    const int screenWidth = Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getWidth();
+    std::vector<Rectangle<float>> leftOut{meterElements().at(2).bounds.expanded(2.0f)};
+    for (const int zoom : {17, 18})
+    {
+        const auto& item = toolbarItemLayout().at(zoom);
+        leftOut.push_back(Rectangle<float>(item.x, item.y, item.width, item.height).expanded(2.0f));
+    }
+    const auto capture = [](int percent, bool paneOpen, std::string& error) {
+        setPreferences({percent, paneOpen, darkModeOff});
+        RivetAudioProcessor processor;
+        processor.pluginState.element.setAttribute("AdvancedPaneOpen", paneOpen ? "1" : "0");
+        RivetAudioProcessorEditor editor(processor);
+        showAndWaitForDrawing(editor);
+        if (::testing::Test::HasFatalFailure())
+            return Image();
+        const int width = int(std::floor(float(percent) / 100.0f * float(editorBaseWidth(paneOpen))));
+        EXPECT_EQ(editor.getWidth(), width);
+        return settledCapture(editor, error);
+    };
+    for (const bool paneOpen : {false, true})
+    {
+        SCOPED_TRACE(paneOpen ? "pane open" : "pane closed");
+        std::string error;
+        const Image whole = capture(100, paneOpen, error);
+        ASSERT_TRUE(whole.isValid()) << error;
+        for (const int percent : windowSizeStepPercents)
+        {
+            SCOPED_TRACE(percent);
+            const float s = float(percent) / 100.0f;
+            if (percent == 100 || int(std::floor(s * float(editorBaseWidth(paneOpen)))) > screenWidth)
+                continue;
+            const Image shot = capture(percent, paneOpen, error);
+            ASSERT_TRUE(shot.isValid()) << error;
+            const Image expected = whole.rescaled(shot.getWidth(), shot.getHeight(), Graphics::highResamplingQuality);
+
+            constexpr float cell = 8.0f;
+            int worst = 0, differing = 0;
+            Point<float> worstAt;
+            for (float y = 0.0f; y + cell <= float(editorBaseHeight); y += cell)
+                for (float x = 0.0f; x + cell <= float(editorBaseWidth(paneOpen)); x += cell)
+                {
+                    const Rectangle<float> area(x, y, cell, cell);
+                    if (std::any_of(leftOut.begin(), leftOut.end(), [&](const auto& r) { return r.intersects(area); }))
+                        continue;
+                    const Rectangle<int> px = (area * s).toNearestInt().getIntersection(shot.getBounds());
+                    const int d = channelDistance(meanColour(shot, px), meanColour(expected, px));
+                    differing += d > 24 ? 1 : 0;
+                    if (d > worst)
+                        worst = d, worstAt = area.getPosition();
+                }
+            EXPECT_LE(worst, 24) << "the cell at " << worstAt.toString() << " (" << differing << " cells over 24)";
+            if (worst > 24)
+            {
+                const std::string name = "size-" + std::to_string(percent) + (paneOpen ? "-open" : "-closed");
+                PictureCompare::writeOutput(shot, "editor", name + ".png");
+                PictureCompare::writeOutput(expected, "editor", name + "-expected.png");
+            }
+        }
+    }
+    resetPreferences();
 }

@@ -23,6 +23,9 @@
 
 namespace
 {
+/// What the build puts beside this test (its folder's Contents/Resources/RvPresets.json).
+const char* const factoryPresets = "the factory presets beside the test";
+
 bool dimmed(const juce::RivetControl& control)
 {
     return control.painter->data.staging.modalDimmed;
@@ -168,7 +171,7 @@ TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     auto& controller = *editor.presetController;
-    if (controller.presets.size() < 2)
+    if (!TestEnvironment::check(controller.presets.size() >= 2, factoryPresets))
         GTEST_SKIP() << "the factory presets are not beside the test";
     const auto count = unsigned(controller.presets.size());
     controller.recallPreset(0, 1, true); // false when it is current already
@@ -384,7 +387,7 @@ TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     auto& controller = *editor.presetController;
-    if (controller.presets.size() <= controller.defaultPresetIndex)
+    if (!TestEnvironment::check(controller.presets.size() > controller.defaultPresetIndex, factoryPresets))
         GTEST_SKIP() << "the factory presets are not beside the test";
     const RivetPresetRecord& defaults = controller.presets[controller.defaultPresetIndex];
     ASSERT_TRUE(defaults.values[3].isValid() && defaults.values[4].isValid());
@@ -418,7 +421,7 @@ TEST(EditorTaskActions, PresetStateAtOpeningAndThePowerSwitch)
     }
     RivetAudioProcessor processor;
     auto& controller = *processor.presetController;
-    if (controller.presets.empty())
+    if (!TestEnvironment::check(!controller.presets.empty(), factoryPresets))
         GTEST_SKIP() << "the factory presets are not beside the test";
     controller.recallPreset(0, 0, true);
     RivetAudioParameter& power = *processor.parameters[0];

@@ -2,6 +2,7 @@
 // effect, the advanced pane at opening, the GL version check and the GPU-load average.
 #include "framework/editor/window/RivetEditorRules.h"
 #include "framework/editor/core/RivetWindowSize.h"
+#include "framework/processor/RivetCPUUsage.h"
 
 #include <gtest/gtest.h>
 
@@ -165,7 +166,31 @@ TEST(EditorGLCheck, VersionTextUnderAnyLocale)
         GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed; the version texts were read under " << saved;
 }
 
-TEST(EditorGPULoad, WelfordMeanAndRestart)
+// The running mean the audio thread publishes: each block's load folded in with Welford's update,
+// started afresh after the reader's -1.
+TEST(EditorLoadMean, WelfordMeanAndRestart)
+{
+    RivetAudioProcessor::CPUUsage usage;
+    addUsageSample(usage, 30.0);
+    addUsageSample(usage, 60.0);
+    addUsageSample(usage, 90.0);
+    EXPECT_EQ(usage.count, 3);
+    EXPECT_NEAR(usage.mean, 60.0, 1e-9);
+    EXPECT_NEAR(usage.m2, 1800.0, 1e-9); // (30-60)^2 + 0 + (90-60)^2
+    EXPECT_EQ(usage.meanCopy, usage.mean);
+    EXPECT_EQ(usage.m2Copy, usage.m2);
+    EXPECT_FLOAT_EQ(usage.load.load(), 60.0f);
+
+    usage.count = 0; // the audio thread's answer to the reader's -1: the mean starts again
+    addUsageSample(usage, 12.0);
+    EXPECT_EQ(usage.count, 1);
+    EXPECT_NEAR(usage.load.load(), 12.0f, 1e-4);
+    EXPECT_EQ(usage.m2, 0.0);
+}
+
+// The render thread's frames add their time while the panel asks, and only then; they publish no
+// percent of their own (a frame's cost says nothing of how often frames come).
+TEST(EditorGPULoad, FramesAddTheirTimeWhileAskedFor)
 {
     RivetAudioProcessor::CPUUsage usage;
     usage.enabled = true;
@@ -174,26 +199,14 @@ TEST(EditorGPULoad, WelfordMeanAndRestart)
         beginUsageFrame(usage, t0);
         endUsageFrame(usage, t0 + length);
     };
-    // 16.666... ms is a whole 60 Hz frame: 100 %.
-    frame(std::chrono::nanoseconds(5'000'000)); // 30 %
-    frame(std::chrono::nanoseconds(10'000'000)); // 60 %
-    frame(std::chrono::nanoseconds(15'000'000)); // 90 %
-    EXPECT_EQ(usage.count, 3);
-    EXPECT_NEAR(usage.mean, 60.0, 1e-9);
-    EXPECT_NEAR(usage.m2, 1800.0, 1e-9); // (30-60)^2 + 0 + (90-60)^2
-    EXPECT_EQ(usage.meanCopy, usage.mean);
-    EXPECT_EQ(usage.m2Copy, usage.m2);
-    EXPECT_FLOAT_EQ(usage.load.load(), 60.0f);
-
-    usage.load = -1.0f; // the diagnostics panel restarts the average
-    frame(std::chrono::nanoseconds(2'000'000));
-    EXPECT_EQ(usage.count, 1);
-    EXPECT_NEAR(usage.load.load(), 12.0f, 1e-4);
-    EXPECT_EQ(usage.m2, 0.0);
+    frame(std::chrono::nanoseconds(5'000'000));
+    frame(std::chrono::nanoseconds(10'000'000));
+    EXPECT_EQ(usage.busyNanoseconds.load(), 15'000'000);
+    EXPECT_EQ(usage.load.load(), -1.0f);
 
     usage.enabled = false; // nothing measured while nobody asks
     frame(std::chrono::nanoseconds(8'000'000));
-    EXPECT_EQ(usage.count, 1);
+    EXPECT_EQ(usage.busyNanoseconds.load(), 15'000'000);
 }
 
 TEST(EditorHostInfo, FirstRecordAlwaysLaterOnlyOnAChange)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -93,6 +94,20 @@ inline int channelDistance(juce::Colour a, juce::Colour b)
 {
     return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
                      std::abs(a.getBlue() - b.getBlue())});
+}
+
+/// The mean colour of `area` of `image`.
+inline juce::Colour meanColour(const juce::Image& image, const juce::Rectangle<int>& area)
+{
+    double r = 0.0, g = 0.0, b = 0.0;
+    const double n = std::max(1, area.getWidth() * area.getHeight());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const juce::Colour c = image.getPixelAt(x, y);
+            r += c.getRed(), g += c.getGreen(), b += c.getBlue();
+        }
+    return juce::Colour(juce::uint8(std::lround(r / n)), juce::uint8(std::lround(g / n)), juce::uint8(std::lround(b / n)));
 }
 
 /// A capture once the window has settled: the first drawn frames are past and two captures a

@@ -198,8 +198,8 @@ TEST(EditorWindow, OpenGLFrameDraws)
     editor.setVisible(true);
     pumpUntil([&] { return editor.glStatus.load() == 2; }, 20000);
     EXPECT_EQ(editor.glStatus.load(), 2) << "Mesa's OpenGL passes the check and the frame draws";
-    pumpUntil([&] { return processor.renderCpuUsage->count > 2; }, 5000);
-    EXPECT_GT(processor.renderCpuUsage->count, 2) << "the GPU load is measured while asked for";
+    pumpUntil([&] { return processor.renderCpuUsage->busyNanoseconds.load() > 0; }, 5000);
+    EXPECT_GT(processor.renderCpuUsage->busyNanoseconds.load(), 0) << "the GPU load is measured while asked for";
     if (const char* hold = std::getenv("HALDEN_EDITOR_HOLD_MS"))
     {
         // For a look at the window: the processor runs on noise so that the meters move.

@@ -1,16 +1,27 @@
 // The focus ring: when the overlay keeps drawing, how a record reaches the painter, where the overlay
-// goes, the dash rule, pictures of the four shape kinds as the dashes travel, at 1x and 2x, and the
-// rings of the product's buttons and choice fields drawn evenly around their boxes.
+// goes, the dash rule, pictures of the four shape kinds as the dashes travel, at 1x and 2x, the
+// rings of the product's buttons and choice fields drawn evenly around their boxes, and every
+// control's ring clear of the printed texts and arrows around it.
 
 #include "tests/support/ControlHarness.h"
 #include "tests/support/PictureCompare.h"
 #include "framework/editor/core/RivetFocusRingParent.h"
 #include "framework/controls/RivetIndexedControl.h"
+#include "framework/controls/RivetNumberControl.h"
+#include "framework/controls/RivetSlider.h"
+#include "framework/controls/RivetToggle.h"
+#include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RvDrawingJSON.h"
 #include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include "platform/skia/core/SkPathMeasure.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 using juce::RivetFocusRing;
 
@@ -184,4 +195,140 @@ TEST(FocusRing, ButtonsAndChoiceFieldsAreRingedEvenly)
         for (const float gap : gaps)
             EXPECT_GT(gap, 1.0f) << "the ring lies outside the box";
     }
+}
+
+namespace
+{
+/// The printed texts a ring may not cross, in canvas pixels: the group captions and the strip's
+/// names, every control's title and every scale number, from the built drawing description; and the
+/// arrows beside the choice fields, as large as their hover draws them (1.5 times, about their
+/// rectangles' centres).
+std::vector<std::pair<std::string, juce::Rectangle<float>>> printedTexts()
+{
+    std::vector<std::pair<std::string, juce::Rectangle<float>>> texts;
+    const auto document = juce::RvDrawingJSON::getShared()->document();
+    const auto collect = [&](const nlohmann::json& list, juce::Point<float> origin, bool scaleNumbersOnly) {
+        if (!list.is_array())
+            return;
+        for (const auto& entry : list)
+        {
+            const std::string label = entry.value("label", std::string());
+            if (scaleNumbersOnly && label.find(" scale ") == std::string::npos)
+                continue;
+            const auto& b = entry.at("bounds");
+            texts.push_back({label, juce::Rectangle<float>(b[0].get<float>(), b[1].get<float>(), b[2].get<float>(),
+                                                           b[3].get<float>()) + origin});
+        }
+    };
+    collect(juce::rvLookup(*document, {"clump-labels", "en"}), {}, false);
+    collect(juce::rvLookup(*document, {"clump-labels-adv", "en"}), {}, false);
+    const juce::RivetTextStyle arrowStyle = juce::makeFont(3, 0xFF000000u, 1, 0xFF111111u, 0, 18.0f);
+    for (const auto& d : parameterDescriptions())
+    {
+        const std::string index = std::to_string(d.index);
+        collect(juce::rvLookup(*document, {"param-labels", index, "en"}), d.bounds.getPosition(), false);
+        collect(juce::rvLookup(*document, {"param-bgs", index}), d.bounds.getPosition(), true);
+        if (!RivetControlType::hasStepArrows(d.controlType))
+            continue;
+        const auto box = d.activeBounds + d.bounds.getPosition();
+        const bool inside = d.controlType == RivetControlType::slowArrowStepper;
+        const float centres[2] = {inside ? box.getX() + 6.0f : box.getX() - 9.0f,
+                                  inside ? box.getRight() - 6.0f : box.getRight() + 9.0f};
+        for (int k = 0; k < 2; ++k)
+        {
+            SkPath glyph;
+            arrowStyle.font.getPath(arrowStyle.font.unicharToGlyph(k == 0 ? 0xE80C : 0xE80D), &glyph);
+            const SkRect g = glyph.getBounds();
+            texts.push_back({std::string(d.name) + (k == 0 ? " left arrow" : " right arrow"),
+                             juce::Rectangle<float>(g.width() * 1.5f, g.height() * 1.5f)
+                                 .withCentre({centres[k], box.getCentreY()})});
+        }
+    }
+    return texts;
+}
+
+std::unique_ptr<juce::RivetControl> controlFor(ControlHarness::FixtureProcessor& processor, const RivetParameterDescription& d)
+{
+    auto* parameter = &processor.parameter(int(d.index));
+    const auto index = unsigned(d.index);
+    switch (d.controlType)
+    {
+        case RivetControlType::slider: return std::make_unique<juce::RivetSlider>(parameter, index);
+        case RivetControlType::button:
+        case RivetControlType::pressStepper:
+        case RivetControlType::arrowStepper:
+        case RivetControlType::slowArrowStepper: return std::make_unique<juce::RivetIndexedControl>(parameter, index);
+        case RivetControlType::number: return std::make_unique<juce::RivetNumberControl>(parameter, index);
+        case RivetControlType::toggle:
+        case RivetControlType::toggleVariant: return std::make_unique<juce::RivetToggle>(parameter, index, d.valueRects);
+        default: return nullptr;
+    }
+}
+} // namespace
+
+// A focused control's ring never crosses a printed text (a title, a group caption, a scale number, a
+// name on the bottom strip) nor a choice field's arrows: every control at the two ends of its travel
+// and at its default, its ring drawn solid from its own record, each ring pixel against the texts'
+// ink (canvas pixels). What the ring draws inside a slider's value box lies on the box, which hides
+// whatever is printed under it.
+TEST(FocusRing, RingsCrossNoPrintedTextNorArrow)
+{
+    ControlHarness::FixtureProcessor processor;
+    const auto texts = printedTexts();
+    ASSERT_GT(texts.size(), 50u);
+    int controls = 0;
+    for (const auto& d : parameterDescriptions())
+    {
+        auto control = controlFor(processor, d);
+        if (control == nullptr)
+            continue;
+        ++controls;
+        control->setBounds(d.bounds.toNearestInt());
+        for (const float value : {0.0f, normalisedFromPlain(int(d.index), d.defaultValue), 1.0f})
+        {
+            SCOPED_TRACE(std::string(d.name) + " at " + std::to_string(value));
+            control->setDisplayedValue(value);
+            for (auto& a : control->painter->animations)
+                a.progress.store(1.0f);
+            control->animate(true);
+            RivetFocusRing::Data record = *control->focusRingData;
+            ASSERT_TRUE(record.visible);
+            record.dashOn = 1.0e6f; // one dash longer than the path: the ring drawn solid
+            RivetFocusRingParent::Painter painter(nullptr);
+            painter.data = record;
+            const int w = int(d.bounds.getWidth()) + 16, h = int(d.bounds.getHeight()) + 16;
+            const juce::Image image = ControlHarness::renderPainter(painter, w, h);
+
+            // A slider's value box (its own coordinates), which covers what lies under it.
+            auto* slider = dynamic_cast<juce::RivetSlider*>(control.get());
+            SkMatrix toBox;
+            if (slider != nullptr)
+                ASSERT_TRUE(juce::RivetSlider::boxTransform(slider->layout, slider->box, float(slider->getHeight()), true)
+                                .invert(&toBox));
+            int ringPixels = 0;
+            std::map<std::string, int> crossed;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    if (alphaAt(image, x, y) <= 40)
+                        continue;
+                    ++ringPixels;
+                    const juce::Point<float> local(float(x) - 8.0f + 0.5f, float(y) - 8.0f + 0.5f);
+                    if (slider != nullptr)
+                    {
+                        const SkPoint inBox = toBox.mapXY(local.x, local.y);
+                        if (slider->box.contains(inBox.fX, inBox.fY))
+                            continue;
+                    }
+                    const juce::Point<float> onCanvas = local + juce::Point<float>(float(int(d.bounds.getX())), float(int(d.bounds.getY())));
+                    for (const auto& [text, ink] : texts)
+                        if (ink.contains(onCanvas))
+                            ++crossed[text];
+                }
+            EXPECT_GT(ringPixels, 20) << "a ring is drawn";
+            for (const auto& [text, pixels] : crossed)
+                ADD_FAILURE() << "the ring crosses \"" << text << "\" in " << pixels << " pixels";
+        }
+    }
+    EXPECT_EQ(controls, 24);
 }

@@ -110,6 +110,22 @@ TEST_F(PresetUrl, CurrentValuesAreWrittenAndReadBack)
     EXPECT_EQ(getPresetUrl(processor()).toStdString(), page + "?in=3");
 }
 
+// A fresh start on the factory Default preset (its values read from the file and mapped back at
+// construction) writes no parameter: every one is at its default.
+TEST(PresetUrlFreshStart, TheDefaultPresetWritesNoParameter)
+{
+    PresetTestSupport::ScratchHome home;
+    PresetTestSupport::writeBytes(home.userFile(),
+                                  R"({"KT3X":{"sections":[{"name":"Mine","presets":[{"name":"Default","note":"","url":"",)"
+                                  R"("uuid":"11111111-2222-4333-8444-555555555555","values":{"1": 0.0, "2": 50, "3": 15,)"
+                                  R"("4": 50, "5": 0.0, "6": 100, "7": 1.0, "8": 1.0, "10": 100, "13": 0.0, "17": -18.0,)"
+                                  R"("20": 0, "22": 0.0, "23": 0.0}}]}]}})");
+    ProcessorTest::FakeFactory fakes;
+    RivetAudioProcessor processor(fakes.factory());
+    ASSERT_EQ(processor.presetController->presets.size(), 1u);
+    EXPECT_EQ(getPresetUrl(processor).toStdString(), page);
+}
+
 TEST_F(PresetUrl, ReadingRows)
 {
     struct Row

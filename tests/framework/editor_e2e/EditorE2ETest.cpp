@@ -7,6 +7,8 @@
 #include "product/data/RivetParameterDescription.h"
 #include "framework/presets/RivetPresetModal.h"
 #include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/graphics/RvDrawingJSON.h"
+#include "product/defs/TNWParameterRules.h"
 #include "tests/support/SupportFolderFixture.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +469,195 @@ TEST_F(EditorE2ETest, CopyAndPasteTheSettingsUrl)
     s().click(s().toolbarButton(taskUndo));
     EXPECT_NEAR(s().value(inputGain), changedGain, 1.0e-4f);
     EXPECT_NEAR(s().value(compressionAmount), changedAmount, 1.0e-4f);
+}
+
+namespace
+{
+/// One press of the table: where (canvas coordinates), what the user meant to press there, and the
+/// plain value it gives `parameter` (a scale label); -1: no value of any parameter moves.
+struct PressPoint
+{
+    std::string what;
+    Point<float> at;
+    int parameter = -1;
+    float value = 0.0f;
+};
+
+Rectangle<float> boundsOf(const nlohmann::json& entry)
+{
+    const auto& b = entry.at("bounds");
+    return {b.at(0).get<float>(), b.at(1).get<float>(), b.at(2).get<float>(), b.at(3).get<float>()};
+}
+
+/// Where a press may change a value: a slider's track and its scale labels' zones along the axis,
+/// the press rectangles of toggles, and the whole of every other control's active area (with the
+/// rows of its arrows), in canvas coordinates.
+bool onAValue(Point<float> p)
+{
+    for (const auto& d : parameterDescriptions())
+    {
+        const Rectangle<float> active = d.activeBounds + d.bounds.getPosition();
+        if (d.controlType == 0)
+        {
+            if (active.contains(p))
+                return true;
+            const float along = d.isHorizontal ? p.x - d.bounds.getX() : p.y - d.bounds.getY();
+            for (const auto& mark : d.scaleMarks)
+                if (d.bounds.contains(p) && along > mark.from - 1.0f && along < mark.to + 1.0f)
+                    return true;
+        }
+        else if (d.controlType == 7 || d.controlType == 8)
+        {
+            for (const auto& r : d.valueRects)
+                if (r.contains(p))
+                    return true;
+        }
+        else if (d.controlType == 3 || d.controlType == 13)
+        {
+            if (p.y >= active.getY() && p.y < active.getBottom() && d.bounds.contains(p))
+                return true;
+        }
+        else if (d.bounds.contains(p) && (d.controlType != 6 || active.contains(p)))
+            return true;
+    }
+    return false;
+}
+
+/// The table: every title and caption (its middle and both ends), every scale label (its middle),
+/// and the ground of every control's box around its active parts (corners and edge middles).
+std::vector<PressPoint> pressTable(bool advancedPane)
+{
+    std::vector<PressPoint> table;
+    const RvDrawingJSON::Document document = RvDrawingJSON::getShared()->document();
+    const auto texts = [&](const nlohmann::json& list, Point<float> origin, const std::string& kind) {
+        if (!list.is_array())
+            return;
+        for (const auto& entry : list)
+        {
+            const Rectangle<float> b = boundsOf(entry) + origin;
+            if (!advancedPane && b.getX() >= 457.0f)
+                continue;
+            const std::string label = kind + " " + entry.value("label", std::string());
+            for (const float x : {b.getCentreX(), b.getX() + 1.0f, b.getRight() - 1.0f})
+                table.push_back({label, {x, b.getCentreY()}});
+        }
+    };
+    texts(rvLookup(*document, {"clump-labels", "en"}), {}, "caption");
+    if (advancedPane)
+        texts(rvLookup(*document, {"clump-labels-adv", "en"}), {}, "caption");
+    for (const auto& d : parameterDescriptions())
+    {
+        if (!advancedPane && d.bounds.getX() >= 457.0f)
+            continue;
+        const std::string index = std::to_string(d.index);
+        texts(rvLookup(*document, {"param-labels", index, "en"}), d.bounds.getPosition(), "title");
+        const std::string prefix = std::string(d.name) + " scale ";
+        const nlohmann::json& backgrounds = rvLookup(*document, {"param-bgs", index});
+        if (backgrounds.is_array())
+            for (const auto& entry : backgrounds)
+            {
+                const std::string label = entry.value("label", std::string());
+                if (label.rfind(prefix, 0) == 0)
+                    table.push_back({label, (boundsOf(entry) + d.bounds.getPosition()).getCentre(), int(d.index),
+                                     std::stof(label.substr(prefix.size()))});
+            }
+        const Rectangle<float> box = d.bounds.reduced(2.0f);
+        for (const Point<float> p : {box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight(),
+                                     Point<float>(box.getCentreX(), box.getY()), Point<float>(box.getCentreX(), box.getBottom()),
+                                     Point<float>(box.getX(), box.getCentreY()), Point<float>(box.getRight(), box.getCentreY())})
+            if (!onAValue(p))
+                table.push_back({std::string("ground of ") + d.name, p});
+    }
+    return table;
+}
+} // namespace
+
+// A press moves a value only on that value's scale label (or a control's own active part): the
+// titles, the group captions and the ground around the controls never move one, at 100 % and at
+// 200 %, for every kind of control. Each scale label sets its slider to the label's value.
+TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
+{
+    s().click(editor().taskButtons->button(taskAdvancedControls));
+    ASSERT_TRUE(editor().advancedPaneOpen);
+    const std::vector<PressPoint> table = pressTable(true);
+    ASSERT_GT(table.size(), 150u);
+    for (const float percent : {100.0f, 200.0f})
+    {
+        SCOPED_TRACE(percent);
+        editor().setWindowSizePreset(percent);
+        ASSERT_EQ(editor().editorScale.load(), percent / 100.0f);
+        for (const PressPoint& press : table)
+        {
+            SCOPED_TRACE(press.what + " at " + press.at.toString().toStdString());
+            // The point on the screen: the pointer cannot leave it (the window at 200 % is wider).
+            const Point<int> screen = editor().content.localPointToGlobal(press.at).roundToInt();
+            const auto area = Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+            if (!area.reduced(2).contains(screen))
+            {
+                const Point<int> window = s().window().getPosition();
+                s().window().setTopLeftPosition(std::clamp(window.x + area.getCentreX() - screen.x, area.getRight() - s().window().getWidth(), 20),
+                                                window.y);
+            }
+            for (const auto& parameter : processor().parameters)
+                parameter->setValueNotifyingHost(parameter->getDefaultValue());
+            if (press.parameter >= 0) // the slider at the end of its travel away from the label
+            {
+                auto& parameter = *processor().parameters[size_t(press.parameter)];
+                parameter.setValueNotifyingHost(normalisedFromPlain(press.parameter, press.value) < 0.5f ? 1.0f : 0.0f);
+                // Its box glides there: the press must not land on it on its way.
+                auto& control = editor().controls.at(size_t(press.parameter));
+                ASSERT_TRUE(pollUntil([&] {
+                    return control->displayedValue.load() == parameter.getValue()
+                           && !control->painter->animations[0].running.load();
+                }));
+            }
+            std::vector<float> before;
+            for (const auto& parameter : processor().parameters)
+                before.push_back(parameter->getValue());
+            s().clickAt(editor().content, press.at);
+            EXPECT_TRUE(Session::menuWindows().empty()) << "a menu opened";
+            s().dismissMenus();
+            for (int p = 0; p < parameterCount; ++p)
+            {
+                const float now = processor().parameters[size_t(p)]->getValue();
+                if (p == press.parameter)
+                    EXPECT_NEAR(processor().parameters[size_t(p)]->currentValue.load(), press.value,
+                                1e-3f * std::max(1.0f, std::abs(press.value)))
+                        << "the label's value";
+                else
+                    EXPECT_EQ(now, before[size_t(p)]) << "parameter " << p << " moved";
+            }
+        }
+    }
+}
+
+// While learning, a click anywhere on a control's active part picks it as the target: on a slider's
+// track away from its value box too (where the meters of Input, Output and Digital Ref lie under it),
+// and the control says so with its focus ring. HQ Mode never becomes the target by a click.
+TEST_F(EditorE2ETest, MidiLearnPicksTheControlWhoseTrackIsClicked)
+{
+    s().click(editor().taskButtons->button(taskAdvancedControls));
+    ASSERT_TRUE(editor().advancedPaneOpen);
+    editor().toggleMidiLearn();
+    ASSERT_TRUE(processor().midiLearnActive.load());
+    for (const auto& d : parameterDescriptions())
+    {
+        if (d.index == hqMode)
+            continue;
+        SCOPED_TRACE(d.name);
+        const Rectangle<float> active = d.activeBounds;
+        Point<float> at = active.getCentre();
+        if (d.controlType == 0) // the end of the track away from the box
+        {
+            const bool high = processor().parameters[size_t(d.index)]->getValue() < 0.5f;
+            at = d.isHorizontal ? Point<float>(high ? active.getRight() - 4.0f : active.getX() + 4.0f, active.getY() + 4.0f)
+                                : Point<float>(active.getRight() - 4.0f, high ? active.getY() + 14.0f : active.getBottom() - 14.0f);
+        }
+        s().clickAt(s().control(int(d.index)), at);
+        EXPECT_EQ(processor().midiLearnTarget.load(), int(d.index)) << "the learn target";
+        EXPECT_TRUE(s().control(int(d.index)).hasKeyboardFocus(false)) << "its focus ring shows it";
+    }
+    editor().toggleMidiLearn();
 }
 
 // Ctrl (JUCE's Command on Linux) with a click on the smaller zoom button: 80 %.

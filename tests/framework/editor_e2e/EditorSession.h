@@ -1,5 +1,6 @@
 // One editing session as a user and a host make it, in this process: the plug-in's processor with
-// the product's DSP host prepared at 48 kHz in blocks of 512, a host thread that calls processBlock
+// the stand-in DSP host that feeds the product's meters (tests/support/StubDSPHost.h) prepared at
+// 48 kHz in blocks of 512, a host thread that calls processBlock
 // every 10 ms with a generated signal and the MIDI a test queues, and the editor from createEditor()
 // in a DocumentWindow on the X display. All input goes through the window's peer (and the menu
 // windows' peers) as X11 events do; the clipboard and the URL launcher record what they get.

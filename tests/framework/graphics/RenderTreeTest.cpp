@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 
 using namespace juce;
 using namespace juce::gl;
@@ -177,6 +180,34 @@ TEST(RenderTree, ClippingThroughPlainAndFrameworkParents)
     EXPECT_EQ(gl.pixelAt(105, 45), background) << "clipped by the framework parent";
     EXPECT_EQ(outside.painter->calls, 0);
     renderer.releaseAll();
+}
+
+// A container drawn scaled (the editor's content at a window size other than 100 %) sees its
+// parent's clip in its own units: smaller than 1 its whole area shows, not the parent's size in its
+// units (at 0.8 the window's 365 pixels as 365 of the content's 457, its top-left 80 % only).
+TEST(RenderTree, ScaledContainerShowsItsWholeArea)
+{
+    for (const float scale : {0.8f, 1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        Component root;
+        root.setSize(int(std::floor(457.0f * scale)), int(std::floor(402.0f * scale)));
+        Box content(0xFF0000FF);
+        content.setBounds(0, 0, 457, 402);
+        content.setTransform(AffineTransform::scale(scale));
+        Box corner(0xFFFF0000); // the bottom-right corner of the content, where the zoom buttons sit
+        corner.setBounds(400, 360, 50, 30);
+        content.addAndMakeVisible(corner);
+        root.addAndMakeVisible(content);
+
+        const auto nodes = snapshotOf(root);
+        ASSERT_EQ(nodes.size(), 1u);
+        const Rectangle<float> clip = nodes[0].clip;
+        EXPECT_FLOAT_EQ(clip.getRight(), std::min(457.0f, float(root.getWidth()) / scale));
+        EXPECT_FLOAT_EQ(clip.getBottom(), std::min(402.0f, float(root.getHeight()) / scale));
+        ASSERT_EQ(nodes[0].children.size(), 1u) << "the corner lies inside the window at every scale";
+        EXPECT_EQ(nodes[0].children[0].clip, Rectangle<float>(0, 0, 50, 30));
+    }
 }
 
 TEST(RenderTree, UnchangedFramesPaintNothingAndSwappedChildrenRedrawTheLayer)

@@ -141,6 +141,25 @@ TEST(AudioProcessorConstruction, DefaultsFromTheDefaultPreset)
     EXPECT_GT(p.parameters[1]->defaultValue.load(), 12.0f);
 }
 
+// The factory Default preset's values, mapped to normalised values when the file is read and back to
+// plain ones at construction (15 % as 15.000001, 1x as 0.99999976), start every parameter on its
+// display grid: exactly where a recall of the preset puts it, equal to the table's default.
+TEST(AudioProcessorConstruction, DefaultPresetValuesStartOnTheDisplayGrid)
+{
+    PresetTestSupport::ScratchHome home;
+    writeUserPreset(home, R"({"3": 15, "7": 1.0, "8": 1.0, "13": 0.0, "17": -18.0, "1": 0.0})");
+    FakeFactory fakes;
+    RivetAudioProcessor p(fakes.factory());
+    for (const int index : {1, 3, 7, 8, 13, 17})
+    {
+        SCOPED_TRACE(index);
+        const float start = p.parameters[size_t(index)]->currentValue.load();
+        EXPECT_EQ(start, parameterDescriptions().at(size_t(index)).defaultValue);
+        p.parameters[size_t(index)]->setValue(p.parameters[size_t(index)]->getValue());
+        EXPECT_EQ(p.parameters[size_t(index)]->currentValue.load(), start) << "a recall of the same value";
+    }
+}
+
 TEST(AudioProcessorLayouts, DefaultPair)
 {
     EXPECT_EQ(RivetAudioProcessor::chooseDefaultLayoutIndices(), std::make_pair(1, 1));

@@ -240,6 +240,9 @@ TEST(HostState, RefusedStatesChangeNothingAndSayWhy)
     const std::string zeroInside = declaration + open + close + std::string(1, '\0') + "<more/>";
     const std::string complete = declaration + open + close;
     const std::string entity = "<!DOCTYPE MYPLUGINSETTINGS [<!ENTITY e \"<a><a><a>\">]>" + open + "&e;" + close;
+    // JUCE's parser reads this as a root whose "_5" is empty: Output Gain 0.
+    const std::string cutAfterQuote = declaration + "<MYPLUGINSETTINGS _1=\"0.9\" _5=\"";
+    const std::string unclosed = declaration + open;
     struct Case
     {
         const char* what;
@@ -255,6 +258,9 @@ TEST(HostState, RefusedStatesChangeNothingAndSayWhy)
         {"a text length beyond the data", wrapped(complete, complete.size() + 100), "declares"},
         // Its entity expands into elements that the text does not show.
         {"a document type declaration", wrapped(entity, entity.size()), "document type declaration"},
+        {"a text cut right after an attribute's opening quote", wrapped(cutAfterQuote, cutAfterQuote.size()),
+         "cut short inside a tag"},
+        {"a root element left open", wrapped(unclosed, unclosed.size()), "root element is not closed"},
     };
     for (const Case& c : cases)
     {
@@ -296,4 +302,63 @@ TEST(HostState, AnExceptionInARestoreStaysInside)
     EXPECT_NO_THROW(restore(p, blob));
     EXPECT_FALSE(p.restoreCheckedState(blob.getData(), blob.getSize()));
     EXPECT_TRUE(log.text.contains("a slot failed")) << log.text;
+}
+
+// Every cut of a real saved state (the session state, which holds the host state and the A/B
+// comparison), wrapped as JUCE wraps a whole text: a restore either takes the whole state (only
+// the uncut text is whole) or refuses it and changes nothing. A processor in another state takes
+// each, so that a state restored in part shows.
+TEST(HostState, EveryCutOfASavedStateIsTakenWholeOrRefused)
+{
+    Fixture source;
+    RivetAudioProcessor& a = *source.processor;
+    for (int i = 1; i < 24; i += 2)
+        a.parameters[std::size_t(i)]->setValue(0.1f + 0.03f * float(i));
+    a.parameterManager.toggleAB("preset-a", false);
+    a.parameters[2]->setValue(0.75f);
+    RivetPluginState::LockStates locks{};
+    locks[5] = true;
+    a.pluginState.setParameterLockStates(locks);
+    a.pluginState.setMidiMap({{{MidiMessageType::controlChange, 7}, 1}, {{MidiMessageType::note, 60}, 18}});
+    a.pluginState.setLastPresetRecorded("3f2a9c1e-2b4d-4e8f-9a6b-0c1d2e3f4a5b");
+    juce::MemoryBlock saved;
+    a.getSessionStateInformation(saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), int(saved.getSize()));
+    ASSERT_NE(xml, nullptr);
+    const std::string text = xml->toString(juce::XmlElement::TextFormat().singleLine()).toStdString();
+
+    Fixture target;
+    RivetAudioProcessor& p = *target.processor;
+    p.parameters[5]->setValue(0.5f);
+    juce::MemoryBlock other;
+    p.getSessionStateInformation(other);
+    struct Seen
+    {
+        std::vector<float> values;
+        juce::String element, comparison;
+        bool operator==(const Seen&) const = default;
+    };
+    auto seen = [&p] {
+        return Seen{valuesOf(p), p.pluginState.element.toString(), p.parameterManager.comparisonToXml()->toString()};
+    };
+    restore(p, saved);
+    const Seen whole = seen();
+
+    int taken = 0;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+    {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(text.size()) + " bytes: ..."
+                     + text.substr(cut < 40 ? 0 : cut - 40, std::min<std::size_t>(cut, 40)));
+        ASSERT_TRUE(p.restoreCheckedState(other.getData(), other.getSize()));
+        const Seen before = seen();
+        const juce::MemoryBlock blob = wrapped(text.substr(0, cut), cut);
+        if (p.restoreCheckedState(blob.getData(), blob.getSize()))
+        {
+            ++taken;
+            ASSERT_TRUE(seen() == whole);
+        }
+        else
+            ASSERT_TRUE(seen() == before);
+    }
+    EXPECT_EQ(taken, 1) << "only the whole text is a whole state";
 }

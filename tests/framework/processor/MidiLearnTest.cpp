@@ -171,6 +171,44 @@ TEST(MidiLearn, LearnedMapReachesThePluginState)
     EXPECT_EQ(stored.at({Type::pitchBend, -1}), 5);
 }
 
+// A learned entry whose hand-over finds the message thread's queue full waits on the audio
+// thread and goes over once there is room, so that the map the message thread hands back (after
+// the next learn, a restore or a clear) still holds it.
+TEST(MidiLearn, ALearnThatFindsTheQueueFullGoesOverLater)
+{
+    MidiFixture f;
+    LockFreeAsyncUpdateQueue& queue = f.processor->asyncUpdateQueue;
+    int filled = 0;
+    while (queue.push([](LockFreeAsyncUpdateQueue*) {}))
+        ++filled;
+    ASSERT_EQ(filled, 99);
+
+    f.learn(5);
+    f.run({{juce::MidiMessage::controllerEvent(1, 7, 127), 0}});
+    f.learn(3);
+    f.run({{juce::MidiMessage::noteOn(1, 60, 1.0f), 0}});
+    f.learn(4);
+    f.run({{juce::MidiMessage::noteOn(1, 60, 1.0f), 0}}); // a newer target for the same key
+    EXPECT_EQ(f.processor->audioMidiMap.at({Type::controlChange, 7}), 5);
+    EXPECT_EQ(f.value(5), 1.0f);
+
+    queue.handleAsyncUpdate(); // the 99 waiting callables; the learned entries were not among them
+    EXPECT_TRUE(f.processor->pluginState.getMidiMap().empty());
+    f.run({}); // the next block posts them
+    queue.handleAsyncUpdate();
+    EXPECT_EQ(f.processor->pluginState.getMidiMap(),
+              (RivetMidiMap{{{Type::controlChange, 7}, 5}, {{Type::note, 60}, 4}}));
+
+    // A later learn hands the message thread's map over: every entry learned is in it.
+    f.learn(2);
+    f.run({{juce::MidiMessage::pitchWheel(1, 0x2000), 0}});
+    queue.handleAsyncUpdate();
+    f.run({});
+    EXPECT_EQ(f.processor->audioMidiMap,
+              (RivetMidiMap{{{Type::pitchBend, -1}, 2}, {{Type::controlChange, 7}, 5}, {{Type::note, 60}, 4}}));
+    EXPECT_EQ(f.processor->pluginState.getMidiMap(), f.processor->audioMidiMap);
+}
+
 TEST(MidiLearn, MappedAndLearnedMessagesAllocateNothing)
 {
     MidiFixture f;

@@ -4,6 +4,7 @@
 #include "framework/processor/RivetParameterManager.h"
 #include "framework/processor/RivetPresetController.h"
 #include "framework/processor/RivetUndoManager.h"
+#include "framework/processor/RivetParameterValues.h"
 
 #include <gtest/gtest.h>
 
@@ -330,4 +331,76 @@ TEST_F(PresetUndoTest, ARecallDiscardsAnUnfinishedGesture)
     EXPECT_TRUE(controller->recallPreset(1, 1, true));
     parameter(5).endChangeGesture();  // its action went with the recall: ignored
     EXPECT_EQ(undo->getNumSets(), 1u);
+}
+
+
+// The sequence with a user preset: chosen from the factory presets, made default, saved as a
+// user preset, renamed and made default; the factory default again; another preset chosen; Reset
+// All to Defaults; the user preset deleted; undo twice. The second undo brings back the user
+// preset's values, but its preset is gone: it falls back to the default preset, as a load does when
+// the preset it should select is gone (marked modified), instead of leaving the name of the preset
+// whose step was undone over values that are not its own.
+namespace
+{
+/// What the editor's toolbar shows (the preset's name, italic while modified), and the editor's
+/// update of the modified flag at every change it observes.
+struct ToolbarStandIn : RivetSignals::Trackable
+{
+    RivetPresetController* controller = nullptr;
+    juce::String name;
+    bool modified = false;
+    void onName(const juce::String& n, bool) { name = n; }
+    void onModified(bool m) { modified = m; }
+    void onValue(int index, float value) { controller->updateModified(unsigned(index), value); }
+};
+} // namespace
+
+TEST_F(PresetUndoTest, UndoToAStepWhosePresetWasDeletedNamesTheDefault)
+{
+    controller->sources = {{presetSourceUser, RivetPresetFiles::userFilePath},
+                           {presetSourceFactory, factory.getFullPathName()}};
+    controller->load();
+    ToolbarStandIn toolbar;
+    toolbar.controller = controller.get();
+    controller->presetNameChanged.connect(&ToolbarStandIn::onName, &toolbar);
+    controller->modifiedChanged.connect(&ToolbarStandIn::onModified, &toolbar);
+    manager->parameterValueChanged.connect(&ToolbarStandIn::onValue, &toolbar);
+    auto indexOf = [&](const juce::String& uuid) { return controller->findPresetByKey(uuid).get(); };
+    auto recall = [&](unsigned index) {
+        EXPECT_TRUE(controller->recallPreset(index, 1, true));
+        clockMs += 2000;
+    };
+
+    recall(indexOf("p2"));
+    controller->makeDefaultPreset(indexOf("p2"));
+    RivetPresetController::Values values{};
+    for (int i = 0; i < 24; ++i)
+        values[std::size_t(i)] = plainFromNormalised(i, processor.value(i));
+    values[3] = 40.0f; // the user preset's own Wow/Flutter Amount
+    const juce::String mine = controller->saveNewPreset("Mine", "", "", values);
+    clockMs += 2000;
+    controller->editPreset(mine, "Mine Renamed", "");
+    controller->makeDefaultPreset(indexOf(mine));
+    controller->makeDefaultPreset(indexOf("p1"));
+    ASSERT_EQ(toolbar.name, "Mine Renamed");
+    recall(indexOf("p3"));
+    recall(controller->defaultPresetIndex); // Reset All to Defaults
+    ASSERT_EQ(toolbar.name, "P1");
+    controller->deletePreset(indexOf(mine));
+
+    EXPECT_TRUE(undo->undo());
+    EXPECT_EQ(toolbar.name, "P3");
+    EXPECT_FALSE(toolbar.modified);
+    EXPECT_TRUE(undo->undo());
+    EXPECT_NEAR(processor.value(2), 0.8f, 1e-6f); // the deleted preset's values
+    EXPECT_NEAR(processor.value(3), 0.4f, 1e-6f);
+    EXPECT_EQ(toolbar.name, "P1") << "the values are the deleted preset's, not this preset's";
+    EXPECT_TRUE(toolbar.modified);
+    EXPECT_EQ(current(), "p1");
+    EXPECT_EQ(processor.pluginState.element.getStringAttribute("LastPresetRecorded"), "p1");
+
+    EXPECT_TRUE(undo->redo());
+    EXPECT_EQ(toolbar.name, "P3");
+    EXPECT_FALSE(toolbar.modified);
+    EXPECT_NEAR(processor.value(3), 0.6f, 1e-6f);
 }

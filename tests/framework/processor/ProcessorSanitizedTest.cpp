@@ -1,14 +1,18 @@
 // The audio processor's paths that take outside data or tear down threads, under AddressSanitizer
 // and UndefinedBehaviorSanitizer: restoring damaged host states, mutated ones and mutated LV2 state
-// strings, and destroying a processor while an announcement waits for the message thread. The
+// strings, destroying a processor while an announcement waits for the message thread, and
+// destroying it on a host's thread while the message thread is inside its announcer's callback. The
 // processor's own sources and the state checks are compiled into this executable, so the
 // sanitizers see them.
 #include "tests/framework/processor/ProcessorTestSupport.h"
+#include "tests/support/MessageLoopPump.h"
 #include "tests/support/StateMutations.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace ProcessorTest;
 
@@ -32,6 +36,46 @@ TEST(AudioProcessorConstruction, DestroyedWithAnAnnouncementInFlight)
     }
     juce::MessageManager::callAsync([] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
     juce::MessageManager::getInstance()->runDispatchLoop();
+}
+
+TEST(AudioProcessorConstruction, DestroyedOnAHostThreadWhileItsAnnouncerRuns)
+{
+    // A host destroys the processor on a thread of its own while the message thread (this one) is
+    // inside the announcer's callback, held there by a listener of the parameter it announces:
+    // the processor must not go from under the callback.
+    juce::ScopedJuceInitialiser_GUI juce;
+    struct HoldingListener : juce::AudioProcessorParameter::Listener
+    {
+        std::atomic<bool> entered{false}, release{false};
+        void parameterValueChanged(int, float) override
+        {
+            entered = true;
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        void parameterGestureChanged(int, bool) override {}
+    } listener;
+    auto f = std::make_unique<Fixture>();
+    f->processor->parameters[1]->addListener(&listener);
+    f->processor->parameters[1]->hostAnnouncementPending = true;
+
+    std::atomic<bool> destroyed{false};
+    std::thread host([&] {
+        while (!listener.entered.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread releaser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            listener.release = true;
+        });
+        f.reset();
+        destroyed = true;
+        releaser.join();
+    });
+    MessageLoopPump::until([&] { return destroyed.load(); }, 20000);
+    host.join();
+    EXPECT_TRUE(destroyed.load());
+    // What the destruction left for the message thread runs now.
+    MessageLoopPump::runFor(50);
 }
 
 TEST(HostState, TruncatedAndBitFlippedBlobs)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -164,4 +165,47 @@ TEST(AudioProcessorWithDSPHost, RatesBeyondTheProductAreRefusedAndFractionalRate
     ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
     EXPECT_EQ(p.getLatencySamples(), wholeLatency);
     EXPECT_TRUE(p.getPreparationError().isEmpty());
+}
+
+// HQ Mode asked for before the first block, by a state restored after preparation or by a value
+// set before a preparation that keeps the configuration: the oversampled object is built there,
+// its latency is reported at once, and the first block runs it (no fade, no wait in silence).
+TEST(AudioProcessorWithDSPHost, HqAskedForBeforeTheFirstBlockIsBuiltThere)
+{
+    PresetTestSupport::ScratchHome home;
+    juce::MemoryBlock state;
+    int hqLatency = 0;
+    {
+        RivetAudioProcessor source;
+        source.parameters[param::hqMode]->setValue(1.0f);
+        source.prepareToPlay(rate, block);
+        hqLatency = source.getLatencySamples();
+        source.getStateInformation(state);
+    }
+    for (const bool restored : {true, false})
+    {
+        SCOPED_TRACE(restored ? "a state restored after preparation" : "a value set before a preparation");
+        RivetAudioProcessor p;
+        p.prepareToPlay(rate, block);
+        ASSERT_NE(p.getLatencySamples(), hqLatency);
+        if (restored)
+        {
+            p.setStateInformation(state.getData(), int(state.getSize()));
+        }
+        else
+        {
+            p.releaseResources();
+            p.parameters[param::hqMode]->setValue(1.0f);
+            p.prepareToPlay(rate, block);
+        }
+        EXPECT_EQ(p.getLatencySamples(), hqLatency);
+        const auto out = render(p, 0.25);
+        std::size_t quiet = 0, longest = 0;
+        for (std::size_t i = std::size_t(hqLatency) + 64; i < out[0].size(); ++i)
+        {
+            quiet = std::abs(out[0][i]) < 1e-3f ? quiet + 1 : 0;
+            longest = std::max(longest, quiet);
+        }
+        EXPECT_LT(longest, 8u) << "the first blocks did not run HQ";
+    }
 }

@@ -1,7 +1,8 @@
 // The audio thread's rule (no allocation, lock, wait, blocking call or JUCE listener on it), with
 // the real-time probe (RtProbe.h) linked into this program ahead of the C library: the worker's
 // hand-over, the asynchronous-update queue, a latency changed inside a block, a linked parameter
-// moved by MIDI, the product's DSP host switching HQ inside blocks, and reset on another thread.
+// moved by MIDI, a MIDI learn that finds the asynchronous-update queue full, the product's DSP host
+// switching HQ inside blocks, and reset on another thread.
 #include "framework/processor/LockFreeAsyncUpdateQueue.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/framework/processor/ProcessorTestSupport.h"
@@ -287,6 +288,33 @@ TEST(ProcessorRealTime, ALinkedParameterMovedByMidiReachesJuceOnTheMessageThread
     ASSERT_EQ(listener.log.count.load(), 1);
     EXPECT_EQ(listener.log.threads[0], std::this_thread::get_id()) << "told on another thread than the message thread";
     EXPECT_FLOAT_EQ(listener.log.values[0], 0.6f);
+}
+
+// A learned entry that finds the message thread's queue full waits in the audio thread's table and
+// goes over in a later block: neither block allocates, locks or waits.
+TEST(ProcessorRealTime, ALearnThatFindsTheQueueFullWaitsWithoutAllocating)
+{
+    Fixture f;
+    f.prepare();
+    while (f.processor->asyncUpdateQueue.push([](LockFreeAsyncUpdateQueue*) {}))
+        ;
+    f.processor->midiLearnActive = true;
+    f.processor->midiLearnTarget = 2;
+    juce::AudioBuffer<float> buffer = Fixture::ramps(4, 256);
+    juce::MidiBuffer learn, none;
+    learn.addEvent(juce::MidiMessage::controllerEvent(1, 20, 127), 10);
+    HaldenRtCounts first{}, second{};
+    std::thread audio([&] { first = counted([&] { f.processor->processBlock(buffer, learn); }); });
+    audio.join();
+    EXPECT_EQ(f.processor->unsentLearnedCount, 1);
+    f.processor->asyncUpdateQueue.handleAsyncUpdate();
+    std::thread later([&] { second = counted([&] { f.processor->processBlock(buffer, none); }); });
+    later.join();
+    EXPECT_EQ(rtProbeTotal(sum(first, second)), 0u) << countsText(sum(first, second));
+    EXPECT_EQ(f.processor->unsentLearnedCount, 0);
+    f.processor->asyncUpdateQueue.triggerThread.waitUntilIdle();
+    f.processor->asyncUpdateQueue.handleAsyncUpdate();
+    EXPECT_EQ(f.processor->pluginState.getMidiMap().at({MidiMessageType::controlChange, 20}), 2);
 }
 
 namespace

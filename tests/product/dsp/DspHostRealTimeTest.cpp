@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "product/defs/TNWParameterTable.h"
 #include "tests/product/dsp/DspHostDouble.h"
 #include "tests/support/RtProbe.h"
 #include "tests/support/TestSignals.h"

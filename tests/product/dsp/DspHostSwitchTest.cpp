@@ -1,7 +1,8 @@
-// The DSP host's HQ switch around the recording double: the fade-out, the silence until the swap,
-// the announcements and the latency, the fade-in, the state handed to the new object, dropped
-// requests, switches before the first block, reset during a switch, no object built before a
-// switch asks for it, destruction during a build, and a build that fails.
+// The DSP host's HQ switch around the recording double: the active object sounding until the new
+// one is ready, the fade-out, the announcements and the latency, the fade-in, the state handed to
+// the new object, dropped requests, switches before the first block (and before any audio), reset
+// during a switch, an offline render beginning during one, no object built before a switch asks
+// for it, destruction during a build, and a build that fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "product/defs/TNWParameterTable.h"
 #include "tests/product/dsp/DspHostDouble.h"
 #include "tests/support/TestSignals.h"
 
@@ -96,9 +98,9 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
     host->getActiveDSP()->setNonRealtime(true);
 
     control->closeGate();
-    std::size_t const start = output.size();
+    std::size_t const request = output.size();
     driver->parameters[param::hqMode] = 1.0f;
-    run(6); // 2880 samples: the fade-out and some silence
+    run(6); // 2880 samples while the build waits
     EXPECT_TRUE(host->isHQRequested());
     EXPECT_FALSE(host->isHQActive());
     EXPECT_EQ(host->getLatencySamples(), 17); // building
@@ -109,16 +111,23 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
     EXPECT_TRUE(host->isHQRequested());
     driver->parameters[param::hqMode] = 1.0f;
 
-    // 2400 samples of fade-out (the double's output is the faded input times the fade again).
-    EXPECT_GT(output[start + 2398], 0.0f);
-    EXPECT_LT(output[start + 2398], 1e-3f);
-    for (std::size_t i = start + 2399; i < output.size(); ++i)
-        ASSERT_EQ(output[i], 0.0f) << i - start;
+    // Until the new object is ready the active one sounds, untouched.
+    for (std::size_t i = request; i < output.size(); ++i)
+        ASSERT_EQ(output[i], 1.0f) << i - request;
 
     control->openGate();
     ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
     EXPECT_EQ(host->getLatencySamples(), 98); // ready: the upcoming latency already
     EXPECT_TRUE(events.empty());
+
+    // Ready: 2400 samples of fade-out (the double's output is the faded input times the fade
+    // again), then the swap.
+    std::size_t const start = output.size();
+    run(5);
+    EXPECT_TRUE(events.empty());
+    EXPECT_GT(output[start + 2398], 0.0f);
+    EXPECT_LT(output[start + 2398], 1e-3f);
+    EXPECT_EQ(output[start + 2399], 0.0f);
 
     std::size_t const swapAt = output.size();
     run();
@@ -157,6 +166,8 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
     run(6);
     control->openGate();
     ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
+    run(5); // the fade-out
+    EXPECT_TRUE(events.empty());
     run(1, 1); // the swap, then one sample
     EXPECT_EQ(events.size(), 2u);
     EXPECT_FALSE(host->isHQActive());
@@ -304,9 +315,10 @@ TEST_F(SwitchFixture, FailingBuildKeepsTheModeUntilTheParameterReturns)
     EXPECT_FALSE(host->isHQRequested());
     EXPECT_FALSE(host->isSwitchPending());
     EXPECT_EQ(host->getLatencySamples(), 17);
-    // Sound returns (the fade may have gone down for as long as the failure took to show).
+    // The active object never stopped sounding.
     run(12);
-    EXPECT_EQ(output.back(), 1.0f);
+    for (std::size_t i = start; i < output.size(); ++i)
+        ASSERT_EQ(output[i], 1.0f) << i - start;
     EXPECT_GT(output.size(), start);
 
     // The parameter still says HQ: no new attempt. Back and forth: one.
@@ -361,6 +373,89 @@ TEST_F(SwitchFixture, OfflineSwitchesTakeTheSameSamplesOnEveryRun)
     }
     EXPECT_LE(longest, 2400u);
     EXPECT_NEAR(first.back(), 1.0f, 1e-3f);
+}
+
+TEST_F(SwitchFixture, OfflineARequestWithTheFirstBlockRunsTheNewModeFromIt)
+{
+    // As the processor delivers it: the block has begun, so the build goes to the worker; offline
+    // it is awaited, and nothing has sounded yet, so the new object takes over without a fade.
+    make(false);
+    host->setNonRealtime(true);
+    control->buildMilliseconds = 30;
+    tnwtest::SignalRecorder recorder;
+    recorder.listen(*host);
+    driver->parameters[param::hqMode] = 1.0f;
+    host->blockStarting();
+    run();
+    EXPECT_TRUE(host->isHQActive());
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"latency", "dsp"}));
+    run(9);
+    // The oversampled double's output: the input through the converters, delayed by 98, never faded.
+    for (std::size_t i = 98 + 200; i < output.size(); ++i)
+        ASSERT_NEAR(output[i], 1.0f, 1e-3f) << i;
+}
+
+TEST_F(SwitchFixture, AnOfflineRenderBeginningCompletesAPendingSwitch)
+{
+    // Asked for while the host ran in real time, the build still going when the render begins:
+    // the switch lands before the render's first sample, and the render starts at full level.
+    make(false);
+    run(2);
+    waitIdle();
+    control->closeGate();
+    driver->parameters[param::hqMode] = 1.0f;
+    run(2);
+    EXPECT_FALSE(host->isHQActive());
+    std::thread opener([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        control->openGate();
+    });
+    host->setNonRealtime(true); // waits for the build, then swaps
+    opener.join();
+    EXPECT_TRUE(host->isHQActive());
+    EXPECT_EQ(host->getLatencySamples(), 98);
+    output.clear();
+    run(10);
+    // The fresh oversampled double: silent for its latency, then the input, never faded.
+    for (std::size_t i = 98 + 200; i < output.size(); ++i)
+        ASSERT_NEAR(output[i], 1.0f, 1e-3f) << i;
+
+    // A fade left half-way when a render begins is full at its first sample.
+    make(false);
+    run(2);
+    waitIdle();
+    driver->parameters[param::hqMode] = 1.0f;
+    ASSERT_TRUE(runUntil([this] { return host->isHQActive(); })); // swapped: the fade rises
+    host->setNonRealtime(true);
+    output.clear();
+    run(10);
+    for (std::size_t i = 400; i < output.size(); ++i)
+        ASSERT_NEAR(output[i], 1.0f, 1e-3f) << i;
+}
+
+TEST_F(SwitchFixture, ValuesBeforeTheFirstBlockAreHandedOverAtOnce)
+{
+    make(false);
+    int const built = control->built.load();
+    EXPECT_TRUE(host->setParameterBeforeFirstBlock(param::hqMode, 1.0f, false));
+    EXPECT_TRUE(host->isHQActive());
+    EXPECT_FALSE(host->isUpcomingReady());
+    EXPECT_EQ(control->built.load(), built + 1);
+    EXPECT_EQ(host->getLatencySamples(), 98);
+    waitIdle(); // the host-rate object released
+
+    // Once a block has begun nothing is done: the block's own hand-over brings the value.
+    host->blockStarting();
+    EXPECT_FALSE(host->setParameterBeforeFirstBlock(param::hqMode, 0.0f, false));
+    EXPECT_TRUE(host->isHQActive());
+    EXPECT_FALSE(host->isSwitchPending());
+    EXPECT_EQ(activeDouble(*host).getParameterSlots()[param::hqMode].value, 1.0f);
+
+    // A reset starts over.
+    host->reset();
+    EXPECT_TRUE(host->setParameterBeforeFirstBlock(param::hqMode, 0.0f, false));
+    EXPECT_FALSE(host->isHQActive());
+    EXPECT_EQ(host->getLatencySamples(), 17);
 }
 
 TEST_F(SwitchFixture, FailingBuildBeforeTheFirstBlockKeepsTheMode)

@@ -15,6 +15,7 @@
 #include "product/dsp/TNWCompressorGainComputer.h"
 #include "product/dsp/TNWConsec.h"
 #include "product/dsp/TNWProductDspTables.h"
+#include "tests/support/KernelHarness.h"
 
 namespace
 {
@@ -214,14 +215,25 @@ private:
     double timeScale;
     std::vector<double> history;
 };
-/// The plain smoothing, and the fused one where this processor runs it.
-std::vector<bool> smoothingForms()
+/// Every instruction-set class this processor runs: the smoothing is a kernel of each (the AVX2
+/// and AVX-512 ones fuse its multiply-adds).
+std::vector<tnwtest::SimdClass> smoothingClasses()
 {
-    GainComputerFixture f(1);
-    if (f.gc.fusedSmoothing)
-        return {false, true};
-    return {false};
+    std::vector<tnwtest::SimdClass> classes;
+    for (tnwtest::SimdClass const& c : tnwtest::simdClasses())
+        if (tnwtest::processorRuns(c))
+            classes.push_back(c);
+    return classes;
 }
+
+/// The class's kernels active for the scope; the processor's own class again at its end.
+struct ActiveClass
+{
+    explicit ActiveClass(tnwtest::SimdClass const& c) { EXPECT_TRUE(vTNW_vSSETestInit(c.level, c.fma)) << c.name; }
+    ~ActiveClass() { EXPECT_TRUE(vTNW_wrapperReset()); }
+    ActiveClass(ActiveClass const&) = delete;
+    ActiveClass& operator=(ActiveClass const&) = delete;
+};
 } // namespace
 
 TEST(GainComputer, RunningMaximumMatchesAPlainLoop)
@@ -472,12 +484,12 @@ TEST(GainComputer, ZeroMultipliersJumpOnAttackAndHoldTheShortestRelease)
 {
     // A multiplier of 0 gives tau 0: attack reaches its target at once; release keeps its
     // shortest time constant. Alternating loud and quiet blocks against the reference.
-    // Both forms of the smoothing where the processor has the fused one.
-    for (bool const fused : smoothingForms())
+    // The smoothing of every class the processor runs (plain, and fused where it has AVX2).
+    for (tnwtest::SimdClass const& c : smoothingClasses())
     {
-        SCOPED_TRACE(fused ? "fused" : "plain");
+        SCOPED_TRACE(c.name);
+        ActiveClass const active(c);
         GainComputerFixture f(1);
-        f.gc.fusedSmoothing = fused;
         f.settle(15.0, 0.0, 0.0, 1.0);
         ReferenceGainComputer reference(f.gc);
         unsigned const n = 64;
@@ -501,12 +513,12 @@ TEST(GainComputer, MovingProgrammeMatchesThePlainReference)
 {
     // A minute of bursts and pauses with moving amount, attack, release and mix, in blocks of
     // random length, on both channels' histories.
-    // Both forms of the smoothing where the processor has the fused one.
-    for (bool const fused : smoothingForms())
+    // The smoothing of every class the processor runs (plain, and fused where it has AVX2).
+    for (tnwtest::SimdClass const& c : smoothingClasses())
     {
-        SCOPED_TRACE(fused ? "fused" : "plain");
+        SCOPED_TRACE(c.name);
+        ActiveClass const active(c);
         GainComputerFixture f;
-        f.gc.fusedSmoothing = fused;
         ReferenceGainComputer reference(f.gc);
         std::mt19937 rng(11);
         std::uniform_real_distribution<double> unit(0.0, 1.0);

@@ -726,6 +726,58 @@ TEST(ProductChain, WowAtFortyFiveRpmBendsPitchByAboutThreePercent)
     EXPECT_LT(peak, 0.033);
 }
 
+// The wow's delay swings from nothing to its full depth (at the defaults, 15 % at 33 1/3 rpm, up to
+// about 180 samples at 48 kHz) on top of the fixed 4 samples that the latency counts: it is the
+// modulation itself, so it is not reported. The master mix scales the wow's depth: at 50 % the
+// impulse arrives once, half as late beyond the fixed delay, and no undelayed copy comes with it
+// that would comb against the delayed one.
+TEST(ProductChain, WowDelaysBeyondTheLatencyAndTheMasterMixScalesItsDepth)
+{
+    struct Arrival
+    {
+        double delay;   // of the largest sample, beyond the fixed 4
+        double share;   // of the energy within 4 samples of it
+        double atFixed; // largest magnitude 4 samples after the impulse
+    };
+    auto arrival = [](float mix) {
+        double const rate = 48000.0;
+        StageRig rig(rate, 512, 1);
+        rig.set(pMix, mix);
+        rig.dsp.reset();
+        // The impulse at a quarter of the wow's cycle, where its wave is at half its depth.
+        unsigned const at = unsigned(0.25 / 0.5555555820465088 * rate);
+        std::vector<double> in(512), out(512), y;
+        for (unsigned k = 0; k < at + 1024; k += 512)
+        {
+            for (unsigned i = 0; i < 512; ++i)
+                in[i] = k + i == at ? 1.0 : 0.0;
+            rig.run(in.data(), out.data(), 512, Access::wow);
+            y.insert(y.end(), out.begin(), out.end());
+        }
+        std::size_t peak = at;
+        double total = 0.0;
+        for (std::size_t i = at; i < y.size(); ++i)
+        {
+            total += y[i] * y[i];
+            if (std::abs(y[i]) > std::abs(y[peak]))
+                peak = i;
+        }
+        double near = 0.0;
+        for (std::size_t i = peak - 4; i <= peak + 4; ++i)
+            near += y[i] * y[i];
+        return Arrival{double(peak - at) - 4.0, near / total, std::abs(y[at + 4])};
+    };
+    Arrival const full = arrival(100.0f), half = arrival(50.0f);
+    double const depth = 0.15 * 13.8 * 48.0 / 0.5555555820465088; // the wow's full swing in samples
+    EXPECT_NEAR(full.delay, depth / 2, 3.0);
+    EXPECT_NEAR(half.delay, depth / 4, 3.0);
+    for (Arrival const& a : {full, half})
+    {
+        EXPECT_GT(a.share, 0.99);
+        EXPECT_LT(a.atFixed, 1e-3);
+    }
+}
+
 // ---- Listen -----------------------------------------------------------------------------------
 
 TEST(ProductChain, ListenHearsTheKeyDelayedByTheLatency)

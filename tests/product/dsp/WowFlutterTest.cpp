@@ -11,7 +11,6 @@
 
 #include "tests/dsp/AlignedAllocationCounter.h"
 #include "product/dsp/TNWWowFlutterModulator.h"
-#include "product/dsp/TNWWowRead.h"
 
 namespace
 {
@@ -212,48 +211,6 @@ TEST(WowFlutter, SteadySpeedRampEqualsTheRunningSum)
             ASSERT_NEAR(w1.phase, w2.phase, 1e-12);
             ASSERT_NEAR(f1.phase, f2.phase, 1e-12);
             done += n;
-        }
-    }
-}
-
-// The wow read, two and (where the processor has AVX) four samples at a time, equals the plain
-// per-sample interpolation bit for bit, for positions whose integer part stays, steps within a
-// group of four and jumps, and for even and odd counts.
-TEST(WowRead, EqualsThePlainInterpolationBitForBit)
-{
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> sample(-1.0, 1.0);
-    std::vector<double> line(4096);
-    for (double& v : line)
-        v = sample(rng);
-    auto plain = [](double const* src, double position, unsigned i) {
-        int const k = int(position);
-        double const f = position - double(k);
-        double const* y = src + k + int(i) - 2;
-        double const c1 = 16.0 * (y[3] - y[1]) + 2.0 * (y[0] - y[4]);
-        double const c2 = 16.0 * (y[3] + y[1]) - y[0] - 30.0 * y[2] - y[4];
-        double const c3 = -9.0 * y[0] + 39.0 * y[1] - 70.0 * y[2] + 66.0 * y[3] - 33.0 * y[4] + 7.0 * y[5];
-        double const c4 = 13.0 * y[0] - 64.0 * y[1] + 126.0 * y[2] - 124.0 * y[3] + 61.0 * y[4] - 12.0 * y[5];
-        double const c5 = 5.0 * (y[5] - y[0]) + 50.0 * (y[3] - y[2]) + 25.0 * (y[1] - y[4]);
-        return y[2] + (f * 0.04166666666) * ((((c5 * f + c4) * f + c3) * f + c2) * f + c1);
-    };
-    std::vector<unsigned> widths = {2u};
-    for (unsigned lanes : {4u, 8u})
-        if (lanes <= tnw::wowread::widestLanes())
-            widths.push_back(lanes);
-    for (unsigned n : {1u, 2u, 7u, 512u, 513u})
-    {
-        // A slow sweep (integer part mostly steady, stepping now and then) with a jump of several
-        // samples every 50th.
-        std::vector<double> p(n), out(n);
-        for (unsigned i = 0; i < n; ++i)
-            p[i] = 1000.0 + 300.0 * std::sin(0.01 * double(i)) + (i % 50 == 49 ? 5.5 : 0.0);
-        double const* src = line.data() + 1000;
-        for (unsigned lanes : widths)
-        {
-            tnw::wowread::interpolate(src, p.data(), out.data(), n, lanes);
-            for (unsigned i = 0; i < n; ++i)
-                ASSERT_EQ(out[i], plain(src, p[i], i)) << "n " << n << " sample " << i << " lanes " << lanes;
         }
     }
 }

@@ -345,6 +345,28 @@ TYPED_TEST(FFT, StateDrivesThePlatformTransformsDirectly)
         EXPECT_NEAR(z.imagp[k], T(n) * xi[k], this->tol(n) * n * n);
 }
 
+TYPED_TEST(FFT, ObjectsMadeAfterTheLastOneWentGiveTheSameResults)
+{
+    // When the last object of a precision goes, FFTW's planner goes with it; the next object plans
+    // afresh and must transform exactly as before.
+    using T = TypeParam;
+    for (unsigned const n : {16u, 1024u})
+    {
+        auto const x = randomSignal<T>(n, 11);
+        auto const transform = [&] {
+            Fwd_RtoC<T> f(n);
+            Inv_CtoR<T> i(n);
+            std::vector<T> re(n / 2), im(n / 2), y(n);
+            f.execute(x.data(), re.data(), im.data());
+            i.execute(re.data(), im.data(), y.data());
+            re.insert(re.end(), im.begin(), im.end());
+            re.insert(re.end(), y.begin(), y.end());
+            return re;
+        };
+        EXPECT_EQ(transform(), transform()) << n;
+    }
+}
+
 TEST(FFTThreads, ObjectsMadeAndRunOnSeveralThreadsAtOnce)
 {
     // Planning is serialised inside; each object's transforms use only its own state.

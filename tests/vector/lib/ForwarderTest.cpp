@@ -4,6 +4,7 @@
 // active object, so no kernel runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -173,6 +174,32 @@ TEST_F(RecordingTest, ForwardersHandTheirArgumentsToTheKernelUnchanged)
              callText("zvMul", &ra, &rb, &ro, 9u)},
         },
         calls(), "single");
+
+    // The stage kernels (vTNW_Stages.h). Those with a result run on the recorder's real class, so
+    // they get what they read: real runs, a smoothing of no samples, an exponent off the table.
+    float const* fa = fake<float>(12);
+    float* fo = fake<float>(13);
+    double* io2 = fake<double>(14);
+    TNWCrunchPair* crunch = fake<TNWCrunchPair>(15);
+    static double const levels[3] = {1.0, 1.0, 2.0};
+    static double firsts[3];
+    static TNWGainSmoothing const noSamples{};
+    runCases(
+        {
+            {"vBoundedCopy", [=] { vTNW_vBoundedCopy(fa, 1000.0f, fo, 9u); }, callText("vBoundedCopy", fa, 1000.0f, fo, 9u)},
+            {"vRunFirsts", [] { EXPECT_EQ(vTNW_vRunFirsts(levels, firsts, 3u), 2u); },
+             callText("vRunFirsts", static_cast<double const*>(levels), static_cast<double*>(firsts), 3u)},
+            {"vRunSpread", [=] { vTNW_vRunSpread(io2, x, 2u, 9u); }, callText("vRunSpread", io2, x, 2u, 9u)},
+            {"vReadSixPoint", [=] { vTNW_vReadSixPoint(x, tab, out, 9u); }, callText("vReadSixPoint", x, tab, out, 9u)},
+            {"vReadQuadratic", [=] { vTNW_vReadQuadratic(x, tab, out, 9u); },
+             callText("vReadQuadratic", x, tab, out, 9u)},
+            {"vCrunchPair", [=] { vTNW_vCrunchPair(crunch, 9u); }, callText("vCrunchPair", crunch, 9u)},
+            {"vSmoothGain", [] { vTNW_vSmoothGain(&noSamples); }, callText("vSmoothGain", &noSamples)},
+            {"smoothingDecay", [=] { EXPECT_EQ(vTNW_smoothingDecay(HUGE_VAL, tab), 0.0); },
+             callText("smoothingDecay", HUGE_VAL, tab)},
+            {"pause", [] { vTNW_pause(); }, callText("pause")},
+        },
+        calls(), "stage");
 }
 
 TEST_F(RecordingTest, BiquadWithNoStagesDoesNotReachTheActiveObject)

@@ -1,7 +1,8 @@
-// The runs of equal peak levels: both forms against a reference written from the rule (a sample
-// starts a run when it differs from the one before as != says, sample 0 always), then the wide
-// form against the plain one bit for bit. Runs that end at, before and after every lane of a step
-// of eight, single samples, NaN runs, -0 beside +0, and every count around the step.
+// The runs of equal values (vRunFirsts, vRunSpread) on every class: the plain scalar form and each
+// class against a reference written from the rule (a sample starts a run when it differs from the
+// one before as != says, sample 0 always), then each class against the plain form bit for bit.
+// Runs that end at, before and after every lane of a step of eight, single samples, NaN runs, -0
+// beside +0, and every count around the step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "product/dsp/TNWPeakRuns.h"
+#include "tests/support/KernelHarness.h"
 
 namespace
 {
@@ -79,25 +80,54 @@ struct Result
     Levels spread;
 };
 
-/// gather, then each first replaced by its run number, then spread.
-Result run(Levels const& level, bool wide, unsigned& runs)
+/// The plain form, sample by sample: the reference of every class.
+unsigned plainFirsts(double const* x, double* firsts, unsigned n)
+{
+    firsts[0] = x[0];
+    unsigned runs = 1;
+    for (unsigned i = 1; i < n; ++i)
+    {
+        firsts[runs] = x[i];
+        runs += x[i] != x[i - 1] ? 1u : 0u;
+    }
+    return runs;
+}
+
+void plainSpread(double* x, double const* firsts, unsigned runs, unsigned n)
+{
+    unsigned run = runs - 1;
+    for (unsigned i = n - 1; i > 0; --i)
+    {
+        bool const starts = x[i] != x[i - 1];
+        x[i] = firsts[run];
+        run -= starts ? 1u : 0u;
+    }
+    x[0] = firsts[0];
+}
+
+/// gather, then each first replaced by its run number, then spread: by the class's kernels, or by
+/// the plain form when simd is null.
+Result run(Levels const& level, TNWSIMD const* simd, unsigned& runs)
 {
     Result r{std::vector<double>(level.size()), level};
-    runs = tnw::peakruns::gather(level.data(), r.firsts.data(), unsigned(level.size()), wide);
-    r.firsts.resize(runs);
+    auto const n = unsigned(level.size());
+    runs = simd ? simd->vRunFirsts(level.data(), r.firsts.data(), n) : plainFirsts(level.data(), r.firsts.data(), n);
     std::vector<double> numbers(runs);
     for (unsigned k = 0; k < runs; ++k)
         numbers[k] = double(k);
-    tnw::peakruns::spread(r.spread.data(), numbers.data(), runs, unsigned(level.size()), wide);
+    if (simd)
+        simd->vRunSpread(r.spread.data(), numbers.data(), runs, n);
+    else
+        plainSpread(r.spread.data(), numbers.data(), runs, n);
     return r;
 }
 
-void checkAgainstTheRule(Levels const& level, bool wide, std::string const& name)
+void checkAgainstTheRule(Levels const& level, TNWSIMD const* simd, std::string const& name)
 {
-    SCOPED_TRACE(name + (wide ? " wide" : " plain") + ", " + std::to_string(level.size()) + " samples");
+    SCOPED_TRACE(name + ", " + std::to_string(level.size()) + " samples");
     std::vector<unsigned> const expected = runOf(level);
     unsigned runs = 0;
-    Result const r = run(level, wide, runs);
+    Result const r = run(level, simd, runs);
     ASSERT_EQ(runs, expected.back() + 1);
     for (std::size_t i = 0; i < level.size(); ++i)
     {
@@ -110,31 +140,33 @@ void checkAgainstTheRule(Levels const& level, bool wide, std::string const& name
 }
 } // namespace
 
-TEST(PeakRuns, PlainFormFollowsTheRule)
+TEST(Runs, PlainFormFollowsTheRule)
 {
     unsigned index = 0;
     for (Levels const& level : cases())
-        checkAgainstTheRule(level, false, "case " + std::to_string(index++));
+        checkAgainstTheRule(level, nullptr, "case " + std::to_string(index++));
 }
 
-TEST(PeakRuns, WideFormFollowsTheRuleAndMatchesThePlainOne)
+class Runs : public tnwtest::SimdClassTest
 {
-    if (!tnw::peakruns::wideAvailable())
-        GTEST_SKIP() << "this processor has no AVX-512F: the wide form cannot run here";
+};
+
+TEST_P(Runs, FollowTheRuleAndMatchThePlainForm)
+{
     unsigned index = 0;
     for (Levels const& level : cases())
     {
         std::string const name = "case " + std::to_string(index++);
-        checkAgainstTheRule(level, true, name);
+        checkAgainstTheRule(level, simd.get(), name);
         // Every count from one sample up, so that the last step ends at every lane.
         for (unsigned n = 1; n <= std::min<std::size_t>(level.size(), 24); ++n)
         {
             SCOPED_TRACE(name + ", first " + std::to_string(n));
             Levels const part(level.begin(), level.begin() + n);
-            unsigned plainRuns = 0, wideRuns = 0;
-            Result const plain = run(part, false, plainRuns);
-            Result const wide = run(part, true, wideRuns);
-            ASSERT_EQ(wideRuns, plainRuns);
+            unsigned plainRuns = 0, classRuns = 0;
+            Result const plain = run(part, nullptr, plainRuns);
+            Result const wide = run(part, simd.get(), classRuns);
+            ASSERT_EQ(classRuns, plainRuns);
             for (unsigned k = 0; k < plainRuns; ++k)
                 ASSERT_TRUE(sameBits(wide.firsts[k], plain.firsts[k])) << "run " << k;
             for (unsigned i = 0; i < n; ++i)
@@ -142,3 +174,5 @@ TEST(PeakRuns, WideFormFollowsTheRuleAndMatchesThePlainOne)
         }
     }
 }
+
+TNW_INSTANTIATE_FOR_ALL_CLASSES(Runs);

@@ -1,0 +1,120 @@
+// The records and constants of the stage kernels (vTNW_Stages.h): plain data, filled by the caller.
+#pragma once
+
+/// One biquad section run on two channels at once, a channel in each lane: y = b0 x + s1;
+/// s1 = (b1 x + s2) - a1 y; s2 = b2 x - a2 y. A first-order section has b2 = a2 = 0 (s2 unused).
+struct alignas(16) TNWLanePairSection
+{
+    double b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
+};
+
+/// The crunch's saturator: two curves picked by the sign of the signal before emphasis (s), each
+/// linear with slope 1 between its edges and straight segments outside them; the drive d lowers the
+/// positive curve's upper slope, and steepens the negative curve's knee, which joins slope 1 to the
+/// lower segment over 4.5 dB below its top.
+namespace tnw_crunch_curve
+{
+inline constexpr double positiveUpperEdge = 0.00859848465084853;
+/// The positive upper segment's slope at zero drive; each unit of drive lowers it by
+/// positiveDriveSlope. The makeup divides by this value less the drive.
+inline constexpr double positiveUpperSlope = 0.960068541899088;
+inline constexpr double positiveDriveSlope = 0.95;
+inline constexpr double positiveLowerEdge = 0.00836467013735038; // below -edge
+inline constexpr double positiveLowerSlope = 0.950787138155376;
+inline constexpr double negativeUpperEdge = 0.00670680953020802;
+inline constexpr double negativeUpperSlope = 0.94274951757942;
+/// The knee runs from -kneeTop (where slope 1 ends) down to -kneeBottom; the lower segment pivots
+/// on -kneeTop.
+inline constexpr double kneeTop = 0.004117124589082123;
+inline constexpr double kneeBottom = 0.006911845303262264;
+inline constexpr double kneeTopDb = 47.708119810731986;  // -20 log10(kneeTop)
+inline constexpr double inverseKneeWidthDb = 0.2222222222222222; // 1 / 4.5 dB
+inline constexpr double negativeLowerSlope = 0.955744302812075;
+inline constexpr double twiceNegativeLowerSlope = 1.91148860562415;
+/// How much a unit of drive steepens the knee's polynomial, and its fixed curvature term.
+inline constexpr double kneeDriveSlope = 3.2;
+inline constexpr double kneeCurvature = 0.13276709156377497;
+inline constexpr double twentyOverLnTen = 8.685889638065037;
+} // namespace tnw_crunch_curve
+
+/// Two channels through the crunch (vTNW_vCrunchPair). `drive` and `makeup` are per sample while
+/// the drive ramps, else one value each; `out` may be `in` (each sample is written after every read
+/// of it).
+struct TNWCrunchPair
+{
+    TNWLanePairSection pre; ///< first order
+    TNWLanePairSection de;  ///< first order
+    TNWLanePairSection hp;  ///< second order
+    double const* in[2];
+    double* out[2];
+    double const* drive;
+    double const* makeup;
+    bool ramping;
+};
+
+/// The compressor's gain smoothing: its tables' shapes and the decay table's scale.
+namespace tnw_gain_smoothing
+{
+/// The gain table: 21 amount rows of 64 columns (the level above threshold in dB).
+inline constexpr unsigned gainColumns = 64;
+inline constexpr unsigned amountRows = 21;
+/// The timing tables: 21 amount rows of 23 columns each, stored row after row.
+inline constexpr unsigned timingColumns = 23;
+/// The decay table: entry k holds the degree-5 polynomial (6 coefficients, constant term first) of
+/// exp(-exp(x0 + t/32)) in t at x0 = decayTableLow + k/32, for x0 from -24 to 0.
+inline constexpr double decayTableLow = -24.0;
+inline constexpr double decayTableHigh = 0.0;
+inline constexpr double decayTableStepsPerUnit = 32.0;
+inline constexpr unsigned decayTableSize = unsigned((decayTableHigh - decayTableLow) * decayTableStepsPerUnit) + 1;
+inline constexpr unsigned decayCoefficients = 6;
+/// Samples of one piece of the smoothing: the terms that do not depend on the outputs are prepared
+/// for this many at a time; the scratch arrays hold this many.
+inline constexpr unsigned piece = 64;
+} // namespace tnw_gain_smoothing
+
+/// What a smoothing step reads of two timing columns at an amount, one in each lane: a + b, a - b
+/// and b / W on the decay table's scale (32 per unit of the exponent), c and 0.75 c.
+struct alignas(16) TNWGainColumns
+{
+    double aPlusB[2], aMinusB[2], slope[2], c[2], cRelease[2];
+};
+
+/// One block of the compressor's gain smoothing (vTNW_vSmoothGain). Each output follows the target
+/// from the gain table at the sample's level above threshold with a time constant from the timing
+/// tables (by level, threshold and the target's distance from the mean of the last W outputs),
+/// times the attack or release multiplier.
+struct TNWGainSmoothing
+{
+    unsigned n;                 ///< samples (1 .. the block size)
+    unsigned averagingLength;   ///< W
+    double const* level;        ///< n levels in dB
+    double const* threshold;    ///< n thresholds in dB
+    double const* recent;       ///< the last W outputs before the block, oldest first
+    double sum;                 ///< their sum
+    double prev;                ///< the newest of them
+    double* y;                  ///< n outputs (the reduction in dB)
+    /// The eased attack and release multipliers and the amount (0 .. 20): n values while each
+    /// ramps, else its value in element 0.
+    double const* attack;
+    double const* release;
+    double const* amount;
+    bool attackRamps, releaseRamps, amountRamps;
+    /// Settled multipliers' rates' logarithms on the decay table's scale (scaledLnRate).
+    double lnAttack, lnRelease;
+    /// ln of the time scale; the release's largest rate, and the logarithms (lnReleaseFree as an
+    /// exponent, the others on the decay table's scale) below which a release is surely under that
+    /// cap (lnReleaseFree, freeScaled) and above which it surely takes it (capSureScaled).
+    double lnTimeScale, maxReleaseRate, lnReleaseFree, capSureScaled, freeScaled;
+    double const* decayTable;            ///< decayTableSize entries of decayCoefficients
+    /// At the settled amount: each timing column with the next (timingColumns) and the gain table's
+    /// two rows blended (gainColumns).
+    TNWGainColumns const* settledColumns;
+    double const* settledGainRow;
+    double const* const* gainRows;       ///< amountRows rows of gainColumns
+    double const* timingTables[3];       ///< A, B, C: amountRows x timingColumns each
+    /// Scratch of `piece` elements each.
+    double* pieceTarget;
+    double* pieceWeight;
+    unsigned* pieceColumns;
+    TNWGainColumns* pieceColumnPairs;
+};
