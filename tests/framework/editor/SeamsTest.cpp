@@ -39,8 +39,9 @@ TEST(EditorSeams, LaunchesAndClipboardGoThroughTheirSeams)
 
 namespace
 {
-/// The children of this process that have ended and not been reaped (state Z in /proc).
-std::vector<int> zombieChildren()
+/// The children of this process that have ended and not been reaped (state Z in /proc), or with
+/// `running` every child it has, ended or not.
+std::vector<int> zombieChildren(bool running = false)
 {
     std::vector<int> found;
     const juce::String self(::getpid());
@@ -53,7 +54,7 @@ std::vector<int> zombieChildren()
         std::getline(in, line);
         const juce::String stat(line);
         const auto fields = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false).trim(), " ", "");
-        if (fields.size() >= 2 && fields[1] == self && fields[0] == "Z")
+        if (fields.size() >= 2 && fields[1] == self && (running || fields[0] == "Z"))
             found.push_back(entry.getFile().getFileName().getIntValue());
     }
     return found;
@@ -82,9 +83,10 @@ TEST(EditorSeams, LaunchedLinksLeaveNoZombies)
 
     MessageLoopPump::until([&] { return juce::StringArray::fromLines(log.loadFileAsString().trim()).size() == 3; }, 10000);
     EXPECT_EQ(juce::StringArray::fromLines(log.loadFileAsString().trim()).size(), 3) << "xdg-open ran for each link";
-    MessageLoopPump::until([] { return zombieChildren().empty(); }, 5000);
+    // Ended and reaped, all three (a check for zombies alone could pass before one had ended).
+    MessageLoopPump::until([] { return zombieChildren(true).empty(); }, 5000);
     ::setenv("PATH", path.toRawUTF8(), 1);
-    EXPECT_EQ(zombieChildren(), std::vector<int>()) << "finished xdg-open children are left unreaped";
+    EXPECT_EQ(zombieChildren(true), std::vector<int>()) << "finished xdg-open children are left unreaped";
 }
 
 namespace
@@ -165,8 +167,10 @@ TEST(EditorSeams, ALinkThatDoesNotOpenIsReported)
             MessageLoopPump::until([&] { return reports == 1; }, 2000);
             EXPECT_EQ(reports, 1) << "no report within 2 s";
         }
-        MessageLoopPump::until([] { return zombieChildren().empty(); }, 5000);
-        EXPECT_EQ(zombieChildren(), std::vector<int>());
+        // Every launcher ends here (the long-running one was ended above) and is reaped: a check
+        // for zombies alone could pass before a launcher had ended.
+        MessageLoopPump::until([] { return zombieChildren(true).empty(); }, 5000);
+        EXPECT_EQ(zombieChildren(true), std::vector<int>());
         MessageLoopPump::runFor(300);
         EXPECT_EQ(reports, c.reportedAtOnce || c.reportedLater ? 1 : 0) << "reported once";
     }
