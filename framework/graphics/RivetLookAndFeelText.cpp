@@ -163,7 +163,12 @@ void RivetLookAndFeel::drawAlertBox(Graphics& g, AlertWindow& alert, const Recta
     RivetParagraph p;
     p.reset(false);
     p.addText(alert.getName().toStdString() + "\n", makeFont(fontTextBold, colour, 0, 0xFF111111, 0, 17.0f));
-    p.addText(alert.getDescription().toStdString(), makeFont(fontTextRegular, colour, 0, 0xFF111111, 0, 15.0f));
+    // JUCE keeps no getter of the message: the description it sets for accessibility is the title,
+    // ". " and the message.
+    const String prefix = alert.getName() + ". ";
+    const String description = alert.getDescription();
+    const String message = description.startsWith(prefix) ? description.substring(prefix.length()) : description;
+    p.addText(message.toStdString(), makeFont(fontTextRegular, colour, 0, 0xFF111111, 0, 15.0f));
     p.layout(float(textArea.getWidth()));
     const Rectangle<float> area = textArea.toFloat();
     paintSkiaIntoGraphics(
