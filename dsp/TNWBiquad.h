@@ -84,6 +84,7 @@ public:
 
     /// The filter of channel c (c < numChannels).
     TNWBiquad<T>& filter(unsigned c) { return *filters[c]; }
+    TNWBiquad<T> const& filter(unsigned c) const { return *filters[c]; }
 
 private:
     std::vector<std::unique_ptr<TNWBiquad<T>>> filters;

@@ -94,6 +94,14 @@ void TNWSeamlessSwitcher<T>::process(TNWAudioBuffer<T>& buffer, unsigned n)
 {
     assert(n <= blockSize);
     justSwitched = false;
+    // Idle after a first block: the fade is settled at full gain and nothing is asked of it, so
+    // the alternative runs alone.
+    if (started && !fading && !fade.isRamping() && fade.value() == T(1))
+    {
+        if (current < alternatives.size() && alternatives[current])
+            alternatives[current](buffer, n);
+        return;
+    }
     started = true;
     fade.process(n);
 

@@ -4,7 +4,7 @@
 // before the first instance exists.
 #include "framework/processor/RivetAudioProcessor.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #if defined(__linux__)
 #include <dlfcn.h>

@@ -159,6 +159,10 @@
     X(void, vReadSixPoint, (double const*, double const*, double*, unsigned int), stage) \
     X(void, vReadQuadratic, (double const*, double const*, double*, unsigned int), stage) \
     X(void, vCrunchPair, (TNWCrunchPair*, unsigned int), stage) \
+    X(void, vWindowPeakLog, (TNWWindowPeak const*), stage) \
+    X(void, vHumAndNoise, (TNWHumAndNoise const*), stage) \
+    X(void, vShapeDelayedGain, (TNWDelayedGain const*), stage) \
+    X(void, vWowRead, (TNWWowRead const*), stage) \
     X(double, vSmoothGain, (TNWGainSmoothing const*), stage) \
     X(double, smoothingDecay, (double, double const*), stage) \
 

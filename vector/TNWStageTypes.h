@@ -52,6 +52,87 @@ struct TNWCrunchPair
     bool ramping;
 };
 
+/// A block of hum and noise added to every channel (vTNW_vHumAndNoise). For sample i of channel c,
+/// with the level L (level[i] while perSample, else level[0]):
+///   x = hum[(humPosition + i) mod humLength] x L + x, rounded after the product and the sum;
+///   x = u x L + x, fused in the FMA classes, u = (double(a) + double(b)) x noiseScale, where the
+///   generators' states, each first advanced one step (s x 69069 + 2147846086 modulo 2^32, taken
+///   as a signed integer), pair as a = state[2i], b = state[2i + 1] for an even c and as
+///   a = state[i], b = state[2n - 1 - i] for an odd c.
+struct TNWHumAndNoise
+{
+    double* const* channels; ///< numChannels channels of n samples, added to in place
+    unsigned numChannels;
+    unsigned n;
+    int* state;              ///< 2n generator states
+    double const* hum;       ///< the hum table, humLength values
+    unsigned humLength;
+    unsigned humPosition;    ///< where the block starts in the table (below humLength)
+    double const* level;
+    bool perSample;
+    double noiseScale;
+    double* humBlock;        ///< n values, working space
+    double* states;          ///< 2n values, working space
+};
+
+/// A gain on a block delayed by a few samples, then a shaper's table (vTNW_vShapeDelayedGain). Each
+/// channel's block delayed by `delay` (its history, then the block's first n - delay samples) times
+/// its gain, d x g, goes into `products`, channel after channel; the history moves on by the block
+/// (it becomes the last `delay` samples of history and block); all products, side by side, are
+/// read through the table as vTNW_vTabi reads them, at x x scale + offset, into `shaped`. With
+/// `replace` the shaped signal replaces each block, else its products do.
+struct TNWDelayedGain
+{
+    double* const* block;      ///< channels blocks of n samples
+    double* const* history;    ///< channels histories of `delay` samples, oldest first
+    double const* const* gain; ///< channels gains of n samples
+    unsigned channels;
+    unsigned n;
+    unsigned delay;
+    double const* table;
+    unsigned tableSize;
+    double scale;
+    double offset;
+    bool replace;
+    double* products;          ///< channels x n values
+    double* shaped;            ///< channels x n values (with `replace`, not always written)
+};
+
+/// A delay line read at positions that two slow modulations move (vTNW_vWowRead). The offsets are
+/// two wave ramps, as vTNW_vParabolaWaveRamp forms them: the first, with factor[0], then the
+/// second, with factor[1], added to it; limited to 0 .. maxOffset as vTNW_vClip limits, and made
+/// read positions origin - offset (x (-1) + origin, as vTNW_vsMulsAdd forms it), into `positions`.
+/// Every channel's window is then read at those positions as vTNW_vReadSixPoint reads (or
+/// vTNW_vReadQuadratic, with `quadratic`).
+struct TNWWowRead
+{
+    double start[2];
+    double step[2];
+    double factor[2];
+    double maxOffset;
+    double origin;
+    double* positions;           ///< n values
+    double const* const* source; ///< channels windows of the delay line
+    double* const* out;          ///< channels outputs of n samples
+    unsigned channels;
+    unsigned n;
+    bool quadratic;
+};
+
+/// The peak of every window of `window` consecutive values, as a logarithm (vTNW_vWindowPeakLog):
+/// out[i] = ln(the largest of in[i] .. in[i + window - 1]) x scale, the logarithm taken once per run
+/// of equal peaks.
+struct TNWWindowPeak
+{
+    double const* in;   ///< window + n - 1 values
+    unsigned window;    ///< 1 or more
+    unsigned n;         ///< outputs, 1 or more
+    double scale;       ///< the logarithm's factor (20 / ln 10 for decibels of a magnitude)
+    double* out;        ///< n outputs
+    double* scratch[2]; ///< window + n - 1 values each, working space
+    double* firsts;     ///< n values, working space
+};
+
 /// The compressor's gain smoothing: its tables' shapes and the decay table's scale.
 namespace tnw_gain_smoothing
 {

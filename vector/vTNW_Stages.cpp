@@ -32,6 +32,26 @@ void vTNW_vCrunchPair(TNWCrunchPair* run, unsigned int n)
     vTNW_activeSIMD->vCrunchPair(run, n);
 }
 
+void vTNW_vWindowPeakLog(TNWWindowPeak const* peak)
+{
+    vTNW_activeSIMD->vWindowPeakLog(peak);
+}
+
+void vTNW_vHumAndNoise(TNWHumAndNoise const* block)
+{
+    vTNW_activeSIMD->vHumAndNoise(block);
+}
+
+void vTNW_vShapeDelayedGain(TNWDelayedGain const* gain)
+{
+    vTNW_activeSIMD->vShapeDelayedGain(gain);
+}
+
+void vTNW_vWowRead(TNWWowRead const* read)
+{
+    vTNW_activeSIMD->vWowRead(read);
+}
+
 double vTNW_vSmoothGain(TNWGainSmoothing const* block)
 {
     return vTNW_activeSIMD->vSmoothGain(block);

@@ -43,6 +43,23 @@ void vTNW_vReadQuadratic(double const* src, double const* p, double* out, unsign
 /// high-pass. The sections' states are read from the record and written back.
 void vTNW_vCrunchPair(TNWCrunchPair* run, unsigned int n);
 
+/// The peak of every window of peak->window values of peak->in, as its logarithm times peak->scale
+/// (TNWWindowPeak): the largest value of each window as a > b ? a : b finds it over spans that
+/// double from pass to pass (so a NaN stands only where that comparison keeps it), then the
+/// logarithm of each run of equal peaks (vTNW_vLog) and the product with the scale. A peak of 0
+/// gives -inf.
+void vTNW_vWindowPeakLog(TNWWindowPeak const* peak);
+
+/// Hum and noise added to every channel of a block, the generators' states advanced
+/// (TNWHumAndNoise).
+void vTNW_vHumAndNoise(TNWHumAndNoise const* block);
+
+/// A gain on blocks delayed by a few samples and a shaper's table after it (TNWDelayedGain).
+void vTNW_vShapeDelayedGain(TNWDelayedGain const* gain);
+
+/// A delay line read at the positions of two wave-ramp modulations (TNWWowRead).
+void vTNW_vWowRead(TNWWowRead const* read);
+
 /// The compressor's gain smoothing over one block (TNWGainSmoothing); returns the sum of the
 /// newest W outputs as the smoothing carried it.
 double vTNW_vSmoothGain(TNWGainSmoothing const* block);

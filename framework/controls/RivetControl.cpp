@@ -1,8 +1,11 @@
-// RivetControl: binding, state and lifecycle. Keys and typed entry are in RivetControlKeys.cpp, pointer
-// input in RivetControlPointer.cpp, the painter in RivetControlPainter.cpp.
+// RivetControl: binding, state and lifecycle, stepping on the value grid and the value text, and
+// the JUCE callbacks handed to its pointer input (RivetControlPointer) and its keys
+// (RivetControlKeys). The painter is RivetControlPainter.
 #include "framework/controls/RivetControl.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/graphics/language/RivetLanguage.h"
+#include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/processor/RivetParameterValues.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "product/defs/TNWParameterRules.h"
@@ -84,14 +87,14 @@ RivetControl::RivetControl(::RivetAudioParameter* p, unsigned int index, Options
 
     if (options.tapTempo)
     {
-        tapTempo = std::make_unique<TapTempo>();
+        keys.tapTempo = std::make_unique<RivetControlKeys::TapTempo>();
         double window = 5.0;
         const double factor = description.tapTempoScale;
         if (description.valueKind == 5 || description.valueKind == 6)
             window = factor / description.minValue;
         else if (description.valueKind == 8)
             window = description.maxValue / factor;
-        tapTempo->window = std::min(window * 1.2, 5.0);
+        keys.tapTempo->window = std::min(window * 1.2, 5.0);
     }
 
     addKeyListener(this);
@@ -334,14 +337,14 @@ bool RivetControl::animate(bool force)
     bool typing = false;
     if (options.entryKind == 2)
     {
-        if (pendingCommit && RivetControlClock::steadyNow() - pendingSince > std::chrono::milliseconds(250))
+        if (keys.pendingCommit && RivetControlClock::steadyNow() - keys.pendingSince > std::chrono::milliseconds(250))
         {
-            pendingCommit = false;
-            commitTypedText();
+            keys.pendingCommit = false;
+            keys.commitTypedText();
         }
     }
     else if (options.entryKind != 0)
-        typing = typedText.isNotEmpty();
+        typing = keys.getTypedText().isNotEmpty();
 
     bool anyRunning = false;
     for (const auto& a : painter->animations)
@@ -353,6 +356,326 @@ bool RivetControl::animate(bool force)
     scaffold->dirty.store(true);
     painter->finishAnimationFrame();
     return true;
+}
+
+// ---- pointer input: JUCE's callbacks handed to the control's pointer
+
+void RivetControl::mouseDown(const MouseEvent& e) { pointer.handleClickGesture(e); }
+
+void RivetControl::mouseDrag(const MouseEvent&) {}
+
+void RivetControl::mouseUp(const MouseEvent& e) { pointer.release(e); }
+
+void RivetControl::mouseWheelMove(const MouseEvent& e, const MouseWheelDetails& wheel) { pointer.wheelMoved(e, wheel); }
+
+void RivetControl::mouseEnter(const MouseEvent&) { pointer.entered(); }
+
+void RivetControl::mouseExit(const MouseEvent&) { pointer.exited(); }
+
+void RivetControl::mouseMove(const MouseEvent& e) { pointer.moved(e); }
+
+void RivetControl::updateMouseCursor() {}
+
+float RivetControl::applyDragDelta(int mode, float startValue, Point<float> delta)
+{
+    const bool invert = description.isReversed;
+    float v = invert ? 1.0f - startValue : startValue;
+    if (description.isHorizontal)
+        v += delta.x / description.activeBounds.getWidth();
+    else
+        v -= delta.y / description.activeBounds.getHeight();
+    v = !(v > 0.0f) ? 0.0f : (!(v < 1.0f) ? 1.0f : v);
+    if (invert)
+        v = 1.0f - v;
+    const float n = quantiseNormalised(int(parameterIndex), mode, v);
+    parameter->setValue(n);
+    parameter->sendValueChangedMessageToListeners(n);
+    return n;
+}
+
+// ---- keys: the control's hooks, handed to its keys
+
+bool RivetControl::isKeyTarget(Component* component)
+{
+    if (popupOpen)
+        return false;
+    return RivetKeyHandler::isKeyTarget(component);
+}
+
+void RivetControl::focusEnclosingEditor()
+{
+    if (auto* editor = findParentComponentOfClass<AudioProcessorEditor>();
+        editor != nullptr && editor->getWantsKeyboardFocus() && editor->isEnabled())
+        editor->grabKeyboardFocus();
+    else if (Component* focused = Component::getCurrentlyFocusedComponent())
+        focused->giveAwayKeyboardFocus();
+}
+
+bool RivetControl::handleKey(const HeldKey& held) { return keys.handleKey(held); }
+
+void RivetControl::keyDown(const HeldKey& held) { keys.arrowKeyDown(held); }
+
+bool RivetControl::keyUp(const HeldKey& held) { return keys.keyUp(held); }
+
+void RivetControl::typedTextChanged(const String&) {}
+
+void RivetControl::focusGained(FocusChangeType cause) { keys.focusGained(cause); }
+
+void RivetControl::focusLost(FocusChangeType) { keys.focusLost(); }
+
+// ---- stepping
+
+namespace
+{
+/// x on the grid of `step`, halves toward zero.
+float gridTowardZero(float x, float step)
+{
+    const float q = x / step;
+    return std::trunc(q >= 0.0f ? q + 0.49999997f : q - 0.49999997f) * step;
+}
+} // namespace
+
+float RivetControl::nextValueUp(int mode, float x)
+{
+    const int index = int(parameterIndex);
+    if (options.wrapAround && x == description.maxValue)
+        return description.minValue;
+    const auto& coarse = description.snapValues;
+    if (mode == granularityCoarse && !coarse.empty())
+    {
+        const auto it = std::lower_bound(coarse.begin(), coarse.end(), x);
+        if (it == coarse.end())
+            return coarse.back();
+        if (*it > x)
+            return *it;
+        return it + 1 != coarse.end() ? *(it + 1) : coarse.back();
+    }
+    const StepRatio ratio = stepRatioForValue(index, mode, x);
+    const float step = float(ratio.numerator) / float(ratio.denominator);
+    const float g = gridTowardZero(x, step);
+    if (g > x)
+        return g;
+    const float top = gridTowardZero(description.maxValue, step);
+    if (std::isnan(g) || g == top)
+        return g;
+    float r = g;
+    while (true)
+    {
+        const StepRatio up = nextStepValue(index, true, r);
+        float next = r + float(up.numerator) / float(up.denominator);
+        next = snapToStepGrid(index, mode, snapToStepGrid(index, granularityPrecision, next));
+        if (next > g || next == top || next == r) // a walk that cannot move any further ends too
+            return next;
+        r = next;
+    }
+}
+
+float RivetControl::nextValueDown(int mode, float x)
+{
+    const int index = int(parameterIndex);
+    if (options.wrapAround && x == description.minValue)
+        return description.maxValue;
+    const auto& coarse = description.snapValues;
+    if (mode == granularityCoarse && !coarse.empty())
+    {
+        const auto it = std::lower_bound(coarse.begin(), coarse.end(), x); // first entry not below x
+        if (it == coarse.begin())
+            return coarse.front();
+        return *(it - 1);
+    }
+    const StepRatio ratio = stepRatioForValue(index, mode, x);
+    const float step = float(ratio.numerator) / float(ratio.denominator);
+    const float g = gridTowardZero(x, step);
+    if (g < x)
+        return g;
+    const float bottom = gridTowardZero(description.minValue, step);
+    if (std::isnan(g) || g == bottom)
+        return g;
+    float r = g;
+    while (true)
+    {
+        const StepRatio down = nextStepValue(index, false, r);
+        float next = r - float(down.numerator) / float(down.denominator);
+        next = snapToStepGrid(index, mode, snapToStepGrid(index, granularityPrecision, next));
+        if (next < g || next == bottom || next == r)
+            return next;
+        r = next;
+    }
+}
+
+bool RivetControl::isStepAllowed(int mode, float from, float to)
+{
+    if (mode != granularityCoarse || parameterIndex != param::wowFlutterSpeed || description.valueKind != 10
+        || description.controlType != RivetControlType::toggleVariant)
+        return true;
+    if (from != std::floor(from) || from < 0.0f || from > 2.0f)
+        return true;
+    return to >= 0.0f && to <= 2.0f && std::fmod(to, 3.0f) == std::fmod(from, 3.0f);
+}
+
+void RivetControl::stepUp(ModifierKeys modifiers) { stepOnce(true, modifiers); }
+
+void RivetControl::stepDown(ModifierKeys modifiers) { stepOnce(false, modifiers); }
+
+void RivetControl::stepOnce(bool up, ModifierKeys modifiers)
+{
+    keys.cancelTypedText();
+    const int mode = stepMode(modifiers);
+    const float x = currentPlainValue();
+    const auto next = [this, up, mode](float v) { return up ? nextValueUp(mode, v) : nextValueDown(mode, v); };
+    float n = next(x);
+    if (description.stepping == 1)
+    {
+        // With wrapAround and no allowed value at all the walk would circle for ever: one full cycle of
+        // candidates is the most it looks at.
+        const int limit = int(std::max(description.valueCount, 0.0f)) + 1;
+        int candidates = 0;
+        while (!parameter->isValueAllowed(n) || !isStepAllowed(mode, x, n))
+        {
+            const bool atEnd = up ? n >= description.maxValue : n <= description.minValue;
+            if ((!options.wrapAround && atEnd) || ++candidates > limit)
+                return;
+            n = next(n);
+        }
+    }
+    setParameterFromPlainValue(false, n);
+}
+
+// ---- value text
+
+Rectangle<float> RivetControl::updateValueText() { return {}; }
+
+void RivetControl::valueChanged() {}
+
+Rectangle<float> RivetControl::buildTextData()
+{
+    auto textData = std::make_shared<Painter::TextData>();
+    if (keys.getTypedText().isNotEmpty())
+    {
+        ValueTextSource source;
+        source.line = 0;
+        source.fromText = true;
+        source.text = keys.getTypedText();
+        formatValueText(textData->lines[0], source);
+    }
+    else
+    {
+        const float x = currentPlainValue();
+        ValueTextSource source;
+        source.value = x;
+        if (twoLineText)
+        {
+            source.line = 1;
+            formatValueText(textData->lines[0], source);
+            source.line = 2;
+            formatValueText(textData->lines[1], source);
+        }
+        else
+        {
+            source.line = 0;
+            formatValueText(textData->lines[0], source);
+        }
+    }
+    const SkRect ink = textData->lines[0].inkBounds();
+    painter->data.staging.textData = textData;
+    painter->data.publish();
+    return {ink.left(), ink.top(), ink.width(), ink.height()};
+}
+
+void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& source)
+{
+    const auto& fonts = description.valueFonts;
+    if (fonts.empty())
+        throw std::out_of_range("vector");
+    const ParameterTextFont* style = &fonts.at(0);
+
+    const auto& staging = painter->data.staging;
+    String main;
+    String afterCaret; // the typed text right of the caret
+    String unit;
+    bool allowed = true;
+    if (source.fromText)
+    {
+        const auto shown = [](String t) {
+            if (t.length() > 1 && (t[1] == '#' || t[1] == 'b'))
+                t = t.substring(0, 1) + unitToSymbolGlyphs(t.substring(1, 2), 0) + t.substring(2);
+            return t.toUpperCase();
+        };
+        const String& typed = source.text.get();
+        // The caret of this control's own entry; a text given otherwise has it at its end.
+        const int caret = typed == keys.getTypedText() ? keys.getTypedCaret() : typed.length();
+        const String whole = shown(typed);
+        main = shown(typed.substring(0, caret));
+        afterCaret = whole.substring(main.length());
+    }
+    else
+    {
+        const float x = source.value.get();
+        allowed = parameter->isValueAllowed(x);
+        if (source.line != 2)
+        {
+            const auto text = ::RivetAudioParameter::valueToText(int(parameterIndex), false, staging.language, false, x);
+            // A value in words ("Off", a choice's name) reads in the interface's language; a number stays.
+            main = text.isLabel || !description.valueLabels.empty()
+                       ? RivetInterfaceText::translated(text.text, staging.language)
+                       : text.text;
+            if (text.isLabel && fonts.size() > 1)
+                style = &fonts[1];
+        }
+        if (source.line != 1)
+        {
+            const bool slider = description.controlType == RivetControlType::slider;
+            const int glyphStyle = style->fontId == 13 ? (slider ? 2 : 1) : 0;
+            unit = unitToSymbolGlyphs(::RivetAudioParameter::unitText(int(parameterIndex), false, x), glyphStyle);
+        }
+    }
+
+    uint32_t colour = Painter::valueTextColour(description, staging.theme, staging.modalDimmed);
+    if (!allowed)
+    {
+        const uint32_t alpha = std::min<uint32_t>(255, uint32_t(std::lround(double(colour >> 24) * 0.5)));
+        colour = (colour & 0x00FFFFFFu) | (alpha << 24);
+    }
+
+    line.ready.store(false);
+    line.advance = 0.0f;
+    line.items.clear();
+    line.alignment = description.valueTextAlignment;
+
+    RivetFontAxes axes;
+    for (const auto& [tag, value] : style->variationAxes)
+    {
+        char t[4] = {' ', ' ', ' ', ' '};
+        for (size_t i = 0; i < 4 && i < tag.size(); ++i)
+            t[i] = tag[i];
+        axes.emplace_back(SkSetFourByteTag(t[0], t[1], t[2], t[3]), value);
+    }
+    const RivetTextStyle mainStyle = makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size, axes);
+    if (!(source.fromText && main.isEmpty())) // a caret at the start of a typed text has nothing before it
+        Painter::addTextItem(line, main.toStdString(), mainStyle);
+
+    if (unit.isNotEmpty())
+    {
+        float unitSize = style->size;
+        if (style->fontId == 13)
+            unitSize = style->size - 1.0f;
+        else
+            Painter::addTextItem(line, " ", makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size * 0.25f, axes));
+        // In the value's own colour: faded to 0.6 it read at 2.4:1 on the boxes' colours.
+        Painter::addTextItem(line, unit.toStdString(), makeFont(4, colour, 1, 0xFF111111, 0, unitSize));
+    }
+
+    if (source.fromText)
+    {
+        float& caretPhase = keys.caretPhase;
+        caretPhase = caretPhase + 0.015151517f;
+        caretPhase -= std::floor(caretPhase);
+        const uint32_t caretColour = caretPhase < 0.5f ? colour : (colour & 0x00FFFFFFu);
+        Painter::addTextItem(line, "|", makeFont(style->fontId, caretColour, 1, 0xFF111111, 0, style->size, axes));
+        if (afterCaret.isNotEmpty())
+            Painter::addTextItem(line, afterCaret.toStdString(), mainStyle);
+    }
+    line.ready.store(true);
 }
 
 } // namespace juce

@@ -1,8 +1,9 @@
 // RivetControl: the base of every on-screen control bound to one of the 24 parameters. It owns what
-// the kinds of control share: the binding to the parameter and its description record, keys, stepping
-// and typed value entry, pointer input (hover, tooltip, clicks, drags, wheel), the disabled, locked
-// and modal-dimmed states, language and theme, the per-frame animation report, and the hand-over of
-// all render-side state to its painter. A control never draws: its painter (RivetControl::Painter)
+// the kinds of control share: the binding to the parameter and its description record, stepping, its
+// keys and typed value entry (RivetControlKeys `keys`), its pointer input (RivetControlPointer
+// `pointer`: hover, tooltip, clicks, drags, wheel), the disabled, locked and modal-dimmed states,
+// language and theme, the per-frame animation report, and the hand-over of all render-side state to
+// its painter. A control never draws: its painter (RivetControl::Painter)
 // does, on the render thread, from the data the control publishes through TNWDataMover.
 //
 // Modifier flags are JUCE's with the mouse-button bits masked off before any comparison; Command is
@@ -10,19 +11,22 @@
 // Step modes: 0 fine (Command), 1 standard, 2 coarse; Shift swaps standard and coarse, and the
 // "Control Granularity" setting chooses which of the two is the default.
 //
-// What a kind of control does when it overrides the base: mouseDown calls handleClickGesture first and
-// handles the press itself only when that returns false, normally calling handleModifierClick next;
-// mouseDrag calls updateDragAnchor and applies anchorValue plus the distance from anchorPosition
-// through applyDragDelta only when it returns false; mouseUp ends what its own press began and then
-// leaves the control as the base mouseUp does (it may call it); updateValueText takes and clears
-// valueTextDirty and rebuilds the text with buildTextData when it was set; animate calls the base
-// first and ORs its own activity into the result.
+// What a kind of control does when it overrides the base: mouseDown calls pointer.handleClickGesture
+// first and handles the press itself only when that returns false, normally calling
+// pointer.handleModifierClick next; mouseDrag calls pointer.updateDragAnchor and applies the
+// pointer's anchorValue plus the distance from its anchorPosition through applyDragDelta only when it
+// returns false; mouseUp ends what its own press began and then leaves the control as the base
+// mouseUp does (it may call it); updateValueText takes and clears valueTextDirty and rebuilds the text
+// with buildTextData when it was set; animate calls the base first and ORs its own activity into the
+// result.
 //
 // Threads: everything here runs on the message thread. The render thread reads only the painter, the
 // published painter data, `displayedValue` and the atomics marked as such.
 #pragma once
 
 #include "framework/controls/RivetControlPainter.h"
+#include "framework/controls/RivetControlKeys.h"
+#include "framework/controls/RivetControlPointer.h"
 #include "framework/controls/RivetFocusRing.h"
 #include "framework/controls/RivetKeyHandler.h"
 #include "framework/controls/RivetTooltipClient.h"
@@ -59,13 +63,6 @@ inline int modifierFlagsWithoutButtons(ModifierKeys modifiers)
     return modifiers.getRawFlags() & ~ModifierKeys::allMouseButtonModifiers;
 }
 
-/// The plain value a typed text stands for (entry kinds 1, 3 and 4): label patterns, note names, "k"
-/// for thousands, a decimal point or comma ("0.5" and "0,5" alike, whatever the system's locale), fractions (bar fractions of the host tempo with `tempoUnits`), then the value list;
-/// nothing for a text that cannot be read (no digit, a note outside 0..143, a zero divisor, a
-/// non-positive period for a frequency, or a reading that is not finite).
-std::optional<float> readTypedValue(const String& text, const RivetParameterDescription& description, bool tempoUnits,
-                                    TNWChecked<double> hostTempo);
-
 class RivetControl : public RivetComponent,
                      public RivetTooltipClient,
                      public RivetKeyHandler,
@@ -94,17 +91,7 @@ public:
         copyActiveSide = 1  ///< copy the active side to the other
     };
 
-    /// The tap-tempo record (present with the tapTempo option).
-    struct TapTempo
-    {
-        double window = 5.0; ///< seconds: a longer interval restarts the measurement
-        bool hasLast = false;
-        double smoothedInterval = 0.0;
-        bool hasSmoothed = false;
-        double firstTapTime = 0.0; ///< seconds
-        double lastTapTime = 0.0;  ///< seconds
-        int32_t source = 0;        ///< 1 key, 2 click
-    };
+    using TapTempo = RivetControlKeys::TapTempo;
 
     /// What formatValueText formats: a typed text or a plain value, on one line or one of two.
     struct ValueTextSource
@@ -193,21 +180,7 @@ public:
     /// Sets the value `startValue` plus a drag of `delta` pixels (mode's grid); returns the value set.
     virtual float applyDragDelta(int mode, float startValue, Point<float> delta);
 
-    // ---- pointer input the kinds call from their mouse handlers
-    /// The whole base mouseDown; true when the press was consumed (the kind does nothing more).
-    bool handleClickGesture(const MouseEvent& e);
-    /// Alt-click reset and Alt+Shift sign flip; true when consumed.
-    bool handleModifierClick(ModifierKeys modifiers);
-    /// Drag bookkeeping; true means apply nothing this time. Re-anchors at `position` when the
-    /// modifiers changed.
-    bool updateDragAnchor(ModifierKeys modifiers, bool movedSincePress, Point<float> position);
-
-    // ---- keys, stepping and typed entry
-    bool commitTypedText();
-    void cancelTypedText();
-    bool deleteLastCharacter();
-    bool handleTypedCharacter(juce_wchar c);
-    void handleTapTempo(int source, int64_t timeMs);
+    // ---- stepping and the value text
     float nextValueUp(int mode, float x);
     float nextValueDown(int mode, float x);
     /// One step up or down on the mode's grid, past values the parameter or isStepAllowed refuses.
@@ -217,15 +190,6 @@ public:
     /// Builds the value text into a new TextData and publishes it; returns the first line's bounds.
     Rectangle<float> buildTextData();
     void formatValueText(RivetTextLine& line, const ValueTextSource& source);
-    /// The typed text; setting a different text calls typedTextChanged and puts the caret at its end.
-    const String& getTypedText() const { return typedText; }
-    void setTypedText(const String& text);
-    /// Where the next typed character goes and what Backspace deletes before, in characters of the
-    /// typed text (0 to its length).
-    int getTypedCaret() const { return typedCaret; }
-    /// Left or Right inside a typed entry (number kinds): moves the caret one character, staying
-    /// at the ends; false when there is no entry to move in.
-    bool moveTypedCaret(bool right);
 
     /// The description's default as a normalised value.
     float defaultNormalisedValue() const;
@@ -248,15 +212,11 @@ public:
     bool tempoUnits = false;
 
     // ---- interaction state
-    bool mouseIsDown = false;
-    bool dragStarted = false;
-    TNWChecked<Point<int>> anchorPosition;
-    TNWChecked<float> anchorValue;
-    TNWChecked<int> anchorModifiers;
-    Point<float> wheelAccumulator;
-    int64_t lastWheelTime = 0;
-    int64_t lastWheelStepTime = 0;
-    int64_t mouseDownTime = 0;
+    /// The pointer's presses, drags, wheel and hover (the kinds call its press and drag steps from
+    /// their mouse handlers).
+    RivetControlPointer pointer{*this};
+    /// The keys, typed value entry and tap tempo.
+    RivetControlKeys keys{*this};
     int64_t focusTime = 0;
     std::atomic<float> displayedValue{0.0f};
     std::atomic<bool> valueTextDirty{false};
@@ -277,12 +237,6 @@ public:
     std::atomic<bool> parameterActive{false};
     /// The visibility last asked for through setVisible.
     bool visibilityRequested = false;
-
-    // ---- typed entry
-    float caretPhase = 0.0f;
-    bool pendingCommit = false;
-    RivetControlClock::SteadyTime pendingSince{};
-    std::unique_ptr<TapTempo> tapTempo;
 
     // ---- shared objects
     std::shared_ptr<Painter> painter;
@@ -305,15 +259,6 @@ protected:
 
     /// Moves keyboard focus to the enclosing editor, or gives it away when there is none that takes it.
     void focusEnclosingEditor();
-    /// Resets to the default inside a pointer gesture unless the press already opened one.
-    void resetToDefault(bool ownGesture);
-
-    // The wheel's steps: the delta it moved (the fine mode a quarter), then a notched wheel's one
-    // step or a smooth wheel's accumulated motion.
-    Point<float> wheelDelta(const MouseWheelDetails& wheel, int mode) const;
-    void wheelStep(bool up, ModifierKeys modifiers);
-    void wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now);
-    void wheelGlided(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now);
 
     void startAnimation(int slot);
     /// Dips the control's picture as a tap does, for `ms` milliseconds: a tap (90 ms) or a key or
@@ -323,11 +268,9 @@ protected:
     void setFocusRingColour(int theme);
 
 private:
-    /// Sets the text and the caret; shows them.
-    void editTypedText(const String& text, int caret);
-
-    String typedText;
-    int typedCaret = 0;
+    // The control's own pointer input and keys, with the control's protected steps.
+    friend class RivetControlPointer;
+    friend class RivetControlKeys;
 };
 
 /// A control with nothing of its own: a hit area with tooltip, hover markers, reset, wheel and arrows.

@@ -1,8 +1,8 @@
-// RivetControl: keys, stepping, typed value entry, tap tempo, focus and the value text.
+#include "framework/controls/RivetControlKeys.h"
+
 #include "framework/controls/RivetControl.h"
 #include "framework/graphics/RivetInterfaceText.h"
 
-#include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
@@ -175,44 +175,27 @@ std::optional<float> readTypedValue(const String& text, const RivetParameterDesc
     }
     return value;
 }
-
 // ---- key handler
 
-bool RivetControl::isKeyTarget(Component* component)
-{
-    if (popupOpen)
-        return false;
-    return RivetKeyHandler::isKeyTarget(component);
-}
-
-void RivetControl::focusEnclosingEditor()
-{
-    if (auto* editor = findParentComponentOfClass<AudioProcessorEditor>();
-        editor != nullptr && editor->getWantsKeyboardFocus() && editor->isEnabled())
-        editor->grabKeyboardFocus();
-    else if (Component* focused = Component::getCurrentlyFocusedComponent())
-        focused->giveAwayKeyboardFocus();
-}
-
-bool RivetControl::handleKey(const HeldKey& held)
+bool RivetControlKeys::handleKey(const HeldKey& held)
 {
     Component* focused = Component::getCurrentlyFocusedComponent();
-    if (focused == nullptr || !(focused == this || isParentOf(focused)))
+    if (focused == nullptr || !(focused == &control || control.isParentOf(focused)))
         return false;
     const int code = held.key.getKeyCode();
     if (code == KeyPress::tabKey)
     {
         commitTypedText();
         const bool back = modifierFlagsWithoutButtons(held.key.getModifiers()) == ModifierKeys::shiftModifier;
-        moveKeyboardFocusToSibling(!back);
+        control.moveKeyboardFocusToSibling(!back);
         return true;
     }
     if (code == KeyPress::returnKey)
     {
         const bool committed = commitTypedText();
-        if (keyboardFocusMode.load() == 1)
+        if (control.keyboardFocusMode.load() == 1)
         {
-            focusEnclosingEditor();
+            control.focusEnclosingEditor();
             return true;
         }
         return committed;
@@ -220,7 +203,7 @@ bool RivetControl::handleKey(const HeldKey& held)
     if (code == KeyPress::escapeKey)
     {
         cancelTypedText();
-        focusEnclosingEditor();
+        control.focusEnclosingEditor();
         return true;
     }
     if (code == KeyPress::backspaceKey)
@@ -231,174 +214,56 @@ bool RivetControl::handleKey(const HeldKey& held)
     if (isArrow(code))
     {
         cancelTypedText();
-        keyDown(held);
+        control.keyDown(held);
         return true;
     }
     return handleTypedCharacter(held.key.getTextCharacter());
 }
 
-void RivetControl::keyDown(const HeldKey& held)
+void RivetControlKeys::arrowKeyDown(const HeldKey& held)
 {
     if (!held.isRepeat)
-        parameter->beginChangeGestureFrom(gestureFromKeys);
+        control.parameter->beginChangeGestureFrom(gestureFromKeys);
     const int code = held.key.getKeyCode();
     if (code == KeyPress::downKey || code == KeyPress::leftKey)
-        stepDown(held.key.getModifiers());
+        control.stepDown(held.key.getModifiers());
     else if (code == KeyPress::upKey || code == KeyPress::rightKey)
-        stepUp(held.key.getModifiers());
+        control.stepUp(held.key.getModifiers());
 }
 
-bool RivetControl::keyUp(const HeldKey& held)
+bool RivetControlKeys::keyUp(const HeldKey& held)
 {
     if (!isArrow(held.key.getKeyCode()))
         return false;
-    if (parameter->gestureCount(gestureFromKeys) > 0)
-        parameter->endChangeGestureFrom(gestureFromKeys);
+    if (control.parameter->gestureCount(gestureFromKeys) > 0)
+        control.parameter->endChangeGestureFrom(gestureFromKeys);
     return true;
-}
-
-// ---- stepping
-
-namespace
-{
-/// x on the grid of `step`, halves toward zero.
-float gridTowardZero(float x, float step)
-{
-    const float q = x / step;
-    return std::trunc(q >= 0.0f ? q + 0.49999997f : q - 0.49999997f) * step;
-}
-} // namespace
-
-float RivetControl::nextValueUp(int mode, float x)
-{
-    const int index = int(parameterIndex);
-    if (options.wrapAround && x == description.maxValue)
-        return description.minValue;
-    const auto& coarse = description.snapValues;
-    if (mode == granularityCoarse && !coarse.empty())
-    {
-        const auto it = std::lower_bound(coarse.begin(), coarse.end(), x);
-        if (it == coarse.end())
-            return coarse.back();
-        if (*it > x)
-            return *it;
-        return it + 1 != coarse.end() ? *(it + 1) : coarse.back();
-    }
-    const StepRatio ratio = stepRatioForValue(index, mode, x);
-    const float step = float(ratio.numerator) / float(ratio.denominator);
-    const float g = gridTowardZero(x, step);
-    if (g > x)
-        return g;
-    const float top = gridTowardZero(description.maxValue, step);
-    if (std::isnan(g) || g == top)
-        return g;
-    float r = g;
-    while (true)
-    {
-        const StepRatio up = nextStepValue(index, true, r);
-        float next = r + float(up.numerator) / float(up.denominator);
-        next = snapToStepGrid(index, mode, snapToStepGrid(index, granularityPrecision, next));
-        if (next > g || next == top || next == r) // a walk that cannot move any further ends too
-            return next;
-        r = next;
-    }
-}
-
-float RivetControl::nextValueDown(int mode, float x)
-{
-    const int index = int(parameterIndex);
-    if (options.wrapAround && x == description.minValue)
-        return description.maxValue;
-    const auto& coarse = description.snapValues;
-    if (mode == granularityCoarse && !coarse.empty())
-    {
-        const auto it = std::lower_bound(coarse.begin(), coarse.end(), x); // first entry not below x
-        if (it == coarse.begin())
-            return coarse.front();
-        return *(it - 1);
-    }
-    const StepRatio ratio = stepRatioForValue(index, mode, x);
-    const float step = float(ratio.numerator) / float(ratio.denominator);
-    const float g = gridTowardZero(x, step);
-    if (g < x)
-        return g;
-    const float bottom = gridTowardZero(description.minValue, step);
-    if (std::isnan(g) || g == bottom)
-        return g;
-    float r = g;
-    while (true)
-    {
-        const StepRatio down = nextStepValue(index, false, r);
-        float next = r - float(down.numerator) / float(down.denominator);
-        next = snapToStepGrid(index, mode, snapToStepGrid(index, granularityPrecision, next));
-        if (next < g || next == bottom || next == r)
-            return next;
-        r = next;
-    }
-}
-
-bool RivetControl::isStepAllowed(int mode, float from, float to)
-{
-    if (mode != granularityCoarse || parameterIndex != param::wowFlutterSpeed || description.valueKind != 10
-        || description.controlType != RivetControlType::toggleVariant)
-        return true;
-    if (from != std::floor(from) || from < 0.0f || from > 2.0f)
-        return true;
-    return to >= 0.0f && to <= 2.0f && std::fmod(to, 3.0f) == std::fmod(from, 3.0f);
-}
-
-void RivetControl::stepUp(ModifierKeys modifiers) { stepOnce(true, modifiers); }
-
-void RivetControl::stepDown(ModifierKeys modifiers) { stepOnce(false, modifiers); }
-
-void RivetControl::stepOnce(bool up, ModifierKeys modifiers)
-{
-    cancelTypedText();
-    const int mode = stepMode(modifiers);
-    const float x = currentPlainValue();
-    const auto next = [this, up, mode](float v) { return up ? nextValueUp(mode, v) : nextValueDown(mode, v); };
-    float n = next(x);
-    if (description.stepping == 1)
-    {
-        // With wrapAround and no allowed value at all the walk would circle for ever: one full cycle of
-        // candidates is the most it looks at.
-        const int limit = int(std::max(description.valueCount, 0.0f)) + 1;
-        int candidates = 0;
-        while (!parameter->isValueAllowed(n) || !isStepAllowed(mode, x, n))
-        {
-            const bool atEnd = up ? n >= description.maxValue : n <= description.minValue;
-            if ((!options.wrapAround && atEnd) || ++candidates > limit)
-                return;
-            n = next(n);
-        }
-    }
-    setParameterFromPlainValue(false, n);
 }
 
 // ---- typed entry
 
-void RivetControl::setTypedText(const String& text)
+void RivetControlKeys::setTypedText(const String& text)
 {
     typedCaret = text.length();
     if (text == typedText)
         return;
     typedText = text;
-    typedTextChanged(typedText);
+    control.typedTextChanged(typedText);
 }
 
-void RivetControl::editTypedText(const String& text, int caret)
+void RivetControlKeys::editTypedText(const String& text, int caret)
 {
     setTypedText(text);
     typedCaret = std::clamp(caret, 0, typedText.length());
     caretPhase = 0.0f;
-    valueTextDirty.store(true);
-    painter->valueChanged.store(true);
-    repaintRequested.store(true);
+    control.valueTextDirty.store(true);
+    control.painter->valueChanged.store(true);
+    control.repaintRequested.store(true);
 }
 
-bool RivetControl::moveTypedCaret(bool right)
+bool RivetControlKeys::moveTypedCaret(bool right)
 {
-    if (typedText.isEmpty() || options.entryKind == 0 || options.entryKind == 2)
+    if (typedText.isEmpty() || control.options.entryKind == 0 || control.options.entryKind == 2)
         return false;
     editTypedText(typedText, typedCaret + (right ? 1 : -1));
     return true;
@@ -410,28 +275,26 @@ void RivetControl::flash(float ms)
     startAnimation(6);
 }
 
-void RivetControl::typedTextChanged(const String&) {}
-
-bool RivetControl::handleTypedCharacter(juce_wchar c)
+bool RivetControlKeys::handleTypedCharacter(juce_wchar c)
 {
     if (typedText.isEmpty())
     {
         if (c == '`')
         {
             commitTypedText();
-            moveKeyboardFocusToSibling(false);
+            control.moveKeyboardFocusToSibling(false);
             return true;
         }
-        if ((c == 't' || c == 'T') && options.tapTempo)
+        if ((c == 't' || c == 'T') && control.options.tapTempo)
         {
             handleTapTempo(1, RivetControlClock::wallMilliseconds());
             return true;
         }
     }
-    if (options.entryKind == 2 && c >= '0' && c <= '9')
+    if (control.options.entryKind == 2 && c >= '0' && c <= '9')
     {
         bool secondDigit = false;
-        const auto& unavailable = description.disabledChoices;
+        const auto& unavailable = control.description.disabledChoices;
         if (unavailable.empty())
         {
             using namespace param;
@@ -439,7 +302,8 @@ bool RivetControl::handleTypedCharacter(juce_wchar c)
                                            masterMix, wowFlutterMix, wowFlutterPhase, loFiNoiseGain, loFiCrunch,
                                            sidechainExternal, sidechainTilt, preprocessInputGain,
                                            postprocessOutputGain};
-            secondDigit = std::find(std::begin(twoDigit), std::end(twoDigit), int(parameterIndex)) != std::end(twoDigit);
+            secondDigit = std::find(std::begin(twoDigit), std::end(twoDigit), int(control.parameterIndex))
+                          != std::end(twoDigit);
         }
         else
         {
@@ -452,8 +316,8 @@ bool RivetControl::handleTypedCharacter(juce_wchar c)
         }
         setTypedText(typedText + String::charToString(c));
         caretPhase = 0.0f;
-        valueTextDirty.store(true);
-        painter->valueChanged.store(true);
+        control.valueTextDirty.store(true);
+        control.painter->valueChanged.store(true);
         if (secondDigit)
         {
             pendingCommit = true;
@@ -466,7 +330,7 @@ bool RivetControl::handleTypedCharacter(juce_wchar c)
     if (typedText.isEmpty() && CharacterFunctions::isWhitespace(c))
         return false;
     // A key without a character (a function key) is no typed character.
-    const std::regex* pattern = entryPattern(options.entryKind, tempoUnits);
+    const std::regex* pattern = entryPattern(control.options.entryKind, control.tempoUnits);
     if (c != 0 && pattern != nullptr)
     {
         const String candidate =
@@ -481,60 +345,60 @@ bool RivetControl::handleTypedCharacter(juce_wchar c)
         return false;
     // During an entry a character that would not leave a number is refused where it is seen.
     if (c != 0)
-        flash(refusalFlashMs);
+        control.flash(refusalFlashMs);
     return true;
 }
 
-bool RivetControl::deleteLastCharacter()
+bool RivetControlKeys::deleteLastCharacter()
 {
-    if (options.entryKind == 0 || options.entryKind == 2 || typedText.isEmpty())
+    if (control.options.entryKind == 0 || control.options.entryKind == 2 || typedText.isEmpty())
         return false;
     if (typedCaret > 0)
         editTypedText(typedText.substring(0, typedCaret - 1) + typedText.substring(typedCaret), typedCaret - 1);
     return true;
 }
 
-void RivetControl::cancelTypedText()
+void RivetControlKeys::cancelTypedText()
 {
-    if (options.entryKind == 0)
+    if (control.options.entryKind == 0)
         return;
     setTypedText({});
     pendingCommit = false;
-    if (options.entryKind != 2)
+    if (control.options.entryKind != 2)
     {
-        painter->valueChanged.store(true);
-        valueTextDirty.store(true);
-        repaintRequested.store(true);
+        control.painter->valueChanged.store(true);
+        control.valueTextDirty.store(true);
+        control.repaintRequested.store(true);
     }
 }
 
-bool RivetControl::commitTypedText()
+bool RivetControlKeys::commitTypedText()
 {
     if (typedText.isEmpty())
         return false;
-    const int kind = options.entryKind;
+    const int kind = control.options.entryKind;
     if (kind == 2)
     {
         pendingCommit = false;
         const double n = typedText.getDoubleValue();
-        const int index = int(parameterIndex);
+        const int index = int(control.parameterIndex);
         const float v = snapToStepGrid(index, granularityPrecision, float(n - 1.0 > 0.0 ? n - 1.0 : 0.0));
         std::optional<float> chosen;
-        if (parameter->isValueAllowed(v))
+        if (control.parameter->isValueAllowed(v))
             chosen = v;
         else
         {
             std::optional<float> below, above;
-            for (float w = v; w > description.minValue && !below;)
+            for (float w = v; w > control.description.minValue && !below;)
             {
                 w -= 1.0f;
-                if (parameter->isValueAllowed(w))
+                if (control.parameter->isValueAllowed(w))
                     below = w;
             }
-            for (float w = v; w < description.maxValue && !above;)
+            for (float w = v; w < control.description.maxValue && !above;)
             {
                 w += 1.0f;
-                if (parameter->isValueAllowed(w))
+                if (control.parameter->isValueAllowed(w))
                     above = w;
             }
             if (below && above)
@@ -545,39 +409,40 @@ bool RivetControl::commitTypedText()
         setTypedText({});
         if (chosen)
         {
-            parameter->beginChangeGestureFrom(gestureFromKeys);
+            control.parameter->beginChangeGestureFrom(gestureFromKeys);
             {
-                ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, gestureFromKeys);
-                setParameterFromPlainValue(true, *chosen);
+                ::RivetAudioParameter::endChangeGestureCleanup cleanup(*control.parameter, gestureFromKeys);
+                control.setParameterFromPlainValue(true, *chosen);
             }
-            if (description.momentary != 1)
-                parameter->endChangeGestureFrom(gestureFromKeys);
-            startAnimation(2);
+            if (control.description.momentary != 1)
+                control.parameter->endChangeGestureFrom(gestureFromKeys);
+            control.startAnimation(2);
         }
         return true;
     }
     if (kind == 0)
         return true;
 
-    const std::optional<float> value = readTypedValue(typedText, description, tempoUnits, hostTempo);
+    const std::optional<float> value =
+        readTypedValue(typedText, control.description, control.tempoUnits, control.hostTempo);
     cancelTypedText();
     if (!value)
-        flash(refusalFlashMs); // nothing set: the box shows its value again, marked
+        control.flash(refusalFlashMs); // nothing set: the box shows its value again, marked
     if (value)
     {
-        parameter->beginChangeGestureFrom(gestureFromKeys);
+        control.parameter->beginChangeGestureFrom(gestureFromKeys);
         {
-            ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, gestureFromKeys);
-            setParameterFromPlainValue(true, *value);
+            ::RivetAudioParameter::endChangeGestureCleanup cleanup(*control.parameter, gestureFromKeys);
+            control.setParameterFromPlainValue(true, *value);
         }
-        // A momentary parameter keeps its gesture until the key that triggered it is released.
-        if (description.momentary != 1)
-            parameter->endChangeGestureFrom(gestureFromKeys);
+        // A momentary control.parameter keeps its gesture until the key that triggered it is released.
+        if (control.description.momentary != 1)
+            control.parameter->endChangeGestureFrom(gestureFromKeys);
     }
     return true;
 }
 
-void RivetControl::handleTapTempo(int source, int64_t timeMs)
+void RivetControlKeys::handleTapTempo(int source, int64_t timeMs)
 {
     if (tapTempo == nullptr)
         return;
@@ -615,34 +480,34 @@ void RivetControl::handleTapTempo(int source, int64_t timeMs)
     tap.hasSmoothed = true;
 
     std::optional<float> value;
-    if (description.valueKind == 5 || description.valueKind == 6)
-        value = float(double(description.tapTempoScale) / d);
-    else if (description.valueKind == 8)
-        value = float(d * double(description.tapTempoScale));
+    if (control.description.valueKind == 5 || control.description.valueKind == 6)
+        value = float(double(control.description.tapTempoScale) / d);
+    else if (control.description.valueKind == 8)
+        value = float(d * double(control.description.tapTempoScale));
     if (value)
     {
-        flash(tapFlashMs);
-        parameter->beginChangeGestureFrom(gestureFromKeys);
+        control.flash(tapFlashMs);
+        control.parameter->beginChangeGestureFrom(gestureFromKeys);
         {
-            ::RivetAudioParameter::endChangeGestureCleanup cleanup(*parameter, gestureFromKeys);
-            setParameterFromPlainValue(false, *value);
+            ::RivetAudioParameter::endChangeGestureCleanup cleanup(*control.parameter, gestureFromKeys);
+            control.setParameterFromPlainValue(false, *value);
         }
-        parameter->endChangeGestureFrom(gestureFromKeys);
+        control.parameter->endChangeGestureFrom(gestureFromKeys);
     }
 }
 
 // ---- focus
 
-void RivetControl::focusGained(FocusChangeType cause)
+void RivetControlKeys::focusGained(Component::FocusChangeType cause)
 {
-    if (cause == focusChangedByMouseClick)
-        focusTime = RivetControlClock::wallMilliseconds();
-    keysReleased = true;
-    heldKeys.clear();
-    repaintRequested.store(true);
+    if (cause == Component::focusChangedByMouseClick)
+        control.focusTime = RivetControlClock::wallMilliseconds();
+    control.keysReleased = true;
+    control.heldKeys.clear();
+    control.repaintRequested.store(true);
 }
 
-void RivetControl::focusLost(FocusChangeType)
+void RivetControlKeys::focusLost()
 {
     if (tapTempo != nullptr)
     {
@@ -652,146 +517,10 @@ void RivetControl::focusLost(FocusChangeType)
         tapTempo->source = 0;
     }
     cancelTypedText();
-    releaseHeldKeys();
-    if (parameter->gestureCount(gestureFromKeys) >= 1)
-        parameter->endChangeGestureFrom(gestureFromKeys);
-    repaintRequested.store(true);
-}
-
-// ---- value text
-
-Rectangle<float> RivetControl::updateValueText() { return {}; }
-
-void RivetControl::valueChanged() {}
-
-Rectangle<float> RivetControl::buildTextData()
-{
-    auto textData = std::make_shared<Painter::TextData>();
-    if (typedText.isNotEmpty())
-    {
-        ValueTextSource source;
-        source.line = 0;
-        source.fromText = true;
-        source.text = typedText;
-        formatValueText(textData->lines[0], source);
-    }
-    else
-    {
-        const float x = currentPlainValue();
-        ValueTextSource source;
-        source.value = x;
-        if (twoLineText)
-        {
-            source.line = 1;
-            formatValueText(textData->lines[0], source);
-            source.line = 2;
-            formatValueText(textData->lines[1], source);
-        }
-        else
-        {
-            source.line = 0;
-            formatValueText(textData->lines[0], source);
-        }
-    }
-    const SkRect ink = textData->lines[0].inkBounds();
-    painter->data.staging.textData = textData;
-    painter->data.publish();
-    return {ink.left(), ink.top(), ink.width(), ink.height()};
-}
-
-void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& source)
-{
-    const auto& fonts = description.valueFonts;
-    if (fonts.empty())
-        throw std::out_of_range("vector");
-    const ParameterTextFont* style = &fonts.at(0);
-
-    const auto& staging = painter->data.staging;
-    String main;
-    String afterCaret; // the typed text right of the caret
-    String unit;
-    bool allowed = true;
-    if (source.fromText)
-    {
-        const auto shown = [](String t) {
-            if (t.length() > 1 && (t[1] == '#' || t[1] == 'b'))
-                t = t.substring(0, 1) + unitToSymbolGlyphs(t.substring(1, 2), 0) + t.substring(2);
-            return t.toUpperCase();
-        };
-        const String& typed = source.text.get();
-        // The caret of this control's own entry; a text given otherwise has it at its end.
-        const int caret = typed == typedText ? typedCaret : typed.length();
-        const String whole = shown(typed);
-        main = shown(typed.substring(0, caret));
-        afterCaret = whole.substring(main.length());
-    }
-    else
-    {
-        const float x = source.value.get();
-        allowed = parameter->isValueAllowed(x);
-        if (source.line != 2)
-        {
-            const auto text = ::RivetAudioParameter::valueToText(int(parameterIndex), false, staging.language, false, x);
-            // A value in words ("Off", a choice's name) reads in the interface's language; a number stays.
-            main = text.isLabel || !description.valueLabels.empty()
-                       ? RivetInterfaceText::translated(text.text, staging.language)
-                       : text.text;
-            if (text.isLabel && fonts.size() > 1)
-                style = &fonts[1];
-        }
-        if (source.line != 1)
-        {
-            const bool slider = description.controlType == RivetControlType::slider;
-            const int glyphStyle = style->fontId == 13 ? (slider ? 2 : 1) : 0;
-            unit = unitToSymbolGlyphs(::RivetAudioParameter::unitText(int(parameterIndex), false, x), glyphStyle);
-        }
-    }
-
-    uint32_t colour = Painter::valueTextColour(description, staging.theme, staging.modalDimmed);
-    if (!allowed)
-    {
-        const uint32_t alpha = std::min<uint32_t>(255, uint32_t(std::lround(double(colour >> 24) * 0.5)));
-        colour = (colour & 0x00FFFFFFu) | (alpha << 24);
-    }
-
-    line.ready.store(false);
-    line.advance = 0.0f;
-    line.items.clear();
-    line.alignment = description.valueTextAlignment;
-
-    RivetFontAxes axes;
-    for (const auto& [tag, value] : style->variationAxes)
-    {
-        char t[4] = {' ', ' ', ' ', ' '};
-        for (size_t i = 0; i < 4 && i < tag.size(); ++i)
-            t[i] = tag[i];
-        axes.emplace_back(SkSetFourByteTag(t[0], t[1], t[2], t[3]), value);
-    }
-    const RivetTextStyle mainStyle = makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size, axes);
-    if (!(source.fromText && main.isEmpty())) // a caret at the start of a typed text has nothing before it
-        Painter::addTextItem(line, main.toStdString(), mainStyle);
-
-    if (unit.isNotEmpty())
-    {
-        float unitSize = style->size;
-        if (style->fontId == 13)
-            unitSize = style->size - 1.0f;
-        else
-            Painter::addTextItem(line, " ", makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size * 0.25f, axes));
-        // In the value's own colour: faded to 0.6 it read at 2.4:1 on the boxes' colours.
-        Painter::addTextItem(line, unit.toStdString(), makeFont(4, colour, 1, 0xFF111111, 0, unitSize));
-    }
-
-    if (source.fromText)
-    {
-        caretPhase = caretPhase + 0.015151517f;
-        caretPhase -= std::floor(caretPhase);
-        const uint32_t caretColour = caretPhase < 0.5f ? colour : (colour & 0x00FFFFFFu);
-        Painter::addTextItem(line, "|", makeFont(style->fontId, caretColour, 1, 0xFF111111, 0, style->size, axes));
-        if (afterCaret.isNotEmpty())
-            Painter::addTextItem(line, afterCaret.toStdString(), mainStyle);
-    }
-    line.ready.store(true);
+    control.releaseHeldKeys();
+    if (control.parameter->gestureCount(gestureFromKeys) >= 1)
+        control.parameter->endChangeGestureFrom(gestureFromKeys);
+    control.repaintRequested.store(true);
 }
 
 } // namespace juce

@@ -42,10 +42,10 @@ inline void placeFocusRing(RivetFocusRing::Data& ring, Rectangle<float> r, float
 inline bool pressTakenByBase(RivetControl& c, const MouseEvent& e)
 {
     const float before = c.displayedValue.load();
-    if (c.handleClickGesture(e))
+    if (c.pointer.handleClickGesture(e))
         return true;
-    c.anchorValue = before;
-    return c.handleModifierClick(e.mods);
+    c.pointer.anchorValue = before;
+    return c.pointer.handleModifierClick(e.mods);
 }
 
 } // namespace juce

@@ -1,4 +1,5 @@
-// RivetControl: pointer input (hover and tooltip, presses, modifier clicks, drags, release, wheel).
+#include "framework/controls/RivetControlPointer.h"
+
 #include "framework/controls/RivetControl.h"
 
 #include "framework/processor/RivetParameterValues.h"
@@ -33,46 +34,47 @@ private:
 };
 } // namespace
 
-void RivetControl::resetToDefault(bool ownGesture)
+void RivetControlPointer::resetToDefault(bool ownGesture)
 {
-    const PointerGesture gesture(*parameter, ownGesture);
-    const float n = defaultNormalisedValue();
-    parameter->setValue(n);
-    parameter->sendValueChangedMessageToListeners(n);
+    const PointerGesture gesture(*control.parameter, ownGesture);
+    const float n = control.defaultNormalisedValue();
+    control.parameter->setValue(n);
+    control.parameter->sendValueChangedMessageToListeners(n);
 }
 
-bool RivetControl::handleClickGesture(const MouseEvent& e)
+bool RivetControlPointer::handleClickGesture(const MouseEvent& e)
 {
     mouseDownTime = e.eventTime.toMilliseconds();
-    hovering = false;
-    hideTooltip();
+    control.hovering = false;
+    control.hideTooltip();
 
     if (e.mods.isPopupMenu())
     {
         // Only the press this control received first: a child's forwarded press is the child's business.
-        if (e.originalComponent == this && getParentComponent() != nullptr)
-            RivetComponentRules::forwardMouseDown(*this, e);
+        if (e.originalComponent == &control && control.getParentComponent() != nullptr)
+            RivetComponentRules::forwardMouseDown(control, e);
         return true;
     }
     if (e.getNumberOfClicks() == 2)
     {
-        if (keyboardFocusMode.load() == 1 && !(midiLearnActive.load() && parameterIndex == param::hqMode))
+        if (control.keyboardFocusMode.load() == 1
+            && !(control.midiLearnActive.load() && control.parameterIndex == param::hqMode))
         {
-            grabKeyboardFocus();
+            control.grabKeyboardFocus();
             return true;
         }
-        if (description.stepping != 1 && !options.tapOnClick && !midiLearnActive.load())
+        if (control.description.stepping != 1 && !control.options.tapOnClick && !control.midiLearnActive.load())
         {
             resetToDefault(true);
             return true;
         }
     }
-    if (midiLearnActive.load())
+    if (control.midiLearnActive.load())
         return true;
-    if (keyboardFocusMode.load() == 1 && !hasKeyboardFocus(false))
-        focusEnclosingEditor();
-    if (options.gestureOnPress)
-        parameter->beginChangeGestureFrom(gestureFromPointer);
+    if (control.keyboardFocusMode.load() == 1 && !control.hasKeyboardFocus(false))
+        control.focusEnclosingEditor();
+    if (control.options.gestureOnPress)
+        control.parameter->beginChangeGestureFrom(gestureFromPointer);
     mouseIsDown = true;
     dragStarted = false;
     anchorModifiers = modifierFlagsWithoutButtons(e.mods);
@@ -80,16 +82,16 @@ bool RivetControl::handleClickGesture(const MouseEvent& e)
     return false;
 }
 
-bool RivetControl::handleModifierClick(ModifierKeys modifiers)
+bool RivetControlPointer::handleModifierClick(ModifierKeys modifiers)
 {
     const int m = modifierFlagsWithoutButtons(modifiers);
-    const bool ownGesture = !options.gestureOnPress;
-    if (bipolar)
+    const bool ownGesture = !control.options.gestureOnPress;
+    if (control.bipolar)
     {
         if (m == (ModifierKeys::altModifier | ModifierKeys::shiftModifier))
         {
-            const PointerGesture gesture(*parameter, ownGesture);
-            setParameterFromPlainValue(false, -currentPlainValue());
+            const PointerGesture gesture(*control.parameter, ownGesture);
+            control.setParameterFromPlainValue(false, -control.currentPlainValue());
             return true;
         }
         if (m != ModifierKeys::altModifier)
@@ -101,7 +103,7 @@ bool RivetControl::handleModifierClick(ModifierKeys modifiers)
     return true;
 }
 
-bool RivetControl::updateDragAnchor(ModifierKeys modifiers, bool movedSincePress, Point<float> position)
+bool RivetControlPointer::updateDragAnchor(ModifierKeys modifiers, bool movedSincePress, Point<float> position)
 {
     const int m = modifierFlagsWithoutButtons(modifiers);
     if (!mouseIsDown || m == ModifierKeys::altModifier || !movedSincePress)
@@ -113,53 +115,33 @@ bool RivetControl::updateDragAnchor(ModifierKeys modifiers, bool movedSincePress
     }
     dragStarted = true;
     anchorModifiers = m;
-    anchorPosition = description.isHorizontal ? Point<int>(int(position.x), 0) : Point<int>(0, int(position.y));
-    anchorValue = displayedValue.load();
+    anchorPosition = control.description.isHorizontal ? Point<int>(int(position.x), 0) : Point<int>(0, int(position.y));
+    anchorValue = control.displayedValue.load();
     return true;
 }
 
-float RivetControl::applyDragDelta(int mode, float startValue, Point<float> delta)
-{
-    const bool invert = description.isReversed;
-    float v = invert ? 1.0f - startValue : startValue;
-    if (description.isHorizontal)
-        v += delta.x / description.activeBounds.getWidth();
-    else
-        v -= delta.y / description.activeBounds.getHeight();
-    v = !(v > 0.0f) ? 0.0f : (!(v < 1.0f) ? 1.0f : v);
-    if (invert)
-        v = 1.0f - v;
-    const float n = quantiseNormalised(int(parameterIndex), mode, v);
-    parameter->setValue(n);
-    parameter->sendValueChangedMessageToListeners(n);
-    return n;
-}
-
-void RivetControl::mouseDown(const MouseEvent& e) { handleClickGesture(e); }
-
-void RivetControl::mouseDrag(const MouseEvent&) {}
-
-void RivetControl::mouseUp(const MouseEvent& e)
+void RivetControlPointer::release(const MouseEvent& e)
 {
     if (!mouseIsDown)
         return;
-    if (options.tapOnClick && options.tapTempo && !e.mouseWasDraggedSinceMouseDown() && !e.mods.isAltDown())
-        handleTapTempo(2, mouseDownTime);
+    if (control.options.tapOnClick && control.options.tapTempo && !e.mouseWasDraggedSinceMouseDown()
+        && !e.mods.isAltDown())
+        control.keys.handleTapTempo(2, mouseDownTime);
     mouseIsDown = false;
     wheelAccumulator = {};
     anchorPosition = TNWChecked<Point<int>>();
     anchorValue = TNWChecked<float>();
     anchorModifiers = TNWChecked<int>();
-    if (options.gestureOnPress)
-        parameter->endChangeGestureFrom(gestureFromPointer);
+    if (control.options.gestureOnPress)
+        control.parameter->endChangeGestureFrom(gestureFromPointer);
 }
 
-void RivetControl::mouseWheelMove(const MouseEvent& e, const MouseWheelDetails& wheel)
+void RivetControlPointer::wheelMoved(const MouseEvent& e, const MouseWheelDetails& wheel)
 {
-    if (!scrollEnabled.load() || midiLearnActive.load())
+    if (!control.scrollEnabled.load() || control.midiLearnActive.load())
         return;
-    if (!hasKeyboardFocus(false) && getMouseClickGrabsKeyboardFocus())
-        grabKeyboardFocus();
+    if (!control.hasKeyboardFocus(false) && control.getMouseClickGrabsKeyboardFocus())
+        control.grabKeyboardFocus();
 
     const int64_t now = e.eventTime.toMilliseconds();
     const int64_t dt = now - lastWheelTime;
@@ -169,7 +151,7 @@ void RivetControl::mouseWheelMove(const MouseEvent& e, const MouseWheelDetails& 
         wheelAccumulator = {};
     lastWheelTime = now;
 
-    const int mode = stepMode(e.mods);
+    const int mode = control.stepMode(e.mods);
     const Point<float> delta = wheelDelta(wheel, mode);
     if (!wheel.isSmooth)
         wheelNotchMoved(e.mods, mode, delta, now);
@@ -177,12 +159,12 @@ void RivetControl::mouseWheelMove(const MouseEvent& e, const MouseWheelDetails& 
         wheelGlided(e.mods, mode, delta, now);
 }
 
-Point<float> RivetControl::wheelDelta(const MouseWheelDetails& wheel, int mode) const
+Point<float> RivetControlPointer::wheelDelta(const MouseWheelDetails& wheel, int mode) const
 {
     float dy = wheel.deltaY;
     if (wheel.isReversed)
         dy = -dy;
-    if (options.invertWheel)
+    if (control.options.invertWheel)
         dy = -dy;
     float dx = wheel.deltaX;
     if (wheel.isInertial)
@@ -195,15 +177,15 @@ Point<float> RivetControl::wheelDelta(const MouseWheelDetails& wheel, int mode) 
     return {dx * scale, dy * scale};
 }
 
-void RivetControl::wheelStep(bool up, ModifierKeys modifiers)
+void RivetControlPointer::wheelStep(bool up, ModifierKeys modifiers)
 {
     if (up)
-        stepUp(modifiers);
+        control.stepUp(modifiers);
     else
-        stepDown(modifiers);
+        control.stepDown(modifiers);
 }
 
-void RivetControl::wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now)
+void RivetControlPointer::wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now)
 {
     const float dx = delta.x, dy = delta.y;
     const float d = std::abs(dy) < std::abs(dx) ? -25.6f * dx : 25.6f * dy;
@@ -213,9 +195,9 @@ void RivetControl::wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float
         return;
     }
     {
-        const PointerGesture gesture(*parameter);
-        const float v = parameter->getValue();
-        if (description.controlType == RivetControlType::slowArrowStepper)
+        const PointerGesture gesture(*control.parameter);
+        const float v = control.parameter->getValue();
+        if (control.description.controlType == RivetControlType::slowArrowStepper)
         {
             if (!std::isnan(v) && now - lastWheelStepTime > 150)
             {
@@ -225,7 +207,7 @@ void RivetControl::wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float
         }
         else
         {
-            const float r = applyDragDelta(mode, v, {d, -d});
+            const float r = control.applyDragDelta(mode, v, {d, -d});
             if (r == v) // the grid swallowed the motion: still one step
             {
                 wheelStep(d > 0.0f, modifiers);
@@ -236,17 +218,17 @@ void RivetControl::wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float
     wheelAccumulator = {};
 }
 
-void RivetControl::wheelGlided(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now)
+void RivetControlPointer::wheelGlided(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now)
 {
     wheelAccumulator += Point<float>(128.0f * delta.x, 128.0f * delta.y);
     const float d = std::abs(wheelAccumulator.y) < std::abs(wheelAccumulator.x) ? wheelAccumulator.x
                                                                                  : wheelAccumulator.y;
-    const bool slowStepper = description.controlType == RivetControlType::slowArrowStepper;
+    const bool slowStepper = control.description.controlType == RivetControlType::slowArrowStepper;
     const float threshold = slowStepper ? 3.0f : 0.5f;
     if (std::abs(d) < threshold)
         return;
-    const PointerGesture gesture(*parameter);
-    const float v = parameter->getValue();
+    const PointerGesture gesture(*control.parameter);
+    const float v = control.parameter->getValue();
     auto clearAtEnds = [this, d, v] {
         if ((d > 0.0f && v >= 1.0f) || (d < 0.0f && v <= 0.0f))
             wheelAccumulator = {};
@@ -267,7 +249,7 @@ void RivetControl::wheelGlided(ModifierKeys modifiers, int mode, Point<float> de
         }
         return;
     }
-    const float r = applyDragDelta(mode, v, {d, -d});
+    const float r = control.applyDragDelta(mode, v, {d, -d});
     if (r != v)
         wheelAccumulator = {};
     else
@@ -281,42 +263,40 @@ void RivetControl::wheelGlided(ModifierKeys modifiers, int mode, Point<float> de
 
 // ---- hover and tooltip
 
-void RivetControl::mouseEnter(const MouseEvent&)
+void RivetControlPointer::entered()
 {
-    if (painter->data.staging.hoverMarkersEnabled)
+    if (control.painter->data.staging.hoverMarkersEnabled)
     {
-        painter->data.staging.hovered = true;
-        painter->data.publish();
-        startAnimation(5);
-        repaintRequested.store(true);
+        control.painter->data.staging.hovered = true;
+        control.painter->data.publish();
+        control.startAnimation(5);
+        control.repaintRequested.store(true);
     }
-    hovering = true;
+    control.hovering = true;
 }
 
-void RivetControl::mouseExit(const MouseEvent&)
+void RivetControlPointer::exited()
 {
-    if (painter->data.staging.hoverMarkersEnabled)
+    if (control.painter->data.staging.hoverMarkersEnabled)
     {
-        painter->data.staging.hovered = false;
-        painter->data.publish();
-        startAnimation(5);
-        repaintRequested.store(true);
+        control.painter->data.staging.hovered = false;
+        control.painter->data.publish();
+        control.startAnimation(5);
+        control.repaintRequested.store(true);
     }
-    hideTooltip();
-    hovering = false;
+    control.hideTooltip();
+    control.hovering = false;
 }
 
-void RivetControl::mouseMove(const MouseEvent& e)
+void RivetControlPointer::moved(const MouseEvent& e)
 {
-    if (isInsideControlArea(e.position) && tooltipsEnabled.load())
+    if (control.isInsideControlArea(e.position) && control.tooltipsEnabled.load())
     {
-        if (hovering && !tooltipShown)
-            showTooltip();
+        if (control.hovering && !control.tooltipShown)
+            control.showTooltip();
     }
     else
-        hideTooltip();
+        control.hideTooltip();
 }
-
-void RivetControl::updateMouseCursor() {}
 
 } // namespace juce

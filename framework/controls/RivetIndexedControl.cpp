@@ -363,7 +363,7 @@ void RivetIndexedControl::setHoveredArrow(int32_t arrow)
 
 void RivetIndexedControl::mouseDown(const MouseEvent& e)
 {
-    const bool consumed = handleClickGesture(e) || handleModifierClick(e.mods);
+    const bool consumed = pointer.handleClickGesture(e) || pointer.handleModifierClick(e.mods);
     if (!consumed)
     {
         const ModifierKeys m(modifierFlagsWithoutButtons(e.mods));
@@ -414,11 +414,11 @@ void RivetIndexedControl::mouseDown(const MouseEvent& e)
 
 void RivetIndexedControl::mouseUp(const MouseEvent& e)
 {
-    if (!mouseIsDown)
+    if (!pointer.mouseIsDown)
         return;
     if (description.momentary == 1 && !e.mods.isShiftDown())
     {
-        if (e.eventTime.toMilliseconds() - mouseDownTime > pulseAfterMs)
+        if (e.eventTime.toMilliseconds() - pointer.mouseDownTime > pulseAfterMs)
             startAnimation(pressPulseSlot);
         setParameterFromPlainValue(false, description.defaultValue);
     }
@@ -429,7 +429,7 @@ void RivetIndexedControl::mouseUp(const MouseEvent& e)
 
 bool RivetIndexedControl::handleKey(const HeldKey& key)
 {
-    if (key.key.getKeyCode() != KeyPress::returnKey || getTypedText().isNotEmpty()
+    if (key.key.getKeyCode() != KeyPress::returnKey || keys.getTypedText().isNotEmpty()
         || (options.entryKind != 0 && options.entryKind != 2))
         return RivetControl::handleKey(key);
     keyDownTime = key.pressTime;
@@ -617,8 +617,8 @@ void RivetIndexedControl::choiceMenuFinished(int result, RivetIndexedControl* co
     {
         // A click that dismisses the menu right after the click that opened it resets the parameter.
         if (control->keyboardFocusMode.load() == 0
-            && RivetControlClock::wallMilliseconds() - control->mouseDownTime <= dismissResetWindowMs)
-            control->resetToDefault(true);
+            && RivetControlClock::wallMilliseconds() - control->pointer.mouseDownTime <= dismissResetWindowMs)
+            control->pointer.resetToDefault(true);
     }
     if (control->openMenuCount > 0)
         control->openMenuCount -= 1;

@@ -110,17 +110,17 @@ void RivetNumberControl::mouseDown(const MouseEvent& e)
 {
     if (pressTakenByBase(*this, e))
         return;
-    anchorPosition = e.getPosition();
+    pointer.anchorPosition = e.getPosition();
 }
 
 void RivetNumberControl::mouseDrag(const MouseEvent& e)
 {
-    if (updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), valueBox.getCentre()))
+    if (pointer.updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), valueBox.getCentre()))
         return;
     // A press consumed by a modifier click (reset, sign flip) recorded no position: nothing to measure from.
-    if (!anchorPosition.isValid() || !anchorValue.isValid())
+    if (!pointer.anchorPosition.isValid() || !pointer.anchorValue.isValid())
         return;
-    const Point<int> anchor = anchorPosition.get();
+    const Point<int> anchor = pointer.anchorPosition.get();
     const int dx = e.getPosition().x - anchor.x;
     const int dy = e.getPosition().y - anchor.y;
     const int m = modifierFlagsWithoutButtons(e.mods);
@@ -130,7 +130,7 @@ void RivetNumberControl::mouseDrag(const MouseEvent& e)
         int mode = m == ModifierKeys::shiftModifier ? granularityCoarse : granularityStandard;
         if (granularity.load() == 1)
             mode = mode == granularityCoarse ? granularityStandard : granularityCoarse;
-        applyDragDelta(mode, anchorValue.get(), Point<float>(float(dx), float(dy)));
+        applyDragDelta(mode, pointer.anchorValue.get(), Point<float>(float(dx), float(dy)));
         return;
     }
 
@@ -140,7 +140,7 @@ void RivetNumberControl::mouseDrag(const MouseEvent& e)
     if (d >= -1 && d <= 1)
         return;
     const int index = int(parameterIndex);
-    const float start = anchorValue.get();
+    const float start = pointer.anchorValue.get();
     const float v = snapToStepGrid(index, granularityPrecision, plainFromNormalised(index, start));
     const bool up = horizontal ? dx > 0 : dy < 0;
     const StepRatio first = nextStepValue(index, up, v);
@@ -156,8 +156,8 @@ void RivetNumberControl::mouseDrag(const MouseEvent& e)
     const float target = horizontal ? v + n * s : v - n * s;
     if (target == v)
         return;
-    anchorValue = setParameterFromPlainValue(false, target);
-    anchorPosition = e.getPosition();
+    pointer.anchorValue = setParameterFromPlainValue(false, target);
+    pointer.anchorPosition = e.getPosition();
 }
 
 float RivetNumberControl::applyDragDelta(int mode, float startValue, Point<float> delta)

@@ -150,7 +150,7 @@ void RivetSketchControl::focusGained(FocusChangeType cause)
 Rectangle<float> RivetSketchControl::updateValueText()
 {
     Rectangle<float> bounds;
-    if (valueTextDirty.exchange(false) || getTypedText().isNotEmpty())
+    if (valueTextDirty.exchange(false) || keys.getTypedText().isNotEmpty())
         bounds = buildTextData();
     const String name = String::fromUTF8(description.name != nullptr ? description.name : "");
     String text = name;

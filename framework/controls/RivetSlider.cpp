@@ -283,8 +283,8 @@ void RivetSlider::mouseDown(const MouseEvent& e)
             {
                 if (along > mark.from && along < mark.to)
                 {
-                    anchorValue = setParameterFromPlainValue(false, mark.value);
-                    anchorPosition = e.getPosition();
+                    pointer.anchorValue = setParameterFromPlainValue(false, mark.value);
+                    pointer.anchorPosition = e.getPosition();
                     return;
                 }
             }
@@ -293,42 +293,43 @@ void RivetSlider::mouseDown(const MouseEvent& e)
         // from there moves the value by its distance, from the value it had.
         if (!layout.area.contains(pos))
         {
-            anchorPosition = e.getPosition();
+            pointer.anchorPosition = e.getPosition();
             return;
         }
         // On the track the box jumps under the pointer: a drag from its centre to the press.
         const SkMatrix t = boxTransform(layout, box, float(getHeight()), true);
         const SkPoint c = t.mapXY(box.getCentreX(), box.getCentreY());
         const Point<int> centre = description.isHorizontal ? Point<int>(int(c.fX), 0) : Point<int>(0, int(c.fY));
-        anchorPosition = centre;
+        pointer.anchorPosition = centre;
         const Point<int> event = description.isHorizontal ? Point<int>(e.getPosition().x, 0)
                                                           : Point<int>(0, e.getPosition().y);
         if (event != centre)
-            anchorValue = applyDragDelta(stepMode(e.mods), anchorValue.get(), (event - centre).toFloat());
-        anchorPosition = e.getPosition();
+            pointer.anchorValue =
+                applyDragDelta(stepMode(e.mods), pointer.anchorValue.get(), (event - centre).toFloat());
+        pointer.anchorPosition = e.getPosition();
         return;
     }
-    anchorPosition = e.getPosition();
+    pointer.anchorPosition = e.getPosition();
 }
 
 void RivetSlider::mouseDrag(const MouseEvent& e)
 {
     const SkMatrix t = boxTransform(layout, box, float(getHeight()), true);
     const SkPoint c = t.mapXY(box.getCentreX(), box.getCentreY());
-    if (updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), {c.fX, c.fY}))
+    if (pointer.updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), {c.fX, c.fY}))
         return;
     if (description.lookVariant == RivetLook::sliderNamedBox && (e.mods.isShiftDown() || e.mods.isCommandDown())
         && !valueShown && !typing)
         revealBox();
-    if (!anchorPosition.isValid() || !anchorValue.isValid())
+    if (!pointer.anchorPosition.isValid() || !pointer.anchorValue.isValid())
         return;
-    const Point<int> anchor = anchorPosition.get();
+    const Point<int> anchor = pointer.anchorPosition.get();
     const float dx = float(e.getPosition().x - anchor.x);
     const float dy = float(e.getPosition().y - anchor.y);
     const int mode = stepMode(e.mods);
     if (mode != 0)
     {
-        applyDragDelta(mode, anchorValue.get(), {dx, dy});
+        applyDragDelta(mode, pointer.anchorValue.get(), {dx, dy});
         return;
     }
 
@@ -336,7 +337,7 @@ void RivetSlider::mouseDrag(const MouseEvent& e)
     if (d == 0.0f)
         return;
     const int index = int(parameterIndex);
-    const float a = anchorValue.get();
+    const float a = pointer.anchorValue.get();
     const float p = plainFromNormalised(index, a);
     const float length = description.isHorizontal ? layout.area.getWidth() : layout.area.getHeight();
     const StepRatio step = nextStepValue(index, d > 0.0f, p);
@@ -350,8 +351,8 @@ void RivetSlider::mouseDrag(const MouseEvent& e)
     const float target = p + n * float(again.numerator) / float(again.denominator);
     if (target != p)
     {
-        anchorValue = setParameterFromPlainValue(false, target);
-        anchorPosition = e.getPosition();
+        pointer.anchorValue = setParameterFromPlainValue(false, target);
+        pointer.anchorPosition = e.getPosition();
     }
 }
 
@@ -400,7 +401,7 @@ bool RivetSlider::hitTest(int x, int y)
 Rectangle<float> RivetSlider::updateValueText()
 {
     bool rebuilt = false;
-    if (valueTextDirty.exchange(false) || getTypedText().isNotEmpty())
+    if (valueTextDirty.exchange(false) || keys.getTypedText().isNotEmpty())
     {
         textBounds = buildTextData();
         rebuilt = true;
@@ -441,7 +442,7 @@ Rectangle<float> RivetSlider::updateValueText()
         else
             target = {0.0f, (1.0f - u) * layout.area.getHeight() + layout.area.getY()};
 
-        slot.setDuration(dragStarted ? 50.0f : 100.0f);
+        slot.setDuration(pointer.dragStarted ? 50.0f : 100.0f);
         float w = targetW, h = targetH;
         Point<float> centre = target;
         if (slot.running.load() && slot.progress.load() != 1.0f)

@@ -213,7 +213,7 @@ void RivetToggle::mouseDown(const MouseEvent& e)
     pressPosition = e.position;
     const int index = int(parameterIndex);
     // The current choice comes from a host value: one without a rectangle is a press outside them all.
-    const float c = snapToStepGrid(index, granularityPrecision, plainFromNormalised(index, anchorValue.get()));
+    const float c = snapToStepGrid(index, granularityPrecision, plainFromNormalised(index, pointer.anchorValue.get()));
     if (c >= 0.0f && c < float(layout.choiceRects.size()) && layout.choiceRects[size_t(c)].contains(e.position))
         return;
     if (description.lookVariant == RivetLook::toggleSwatch)
@@ -224,15 +224,16 @@ void RivetToggle::mouseDown(const MouseEvent& e)
 
 void RivetToggle::mouseDrag(const MouseEvent& e)
 {
-    if (updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), {0.0f, 0.0f}))
+    if (pointer.updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), {0.0f, 0.0f}))
         return;
     selectChoiceAt(e.position);
 }
 
 void RivetToggle::mouseUp(const MouseEvent& e)
 {
-    if (mouseIsDown && description.valueCount == 2.0f && !e.mouseWasDraggedSinceMouseDown() && anchorValue.isValid()
-        && anchorValue.get() == displayedValue.load() && mouseDownTime - focusTime > 50 && choiceAt(pressPosition))
+    if (pointer.mouseIsDown && description.valueCount == 2.0f && !e.mouseWasDraggedSinceMouseDown()
+        && pointer.anchorValue.isValid() && pointer.anchorValue.get() == displayedValue.load()
+        && pointer.mouseDownTime - focusTime > 50 && choiceAt(pressPosition))
         advance();
     RivetControl::mouseUp(e);
 }

@@ -205,9 +205,16 @@ void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int 
     while (s < length)
     {
         const int blockPosition = chunkStart + s;
-        inputView.pointIntoAt(blockInput, unsigned(s));
-        outputView.pointIntoAt(blockOutput, unsigned(s));
-        sidechainView.pointIntoAt(blockSidechain, unsigned(s));
+        // A part from the chunk's start is the chunk itself: its views need no second binding.
+        TNWAudioBuffer<float>& partInput = s == 0 ? blockInput : inputView;
+        TNWAudioBuffer<float>& partOutput = s == 0 ? blockOutput : outputView;
+        TNWAudioBuffer<float>& partSidechain = s == 0 ? blockSidechain : sidechainView;
+        if (s != 0)
+        {
+            inputView.pointIntoAt(blockInput, unsigned(s));
+            outputView.pointIntoAt(blockOutput, unsigned(s));
+            sidechainView.pointIntoAt(blockSidechain, unsigned(s));
+        }
 
         while (block.nextChange < midiChanges.size() && midiChanges[block.nextChange].position == blockPosition)
         {
@@ -239,7 +246,7 @@ void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int 
             handRepeatedParametersOver(block.host);
 
         if (end > s)
-            block.host.processBlock(inputView, outputView, block.sidechainPresent ? &sidechainView : nullptr,
+            block.host.processBlock(partInput, partOutput, block.sidechainPresent ? &partSidechain : nullptr,
                                     unsigned(end - s), block.sidechainPresent);
         s = end;
     }

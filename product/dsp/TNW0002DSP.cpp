@@ -129,7 +129,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
       noiseLevel(blockSize, true),
       noiseLevelEasing(configMain),
       noiseState(2 * blockSize, true),
-      noiseScratch(2, blockSize),
+      noiseStates(2 * blockSize, true),
       lofiAmountEasing(configMain),
       lofiTypeEasing(configMain),
       lofiPaths(2, blockSize),
@@ -137,9 +137,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
       crunchDriveEasing(configMain),
       crunchBuffer(channels, blockSize),
       crunchMakeup(blockSize, true),
-      crunchPreEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
-      crunchDeEmphasis(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
-      crunchHighPass(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, false),
+      crunchPairs((channels + 1) / 2),
       compressor(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, channels),
       shaperScratch(2, channels * blockSize)
 {
@@ -239,6 +237,7 @@ void TNW0002DSP::setUpDecimators()
         for (unsigned k = 0; k < filter->response.length; ++k)
             filter->response.taps[k] = 1.0f / float(filter->response.length);
     }
+    lofiRecent = TNWAudioBuffer<double>(channels, std::max(lofiHighRate->tapsInUse(), lofiLowRate->tapsInUse()));
 }
 
 void TNW0002DSP::designCrunchFilters()
@@ -246,31 +245,51 @@ void TNW0002DSP::designCrunchFilters()
     // Emphasis around the saturator (so that it bites on the highs first), its exact inverse and a
     // DC-blocking high-pass. The emphasis is a first-order shelf with its pole at 22.05 kHz.
     double const R = sampleRate;
-    unsigned const C = channels;
     double const e = std::exp(-2.0 * std::numbers::pi * 22050.0 / R);
     double const g = crunchcurve::emphasisShelfShare;
     double const K = crunchcurve::emphasisGain;
     double const b0 = K * (g * (1.0 + e) / 2.0 + (1.0 - g));
     double const b1 = -K * ((1.0 - g) * e + g * (1.0 + e) / 2.0);
     preEmphasis = {b0, b1, -e};
-    double const pre[5] = {b0, b1, 0.0, -e, 0.0};
-    double const de[5] = {1.0 / b0, -e / b0, 0.0, b1 / b0, 0.0};
-    for (unsigned c = 0; c < C; ++c)
-    {
-        crunchPreEmphasis.filter(c).setCoefficients(pre, 1);
-        crunchDeEmphasis.filter(c).setCoefficients(de, 1);
-    }
     std::vector<TNWBiquadSection> sections(biquadCascadeSectionCount(TNWBiquadButterworthHighPass, 2.0));
     unsigned const count =
         designBiquadCascade(sections, TNWBiquadButterworthHighPass, false, R, 16.0, 0.0, 0.7071067811865476, 2.0);
+    // Without a section the high-pass passes the signal (b0 = 1 and nothing else).
     std::array<double, 5> hp{1.0, 0.0, 0.0, 0.0, 0.0};
     if (count == 1)
     {
         TNWBiquadSection const& s = sections[0];
         hp = {s.b0 / s.a0, s.b1 / s.a0, s.b2 / s.a0, s.a1 / s.a0, s.a2 / s.a0};
     }
-    for (unsigned c = 0; c < C; ++c)
-        crunchHighPass.filter(c).setCoefficients(hp.data(), count == 1 ? 1 : 0);
+    // b0, b1, b2, a1, a2 with a0 = 1; the emphasis sections are first order.
+    double const pre[5] = {b0, b1, 0.0, -e, 0.0};
+    double const de[5] = {1.0 / b0, -e / b0, 0.0, b1 / b0, 0.0};
+    auto load = [](TNWLanePairSection& section, double const* c) {
+        for (unsigned lane = 0; lane < 2; ++lane)
+        {
+            section.b0[lane] = c[0];
+            section.b1[lane] = c[1];
+            section.b2[lane] = c[2];
+            section.a1[lane] = c[3];
+            section.a2[lane] = c[4];
+        }
+    };
+    for (TNWCrunchPair& pair : crunchPairs)
+    {
+        pair = TNWCrunchPair{};
+        load(pair.pre, pre);
+        load(pair.de, de);
+        load(pair.hp, hp.data());
+    }
+    clearCrunchStates();
+}
+
+void TNW0002DSP::clearCrunchStates()
+{
+    for (TNWCrunchPair& pair : crunchPairs)
+        for (TNWLanePairSection* section : {&pair.pre, &pair.de, &pair.hp})
+            for (unsigned lane = 0; lane < 2; ++lane)
+                section->s1[lane] = section->s2[lane] = 0.0;
 }
 
 void TNW0002DSP::setUpLookAheadAndLatency()
@@ -280,6 +299,8 @@ void TNW0002DSP::setUpLookAheadAndLatency()
     unsigned const L = compressor.lookAhead;
     sidechainDelay = std::make_unique<TNWShortDelay>(C, L);
     mainDelay = std::make_unique<TNWShortDelay>(C, L);
+    for (unsigned c = 0; c < C; ++c)
+        mainDelayHistories.push_back(mainDelay->history(c));
 
     // Latency: look-ahead plus the wow read offset; oversampled, a whole number of host samples,
     // the difference made up by the alignment delay of the last stage.
@@ -373,16 +394,11 @@ double TNW0002DSP::wowRateForSpeed(float wfs)
 
 // ---- Shared conventions -----------------------------------------------------------------------
 
-namespace
-{
-// Every channel of `buffer` scaled by an eased value: sample by sample while it ramps, else by its
-// value, and not at all when that is exactly 1. `divide` removes the gain instead of applying it.
-void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n, bool divide)
+void TNW0002DSP::scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n,
+                               bool divide)
 {
     bool const ramping = gain.isRamping();
     double const g = gain.value();
-    if (!ramping && g == 1.0)
-        return;
     for (unsigned c = 0; c < buffer.numChannels(); ++c)
     {
         double* x = buffer.channel(c);
@@ -391,17 +407,6 @@ void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& b
         else
             divide ? vTNW_vsDiv(x, g, x, n) : vTNW_vsMul(x, g, x, n);
     }
-}
-} // namespace
-
-void TNW0002DSP::applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
-{
-    scaleChannels(gain, buffer, n, false);
-}
-
-void TNW0002DSP::divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n)
-{
-    scaleChannels(digitalRefEasing, buffer, n, true);
 }
 
 void TNW0002DSP::crossfade(TNWEasingFloat<double> const& w, double* dry, double const* wet, unsigned n)
@@ -428,9 +433,17 @@ void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<floa
     unsigned const n = std::min(numSamples, blockSize);
     if (n == 0)
         return;
-    setTargets(n);
+    TNWAudioBuffer<float> const* key = sidechainActive ? sidechain : nullptr;
+    // A steady block: no parameter moved, every eased value stayed settled since the last block
+    // that decided the stages' work, the sidechain comes or stays away as then, and that block was
+    // at least as long (the settled values' buffers are filled that far). The stages then run on
+    // what that block decided, without their targets, eased values and set-up.
+    steady = planSettled && !slotsChanged && n <= plannedSamples &&
+             (key != nullptr && key->numChannels() > 0) == sidechainPresent;
+    if (!steady)
+        setTargets(n);
     publishDigitalReference(input, n);
-    convertInput(input, sidechainActive ? sidechain : nullptr, n);
+    convertInput(input, key, n);
     applyInputGain(n);
     applyDigitalReference(n);
     addHumAndNoise(n);
@@ -442,6 +455,50 @@ void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<floa
     outputStage(n);
     listenStage(n);
     alignAndConvert(output, n);
+    if (!steady)
+    {
+        planSettled = everythingSettled();
+        plannedSamples = n;
+    }
+}
+
+bool TNW0002DSP::keyIsMain() const
+{
+    // Without a sidechain to hear (none, or its blend settled at the main signal alone and no
+    // audition of the key this block), with the tilt flat and its makeup at 1, the key is the main
+    // signal as it stands: read in place, not copied.
+    bool const sidechainUnheard =
+        !sidechainPresent || (!sidechainBlendEasing.isRamping() && sidechainBlendEasing.value() == 1.0 &&
+                              value(param::sidechainListen) != 1.0f && listenSwitcher.currentAlternative() == 0);
+    if (!sidechainUnheard || tiltMakeupEasing.isRamping() || tiltMakeupEasing.value() != 1.0)
+        return false;
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        TNWBiquad<double> const& tilt = tiltFilters.filter(c);
+        if (tilt.getNumStages() != 0 || tilt.isPending() || tilt.isFading())
+            return false;
+    }
+    return true;
+}
+
+bool TNW0002DSP::everythingSettled() const
+{
+    for (TNWEasingFloat<double> const* e :
+         {&mixEasing, &inputGainEasing, &outputGainEasing, &digitalRefEasing, &sidechainBlendEasing, &tiltMakeupEasing,
+          &wowRateEasing, &wowPhaseEasing, &wowDepthEasing, &wowMixEasing, &noiseLevelEasing, &lofiAmountEasing,
+          &lofiTypeEasing, &crunchDriveEasing, &compressor.getAmountEasing(), &compressor.getAttackEasing(),
+          &compressor.getReleaseEasing()})
+        if (e->isRamping())
+            return false;
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        TNWBiquad<double> const& tilt = tiltFilters.filter(c);
+        if (tilt.isPending() || tilt.isFading())
+            return false;
+    }
+    // A tilt filter takes up its coefficients when it first runs: the key's decision, made before,
+    // may change in the next block without anything else moving.
+    return !listenSwitcher.isFading() && keyFromMain == keyIsMain();
 }
 
 void TNW0002DSP::setTargets(unsigned n)
@@ -488,7 +545,8 @@ void TNW0002DSP::convertInput(TNWAudioBuffer<float> const& input, TNWAudioBuffer
 
 void TNW0002DSP::applyInputGain(unsigned n)
 {
-    inputGainEasing.process(n);
+    if (!steady)
+        inputGainEasing.process(n);
     applyGain(inputGainEasing, mainBuffer, n);
     if (metersActive())
         meterMessaging->pushAudioBuffer(MeterId::Input, mainBuffer, n);
@@ -498,7 +556,8 @@ void TNW0002DSP::applyDigitalReference(unsigned n)
 {
     // The chain works at the digital reference level: the main signal and the key scaled to it
     // (the output stage divides it out again).
-    digitalRefEasing.process(n);
+    if (!steady)
+        digitalRefEasing.process(n);
     applyGain(digitalRefEasing, mainBuffer, n);
     if (sidechainPresent)
         applyGain(digitalRefEasing, sidechainBuffer, n);
@@ -521,9 +580,13 @@ unsigned TNW0002DSP::latencyFor(HostConfig const& config, unsigned oversampling)
 
 void TNW0002DSP::addHumAndNoise(unsigned n)
 {
-    if (changed(param::loFiAmount) || changed(param::loFiNoiseGain) || changed(param::digitalRefLevel))
-        noiseLevelEasing.setTarget(noiseLevelTarget(value(param::loFiAmount), value(param::loFiNoiseGain)), rampFactor);
-    noiseLevelEasing.process(n);
+    if (!steady)
+    {
+        if (changed(param::loFiAmount) || changed(param::loFiNoiseGain) || changed(param::digitalRefLevel))
+            noiseLevelEasing.setTarget(noiseLevelTarget(value(param::loFiAmount), value(param::loFiNoiseGain)),
+                                       rampFactor);
+        noiseLevelEasing.process(n);
+    }
     // The noise keeps its level relative to the signal when the digital reference moves: per
     // sample in `noiseLevel` while either ramps, else one value.
     bool const perSample = noiseLevelEasing.isRamping() || digitalRefEasing.isRamping();
@@ -542,94 +605,31 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
     else if (digitalRefEasing.value() != 1.0)
         level *= digitalRefEasing.value();
 
-    // Hum: the table read on from where the last block stopped, times the level.
-    for (unsigned done = 0; done < n;)
-    {
-        unsigned const count = std::min(n - done, humLength - humPosition);
-        double const* hum = humTable.data() + humPosition;
-        if (perSample)
-            vTNW_vMul(hum, noiseLevel.data() + done, noiseBlock.data() + done, count);
-        else
-            vTNW_vsMul(hum, level, noiseBlock.data() + done, count);
-        done += count;
-        humPosition += count;
-        if (humPosition == humLength)
-            humPosition = 0;
-    }
-    for (unsigned c = 0; c < channels; ++c)
-        vTNW_vAdd(noiseBlock.data(), mainBuffer.channel(c), n);
-
-    // Linear congruential step, modulo 2^32.
-    int* state = noiseState.data();
-    vTNW_vsMul(state, 69069, state, 2 * n);
-    vTNW_vsAdd(state, int(2147846086u), state, 2 * n);
-
-    double* u1 = noiseScratch.channel(0);
-    double* u2 = noiseScratch.channel(1);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        // Even channels pair neighbouring states, odd ones the first half with the reversed
-        // second half: two independent noises, repeated on channels 2, 4 ... and 3, 5 ...
-        if (c % 2 == 0)
-        {
-            vTNW_vCopy(state, 2, u1, 1, n);
-            vTNW_vCopy(state + 1, 2, u2, 1, n);
-        }
-        else
-        {
-            vTNW_vCopy(state, 1, u1, 1, n);
-            vTNW_vCopy(state + 2 * n - 1, -1, u2, 1, n);
-        }
-        vTNW_vAddsMul(u1, u2, noiseScale, u1, n);
-        if (perSample)
-            vTNW_vMulAdd(u1, noiseLevel.data(), mainBuffer.channel(c), mainBuffer.channel(c), n);
-        else
-            vTNW_vsMulAdd(u1, level, mainBuffer.channel(c), mainBuffer.channel(c), n);
-    }
+    // Hum, read on from where the last block stopped, and noise from the generators' next states,
+    // at the level, in one call of the vector library.
+    TNWHumAndNoise block;
+    block.channels = mainBuffer.channels();
+    block.numChannels = channels;
+    block.n = n;
+    block.state = noiseState.data();
+    block.hum = humTable.data();
+    block.humLength = humLength;
+    block.humPosition = humPosition;
+    block.level = perSample ? noiseLevel.data() : &level;
+    block.perSample = perSample;
+    block.noiseScale = noiseScale;
+    block.humBlock = noiseBlock.data();
+    block.states = noiseStates.data();
+    vTNW_vHumAndNoise(&block);
+    for (humPosition += n; humPosition >= humLength;)
+        humPosition -= humLength;
 }
-
-namespace
-{
-/// One biquad section of a bank run on two channels at once, a channel in each lane: its
-/// coefficients and state read from the bank, the state written back by store(). A filter with no
-/// section in use passes through (b0 = 1 and nothing else) and keeps no state.
-struct LanePairSection
-{
-    vTNW_biquad::Biquad<double>* filter[2];
-
-    LanePairSection(TNWBiquadM<double>& bank, unsigned const (&channel)[2], TNWLanePairSection& lanes)
-    {
-        for (unsigned lane = 0; lane < 2; ++lane)
-        {
-            vTNW_biquad::Biquad<double>& f = bank.filter(channel[lane]).running();
-            filter[lane] = &f;
-            double const* c = f.getCoefficients().data();
-            bool const inUse = f.getNumStages() > 0;
-            lanes.b0[lane] = inUse ? c[0] : 1.0;
-            lanes.b1[lane] = inUse ? c[1] : 0.0;
-            lanes.b2[lane] = inUse ? c[2] : 0.0;
-            lanes.a1[lane] = inUse ? c[4] : 0.0;
-            lanes.a2[lane] = inUse ? c[5] : 0.0;
-            lanes.s1[lane] = inUse ? f.getState()[0] : 0.0;
-            lanes.s2[lane] = inUse ? f.getState()[1] : 0.0;
-        }
-    }
-
-    void store(TNWLanePairSection const& lanes)
-    {
-        for (unsigned lane = 0; lane < 2; ++lane)
-            if (filter[lane]->getNumStages() > 0)
-            {
-                filter[lane]->getState()[0] = lanes.s1[lane];
-                filter[lane]->getState()[1] = lanes.s2[lane];
-            }
-    }
-};
-} // namespace
 
 void TNW0002DSP::crunch(unsigned n)
 {
-    updateCrunchDrive(n);
+    // Steady, the drive and its makeup stay as they are.
+    if (!steady)
+        updateCrunchDrive(n);
     // Two channels at a time, side by side in the lanes of one vector (a last odd channel runs in
     // both lanes).
     for (unsigned c0 = 0; c0 < channels; c0 += 2)
@@ -661,9 +661,7 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
     unsigned const pair[2] = {c0, std::min(c0 + 1, channels - 1)};
     double* y[2] = {crunchBuffer.channel(pair[0]), crunchBuffer.channel(pair[1])};
     double* s[2] = {mainBuffer.channel(pair[0]), mainBuffer.channel(pair[1])};
-    TNWCrunchPair run;
-    LanePairSection pre(crunchPreEmphasis, pair, run.pre), de(crunchDeEmphasis, pair, run.de),
-        hp(crunchHighPass, pair, run.hp);
+    TNWCrunchPair& run = crunchPairs[c0 / 2];
     // A mix of exactly 1 writes the result in place of the signal (it would be copied there).
     run.in[0] = s[0];
     run.in[1] = s[1];
@@ -673,9 +671,6 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
     run.makeup = crunchMakeup.data();
     run.ramping = ramping;
     vTNW_vCrunchPair(&run, n);
-    pre.store(run.pre);
-    de.store(run.de);
-    hp.store(run.hp);
     if (!wetOnly)
     {
         unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
@@ -768,11 +763,14 @@ void TNW0002DSP::prepareGainInputs(unsigned n)
 
 void TNW0002DSP::compressorStage(unsigned n)
 {
-    updateCompressorTargets(n);
+    if (!steady)
+        updateCompressorTargets(n);
     // The main signal's look-ahead delay is read by applyCompressorGain, straight from its history
     // and the block; the key's by detectAndComputeGain: only the L + n samples it reads are written.
     buildKey(n);
-    prepareGainInputs(n);
+    // Steady, the threshold and the makeup are those of the block that last set them.
+    if (!steady)
+        prepareGainInputs(n);
     detectAndComputeGain(n);
     publishGainReduction();
     applyCompressorGain(n);
@@ -805,14 +803,12 @@ void TNW0002DSP::updateCompressorTargets(unsigned n)
 
 void TNW0002DSP::buildKey(unsigned n)
 {
-    tiltMakeupEasing.process(n);
-    // Without a sidechain, with the tilt flat and its makeup at 1, the key is the main signal as
-    // it stands: read in place, not copied.
-    keyFromMain = !sidechainPresent && !tiltMakeupEasing.isRamping() && tiltMakeupEasing.value() == 1.0;
-    for (unsigned c = 0; c < channels && keyFromMain; ++c)
+    // Steady, the key is taken as the last unsteady block took it (everythingSettled holds the
+    // decision to what it would be now).
+    if (!steady)
     {
-        TNWBiquad<double> const& tilt = tiltFilters.filter(c);
-        keyFromMain = tilt.getNumStages() == 0 && !tilt.isPending() && !tilt.isFading();
+        tiltMakeupEasing.process(n);
+        keyFromMain = keyIsMain();
     }
     if (!keyFromMain)
     {
@@ -892,32 +888,27 @@ void TNW0002DSP::applyCompressorGain(unsigned n)
     // the block's), then the output shaper over -2 .. 2, crossfaded by the mix.
     // The products of every channel side by side, so that one lookup covers them all: a short
     // block's channels would each be too short for the lookup's vector loop.
-    auto const& comp = compressor;
-    unsigned const L = comp.lookAhead;
-    auto const& shaper = TNWProductDspTables::shaperTable();
-    double* shaped = shaperScratch.channel(0);
-    double* products = shaperScratch.channel(1);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        double* main = mainBuffer.channel(c);
-        double* product = products + c * n;
-        double const* gain = comp.getChannelGain().channel(c);
-        unsigned const early = std::min(n, L);
-        vTNW_vMul(mainDelay->history(c), gain, product, early);
-        if (n > early)
-            vTNW_vMul(main, gain + early, product + early, n - early);
-        mainDelay->keep(c, main, n);
-    }
-    vTNW_vTabi(products, 511.5, 1023.0, shaper.data(), unsigned(shaper.size()), shaped, channels * n);
-    // Settled at full mix the crossfade is a copy of the shaped signal.
+    // Settled at full mix the crossfade is the shaped signal alone: it replaces the block.
     bool const fullMix = !mixEasing.isRamping() && mixEasing.value() == 1.0;
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        double* main = mainBuffer.channel(c);
-        vTNW_vCopy(fullMix ? shaped + c * n : products + c * n, main, n);
-        if (!fullMix)
-            crossfade(mixEasing, main, shaped + c * n, n);
-    }
+    auto const& shaper = TNWProductDspTables::shaperTable();
+    TNWDelayedGain gain;
+    gain.block = mainBuffer.channels();
+    gain.history = mainDelayHistories.data();
+    gain.gain = compressor.getChannelGain().channels();
+    gain.channels = channels;
+    gain.n = n;
+    gain.delay = compressor.lookAhead;
+    gain.table = shaper.data();
+    gain.tableSize = unsigned(shaper.size());
+    gain.scale = 511.5;
+    gain.offset = 1023.0;
+    gain.replace = fullMix;
+    gain.shaped = shaperScratch.channel(0);
+    gain.products = shaperScratch.channel(1);
+    vTNW_vShapeDelayedGain(&gain);
+    if (!fullMix)
+        for (unsigned c = 0; c < channels; ++c)
+            crossfade(mixEasing, mainBuffer.channel(c), gain.shaped + c * n, n);
 }
 
 void TNW0002DSP::decimate(double const* in, double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor,
@@ -938,38 +929,74 @@ void TNW0002DSP::decimate(double const* in, double* path, TNWDirectConvolver& fi
     }
 }
 
+void TNW0002DSP::keepLofiHistory(unsigned n)
+{
+    unsigned const K = lofiRecent.length();
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        double* recent = lofiRecent.channel(c);
+        double const* in = mainBuffer.channel(c);
+        if (n >= K)
+            std::memcpy(recent, in + (n - K), K * sizeof(double));
+        else
+        {
+            // The older ones move up to make room for the block.
+            std::memmove(recent, recent + n, (K - n) * sizeof(double));
+            std::memcpy(recent + (K - n), in, n * sizeof(double));
+        }
+    }
+    lofiRecentCount = std::min(lofiRecentCount + n, K);
+    lofiHistoryPending = true;
+}
+
+void TNW0002DSP::loadLofiHistory()
+{
+    // The filters keep their inputs in single precision.
+    unsigned const K = lofiRecent.length();
+    float* recent = lofiHighRate->scratch.data();
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        vTNW_vCopy(lofiRecent.channel(c), recent, K);
+        for (TNWDirectConvolver* filter : {lofiHighRate.get(), lofiLowRate.get()})
+            filter->loadHistory(c, recent + K, lofiRecentCount);
+    }
+    lofiHistoryPending = false;
+}
+
 void TNW0002DSP::lofiStage(unsigned n)
 {
-    if (changed(param::loFiAmount))
-        lofiAmountEasing.setTarget(double(value(param::loFiAmount)) * 0.01, rampFactor);
-    if (changed(param::loFiType))
-        lofiTypeEasing.setTarget(double(value(param::loFiType)) * 0.5, rampFactor);
-    lofiAmountEasing.process(n);
-    lofiTypeEasing.process(n);
-
-    // Settled at "Analog" the decimated paths are not heard: the filters only keep their history.
-    // Only the samples they keep are converted.
-    if (!lofiTypeEasing.isRamping() && lofiTypeEasing.value() == 0.0)
+    if (!steady)
     {
-        unsigned const kept = std::min(n, std::max(lofiHighRate->tapsInUse(), lofiLowRate->tapsInUse()));
-        for (unsigned c = 0; c < channels; ++c)
-        {
-            vTNW_vCopy(mainBuffer.channel(c) + (n - kept), lofiHighRate->scratch.data(), kept);
-            float const* in = lofiHighRate->scratch.data();
-            lofiHighRate->appendChannel(c, in, kept);
-            lofiLowRate->appendChannel(c, in, kept);
-        }
-        return;
+        if (changed(param::loFiAmount))
+            lofiAmountEasing.setTarget(double(value(param::loFiAmount)) * 0.01, rampFactor);
+        if (changed(param::loFiType))
+            lofiTypeEasing.setTarget(double(value(param::loFiType)) * 0.5, rampFactor);
+        lofiAmountEasing.process(n);
+        lofiTypeEasing.process(n);
     }
 
+    // Settled at "Analog" the decimated paths are not heard: only the inputs their filters would
+    // keep are kept, and handed to the filters when the paths are heard again.
+    if (!lofiTypeEasing.isRamping() && lofiTypeEasing.value() == 0.0)
+    {
+        keepLofiHistory(n);
+        return;
+    }
+    if (lofiHistoryPending)
+        loadLofiHistory();
+
+    // The paths' weights; steady, those the last block computed.
     double* w0 = lofiWeights.channel(0);
     double* w1 = lofiWeights.channel(1);
-    if (lofiAmountEasing.isRamping())
-        vTNW_vsMulsAdd(lofiAmountEasing.buffer(), -2.0, 2.0, w0, n);
-    else
-        vTNW_vFill(w0, lofiAmountEasing.value() * -2.0 + 2.0, n);
-    vTNW_vClip(w0, 0.0, 1.0, w0, n);
-    vTNW_vOneMinus(w0, w1, n);
+    if (!steady)
+    {
+        if (lofiAmountEasing.isRamping())
+            vTNW_vsMulsAdd(lofiAmountEasing.buffer(), -2.0, 2.0, w0, n);
+        else
+            vTNW_vFill(w0, lofiAmountEasing.value() * -2.0 + 2.0, n);
+        vTNW_vClip(w0, 0.0, 1.0, w0, n);
+        vTNW_vOneMinus(w0, w1, n);
+    }
 
     double* high = lofiPaths.channel(0);
     double* low = lofiPaths.channel(1);
@@ -1030,21 +1057,26 @@ void TNW0002DSP::wowStage(unsigned n)
     TNWCircularBuffer<double>& line = *wowDelayLine;
     line.write(mainBuffer.channels(), 0, n);
 
-    if (std::any_of(wowParameterIndices.begin(), wowParameterIndices.end(), [this](unsigned i) { return changed(i); }))
+    if (!steady)
     {
-        if (changed(param::wowFlutterSpeed))
-            wowRateEasing.setTarget(wowRateForSpeed(value(param::wowFlutterSpeed)), rampFactor);
-        if (changed(param::wowFlutterAmount) || changed(param::masterMix))
-            wowDepthEasing.setTarget(double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
-        if (changed(param::wowFlutterPhase))
-            wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / 360.0, rampFactor);
-        if (changed(param::wowFlutterMix))
-            wowMixEasing.setTarget(double(value(param::wowFlutterMix)) * 0.01, rampFactor);
+        if (std::any_of(wowParameterIndices.begin(), wowParameterIndices.end(),
+                        [this](unsigned i) { return changed(i); }))
+        {
+            if (changed(param::wowFlutterSpeed))
+                wowRateEasing.setTarget(wowRateForSpeed(value(param::wowFlutterSpeed)), rampFactor);
+            if (changed(param::wowFlutterAmount) || changed(param::masterMix))
+                wowDepthEasing.setTarget(
+                    double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
+            if (changed(param::wowFlutterPhase))
+                wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / 360.0, rampFactor);
+            if (changed(param::wowFlutterMix))
+                wowMixEasing.setTarget(double(value(param::wowFlutterMix)) * 0.01, rampFactor);
+        }
+        wowRateEasing.process(n);
+        wowPhaseEasing.process(n);
+        wowDepthEasing.process(n);
+        wowMixEasing.process(n);
     }
-    wowRateEasing.process(n);
-    wowPhaseEasing.process(n);
-    wowDepthEasing.process(n);
-    wowMixEasing.process(n);
 
     // Read geometry: from the oldest sample, o + i is input sample i delayed by 4 (2 oversampled).
     for (unsigned c = 0; c < channels; ++c)
@@ -1060,8 +1092,41 @@ void TNW0002DSP::wowStage(unsigned n)
         return;
     }
 
-    double* speed = wowCrossfadeScratch.data();
     bool const speedSteady = !wowRateEasing.isRamping();
+    bool const fullWet = !wowMixEasing.isRamping() && wowMixEasing.value() == 1.0;
+    if (TNWWowFlutterModulator::rendersAsRamp(speedSteady, wowPhaseEasing, wowDepthEasing))
+    {
+        // One speed, one depth, every channel on one phase: the offsets are two wave ramps, and
+        // the offsets, their limits and every channel's read are one call of the vector library.
+        double const speed = wowRateEasing.value();
+        double const depth = wowDepthEasing.value();
+        auto const wow = wowModulator.steadyRamp(wowModulation, speed, depth);
+        auto const flutter = wowModulator.steadyRamp(flutterModulation, speed, depth);
+        TNWWowRead read;
+        read.start[0] = wow.start;
+        read.step[0] = wow.step;
+        read.factor[0] = wow.factor;
+        read.start[1] = flutter.start;
+        read.step[1] = flutter.step;
+        read.factor[1] = flutter.factor;
+        read.maxOffset = double(wowMaxOffset);
+        read.origin = double(o);
+        read.positions = wowModulator.wowReadPositions.channel(0);
+        read.source = wowReadPointers.data();
+        read.out = mainBuffer.channels();
+        read.channels = channels;
+        read.n = n;
+        read.quadratic = oversamplingFactor >= 2;
+        vTNW_vWowRead(&read);
+        TNWWowFlutterModulator::advance(wowModulation, wow, n);
+        TNWWowFlutterModulator::advance(flutterModulation, flutter, n);
+        if (!fullWet)
+            for (unsigned c = 0; c < channels; ++c)
+                mixWowWithDry(c, o, n);
+        return;
+    }
+
+    double* speed = wowCrossfadeScratch.data();
     if (speedSteady)
         speed[0] = wowRateEasing.value(); // the modulator reads no further
     else
@@ -1089,17 +1154,23 @@ void TNW0002DSP::wowStage(unsigned n)
         else
             vTNW_vReadQuadratic(src, p, out, n);
         // Settled at full wet the crossfade leaves the wet signal as it is: no dry copy.
-        if (!wowMixEasing.isRamping() && wowMixEasing.value() == 1.0)
-            continue;
-        double* dry = wowDry.channel(c);
-        vTNW_vCopy(src + o, dry, n);
-        wowMixEasing.crossfadeEqualPower(wowCrossfadeScratch.data(), out, dry, out, n);
+        if (!fullWet)
+            mixWowWithDry(c, o, n);
     }
+}
+
+void TNW0002DSP::mixWowWithDry(unsigned c, int o, unsigned n)
+{
+    double* out = mainBuffer.channel(c);
+    double* dry = wowDry.channel(c);
+    vTNW_vCopy(wowReadPointers[c] + o, dry, n);
+    wowMixEasing.crossfadeEqualPower(wowCrossfadeScratch.data(), out, dry, out, n);
 }
 
 void TNW0002DSP::outputStage(unsigned n)
 {
-    outputGainEasing.process(n);
+    if (!steady)
+        outputGainEasing.process(n);
     applyGain(outputGainEasing, mainBuffer, n);
     divideByDigitalReference(mainBuffer, n);
     if (metersActive())
@@ -1148,11 +1219,15 @@ void TNW0002DSP::reset()
     toneEq->reset();
     lofiHighRate->clearHistory();
     lofiLowRate->clearHistory();
+    lofiRecentCount = 0;
+    lofiHistoryPending = false;
     sidechainDelay->clear();
     mainDelay->clear();
     compressor.reset();
+    clearCrunchStates();
     if (latencyDelay)
         latencyDelay->clear();
+    planSettled = false;
     TNWAbstractDSP::reset();
 }
 

@@ -36,6 +36,7 @@
 #include "dsp/TNWSeamlessSwitcher.h"
 #include "product/dsp/TNWShortDelay.h"
 #include "product/dsp/TNWWowFlutterModulator.h"
+#include "vector/TNWStageTypes.h"
 
 class TNW0002DSP : public TNWAbstractDSP
 {
@@ -112,7 +113,14 @@ private:
     void buildHumTable();
     void setUpDecimators();
     void designCrunchFilters();
+    void clearCrunchStates();
     void setUpLookAheadAndLatency();
+
+    /// No eased value ramps, no tilt filter loads or fades, the listen switch rests, and the key
+    /// would be taken as this block took it.
+    bool everythingSettled() const;
+    /// This block's key is the main signal itself (keyFromMain).
+    bool keyIsMain() const;
 
     // The stages of process, in chain order.
     void setTargets(unsigned n);
@@ -144,15 +152,34 @@ private:
     void lofiStage(unsigned n);
     /// n samples of `in` through channel c of a lo-fi path's filter and its hold by factor, into path.
     void decimate(double const* in, double* path, TNWDirectConvolver& filter, unsigned c, unsigned factor, unsigned n);
+    /// Unheard paths: the newest inputs into lofiRecent only.
+    void keepLofiHistory(unsigned n);
+    /// Heard again: the filters take their histories from lofiRecent.
+    void loadLofiHistory();
     void toneStage(unsigned n);
     void wowStage(unsigned n);
+    /// Channel c's wet block crossfaded with its dry input (the delay line at o, as read unmodulated).
+    void mixWowWithDry(unsigned c, int o, unsigned n);
     void outputStage(unsigned n);
     void listenStage(unsigned n);
     void alignAndConvert(TNWAudioBuffer<float>& output, unsigned n);
 
     // Shared conventions.
-    void applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n);
-    void divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n);
+    /// Every channel of `buffer` scaled by an eased value: sample by sample while it ramps, else by
+    /// its value, and not at all (no call) when that is exactly 1.
+    void applyGain(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n)
+    {
+        if (gain.isRamping() || gain.value() != 1.0)
+            scaleChannels(gain, buffer, n, false);
+    }
+    /// The same, removing the digital reference's gain instead of applying it.
+    void divideByDigitalReference(TNWAudioBuffer<double>& buffer, unsigned n)
+    {
+        if (digitalRefEasing.isRamping() || digitalRefEasing.value() != 1.0)
+            scaleChannels(digitalRefEasing, buffer, n, true);
+    }
+    static void scaleChannels(TNWEasingFloat<double> const& gain, TNWAudioBuffer<double>& buffer, unsigned n,
+                              bool divide);
     static void crossfade(TNWEasingFloat<double> const& w, double* dry, double const* wet, unsigned n);
     bool changed(unsigned index) const noexcept { return parameterSlots[index].changed; }
     float value(unsigned index) const noexcept { return parameterSlots[index].value; }
@@ -161,6 +188,12 @@ private:
     void listenAudition(TNWAudioBuffer<double>& buffer, unsigned n);
 
     // Members, in the order they are built (and released in reverse).
+    /// This block runs on what the last unsteady block decided (process); every stage then skips
+    /// its targets, its eased values and the constants they give.
+    bool steady = false;
+    /// At the end of the last unsteady block everything was settled, and how long that block was.
+    bool planSettled = false;
+    unsigned plannedSamples = 0;
     TNWAudioBuffer<double> mainBuffer;
     TNWEasingFloat<double> mixEasing;
     std::vector<double const*> wowReadPointers;
@@ -169,7 +202,7 @@ private:
     TNWEasingFloat<double> digitalRefEasing;
     bool sidechainPresent = false;
     TNWAudioBuffer<double> sidechainBuffer;
-    /// This block's key is mainBuffer itself (no sidechain, no tilt): sidechainBuffer is not filled.
+    /// This block's key is mainBuffer itself (no sidechain heard, no tilt): sidechainBuffer is not filled.
     bool keyFromMain = false;
     TNWBiquadM<double> tiltFilters;
     std::array<double, 5> tiltCoefficients{1.0, 0.0, 0.0, 0.0, 0.0};
@@ -216,23 +249,33 @@ private:
     TNWArray<double> noiseLevel;
     TNWEasingFloat<double> noiseLevelEasing;
     TNWArray<int> noiseState;
-    TNWAudioBuffer<double> noiseScratch;
+    /// The generators' states as doubles, working space of the hum and noise kernel.
+    TNWArray<double> noiseStates;
     TNWEasingFloat<double> lofiAmountEasing;
     TNWEasingFloat<double> lofiTypeEasing;
     TNWAudioBuffer<double> lofiPaths;
     TNWAudioBuffer<double> lofiWeights;
     std::unique_ptr<TNWDirectConvolver> lofiHighRate;
     std::unique_ptr<TNWDirectConvolver> lofiLowRate;
+    /// While the lo-fi paths are not heard, per channel the newest inputs their filters would keep
+    /// (oldest first), how many of them there are since the last reset, and whether the filters'
+    /// own histories lag behind them (then loaded from here when the paths are next heard).
+    TNWAudioBuffer<double> lofiRecent;
+    unsigned lofiRecentCount = 0;
+    bool lofiHistoryPending = false;
     TNWEasingFloat<double> crunchDriveEasing;
     TNWAudioBuffer<double> crunchBuffer;
     TNWArray<double> crunchMakeup;
-    TNWBiquadM<double> crunchPreEmphasis;
-    TNWBiquadM<double> crunchDeEmphasis;
-    TNWBiquadM<double> crunchHighPass;
+    /// Per pair of channels (a last odd channel in both lanes) the crunch's three sections: their
+    /// coefficients, fixed at construction, and their states, which the crunch kernel carries on
+    /// from block to block.
+    std::vector<TNWCrunchPair> crunchPairs;
     std::array<double, 3> preEmphasis{};
     bool stereoLinked = false;
     std::unique_ptr<TNWShortDelay> sidechainDelay;
     std::unique_ptr<TNWShortDelay> mainDelay;
+    /// mainDelay's channels' histories, which the compressor's gain moves on.
+    std::vector<double*> mainDelayHistories;
     TNWCompressorGainComputer compressor;
     /// C x B each: the shaped signal, then the delayed signal times the gain, channel after channel.
     TNWAudioBuffer<double> shaperScratch;

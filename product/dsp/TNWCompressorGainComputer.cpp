@@ -139,7 +139,8 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       averagingLength(static_cast<std::uint32_t>(std::lround(80.0 * config.sampleRate / 88200.0))),
       timeScale(1000.0 / (640.0 * config.sampleRate)),
       detectorBuffer(std::make_unique<TNWAudioBuffer<double>>(outputChannels, config.blockSize + lookAhead)),
-      runningMax(std::make_unique<TNWConsecMax<double>>(config.blockSize, lookAhead)),
+      peakLevel(config.blockSize, true),
+      peakPasses{TNWArray<double>(config.blockSize + lookAhead, true), TNWArray<double>(config.blockSize + lookAhead, true)},
       channelGain(config.numChannels, config.blockSize), gainReductionDb(outputChannels, 0.0f),
       thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), levelRuns(config.blockSize, true),
       amountEasing(config), attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
@@ -287,17 +288,19 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
 
 double* TNWCompressorGainComputer::measureLevels(unsigned n)
 {
-    runningMax->process(detectorBuffer->channel(0), lookAhead + 1, n);
-    // A peak holds while it stays in the window, so the peaks come in runs of equal values: the
-    // logarithm runs once per run (each run's first value gathered, converted, spread back; the
-    // same values as converting every sample).
-    double* level = runningMax->output.data();
-    double* firsts = levelRuns.data();
-    unsigned const runs = vTNW_vRunFirsts(level, firsts, n);
-    vTNW_vLog(firsts, firsts, runs);
-    vTNW_vsMul(firsts, decibelsPerNeper, firsts, runs);
-    vTNW_vRunSpread(level, firsts, runs, n);
-    return level;
+    // The peak over the look-ahead window and its level in dB, in one call of the vector library
+    // (which takes the logarithm once per run of equal peaks).
+    TNWWindowPeak peak;
+    peak.in = detectorBuffer->channel(0);
+    peak.window = lookAhead + 1;
+    peak.n = n;
+    peak.scale = decibelsPerNeper;
+    peak.out = peakLevel.data();
+    peak.scratch[0] = peakPasses[0].data();
+    peak.scratch[1] = peakPasses[1].data();
+    peak.firsts = levelRuns.data();
+    vTNW_vWindowPeakLog(&peak);
+    return peakLevel.data();
 }
 
 double TNWCompressorGainComputer::smooth(unsigned n, double const* level, double const* recent, double sum, double prev,

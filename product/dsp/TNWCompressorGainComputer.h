@@ -24,7 +24,6 @@
 #include "vector/TNWArray.h"
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCircularBuffer.h"
-#include "product/dsp/TNWConsec.h"
 #include "dsp/TNWEasingFloat.h"
 #include "product/dsp/TNWProductDspTables.h"
 #include "dsp/TNWResettable.h"
@@ -111,8 +110,10 @@ public:
 private:
     /// Co channels of L + B samples: the detector of the block in channel 0.
     std::unique_ptr<TNWAudioBuffer<double>> detectorBuffer;
-    /// Peak of the detector over L + 1 samples.
-    std::unique_ptr<TNWConsecMax<double>> runningMax;
+    /// The detector's peak over L + 1 samples, then its level in dB (B), and the passes' working
+    /// space (L + B each).
+    TNWArray<double> peakLevel;
+    std::array<TNWArray<double>, 2> peakPasses;
     /// Per output channel the smoothed gain reduction in dB (>= 0), one value per sample; size
     /// B + W, starting full of zeros.
     std::vector<std::unique_ptr<TNWCircularBuffer<double>>> grHistory;

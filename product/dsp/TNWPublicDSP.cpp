@@ -341,25 +341,28 @@ void TNWPublicDSP::processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuf
                                 TNWAudioBuffer<float> const& sidechain, unsigned int n, bool sidechainActive)
 {
     assert(n <= count(mHostConfig.maxBlockSize));
-    if (mHostSidechainInput == nullptr)
-    {
-        takeBoundedInput(*mHostInput, mainIn, n);
-    }
-    else
-    {
-        takeBoundedInput(*mHostMainInput, mainIn, n);
-        if (sidechainActive)
-            takeBoundedInput(*mHostSidechainInput, sidechain, n);
-        else
-            for (unsigned int c = 0; c < mHostSidechainInput->numChannels(); ++c)
-                std::memset(mHostSidechainInput->channel(c), 0, sizeof(float) * mHostInput->length());
-    }
-
+    takeBoundedInput(*mHostMainInput, mainIn, n);
     mHostOutput->pointAt(out, 0, n);
-    processInternal(n, sidechainActive);
+    processInternal(n, sidechain, sidechainActive);
 }
 
-void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
+void TNWPublicDSP::takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigned int n, bool heard)
+{
+    // Unheard (inactive, or the object does not listen) the sidechain is silence, written once.
+    if (heard)
+    {
+        takeBoundedInput(*mHostSidechainInput, sidechain, n);
+        mHostSidechainSilent = false;
+    }
+    else if (!mHostSidechainSilent)
+    {
+        for (unsigned int c = 0; c < mHostSidechainInput->numChannels(); ++c)
+            std::memset(mHostSidechainInput->channel(c), 0, sizeof(float) * mHostInput->length());
+        mHostSidechainSilent = true;
+    }
+}
+
+void TNWPublicDSP::processInternal(unsigned int n, TNWAudioBuffer<float> const& sidechain, bool sidechainActive)
 {
     vTNW_dazftzSentry const dazftz;
 
@@ -391,6 +394,9 @@ void TNWPublicDSP::processInternal(unsigned int n, bool sidechainActive)
     // Held for the block: a swap happens only above.
     TNWAbstractDSP& dsp = *mActiveDSP;
     dsp.beginBlock();
+    // Taken in only once the block's object is known: it says whether it listens.
+    if (mHostSidechainInput)
+        takeSidechain(sidechain, n, sidechainActive && dsp.listensToSidechain());
 
     mFade->process(n);
     bool const fadeInUse = mFade->isRamping() || mFade->value() != 1.0f;

@@ -93,7 +93,8 @@ public:
     /// One block part of n samples (1 to the maximum block size). `mainIn` may have fewer or more
     /// channels than configured (a mono input fills every channel); `out` has at least the
     /// configured main output channels and may be `mainIn` itself; `sidechain` is read only with
-    /// sidechain channels configured and `sidechainActive`. Non-finite and subnormal input samples
+    /// sidechain channels configured and `sidechainActive`, and only while the active object
+    /// listens to it (else it gets silence in its place). Non-finite and subnormal input samples
     /// count as 0, and every input sample is limited to +-1000 (+60 dBFS). Audio thread.
     void processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuffer<float>& out,
                       TNWAudioBuffer<float> const& sidechain, unsigned int n, bool sidechainActive);
@@ -184,7 +185,9 @@ private:
         TNWSRC mSidechainUpConverter;
     };
 
-    void processInternal(unsigned int n, bool sidechainActive);
+    void processInternal(unsigned int n, TNWAudioBuffer<float> const& sidechain, bool sidechainActive);
+    /// The sidechain's n samples bounded into the host-rate input when `heard`, else silence there.
+    void takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigned int n, bool heard);
     /// The HQ request of parameter 16.
     void requestHQ(bool wantHQ);
     void initUpcomingDSP();
@@ -238,6 +241,8 @@ private:
     std::atomic<bool> mRetryBlocked{false};
     /// The sidechain's up-converter is not running; the oversampled sidechain holds silence.
     bool mSidechainIdle = false;
+    /// The host-rate sidechain input holds silence (it is not heard).
+    bool mHostSidechainSilent = false;
     std::unique_ptr<TNWAudioBuffer<float>> mOversampledMainInput, mOversampledSidechainInput;
     /// Declared last: destroyed first, so no job runs on a half-destroyed host.
     TNWSingleFunctionWorkThread mWorker;

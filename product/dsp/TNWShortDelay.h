@@ -18,6 +18,8 @@ public:
     unsigned delay() const noexcept { return length; }
     /// Channel c's last D samples, oldest first.
     double const* history(unsigned c) const noexcept { return kept.channel(c); }
+    /// The same for a caller that moves the history on itself, as keep does.
+    double* history(unsigned c) noexcept { return kept.channel(c); }
 
     /// out = channel c's block of n samples delayed by D: the history, then the block's first
     /// n - D samples (out must not overlap the block).

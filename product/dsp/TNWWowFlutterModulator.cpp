@@ -23,6 +23,21 @@ double TNWWowFlutterModulator::wave(double t)
     return t < 0.25 ? 8.0 * t * t : 1.0 - 2.0 * (1.0 - 2.0 * t) * (1.0 - 2.0 * t);
 }
 
+TNWWowFlutterModulator::Ramp TNWWowFlutterModulator::steadyRamp(WowFlutterOscillator const& oscillator, double speed,
+                                                                double depth) const
+{
+    double const a = oscillator.rateMultiple / sampleRate;
+    double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
+    double const step = a * speed;
+    return {oscillator.phase + step, step, depth * scale / std::max(speed, minimumSpeedHz)};
+}
+
+void TNWWowFlutterModulator::advance(WowFlutterOscillator& oscillator, Ramp const& ramp, unsigned n)
+{
+    double const last = ramp.start + double(n - 1) * ramp.step;
+    oscillator.phase = last - std::trunc(last);
+}
+
 void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& oscillator, double const* speed,
                                       unsigned n, bool accumulate, TNWEasingFloat<double> const& phaseOffset,
                                       TNWEasingFloat<double> const& depth, bool speedSteady)
@@ -35,23 +50,20 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     double const a = oscillator.rateMultiple / sampleRate;
     bool const ownPhases = !sharesPhase(phaseOffset);
     double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
-    if (speedSteady && !depth.isRamping() && !ownPhases)
+    if (rendersAsRamp(speedSteady, phaseOffset, depth))
     {
         // One speed, one depth and one phase for every channel: the phase is a ramp, wrapped, and
         // the offsets are its wave times one factor, formed in one pass without a phase array.
-        double const step = a * speed[0];
-        double const start = oscillator.phase + step;
-        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
+        Ramp const ramp = steadyRamp(oscillator, speed[0], depth.value());
         for (unsigned k = 0; k < channels; ++k)
         {
             double* out = wowReadPositions.channel(k);
             if (k > 0 && !accumulate)
                 vTNW_vCopy(wowReadPositions.channel(0), out, n);
             else
-                vTNW_vParabolaWaveRamp(start, step, factor, accumulate ? out : nullptr, out, n);
+                vTNW_vParabolaWaveRamp(ramp.start, ramp.step, ramp.factor, accumulate ? out : nullptr, out, n);
         }
-        double const last = start + double(n - 1) * step;
-        oscillator.phase = last - std::trunc(last);
+        advance(oscillator, ramp, n);
         return;
     }
 

@@ -42,6 +42,25 @@ public:
                   bool accumulate, TNWEasingFloat<double> const& phaseOffset, TNWEasingFloat<double> const& depth,
                   bool speedSteady = false);
 
+    /// A modulation's offsets over a block at one speed (Hz) and one depth: the wave of the wrapped
+    /// phase start + i x step, times factor (the vector library's wave ramp).
+    struct Ramp
+    {
+        double start;
+        double step;
+        double factor;
+    };
+    Ramp steadyRamp(WowFlutterOscillator const& oscillator, double speed, double depth) const;
+    /// The oscillator's phase moved on past n samples of the ramp.
+    static void advance(WowFlutterOscillator& oscillator, Ramp const& ramp, unsigned n);
+    /// Whether modulate renders a block as one ramp: one speed, a settled depth and every channel on
+    /// channel 0's phase.
+    static bool rendersAsRamp(bool speedSteady, TNWEasingFloat<double> const& phaseOffset,
+                              TNWEasingFloat<double> const& depth)
+    {
+        return speedSteady && !depth.isRamping() && sharesPhase(phaseOffset);
+    }
+
     /// Whether every channel shares channel 0's phase (no lead, none ramping), and so its offsets.
     static bool sharesPhase(TNWEasingFloat<double> const& phaseOffset)
     {

@@ -1,7 +1,7 @@
 #include "tests/support/ProductSketchMaker.h"
 
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 namespace
 {

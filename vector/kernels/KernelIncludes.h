@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "vector/TNWStageTypes.h"
 #include "vector/vTNW_Platform.h"

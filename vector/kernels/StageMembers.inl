@@ -22,6 +22,10 @@ void TNW_CLASS::vReadQuadratic(double const* src, double const* p, double* out, 
     TNW_NS::stage::readQuadratic(src, p, out, n);
 }
 void TNW_CLASS::vCrunchPair(TNWCrunchPair* run, unsigned int n) const { TNW_NS::stage::crunchPair(*run, n); }
+void TNW_CLASS::vWindowPeakLog(TNWWindowPeak const* peak) const { TNW_NS::stage::windowPeakLog(*peak); }
+void TNW_CLASS::vHumAndNoise(TNWHumAndNoise const* block) const { TNW_NS::stage::humAndNoise(*block); }
+void TNW_CLASS::vShapeDelayedGain(TNWDelayedGain const* gain) const { TNW_NS::stage::shapeDelayedGain(*gain); }
+void TNW_CLASS::vWowRead(TNWWowRead const* read) const { TNW_NS::stage::wowRead(*read); }
 double TNW_CLASS::vSmoothGain(TNWGainSmoothing const* block) const { return TNW_NS::smoothing::smoothGain(*block); }
 double TNW_CLASS::smoothingDecay(double exponent, double const* decayTable) const
 {

@@ -116,8 +116,8 @@ inline double processCpuMs()
 /// a frame drew); false after 10 s without one.
 inline bool pumpUntilFirstFrame(const RivetAudioProcessorEditor& editor)
 {
-    MessageLoopPump::until([&] { return editor.glStatus.load() == 2; }, 10000);
-    return editor.glStatus.load() == 2;
+    MessageLoopPump::until([&] { return editor.renderer.glStatus.load() == 2; }, 10000);
+    return editor.renderer.glStatus.load() == 2;
 }
 
 /// A host's audio thread: stereo blocks of 512 at 48 kHz, one every 512 / 48000 s, of pink noise at

@@ -34,8 +34,8 @@
 #include "bench/framework/editor/EditorBenchSupport.h"
 
 #include "framework/editor/menus/RivetEditorMenus.h"
-#include "framework/presets/RivetPresetView.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "framework/editor/presets/RivetPresetView.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "bench/support/TargetReport.h"
 
@@ -128,13 +128,12 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
-/// The editor's own frame routine timed on the render thread: the editor keeps its OpenGLRenderer
-/// base private (no host may call it), so the benchmark reaches it through an explicit conversion
-/// and puts itself between the context and the editor.
+/// The editor's own frame routine timed on the render thread: the benchmark puts itself between the
+/// context and the editor's renderer.
 class TimedRenderer : public OpenGLRenderer
 {
 public:
-    explicit TimedRenderer(RivetAudioProcessorEditor& e) : editorRenderer(*(OpenGLRenderer*)(&e)) // NOLINT
+    explicit TimedRenderer(RivetAudioProcessorEditor& e) : editorRenderer(e.renderer)
     {
         wallMs.resize(capacity);
         cpuMs.resize(capacity);
@@ -534,12 +533,13 @@ void BM_ContextMenuBuild(benchmark::State& state)
         {
             PopupInfo info;
             const auto t0 = Clock::now();
-            PopupMenu menu = RivetEditorMenus::buildContextMenu(editor.contextMenuInputs(where, &editor.content, info));
+            PopupMenu menu =
+                RivetEditorMenus::buildContextMenu(editor.menuDispatcher.contextMenuInputs(where, &editor.content, info));
             times.push_back(msBetween(t0, Clock::now()));
             benchmark::DoNotOptimize(menu.getNumItems());
             // The whole right-click for comparison: building, and JUCE's menu window on the display.
             const auto t1 = Clock::now();
-            editor.showContextMenu(where, &editor.content);
+            editor.menuDispatcher.showContextMenu(where, &editor.content);
             shown.push_back(msBetween(t1, Clock::now()));
             PopupMenu::dismissAllActiveMenus();
             MessageLoopPump::until([&] { return !editor.popupMenuShowing; }, 1000);

@@ -10,7 +10,7 @@
 // - BM_LevelMeterUpdate: one 2 x 512 block into a level meter: 2 us.
 // Allocations are not measured here: the meter tests count them around steady frames.
 #include "dsp/MeterMessaging.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 #include "framework/sketch/TNWSketch.h"
 #include "framework/sketch/TNWLevelMeter.h"
 #ifdef HALDEN_BENCH_GL

@@ -1,24 +1,15 @@
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
 #include "framework/controls/RivetFocusRing.h"
+#include "framework/editor/menus/RivetMidiLearnMode.h"
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetInterfaceText.h"
-#include "framework/graphics/RivetGLWindow.h"
 #include "framework/graphics/RivetWindowEvents.h"
-#include "framework/controls/RivetIndexedControl.h"
-#include "framework/controls/RivetNumberControl.h"
-#include "framework/controls/RivetRangeControl.h"
-#include "framework/controls/RivetSketchControl.h"
-#include "framework/controls/RivetSlider.h"
-#include "framework/controls/RivetToggle.h"
 #include "framework/graphics/RvDrawingJSON.h"
-#include "product/defs/TNWParameterRules.h"
 
-#include <cmath>
-#include <limits>
+#include <set>
 
 using namespace juce;
-using namespace juce::gl;
 
 namespace
 {
@@ -31,14 +22,6 @@ int preloadThenLanguage(RivetAudioProcessor& p, RivetUserPrefs& prefs)
 }
 
 int themeOf(int darkMode, bool systemDark) { return darkMode == 2 ? (systemDark ? 1 : 0) : darkMode; }
-
-/// The render thread's wake time that never comes.
-constexpr int64_t neverNs = std::numeric_limits<int64_t>::max();
-
-int64_t nanosecondsOf(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-}
 
 /// The product's live view maker of the program, installed once at start-up.
 std::atomic<RivetAudioProcessorEditor::SketchFactory> sketchFactory{nullptr};
@@ -73,13 +56,22 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
       sketch(p, gpuAcceleration == 1, liveViewMaker()),
       mainLayout(preloadThenLanguage(p, preferences), themeOf(int(preferences.darkMode.value), systemDarkMode), false),
       advancedLayout(getLanguageIndex(), themeOf(int(preferences.darkMode.value), systemDarkMode), true),
-      presetController(p.presetController)
+      modalViewer(makeModalViewer()),
+      presetController(p.presetController),
+      focusRing(std::make_shared<RivetFocusRingParent>()),
+      controlFactory(p, sketch,
+                     [this](RivetControl& control) {
+                         control.popupShown.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
+                     },
+                     {mainGroup, sidebarGroup, footerGroup, advancedGroup}),
+      poller(p, controls, sketch, counts,
+             [this](unsigned index, float value, float previous) { parameterValueChanged(index, value, previous); }),
+      renderer({p, openGLContext, sketch, mainLayout, advancedLayout, *focusRing, *modalViewer, editorScale, counts})
 {
     placeGroups();
-    makeModalViewer();
-    focusRing = std::make_shared<RivetFocusRingParent>();
     passPreferencesToSketch();
-    buildControls();
+    controls = controlFactory.build();
+    controlFactory.applyPreferences(controls, preferences, {getLanguageIndex(), themeNumber()});
 
     lookAndFeel->setTheme(themeNumber());
     lookAndFeel->uiScalePercent.store(preferences.uiScale.value);
@@ -108,11 +100,11 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     hostTempoChanged = true;
     hostTempoNoneYet = false;
 
-    fanOutInitialValues();
+    poller.fanOutCurrentValues();
     applyParameterLocks(processor->pluginState.getParameterLockStates());
 
     openGLContext.setOpenGLVersionRequired(OpenGLContext::openGL3_2);
-    openGLContext.setRenderer(this);
+    openGLContext.setRenderer(&renderer);
     openGLContext.setComponentPaintingEnabled(false);
     // No multisampled window buffer: the frame only copies textures onto it, pixel for pixel (the
     // layouts, the components and the sketch's elements are drawn, with their own anti-aliasing,
@@ -170,16 +162,17 @@ void RivetAudioProcessorEditor::placeGroups()
 // The modal viewer with its Dismiss button (the viewer turns the button's click into `dismissed`).
 // The glyph takes the colour the palette holds for id 0x3000003 (near-white in both themes, on
 // the dialogs' red ground); a text style holds a colour, not an id.
-void RivetAudioProcessorEditor::makeModalViewer()
+std::shared_ptr<RivetModalViewer> RivetAudioProcessorEditor::makeModalViewer()
 {
     auto dismiss = std::make_shared<RivetTextButton>(0, 1);
     const uint32_t glyphColour = lookAndFeel->palette.find(0x3000003);
     dismiss->setAllStatesData("\xee\xa4\x86", makeFont(3, glyphColour, 1, 0xFF111111u, 0, 21.0f), false);
     dismiss->setTooltipText("Dismiss");
     dismiss->tooltipsEnabled = preferences.tooltips.value != 0;
-    modalViewer = std::make_shared<RivetModalViewer>(dismiss);
-    modalViewer->setInterceptsMouseClicks(true, true);
-    modalViewer->setWantsKeyboardFocus(true);
+    auto viewer = std::make_shared<RivetModalViewer>(dismiss);
+    viewer->setInterceptsMouseClicks(true, true);
+    viewer->setWantsKeyboardFocus(true);
+    return viewer;
 }
 
 // The sketch takes its settings now; its render thread applies them at its next frame.
@@ -272,122 +265,6 @@ void RivetAudioProcessorEditor::showRecordedPreset()
     }
 }
 
-void RivetAudioProcessorEditor::buildControls()
-{
-    const auto& table = parameterDescriptions();
-    controls.assign(parameterCount, nullptr);
-    PlacementsByFocusOrder byFocusOrder;
-    for (unsigned h = 0; h < unsigned(parameterCount); ++h)
-    {
-        const RivetParameterDescription& d = table.at(h);
-        const Rectangle<int> bounds(int(d.bounds.getX()), int(d.bounds.getY()), int(d.bounds.getWidth()),
-                                    int(d.bounds.getHeight()));
-        const bool range = d.rangeUpperPartner >= 0 && h + 1 < unsigned(parameterCount);
-        if (d.controlType == RivetControlType::slider && range)
-        {
-            auto rangeControl = std::make_shared<RivetRangeControl>(processor->parameters.at(h), h,
-                                                                    processor->parameters.at(h + 1), h + 1);
-            rangeControl->setBounds(bounds);
-            for (const auto& s : {rangeControl->lowSlider, rangeControl->highSlider})
-                connectPopups(*s);
-            // The two sliders take their parameters' places; the range control is the child.
-            controls[h] = rangeControl->lowSlider;
-            controls[h + 1] = rangeControl->highSlider;
-            byFocusOrder.emplace(d.focusOrder, ControlPlacement{rangeControl, &d});
-            ++h;
-            continue;
-        }
-        const std::shared_ptr<RivetControl> control = makeControl(h, d);
-        if (control == nullptr)
-            continue; // no control of this kind in the product
-        control->setBounds(bounds);
-        if (d.controlType != RivetControlType::blank && d.controlType != RivetControlType::sketch)
-            connectPopups(*control);
-        controls[h] = control;
-        // A blank control is not placed in a group, nor one whose focus order is already taken.
-        if (d.controlType != RivetControlType::blank)
-            byFocusOrder.emplace(d.focusOrder, ControlPlacement{control, &control->description});
-    }
-    placeControls(byFocusOrder);
-    applyControlPreferences();
-}
-
-void RivetAudioProcessorEditor::connectPopups(RivetControl& control)
-{
-    control.popupShown.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
-}
-
-std::shared_ptr<RivetControl> RivetAudioProcessorEditor::makeControl(unsigned index, const RivetParameterDescription& d)
-{
-    RivetAudioParameter* parameter = processor->parameters.at(index);
-    switch (d.controlType)
-    {
-        case RivetControlType::slider: return std::make_shared<RivetSlider>(parameter, index);
-        case RivetControlType::button:
-        case RivetControlType::pressStepper:
-        case RivetControlType::arrowStepper:
-        case RivetControlType::slowArrowStepper: return std::make_shared<RivetIndexedControl>(parameter, index);
-        case RivetControlType::number: return std::make_shared<RivetNumberControl>(parameter, index);
-        case RivetControlType::toggle:
-        case RivetControlType::toggleVariant: return std::make_shared<RivetToggle>(parameter, index, d.valueRects);
-        case RivetControlType::blank:
-            return std::make_shared<RivetBlankControl>(parameter, index, RivetBlankControl::optionsFor(d));
-        case RivetControlType::sketch:
-        {
-            // A control over the sketch: the sketch's elements take its keys.
-            auto sketchControl = std::make_shared<RivetSketchControl>(parameter, index, &sketch);
-            sketch.sketchControls.push_back(sketchControl);
-            sketchControl->addKeyListener(&sketch.keyForwarder);
-            return sketchControl;
-        }
-        default: return nullptr;
-    }
-}
-
-void RivetAudioProcessorEditor::placeControls(const PlacementsByFocusOrder& byFocusOrder)
-{
-    std::vector<RivetMetaComponent*> extraContainers; // kept for other products; empty here
-    for (auto& [order, placement] : byFocusOrder)
-    {
-        const auto& control = placement.component;
-        const int panel = placement.description->panel;
-        const auto extra = [&] { return extraContainers.at(size_t(placement.description->panelNumber)); };
-        RivetMetaComponent* group = panel == RivetPanel::mainPanel    ? &mainGroup
-                                    : panel == RivetPanel::sidebar    ? &sidebarGroup
-                                    : panel == RivetPanel::footer     ? &footerGroup
-                                    : panel == RivetPanel::extraPanel ? extra()
-                                                                      : &advancedGroup;
-        control->setBounds(control->getBounds() - group->getPosition());
-        group->children.push_back(control);
-        control->setVisible(true);
-        group->addChildComponent(control.get());
-    }
-}
-
-void RivetAudioProcessorEditor::applyControlPreferences()
-{
-    const int focusMode = int(preferences.doubleClickKeyEntry.value);
-    const bool scrolling = preferences.scrolling.value != 0;
-    const bool tooltips = preferences.tooltips.value != 0;
-    const int granularity = preferences.granularity.value == 1 ? 1 : 0;
-    const RivetControl::LanguageAndTheme languageAndTheme{getLanguageIndex(), themeNumber()};
-    const bool hoverMarkers = preferences.hoverMarkers.value != 0;
-    for (auto& c : controls)
-    {
-        if (c == nullptr)
-            continue;
-        const int kind = c->description.controlType;
-        c->keyboardFocusMode.store(focusMode);
-        c->setMouseClickGrabsKeyboardFocus(
-            !(focusMode == 1 || (c->midiLearnActive.load() && c->parameterIndex == param::hqMode)));
-        c->scrollEnabled.store(scrolling && RivetControlType::takesScrollWheel(kind));
-        c->tooltipsEnabled.store(tooltips);
-        c->granularity.store(granularity);
-        c->applyLanguageAndTheme(languageAndTheme, hoverMarkers);
-        sketch.controls[c->parameterIndex] = c;
-    }
-}
-
 void RivetAudioProcessorEditor::hudValueChosen(unsigned index, float value)
 {
     if (index >= processor->parameters.size() || processor->parameters[index] == nullptr)
@@ -395,41 +272,6 @@ void RivetAudioProcessorEditor::hudValueChosen(unsigned index, float value)
     RivetAudioParameter& parameter = *processor->parameters[index];
     parameter.setValue(value);
     parameter.sendValueChangedMessageToListeners(value);
-}
-
-void RivetAudioProcessorEditor::fanOutInitialValues()
-{
-    for (const RivetParameterDescription& d : parameterDescriptions())
-    {
-        RivetAudioParameter* parameter = processor->parameters.at(size_t(d.index));
-        const float value = parameter->getValue();
-        parameterValueChanged(unsigned(d.index), value, value);
-    }
-}
-
-void RivetAudioProcessorEditor::applyLayoutEnablement(RivetControl& c, const RivetAudioParameter& p)
-{
-    const unsigned own = c.parameterIndex;
-    const bool before = c.disabledBy[own].load();
-    if (p.active.load())
-    {
-        const bool enabled = p.enabled.load();
-        if (enabled == c.parameterActive.load())
-            return;
-        c.parameterActive.store(enabled);
-        c.setEnabled(enabled);
-        c.disabledBy[own].store(!enabled);
-    }
-    else
-    {
-        if (!c.parameterActive.load())
-            return;
-        c.parameterActive.store(false);
-        c.setEnabled(false);
-        c.disabledBy[own].store(true);
-    }
-    if (c.disabledBy[own].load() != before)
-        c.updateDisabledState();
 }
 
 int RivetAudioProcessorEditor::getLanguageIndex() const
@@ -529,8 +371,8 @@ void RivetAudioProcessorEditor::showAdvancedPane(bool open)
     advancedGroup.setVisible(open);
     processor->pluginState.setAdvancedPaneOpen(open);
     advancedPaneOpen = open;
-    backgroundWithAdvancedPane = open;
-    backgroundDirty = true;
+    renderer.backgroundWithAdvancedPane = open;
+    renderer.backgroundDirty = true;
 }
 
 void RivetAudioProcessorEditor::setWindowSizePreset(float percent)
@@ -612,25 +454,23 @@ void RivetAudioProcessorEditor::timerCallback()
     deliverQueuedWindowEvents();
     takeTimerJobs();
     applyHostRecord();
-    const bool linkedValueChanged = pollParameterValues();
+    const bool linkedValueChanged = poller.pollValues();
     passHostTempoToControls();
     if (linkedValueChanged)
-        for (auto& c : controls)
-            if (c != nullptr)
-                applyLayoutEnablement(*c, *processor->parameters.at(c->parameterIndex));
+        poller.applyEnablement();
 
     bool animating = animateGroups();
     std::shared_ptr<RivetFocusRing::Data> ringTarget = followFocus();
     animating = animateContent() || animating;
 
-    if (glStatus.load() == 1)
+    if (renderer.glStatus.load() == 1)
     {
         if (openGLContext.isAttached())
             openGLContext.detach();
         return;
     }
-    publishSnapshot(std::move(ringTarget), animating);
-    requestFrameIfWanted();
+    renderer.publish(*this, std::move(ringTarget), animating);
+    renderer.requestFrameIfWanted();
 
     hostTempoChanged = hostTempoRose = hostTempoFell = false;
     previousHostTempo = hostTempo;
@@ -652,45 +492,13 @@ void RivetAudioProcessorEditor::applyHostRecord()
     const RivetAudioProcessor::AudioParamsForUI* record = processor->timerHostInfo.takeInPlace();
     if (record == nullptr)
         return;
-    meterSource = record->meterMessaging;
-    if (!hostInfo.take(*record))
+    renderer.setMeterSource(record->meterMessaging);
+    if (!poller.applyHostRecord(*record))
         return;
-    ++counts.hostRecordsApplied;
-    std::set<unsigned> hidden;
-    for (auto& c : controls)
-    {
-        if (c == nullptr)
-            continue;
-        const RivetAudioParameter& parameter = *processor->parameters.at(c->parameterIndex);
-        applyLayoutEnablement(*c, parameter);
-        c->setVisible(c->visibilityRequested); // hides itself while the host configuration hides it
-        if (parameter.layoutUnavailable.load())
-            hidden.insert(c->parameterIndex);
-    }
-    if (hidden != hiddenParameters)
-    {
-        hiddenParameters = hidden;
-        const std::set<int> forLayouts(hidden.begin(), hidden.end());
-        mainLayout.setHiddenParameters(forLayouts);
-        advancedLayout.setHiddenParameters(forLayouts);
-        backgroundDirty = true;
-    }
-}
-
-bool RivetAudioProcessorEditor::pollParameterValues()
-{
-    bool linkedValueChanged = false;
-    for (unsigned i = 0; i < 24; ++i)
-    {
-        float value = 0.0f, previous = 0.0f;
-        if (processor->parameterUIs[i] != nullptr && processor->parameterUIs[i]->pollValueChange(value, previous))
-        {
-            ++counts.valueChangesPolled;
-            parameterValueChanged(i, value, previous);
-            linkedValueChanged = linkedValueChanged || !parameterDescriptions().at(i).linkTargets.empty();
-        }
-    }
-    return linkedValueChanged;
+    const std::set<int> forLayouts(poller.hiddenParameters.begin(), poller.hiddenParameters.end());
+    mainLayout.setHiddenParameters(forLayouts);
+    advancedLayout.setHiddenParameters(forLayouts);
+    renderer.backgroundDirty = true;
 }
 
 void RivetAudioProcessorEditor::passHostTempoToControls()
@@ -742,343 +550,50 @@ bool RivetAudioProcessorEditor::animateContent()
     return modalViewer->animate(false) || animating;
 }
 
-void RivetAudioProcessorEditor::publishSnapshot(std::shared_ptr<RivetFocusRing::Data> ringTarget, bool animating)
+// ---- MIDI learn: the mode and its overlay, and the removal of mappings
+
+void RivetAudioProcessorEditor::toggleMidiLearn()
 {
-    // The published tree brought up to date in place: for an editor at rest this allocates nothing,
-    // and the snapshot's copy of the tree is written only when it changed.
-    TNWChecked<Rectangle<float>> clip;
-    clip = getLocalBounds().toFloat();
-    const bool treeChanged = updateRenderTree(publishedTree, this, clip);
-    noteViewChanges(treeChanged, ringTarget, animating);
+    midiLearnOn = !midiLearnOn;
+    processor->midiLearnActive.store(midiLearnOn);
+
+    // The button pulses on animation slot 1 (the toolbar gave it its 1000 ms cycle) while learning.
+    auto& pulse = bannerToolbar->button(taskMidiLearn).painter->animations.at(1);
+    if (midiLearnOn)
     {
-        auto slot = renderSnapshots.write();
-        slot->paneOffset = 0;
-        if (treeChanged)
-            slot->nodes = publishedTree;
-        slot->focusTarget = std::move(ringTarget);
+        pulse.skipToEnd.store(false);
+        pulse.start();
     }
-    ++counts.snapshotsPublished;
-}
-
-void RivetAudioProcessorEditor::noteViewChanges(bool treeChanged,
-                                                const std::shared_ptr<RivetFocusRing::Data>& ringTarget,
-                                                bool animating)
-{
-    const float scale = editorScale.load();
-    viewsChanged = viewsChanged || treeChanged || animating || anyPainterDirty(publishedTree)
-                   || ringTarget != publishedRingTarget || scale != publishedScale || backgroundDirty.load()
-                   || sketch.hasPendingChanges() || sketch.takeInputSeen();
-    publishedRingTarget = ringTarget;
-    publishedScale = scale;
-}
-
-void RivetAudioProcessorEditor::requestFrameIfWanted()
-{
-    const auto now = std::chrono::steady_clock::now();
-    const auto lastStart = lastFrameStart.load();
-    FrameDemand demand;
-    demand.viewsChanged = viewsChanged;
-    demand.renderWakeDue = nanosecondsOf(now) >= renderWakeNs.load();
-    const std::shared_ptr<MeterMessaging> meters = meterSource.lock();
-    const int jobs = processor->editorRenderFifo.pending();
-    demand.inputWaiting = jobs > 0 || (meters != nullptr && meters->hasRecordsWaiting());
-    demand.inputUrgent = jobs >= RivetAudioProcessor::EditorFifo::capacity / 4;
-    demand.metersMoved = metersMovedInLastFrame.load();
-    demand.sinceLastFrame = now - lastStart;
-    if (frameWanted(demand) && frameRequestDue(lastStart, now) && openGLContext.isAttached())
+    else
     {
-        openGLContext.triggerRepaint();
-        viewsChanged = false;
-        ++counts.framesRequested;
+        pulse.skipToEnd.store(true);
+    }
+
+    for (const auto& control : controls)
+        if (control != nullptr)
+            RivetMidiLearnMode::applyToControl(*control, midiLearnOn);
+    sketch.midiLearn = midiLearnOn; // a click on a sketch element picks a target, it changes no value
+
+    if (midiLearnOn && midiLearnOverlay == nullptr)
+    {
+        midiLearnOverlay = std::make_shared<RivetMidiLearnOverlay>();
+        midiLearnOverlay->setBounds(content.getLocalBounds());
+        midiLearnOverlay->setVisible(true);
+        content.addChildComponent(*midiLearnOverlay); // the last child, above every view
+    }
+    else if (!midiLearnOn && midiLearnOverlay != nullptr)
+    {
+        content.removeChildComponent(midiLearnOverlay.get());
+        midiLearnOverlay.reset();
     }
 }
 
-// ---- OpenGL frame
-
-void RivetAudioProcessorEditor::newOpenGLContextCreated()
+void RivetAudioProcessorEditor::midiClearMap(const std::vector<RivetMidiMapRemoval::Key>& keys)
 {
-    openGLContextClosing();
-    loadOptionalGLFunctions();
-    gpuRenderer = std::make_unique<RivetGPURenderer>();
-    glStatus = 0;
-    backgroundDirty = true;
-    backBufferKept = currentGLWindowKeepsBackBuffer();
+    midiMap = midiMapRemoval.clear(*processor, keys);
 }
 
-void RivetAudioProcessorEditor::openGLContextClosing()
-{
-    backBufferHoldsFrame = false;
-    sketch.releaseGPUResources();
-    if (backgroundTexture != nullptr)
-        backgroundTexture->release();
-    backgroundTexture.reset();
-    if (gpuRenderer != nullptr)
-        gpuRenderer->releaseAll();
-    gpuRenderer.reset();
-}
-
-namespace
-{
-RvSketchAudioParams sketchAudioParams(const RivetAudioProcessor::AudioParamsForUI& r)
-{
-    return {r.dspBlockSize,     r.hostBlockSize,     r.dspSampleRate,      r.hostSampleRate,    r.numInputChannels,
-            r.numOutputChannels, r.latencySamples, r.inputLayoutIndex, r.outputLayoutIndex};
-}
-} // namespace
-
-void RivetAudioProcessorEditor::renderOpenGL()
-{
-    const int frame = beginFrame();
-    const bool drawingBefore = glStatus.load() == 2;
-    takeRenderJobs();
-    const bool haveSketch = ensureSketch(frame);
-    dispatchMeterRecords();
-    if (glStatus.load() != 2 && !openGLUsable())
-    {
-        glStatus = 1;
-        renderWakeNs.store(0); // until the timer sees the status and detaches
-        return;
-    }
-    if (gpuRenderer == nullptr)
-        return;
-
-    HeldFrame shown = frameGeometry();
-    gpuRenderer->displayScale = shown.displayScale;
-    gpuRenderer->uiScale = shown.editorScale;
-    GLint framebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    RivetRenderTarget target;
-    target.framebuffer = GLuint(framebuffer);
-    target.width = float(shown.width);
-    target.height = float(shown.height);
-    gpuRenderer->pushRenderTarget(&target);
-
-    const bool backgroundPainted = refreshBackground(shown.width, shown.height, shown.displayScale);
-
-    const auto [snapshot, status] = renderSnapshots.read();
-    if (snapshot == nullptr)
-    {
-        glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        gpuRenderer->popRenderTarget();
-        backBufferHoldsFrame = false;
-        renderWakeNs.store(0); // the timer's first snapshot is on its way
-        return;
-    }
-    sketch.setPaneOffset(float(snapshot->paneOffset));
-
-    // The sketch waits for the first drawn frame, so the window never shows it without its background.
-    shown.sketch = drawingBefore && !modalViewer->shown.load();
-    const bool componentsChanged = prepareChangedContent(*snapshot, shown.sketch, shown.editorScale);
-
-    // The whole frame, unless the window kept the last one in its back buffer: then only the areas
-    // of what changed since (the sketch's elements, the components drawn again or moved, where they
-    // were and where they are), and nothing at all when nothing changed. A focus ring's marching
-    // dashes or a caret, drawn again at every frame, so cost their own areas, not the window's.
-    const bool componentAreasKnown = !componentsChanged || changedCompositeAreas(compositeNodes, changedAreas);
-    const bool whole = !backBufferKept || !backBufferHoldsFrame || backgroundPainted || !componentAreasKnown
-                       || !(shown == heldFrame);
-    const std::vector<Rectangle<int>> areas =
-        whole ? std::vector<Rectangle<int>>{{0, 0, shown.width, shown.height}}
-              : scissorRectangles(changedAreas, shown.width, shown.height);
-    if (!whole)
-        ++(areas.empty() ? counts.unchangedFrames : counts.partialFrames);
-    compositeAreas(areas, whole, shown.sketch);
-    compositeNodes.clear();
-    gpuRenderer->popRenderTarget();
-
-    backBufferHoldsFrame = backBufferKept;
-    heldFrame = shown;
-    glStatus = 2;
-    ++counts.framesDrawn;
-    if (gpuUsage != nullptr)
-        endUsageFrame(*gpuUsage, std::chrono::steady_clock::now());
-    scheduleNextFrame(drawingBefore && haveSketch, shown.sketch, snapshot);
-}
-
-int RivetAudioProcessorEditor::beginFrame()
-{
-    const auto frameStart = std::chrono::steady_clock::now();
-    lastFrameStart.store(frameStart);
-    renderWakeNs.store(neverNs); // the end of this frame says when the next one is wanted
-    if (gpuUsage != nullptr)
-        beginUsageFrame(*gpuUsage, frameStart);
-    return ++counts.renderCalls;
-}
-
-void RivetAudioProcessorEditor::takeRenderJobs()
-{
-    processor->editorRenderFifo.consumerSeen.store(true);
-    processor->editorRenderFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
-    processor->editorResetFifo.drain(static_cast<RivetProcessorEditorEvents*>(this));
-
-    // The audio configuration: a new record, or the newest one while the sketch has none yet.
-    if (processor->renderHostInfo.hasNew() || !haveAudioInfo)
-        if (const RivetAudioProcessor::AudioParamsForUI* record = processor->renderHostInfo.takeInPlace())
-        {
-            haveAudioInfo = true;
-            sketch.updateAudioConfiguration(record->meterMessaging, sketchAudioParams(*record));
-        }
-}
-
-bool RivetAudioProcessorEditor::ensureSketch(int frame)
-{
-    bool haveSketch = false;
-    {
-        const std::lock_guard<std::recursive_mutex> guard(sketch.lock);
-        haveSketch = sketch.sketch != nullptr;
-    }
-    // A processor that never publishes (not prepared yet) still gets a sketch, from the seventh frame.
-    if (haveSketch)
-        framesWithoutAudioInfo = 0;
-    else if (framesWithoutAudioInfo++ >= 6)
-    {
-        sketch.updateAudioConfiguration({}, sketchAudioParams(defaultAudioConfiguration()));
-        int none = 0;
-        counts.defaultConfigurationFrame.compare_exchange_strong(none, frame);
-    }
-    return haveSketch;
-}
-
-void RivetAudioProcessorEditor::dispatchMeterRecords()
-{
-    if (sketch.meterMessaging == nullptr)
-        return;
-    try
-    {
-        sketch.meterMessaging->dispatch();
-    }
-    catch (...)
-    {
-        // A failing meter consumer costs its records, never the frame.
-    }
-}
-
-bool RivetAudioProcessorEditor::openGLUsable()
-{
-    return openGLContext.isActive() && openGLContext.areShadersAvailable()
-           && glVersionSupported(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-}
-
-RivetAudioProcessorEditor::HeldFrame RivetAudioProcessorEditor::frameGeometry()
-{
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    HeldFrame geometry;
-    geometry.width = viewport[2];
-    geometry.height = viewport[3];
-    geometry.displayScale = float(openGLContext.getRenderingScale());
-    geometry.editorScale = editorScale.load();
-    return geometry;
-}
-
-bool RivetAudioProcessorEditor::prepareChangedContent(const RenderSnapshot& snapshot, bool drawSketch, float scale)
-{
-    // First everything that changed is brought up to date in its texture: the sketch's elements, the
-    // focus ring, the components. What the frame then has to draw follows from that.
-    changedAreas.clear();
-    if (drawSketch)
-    {
-        const SketchGLContextView view{[this] { return OpenGLContext::getCurrentContext() == &openGLContext; },
-                                       [this] { return openGLContext.getRenderingScale(); }};
-        sketch.prepareFrame(&view, scale);
-        sketch.drawChangedElements(&changedAreas);
-        sketch.finishFrame();
-        ++counts.sketchFrames;
-    }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    focusRing->applyForRender(snapshot.focusTarget);
-    compositeNodes = copyRenderTree(snapshot.nodes);
-    return prepareSnapshot(gpuRenderer.get(), compositeNodes);
-}
-
-void RivetAudioProcessorEditor::compositeAreas(const std::vector<Rectangle<int>>& areas, bool whole, bool drawSketch)
-{
-    glEnable(GL_MULTISAMPLE);
-    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-    for (const Rectangle<int>& area : areas)
-    {
-        if (whole)
-            glDisable(GL_SCISSOR_TEST); // whatever the sketch's drawing left set
-        else
-        {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(area.getX(), area.getY(), area.getWidth(), area.getHeight());
-        }
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        if (backgroundTexture != nullptr)
-            gpuRenderer->drawTexture(*backgroundTexture);
-        if (drawSketch)
-        {
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            sketch.compositeElements();
-        }
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        compositePrepared(gpuRenderer.get(), compositeNodes);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    glDisable(GL_SCISSOR_TEST);
-}
-
-void RivetAudioProcessorEditor::scheduleNextFrame(bool firstFramesRun, bool drewSketch, const RenderSnapshot* snapshot)
-{
-    // At once: while the first frames run (the sketch waits for the second drawing frame, and is
-    // built for 48 kHz from the seventh frame without one), while the sketch moves, and while a moved
-    // component waits to be drawn again on the pixel grid.
-    bool again = !firstFramesRun;
-    for (const RenderTreeNode& n : snapshot->nodes)
-        again = again || n.scaffold->subtreeMoving();
-    // The sketch counts only while it is drawn: under a modal view it neither animates nor shows.
-    const float sketchSeconds = drewSketch ? sketch.secondsUntilChange() : std::numeric_limits<float>::infinity();
-    metersMovedInLastFrame.store(drewSketch && sketch.drewElements());
-    int64_t wake = neverNs;
-    if (again || sketchSeconds <= 0.0f)
-        wake = 0;
-    else if (std::isfinite(sketchSeconds))
-        wake = nanosecondsOf(std::chrono::steady_clock::now())
-               + int64_t(std::ceil(double(sketchSeconds) * 1e9));
-    renderWakeNs.store(wake);
-}
-
-bool RivetAudioProcessorEditor::refreshBackground(int width, int height, float displayScale)
-{
-    const float scale = editorScale.load() * displayScale;
-    if (width <= 0 || height <= 0)
-        return false;
-    if (backgroundDirty.exchange(false) || backgroundTexture == nullptr || width != backgroundWidth
-        || height != backgroundHeight || scale != backgroundScale)
-    {
-        // The layouts are painted here by JUCE's software renderer, without the message thread's
-        // lock (the context takes it only to paint components, which this editor turns off): after
-        // construction the message thread changes them only through their data movers, and the
-        // pane's state comes through its own atomic.
-        Image image(Image::ARGB, width, height, true, SoftwareImageType());
-        if (backgroundWithAdvancedPane.load())
-            paintComponentIntoImage(advancedLayout, image, scale);
-        paintComponentIntoImage(mainLayout, image, scale);
-        std::vector<uint8_t> packed(size_t(width) * size_t(height) * 4);
-        {
-            const Image::BitmapData pixels(image, Image::BitmapData::readOnly);
-            for (int y = 0; y < height; ++y)
-                std::memcpy(packed.data() + size_t(y) * size_t(width) * 4, pixels.getLinePointer(y), size_t(width) * 4);
-        }
-        if (backgroundTexture != nullptr)
-            backgroundTexture->release();
-        backgroundTexture = std::make_unique<RivetTexture>(width, height);
-        backgroundTexture->upload(packed.data(), 0.0f, 0.0f);
-        backgroundWidth = width;
-        backgroundHeight = height;
-        backgroundScale = scale;
-        ++counts.backgroundPaints;
-        sketch.reinitialiseGPU = true; // a new background: the sketch redraws everything over it
-        return true;
-    }
-    return false;
-}
+void RivetAudioProcessorEditor::refreshMidiMap() { midiMap = processor->pluginState.getMidiMap(); }
 
 // ---- processor jobs
 
@@ -1100,27 +615,6 @@ void RivetAudioProcessorEditor::hostPositionForTimer(double, double bpm)
     hostTempoChanged = true;
 }
 
-// Render-thread jobs: they touch only the sketch, under its own lock.
-void RivetAudioProcessorEditor::hostPlayingChanged(bool playing)
-{
-    if (!playing)
-        return;
-    const std::lock_guard<std::recursive_mutex> guard(sketch.lock);
-    if (sketch.sketch != nullptr)
-    {
-        // Playback starts: the sketch's frame clock starts again from now.
-        sketch.sketch->forceRedraw = true;
-        sketch.sketch->lastTick = std::chrono::steady_clock::now();
-    }
-}
-
-void RivetAudioProcessorEditor::hostPositionForRender(double ppqPosition, double bpm)
-{
-    sketch.setHostValues(ppqPosition, bpm);
-}
-
-void RivetAudioProcessorEditor::processorReset() { sketch.reset(); }
-
 void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float value, float previous)
 {
     bool changed = false;
@@ -1134,65 +628,7 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
     if (hud != nullptr)
         hud->parameterChanged(index, value);
 
-    const auto& table = parameterDescriptions();
-    const RivetParameterDescription& d = table.at(index);
-    const auto controlAt = [this](int32_t i) -> RivetControl* {
-        return controls.empty() ? nullptr : controls.at(size_t(i)).get();
-    };
-
-    // Show and hide lists by the choice position (an index in both ends visible).
-    if (!d.visibleParametersByValue.empty() && !d.hiddenParametersByValue.empty())
-    {
-        const auto u = size_t(int(normalisedToPlainRounded(int(index), value)));
-        if (u < d.visibleParametersByValue.size() && u < d.hiddenParametersByValue.size())
-        {
-            for (int32_t t : d.hiddenParametersByValue[u])
-                if (RivetControl* c = controlAt(t))
-                    c->setVisible(false);
-            for (int32_t t : d.visibleParametersByValue[u])
-                if (RivetControl* c = controlAt(t))
-                    c->setVisible(true);
-        }
-    }
-
-    // Disable map: which of the targets this value disables (exact key).
-    if (!d.disabledParametersByValue.empty())
-    {
-        const auto found = d.disabledParametersByValue.find(normalisedToPlainRounded(int(index), value));
-        for (int32_t t : d.dependentParameters)
-        {
-            const bool off = found != d.disabledParametersByValue.end()
-                             && std::find(found->second.begin(), found->second.end(), t) != found->second.end();
-            if (RivetControl* c = controlAt(t); c != nullptr && c->disabledBy[index].exchange(off) != off)
-                c->updateDisabledState();
-        }
-    }
-
-    // Enablement chains: a target that follows its sources is disabled while a source is.
-    for (unsigned i = 0; i < unsigned(parameterCount); ++i)
-        for (int32_t t : table.at(i).dependentParameters)
-            if (table.at(size_t(t)).dependencyMode == 1)
-            {
-                RivetControl* target = controlAt(t);
-                RivetControl* source = controlAt(int32_t(i));
-                if (target == nullptr || source == nullptr)
-                    continue;
-                const bool sourceEnabled = !source->disabled.load();
-                if (target->followedParameters.at(int(i)).exchange(sourceEnabled) != sourceEnabled)
-                    target->updateDisabledState();
-            }
-
-    // The sketch's elements that depend on this value.
-    if (!d.disabledElementsByValue.empty())
-    {
-        const auto found = d.disabledElementsByValue.find(normalisedToPlainRounded(int(index), value));
-        for (int32_t element : d.dependentElements)
-        {
-            const bool off = found != d.disabledElementsByValue.end()
-                             && std::find(found->second.begin(), found->second.end(), element) != found->second.end();
-            sketch.setElementDisabledBy(element, int32_t(index), off);
-        }
-    }
+    poller.applyDependencies(index, value);
 
     if (presetController != nullptr)
     {
@@ -1203,6 +639,6 @@ void RivetAudioProcessorEditor::parameterValueChanged(unsigned index, float valu
         presetController->updateModified(changedIndex, changedValue);
     }
     // A change the user cannot see draws attention to the closed advanced pane.
-    if (!advancedPaneOpen && changed && RivetPanel::isAdvancedPane(d.panel))
+    if (!advancedPaneOpen && changed && RivetPanel::isAdvancedPane(parameterDescriptions().at(index).panel))
         taskButtons->button(taskAdvancedControls).flash();
 }

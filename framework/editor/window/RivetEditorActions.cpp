@@ -43,7 +43,7 @@ void RivetAudioProcessorEditor::setLanguage(int language)
     for (auto& c : controls)
         if (c != nullptr)
             c->applyLanguageAndTheme({effective, theme}, preferences.hoverMarkers.value != 0);
-    backgroundDirty = true;
+    renderer.backgroundDirty = true;
 }
 
 void RivetAudioProcessorEditor::setDarkMode(int mode)
@@ -60,7 +60,7 @@ void RivetAudioProcessorEditor::setDarkMode(int mode)
     for (auto& c : controls)
         if (c != nullptr)
             c->applyLanguageAndTheme({language, theme}, preferences.hoverMarkers.value != 0);
-    backgroundDirty = true;
+    renderer.backgroundDirty = true;
 }
 
 void RivetAudioProcessorEditor::setGranularity(int granularity)
@@ -80,13 +80,7 @@ void RivetAudioProcessorEditor::setKeyboardFocusMode(int mode)
         if (Component* focused = Component::getCurrentlyFocusedComponent();
             focused != nullptr && (focused == this || isParentOf(focused)))
             focused->giveAwayKeyboardFocus();
-    for (auto& c : controls)
-        if (c != nullptr)
-        {
-            c->keyboardFocusMode.store(mode);
-            const bool learnHQ = c->midiLearnActive.load() && c->parameterIndex == param::hqMode;
-            c->setMouseClickGrabsKeyboardFocus(!(mode == 1 || learnHQ));
-        }
+    RivetControlFactory::applyFocusMode(controls, mode);
     sketch.setFocusMode(mode);
     sketch.setMouseClickGrabsKeyboardFocus(mode != 1);
 }

@@ -13,7 +13,7 @@
 
 #include "product/data/RivetEditorLayout.h"
 #include "product/data/RivetParameterDescription.h"
-#include "framework/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetModal.h"
 
 #include <exception>
 
@@ -40,8 +40,8 @@ RivetDiagnostic::EditorFacts diagnosticFacts(const RivetAudioProcessorEditor& ed
     facts.wrapperType = int(editor.processor->wrapperType);
     facts.scale = editor.hostScaleFactor;
     // The host configuration the timer last took from the processor: rate, block size, layouts, latency.
-    if (editor.hostInfo.applied)
-        facts.hostInfo = editor.hostInfo.fields;
+    if (editor.poller.hostInfo.applied)
+        facts.hostInfo = editor.poller.hostInfo.fields;
     facts.presetController = editor.presetController;
     facts.userPrefs = &editor.preferences;
     facts.processor = editor.processor;
@@ -127,14 +127,14 @@ void RivetAudioProcessorEditor::handleTaskButton(RvTaskButtonId id, int state)
         mainToolbar->setABState(ab == 1);
         break;
     }
-    case taskPreferences: showPopupMenu(buttonOrigin(id), buildPreferencesMenu()); break;
-    case taskDiagnostics: showPopupMenu(buttonOrigin(id), buildDiagnosticsMenu()); break;
+    case taskPreferences: menuDispatcher.showPopupMenu(buttonOrigin(id), menuDispatcher.buildPreferencesMenu()); break;
+    case taskDiagnostics: menuDispatcher.showPopupMenu(buttonOrigin(id), buildDiagnosticsMenu()); break;
     case taskManual: openManual(); break;
-    case taskLanguage: showPopupMenu(buttonOrigin(id), buildLanguageMenu()); break;
+    case taskLanguage: menuDispatcher.showPopupMenu(buttonOrigin(id), menuDispatcher.buildLanguageMenu()); break;
     case taskSettingsURL: openLink(RivetPresetUrl::getPresetUrl(*processor)); break;
     case taskZoomIn: zoomStep(true); break;
     case taskZoomOut: zoomStep(false); break;
-    case taskMidiLearn: showPopupMenu(buttonOrigin(id), buildMidiLearnMenu()); break;
+    case taskMidiLearn: menuDispatcher.showPopupMenu(buttonOrigin(id), menuDispatcher.buildMidiLearnMenu()); break;
     default: break;
     }
 }
@@ -162,7 +162,7 @@ void RivetAudioProcessorEditor::handleTaskButtons(RvTaskButtonId id, int flag)
     switch (id)
     {
     case taskAdvancedControls: setAdvancedPaneOpen(flag != 0, false); break;
-    case taskShowPluginOptions: showContextMenu({399, 400}, nullptr); break;
+    case taskShowPluginOptions: menuDispatcher.showContextMenu({399, 400}, nullptr); break;
     case taskGetCurrentSettings: openLink(RivetPresetUrl::getPresetUrl(*processor)); break;
     default: break;
     }
@@ -237,7 +237,7 @@ void RivetAudioProcessorEditor::mouseDown(const MouseEvent& event)
     const ModifierKeys mods = e.mods;
     if (!mods.isShiftDown() && !mods.isAltDown() && !mods.isCommandDown() && (mods.isCtrlDown() || mods.isRightButtonDown()))
     {
-        showContextMenu(e.getPosition(), &content);
+        menuDispatcher.showContextMenu(e.getPosition(), &content);
         return;
     }
     const ModifierKeys current = ModifierKeys::currentModifiers;

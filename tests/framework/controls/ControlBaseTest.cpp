@@ -123,10 +123,10 @@ TEST_F(ControlBase, TapWindowFromTheUnitTheFactorAndTheRange)
         RivetControl::Options o;
         o.tapTempo = true;
         auto c = withRecord(19, r, o);
-        ASSERT_NE(c->tapTempo, nullptr);
-        EXPECT_NEAR(c->tapTempo->window, k.window, 1e-12) << k.valueKind;
+        ASSERT_NE(c->keys.tapTempo, nullptr);
+        EXPECT_NEAR(c->keys.tapTempo->window, k.window, 1e-12) << k.valueKind;
     }
-    EXPECT_EQ(blank(19)->tapTempo, nullptr);
+    EXPECT_EQ(blank(19)->keys.tapTempo, nullptr);
 }
 
 TEST_F(ControlBase, DisabledStateByLinkMode)

@@ -320,7 +320,7 @@ TEST_F(IndexedControl, CompletionChoosesResetsOnQuickDismissalAndCounts)
     {
         setPlain(*c, defaultPlain == 2.0f ? 0.0f : 2.0f);
         c->keyboardFocusMode.store(k.mode);
-        c->mouseDownTime = clock.wallMs;
+        c->pointer.mouseDownTime = clock.wallMs;
         clock.advance(k.after);
         RivetIndexedControl::choiceMenuFinished(0, c.get());
         EXPECT_EQ(plain(speed) == defaultPlain, k.resets) << k.after << " ms, mode " << k.mode;

@@ -25,19 +25,19 @@ public:
     void mouseDown(const MouseEvent& e) override
     {
         const float start = displayedValue.load();
-        if (handleClickGesture(e))
+        if (pointer.handleClickGesture(e))
             return;
-        anchorValue = start;
-        if (handleModifierClick(e.mods))
+        pointer.anchorValue = start;
+        if (pointer.handleModifierClick(e.mods))
             return;
-        anchorPosition = e.getPosition();
+        pointer.anchorPosition = e.getPosition();
     }
     void mouseDrag(const MouseEvent& e) override
     {
-        if (updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), e.position))
+        if (pointer.updateDragAnchor(e.mods, e.mouseWasDraggedSinceMouseDown(), e.position))
             return;
-        const Point<int> delta = e.getPosition() - anchorPosition.get();
-        applyDragDelta(stepMode(e.mods), anchorValue.get(), delta.toFloat());
+        const Point<int> delta = e.getPosition() - pointer.anchorPosition.get();
+        applyDragDelta(stepMode(e.mods), pointer.anchorValue.get(), delta.toFloat());
     }
 };
 
@@ -159,7 +159,7 @@ TEST_F(Window, TypedEntryReturnEscapeAndTab)
     window->key(character('9'));
     EXPECT_TRUE(window->key(arrow(KeyPress::escapeKey)));
     EXPECT_EQ(plain(20), 7.0f);
-    EXPECT_TRUE(a->getTypedText().isEmpty());
+    EXPECT_TRUE(a->keys.getTypedText().isEmpty());
     EXPECT_TRUE(window->editor.hasKeyboardFocus(false));
     EXPECT_TRUE(a->heldKeys.empty()) << "a key whose handling moved the focus is not held";
 
@@ -173,7 +173,7 @@ TEST_F(Window, TypedEntryReturnEscapeAndTab)
 
     window->key(character('4'));
     EXPECT_TRUE(window->key(arrow(KeyPress::backspaceKey)));
-    EXPECT_TRUE(a->getTypedText().isEmpty()) << "Backspace on one character empties the entry";
+    EXPECT_TRUE(a->keys.getTypedText().isEmpty()) << "Backspace on one character empties the entry";
 }
 
 // Left and Right inside a typed number move its caret and keep the text: Left at the start stays
@@ -192,26 +192,26 @@ TEST_F(Window, LeftAndRightMoveTheCaretOfATypedNumber)
     processor.clearEvents();
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(window->key(arrow(KeyPress::leftKey))) << i;
-    EXPECT_EQ(c->getTypedText(), "0,5") << "Left at the start keeps the entry";
-    EXPECT_EQ(c->getTypedCaret(), 0);
+    EXPECT_EQ(c->keys.getTypedText(), "0,5") << "Left at the start keeps the entry";
+    EXPECT_EQ(c->keys.getTypedCaret(), 0);
     EXPECT_TRUE(processor.events.empty()) << "nothing stepped, no gesture";
     window->key(character('-'));
-    EXPECT_EQ(c->getTypedText(), "-0,5");
+    EXPECT_EQ(c->keys.getTypedText(), "-0,5");
     EXPECT_TRUE(window->key(arrow(KeyPress::rightKey)));
     EXPECT_TRUE(window->key(arrow(KeyPress::rightKey)));
     EXPECT_TRUE(window->key(arrow(KeyPress::backspaceKey)));
-    EXPECT_EQ(c->getTypedText(), "-05");
+    EXPECT_EQ(c->keys.getTypedText(), "-05");
     window->key(character('.'));
     for (int i = 0; i < 3; ++i)
         window->key(arrow(KeyPress::rightKey));
-    EXPECT_EQ(c->getTypedCaret(), 4) << "Right at the end stays there";
+    EXPECT_EQ(c->keys.getTypedCaret(), 4) << "Right at the end stays there";
     EXPECT_TRUE(window->key(arrow(KeyPress::returnKey)));
     EXPECT_EQ(plain(20), snapToStepGrid(20, 0, -0.5f));
 
     window->key(character('7'));
     const float before = plain(20);
     EXPECT_TRUE(window->key(arrow(KeyPress::upKey)));
-    EXPECT_TRUE(c->getTypedText().isEmpty()) << "Up leaves the entry and steps";
+    EXPECT_TRUE(c->keys.getTypedText().isEmpty()) << "Up leaves the entry and steps";
     EXPECT_GT(plain(20), before);
 }
 
@@ -221,7 +221,7 @@ TEST_F(Window, PopupClickGoesToTheEditorAndChangesNothing)
     processor.clearEvents();
     window->click(at(*c, 40, 100), t, true);
     EXPECT_EQ(window->editor.pressesReceived, 1);
-    EXPECT_FALSE(c->mouseIsDown);
+    EXPECT_FALSE(c->pointer.mouseIsDown);
     EXPECT_TRUE(processor.events.empty());
 }
 
@@ -255,7 +255,7 @@ TEST_F(Window, MidiLearnMakesPressesAndWheelInert)
     window->drag(at(*c, 90, 25), t + 20);
     window->release(at(*c, 90, 25), t + 40);
     window->wheel(at(*c, 50, 25), t + 100, MouseWheelDetails{0.0f, 0.5f, false, false, false});
-    EXPECT_FALSE(c->mouseIsDown);
+    EXPECT_FALSE(c->pointer.mouseIsDown);
     EXPECT_TRUE(processor.events.empty());
 }
 
@@ -295,7 +295,7 @@ TEST_F(Window, DragsMapPixelsAndReanchorOnModifierChanges)
     window->drag(start + Point<float>(237, 0), t + 20);
     window->release(start + Point<float>(237, 0), t + 30);
     EXPECT_EQ(processor.parameter(6).getValue(), 1.0f);
-    EXPECT_FALSE(mix->anchorPosition.isValid());
+    EXPECT_FALSE(mix->pointer.anchorPosition.isValid());
 
     auto amount = place<DragKind>(2); // vertical, active height 218
     amount->setParameterFromPlainValue(false, 50.0f);

@@ -191,7 +191,7 @@ TEST_F(NumberControlWindow, CommandDragTakesWholeStepsAndMovesTheAnchor)
     window->drag(p + Point<float>(93, 0), t + 20);
     EXPECT_EQ(plain(11), 1.0f) << "93 / 186 = 0.5 rounds to 1";
     show(*c);
-    EXPECT_EQ(c->anchorPosition.get(), (p + Point<float>(93, 0)).toInt() - c->getPosition()) << "the anchor follows";
+    EXPECT_EQ(c->pointer.anchorPosition.get(), (p + Point<float>(93, 0)).toInt() - c->getPosition()) << "the anchor follows";
     window->drag(p + Point<float>(150, 0), t + 30);
     EXPECT_EQ(plain(11), 1.0f) << "57 px from the new anchor: not yet";
     window->release(p, t + 40);
@@ -229,7 +229,7 @@ TEST_F(NumberControlWindow, DragAfterAConsumedModifierClickChangesNothing)
     window->setModifiers(ModifierKeys::altModifier | ModifierKeys::shiftModifier);
     window->press(p, t);
     EXPECT_EQ(plain(20), -30.0f) << "sign flip inside the press gesture";
-    EXPECT_FALSE(c->anchorPosition.isValid());
+    EXPECT_FALSE(c->pointer.anchorPosition.isValid());
     EXPECT_NO_THROW(window->drag(p + Point<float>(40, 0), t + 10));
     EXPECT_NO_THROW(window->drag(p + Point<float>(60, 0), t + 20));
     EXPECT_EQ(plain(20), -30.0f);

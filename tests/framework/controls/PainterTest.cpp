@@ -334,9 +334,9 @@ TEST(NumberControlPicture, ValuesThemesAndStates)
     });
     add(19, 0.4f, 0, [](RivetNumberControl& c) { c.setModalDimmed(true); });
     add(20, 0.5f, 0, [](RivetNumberControl& c) {
-        c.handleTypedCharacter('-');
-        c.handleTypedCharacter('1');
-        c.handleTypedCharacter('2');
+        c.keys.handleTypedCharacter('-');
+        c.keys.handleTypedCharacter('1');
+        c.keys.handleTypedCharacter('2');
     });
     add(19, 0.3f, 0, [](RivetNumberControl& c) {
         c.refreshParameterState();

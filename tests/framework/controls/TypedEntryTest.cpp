@@ -43,7 +43,7 @@ struct Entry : ::testing::Test
     void type(RivetControl& c, const char* text)
     {
         for (const char* p = text; *p != 0; ++p)
-            c.handleTypedCharacter(juce_wchar(*p));
+            c.keys.handleTypedCharacter(juce_wchar(*p));
     }
     float plain(int index) { return processor.parameter(index).currentValue.load(); }
 };
@@ -159,29 +159,29 @@ TEST(TypedValue, LabelPatternsAndValueLists)
 TEST_F(Entry, NumberEntryCommitsInsideOneKeyGesture)
 {
     auto c = control(20, entry(1));
-    EXPECT_FALSE(c->handleTypedCharacter('x')) << "refused and not consumed outside an entry";
-    EXPECT_FALSE(c->handleTypedCharacter(' '));
+    EXPECT_FALSE(c->keys.handleTypedCharacter('x')) << "refused and not consumed outside an entry";
+    EXPECT_FALSE(c->keys.handleTypedCharacter(' '));
     type(*c, "-3");
-    EXPECT_EQ(c->getTypedText(), "-3");
-    EXPECT_TRUE(c->handleTypedCharacter('x')) << "refused but consumed during an entry";
-    EXPECT_EQ(c->getTypedText(), "-3");
+    EXPECT_EQ(c->keys.getTypedText(), "-3");
+    EXPECT_TRUE(c->keys.handleTypedCharacter('x')) << "refused but consumed during an entry";
+    EXPECT_EQ(c->keys.getTypedText(), "-3");
     processor.clearEvents();
-    EXPECT_TRUE(c->commitTypedText());
+    EXPECT_TRUE(c->keys.commitTypedText());
     EXPECT_EQ(plain(20), -3.0f);
-    EXPECT_TRUE(c->getTypedText().isEmpty());
+    EXPECT_TRUE(c->keys.getTypedText().isEmpty());
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 20), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 20), 1);
-    EXPECT_FALSE(c->commitTypedText()) << "nothing typed";
+    EXPECT_FALSE(c->keys.commitTypedText()) << "nothing typed";
 
     type(*c, "k");
-    EXPECT_EQ(c->getTypedText(), "k") << "a lone k is accepted while typing";
-    EXPECT_TRUE(c->commitTypedText()) << "handled";
+    EXPECT_EQ(c->keys.getTypedText(), "k") << "a lone k is accepted while typing";
+    EXPECT_TRUE(c->keys.commitTypedText()) << "handled";
     EXPECT_EQ(plain(20), -3.0f) << "but sets nothing";
 
     type(*c, "5");
-    EXPECT_TRUE(c->deleteLastCharacter());
-    EXPECT_TRUE(c->getTypedText().isEmpty());
-    EXPECT_FALSE(c->deleteLastCharacter());
+    EXPECT_TRUE(c->keys.deleteLastCharacter());
+    EXPECT_TRUE(c->keys.getTypedText().isEmpty());
+    EXPECT_FALSE(c->keys.deleteLastCharacter());
 }
 
 TEST_F(Entry, TypedTextChangesAreReported)
@@ -192,11 +192,11 @@ TEST_F(Entry, TypedTextChangesAreReported)
         void typedTextChanged(const String& t) override { seen.add(t); }
         StringArray seen;
     } c(&processor.parameter(19), 19, entry(1));
-    c.handleTypedCharacter('4');
-    c.handleTypedCharacter('2');
-    c.deleteLastCharacter();
-    c.cancelTypedText();
-    c.cancelTypedText();
+    c.keys.handleTypedCharacter('4');
+    c.keys.handleTypedCharacter('2');
+    c.keys.deleteLastCharacter();
+    c.keys.cancelTypedText();
+    c.keys.cancelTypedText();
     EXPECT_EQ(c.seen, StringArray({"4", "42", "4", ""}));
 }
 
@@ -205,19 +205,19 @@ TEST_F(Entry, TapKeyAndTempoPattern)
     auto ms = row(7);
     ms.valueKind = 8; // tempo-synchronisable milliseconds: t is part of the pattern
     auto c = control(7, entry(1), ms);
-    EXPECT_TRUE(c->handleTypedCharacter('t')) << "an ordinary character matching the pattern";
-    EXPECT_EQ(c->getTypedText(), "t");
-    c->cancelTypedText();
+    EXPECT_TRUE(c->keys.handleTypedCharacter('t')) << "an ordinary character matching the pattern";
+    EXPECT_EQ(c->keys.getTypedText(), "t");
+    c->keys.cancelTypedText();
 
     auto plainKind = control(19, entry(1));
-    EXPECT_FALSE(plainKind->handleTypedCharacter('t')) << "not in the number pattern";
+    EXPECT_FALSE(plainKind->keys.handleTypedCharacter('t')) << "not in the number pattern";
 }
 
 TEST_F(Entry, MomentaryParameterKeepsItsKeyGestureOpen)
 {
     auto c = control(21, entry(1));
     type(*c, "1");
-    c->commitTypedText();
+    c->keys.commitTypedText();
     EXPECT_EQ(processor.parameter(21).gestureCount(gestureFromKeys), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 21), 0);
 }
@@ -225,28 +225,28 @@ TEST_F(Entry, MomentaryParameterKeepsItsKeyGestureOpen)
 TEST_F(Entry, ChoiceNumbersCommitAtOnceOrAfterTheSecondDigitPause)
 {
     auto power = control(0, entry(2));
-    power->handleTypedCharacter('1');
-    EXPECT_TRUE(power->getTypedText().isEmpty()) << "parameter 0 takes one digit";
+    power->keys.handleTypedCharacter('1');
+    EXPECT_TRUE(power->keys.getTypedText().isEmpty()) << "parameter 0 takes one digit";
     EXPECT_EQ(plain(0), 0.0f) << "choice 1 is value 0";
-    power->handleTypedCharacter('2');
+    power->keys.handleTypedCharacter('2');
     EXPECT_EQ(plain(0), 1.0f);
-    power->handleTypedCharacter('0');
+    power->keys.handleTypedCharacter('0');
     EXPECT_EQ(plain(0), 0.0f) << "0 - 1 is not above 0: the first choice";
 
     auto amount = control(2, entry(2));
     amount->animate(true);
     amount->painter->finishAnimationFrame();
     const float before = plain(2);
-    amount->handleTypedCharacter('4');
+    amount->keys.handleTypedCharacter('4');
     clock.advance(200);
-    amount->handleTypedCharacter('2');
+    amount->keys.handleTypedCharacter('2');
     clock.advance(250);
     amount->animate(true);
     EXPECT_EQ(plain(2), before) << "250 ms after the last digit, not yet over";
     clock.advance(1);
     amount->animate(true);
     EXPECT_EQ(plain(2), 41.0f);
-    EXPECT_TRUE(amount->getTypedText().isEmpty());
+    EXPECT_TRUE(amount->keys.getTypedText().isEmpty());
     EXPECT_TRUE(amount->painter->animations[2].running.load());
 }
 
@@ -256,12 +256,12 @@ TEST_F(Entry, ChoiceNumberTakesTheNearestAllowedValue)
     p.excludedIntegers = {false, true, false};
     p.hasExcludedIntegers = true;
     auto c = control(14, entry(2));
-    c->handleTypedCharacter('2');
+    c->keys.handleTypedCharacter('2');
     EXPECT_EQ(plain(14), 2.0f) << "1 is excluded; 0 and 2 are equally near: the upper one";
 
     p.excludedIntegers = {true, true, true};
     processor.clearEvents();
-    c->handleTypedCharacter('1');
+    c->keys.handleTypedCharacter('1');
     EXPECT_EQ(processor.count(HostEvent::valueChanged, 14), 0) << "nothing allowed: nothing set";
 }
 
@@ -332,32 +332,32 @@ TEST_F(Entry, TapTempoSmoothsRestartsAndKeepsSourcesApart)
     c->painter->finishAnimationFrame();
     const float start = plain(7);
 
-    c->handleTapTempo(1, 1000);
+    c->keys.handleTapTempo(1, 1000);
     EXPECT_EQ(plain(7), start) << "the first tap only starts";
-    c->handleTapTempo(1, 1500);
+    c->keys.handleTapTempo(1, 1500);
     EXPECT_EQ(plain(7), 5.0f);
     EXPECT_TRUE(c->painter->animations[6].running.load()) << "tap flash";
-    c->handleTapTempo(1, 2000);
+    c->keys.handleTapTempo(1, 2000);
     EXPECT_EQ(plain(7), 5.0f);
-    c->handleTapTempo(1, 2600);
+    c->keys.handleTapTempo(1, 2600);
     const double smoothed = 0.6 + (0.5 - 0.6) * std::exp(std::log(0.3) * 0.5 / 1.6);
     EXPECT_EQ(plain(7), snapToStepGrid(7, 0, float(smoothed * 10.0)));
     const float afterFour = plain(7);
 
-    c->handleTapTempo(1, 3600); // 1.0 s > window: restart
+    c->keys.handleTapTempo(1, 3600); // 1.0 s > window: restart
     EXPECT_EQ(plain(7), afterFour);
-    c->handleTapTempo(2, 3900); // another source: restart
-    c->handleTapTempo(1, 4200); // and back: restart again
+    c->keys.handleTapTempo(2, 3900); // another source: restart
+    c->keys.handleTapTempo(1, 4200); // and back: restart again
     EXPECT_EQ(plain(7), afterFour);
-    c->handleTapTempo(1, 4500);
+    c->keys.handleTapTempo(1, 4500);
     EXPECT_EQ(plain(7), 3.0f);
 
     // The t key taps only with the option, and only outside an entry.
     processor.clearEvents();
     clock.wallMs = 10000;
-    EXPECT_TRUE(c->handleTypedCharacter('t'));
+    EXPECT_TRUE(c->keys.handleTypedCharacter('t'));
     clock.wallMs = 10400;
-    EXPECT_TRUE(c->handleTypedCharacter('T'));
+    EXPECT_TRUE(c->keys.handleTypedCharacter('T'));
     EXPECT_EQ(plain(7), 4.0f);
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 7), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 7), 1);
@@ -405,7 +405,7 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
         c->buildTextData();
     line = &c->painter->data.staging.textData->lines[0];
     EXPECT_EQ(line->items[1].style.colour >> 24, 0u) << "phase past one half";
-    c->cancelTypedText();
+    c->keys.cancelTypedText();
 
     // The second-line font of a numbers style: no spacer, the unit one size smaller, glyph style by kind.
     auto compact = row(20);
@@ -544,17 +544,17 @@ TEST_F(Entry, ProductValueBoxesReadTypedTextsAsTyped)
 
             const String typed = String::fromUTF8(k.typed);
             for (int i = 0; i < typed.length(); ++i)
-                c->handleTypedCharacter(typed[i]);
-            EXPECT_EQ(c->getTypedText(), String::fromUTF8(k.shown));
-            if (c->getTypedText().isNotEmpty())
+                c->keys.handleTypedCharacter(typed[i]);
+            EXPECT_EQ(c->keys.getTypedText(), String::fromUTF8(k.shown));
+            if (c->keys.getTypedText().isNotEmpty())
             {
                 c->buildTextData();
                 const auto& line = c->painter->data.staging.textData->lines[0];
                 ASSERT_FALSE(line.items.empty());
                 EXPECT_EQ(line.items[0].text, String::fromUTF8(k.shown).toUpperCase().toStdString());
             }
-            c->commitTypedText();
-            EXPECT_TRUE(c->getTypedText().isEmpty());
+            c->keys.commitTypedText();
+            EXPECT_TRUE(c->keys.getTypedText().isEmpty());
             if (k.value)
                 EXPECT_EQ(plain(k.index), snapToStepGrid(k.index, 0, *k.value));
             else
@@ -568,10 +568,10 @@ TEST_F(Entry, ProductValueBoxesReadTypedTextsAsTyped)
 TEST_F(Entry, ChoiceBoxesTakeDigitsOnly)
 {
     auto power = control(param::masterOnOff, editorOptions(row(param::masterOnOff)));
-    EXPECT_FALSE(power->handleTypedCharacter(','));
-    EXPECT_FALSE(power->handleTypedCharacter('a'));
-    EXPECT_TRUE(power->getTypedText().isEmpty());
-    power->handleTypedCharacter('2');
+    EXPECT_FALSE(power->keys.handleTypedCharacter(','));
+    EXPECT_FALSE(power->keys.handleTypedCharacter('a'));
+    EXPECT_TRUE(power->keys.getTypedText().isEmpty());
+    power->keys.handleTypedCharacter('2');
     EXPECT_EQ(plain(param::masterOnOff), 1.0f);
 }
 
@@ -580,7 +580,7 @@ TEST_F(Entry, CaretInsideTheTypedTextIsDrawnThere)
 {
     auto c = control(param::outputGain, editorOptions(row(param::outputGain)));
     type(*c, "0,5");
-    EXPECT_TRUE(c->moveTypedCaret(false));
+    EXPECT_TRUE(c->keys.moveTypedCaret(false));
     c->buildTextData();
     auto* line = &c->painter->data.staging.textData->lines[0];
     ASSERT_EQ(line->items.size(), 3u);
@@ -589,17 +589,17 @@ TEST_F(Entry, CaretInsideTheTypedTextIsDrawnThere)
     EXPECT_EQ(line->items[2].text, "5");
     EXPECT_GT(line->items[2].bounds.left(), line->items[1].bounds.left());
 
-    while (c->getTypedCaret() > 0)
-        c->moveTypedCaret(false);
-    EXPECT_TRUE(c->moveTypedCaret(false)) << "at the start: used, and the caret stays";
+    while (c->keys.getTypedCaret() > 0)
+        c->keys.moveTypedCaret(false);
+    EXPECT_TRUE(c->keys.moveTypedCaret(false)) << "at the start: used, and the caret stays";
     c->buildTextData();
     line = &c->painter->data.staging.textData->lines[0];
     ASSERT_EQ(line->items.size(), 2u);
     EXPECT_EQ(line->items[0].text, "|");
     EXPECT_EQ(line->items[1].text, "0,5");
-    EXPECT_TRUE(c->deleteLastCharacter()) << "Backspace at the start is used and deletes nothing";
-    EXPECT_EQ(c->getTypedText(), "0,5");
+    EXPECT_TRUE(c->keys.deleteLastCharacter()) << "Backspace at the start is used and deletes nothing";
+    EXPECT_EQ(c->keys.getTypedText(), "0,5");
 
-    c->cancelTypedText();
-    EXPECT_FALSE(c->moveTypedCaret(true)) << "no entry: the arrows step the value";
+    c->keys.cancelTypedText();
+    EXPECT_FALSE(c->keys.moveTypedCaret(true)) << "no entry: the arrows step the value";
 }

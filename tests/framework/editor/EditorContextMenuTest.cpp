@@ -20,35 +20,35 @@ TEST(EditorContextMenu, DismissedMenuAndLateResults)
     }
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
-    RivetAudioProcessorEditor::handleMenuResult(435, nullptr, {}); // the editor is gone: nothing
+    RivetMenuDispatcher::handleMenuResult(435, nullptr, {}); // the editor is gone: nothing
 
-    editor.showPopupMenu({181, 380}, editor.buildMidiLearnMenu());
+    editor.menuDispatcher.showPopupMenu({181, 380}, editor.menuDispatcher.buildMidiLearnMenu());
     EXPECT_TRUE(editor.popupMenuShowing);
     EXPECT_FALSE(editor.hitTest(10, 10));
     editor.bannerToolbar->button(taskMidiLearn).setState(1, false);
     editor.audioUsage->enabled = true;
     editor.audioUsage->load = 3.0f;
-    RivetAudioProcessorEditor::handleMenuResult(0, &editor, {});
+    RivetMenuDispatcher::handleMenuResult(0, &editor, {});
     EXPECT_FALSE(editor.popupMenuShowing);
     EXPECT_EQ(editor.bannerToolbar->button(taskMidiLearn).currentState, 0u);
     EXPECT_FALSE(editor.audioUsage->enabled.load());
     EXPECT_EQ(editor.audioUsage->load.load(), -1.0f);
 
     for (int junk : {-5, INT_MIN, INT_MAX, 2, 5, 351, 465, 100000})
-        RivetAudioProcessorEditor::handleMenuResult(junk, &editor, {});
+        RivetMenuDispatcher::handleMenuResult(junk, &editor, {});
     EXPECT_FALSE(editor.midiLearnOn);
     EXPECT_EQ(editor.getWidth(), 457);
 
-    RivetAudioProcessorEditor::handleMenuResult(435, &editor, {});
+    RivetMenuDispatcher::handleMenuResult(435, &editor, {});
     EXPECT_TRUE(editor.midiLearnOn);
     EXPECT_TRUE(processor.midiLearnActive.load());
-    RivetAudioProcessorEditor::handleMenuResult(435, &editor, {});
+    RivetMenuDispatcher::handleMenuResult(435, &editor, {});
     EXPECT_FALSE(processor.midiLearnActive.load());
 
-    RivetAudioProcessorEditor::handleMenuResult(253, &editor, {}); // Window Size 200
+    RivetMenuDispatcher::handleMenuResult(253, &editor, {}); // Window Size 200
     EXPECT_EQ(editor.getWidth(), 914);
     EXPECT_EQ(editor.preferences.uiScale.value, 200);
-    RivetAudioProcessorEditor::handleMenuResult(190, &editor, {});
+    RivetMenuDispatcher::handleMenuResult(190, &editor, {});
     EXPECT_EQ(editor.getWidth(), 457);
 }
 
@@ -59,15 +59,15 @@ TEST(EditorContextMenu, CopyAndPasteTheSettingsUrl)
     RivetClipboard::ScopedMemoryClipboard clipboard;
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
-    RivetAudioProcessorEditor::handleMenuResult(1, &editor, {});
+    RivetMenuDispatcher::handleMenuResult(1, &editor, {});
     EXPECT_EQ(clipboard.copies, 1);
     EXPECT_TRUE(clipboard.text.contains("halden-comp"));
     const float before = processor.parameters[1]->getValue();
     processor.parameters[1]->setValueNotifyingHost(before > 0.5f ? 0.1f : 0.9f);
-    RivetAudioProcessorEditor::handleMenuResult(3, &editor, {});
+    RivetMenuDispatcher::handleMenuResult(3, &editor, {});
     EXPECT_NEAR(processor.parameters[1]->getValue(), before, 1.0e-4f);
 
     clipboard.text = "\xff\xfe not a url at all";
-    RivetAudioProcessorEditor::handleMenuResult(3, &editor, {}); // untrusted text: nothing breaks
+    RivetMenuDispatcher::handleMenuResult(3, &editor, {}); // untrusted text: nothing breaks
     EXPECT_NEAR(processor.parameters[1]->getValue(), before, 1.0e-4f);
 }

@@ -15,7 +15,7 @@
 #include "framework/controls/RivetSlider.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetView.h"
 #include "framework/graphics/RvDrawingJSON.h"
 
 #include "tests/support/MessageLoopPump.h"

@@ -85,3 +85,37 @@ TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
     processor.midiMapChanged.emit();
     EXPECT_EQ(editor.midiMap, (RivetMidiMap{{{T::controlChange, 7}, 6}}));
 }
+
+// A click gives a control the keyboard focus by one rule wherever the rule is applied: at opening,
+// on a change of the focus setting and on a change of MIDI learn. Changing the focus setting while
+// learning keeps HQ Mode's control out of the click focus; every other control follows the setting.
+TEST(EditorMidiLearn, ClickFocusFollowsOneRuleThroughFocusSettingAndLearning)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetEditorPreferences();
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    const auto clickFocus = [&](int index) {
+        return editor.controls.at(size_t(index))->getMouseClickGrabsKeyboardFocus();
+    };
+    ASSERT_NE(editor.controls.at(param::hqMode), nullptr);
+    ASSERT_NE(editor.controls.at(param::compressionAmount), nullptr);
+    EXPECT_TRUE(clickFocus(param::hqMode));
+    EXPECT_TRUE(clickFocus(param::compressionAmount));
+
+    editor.toggleMidiLearn();
+    EXPECT_FALSE(clickFocus(param::hqMode)) << "learning: a click never makes HQ Mode the target";
+    EXPECT_TRUE(clickFocus(param::compressionAmount));
+
+    editor.setKeyboardFocusMode(1); // Double-Click: no click focuses
+    EXPECT_FALSE(clickFocus(param::hqMode));
+    EXPECT_FALSE(clickFocus(param::compressionAmount));
+    editor.setKeyboardFocusMode(0); // back to a single click, still learning
+    EXPECT_FALSE(clickFocus(param::hqMode)) << "the setting's change keeps HQ Mode spared while learning";
+    EXPECT_TRUE(clickFocus(param::compressionAmount));
+
+    editor.toggleMidiLearn();
+    EXPECT_TRUE(clickFocus(param::hqMode));
+    EXPECT_TRUE(clickFocus(param::compressionAmount));
+}

@@ -13,7 +13,7 @@
 
 #include "product/data/MeterElements.h"
 #include "product/data/RivetEditorLayout.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/PictureCompare.h"
@@ -238,7 +238,7 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
     const Image kept = captureAfterFrame(error);
     ASSERT_TRUE(kept.isValid()) << error;
     EXPECT_GT(editor.counts.unchangedFrames.load(), unchangedBefore) << "a frame with nothing new draws nothing";
-    editor.backgroundDirty = true; // the next frame draws everything
+    editor.renderer.backgroundDirty = true; // the next frame draws everything
     const Image whole = captureAfterFrame(error);
     ASSERT_TRUE(whole.isValid()) << error;
     EXPECT_TRUE(samePixels(kept, whole, {})) << "what the partial frames left is what a whole frame draws";
@@ -267,7 +267,7 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     // The ring shows on a control that keys reached: a typed digit, then Escape's cancel.
     auto& release = *editor.controls.at(8);
     release.grabKeyboardFocus();
-    release.handleTypedCharacter('2');
+    release.keys.handleTypedCharacter('2');
     Random random(7);
     const auto wholeFrames = [&] {
         return editor.counts.framesDrawn.load() - editor.counts.partialFrames.load() - editor.counts.unchangedFrames.load();
@@ -276,7 +276,7 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     feedNoiseUntil(processor, random, [] { return false; }, 1500);
     EXPECT_GT(editor.counts.partialFrames.load() - partial0, 20) << "typing, the meters moving";
     EXPECT_LE(wholeFrames() - whole0, 3) << "the caret's frames redraw its box, not the window";
-    release.cancelTypedText();
+    release.keys.cancelTypedText();
     ASSERT_TRUE(release.focusRingData->visible) << "the ring shows";
     whole0 = wholeFrames(), partial0 = editor.counts.partialFrames.load();
     feedNoiseUntil(processor, random, [] { return false; }, 1500);
@@ -300,7 +300,7 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     std::string error;
     const Image kept = captureAfterFrame(error);
     ASSERT_TRUE(kept.isValid()) << error;
-    editor.backgroundDirty = true;
+    editor.renderer.backgroundDirty = true;
     const Image drawnWhole = captureAfterFrame(error);
     ASSERT_TRUE(drawnWhole.isValid()) << error;
     EXPECT_TRUE(samePixels(kept, drawnWhole, historyArea(editor.editorScale.load())))
@@ -396,8 +396,8 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
     window.setVisible(true);
     ASSERT_TRUE(window.isOpaque());
     ASSERT_TRUE(WindowCapture::movePointerOff());
-    MessageLoopPump::until([&] { return editor.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
-    ASSERT_EQ(editor.glStatus.load(), 2);
+    MessageLoopPump::until([&] { return editor.renderer.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
+    ASSERT_EQ(editor.renderer.glStatus.load(), 2);
     // Meters moved by noise, then at rest (the reduction returned and scrolled out): no frame asked
     // for in a second and a half, so that nothing but the expose asks for the next one.
     Random random(5);

@@ -11,8 +11,8 @@
 
 #include "product/data/RivetParameterDescription.h"
 #include "framework/controls/RivetPopupMenu.h"
-#include "framework/presets/RivetPresetModal.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetView.h"
 #include "product/data/RivetProductInfo.h"
 
 #include "tests/support/MessageLoopPump.h"
@@ -206,7 +206,7 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
     EXPECT_FALSE(editor.popupMenuShowing);
     press(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE(editor.popupMenuShowing);
-    RivetAudioProcessorEditor::handleMenuResult(0, &editor, {});
+    RivetMenuDispatcher::handleMenuResult(0, &editor, {});
     EXPECT_FALSE(editor.popupMenuShowing);
     juce::PopupMenu::dismissAllActiveMenus();
 }
@@ -221,7 +221,7 @@ TEST(EditorTaskActions, BackgroundMenuOffersEveryGeneralSubmenu)
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
     PopupInfo info;
-    const auto in = editor.contextMenuInputs({30, 391}, &editor.content, info);
+    const auto in = editor.menuDispatcher.contextMenuInputs({30, 391}, &editor.content, info);
     ASSERT_FALSE(in.target.has_value());
     const juce::PopupMenu menu = RivetEditorMenus::buildContextMenu(in);
     std::map<juce::String, const juce::PopupMenu::Item*> submenus;

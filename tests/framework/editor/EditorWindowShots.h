@@ -59,8 +59,8 @@ inline void showAndWaitForDrawing(RivetAudioProcessorEditor& editor, juce::Point
     editor.addToDesktop(0);
     editor.setVisible(true);
     ASSERT_TRUE(WindowCapture::movePointerOff());
-    MessageLoopPump::until([&] { return editor.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
-    ASSERT_EQ(editor.glStatus.load(), 2);
+    MessageLoopPump::until([&] { return editor.renderer.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
+    ASSERT_EQ(editor.renderer.glStatus.load(), 2);
     ASSERT_TRUE(sketchBuilt(editor));
 }
 

@@ -10,7 +10,7 @@
 
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/MessageLoopPump.h"
@@ -196,8 +196,8 @@ TEST(EditorWindow, OpenGLFrameDraws)
     RivetAudioProcessorEditor editor(processor);
     editor.addToDesktop(0);
     editor.setVisible(true);
-    pumpUntil([&] { return editor.glStatus.load() == 2; }, 20000);
-    EXPECT_EQ(editor.glStatus.load(), 2) << "Mesa's OpenGL passes the check and the frame draws";
+    pumpUntil([&] { return editor.renderer.glStatus.load() == 2; }, 20000);
+    EXPECT_EQ(editor.renderer.glStatus.load(), 2) << "Mesa's OpenGL passes the check and the frame draws";
     pumpUntil([&] { return processor.renderCpuUsage->busyNanoseconds.load() > 0; }, 5000);
     EXPECT_GT(processor.renderCpuUsage->busyNanoseconds.load(), 0) << "the GPU load is measured while asked for";
     if (const char* hold = std::getenv("HALDEN_EDITOR_HOLD_MS"))
@@ -324,17 +324,17 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
 
     // No host information yet: nothing applied. The first record is applied even when the host
     // configuration hides nothing; a hidden parameter reaches both layouts.
-    EXPECT_FALSE(editor.hostInfo.applied);
+    EXPECT_FALSE(editor.poller.hostInfo.applied);
     processor.timerHostInfo.publish(defaultAudioConfiguration());
-    pumpUntil([&] { return editor.hostInfo.applied; }, 2000);
-    EXPECT_TRUE(editor.hostInfo.applied);
-    EXPECT_TRUE(editor.hiddenParameters.empty());
+    pumpUntil([&] { return editor.poller.hostInfo.applied; }, 2000);
+    EXPECT_TRUE(editor.poller.hostInfo.applied);
+    EXPECT_TRUE(editor.poller.hiddenParameters.empty());
     processor.parameters[22]->layoutUnavailable = true;
     RivetAudioProcessor::AudioParamsForUI mono = defaultAudioConfiguration();
     mono.numInputChannels = 1;
     processor.timerHostInfo.publish(mono);
-    pumpUntil([&] { return !editor.hiddenParameters.empty(); }, 2000);
-    EXPECT_EQ(editor.hiddenParameters, std::set<unsigned>{22});
+    pumpUntil([&] { return !editor.poller.hiddenParameters.empty(); }, 2000);
+    EXPECT_EQ(editor.poller.hiddenParameters, std::set<unsigned>{22});
     EXPECT_EQ(editor.mainLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
     EXPECT_EQ(editor.advancedLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
     processor.parameters[22]->layoutUnavailable = false;
@@ -410,16 +410,16 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     // since a frame already under way ends by storing 2.
     editor.addToDesktop(0);
     editor.setVisible(true);
-    pumpUntil([&] { return editor.glStatus.load() == 2; }, 10000);
+    pumpUntil([&] { return editor.renderer.glStatus.load() == 2; }, 10000);
     ASSERT_TRUE(editor.openGLContext.isAttached());
     pumpUntil(
         [&] {
-            editor.glStatus = 1;
+            editor.renderer.glStatus = 1;
             return !editor.openGLContext.isAttached();
         },
         5000);
     EXPECT_FALSE(editor.openGLContext.isAttached());
-    editor.glStatus = 1;
+    editor.renderer.glStatus = 1;
     const int published = editor.counts.snapshotsPublished.load();
     output.setValue(0.3f);
     pumpUntil([&] { return editor.controls[5]->displayedValue.load() == output.getValue(); }, 2000);
@@ -463,7 +463,7 @@ TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
     const int first = settledPaints();
     EXPECT_GE(first, 1);
     EXPECT_EQ(settledPaints(), first) << "unchanged frames reuse the background";
-    EXPECT_EQ(paintsFor([&] { editor.backgroundDirty = true; }), 1) << "marked dirty";
+    EXPECT_EQ(paintsFor([&] { editor.renderer.backgroundDirty = true; }), 1) << "marked dirty";
     EXPECT_EQ(paintsFor([&] { editor.setSize(500, 402); }), 1) << "another size";
     EXPECT_EQ(paintsFor([&] { editor.editorScale = 1.25f; }), 1) << "another scale";
 
@@ -493,7 +493,7 @@ void expectIdleTickAllocatesNothingAndFindsAMove(RivetAudioProcessorEditor& edit
 
     // The tree last handed over is the writer's working copy (the render thread reads the slots).
     RivetControl& control = *editor.controls.at(5);
-    const std::vector<RenderTreeNode>& handedOver = editor.renderSnapshots.staging.nodes;
+    const std::vector<RenderTreeNode>& handedOver = editor.renderer.snapshots.staging.nodes;
     const std::function<const RenderTreeNode*(const std::vector<RenderTreeNode>&)> find =
         [&](const std::vector<RenderTreeNode>& list) -> const RenderTreeNode* {
         for (const RenderTreeNode& n : list)
@@ -668,7 +668,7 @@ std::map<std::string, double> editorFacts(RivetAudioProcessorEditor& e)
     f["hud.labels"] = double(reinterpret_cast<uintptr_t>(e.hud->buttons.at(0)->states.at(0).get()) % 1000003);
     f["lookAndFeel.theme"] = e.lookAndFeel->theme.load();
     f["editor.wantsFocus"] = e.getWantsKeyboardFocus();
-    f["backgroundDirty"] = e.backgroundDirty.exchange(false);
+    f["backgroundDirty"] = e.renderer.backgroundDirty.exchange(false);
     return f;
 }
 } // namespace

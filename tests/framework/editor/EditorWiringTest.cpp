@@ -11,7 +11,7 @@
 #include "framework/controls/RivetNumberControl.h"
 #include "framework/controls/RivetSlider.h"
 #include "framework/controls/RivetToggle.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/MessageLoopPump.h"
 
@@ -206,7 +206,7 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
         editor.setVisible(true);
         MessageLoopPump::until([&] { return sketchBuilt(editor); }, 10000);
         ASSERT_TRUE(sketchBuilt(editor));
-        EXPECT_GE(editor.framesWithoutAudioInfo, 7);
+        EXPECT_GE(editor.renderer.framesWithoutAudioInfo, 7);
         EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 48000.0);
         EXPECT_EQ(editor.sketch.meterMessaging, nullptr);
         editor.parameterValueChanged(0, 0.0f, 1.0f); // power off dims the sketch's elements 2 and 3
@@ -225,11 +225,11 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
         RivetAudioProcessorEditor editor(processor);
         editor.addToDesktop(0);
         editor.setVisible(true);
-        MessageLoopPump::until([&] { return sketchBuilt(editor) && editor.glStatus.load() == 2; }, 10000);
+        MessageLoopPump::until([&] { return sketchBuilt(editor) && editor.renderer.glStatus.load() == 2; }, 10000);
         ASSERT_TRUE(sketchBuilt(editor));
         EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 44100.0);
         EXPECT_NE(editor.sketch.meterMessaging, nullptr);
-        EXPECT_LT(editor.framesWithoutAudioInfo, 7);
+        EXPECT_LT(editor.renderer.framesWithoutAudioInfo, 7);
         processor.releaseResources();
     }
 }

@@ -11,9 +11,9 @@
 #include "framework/editor/core/RivetPresetUrl.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RvDrawingJSON.h"
-#include "framework/presets/RivetPresetList.h"
-#include "framework/presets/RivetPresetModal.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetList.h"
+#include "framework/editor/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetView.h"
 #include "product/data/RivetLanguageLists.h"
 #include "product/data/RivetProductInfo.h"
 
@@ -143,10 +143,10 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     // preferences in both forms of the dark-mode item, the MIDI map, a choice control's menu, the
     // text fields' menu and a preset's menu in the browser.
     PopupInfo info;
-    auto onControl = editor.contextMenuInputs(editor.controls.at(2)->getBounds().getCentre(), editor.controls.at(2).get(), info);
+    auto onControl = editor.menuDispatcher.contextMenuInputs(editor.controls.at(2)->getBounds().getCentre(), editor.controls.at(2).get(), info);
     addMenu(out, "context menu on a control", RivetEditorMenus::buildContextMenu(onControl));
     PopupInfo none;
-    auto onBackground = editor.contextMenuInputs({2, 2}, nullptr, none);
+    auto onBackground = editor.menuDispatcher.contextMenuInputs({2, 2}, nullptr, none);
     onBackground.presetModified = true;
     addMenu(out, "context menu", RivetEditorMenus::buildContextMenu(onBackground));
     addMenu(out, "preferences menu", RivetEditorMenus::buildPreferencesMenu(editor.preferences, 0, false));

@@ -5,7 +5,7 @@
 
 #include "tests/framework/editor/EditorTestDisplay.h"
 #include "product/data/RivetParameterDescription.h"
-#include "framework/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetModal.h"
 #include "framework/editor/core/RivetPresetUrl.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "product/defs/TNWParameterRules.h"

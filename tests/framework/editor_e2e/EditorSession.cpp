@@ -438,7 +438,7 @@ Colour Session::meanColour(const Image& shot, Rectangle<int> area)
 
 bool Session::waitForDrawnFrame()
 {
-    if (!pollUntil([&] { return editor().glStatus.load() == 2; }))
+    if (!pollUntil([&] { return editor().renderer.glStatus.load() == 2; }))
         return false;
     // The frame on the screen: the editor's middle no longer shows the clear colour (0.2 grey) or black.
     return pollUntil([&] {

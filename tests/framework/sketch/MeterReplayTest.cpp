@@ -10,7 +10,7 @@
 #include "tests/support/PictureCompare.h"
 #include "framework/controls/RivetControlClock.h"
 #include "tests/support/SketchGLFrame.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 #include "product/defs/MeterIds.h"
 #include "tests/support/TestRaster.h"
 

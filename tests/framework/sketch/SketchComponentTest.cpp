@@ -7,7 +7,7 @@
 #include "product/data/RivetParameterDescription.h"
 #include "framework/processor/RivetParameterValues.h"
 #include "framework/sketch/RivetSketchPublic.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "dsp/MeterMessaging.h"
 #include "framework/controls/RivetControlClock.h"
 #include "tests/support/SketchGLFrame.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 #include "tests/support/TestRaster.h"
 
 #include <gtest/gtest.h>

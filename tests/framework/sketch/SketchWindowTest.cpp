@@ -3,7 +3,7 @@
 // gain-reduction box through the window's peer and the meters receive DSP data.
 #include "tests/support/ControlHarness.h"
 #include "framework/sketch/RivetSketchPublic.h"
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/TestEnvironment.h"
 

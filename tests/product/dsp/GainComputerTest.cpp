@@ -13,7 +13,6 @@
 
 #include "tests/dsp/AlignedAllocationCounter.h"
 #include "product/dsp/TNWCompressorGainComputer.h"
-#include "product/dsp/TNWConsec.h"
 #include "product/dsp/TNWProductDspTables.h"
 #include "tests/support/KernelHarness.h"
 
@@ -235,30 +234,6 @@ struct ActiveClass
     ActiveClass& operator=(ActiveClass const&) = delete;
 };
 } // namespace
-
-TEST(GainComputer, RunningMaximumMatchesAPlainLoop)
-{
-    // The look-ahead at 48 kHz, and at 192 kHz (HQ at 4x): windows up to 14 and 53 samples.
-    for (unsigned lookAhead : {13u, 52u})
-    {
-        TNWConsecMax<double> runningMax(blockSize, lookAhead);
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> value(0, 5); // many repeated values and ties
-        std::vector<double> input(blockSize + lookAhead);
-        for (unsigned n : {1u, 7u, 16u, 512u})
-            for (unsigned window = 1; window <= lookAhead + 1; ++window)
-            {
-                for (auto& v : input)
-                    v = value(rng) * 0.25 - 0.5;
-                runningMax.process(input.data(), window, n);
-                for (unsigned i = 0; i < n; ++i)
-                {
-                    double const expected = *std::max_element(input.begin() + i, input.begin() + i + window);
-                    ASSERT_EQ(runningMax.output[i], expected) << "n " << n << " window " << window << " i " << i;
-                }
-            }
-    }
-}
 
 TEST(GainComputer, DerivedLengthsFollowTheRate)
 {

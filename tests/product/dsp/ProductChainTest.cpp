@@ -3,7 +3,9 @@
 // checks around processing.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
@@ -31,6 +33,8 @@ struct TNW0002DSPStageAccess
     static TNWEasingFloat<double> const& digitalRef(TNW0002DSP& d) { return d.digitalRefEasing; }
     static TNWEasingFloat<double> const& mix(TNW0002DSP& d) { return d.mixEasing; }
     static void endBlock(TNW0002DSP& d) { d.endBlock(); }
+    /// The next block decides every stage's work afresh, as though something had moved.
+    static void unsettle(TNW0002DSP& d) { d.planSettled = false; }
     static float normalise(TNW0002DSP& d, unsigned index, float value) { return d.normaliseParameter(index, value); }
     /// The second object continues the first one's noise generator (each is seeded at random).
     static void copyNoise(TNW0002DSP const& from, TNW0002DSP& to)
@@ -820,6 +824,68 @@ TEST(ProductChain, BlockPatternDoesNotChangeTheResult)
     for (unsigned c = 0; c < 2; ++c)
         for (std::size_t i = 0; i < length; ++i)
             ASSERT_NEAR(results[0][c][i], results[1][c][i], 1e-6) << "channel " << c << " sample " << i;
+}
+
+TEST(ProductChain, SteadyBlocksSoundAsBlocksThatDecideAfresh)
+{
+    // Long settled stretches between moves of every kind (targets, ramps that end, the tilt's
+    // filter, the key's blend and audition, the lo-fi paths heard and unheard, a reset, blocks
+    // longer than the last and a sidechain that comes and goes): the object that runs steady blocks
+    // on its plan sounds bit for bit as one that decides every block afresh.
+    struct Move
+    {
+        std::size_t at;
+        unsigned index;
+        float value;
+    };
+    std::vector<Move> const moves{{4000, pCm, 80.0f},  {9000, pLft, 1.0f},  {15000, pSct, 60.0f},
+                                  {21000, pSce, 50.0f}, {26000, pScl, 1.0f}, {31000, pScl, 0.0f},
+                                  {36000, pSce, 0.0f},  {41000, pLft, 0.0f}, {46000, pWfp, 30.0f},
+                                  {50000, pLfc, 70.0f}, {54000, pDrl, -24.0f}, {58000, pMix, 60.0f},
+                                  {62000, pSct, 0.0f},  {66000, pWf, 0.0f},  {70000, pMix, 100.0f}};
+    for (bool hq : {false, true})
+        for (std::vector<unsigned> const& pattern :
+             {std::vector<unsigned>{16}, std::vector<unsigned>{100}, tnwtest::varyingBlocks()})
+        {
+            SCOPED_TRACE(testing::Message() << (hq ? "HQ, " : "") << "blocks from " << pattern[0]);
+            auto steady = makeProductDsp(48000, 512, 2, 2, 2, hq);
+            auto afresh = makeProductDsp(48000, 512, 2, 2, 2, hq);
+            Access::copyNoise(steady->dsp(), afresh->dsp());
+            std::size_t const length = 76000 * steady->factor();
+            std::vector<Signal> const in{tnwtest::pinkNoise(length, 5, 0.2f),
+                                         tnwtest::sine(length, 440.0 / steady->factor(), 48000.0, 0.3f)};
+            std::vector<Signal> const key(2, tnwtest::sine(length, 90.0 / steady->factor(), 48000.0, 0.5f));
+            std::vector<Signal> outSteady(2, Signal(length)), outAfresh(2, Signal(length));
+            std::size_t offset = 0, next = 0;
+            bool wasReset = false;
+            for (std::size_t k = 0; offset < length; ++k)
+            {
+                std::size_t const position = offset / steady->factor();
+                for (; next < moves.size() && moves[next].at <= position; ++next)
+                    for (auto* render : {steady.get(), afresh.get()})
+                        render->parameters[moves[next].index] = moves[next].value;
+                if (position >= 13000 && !wasReset)
+                {
+                    wasReset = true;
+                    for (auto* render : {steady.get(), afresh.get()})
+                    {
+                        vTNW_dazftzSentry sentry;
+                        render->dsp().reset();
+                    }
+                }
+                unsigned const n = unsigned(std::min<std::size_t>(
+                    std::min(pattern[k % pattern.size()] * steady->factor(), steady->maxBlock()), length - offset));
+                bool const keyActive = position < 44000 || position >= 48000;
+                steady->processBlock(in, &key, outSteady, offset, n, keyActive);
+                Access::unsettle(afresh->dsp());
+                afresh->processBlock(in, &key, outAfresh, offset, n, keyActive);
+                offset += n;
+            }
+            for (unsigned c = 0; c < 2; ++c)
+                for (std::size_t i = 0; i < length; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(outSteady[c][i]), std::bit_cast<std::uint32_t>(outAfresh[c][i]))
+                        << "channel " << c << " sample " << i;
+        }
 }
 
 TEST(ProductChain, ProcessingResetAndPlaybackStartAllocateNothing)

@@ -1,10 +1,17 @@
-// The bounded copy (vBoundedCopy) and the crunch pair (vCrunchPair) on every class against scalar
-// references written from their rules, bit for bit: special values and every count around the
-// class's width for the copy; drive steady and ramping, both lanes, a signal sweeping through the
-// saturator's segments and its knee, and the sections' states handed from block to block for the
-// crunch.
+// The bounded copy (vBoundedCopy), the crunch pair (vCrunchPair), the peak of sliding windows
+// (vWindowPeakLog), hum and noise (vHumAndNoise), the delayed gain with its shaper
+// (vShapeDelayedGain) and the wow read (vWowRead) on every class against scalar references written from their rules, bit for bit:
+// special values and every count around the class's width for the copy; drive steady and ramping,
+// both lanes, a signal sweeping through the saturator's segments and its knee, and the sections'
+// states handed from block to block for the crunch; every window length of the compressor's
+// look-ahead at 48 and 192 kHz, with ties and zeros, for the peak; hum and noise (vHumAndNoise) on
+// three channels, steady and per-sample levels, the hum table wrapping inside the block; the gain on
+// a delayed block and the shaper (vShapeDelayedGain) against the class's own table lookup, blocks
+// shorter and longer than the delay, the history carried on; the wow read (vWowRead) against the
+// class's own wave ramps and reads, offsets beyond both limits.
 #include "tests/support/KernelHarness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -197,6 +204,236 @@ TEST_P(StageKernels, CrunchPairEqualsTheSampleBySampleChain)
         }
         done += n;
     }
+}
+
+TEST_P(StageKernels, WindowPeakLogMatchesAPlainLoop)
+{
+    // The compressor's look-ahead windows at 48 kHz and at 192 kHz (HQ at 4x): up to 14 and 53
+    // values, every window length below; many repeated values, ties and zeros (whose logarithm is
+    // -inf).
+    for (unsigned lookAhead : {13u, 52u})
+    {
+        unsigned const maxBlock = 512;
+        std::vector<double> input(maxBlock + lookAhead), out(maxBlock + 1), firsts(maxBlock), a(maxBlock + lookAhead),
+            b(maxBlock + lookAhead);
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> value(0, 5);
+        for (unsigned n : {1u, 7u, 16u, 512u})
+            for (unsigned window = 1; window <= lookAhead + 1; ++window)
+                for (double scale : {1.0, 8.685889638065037})
+                {
+                    for (auto& v : input)
+                        v = value(rng) * 0.25;
+                    out[n] = 7.0;
+                    TNWWindowPeak peak{input.data(), window, n, scale, out.data(), {a.data(), b.data()}, firsts.data()};
+                    simd->vWindowPeakLog(&peak);
+                    for (unsigned i = 0; i < n; ++i)
+                    {
+                        double largest = *std::max_element(input.begin() + i, input.begin() + i + window);
+                        double logarithm = 0.0;
+                        vTNW_vLog(&largest, &logarithm, 1);
+                        ASSERT_EQ(tnwtest::bitsOf(out[i]), tnwtest::bitsOf(logarithm * scale))
+                            << "n " << n << " window " << window << " i " << i << " peak " << largest;
+                    }
+                    ASSERT_EQ(out[n], 7.0) << "written beyond the outputs";
+                }
+    }
+}
+
+TEST_P(StageKernels, HumAndNoiseEqualTheSampleBySampleRule)
+{
+    // Three channels (both noise pairings), the level per sample and steady, block lengths around
+    // the class's width, the hum table wrapping inside the block, states across the int range.
+    unsigned const W = cls().doubleLanes;
+    bool const fused = cls().fused;
+    std::vector<double> const table{0.5, -0.25, 0.125, 1e-3, -2e-5, 0.75, -0.5};
+    unsigned const humLength = unsigned(table.size());
+    std::mt19937 rng(9);
+    for (unsigned n : {1u, W - 1, W, W + 1, 3 * W + 5, 64u})
+        for (bool perSample : {false, true})
+        {
+            if (n == 0)
+                continue;
+            std::vector<int> state(2 * n);
+            for (auto& v : state)
+                v = int(rng());
+            std::vector<double> level(n);
+            for (unsigned i = 0; i < n; ++i)
+                level[i] = perSample ? 0.5 + 0.01 * i : 0.3;
+            std::vector<std::vector<double>> x(3, std::vector<double>(n + 1));
+            for (auto& channel : x)
+                for (auto& v : channel)
+                    v = std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
+            auto const original = x;
+            std::vector<int> const before = state;
+            double* channels[3] = {x[0].data(), x[1].data(), x[2].data()};
+            std::vector<double> humBlock(n), states(2 * n);
+            unsigned const position = (n * 3) % humLength;
+            TNWHumAndNoise block{channels, 3, n, state.data(), table.data(), humLength, position, level.data(),
+                                 perSample, 1.5e-9, humBlock.data(), states.data()};
+            simd->vHumAndNoise(&block);
+
+            std::vector<int> advanced(2 * n);
+            for (unsigned k = 0; k < 2 * n; ++k)
+                advanced[k] = int(std::uint32_t(before[k]) * 69069u + 2147846086u);
+            ASSERT_EQ(state, advanced) << "n " << n;
+            for (unsigned c = 0; c < 3; ++c)
+            {
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    double const l = level[perSample ? i : 0];
+                    double const a = c % 2 == 0 ? double(advanced[2 * i]) : double(advanced[i]);
+                    double const b = c % 2 == 0 ? double(advanced[2 * i + 1]) : double(advanced[2 * n - 1 - i]);
+                    double const u = (a + b) * 1.5e-9;
+                    double const withHum = table[(position + i) % humLength] * l + original[c][i];
+                    double const expected = fused ? std::fma(u, l, withHum) : u * l + withHum;
+                    ASSERT_EQ(tnwtest::bitsOf(x[c][i]), tnwtest::bitsOf(expected))
+                        << "n " << n << (perSample ? " per sample" : "") << " channel " << c << " sample " << i;
+                }
+                ASSERT_EQ(x[c][n], original[c][n]) << "written beyond the block";
+            }
+        }
+}
+
+TEST_P(StageKernels, DelayedGainAndShaperEqualTheProductsThroughTheTable)
+{
+    // Blocks shorter and longer than the delay, of whole and partial steps of the lookup's vector
+    // loop; one to three channels; the shaped signal replacing the block or kept beside the products;
+    // the history carried from block to block.
+    unsigned const D = 13;
+    std::vector<double> table(2047);
+    for (unsigned k = 0; k < table.size(); ++k)
+        table[k] = std::tanh((double(k) - 1023.0) / 511.5);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(-2.2, 2.2);
+    for (unsigned channels : {1u, 2u, 3u})
+        for (bool replace : {true, false})
+        {
+            std::vector<std::vector<double>> history(channels, std::vector<double>(D));
+            for (auto& h : history)
+                for (auto& v : h)
+                    v = unit(rng);
+            for (unsigned n : {1u, 5u, 13u, 16u, 40u, 64u, 7u})
+            {
+                std::vector<std::vector<double>> block(channels, std::vector<double>(n + 1)), gain(channels,
+                                                                                                  std::vector<double>(n));
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    for (auto& v : block[c])
+                        v = unit(rng);
+                    for (auto& v : gain[c])
+                        v = 0.5 + 0.2 * unit(rng);
+                }
+                auto const input = block;
+                auto const oldHistory = history;
+                std::vector<double*> blocks, histories;
+                std::vector<double const*> gains;
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    blocks.push_back(block[c].data());
+                    histories.push_back(history[c].data());
+                    gains.push_back(gain[c].data());
+                }
+                std::vector<double> products(channels * n), shaped(channels * n);
+                TNWDelayedGain g{blocks.data(), histories.data(), gains.data(), channels, n, D, table.data(),
+                                 unsigned(table.size()), 511.5, 1023.0, replace, products.data(), shaped.data()};
+                simd->vShapeDelayedGain(&g);
+
+                std::vector<double> expectedProducts(channels * n), expectedShaped(channels * n);
+                for (unsigned c = 0; c < channels; ++c)
+                    for (unsigned i = 0; i < n; ++i)
+                        expectedProducts[c * n + i] =
+                            (i < D ? oldHistory[c][i] : input[c][i - D]) * gain[c][i];
+                simd->vTabi(expectedProducts.data(), 511.5, 1023.0, table.data(), unsigned(table.size()),
+                            expectedShaped.data(), channels * n);
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    for (unsigned i = 0; i < n; ++i)
+                    {
+                        double const expected = replace ? expectedShaped[c * n + i] : expectedProducts[c * n + i];
+                        ASSERT_EQ(tnwtest::bitsOf(block[c][i]), tnwtest::bitsOf(expected))
+                            << channels << " channels, n " << n << (replace ? " replacing" : "") << ", channel " << c
+                            << " sample " << i;
+                        if (!replace)
+                            ASSERT_EQ(tnwtest::bitsOf(shaped[c * n + i]), tnwtest::bitsOf(expectedShaped[c * n + i]));
+                    }
+                    ASSERT_EQ(block[c][n], input[c][n]) << "written beyond the block";
+                    for (unsigned k = 0; k < D; ++k)
+                    {
+                        // The last D samples of the old history followed by the block.
+                        unsigned const at = n + k; // position in history ++ block
+                        double const expected = at < D ? oldHistory[c][at] : input[c][at - D];
+                        ASSERT_EQ(history[c][k], expected) << "history " << k << " after n " << n;
+                    }
+                }
+            }
+        }
+}
+
+TEST_P(StageKernels, WowReadEqualsTheRampsTheLimitsAndTheReadsItReplaces)
+{
+    // The two wave ramps of a slow wow and a faster flutter, offsets reaching past the limit at
+    // both ends, block lengths around the class's width, one to three channels, both reads.
+    unsigned const W = cls().doubleLanes;
+    std::vector<double> line(4096);
+    for (unsigned k = 0; k < line.size(); ++k)
+        line[k] = std::sin(0.013 * k) + 0.25 * std::cos(0.31 * k);
+    for (bool quadratic : {false, true})
+        for (unsigned channels : {1u, 2u, 3u})
+            for (unsigned n : {1u, W - 1, W, W + 1, 3 * W + 5, 64u})
+            {
+                if (n == 0)
+                    continue;
+                double const maxOffset = 60.0, origin = 100.0;
+                TNWWowRead read{};
+                read.start[0] = 0.93;
+                read.step[0] = 0.0173;
+                read.factor[0] = 70.0; // past maxOffset at the wave's top
+                read.start[1] = 0.41;
+                read.step[1] = 0.211;
+                read.factor[1] = -9.0; // below 0 near the wave's bottom
+                read.maxOffset = maxOffset;
+                read.origin = origin;
+                std::vector<double> positions(n);
+                std::vector<std::vector<double>> out(channels, std::vector<double>(n + 1, 5.0));
+                std::vector<double const*> sources;
+                std::vector<double*> outs;
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    sources.push_back(line.data() + 200 + 37 * c);
+                    outs.push_back(out[c].data());
+                }
+                read.positions = positions.data();
+                read.source = sources.data();
+                read.out = outs.data();
+                read.channels = channels;
+                read.n = n;
+                read.quadratic = quadratic;
+                simd->vWowRead(&read);
+
+                std::vector<double> expected(n);
+                simd->vParabolaWaveRamp(read.start[0], read.step[0], read.factor[0], nullptr, expected.data(), n);
+                simd->vParabolaWaveRamp(read.start[1], read.step[1], read.factor[1], expected.data(), expected.data(), n);
+                for (auto& p : expected)
+                {
+                    double const upper = p > maxOffset ? maxOffset : p;
+                    p = (0.0 > upper ? 0.0 : upper) * -1.0 + origin;
+                }
+                for (unsigned i = 0; i < n; ++i)
+                    ASSERT_EQ(tnwtest::bitsOf(positions[i]), tnwtest::bitsOf(expected[i])) << "n " << n << " position " << i;
+                for (unsigned c = 0; c < channels; ++c)
+                {
+                    std::vector<double> reference(n);
+                    if (quadratic)
+                        simd->vReadQuadratic(sources[c], expected.data(), reference.data(), n);
+                    else
+                        simd->vReadSixPoint(sources[c], expected.data(), reference.data(), n);
+                    for (unsigned i = 0; i < n; ++i)
+                        ASSERT_EQ(tnwtest::bitsOf(out[c][i]), tnwtest::bitsOf(reference[i]))
+                            << (quadratic ? "quadratic" : "six-point") << " n " << n << " channel " << c << " sample " << i;
+                    ASSERT_EQ(out[c][n], 5.0) << "written beyond the block";
+                }
+            }
 }
 
 TNW_INSTANTIATE_FOR_ALL_CLASSES(StageKernels);

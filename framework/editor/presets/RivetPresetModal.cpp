@@ -1,4 +1,4 @@
-#include "framework/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetModal.h"
 #include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/graphics/RivetFonts.h"

@@ -1,4 +1,4 @@
-#include "product/view/TNW0002RivetSketch.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
 #include "product/defs/MeterIds.h"
 

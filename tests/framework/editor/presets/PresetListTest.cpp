@@ -1,10 +1,10 @@
 // Rows, section headers and the preset list against a controller on the fixture files: layout and
 // its cache, open and close, the arrow keys, clicks, menu requests and drag reordering (mouse and
 // keys through the test window's peer).
-#include "tests/framework/presets/PresetBrowserFixture.h"
+#include "tests/framework/editor/presets/PresetBrowserFixture.h"
 
-#include "framework/presets/RivetPresetFailure.h"
-#include "framework/presets/RivetPresetList.h"
+#include "framework/editor/presets/RivetPresetFailure.h"
+#include "framework/editor/presets/RivetPresetList.h"
 
 #include <cmath>
 #include <string>

@@ -7,7 +7,7 @@
 // Threads: message thread, except the painters (render thread).
 #pragma once
 
-#include "framework/presets/RivetScrollGeometry.h"
+#include "framework/editor/presets/RivetScrollGeometry.h"
 
 #include "platform/signals/RivetSignals.h"
 #include "framework/graphics/RivetSkiaComponent.h"

@@ -1,7 +1,7 @@
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetView.h"
 #include "framework/graphics/RivetInterfaceText.h"
 
-#include "framework/presets/RivetPresetFailure.h"
+#include "framework/editor/presets/RivetPresetFailure.h"
 
 #include "framework/graphics/RivetFonts.h"
 #include "framework/processor/RivetFrameworkHelpers.h"

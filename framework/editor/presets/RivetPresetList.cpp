@@ -1,7 +1,7 @@
-#include "framework/presets/RivetPresetList.h"
+#include "framework/editor/presets/RivetPresetList.h"
 #include "framework/graphics/RivetInterfaceText.h"
 
-#include "framework/presets/RivetPresetFailure.h"
+#include "framework/editor/presets/RivetPresetFailure.h"
 
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetLookAndFeel.h"

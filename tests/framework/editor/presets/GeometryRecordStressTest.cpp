@@ -1,6 +1,6 @@
 // The render thread reads the scroll bar's geometry record while the message thread rewrites it:
 // every record read must be one that was written (its four fields from the same update).
-#include "framework/presets/RivetScrollGeometry.h"
+#include "framework/editor/presets/RivetScrollGeometry.h"
 
 #include <gtest/gtest.h>
 

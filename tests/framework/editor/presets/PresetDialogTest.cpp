@@ -1,10 +1,10 @@
 // The preset dialogs: what create makes of a request, geometry after the form's layout, the Tab
 // order, Return and Escape, the URL field, the "?" link, and every confirmation against the fixture
 // files (the user file's bytes checked after each), with write failures shown in the dialog.
-#include "tests/framework/presets/PresetBrowserFixture.h"
+#include "tests/framework/editor/presets/PresetBrowserFixture.h"
 
 #include "framework/editor/core/RivetModalViewer.h"
-#include "framework/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetModal.h"
 #include "product/data/RivetProductInfo.h"
 #include "framework/editor/core/RivetUrlLauncher.h"
 

@@ -11,8 +11,8 @@
 // Threads: message thread; the painters run on the render thread and read the size and palette.
 #pragma once
 
-#include "framework/presets/RivetPresetList.h"
-#include "framework/presets/RivetScrollBar.h"
+#include "framework/editor/presets/RivetPresetList.h"
+#include "framework/editor/presets/RivetScrollBar.h"
 
 #include "framework/editor/core/RivetModalViewer.h"
 #include "framework/processor/RivetPresetController.h"

@@ -4,15 +4,15 @@
 // reuse the rows' cached layouts), a save through the Save dialog up to the rebuilt list, the controller's write and
 // reload included (150 ms), and painting every visible painter of the browser into raster surfaces
 // at 100 % (10 ms).
-#include "bench/framework/presets/LargeUserPresetFile.h"
+#include "bench/framework/editor/presets/LargeUserPresetFile.h"
 #include "tests/framework/processor/PresetTestProcessor.h"
 #include "tests/framework/processor/PresetTestSupport.h"
 
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/processor/RivetPresetController.h"
-#include "framework/presets/RivetPresetList.h"
-#include "framework/presets/RivetPresetModal.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetList.h"
+#include "framework/editor/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetView.h"
 
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkSurface.h"

@@ -1,5 +1,5 @@
-// The editor's menus: the context menu for what lies under the mouse, the Language, Preferences
-// and MIDI Learn menus, showing them, and the one dispatcher every menu result goes through.
+#include "framework/editor/window/RivetMenuDispatcher.h"
+
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
 #include "framework/editor/core/RivetClipboard.h"
@@ -11,7 +11,7 @@
 #include "product/data/RivetLanguageLists.h"
 #include "product/data/RivetParameterDescription.h"
 #include "framework/processor/RivetPresetController.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetView.h"
 
 #include <algorithm>
 
@@ -41,31 +41,32 @@ PopupMenu::Options menuOptions(Component& content, Point<int> position)
 }
 } // namespace
 
-PopupMenu RivetAudioProcessorEditor::buildLanguageMenu() const
+PopupMenu RivetMenuDispatcher::buildLanguageMenu() const
 {
-    return RivetEditorMenus::buildLanguageMenu(interfaceLanguages(), getLanguageIndex());
+    return RivetEditorMenus::buildLanguageMenu(interfaceLanguages(), editor.getLanguageIndex());
 }
 
-PopupMenu RivetAudioProcessorEditor::buildPreferencesMenu() const
+PopupMenu RivetMenuDispatcher::buildPreferencesMenu() const
 {
-    return RivetEditorMenus::buildPreferencesMenu(preferences, gpuAcceleration);
+    return RivetEditorMenus::buildPreferencesMenu(editor.preferences, editor.gpuAcceleration);
 }
 
-PopupMenu RivetAudioProcessorEditor::buildMidiLearnMenu()
+PopupMenu RivetMenuDispatcher::buildMidiLearnMenu()
 {
-    SafePointer<RivetAudioProcessorEditor> self(this);
-    return RivetEditorMenus::buildMidiLearnMenu(midiMap, midiLearnOn, parameterName,
+    Component::SafePointer<RivetAudioProcessorEditor> self(&editor);
+    return RivetEditorMenus::buildMidiLearnMenu(editor.midiMap, editor.midiLearnOn, parameterName,
                                                 [self](std::vector<RivetEditorMenus::MidiKey> keys) {
                                                     if (self != nullptr)
                                                         self->midiClearMap(keys);
                                                 });
 }
 
-RivetEditorMenus::ContextTarget RivetAudioProcessorEditor::contextTargetFor(int index) const
+RivetEditorMenus::ContextTarget RivetMenuDispatcher::contextTargetFor(int index) const
 {
     RivetEditorMenus::ContextTarget t;
     t.parameterIndex = index;
     t.displayName = parameterName(index);
+    const auto& controls = editor.controls;
     const bool known = index >= 0 && size_t(index) < controls.size() && size_t(index) < parameterDescriptions().size();
     const RivetControl* control = known ? controls[size_t(index)].get() : nullptr;
     bool enabled = control != nullptr;
@@ -73,14 +74,15 @@ RivetEditorMenus::ContextTarget RivetAudioProcessorEditor::contextTargetFor(int 
         enabled = enabled && c->isEnabled();
     t.controlEnabled = enabled;
     t.lockable = known && index != param::masterOnOff && parameterDescriptions().at(size_t(index)).momentary != 1;
-    t.locked = t.lockable && processor->pluginState.getParameterLockStates().at(size_t(index));
+    t.locked = t.lockable && editor.processor->pluginState.getParameterLockStates().at(size_t(index));
     return t;
 }
 
-RivetEditorMenus::ContextInputs RivetAudioProcessorEditor::contextMenuInputs(Point<int> position,
-                                                                             Component* eventComponent,
-                                                                             PopupInfo& info)
+RivetEditorMenus::ContextInputs RivetMenuDispatcher::contextMenuInputs(Point<int> position, Component* eventComponent,
+                                                                       PopupInfo& info)
 {
+    const auto& controls = editor.controls;
+    const auto& presetController = editor.presetController;
     RivetEditorMenus::ContextInputs in;
     info.component = dynamic_cast<RivetComponent*>(eventComponent) != nullptr ? eventComponent : nullptr;
 
@@ -132,32 +134,32 @@ RivetEditorMenus::ContextInputs RivetAudioProcessorEditor::contextMenuInputs(Poi
         if (interfaceLanguages().size() >= 2)
             in.languageMenu = buildLanguageMenu();
         in.preferencesMenu = buildPreferencesMenu();
-        in.diagnosticsMenu = buildDiagnosticsMenu();
+        in.diagnosticsMenu = editor.buildDiagnosticsMenu();
         in.midiLearnMenu = buildMidiLearnMenu();
     }
     return in;
 }
 
-void RivetAudioProcessorEditor::showContextMenu(Point<int> position, Component* eventComponent)
+void RivetMenuDispatcher::showContextMenu(Point<int> position, Component* eventComponent)
 {
     PopupInfo info;
     const RivetEditorMenus::ContextInputs in = contextMenuInputs(position, eventComponent, info);
     PopupMenu::dismissAllActiveMenus();
-    popupMenuShowing = true;
+    editor.popupMenuShowing = true;
     RivetEditorMenus::buildContextMenu(in).showMenuAsync(
-        menuOptions(content, position).withMinimumWidth(30),
-        ModalCallbackFunction::forComponent(handleMenuResult, this, info));
+        menuOptions(editor.content, position).withMinimumWidth(30),
+        ModalCallbackFunction::forComponent(handleMenuResult, &editor, info));
 }
 
-void RivetAudioProcessorEditor::showPopupMenu(Point<int> position, PopupMenu menu)
+void RivetMenuDispatcher::showPopupMenu(Point<int> position, PopupMenu menu)
 {
     PopupMenu::dismissAllActiveMenus();
-    popupMenuShowing = true;
-    menu.showMenuAsync(menuOptions(content, position),
-                       ModalCallbackFunction::forComponent(handleMenuResult, this, PopupInfo{}));
+    editor.popupMenuShowing = true;
+    menu.showMenuAsync(menuOptions(editor.content, position),
+                       ModalCallbackFunction::forComponent(handleMenuResult, &editor, PopupInfo{}));
 }
 
-void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info)
+void RivetMenuDispatcher::handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info)
 {
     if (editor == nullptr)
         return; // closed while its menu was open
@@ -192,7 +194,7 @@ void RivetAudioProcessorEditor::handleMenuResult(int result, RivetAudioProcessor
         break;
     case RivetMenuIds::updatePreset:
     {
-        ModalSettings update = makeModalSettings(1);
+        RivetAudioProcessorEditor::ModalSettings update = makeModalSettings(1);
         if (editor->presetController != nullptr)
             update.entries[3] = var(editor->presetController->getLastPresetRecorded());
         editor->pushModalState(RivetModalState::PresetDialog, update);

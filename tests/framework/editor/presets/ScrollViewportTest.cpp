@@ -1,8 +1,8 @@
 // Scroll bar and viewport: thumb geometry, page clicks, thumb drags, wheel on the bar and on the
 // viewport (through the test window's peer), bar visibility and the content's position rules.
-#include "tests/framework/presets/PresetBrowserFixture.h"
+#include "tests/framework/editor/presets/PresetBrowserFixture.h"
 
-#include "framework/presets/RivetScrollBar.h"
+#include "framework/editor/presets/RivetScrollBar.h"
 
 #include <gtest/gtest.h>
 

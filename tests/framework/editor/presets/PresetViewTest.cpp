@@ -1,10 +1,10 @@
 // The preset view: layout, the preset menu and its results, the keyboard shortcuts, showing (which
 // re-reads the files and rebuilds asynchronously), scrolling a row into view, the focus after a
 // rebuild, and pictures of the browser at 1x and 2x.
-#include "tests/framework/presets/PresetBrowserFixture.h"
+#include "tests/framework/editor/presets/PresetBrowserFixture.h"
 
-#include "framework/presets/RivetPresetFailure.h"
-#include "framework/presets/RivetPresetView.h"
+#include "framework/editor/presets/RivetPresetFailure.h"
+#include "framework/editor/presets/RivetPresetView.h"
 
 #include <map>
 #include <set>

@@ -1,4 +1,4 @@
-#include "framework/presets/RivetScrollBar.h"
+#include "framework/editor/presets/RivetScrollBar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // recalled). Targets on the development machine: load under 30 ms, save under 60 ms.
 #include <benchmark/benchmark.h>
 
-#include "bench/framework/presets/LargeUserPresetFile.h"
+#include "bench/framework/editor/presets/LargeUserPresetFile.h"
 #include "tests/framework/processor/PresetTestProcessor.h"
 #include "tests/framework/processor/PresetTestSupport.h"
 #include "framework/processor/RivetPresetController.h"
