@@ -153,7 +153,7 @@ void TNWAbstractDSP::endBlock()
         child->endBlock();
 }
 
-void TNWAbstractDSP::setParameter(unsigned int index, bool applyTransform, float value)
+void TNWAbstractDSP::setParameter(unsigned int index, float value, ParameterTransform transform)
 {
     assert(index < numParameters);
     if (index >= numParameters)
@@ -162,7 +162,7 @@ void TNWAbstractDSP::setParameter(unsigned int index, bool applyTransform, float
     // Compared as unordered: a NaN is never equal, so it always counts as a change.
     if (value == slot.value)
         return;
-    if (applyTransform)
+    if (transform == ParameterTransform::apply)
     {
         value = transformParameter(index, value); // empty: std::bad_function_call, slot untouched
         if (value == slot.value)

@@ -79,6 +79,13 @@ public:
     /// Value transform and plain-to-normalised conversion: float(parameter index, value).
     using ParameterFunction = std::function<float(unsigned int, float)>;
 
+    /// How setParameter takes a value: as given, or first through transformParameter.
+    enum class ParameterTransform
+    {
+        none,
+        apply
+    };
+
     virtual ~TNWAbstractDSP();
     TNWAbstractDSP(TNWAbstractDSP const&) = delete;
     TNWAbstractDSP& operator=(TNWAbstractDSP const&) = delete;
@@ -115,10 +122,10 @@ public:
     virtual bool listensToSidechain() const;
 
     /// Stores a new plain value into slot `index` (below numParameters). An equal value changes
-    /// nothing (an unordered comparison, NaN, counts as a change). With applyTransform the value
-    /// first goes through transformParameter; an empty one throws std::bad_function_call and the
-    /// slot is left as it was.
-    void setParameter(unsigned int index, bool applyTransform, float value);
+    /// nothing (an unordered comparison, NaN, counts as a change). With ParameterTransform::apply
+    /// the value first goes through transformParameter; an empty one throws
+    /// std::bad_function_call and the slot is left as it was.
+    void setParameter(unsigned int index, float value, ParameterTransform transform);
     /// Transport: stored here, then passed on to every child in order.
     void setPpqPositionAndBpm(double ppq, double bpm);
     void setIsPlaying(bool playing);

@@ -17,10 +17,13 @@ public:
     void reset() override { host.reset(); }
     void blockStarting() override { host.blockStarting(); }
     // The processor hands over plain values on the display precision: no transform on the way.
-    void setParameter(int index, float plainValue) override { host.setParameter(index, plainValue, false); }
+    void setParameter(int index, float plainValue) override
+    {
+        host.setParameter(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
+    }
     bool setParameterBeforeFirstBlock(int index, float plainValue) override
     {
-        return host.setParameterBeforeFirstBlock(index, plainValue, false);
+        return host.setParameterBeforeFirstBlock(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
     }
     void setIsPlaying(bool playing) override { host.setIsPlaying(playing); }
     bool isPlaying() const override { return host.isPlaying(); }

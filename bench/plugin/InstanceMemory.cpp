@@ -98,7 +98,7 @@ int instanceMemoryChild(unsigned index)
             cpuMs.push_back((processCpuSeconds() - cpu) * 1e3);
         }
         if (plugin.hq)
-            hosts.back()->setProperty(std::string(plugin.uri) + ":16", *plugin.hq);
+            hosts.back()->setProperty(hqProperty(plugin), *plugin.hq);
         runAudio(*hosts.back());
         if (k == 0)
             settleAndRead(m.rssOneKb, m.pssOneKb);

@@ -25,7 +25,7 @@ InterleavedCpu::Lane const* InterleavedCpu::add(Plugin const& plugin, std::uint3
     lane->block = block;
     lane->host = std::make_unique<HaldenLv2::Host>(world, plugin.uri, rate, block, plugin.controls);
     if (plugin.hq)
-        lane->host->setProperty(std::string(plugin.uri) + ":16", *plugin.hq);
+        lane->host->setProperty(hqProperty(plugin), *plugin.hq);
     lanes.push_back(std::move(lane));
     return lanes.back().get();
 }

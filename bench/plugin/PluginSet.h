@@ -2,6 +2,8 @@
 // host's core, and where lilv looks for them.
 #pragma once
 
+#include "product/defs/TNWParameterTable.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +20,12 @@ struct Plugin
     std::map<std::string, float> controls;
     std::optional<float> hq; ///< our HQ Mode, sent as a parameter before the first block
 };
+
+/// The property through which `hq` reaches our plug-in: its parameter's URI.
+inline std::string hqProperty(Plugin const& plugin)
+{
+    return std::string(plugin.uri) + ":" + std::to_string(int(param::hqMode));
+}
 
 enum PluginId : unsigned
 {

@@ -3,6 +3,7 @@
 #include "framework/controls/RivetControl.h"
 #include "framework/graphics/RivetInterfaceText.h"
 
+#include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 

@@ -2,7 +2,6 @@
 
 #include "framework/graphics/language/RivetLanguage.h"
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include "platform/skia/core/SkCanvas.h"
@@ -139,7 +138,7 @@ void RivetHUDControl::buttonClicked(unsigned int s, unsigned int id)
         && rememberedValues[i] != item.valueTexts[0].value)
         v = rememberedValues[i]; // switching back on restores the level it had before
     const int index = item.parameterIndex;
-    const float n = index >= 0 && index <= 23 ? normalisedFromPlain(index, v) : 0.0f;
+    const float n = isParameterIndex(index) ? normalisedFromPlain(index, v) : 0.0f;
     updateButtonTooltip(s, unsigned(i));
     valueRequested.emit(unsigned(index), n);
 }

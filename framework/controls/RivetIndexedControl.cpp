@@ -9,7 +9,6 @@
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/language/RivetLanguage.h"
 #include "framework/graphics/RivetParagraph.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "product/defs/TNWParameterRules.h"
 

@@ -4,7 +4,6 @@
 #include "framework/controls/RivetControlKind.h"
 #include "framework/controls/RivetNumberControl.h"
 
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include "platform/skia/core/SkEffects.h"

@@ -5,7 +5,6 @@
 #include "framework/controls/RivetControlKind.h"
 #include "framework/controls/RivetShapeUnion.h"
 
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "product/data/RivetCheckedTables.h"
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <cmath>
 #include <limits>

@@ -29,17 +29,6 @@ const RivetParameterDescription& describe(int index)
 {
     return parameterDescriptions().at(static_cast<std::size_t>(index));
 }
-
-/// The index's plain range end for a value at or beyond it.
-float limitToRange(int index, float plain)
-{
-    const TNWParameterSpec& spec = parameterSpecs.at(static_cast<std::size_t>(index));
-    if (plain <= spec.minValue)
-        return spec.minValue;
-    if (plain >= spec.maxValue)
-        return spec.maxValue;
-    return plain;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -100,17 +89,40 @@ RivetAudioProcessor::RivetAudioProcessor(RivetDSPHostFactory factory)
 
 void RivetAudioProcessor::construct()
 {
+    reserveMidiLists();
+    listRepeatedParameters();
+    connectPresetController();
+    // Loading reaches the plug-in state through the connections above; it must not (and does not)
+    // emit presetsChanged, whose slot needs the parameters that do not exist yet.
+    presetController->addDefaultSources();
+    createParameters(defaultPresetValues());
+    linkParameters();
+    // What changes off the message thread and JUCE's listeners must hear (a latency after an HQ
+    // switch inside a block, a linked value) is reported from the message thread's timer.
+    announcer->startTimer(announcementIntervalMs);
+    addHostMeterParameters();
+}
+
+void RivetAudioProcessor::reserveMidiLists()
+{
     // A block's changes live in a list reserved once, so that MIDI in an ordinary block does not
     // allocate; only a block with more mapped messages than this grows it.
     midiChanges.reserve(1024);
     spareMidiNode = makeSpareMidiNode();
+}
+
+void RivetAudioProcessor::listRepeatedParameters()
+{
     for (int k = 0; k < parameterCount; ++k)
         momentaryParameters[std::size_t(k)] = describe(k).momentary == 1;
     repeatedParameterCount = 0;
     for (int k = 0; k < parameterCount; ++k)
         if (k == hqModeParameter || momentaryParameters[std::size_t(k)])
             repeatedParameters[std::size_t(repeatedParameterCount++)] = k;
+}
 
+void RivetAudioProcessor::connectPresetController()
+{
     parameterManager.setPresetController(presetController);
 
     presetController->presetChangeStarted.connect(&RivetParameterManager::beginPresetChange, &parameterManager);
@@ -118,15 +130,18 @@ void RivetAudioProcessor::construct()
     presetController->presetUuidChanged.connect(&RivetPluginState::setLastPresetRecorded, &pluginState);
     presetController->presetsChanged.connect(&RivetAudioProcessor::updateParameterDefaults, this);
     pluginState.stateRestored.connect(&RivetAudioProcessor::midiMapUpdated, this);
+}
 
-    // Loading reaches the plug-in state through the connections above; it must not (and does not)
-    // emit presetsChanged, whose slot needs the parameters that do not exist yet.
-    presetController->addDefaultSources();
-
-    std::array<TNWChecked<float>, parameterCount> presetValues{};
+RivetAudioProcessor::PresetValues RivetAudioProcessor::defaultPresetValues() const
+{
+    PresetValues values{};
     if (presetController->defaultPresetIndex < presetController->presets.size())
-        presetValues = presetController->presets[presetController->defaultPresetIndex].values;
+        values = presetController->presets[presetController->defaultPresetIndex].values;
+    return values;
+}
 
+void RivetAudioProcessor::createParameters(const PresetValues& presetValues)
+{
     for (int k = 0; k < parameterCount; ++k)
     {
         float plainDefault = describe(k).defaultValue;
@@ -139,10 +154,13 @@ void RivetAudioProcessor::construct()
         parameterUIs[std::size_t(k)] = parameter;
         addParameter(parameter);
     }
+}
 
-    // Links (none in this product's table; kept generic for the framework's other products).
+void RivetAudioProcessor::linkParameters()
+{
+    // None in this product's table; kept generic for the framework's other products.
     auto at = [this](int index) -> RivetAudioParameter& {
-        if (index < 0 || index >= parameterCount)
+        if (!isParameterIndex(index))
             throw std::out_of_range("array::at");
         return *parameters[std::size_t(index)];
     };
@@ -181,25 +199,23 @@ void RivetAudioProcessor::construct()
     for (RivetAudioParameter* p : parameters)
         for (auto& [t, target] : p->links)
             target->linkedParameterChanged(p->index);
+}
 
-    // What changes off the message thread and JUCE's listeners must hear (a latency after an HQ
-    // switch inside a block, a linked value) is reported from the message thread's timer.
-    announcer->startTimer(announcementIntervalMs);
-
+void RivetAudioProcessor::addHostMeterParameters()
+{
     // Host meter parameters exist only for AAX hosts, which this build has none of.
-    if (wrapperType == wrapperType_AAX)
+    if (wrapperType != wrapperType_AAX)
+        return;
+    const auto& meters = hostMeterList();
+    for (std::size_t i = 0; i < meters.size(); ++i)
     {
-        const auto& meters = hostMeterList();
-        for (std::size_t i = 0; i < meters.size(); ++i)
-        {
-            const int kind = meters[i].kind;
-            const auto category = static_cast<juce::AudioProcessorParameter::Category>(
-                kind >= 0 && kind <= 5 ? 0x20000 + kind : 0x20005);
-            addParameter(new juce::AudioParameterFloat(
-                juce::ParameterID(juce::String(parameterCount + int(i)), 0), juce::String(meters[i].name),
-                juce::NormalisableRange<float>(0.0f, 1.0f), 0.0f,
-                juce::AudioParameterFloatAttributes().withCategory(category)));
-        }
+        const int kind = meters[i].kind;
+        const auto category = static_cast<juce::AudioProcessorParameter::Category>(
+            kind >= 0 && kind <= 5 ? 0x20000 + kind : 0x20005);
+        addParameter(new juce::AudioParameterFloat(
+            juce::ParameterID(juce::String(parameterCount + int(i)), 0), juce::String(meters[i].name),
+            juce::NormalisableRange<float>(0.0f, 1.0f), 0.0f,
+            juce::AudioParameterFloatAttributes().withCategory(category)));
     }
 }
 
@@ -218,9 +234,7 @@ RivetAudioProcessor::~RivetAudioProcessor()
 
 void RivetAudioProcessor::updateParameterDefaults()
 {
-    std::array<TNWChecked<float>, parameterCount> presetValues{};
-    if (presetController->defaultPresetIndex < presetController->presets.size())
-        presetValues = presetController->presets[presetController->defaultPresetIndex].values;
+    const PresetValues presetValues = defaultPresetValues();
     for (int k = 0; k < parameterCount; ++k)
     {
         // Unlike at construction the mapped value is not limited to the range here.

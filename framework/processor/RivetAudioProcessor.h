@@ -282,7 +282,28 @@ private:
     /// Sets the plug-in state and the parameters from a parsed document with the right root.
     void restoreHostState(const juce::XmlElement& root);
     static BusesProperties makeBuses();
+    // The steps of construction, in order (message thread).
     void construct();
+    /// Reserves the block's list of MIDI changes and a spare map node, so that MIDI in an ordinary
+    /// block allocates nothing.
+    void reserveMidiLists();
+    /// Fills momentaryParameters and repeatedParameters from the descriptions.
+    void listRepeatedParameters();
+    /// Gives the parameter manager the preset controller and connects the controller's and the
+    /// plug-in state's signals to their slots.
+    void connectPresetController();
+    /// Stored normalised values by parameter index, empty where a preset holds none.
+    using PresetValues = std::array<TNWChecked<float>, parameterCount>;
+    /// The default preset's values (a copy); all empty when there is no default preset.
+    PresetValues defaultPresetValues() const;
+    /// Makes the parameters in index order, each with the description's default or, where the
+    /// default preset holds a value, that value limited to the range, and hands them to JUCE.
+    void createParameters(const PresetValues& presetValues);
+    /// The links the descriptions ask for (none in this product's table), then each linked
+    /// parameter told of its sources.
+    void linkParameters();
+    /// AAX only: one host meter parameter per entry of the product's host meter list.
+    void addHostMeterParameters();
     void applyLayoutRules(const TNWAbstractDSP::HostConfig& config);
     void updateHostData();
     /// Decodes and maps the block's MIDI into `midiChanges`, learning when armed.

@@ -2,7 +2,6 @@
 #include "framework/processor/RivetAudioProcessor.h"
 
 #include "framework/processor/RivetCPUUsage.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>

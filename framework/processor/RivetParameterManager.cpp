@@ -1,20 +1,13 @@
 #include "framework/processor/RivetParameterManager.h"
 
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 #include "framework/processor/RivetPresetController.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr int highestIndex = 23;
-
-bool isProductIndex(int index)
-{
-    return index >= 0 && index <= highestIndex;
-}
-
 /// The value `target` must take under the constraint that description `d` places on it when its
 /// own parameter is at `source`; `unconstrained` when `d` names no constraint. An exclusive group
 /// switches the others off when its member is switched to 1; a range partner keeps below (lower
@@ -44,7 +37,7 @@ ParameterSnapshot::ParameterSnapshot(juce::AudioProcessor& p, std::weak_ptr<Rive
 void ParameterSnapshot::capture(const juce::String& key)
 {
     const auto& parameters = processor->getParameters();
-    for (int i = 0; i <= highestIndex && i < parameters.size(); ++i)
+    for (int i = 0; i < parameterCount && i < parameters.size(); ++i)
         entries.emplace_back(i, parameters[i]->getValue());
     presetKey = key;
     const auto controller = presetController.lock();
@@ -138,7 +131,7 @@ float RivetParameterManager::normalisedValueOf(int index) const
 
 void RivetParameterManager::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float newValue)
 {
-    if (!onOwnThread() || !isProductIndex(index))
+    if (!onOwnThread() || !isParameterIndex(index))
         return;
     parameterValueChanged.emit(index, newValue);
     if (linkedGestures.count(index) != 0)
@@ -147,7 +140,7 @@ void RivetParameterManager::audioProcessorParameterChanged(juce::AudioProcessor*
 
 void RivetParameterManager::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)
 {
-    if (!onOwnThread() || !isProductIndex(index))
+    if (!onOwnThread() || !isParameterIndex(index))
         return;
 
     if (!pendingAction)
@@ -158,7 +151,7 @@ void RivetParameterManager::audioProcessorParameterChangeGestureBegin(juce::Audi
     pendingAction->before.entries.emplace_back(index, normalisedValueOf(index));
     for (const TNWChecked<int>& k : linkedIndices(index))
     {
-        if (!k.isValid() || !isProductIndex(k.get()))
+        if (!k.isValid() || !isParameterIndex(k.get()))
             continue;
         pendingAction->before.entries.emplace_back(k.get(), normalisedValueOf(k.get()));
         linkedGestures.insert(index);
@@ -178,7 +171,7 @@ void RivetParameterManager::recordAfter(int index)
 
 void RivetParameterManager::audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index)
 {
-    if (!onOwnThread() || !isProductIndex(index) || !pendingAction)
+    if (!onOwnThread() || !isParameterIndex(index) || !pendingAction)
         return;
     const auto& beforeEntries = pendingAction->before.entries;
     if (std::none_of(beforeEntries.begin(), beforeEntries.end(), [&](const auto& e) { return e.first == index; }))
@@ -188,7 +181,7 @@ void RivetParameterManager::audioProcessorParameterChangeGestureEnd(juce::AudioP
     if (linkedGestures.count(index) != 0)
     {
         for (const TNWChecked<int>& k : linkedIndices(index))
-            if (k.isValid() && isProductIndex(k.get()))
+            if (k.isValid() && isParameterIndex(k.get()))
                 recordAfter(k.get());
         linkedGestures.erase(index);
     }
@@ -272,7 +265,7 @@ void RivetParameterManager::comparisonFromXml(const juce::XmlElement& comparison
         auto snapshot = std::make_shared<ParameterSnapshot>(*processor, presetController);
         snapshot->presetKey = slot->getStringAttribute("PresetKey");
         snapshot->modified = slot->getIntAttribute("Modified") != 0;
-        for (int index = 0; index <= highestIndex; ++index)
+        for (int index = 0; index < parameterCount; ++index)
         {
             const juce::String text = slot->getStringAttribute("_" + juce::String(index)).trim();
             if (text.isEmpty() || !text.containsOnly("0123456789.eE+-"))
@@ -302,7 +295,7 @@ void RivetParameterManager::endPresetChange(juce::String newKey)
 
 std::vector<TNWChecked<int>> RivetParameterManager::linkedIndices(int index)
 {
-    if (!isProductIndex(index))
+    if (!isParameterIndex(index))
         return {};
     const RivetParameterDescription& d = parameterDescriptions().at(static_cast<std::size_t>(index));
     if (d.rangeLowerPartner != -1)
@@ -324,7 +317,7 @@ void RivetParameterManager::propagateConstraints(int i, float normalised)
 
     for (const TNWChecked<int>& linked : linkedIndices(i))
     {
-        if (!linked.isValid() || !isProductIndex(linked.get()))
+        if (!linked.isValid() || !isParameterIndex(linked.get()))
             continue;
         const int k = linked.get();
         juce::AudioProcessorParameter* pk = parameterAt(k);

@@ -3,7 +3,7 @@
 #include "framework/processor/RivetAudioParameter.h"
 
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <clocale>
 #include <cmath>

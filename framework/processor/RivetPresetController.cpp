@@ -1,6 +1,6 @@
 #include "framework/processor/RivetPresetController.h"
 
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 #include "product/data/RivetProductInfo.h"
 
 #include <nlohmann/json.hpp>
@@ -152,7 +152,7 @@ bool RivetPresetController::recallPreset(unsigned index, int undoable, bool appl
     if (applyValues)
     {
         const RivetPluginState::LockStates locks = pluginState.getParameterLockStates();
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < parameterCount; ++i)
         {
             const auto& value = record.values[static_cast<std::size_t>(i)];
             if (locks[static_cast<std::size_t>(i)] || !value.isValid())

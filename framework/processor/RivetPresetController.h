@@ -30,7 +30,7 @@ class RivetPresetController : public RivetSignals::Trackable
 {
 public:
     /// Plain values by parameter index, on each parameter's display precision.
-    using Values = std::array<float, 24>;
+    using Values = std::array<float, parameterCount>;
 
     /// Empty lists; no sources until addDefaultSources. The processor and its plug-in state must
     /// outlive the controller.

@@ -186,7 +186,7 @@ void readProductObject(PresetSourceKind kind, const json& product, int inputs, i
 
                 if (const auto values = preset.find("values"); values != preset.end() && values->is_object())
                 {
-                    for (int i = 0; i < 24; ++i)
+                    for (int i = 0; i < parameterCount; ++i)
                     {
                         const auto value = values->find(std::to_string(i));
                         if (value == values->end() || !value->is_number())
@@ -425,7 +425,7 @@ bool changeUserFile(const juce::File& file, MissingUserFile missing, bool emptyI
 }
 
 void writePresetInto(json& document, const juce::String& name, const juce::String& note, const juce::String& url,
-                     const juce::String& uuid, const std::array<float, 24>& values)
+                     const juce::String& uuid, const std::array<float, parameterCount>& values)
 {
     if (sectionsOf(document) == nullptr)
     {
@@ -452,7 +452,7 @@ void writePresetInto(json& document, const juce::String& name, const juce::Strin
     preset["url"] = url.toStdString();
     preset["uuid"] = uuid.toStdString();
     json valueObject = json::object();
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         valueObject[std::to_string(i)] = static_cast<double>(values[static_cast<std::size_t>(i)]);
     preset["values"] = std::move(valueObject);
 

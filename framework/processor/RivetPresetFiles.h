@@ -12,6 +12,7 @@
 #pragma once
 
 #include "dsp/checked/TNWChecked.h"
+#include "product/defs/TNWParameterTable.h"
 
 #include <juce_core/juce_core.h>
 #include <nlohmann/json_fwd.hpp>
@@ -37,7 +38,7 @@ struct RivetPresetRecord
     juce::String name;
     juce::String note;
     juce::String uuid;
-    std::array<TNWChecked<float>, 24> values;  ///< normalised, not limited to 0..1; empty where the preset holds none
+    std::array<TNWChecked<float>, parameterCount> values;  ///< normalised, not limited to 0..1; empty where the preset holds none
     std::int32_t sourceKind = presetSourceFactory;
 };
 
@@ -135,7 +136,7 @@ bool changeUserFile(const juce::File& file, MissingUserFile missing, bool emptyI
 /// new one; creates the product object, a "User" section and its "presets" array where missing.
 /// Each value is written as the 32-bit value widened to double.
 void writePresetInto(nlohmann::json& document, const juce::String& name, const juce::String& note,
-                     const juce::String& url, const juce::String& uuid, const std::array<float, 24>& values);
+                     const juce::String& url, const juce::String& uuid, const std::array<float, parameterCount>& values);
 
 /// Sets "name" and "note" of the first preset of the first section whose "uuid" is `uuid`.
 /// Returns false (nothing changed) when the first section holds no such preset.

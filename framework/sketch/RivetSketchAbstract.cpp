@@ -2,7 +2,6 @@
 
 #include "framework/controls/RivetControl.h"
 #include "framework/controls/RivetControlClock.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "framework/controls/RivetSketchControl.h"
 #include "vector/TNWDispatch.h"
 #include "product/defs/TNWParameterRules.h"

@@ -19,8 +19,9 @@ RivetSketchPublic::RivetSketchPublic(AudioProcessor& processor, bool gpuEnabled,
     const auto& list = processor.getParameters();
     for (int i = 0; i < RivetSketchAbstract::parameterCount; ++i)
         parameters[size_t(i)] = i < list.size() ? dynamic_cast<::RivetAudioParameter*>(list[i]) : nullptr;
-    pendingChanges.reserve(24);
-    pendingGestures.reserve(48);
+    // Room for one event's changes to every parameter, each with a begin and an end of gesture.
+    pendingChanges.reserve(parameterCount);
+    pendingGestures.reserve(2 * parameterCount);
     setWantsKeyboardFocus(true);
     setMouseClickGrabsKeyboardFocus(true);
 }

@@ -1,7 +1,7 @@
 #include "framework/sketch/TNWLevelIndicator.h"
 
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 #include "platform/skia/core/SkEffects.h"
 #include "vector/vTNW_Platform.h"
 

@@ -48,9 +48,44 @@ bool tenfoldFinerStaysAtLeastPrecision(const TNWParameterSpec& spec, std::int32_
 {
     return double(n) / (10.0 * double(d)) >= spec.precisionStep.value();
 }
+
+const TNWParameterSpec& specAt(int index) noexcept
+{
+    return parameterSpecs[static_cast<std::size_t>(index)];
+}
+
+/// a < b as fractions, cross-multiplied with positive denominators.
+bool smallerStep(StepRatio a, StepRatio b) noexcept
+{
+    std::int64_t an = a.numerator, ad = a.denominator, bn = b.numerator, bd = b.denominator;
+    if (ad < 0)
+    {
+        an = -an;
+        ad = -ad;
+    }
+    if (bd < 0)
+    {
+        bn = -bn;
+        bd = -bd;
+    }
+    return an * bd < bn * ad;
+}
+
+float stepSize(StepRatio r) noexcept
+{
+    return float(r.numerator) / float(r.denominator);
+}
+
+/// `v` lies beyond `c` in the direction of `sign`.
+bool beyond(float v, float c, float sign) noexcept
+{
+    return sign > 0.0f ? v > c : v < c;
+}
 } // namespace
 
-TNWStepRatio stepRatio(const TNWParameterSpec& spec, float x, int granularity) noexcept
+// ---- Steps and grids of a row ------------------------------------------------------------------
+
+StepRatio stepRatioForValue(const TNWParameterSpec& spec, int granularity, float x) noexcept
 {
     const TNWStepRatio& start = granularity == granularityPrecision ? spec.precisionStep
                                 : granularity == granularityCoarse  ? spec.coarseStep
@@ -114,7 +149,7 @@ TNWStepRatio stepRatio(const TNWParameterSpec& spec, float x, int granularity) n
     return {n, d};
 }
 
-float roundToGrid(const TNWParameterSpec& spec, float x, int granularity) noexcept
+float snapToStepGrid(const TNWParameterSpec& spec, int granularity, float x) noexcept
 {
     float lo = spec.minValue;
     float hi = spec.maxValue;
@@ -136,7 +171,7 @@ float roundToGrid(const TNWParameterSpec& spec, float x, int granularity) noexce
     if (!std::isfinite(x))
         return x > 0.0f ? hi : lo;
 
-    const TNWStepRatio step = stepRatio(spec, x, granularity);
+    const StepRatio step = stepRatioForValue(spec, granularity, x);
     float t = x * float(step.denominator);
     t = t / float(step.numerator);
     const std::int32_t q = roundToInt32(t);
@@ -149,6 +184,8 @@ float roundToGrid(const TNWParameterSpec& spec, float x, int granularity) noexce
         return hi;
     return s;
 }
+
+// ---- Mapping between the scales ----------------------------------------------------------------
 
 // The mapping per index. The constants are written as the single-precision values every reader
 // uses (ln 80, ln 10 and 1 / ln 80 for the time constants, so plain = 0.1 * 80^n), and the product
@@ -225,8 +262,105 @@ float clampedNormalisedToPlain(int index, float normalised) noexcept
 
 float normalisedToPlainRounded(int index, float normalised) noexcept
 {
-    if (index < 0 || index >= parameterCount)
+    if (!isParameterIndex(index))
         return 0.0f;
-    return roundToPrecision(parameterSpecs[static_cast<std::size_t>(index)],
-                            clampedNormalisedToPlain(index, normalised));
+    return snapToDisplayPrecision(specAt(index), clampedNormalisedToPlain(index, normalised));
+}
+
+float limitToRange(int index, float plain) noexcept
+{
+    if (!isParameterIndex(index))
+        return 0.0f;
+    const TNWParameterSpec& spec = specAt(index);
+    if (plain <= spec.minValue)
+        return spec.minValue;
+    if (plain >= spec.maxValue)
+        return spec.maxValue;
+    return plain;
+}
+
+// ---- Steps and grids by index ------------------------------------------------------------------
+
+StepRatio stepRatioForValue(int index, int granularity, float x) noexcept
+{
+    if (!isParameterIndex(index))
+        return {0, 1};
+    return stepRatioForValue(specAt(index), granularity, x);
+}
+
+float snapToStepGrid(int index, int granularity, float x) noexcept
+{
+    if (!isParameterIndex(index))
+        return 0.0f;
+    return snapToStepGrid(specAt(index), granularity, x);
+}
+
+float snapToDisplayPrecision(int index, float x) noexcept
+{
+    return snapToStepGrid(index, granularityPrecision, x);
+}
+
+StepRatio nextStepValue(int index, bool up, float x) noexcept
+{
+    if (!isParameterIndex(index))
+        return {0, 1};
+    const float lo = plainFromNormalised(index, 0.0f);
+    const float hi = plainFromNormalised(index, 1.0f);
+    const auto clamp = [lo, hi](float v) { return v < lo ? lo : (v > hi ? hi : v); };
+    const auto snap = [index](float v) { return snapToDisplayPrecision(index, v); };
+    const auto ratioAt = [index](float v) { return stepRatioForValue(index, granularityPrecision, v); };
+    const float s = up ? 1.0f : -1.0f;
+
+    const float c = snap(x);
+    const StepRatio s0 = ratioAt(c);
+    const float p1 = snap(clamp(c + s * stepSize(s0)));
+    const StepRatio s1 = ratioAt(p1);
+
+    if (smallerStep(s1, s0))
+    {
+        // The grid gets finer where the step lands: take the finer step if it moves the value and
+        // the grid does not get finer still.
+        const float p2 = snap(clamp(c + s * stepSize(s1)));
+        const StepRatio s2 = ratioAt(p2);
+        if (p2 != c && !smallerStep(s2, s1))
+            return s1;
+    }
+    else if (p1 != c)
+    {
+        return s0;
+    }
+
+    // Walk back from p1 towards c until one more step would no longer lie beyond c.
+    if (!beyond(p1, c, s))
+        return s0;
+    float v = p1;
+    for (;;)
+    {
+        const StepRatio r = ratioAt(v);
+        const float next = snap(clamp(v - s * stepSize(r)));
+        // A step that no longer moves the value ends the walk too, rather than looping forever.
+        if (!beyond(next, c, s) || next == v)
+            return r;
+        v = next;
+    }
+}
+
+float quantiseNormalised(int index, int granularity, float n, std::span<const float> coarseStops) noexcept
+{
+    float q = snapToStepGrid(index, granularity, plainFromNormalised(index, n));
+    if (granularity == granularityCoarse && !coarseStops.empty())
+    {
+        std::size_t k = 0;
+        while (k < coarseStops.size() && !(coarseStops[k] > q))
+            ++k;
+        if (k == coarseStops.size())
+            q = coarseStops.back();
+        else if (k == 0)
+            q = coarseStops.front();
+        else
+            q = (q - coarseStops[k - 1] <= coarseStops[k] - q) ? coarseStops[k - 1] : coarseStops[k];
+    }
+    if (q == 0.0f)
+        q = 0.0f;
+    return normalisedFromPlain(index, q);
 }

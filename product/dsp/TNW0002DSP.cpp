@@ -88,7 +88,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
     : TNWAbstractDSP(
           config, oversampling, parameterSpecs.data(), unsigned(parameterCount), 1, MeterId::count,
           [](unsigned index, float value) {
-              return index < unsigned(parameterCount) ? roundToPrecision(parameterSpecs[index], value) : value;
+              return index < unsigned(parameterCount) ? snapToDisplayPrecision(parameterSpecs[index], value) : value;
           },
           [](unsigned index, float value) { return normalisedFromPlain(int(index), value); }),
       channels(outputChannelsOrThrow(config)),

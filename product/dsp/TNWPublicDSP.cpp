@@ -465,7 +465,7 @@ void TNWPublicDSP::processInternal(unsigned int n, TNWAudioBuffer<float> const& 
 // ---------------------------------------------------------------------------------------------
 // Parameters
 
-void TNWPublicDSP::setParameter(int index, float plainValue, bool applyTransform)
+void TNWPublicDSP::setParameter(int index, float plainValue, TNWAbstractDSP::ParameterTransform transform)
 {
     TNWAbstractDSP& dsp = *mActiveDSP;
     if (index == param::compStereoLink)
@@ -476,10 +476,10 @@ void TNWPublicDSP::setParameter(int index, float plainValue, bool applyTransform
             value = 0.0f;
         else if (mHostConfig.numInputChannels == 1 && mHostConfig.numOutputChannels == 2)
             value = 1.0f;
-        dsp.setParameter(param::compStereoLink, applyTransform, value);
+        dsp.setParameter(param::compStereoLink, value, transform);
         return;
     }
-    dsp.setParameter(static_cast<unsigned int>(index), applyTransform, plainValue);
+    dsp.setParameter(static_cast<unsigned int>(index), plainValue, transform);
     if (index == param::hqMode)
         requestHQ(dsp.getParameterSlots()[param::hqMode].value == 1.0f);
 }
@@ -490,11 +490,12 @@ void TNWPublicDSP::setIsPlaying(bool playing)
     mActiveDSP->setIsPlaying(playing);
 }
 
-bool TNWPublicDSP::setParameterBeforeFirstBlock(int index, float plainValue, bool applyTransform)
+bool TNWPublicDSP::setParameterBeforeFirstBlock(int index, float plainValue,
+                                                TNWAbstractDSP::ParameterTransform transform)
 {
     if (mAudioStarted)
         return false;
-    setParameter(index, plainValue, applyTransform);
+    setParameter(index, plainValue, transform);
     return true;
 }
 

@@ -100,15 +100,15 @@ public:
                       TNWAudioBuffer<float> const& sidechain, unsigned int n, bool sidechainActive);
 
     /// Hands one parameter's plain value to the active object (Comp Stereo Link follows the
-    /// layout for mono inputs); with `applyTransform` the object maps the value through its
-    /// parameter transform first. HQ Mode then runs the HQ request. Audio thread.
-    void setParameter(int index, float plainValue, bool applyTransform);
+    /// layout for mono inputs); with ParameterTransform::apply the object maps the value through
+    /// its parameter transform first. HQ Mode then runs the HQ request. Audio thread.
+    void setParameter(int index, float plainValue, TNWAbstractDSP::ParameterTransform transform);
     /// Before the first block after construction or reset, what setParameter does (an HQ switch
     /// the value asks for is built and swapped in at once, here): so that a value the host set
     /// before playback (a restored state) holds from the first block. True when it was handed
     /// over; false, with nothing done, once a block has begun. The preparing thread, while no
     /// block runs.
-    bool setParameterBeforeFirstBlock(int index, float plainValue, bool applyTransform);
+    bool setParameterBeforeFirstBlock(int index, float plainValue, TNWAbstractDSP::ParameterTransform transform);
     /// Records the host's playing state and hands it to the active object. Audio thread.
     void setIsPlaying(bool playing);
     /// The audio thread is about to hand over a block's parameters: from here on a request goes to

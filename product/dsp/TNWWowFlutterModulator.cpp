@@ -52,21 +52,58 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     double const scale = oscillator.depth * sampleRate / (oscillator.rateMultiple * 1000.0);
     if (rendersAsRamp(speedSteady, phaseOffset, depth))
     {
-        // One speed, one depth and one phase for every channel: the phase is a ramp, wrapped, and
-        // the offsets are its wave times one factor, formed in one pass without a phase array.
         Ramp const ramp = steadyRamp(oscillator, speed[0], depth.value());
-        for (unsigned k = 0; k < channels; ++k)
-        {
-            double* out = wowReadPositions.channel(k);
-            if (k > 0 && !accumulate)
-                vTNW_vCopy(wowReadPositions.channel(0), out, n);
-            else
-                vTNW_vParabolaWaveRamp(ramp.start, ramp.step, ramp.factor, accumulate ? out : nullptr, out, n);
-        }
+        writeRampOffsets(channels, ramp, n, accumulate);
         advance(oscillator, ramp, n);
         return;
     }
 
+    // Channel k leads channel k - 1 by the offset; with no offset every channel shares channel 0.
+    unsigned const computed = ownPhases ? channels : 1;
+    advancePhases(computed, oscillator, speed, a, n, speedSteady, phaseOffset);
+
+    // With the depth and the speed steady, depth, scale and the division by the speed are one
+    // factor, applied as each channel's wave is formed, in one pass per channel.
+    if (speedSteady && !depth.isRamping())
+    {
+        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
+        for (unsigned k = 0; k < channels; ++k)
+        {
+            double* out = wowReadPositions.channel(k);
+            vTNW_vParabolaWave(wowPhaseScratch.channel(k), factor, accumulate ? out : nullptr, out, n);
+        }
+        return;
+    }
+
+    shapeOffsets(computed, speed, n, scale, depth, speedSteady);
+    for (unsigned k = 0; k < channels; ++k)
+    {
+        double const* source = wowPhaseScratch.channel(ownPhases ? k : 0);
+        if (accumulate)
+            vTNW_vAdd(source, wowReadPositions.channel(k), n);
+        else
+            vTNW_vCopy(source, wowReadPositions.channel(k), n);
+    }
+}
+
+void TNWWowFlutterModulator::writeRampOffsets(unsigned channels, Ramp const& ramp, unsigned n, bool accumulate)
+{
+    // One speed, one depth and one phase for every channel: the phase is a ramp, wrapped, and the
+    // offsets are its wave times one factor, formed in one pass without a phase array.
+    for (unsigned k = 0; k < channels; ++k)
+    {
+        double* out = wowReadPositions.channel(k);
+        if (k > 0 && !accumulate)
+            vTNW_vCopy(wowReadPositions.channel(0), out, n);
+        else
+            vTNW_vParabolaWaveRamp(ramp.start, ramp.step, ramp.factor, accumulate ? out : nullptr, out, n);
+    }
+}
+
+void TNWWowFlutterModulator::advancePhases(unsigned computed, WowFlutterOscillator& oscillator, double const* speed,
+                                           double a, unsigned n, bool speedSteady,
+                                           TNWEasingFloat<double> const& phaseOffset)
+{
     double* p0 = wowPhaseScratch.channel(0);
     if (speedSteady)
     {
@@ -83,8 +120,6 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     vTNW_vFrac(p0, p0, n);
     oscillator.phase = p0[n - 1];
 
-    // Channel k leads channel k - 1 by the offset; with no offset every channel shares channel 0.
-    unsigned const computed = ownPhases ? channels : 1;
     for (unsigned k = 1; k < computed; ++k)
     {
         double* pk = wowPhaseScratch.channel(k);
@@ -94,21 +129,11 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
             vTNW_vsAdd(wowPhaseScratch.channel(k - 1), phaseOffset.value(), pk, n);
         vTNW_vFrac(pk, pk, n);
     }
+}
 
-    double* u = wowShapeScratch.channel(0);
-    // With the depth and the speed steady, depth, scale and the division by the speed are one
-    // factor, applied as each channel's wave is formed, in one pass per channel.
-    if (speedSteady && !depth.isRamping())
-    {
-        double const factor = depth.value() * scale / std::max(speed[0], minimumSpeedHz);
-        for (unsigned k = 0; k < channels; ++k)
-        {
-            double* out = wowReadPositions.channel(k);
-            vTNW_vParabolaWave(wowPhaseScratch.channel(k), factor, accumulate ? out : nullptr, out, n);
-        }
-        return;
-    }
-
+void TNWWowFlutterModulator::shapeOffsets(unsigned computed, double const* speed, unsigned n, double scale,
+                                          TNWEasingFloat<double> const& depth, bool speedSteady)
+{
     for (unsigned k = 0; k < computed; ++k)
     {
         double* p = wowPhaseScratch.channel(k);
@@ -124,19 +149,11 @@ void TNWWowFlutterModulator::modulate(unsigned channels, WowFlutterOscillator& o
     }
 
     // The offset is inversely proportional to the speed (at least minimumSpeedHz).
+    double* u = wowShapeScratch.channel(0);
     if (speedSteady)
         vTNW_vFill(u, std::max(speed[0], minimumSpeedHz), n);
     else
         vTNW_vThreshold(speed, minimumSpeedHz, u, n, false);
     for (unsigned k = 0; k < computed; ++k)
         vTNW_vDiv(wowPhaseScratch.channel(k), u, wowPhaseScratch.channel(k), n);
-
-    for (unsigned k = 0; k < channels; ++k)
-    {
-        double const* source = wowPhaseScratch.channel(ownPhases ? k : 0);
-        if (accumulate)
-            vTNW_vAdd(source, wowReadPositions.channel(k), n);
-        else
-            vTNW_vCopy(source, wowReadPositions.channel(k), n);
-    }
 }

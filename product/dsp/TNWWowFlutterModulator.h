@@ -77,4 +77,19 @@ public:
     TNWAudioBuffer<double> wowShapeScratch;
     /// C channels of B: the result, delay offsets in samples.
     TNWAudioBuffer<double> wowReadPositions;
+
+private:
+    // The steps of modulate, in order.
+    /// One speed, one depth and one phase for every channel: the offsets of n samples of every
+    /// channel straight from the ramp (the oscillator's phase is left to advance).
+    void writeRampOffsets(unsigned channels, Ramp const& ramp, unsigned n, bool accumulate);
+    /// The phases of n samples of the first `computed` channels into wowPhaseScratch, wrapped to
+    /// [0, 1), from the phase of channel 0 (advanced by `a` x speed per sample) and each further
+    /// channel's lead.
+    void advancePhases(unsigned computed, WowFlutterOscillator& oscillator, double const* speed, double a,
+                       unsigned n, bool speedSteady, TNWEasingFloat<double> const& phaseOffset);
+    /// Each of the first `computed` channels' phases into its offsets in place: the wave, times
+    /// the depth and `scale`, divided by the speed.
+    void shapeOffsets(unsigned computed, double const* speed, unsigned n, double scale,
+                      TNWEasingFloat<double> const& depth, bool speedSteady);
 };

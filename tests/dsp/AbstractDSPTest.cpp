@@ -19,6 +19,7 @@
 namespace
 {
 using Log = std::vector<std::string>;
+using Transform = TNWAbstractDSP::ParameterTransform;
 
 TNWAbstractDSP::HostConfig makeHostConfig(double rate = 48000.0, int block = 512)
 {
@@ -96,16 +97,16 @@ TEST(AbstractDSP, ParameterSlotsTrackChangesWithinABlock)
         EXPECT_FALSE(s.rose || s.fell);
     }
     auto const& cm = dsp.getParameterSlots()[2];
-    dsp.setParameter(2, false, 1.0f);
+    dsp.setParameter(2, 1.0f, Transform::none);
     dsp.endBlock();
 
     // The current value again changes nothing at all.
     const auto before = cm;
-    dsp.setParameter(2, false, 1.0f);
+    dsp.setParameter(2, 1.0f, Transform::none);
     EXPECT_TRUE(sameSlot(cm, before));
 
-    dsp.setParameter(2, false, 3.0f);
-    dsp.setParameter(2, false, 2.0f);
+    dsp.setParameter(2, 3.0f, Transform::none);
+    dsp.setParameter(2, 2.0f, Transform::none);
     EXPECT_EQ(cm.previous, 3.0f);
     EXPECT_EQ(cm.value, 2.0f);
     EXPECT_TRUE(cm.changed && cm.rose && cm.fell);
@@ -114,13 +115,13 @@ TEST(AbstractDSP, ParameterSlotsTrackChangesWithinABlock)
     EXPECT_FALSE(cm.changed || cm.rose || cm.fell);
 
     // NaN is always a change and neither a rise nor a fall.
-    dsp.setParameter(2, false, std::nanf(""));
+    dsp.setParameter(2, std::nanf(""), Transform::none);
     EXPECT_TRUE(cm.changed);
     EXPECT_FALSE(cm.rose || cm.fell);
     EXPECT_EQ(cm.previous, 2.0f);
-    dsp.setParameter(2, false, std::nanf(""));
+    dsp.setParameter(2, std::nanf(""), Transform::none);
     EXPECT_TRUE(std::isnan(cm.previous));
-    dsp.setParameter(2, false, 5.0f);
+    dsp.setParameter(2, 5.0f, Transform::none);
     EXPECT_FALSE(cm.rose || cm.fell);
     EXPECT_EQ(cm.value, 5.0f);
 }
@@ -129,19 +130,19 @@ TEST(AbstractDSP, TransformHook)
 {
     Log log;
     // The precision rule as the transform: 2.04 dB becomes 2.0.
-    TestDSP rounding(log, "dsp", 0, [](unsigned index, float v) { return roundToPrecision(parameterSpecs[index], v); });
+    TestDSP rounding(log, "dsp", 0, [](unsigned index, float v) { return snapToDisplayPrecision(parameterSpecs[index], v); });
     rounding.endBlock();
-    rounding.setParameter(1, true, 2.04f);
+    rounding.setParameter(1, 2.04f, Transform::apply);
     EXPECT_EQ(rounding.getParameterSlots()[1].value, 2.0f);
     rounding.endBlock();
-    rounding.setParameter(1, true, 1.98f); // rounds to the current value: no change
+    rounding.setParameter(1, 1.98f, Transform::apply); // rounds to the current value: no change
     EXPECT_FALSE(rounding.getParameterSlots()[1].changed);
 
     // Asked to transform without a transform: the call fails and the slot stays as it was.
     TestDSP plain(log, "dsp");
     plain.endBlock();
     const auto before = plain.getParameterSlots()[1];
-    EXPECT_THROW(plain.setParameter(1, true, 4.0f), std::bad_function_call);
+    EXPECT_THROW(plain.setParameter(1, 4.0f, Transform::apply), std::bad_function_call);
     EXPECT_TRUE(sameSlot(plain.getParameterSlots()[1], before));
 }
 
@@ -332,7 +333,7 @@ TEST(AbstractDSP, FailuresAndBlockCallsAllocateNothing)
     const std::size_t before = CountingAllocator::allocations();
     for (int block = 0; block < 4; ++block)
     {
-        dsp.setParameter(5, false, -3.0f + float(block));
+        dsp.setParameter(5, -3.0f + float(block), Transform::none);
         dsp.setPpqPositionAndBpm(block, 100.0);
         dsp.setIsPlaying(block % 2 == 1);
         dsp.setTimeInSeconds(block);

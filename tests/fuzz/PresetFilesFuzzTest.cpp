@@ -46,8 +46,8 @@ std::vector<std::string> seeds(const juce::File& scratch)
 
     const juce::File user = scratch.getChildFile("seed.json");
     user.deleteFile();
-    std::array<float, 24> values{};
-    for (int i = 0; i < 24; ++i)
+    std::array<float, parameterCount> values{};
+    for (int i = 0; i < parameterCount; ++i)
         values[std::size_t(i)] = float(i) * 1.5f - 6.0f;
     for (int n = 0; n < 5; ++n)
     {
@@ -72,7 +72,7 @@ std::vector<std::string> seeds(const juce::File& scratch)
 void change(const juce::File& user, int kind)
 {
     using RivetPresetFiles::MissingUserFile;
-    std::array<float, 24> values{};
+    std::array<float, parameterCount> values{};
     switch (kind)
     {
     case 0:

@@ -8,6 +8,7 @@
 // JUCE's readers cannot take; random automation; processing on a thread of its own while the
 // message thread saves, restores and sets parameters; blocks larger than prepared (LV2); a
 // sidechain the host leaves out; a render without an editor that outlives its X server.
+#include "product/defs/TNWParameterTable.h"
 #include "tests/support/TestSignals.h"
 #include "tests/framework/graphics/WindowManagerAtoms.h"
 #include "tests/support/XmlStateBlob.h"
@@ -48,8 +49,6 @@ enum class Format
 };
 
 constexpr const char* lv2Uri = "urn:tarnwell:halden-compressor-3";
-constexpr int parameterCount = 24;
-constexpr int masterOnOff = 0, compression = 2, wowFlutter = 3, loFi = 4, mix = 6, loFiType = 14, hqMode = 16;
 
 // The formats live between JUCE's initialisation and shutdown (main below).
 std::unique_ptr<juce::VST3PluginFormat> vst3Format;
@@ -366,14 +365,14 @@ TEST_P(Hosted, RatesAndBlockSizesWithTheDryPaths)
         const auto processed = render(*p, in, fixedBlocks(c.block));
         EXPECT_TRUE(processed.finite);
 
-        parameter(*p, masterOnOff).setValue(0.0f);
+        parameter(*p, param::masterOnOff).setValue(0.0f);
         const auto off = render(*p, in, fixedBlocks(c.block));
         const int latency = p->getLatencySamples();
         EXPECT_TRUE(off.finite);
         EXPECT_LE(delayedInputError(off.out, in, latency, afterFade(c.rate, latency)), dryTolerance)
             << "Master On/Off at 0, latency " << latency;
 
-        parameter(*p, masterOnOff).setValue(1.0f);
+        parameter(*p, param::masterOnOff).setValue(1.0f);
         auto* bypass = p->getBypassParameter();
         ASSERT_NE(bypass, nullptr);
         bypass->setValue(1.0f);
@@ -395,7 +394,7 @@ TEST_P(Hosted, HqModeChangesTheLatencyAndKeepsTheDryPathAligned)
     render(*p, chunk, fixedBlocks(512));
     const int hostRateLatency = p->getLatencySamples();
     const Stereo in = programme(rate, 1.0);
-    parameter(*p, hqMode).setValue(1.0f);
+    parameter(*p, param::hqMode).setValue(1.0f);
     // The switch builds the oversampled object on the worker and swaps it behind a fade; the new
     // latency reaches the host through its message thread.
     // Audio keeps running until it arrives (or 20 s of waiting on a slow machine have passed).
@@ -409,7 +408,7 @@ TEST_P(Hosted, HqModeChangesTheLatencyAndKeepsTheDryPathAligned)
     }
     EXPECT_NE(latency, hostRateLatency) << "host rate: " << hostRateLatency;
 
-    parameter(*p, masterOnOff).setValue(0.0f);
+    parameter(*p, param::masterOnOff).setValue(0.0f);
     const auto off = render(*p, in, fixedBlocks(512));
     EXPECT_TRUE(off.finite);
     EXPECT_LE(delayedInputError(off.out, in, latency, afterFade(rate, latency)), dryTolerance) << latency;
@@ -568,8 +567,9 @@ TEST_P(Hosted, StateRoundTripAndDamagedStates)
     const Stereo in = programme(rate, 0.05);
     auto a = load(GetParam(), rate, 512);
     prepare(*a, rate, 512);
-    const std::pair<int, float> moves[] = {{compression, 0.8f}, {wowFlutter, 0.3f}, {loFi, 0.6f}, {loFiType, 1.0f},
-                                           {mix, 0.5f}};
+    const std::pair<int, float> moves[] = {{param::compressionAmount, 0.8f}, {param::wowFlutterAmount, 0.3f},
+                                           {param::loFiAmount, 0.6f},        {param::loFiType, 1.0f},
+                                           {param::masterMix, 0.5f}};
     for (auto [index, value] : moves)
         parameter(*a, index).setValue(value);
     render(*a, in, fixedBlocks(512)); // a host's next block delivers the changes
@@ -637,13 +637,13 @@ TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
     const Stereo in = programme(rate, 0.05);
     auto a = load(GetParam(), rate, 512);
     prepare(*a, rate, 512);
-    parameter(*a, compression).setValue(0.8f);
+    parameter(*a, param::compressionAmount).setValue(0.8f);
     render(*a, in, fixedBlocks(512));
     pumpMessages(10);
     juce::MemoryBlock kept;
     a->getStateInformation(kept);
-    parameter(*a, compression).setValue(0.1f);
-    parameter(*a, mix).setValue(0.3f);
+    parameter(*a, param::compressionAmount).setValue(0.1f);
+    parameter(*a, param::masterMix).setValue(0.3f);
     render(*a, in, fixedBlocks(512));
     pumpMessages(10);
     juce::MemoryBlock other;
@@ -655,7 +655,7 @@ TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
     render(*b, in, fixedBlocks(512));
     pumpMessages(10);
     const auto expected = valuesOf(*b);
-    ASSERT_NEAR(expected[std::size_t(compression)], 0.8f, 0.02f);
+    ASSERT_NEAR(expected[std::size_t(param::compressionAmount)], 0.8f, 0.02f);
 
     const std::string open = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.1\" _6=\"0.3\">";
     std::string deep = open;
@@ -725,7 +725,7 @@ TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
     b->setStateInformation(other.getData(), int(other.getSize()));
     render(*b, in, fixedBlocks(512));
     pumpMessages(10);
-    EXPECT_NEAR(valuesOf(*b)[std::size_t(compression)], 0.1f, 0.02f);
+    EXPECT_NEAR(valuesOf(*b)[std::size_t(param::compressionAmount)], 0.1f, 0.02f);
 }
 
 // Every cut of the plug-in's own state text, wrapped whole as JUCE wraps a text and put into the
@@ -736,7 +736,8 @@ TEST_P(Hosted, EveryCutOfTheStateIsTakenWholeOrRefused)
     constexpr double rate = 48000.0;
     auto a = load(GetParam(), rate, 512);
     prepare(*a, rate, 512);
-    for (auto [index, value] : {std::pair{compression, 0.8f}, {wowFlutter, 0.3f}, {5, 0.25f}, {mix, 0.5f}})
+    for (auto [index, value] : {std::pair{param::compressionAmount, 0.8f}, {param::wowFlutterAmount, 0.3f},
+                                {param::outputGain, 0.25f}, {param::masterMix, 0.5f}})
         parameter(*a, index).setValue(value);
     render(*a, programme(rate, 0.05), fixedBlocks(512));
     pumpMessages(10);
@@ -855,7 +856,7 @@ TEST_P(Hosted, ProcessingThreadAgainstTheMessageThread)
         }
         // HQ Mode stays off here: its rebuilds are covered by the random automation.
         const int k = whichParameter(random);
-        if (k != hqMode && k != masterOnOff)
+        if (k != param::hqMode && k != param::masterOnOff)
             parameter(*p, k).setValue(value(random));
         pumpMessages(1);
     }
@@ -882,7 +883,7 @@ TEST_P(Hosted, BlocksLargerThanPrepared)
         auto p = load(GetParam(), rate, 256);
         prepare(*p, rate, 256);
         const Stereo in = programme(rate);
-        parameter(*p, masterOnOff).setValue(0.0f);
+        parameter(*p, param::masterOnOff).setValue(0.0f);
         const auto r = render(*p, in, fixedBlocks(block));
         const int latency = p->getLatencySamples();
         EXPECT_TRUE(r.finite);
@@ -906,7 +907,7 @@ TEST_P(Hosted, MissingSidechain)
     prepare(*p, rate, 512);
     const Stereo in = programme(rate);
     EXPECT_TRUE(render(*p, in, fixedBlocks(512)).finite);
-    parameter(*p, masterOnOff).setValue(0.0f);
+    parameter(*p, param::masterOnOff).setValue(0.0f);
     const auto r = render(*p, in, fixedBlocks(512));
     const int latency = p->getLatencySamples();
     EXPECT_TRUE(r.finite);

@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include "tests/support/TestEnvironment.h"
+#include "product/defs/TNWParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST(Lv2Manifest, WrittenOnAMachineWithoutUserFolders)
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::ifstream dsp(bundle / "dsp.ttl");
     const std::string text((std::istreambuf_iterator<char>(dsp)), std::istreambuf_iterator<char>());
-    for (int k = 0; k < 24; ++k)
+    for (int k = 0; k < parameterCount; ++k)
         EXPECT_NE(text.find("plug:" + std::to_string(k) + "\n"), std::string::npos) << "parameter " << k;
     EXPECT_TRUE(fs::exists(bundle / "manifest.ttl"));
     EXPECT_FALSE(fs::exists(home / "Music")) << "loading the plug-in wrote into the user's folders";

@@ -24,6 +24,7 @@
 // budget and more for a table), and a second instance's audio thread would wait for it.
 #pragma once
 
+#include "product/defs/TNWParameterTable.h"
 #include "tests/support/RtProbe.h"
 
 #include <gtest/gtest.h>
@@ -53,15 +54,15 @@
 namespace RealTime
 {
 constexpr double rate = 48000.0;
-constexpr int parameterCount = 24;
-constexpr int hqMode = 16;
+using ::parameterCount;
+using param::hqMode;
 constexpr int learnedController = 20;
 /// Renders at most this many times faster than real time; in real time while the editor learns
 /// (its menu's steps take wall-clock time, the clicks wait meanwhile).
 constexpr double speedLimit = 8.0;
 
 /// The parameter whose control is clicked while learning (Compression Amount).
-constexpr int learnedParameter = 2;
+constexpr int learnedParameter = param::compressionAmount;
 
 /// Toolbar items (the editor's item ids) the scenario clicks.
 enum Item : int

@@ -147,5 +147,5 @@ TEST(EditorLayout, FocusWalkStopsAfterOneRound)
 
     // When only the focused control can take the focus, the round ends on it.
     EXPECT_EQ(nextFocusParameter(12, true, [](int p) { return p == 12; }), 12);
-    EXPECT_THROW(nextFocusParameter(24, true, [](int) { return true; }), std::out_of_range);
+    EXPECT_THROW(nextFocusParameter(parameterCount, true, [](int) { return true; }), std::out_of_range);
 }

@@ -46,7 +46,7 @@ double normalised(int index, double plain)
 TEST(ParameterDescriptions, CheckedAccess)
 {
     EXPECT_EQ(description(23).index, 23);
-    EXPECT_EQ(outOfRangeMessage(24), "array::at");
+    EXPECT_EQ(outOfRangeMessage(parameterCount), "array::at");
     EXPECT_EQ(outOfRangeMessage(-1), "array::at");
     EXPECT_EQ(outOfRangeMessage(1LL << 40), "array::at");
 }

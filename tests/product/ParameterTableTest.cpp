@@ -23,7 +23,7 @@ TEST(ParameterSpecs, RecordInvariants)
         EXPECT_LT(s.minValue, s.maxValue);
         EXPECT_GE(s.defaultValue, s.minValue);
         EXPECT_LE(s.defaultValue, s.maxValue);
-        EXPECT_EQ(roundToPrecision(s, s.defaultValue), s.defaultValue); // defaults lie on their grid
+        EXPECT_EQ(snapToDisplayPrecision(s, s.defaultValue), s.defaultValue); // defaults lie on their grid
         for (const TNWStepRatio& r : {s.precisionStep, s.coarseStep, s.standardStep})
         {
             EXPECT_GE(r.numerator, 1);

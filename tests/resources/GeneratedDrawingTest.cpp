@@ -228,8 +228,8 @@ TEST(GeneratedDrawing, KeysStructureAndCounts)
     EXPECT_EQ(doc.at("flags"), json::parse(R"({"arm": []})"));
 
     const std::set<int> noLabel{0, 1, 2, 3, 4, 5, 16, 18, 21, 22, 23};
-    ASSERT_EQ(doc.at("param-labels").size(), 24u);
-    for (int p = 0; p < 24; ++p)
+    ASSERT_EQ(doc.at("param-labels").size(), std::size_t(parameterCount));
+    for (int p = 0; p < parameterCount; ++p)
         EXPECT_EQ(doc.at("param-labels").at(std::to_string(p)).at("en").size(), noLabel.count(p) ? 0u : 1u) << p;
 
     EXPECT_EQ(doc.at("param-bgs").size(), 23u);
@@ -327,7 +327,7 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
     for (const auto& d : descriptions)
         active.push_back(boxOf(d.activeBounds.translated(d.bounds.getX(), d.bounds.getY())));
 
-    for (int p = 0; p < 24; ++p)
+    for (int p = 0; p < parameterCount; ++p)
     {
         const auto& d = descriptions.at(size_t(p));
         const std::string key = std::to_string(p);
@@ -339,7 +339,7 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
     for (const std::string& tag : interfaceTags())
     {
         SCOPED_TRACE(tag);
-        for (int p = 0; p < 24; ++p)
+        for (int p = 0; p < parameterCount; ++p)
         {
             const auto& d = descriptions.at(size_t(p));
             const std::string key = std::to_string(p);

@@ -20,7 +20,7 @@ std::vector<std::unique_ptr<juce::RivetControl>> makeProductControls(ParameterOf
 {
     using namespace juce;
     std::vector<std::unique_ptr<RivetControl>> controls;
-    for (unsigned int i = 0; i < 24; ++i)
+    for (unsigned int i = 0; i < unsigned(parameterCount); ++i)
     {
         const auto& d = parameterDescriptions().at(i);
         ::RivetAudioParameter* p = &parameter(i);

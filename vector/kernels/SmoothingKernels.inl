@@ -139,8 +139,25 @@ struct DecayPaths
     double freeScaled;
     double const* entries;
 
+    /// The paths of a block's smoothing. The capped decay is formed where this is inlined: the
+    /// fused form fuses it as it does the steps.
+    [[gnu::always_inline]] static DecayPaths of(TNWGainSmoothing const& b)
+    {
+        DoublePair const releaseCap{b.maxReleaseRate, b.maxReleaseRate};
+        return {releaseCap, decay(releaseCap), b.lnReleaseFree, b.capSureScaled, b.freeScaled, b.decayTable};
+    }
+
+    /// The entry nearest to the exponents `predicted` (held to the table; a NaN to its start), as
+    /// the bits of the entry's index plus expShift.
+    [[gnu::always_inline]] static DoublePair nearestEntry(DoublePair predicted)
+    {
+        __m128d const lastEntry = _mm_set1_pd(double(decayTableSize - 1));
+        __m128d const held = _mm_min_pd(_mm_max_pd(predicted, _mm_setzero_pd()), lastEntry);
+        return _mm_add_pd(held, _mm_set1_pd(expShift));
+    }
+
     /// base + away x the factor of a step whose exponent is `now`, t from the entry `nearest` (as
-    /// the bits of the entry's index plus expShift).
+    /// nearestEntry gives it).
     [[gnu::always_inline]] DoublePair step(DoublePair t, DoublePair nearest, DoublePair now, bool rising,
                                            DoublePair away, DoublePair base) const
     {
@@ -350,11 +367,7 @@ struct Columns
     double const lnAttack = b.lnAttack;
     double const lnRelease = b.lnRelease;
     double const inverseW = 1.0 / double(W);
-    DoublePair const releaseCap{b.maxReleaseRate, b.maxReleaseRate};
-    // The capped decay is formed here, where the fused form fuses it as it does the steps.
-    DecayPaths const paths{releaseCap, decay(releaseCap), b.lnReleaseFree, b.capSureScaled, b.freeScaled,
-                           b.decayTable};
-    __m128d const lastEntry = _mm_set1_pd(double(decayTableSize - 1));
+    DecayPaths const paths = DecayPaths::of(b);
 
     // The outputs are kept in both lanes of a pair, as the lanes' sum leaves them and as both
     // columns read them.
@@ -393,11 +406,9 @@ struct Columns
             // The column blend y = (1 - wj) y_i0 + wj y_i1 as the sum of the lanes.
             DoublePair const weights = DoublePair{1.0, 0.0} + DoublePair{-1.0, 1.0} * weight[i];
 
-            // The entry nearest to the exponent with the sum one output older (held to the table;
-            // a NaN to its start), and t for the exponent with the newest output.
-            __m128d const predicted = (k + slope * olderKnown) + slope * olderNewest;
-            __m128d const held = _mm_min_pd(_mm_max_pd(predicted, _mm_setzero_pd()), lastEntry);
-            DoublePair const nearest = _mm_add_pd(held, _mm_set1_pd(expShift));
+            // The entry nearest to the exponent with the sum one output older, and t for the
+            // exponent with the newest output.
+            DoublePair const nearest = DecayPaths::nearestEntry((k + slope * olderKnown) + slope * olderNewest);
             DoublePair const t = ((k - (nearest - expShift)) + slope * split) + slope * yIn;
             // y_q = target + (prev - target) x decay, weighted. The weights are never negative,
             // so the weighted target is max(0, weighted sum); it and the weighted distance are

@@ -20,10 +20,10 @@ namespace
 constexpr unsigned int inputGain = 1;  // vertical slider, track (0, 54, 79, 218)
 constexpr unsigned int wowSpeed = 11;  // choice control with step arrows
 
-std::array<std::unique_ptr<RivetAudioParameter>, 24> makeParameters()
+std::array<std::unique_ptr<RivetAudioParameter>, parameterCount> makeParameters()
 {
-    std::array<std::unique_ptr<RivetAudioParameter>, 24> p;
-    for (unsigned int i = 0; i < 24; ++i)
+    std::array<std::unique_ptr<RivetAudioParameter>, parameterCount> p;
+    for (unsigned int i = 0; i < unsigned(parameterCount); ++i)
         p[i] = std::make_unique<RivetAudioParameter>(i);
     return p;
 }

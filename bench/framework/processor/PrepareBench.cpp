@@ -53,7 +53,7 @@ std::string rateName(double rate)
 std::unique_ptr<RivetAudioProcessor> makeProcessor()
 {
     auto processor = std::make_unique<RivetAudioProcessor>();
-    processor->getParameters()[16]->setValue(1.0f);
+    processor->getParameters()[param::hqMode]->setValue(1.0f);
     return processor;
 }
 

@@ -2,7 +2,7 @@
 // under 30 ns per call, a push with its drain under 100 ns.
 
 #include "framework/processor/LockFreeFunctionFifo.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <benchmark/benchmark.h>
 

@@ -105,8 +105,8 @@ struct ChainRun
     {
         vTNW_dazftzSentry sentry;
         overSignal(block, in.channel(0), in.channel(1), [this] {
-            for (unsigned i = 0; i < 24; ++i)
-                dsp.setParameter(i, false, parameterSpecs[i].defaultValue);
+            for (unsigned i = 0; i < unsigned(parameterCount); ++i)
+                dsp.setParameter(i, parameterSpecs[i].defaultValue, TNWAbstractDSP::ParameterTransform::none);
             dsp.beginBlock();
             dsp.process(in, out, nullptr, block, false);
             dsp.endBlock();
@@ -129,8 +129,11 @@ struct HostRun
     void pass()
     {
         overSignal(block, in.channel(0), in.channel(1), [this] {
-            for (int i = 0; i < 24; ++i)
-                host.setParameter(i, i == 16 ? (hq ? 1.0f : 0.0f) : parameterSpecs[std::size_t(i)].defaultValue, false);
+            for (int i = 0; i < parameterCount; ++i)
+            {
+                const float value = i == param::hqMode ? (hq ? 1.0f : 0.0f) : parameterSpecs[std::size_t(i)].defaultValue;
+                host.setParameter(i, value, TNWAbstractDSP::ParameterTransform::none);
+            }
             host.processBlock(in, out, sidechain, block, false);
         });
         benchmark::DoNotOptimize(out.channel(0)[0]);
@@ -172,7 +175,7 @@ struct StageRun
         : stage(std::move(stage_)), dsp(stereo(512), 0), in(2, 512)
     {
         for (auto const& [index, value] : settings)
-            dsp.setParameter(index, false, value);
+            dsp.setParameter(index, value, TNWAbstractDSP::ParameterTransform::none);
         vTNW_dazftzSentry sentry;
         dsp.reset();
     }

@@ -16,7 +16,7 @@ RivetParameterPoller::RivetParameterPoller(RivetAudioProcessor& p, const Control
 bool RivetParameterPoller::pollValues()
 {
     bool linkedValueChanged = false;
-    for (unsigned i = 0; i < 24; ++i)
+    for (unsigned i = 0; i < unsigned(parameterCount); ++i)
     {
         float value = 0.0f, previous = 0.0f;
         if (processor.parameterUIs[i] != nullptr && processor.parameterUIs[i]->pollValueChange(value, previous))

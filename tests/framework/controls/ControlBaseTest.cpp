@@ -4,7 +4,6 @@
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/ProductControls.h"
 #include "framework/controls/RivetControl.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +38,7 @@ struct ControlBase : ::testing::Test
 
 TEST_F(ControlBase, ConstructionFlagsSlotsAndRecord)
 {
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
     {
         auto c = blank(i);
         const bool expectBipolar = i == 1 || i == 5 || i == 13 || i == 20 || i == 22 || i == 23;
@@ -63,7 +62,7 @@ TEST_F(ControlBase, ConstructionFlagsSlotsAndRecord)
     }
     try
     {
-        RivetBlankControl(nullptr, 24, {});
+        RivetBlankControl(nullptr, parameterCount, {});
         FAIL() << "index 24 must throw";
     }
     catch (const std::out_of_range& e)
@@ -185,13 +184,13 @@ TEST_F(ControlBase, RefreshParameterStateFollowsEnabledAndActive)
     EXPECT_TRUE(c->isEnabled());
     EXPECT_TRUE(c->parameterActive.load());
     EXPECT_TRUE(c->painter->data.staging.lockable);
-    processor.parameter(19).active.store(false);
+    processor.parameter(param::sidechainExternal).active.store(false);
     c->refreshParameterState();
     EXPECT_FALSE(c->isEnabled());
     EXPECT_TRUE(c->disabledBy[19].load());
     EXPECT_TRUE(c->disabled.load());
-    processor.parameter(19).active.store(true);
-    processor.parameter(19).enabled.store(false);
+    processor.parameter(param::sidechainExternal).active.store(true);
+    processor.parameter(param::sidechainExternal).enabled.store(false);
     c->refreshParameterState();
     EXPECT_FALSE(c->parameterActive.load());
     EXPECT_TRUE(c->disabled.load());
@@ -226,14 +225,14 @@ TEST_F(ControlBase, PlainValueIsSnappedSetAndAnnouncedWithoutGesture)
     auto c = blank(20); // Sidechain Tilt, -100..100
     processor.clearEvents();
     const float n = c->setParameterFromPlainValue(true, 12.34f);
-    const float expected = normalisedFromPlain(20, snapToStepGrid(20, 0, 12.34f));
+    const float expected = normalisedFromPlain(param::sidechainTilt, snapToStepGrid(param::sidechainTilt, 0, 12.34f));
     EXPECT_EQ(n, expected);
-    EXPECT_EQ(processor.parameter(20).getValue(), expected);
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).getValue(), expected);
     EXPECT_EQ(processor.count(HostEvent::valueChanged, 20), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 20), 0);
     EXPECT_TRUE(c->repaintRequested.load());
 
-    c->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+    c->setDisplayedValue(normalisedFromPlain(param::sidechainTilt, 50.0f));
     EXPECT_EQ(c->currentPlainValue(), 50.0f);
 }
 
@@ -283,7 +282,7 @@ TEST_F(ControlBase, VisibilityFollowsTheHiddenFlag)
     auto c = blank(19);
     c->setVisible(true);
     EXPECT_TRUE(c->isVisible());
-    processor.parameter(19).layoutUnavailable.store(true);
+    processor.parameter(param::sidechainExternal).layoutUnavailable.store(true);
     c->setVisible(true);
     EXPECT_FALSE(c->isVisible());
     EXPECT_TRUE(c->visibilityRequested);
@@ -412,7 +411,7 @@ TEST_F(ControlBase, IdleEditorTickAllocatesNothing)
     auto controls = ControlHarness::makeProductControls([this](unsigned int i) -> RivetAudioParameter& {
         return processor.parameter(int(i));
     });
-    ASSERT_EQ(controls.size(), 24u);
+    ASSERT_EQ(controls.size(), std::size_t(parameterCount));
     if (!ControlHarness::TestEditorWindow::available())
         GTEST_SKIP() << "no X display";
     // A control animates only while it is showing: on the window at its place, as in the editor.

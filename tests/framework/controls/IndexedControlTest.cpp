@@ -74,7 +74,7 @@ TEST_F(IndexedControl, ConstructionAnchorZonesAndSlots)
 
     try
     {
-        RivetIndexedControl(nullptr, 24);
+        RivetIndexedControl(nullptr, parameterCount);
         FAIL();
     }
     catch (const std::out_of_range& e)

@@ -92,9 +92,9 @@ TEST_F(Window, HeldArrowStepsInsideOneGestureAndTheReleaseClosesIt)
     EXPECT_GT(plain(20), x0);
     EXPECT_EQ(processor.count(HostEvent::valueChanged, 20), 2);
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 20), 1);
-    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 1);
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromKeys), 1);
     window->keyRelease();
-    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 0);
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromKeys), 0);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 20), 1);
     EXPECT_TRUE(c->heldKeys.empty());
 }
@@ -105,9 +105,9 @@ TEST_F(Window, TwoArrowsReleasedTogetherCloseBothGestures)
     window->focus(*c);
     window->key(arrow(KeyPress::upKey));
     window->key(arrow(KeyPress::rightKey));
-    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 2);
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromKeys), 2);
     EXPECT_TRUE(window->keyRelease());
-    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 0) << "no gesture left open at the host";
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromKeys), 0) << "no gesture left open at the host";
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 20), 1);
 }
 
@@ -125,12 +125,12 @@ TEST_F(Window, KeyRepeatSwallowedPopupRefusesAndFocusLossReleases)
     // Focus moving away releases the held key: its gesture closes.
     window->focus(window->editor);
     EXPECT_TRUE(c->heldKeys.empty());
-    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 0);
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromKeys), 0);
 
     window->focus(*c);
     c->popupOpen = true;
     EXPECT_FALSE(window->key(arrow(KeyPress::upKey)));
-    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromKeys), 0);
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromKeys), 0);
     c->popupOpen = false;
 }
 
@@ -233,7 +233,7 @@ TEST_F(Window, DoubleClickResetsOrTakesTheFocusByMode)
     window->click(at(*c, 50, 25), t);
     window->click(at(*c, 50, 25), t + 100);
     EXPECT_EQ(plain(20), 0.0f) << "reset to the default";
-    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromPointer), 0);
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromPointer), 0);
 
     c->setParameterFromPlainValue(false, 40.0f);
     c->keyboardFocusMode.store(1);
@@ -294,7 +294,7 @@ TEST_F(Window, DragsMapPixelsAndReanchorOnModifierChanges)
     window->drag(start + Point<float>(100, 0), t + 10);
     window->drag(start + Point<float>(237, 0), t + 20);
     window->release(start + Point<float>(237, 0), t + 30);
-    EXPECT_EQ(processor.parameter(6).getValue(), 1.0f);
+    EXPECT_EQ(processor.parameter(param::masterMix).getValue(), 1.0f);
     EXPECT_FALSE(mix->pointer.anchorPosition.isValid());
 
     auto amount = place<DragKind>(2); // vertical, active height 218
@@ -392,12 +392,13 @@ TEST_F(Window, WheelDirectionScaleAndInertia)
         o.invertWheel = k.invertOption;
         auto c = place(6, o);
         c->setParameterFromPlainValue(false, 50.0f);
-        const float v = processor.parameter(6).getValue();
+        const float v = processor.parameter(param::masterMix).getValue();
         window->setModifiers(k.command ? ModifierKeys::commandModifier : 0);
         t += 1000;
         window->wheel(p, t, MouseWheelDetails{0.0f, k.deltaY, k.reversed, false, k.inertial});
         const int mode = k.command ? 0 : 1;
-        EXPECT_EQ(processor.parameter(6).getValue(), quantiseNormalised(6, mode, v + k.pixels / 237.0f))
+        EXPECT_EQ(processor.parameter(param::masterMix).getValue(),
+                  quantiseNormalised(param::masterMix, mode, v + k.pixels / 237.0f))
             << k.reversed << k.inertial << k.invertOption << k.command;
         window->editor.removeChildComponent(c.get());
     }
@@ -408,7 +409,8 @@ TEST_F(Window, SlowSteppersWaitBetweenWheelSteps)
 {
     auto d = parameterDescriptions().at(11);
     d.controlType = 13;
-    auto c = std::make_unique<RivetControl>(&processor.parameter(11), 11u, RivetControl::Options{}, d);
+    auto c = std::make_unique<RivetControl>(&processor.parameter(param::wowFlutterSpeed), param::wowFlutterSpeed,
+                                            RivetControl::Options{}, d);
     window->add(*c, d.bounds.toNearestInt());
     c->scrollEnabled.store(true);
     const Point<float> p = at(*c, 50, 30);
@@ -432,7 +434,7 @@ TEST_F(Window, ClicksTapTempoOnRelease)
     RivetControl::Options o;
     o.tapTempo = true;
     o.tapOnClick = true;
-    auto c = std::make_unique<RivetControl>(&processor.parameter(7), 7u, o, d);
+    auto c = std::make_unique<RivetControl>(&processor.parameter(param::compAttack), param::compAttack, o, d);
     window->add(*c, d.bounds.toNearestInt());
     const Point<float> p = at(*c, 20, 60);
     window->click(p, t);

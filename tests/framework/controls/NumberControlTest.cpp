@@ -119,7 +119,7 @@ TEST_F(NumberControl, ConstructionSpanRingAndCursor)
 
     try
     {
-        RivetNumberControl(nullptr, 24);
+        RivetNumberControl(nullptr, parameterCount);
         FAIL();
     }
     catch (const std::out_of_range& e)
@@ -164,8 +164,9 @@ TEST_F(NumberControlWindow, FreeDragCrossesTheRangeOverTheSpanInTheChosenMode)
         // With Shift the first drag re-anchors at the box centre; the second measures 37 px from there.
         window->drag(p + Point<float>(37, 0), t + 1010);
         window->drag(p + Point<float>(37, 0) + Point<float>(0.0f, k.shift ? 0.5f : 0.0f), t + 1020);
-        const float expected = quantiseNormalised(19, k.mode, 37.0f / 124.0f);
-        EXPECT_EQ(processor.parameter(19).getValue(), expected) << "granularity " << k.granularity << " shift " << k.shift;
+        const float expected = quantiseNormalised(param::sidechainExternal, k.mode, 37.0f / 124.0f);
+        EXPECT_EQ(processor.parameter(param::sidechainExternal).getValue(), expected)
+            << "granularity " << k.granularity << " shift " << k.shift;
         window->release(p, t + 1030);
         t += 2000;
     }
@@ -213,7 +214,7 @@ TEST_F(NumberControlWindow, CommandDragTakesWholeStepsAndMovesTheAnchor)
     window->drag(q + Point<float>(1, 5), t + 2010);
     EXPECT_EQ(plain(20), 0.0f) << "1 px: dead zone";
     window->drag(q + Point<float>(2, 5), t + 2020);
-    const auto step = nextStepValue(20, true, 0.0f);
+    const auto step = nextStepValue(param::sidechainTilt, true, 0.0f);
     EXPECT_EQ(plain(20), float(step.value())) << "2 px: one step";
     window->release(q, t + 2030);
     window->setModifiers({});
@@ -235,7 +236,7 @@ TEST_F(NumberControlWindow, DragAfterAConsumedModifierClickChangesNothing)
     EXPECT_EQ(plain(20), -30.0f);
     window->release(p + Point<float>(60, 0), t + 30);
     window->setModifiers({});
-    EXPECT_EQ(processor.parameter(20).gestureCount(gestureFromPointer), 0);
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromPointer), 0);
 }
 
 TEST_F(NumberControlWindow, WheelUsesTheDragSpan)
@@ -245,5 +246,6 @@ TEST_F(NumberControlWindow, WheelUsesTheDragSpan)
     c->scrollEnabled.store(true);
     // A notched event of 0.1 is 2.56 px: 2.56 / 124 of the range, snapped to the standard grid.
     window->wheel(centre(*c), t, MouseWheelDetails{0.0f, 0.1f, false, false, false});
-    EXPECT_EQ(processor.parameter(20).getValue(), quantiseNormalised(20, 1, 0.5f + 2.56f / 124.0f));
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).getValue(),
+              quantiseNormalised(param::sidechainTilt, 1, 0.5f + 2.56f / 124.0f));
 }

@@ -66,7 +66,7 @@ int maxAlpha(const Image& image)
 TEST(ControlPainter, DisabledFadeAndTapFlashAsLayerAlpha)
 {
     EmptyDocument empty;
-    auto p = solid(row(19));
+    auto p = solid(row(param::sidechainExternal));
     EXPECT_EQ(alphaAt(renderPainter(*p, 120, 64), 45, 35), 255);
 
     p->data.staging.disabledLevel = 1.0f;
@@ -75,28 +75,28 @@ TEST(ControlPainter, DisabledFadeAndTapFlashAsLayerAlpha)
 
     // New data with text: the value text is drawn at 1 - 0.25 x the disabled level.
     FixtureProcessor processor;
-    RivetNumberControl box(&processor.parameter(19), 19u);
+    RivetNumberControl box(&processor.parameter(param::sidechainExternal), param::sidechainExternal);
     box.disabledBy[0].store(true);
     box.updateDisabledState();
     box.animate(true);
     renderPainter(*box.painter, 120, 64);
     EXPECT_EQ(box.painter->data.staging.textData->lines[0].alpha, 0.75f);
 
-    auto ranged = row(19);
+    auto ranged = row(param::sidechainExternal);
     ranged.rangeUpperPartner = 20; // drawn by a range control: no disabled fade of its own
     auto q = solid(ranged);
     q->data.staging.disabledLevel = 1.0f;
     q->data.publish();
     EXPECT_EQ(alphaAt(renderPainter(*q, 120, 64), 45, 35), 255);
 
-    auto flat = row(19);
+    auto flat = row(param::sidechainExternal);
     flat.lookVariant = 3; // drawn without layer alpha
     auto f = solid(flat);
     f->data.staging.disabledLevel = 1.0f;
     f->data.publish();
     EXPECT_EQ(alphaAt(renderPainter(*f, 120, 64), 45, 35), 255);
 
-    auto tap = solid(row(19));
+    auto tap = solid(row(param::sidechainExternal));
     auto& slot = tap->animations[6];
     slot.setDuration(90.0f);
     slot.start();
@@ -110,7 +110,7 @@ TEST(ControlPainter, DisabledFadeAndTapFlashAsLayerAlpha)
 TEST(ControlPainter, HoverMarksNeverExceedSixtyFivePercent)
 {
     EmptyDocument empty;
-    auto p = solid(row(19));
+    auto p = solid(row(param::sidechainExternal));
     p->data.staging.hoverMarkersEnabled = true;
     p->data.staging.hovered = true;
     p->data.publish();
@@ -149,7 +149,7 @@ TEST(ControlPainter, LockPatternStripAndCornerMarks)
     };
     for (const auto& k : cases)
     {
-        auto d = row(19);
+        auto d = row(param::sidechainExternal);
         d.bounds = {0, 0, 20, 20};
         d.activeBounds = {k.margin, k.margin, 20 - 2 * k.margin, 20 - 2 * k.margin};
         auto p = solid(d);
@@ -173,7 +173,7 @@ TEST(ControlPainter, ValueTextColourAndLinePlacement)
                  {0, 11, true}, {0, 9, false}, {1, 1, false}};
     for (const auto& k : cases)
     {
-        auto d = row(20);
+        auto d = row(param::sidechainTilt);
         d.controlType = k.controlType;
         d.lookVariant = k.lookVariant;
         const uint32_t c = RivetControlPainter::valueTextColour(d, 1, false);
@@ -214,7 +214,7 @@ TEST(ControlPainter, DrawingsReloadOnlyForLanguageThemeOrHoverChanges)
                               "sk_pts": [[20, 0], [30, 0], [30, 10], [20, 10]], "sk_verbs": [0, 1, 1, 1, 5]}]}}
     })";
     ScopedDrawingDocument fixture{nlohmann::json::parse(doc)};
-    auto p = solid(row(19));
+    auto p = solid(row(param::sidechainExternal));
     p->data.staging.theme = 0;
     p->data.staging.language = 0;
     p->data.publish();
@@ -250,7 +250,7 @@ TEST(ControlPainter, RenderSideAllocatesNothingWithoutNewData)
     {
         using RivetControlPainter::RivetControlPainter;
     };
-    auto d = row(20);
+    auto d = row(param::sidechainTilt);
     auto p = std::make_shared<Quiet>(7, RivetControl::givenRow(20, d), 0.5f);
     p->data.staging.hoverMarkersEnabled = false;
     p->data.staging.disabledLevel = 0.5f; // drawn through a layer
@@ -351,11 +351,11 @@ TEST(NumberControlPicture, ValuesThemesAndStates)
         c.animate(true);
         cells.push_back(&c);
     };
-    auto vertical = row(20);
+    auto vertical = row(param::sidechainTilt);
     vertical.isHorizontal = false;
     addRecord(vertical, 0.3f);
     addRecord(vertical, 1.0f);
-    auto bar = row(19);
+    auto bar = row(param::sidechainExternal);
     bar.lookVariant = 11;
     addRecord(bar, 0.65f);
     for (float scale : {1.0f, 2.0f})
@@ -392,15 +392,16 @@ TEST(NumberControlPicture, HoverMarkersAtTheirEnd)
 TEST(NumberControlPicture, PreprocessInputGainAtMinusSixDecibels)
 {
     // The small text-only box (drawKind 9) at exactly -6 dB of its -30..+30 dB range, light and dark.
-    const float normalised = normalisedFromPlain(22, -6.0f);
+    const float normalised = normalisedFromPlain(param::preprocessInputGain, -6.0f);
     EXPECT_FLOAT_EQ(normalised, 0.4f);
-    EXPECT_FLOAT_EQ(plainFromNormalised(22, normalised), -6.0f);
+    EXPECT_FLOAT_EQ(plainFromNormalised(param::preprocessInputGain, normalised), -6.0f);
     FixtureProcessor processor;
     std::vector<std::unique_ptr<RivetNumberControl>> owned;
     std::vector<RivetControl*> cells;
     for (int theme : {0, 1})
     {
-        owned.push_back(std::make_unique<RivetNumberControl>(&processor.parameter(22), 22u));
+        owned.push_back(std::make_unique<RivetNumberControl>(&processor.parameter(param::preprocessInputGain),
+                                                             param::preprocessInputGain));
         RivetNumberControl& c = *owned.back();
         EXPECT_EQ(c.description.lookVariant, 9);
         c.applyLanguageAndTheme({0, theme}, false);

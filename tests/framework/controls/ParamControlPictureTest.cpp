@@ -109,21 +109,24 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
     auto half = [&](int theme) {
         SheetHalf sheet{theme, owned, {}};
         auto indexed = [&](int index) { return std::make_unique<RivetIndexedControl>(&processor.parameter(index), unsigned(index)); };
-        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(1), 1u), 0.5f, {0, 0});
-        sheet.add(indexed(11), 0.5f, {90, 0});   // Wow/Flutter Speed: arrows outside a stroked box
-        sheet.add(indexed(14), 0.0f, {210, 0});  // Lo-Fi type
-        sheet.add(indexed(0), 1.0f, {330, 0});   // power
-        sheet.add(indexed(18), 1.0f, {390, 0});  // Sidechain Listen on
-        sheet.add(indexed(18), 0.0f, {440, 0});  // and off
-        sheet.add(indexed(16), 1.0f, {490, 0}, true);  // HQ, on the advanced pane's strip
-        sheet.add(indexed(21), 0.0f, {490, 30}, true); // Reset Meters, on the strip
-        sheet.add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 1.0f, {90, 70});
-        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u), 0.3f, {90, 140});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::inputGain), param::inputGain), 0.5f, {0, 0});
+        sheet.add(indexed(param::wowFlutterSpeed), 0.5f, {90, 0}); // arrows outside a stroked box
+        sheet.add(indexed(param::loFiType), 0.0f, {210, 0});
+        sheet.add(indexed(param::masterOnOff), 1.0f, {330, 0});
+        sheet.add(indexed(param::sidechainListen), 1.0f, {390, 0}); // on
+        sheet.add(indexed(param::sidechainListen), 0.0f, {440, 0}); // and off
+        sheet.add(indexed(param::hqMode), 1.0f, {490, 0}, true);       // on the advanced pane's strip
+        sheet.add(indexed(param::resetMeters), 0.0f, {490, 30}, true); // on the strip
+        sheet.add(std::make_unique<RivetToggle>(&processor.parameter(param::compStereoLink), param::compStereoLink,
+                                                row(param::compStereoLink).valueRects),
+                  1.0f, {90, 70});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::masterMix), param::masterMix), 0.3f, {90, 140});
 
-        auto sketchRow = row(19);
+        auto sketchRow = row(param::sidechainExternal);
         sketchRow.controlType = 12;
         sketchRow.bounds = {0, 0, 120, 60};
-        auto sketch = std::make_unique<RivetSketchControl>(&processor.parameter(19), 19u, &view, sketchRow);
+        auto sketch = std::make_unique<RivetSketchControl>(&processor.parameter(param::sidechainExternal),
+                                                           param::sidechainExternal, &view, sketchRow);
         sketch->controlPainter->drawBounds.store(RivetRect16{10, 15, 90, 30});
         sketch->controlPainter->cornerRadius.store(6.0f);
         sketch->controlPainter->angle.store(0.2f);
@@ -137,11 +140,12 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
 
         // A fixture pair on Master Mix's geometry, without drawings of its own, so that the band and the
         // connectors show on the plain background.
-        auto rangeRow = row(6);
+        auto rangeRow = row(param::masterMix);
         rangeRow.handleSize = 40;
         rangeRow.index = -1;
-        auto range = std::make_unique<RivetRangeControl>(&processor.parameter(6), 6u, rangeRow, &processor.parameter(2),
-                                                         2u, rangeRow);
+        auto range = std::make_unique<RivetRangeControl>(&processor.parameter(param::masterMix), param::masterMix, rangeRow,
+                                                         &processor.parameter(param::compressionAmount),
+                                                         param::compressionAmount, rangeRow);
         range->setBounds(0, 0, 395, 60);
         prepare(*range->lowSlider, 0.25f, theme);
         prepare(*range->highSlider, 0.7f, theme);
@@ -166,16 +170,20 @@ TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
     Component view;
     auto half = [&](int theme) {
         SheetHalf sheet{theme, owned, {}};
-        auto speed = std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u);
+        auto speed = std::make_unique<RivetIndexedControl>(&processor.parameter(param::wowFlutterSpeed), param::wowFlutterSpeed);
         speed->controlPainter->hoveredArrow.store(2);
         sheet.add(std::move(speed), 0.5f, {0, 0});
-        sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(0), 0u), 0.0f, {130, 0});
-        sheet.add(std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects), 0.0f, {0, 70});
+        sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(param::masterOnOff), param::masterOnOff),
+                  0.0f, {130, 0});
+        sheet.add(std::make_unique<RivetToggle>(&processor.parameter(param::compStereoLink), param::compStereoLink,
+                                                row(param::compStereoLink).valueRects),
+                  0.0f, {0, 70});
 
-        auto sketchRow = row(19);
+        auto sketchRow = row(param::sidechainExternal);
         sketchRow.controlType = 12;
         sketchRow.bounds = {0, 0, 120, 120};
-        auto sketch = std::make_unique<RivetSketchControl>(&processor.parameter(19), 19u, &view, sketchRow);
+        auto sketch = std::make_unique<RivetSketchControl>(&processor.parameter(param::sidechainExternal),
+                                                           param::sidechainExternal, &view, sketchRow);
         sketch->controlPainter->drawBounds.store(RivetRect16{15, 45, 90, 30});
         sketch->controlPainter->cornerRadius.store(6.0f);
         sketch->controlPainter->angle.store(float(M_PI / 2.0));
@@ -196,10 +204,12 @@ TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
     std::vector<std::unique_ptr<RivetControl>> owned;
     auto half = [&](int theme) {
         SheetHalf sheet{theme, owned, {}};
-        auto speed = row(11);
+        auto speed = row(param::wowFlutterSpeed);
         speed.valueLabels = {"A choice label far too long for its box", "Medium", "Fast"};
-        sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(11), 11u, speed), 0.0f, {0, 0});
-        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u, 0, 24u), 1.0f, {0, 70});
+        sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(param::wowFlutterSpeed),
+                                                        param::wowFlutterSpeed, speed),
+                  0.0f, {0, 0});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::masterMix), param::masterMix, 0, 24u), 1.0f, {0, 70});
         return sheet.placed;
     };
     const auto light = half(0);
@@ -217,7 +227,7 @@ TEST_F(ParamControlTest, PicturesMidAnimationAndAtExactValues)
         SheetHalf sheet{theme, owned, {}};
 
         // Progress 0.5 of the 125-ms pulse: sin (pi / 2) = 1, the drawn label at its largest.
-        auto reset = std::make_unique<RivetIndexedControl>(&processor.parameter(21), 21u);
+        auto reset = std::make_unique<RivetIndexedControl>(&processor.parameter(param::resetMeters), param::resetMeters);
         prepare(*reset, 0.0f, theme);
         auto& pulse = reset->painter->animations.at(2);
         pulse.running.store(true);
@@ -256,7 +266,8 @@ TEST_F(ParamControlTest, PicturesMidAnimationAndAtExactValues)
         owned.push_back(std::move(reset));
 
         // The outline settled on choice 0, then one editor frame of the glide towards choice 1.
-        auto link = std::make_unique<RivetToggle>(&processor.parameter(9), 9u, row(9).valueRects);
+        auto link = std::make_unique<RivetToggle>(&processor.parameter(param::compStereoLink), param::compStereoLink,
+                                                  row(param::compStereoLink).valueRects);
         prepare(*link, 1.0f, theme);
         const Rectangle<float> on = link->selection;
         prepare(*link, 0.0f, theme);
@@ -276,8 +287,10 @@ TEST_F(ParamControlTest, PicturesMidAnimationAndAtExactValues)
         sheet.placed.back().frames = 1;
         owned.push_back(std::move(link));
 
-        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(1), 1u), normalisedFromPlain(1, 0.0f), {0, 70});
-        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(6), 6u), normalisedFromPlain(6, 50.0f), {90, 70});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::inputGain), param::inputGain),
+                  normalisedFromPlain(param::inputGain, 0.0f), {0, 70});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::masterMix), param::masterMix),
+                  normalisedFromPlain(param::masterMix, 50.0f), {90, 70});
         return sheet.placed;
     };
     const auto light = half(0);

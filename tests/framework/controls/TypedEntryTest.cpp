@@ -6,7 +6,6 @@
 #include "framework/controls/RivetNumberControl.h"
 #include "framework/controls/RivetSlider.h"
 #include "framework/processor/RivetFrameworkHelpers.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +78,14 @@ TEST(StepMode, FromModifiersWithButtonsMasked)
 
 TEST(TypedValue, ReadingTable)
 {
-    auto hz = row(19);
+    auto hz = row(param::sidechainExternal);
     hz.valueKind = 5;
     hz.displayMode = 1;
-    auto ms = row(19);
+    auto ms = row(param::sidechainExternal);
     ms.valueKind = 8;
-    auto seconds = row(19);
+    auto seconds = row(param::sidechainExternal);
     seconds.valueKind = 4;
-    auto hzTempo = row(19);
+    auto hzTempo = row(param::sidechainExternal);
     hzTempo.valueKind = 5;
     const TNWChecked<double> at120(120.0), none;
 
@@ -139,12 +138,12 @@ TEST(TypedValue, ReadingTable)
 
 TEST(TypedValue, LabelPatternsAndValueLists)
 {
-    auto d = row(19);
+    auto d = row(param::sidechainExternal);
     d.typedPatterns = {std::regex("^off$"), std::regex("^on$")};
     EXPECT_EQ(readTypedValue("on", d, false, {}), 1.0f);
     EXPECT_EQ(readTypedValue("off", d, false, {}), 0.0f);
 
-    auto list = row(19);
+    auto list = row(param::sidechainExternal);
     list.typedValues = {1.0f, 2.0f, 4.0f, 8.0f};
     struct Case
     {
@@ -191,7 +190,7 @@ TEST_F(Entry, TypedTextChangesAreReported)
         using RivetControl::RivetControl;
         void typedTextChanged(const String& t) override { seen.add(t); }
         StringArray seen;
-    } c(&processor.parameter(19), 19, entry(1));
+    } c(&processor.parameter(param::sidechainExternal), param::sidechainExternal, entry(1));
     c.keys.handleTypedCharacter('4');
     c.keys.handleTypedCharacter('2');
     c.keys.deleteLastCharacter();
@@ -202,7 +201,7 @@ TEST_F(Entry, TypedTextChangesAreReported)
 
 TEST_F(Entry, TapKeyAndTempoPattern)
 {
-    auto ms = row(7);
+    auto ms = row(param::compAttack);
     ms.valueKind = 8; // tempo-synchronisable milliseconds: t is part of the pattern
     auto c = control(7, entry(1), ms);
     EXPECT_TRUE(c->keys.handleTypedCharacter('t')) << "an ordinary character matching the pattern";
@@ -218,7 +217,7 @@ TEST_F(Entry, MomentaryParameterKeepsItsKeyGestureOpen)
     auto c = control(21, entry(1));
     type(*c, "1");
     c->keys.commitTypedText();
-    EXPECT_EQ(processor.parameter(21).gestureCount(gestureFromKeys), 1);
+    EXPECT_EQ(processor.parameter(param::resetMeters).gestureCount(gestureFromKeys), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 21), 0);
 }
 
@@ -252,7 +251,7 @@ TEST_F(Entry, ChoiceNumbersCommitAtOnceOrAfterTheSecondDigitPause)
 
 TEST_F(Entry, ChoiceNumberTakesTheNearestAllowedValue)
 {
-    auto& p = processor.parameter(14);
+    auto& p = processor.parameter(param::loFiType);
     p.excludedIntegers = {false, true, false};
     p.hasExcludedIntegers = true;
     auto c = control(14, entry(2));
@@ -274,7 +273,7 @@ TEST_F(Entry, StepWalkWrapsUsesCoarseStopsAndTheGrid)
     EXPECT_EQ(speed->nextValueDown(1, 0.0f), 2.0f);
     EXPECT_EQ(speed->nextValueUp(1, 1.0f), 2.0f);
 
-    auto stops = row(2);
+    auto stops = row(param::compressionAmount);
     stops.snapValues = {0.0f, 25.0f, 50.0f, 100.0f};
     auto amount = control(2, {}, stops);
     struct Case
@@ -288,10 +287,10 @@ TEST_F(Entry, StepWalkWrapsUsesCoarseStopsAndTheGrid)
     auto tilt = control(20, {});
     for (float x : {-37.0f, 0.0f, 3.0f, 55.0f})
     {
-        const float up = float(nextStepValue(20, true, x).value());
-        const float down = float(nextStepValue(20, false, x).value());
-        EXPECT_EQ(tilt->nextValueUp(1, x), snapToStepGrid(20, 1, x + up)) << x;
-        EXPECT_EQ(tilt->nextValueDown(1, x), snapToStepGrid(20, 1, x - down)) << x;
+        const float up = float(nextStepValue(param::sidechainTilt, true, x).value());
+        const float down = float(nextStepValue(param::sidechainTilt, false, x).value());
+        EXPECT_EQ(tilt->nextValueUp(1, x), snapToStepGrid(param::sidechainTilt, 1, x + up)) << x;
+        EXPECT_EQ(tilt->nextValueDown(1, x), snapToStepGrid(param::sidechainTilt, 1, x - down)) << x;
     }
     EXPECT_EQ(tilt->nextValueUp(1, 100.0f), 100.0f) << "the top stays";
     EXPECT_EQ(tilt->nextValueDown(1, -100.0f), -100.0f);
@@ -299,7 +298,7 @@ TEST_F(Entry, StepWalkWrapsUsesCoarseStopsAndTheGrid)
 
 TEST_F(Entry, SteppingSkipsExcludedChoicesAndEndsWhenNoneIsAllowed)
 {
-    auto& p = processor.parameter(11);
+    auto& p = processor.parameter(param::wowFlutterSpeed);
     p.excludedIntegers = {false, true, false};
     p.hasExcludedIntegers = true;
     auto c = control(11, {});
@@ -322,7 +321,7 @@ TEST_F(Entry, SteppingSkipsExcludedChoicesAndEndsWhenNoneIsAllowed)
 
 TEST_F(Entry, TapTempoSmoothsRestartsAndKeepsSourcesApart)
 {
-    auto r = row(7); // 0.1 .. 8
+    auto r = row(param::compAttack); // 0.1 .. 8
     r.valueKind = 8;
     r.tapTempoScale = 10.0f; // value = seconds x 10; window = 8 / 10 x 1.2 = 0.96 s
     RivetControl::Options o;
@@ -341,7 +340,7 @@ TEST_F(Entry, TapTempoSmoothsRestartsAndKeepsSourcesApart)
     EXPECT_EQ(plain(7), 5.0f);
     c->keys.handleTapTempo(1, 2600);
     const double smoothed = 0.6 + (0.5 - 0.6) * std::exp(std::log(0.3) * 0.5 / 1.6);
-    EXPECT_EQ(plain(7), snapToStepGrid(7, 0, float(smoothed * 10.0)));
+    EXPECT_EQ(plain(7), snapToStepGrid(param::compAttack, 0, float(smoothed * 10.0)));
     const float afterFour = plain(7);
 
     c->keys.handleTapTempo(1, 3600); // 1.0 s > window: restart
@@ -365,11 +364,11 @@ TEST_F(Entry, TapTempoSmoothsRestartsAndKeepsSourcesApart)
 
 TEST_F(Entry, ValueTextRunsColoursAndCaret)
 {
-    auto hz = row(20);
+    auto hz = row(param::sidechainTilt);
     hz.valueFonts = {{4, 18.0f, {}}, {6, 14.0f, {}}};
     RivetControl::Options o = entry(3);
     auto c = control(20, o, hz);
-    c->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+    c->setDisplayedValue(normalisedFromPlain(param::sidechainTilt, 50.0f));
 
     // A value: main text, a spacer at a quarter of the size, the unit in font 4 in the text's colour.
     c->buildTextData();
@@ -387,11 +386,11 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     EXPECT_FLOAT_EQ(line->advance, line->items[0].bounds.width() + line->items[1].bounds.width() + line->items[2].bounds.width());
 
     // A value the configuration does not allow: half the alpha.
-    processor.parameter(20).excludedValues.insert(50.0f);
+    processor.parameter(param::sidechainTilt).excludedValues.insert(50.0f);
     c->buildTextData();
     line = &c->painter->data.staging.textData->lines[0];
     EXPECT_EQ(line->items[0].style.colour >> 24, 128u);
-    processor.parameter(20).excludedValues.clear();
+    processor.parameter(param::sidechainTilt).excludedValues.clear();
 
     // Typed text: sharp and flat as glyphs, upper case, a caret that blinks every 33 frames.
     type(*c, "c#5");
@@ -408,13 +407,13 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     c->keys.cancelTypedText();
 
     // The second-line font of a numbers style: no spacer, the unit one size smaller, glyph style by kind.
-    auto compact = row(20);
+    auto compact = row(param::sidechainTilt);
     compact.valueFonts = {{13, 12.0f, {}}};
     for (int kind : {0, 6})
     {
         compact.controlType = kind;
         auto k = control(20, {}, compact);
-        k->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+        k->setDisplayedValue(normalisedFromPlain(param::sidechainTilt, 50.0f));
         k->buildTextData();
         const auto& l = k->painter->data.staging.textData->lines[0];
         ASSERT_EQ(l.items.size(), 2u);
@@ -424,10 +423,10 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     }
 
     // Two lines for the sketch control kind: the value, then the unit.
-    auto twoLines = row(20);
+    auto twoLines = row(param::sidechainTilt);
     twoLines.controlType = 12;
     auto t = control(20, {}, twoLines);
-    t->setDisplayedValue(normalisedFromPlain(20, 50.0f));
+    t->setDisplayedValue(normalisedFromPlain(param::sidechainTilt, 50.0f));
     t->buildTextData();
     const auto& data = *t->painter->data.staging.textData;
     ASSERT_EQ(data.lines[0].items.size(), 1u);
@@ -435,7 +434,7 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     ASSERT_EQ(data.lines[1].items.size(), 3u);
     EXPECT_EQ(data.lines[1].items[0].text, "");
 
-    auto bare = row(20);
+    auto bare = row(param::sidechainTilt);
     bare.valueFonts.clear();
     auto b = control(20, {}, bare);
     EXPECT_THROW(b->buildTextData(), std::out_of_range);

@@ -183,7 +183,7 @@ std::string labelsOutsideBoxes(RivetControl& c)
 TEST_F(ParamControlTest, EveryValueShowsWholeInsideItsBox)
 {
     auto controls = ControlHarness::makeProductControls([this](int i) -> RivetAudioParameter& { return processor.parameter(i); });
-    ASSERT_EQ(controls.size(), 24u);
+    ASSERT_EQ(controls.size(), std::size_t(parameterCount));
     for (auto& control : controls)
     {
         RivetControl& c = *control;

@@ -64,7 +64,7 @@ protected:
             record.sourceKind = i < 40 ? presetSourceFactory : presetSourceUser;
             controller->presets.push_back(record);
         }
-        f.processor->parameters[1]->setValue(normalisedFromPlain(1, 3.0f));
+        f.processor->parameters[param::inputGain]->setValue(normalisedFromPlain(param::inputGain, 3.0f));
         facts.wrapperType = 2;
         facts.hostInfo = hostInfo(48000, 512, 32);
         facts.scale = 1.5;

@@ -62,12 +62,12 @@ TEST(EditorContextMenu, CopyAndPasteTheSettingsUrl)
     RivetMenuDispatcher::handleMenuResult(1, &editor, {});
     EXPECT_EQ(clipboard.copies, 1);
     EXPECT_TRUE(clipboard.text.contains("halden-comp"));
-    const float before = processor.parameters[1]->getValue();
-    processor.parameters[1]->setValueNotifyingHost(before > 0.5f ? 0.1f : 0.9f);
+    const float before = processor.parameters[param::inputGain]->getValue();
+    processor.parameters[param::inputGain]->setValueNotifyingHost(before > 0.5f ? 0.1f : 0.9f);
     RivetMenuDispatcher::handleMenuResult(3, &editor, {});
-    EXPECT_NEAR(processor.parameters[1]->getValue(), before, 1.0e-4f);
+    EXPECT_NEAR(processor.parameters[param::inputGain]->getValue(), before, 1.0e-4f);
 
     clipboard.text = "\xff\xfe not a url at all";
     RivetMenuDispatcher::handleMenuResult(3, &editor, {}); // untrusted text: nothing breaks
-    EXPECT_NEAR(processor.parameters[1]->getValue(), before, 1.0e-4f);
+    EXPECT_NEAR(processor.parameters[param::inputGain]->getValue(), before, 1.0e-4f);
 }

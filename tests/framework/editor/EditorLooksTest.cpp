@@ -296,12 +296,12 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
     } places[] = {
         {"HUD \"Noise On\"", running, hud.reduced(3.0f), text},
         {"HUD \"Noise Off\"", quiet, hud.reduced(3.0f), text},
-        {"Sidechain Listen \"On\"", running, active(18).reduced(3.0f), text},
-        {"Sidechain Listen \"Off\"", quiet, active(18).reduced(3.0f), text},
-        {"HQ value", quiet, active(16), text},
-        {"Reset Meters value", quiet, active(21), text},
-        {"pre-gain value", quiet, active(22), text, false}, // the numbers fill their boxes
-        {"post-gain value", quiet, active(23), text, false},
+        {"Sidechain Listen \"On\"", running, active(param::sidechainListen).reduced(3.0f), text},
+        {"Sidechain Listen \"Off\"", quiet, active(param::sidechainListen).reduced(3.0f), text},
+        {"HQ value", quiet, active(param::hqMode), text},
+        {"Reset Meters value", quiet, active(param::resetMeters), text},
+        {"pre-gain value", quiet, active(param::preprocessInputGain), text, false}, // the numbers fill their boxes
+        {"post-gain value", quiet, active(param::postprocessOutputGain), text, false},
         {"gain-reduction trace", running, meterElements().at(2).bounds, trace},
         {"Dismiss x", dialog, {}, text},
         {"External value", quiet, active(19).reduced(2.0f), text},

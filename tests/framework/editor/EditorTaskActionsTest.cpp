@@ -393,17 +393,17 @@ TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
     ASSERT_TRUE(defaults.values[3].isValid() && defaults.values[4].isValid());
     for (const size_t i : {size_t(3), size_t(4)})
         processor.parameters[i]->setValueNotifyingHost(defaults.values[i].get() < 0.5f ? 0.9f : 0.1f);
-    const float locked = processor.parameters[3]->getValue();
+    const float locked = processor.parameters[param::wowFlutterAmount]->getValue();
     MessageLoopPump::until([&] { return controller.modified; }, 2000); // the timer sees the edits
     ASSERT_TRUE(controller.modified);
     editor.toggleParameterLock(3);
     ASSERT_TRUE(processor.pluginState.getParameterLockStates()[3]);
 
     editor.resetAllToDefaults();
-    EXPECT_FLOAT_EQ(processor.parameters[3]->getValue(), locked);
-    EXPECT_NEAR(processor.parameters[4]->getValue(), defaults.values[4].get(), 1e-4f);
+    EXPECT_FLOAT_EQ(processor.parameters[param::wowFlutterAmount]->getValue(), locked);
+    EXPECT_NEAR(processor.parameters[param::loFiAmount]->getValue(), defaults.values[4].get(), 1e-4f);
     EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
-    EXPECT_FALSE(editor.controls[3]->painter->data.staging.locked);
+    EXPECT_FALSE(editor.controls[param::wowFlutterAmount]->painter->data.staging.locked);
 }
 
 // The preset state at opening: a recorded key that names no preset shows "None"; the power switch
@@ -424,7 +424,7 @@ TEST(EditorTaskActions, PresetStateAtOpeningAndThePowerSwitch)
     if (!TestEnvironment::check(!controller.presets.empty(), factoryPresets))
         GTEST_SKIP() << "the factory presets are not beside the test";
     controller.recallPreset(0, 0, true);
-    RivetAudioParameter& power = *processor.parameters[0];
+    RivetAudioParameter& power = *processor.parameters[param::masterOnOff];
     power.setValueNotifyingHost(power.getValue() < 0.5f ? 1.0f : 0.0f);
     RivetAudioProcessorEditor editor(processor);
     EXPECT_FALSE(controller.modified) << "parameter 0 is not part of a preset's state";
@@ -432,7 +432,8 @@ TEST(EditorTaskActions, PresetStateAtOpeningAndThePowerSwitch)
     MessageLoopPump::runFor(100);
     EXPECT_FALSE(controller.modified);
     EXPECT_FALSE(editor.mainToolbar->presetModified.get());
-    processor.parameters[5]->setValueNotifyingHost(processor.parameters[5]->getValue() < 0.5f ? 0.9f : 0.1f);
+    RivetAudioParameter& output = *processor.parameters[param::outputGain];
+    output.setValueNotifyingHost(output.getValue() < 0.5f ? 0.9f : 0.1f);
     MessageLoopPump::until([&] { return controller.modified; }, 2000);
     EXPECT_TRUE(controller.modified) << "another parameter does";
 }

@@ -329,7 +329,7 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
     pumpUntil([&] { return editor.poller.hostInfo.applied; }, 2000);
     EXPECT_TRUE(editor.poller.hostInfo.applied);
     EXPECT_TRUE(editor.poller.hiddenParameters.empty());
-    processor.parameters[22]->layoutUnavailable = true;
+    processor.parameters[param::preprocessInputGain]->layoutUnavailable = true;
     RivetAudioProcessor::AudioParamsForUI mono = defaultAudioConfiguration();
     mono.numInputChannels = 1;
     processor.timerHostInfo.publish(mono);
@@ -337,7 +337,7 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
     EXPECT_EQ(editor.poller.hiddenParameters, std::set<unsigned>{22});
     EXPECT_EQ(editor.mainLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
     EXPECT_EQ(editor.advancedLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
-    processor.parameters[22]->layoutUnavailable = false;
+    processor.parameters[param::preprocessInputGain]->layoutUnavailable = false;
 
     EXPECT_NE(dynamic_cast<RivetKeyboardFocusTraverser*>(editor.createKeyboardFocusTraverser().get()), nullptr);
     EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav"})) << "the product's sketch takes no files";
@@ -372,14 +372,14 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 1) << "an identical record is not applied again";
 
     // Two values between two ticks: one change, the latest value shown.
-    RivetAudioParameter& output = *processor.parameters[5];
+    RivetAudioParameter& output = *processor.parameters[param::outputGain];
     ticks(1);
     const int polled = editor.counts.valueChangesPolled.load();
     output.setValue(0.2f);
     output.setValue(0.7f);
     ticks(2);
     EXPECT_EQ(editor.counts.valueChangesPolled.load(), polled + 1);
-    EXPECT_FLOAT_EQ(editor.controls[5]->displayedValue.load(), output.getValue());
+    EXPECT_FLOAT_EQ(editor.controls[param::outputGain]->displayedValue.load(), output.getValue());
 
     // The attention flash (task button 0's second animation): an advanced parameter while the pane
     // is closed; never while it is open, never for a main-pane parameter.
@@ -422,10 +422,10 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     editor.renderer.glStatus = 1;
     const int published = editor.counts.snapshotsPublished.load();
     output.setValue(0.3f);
-    pumpUntil([&] { return editor.controls[5]->displayedValue.load() == output.getValue(); }, 2000);
+    pumpUntil([&] { return editor.controls[param::outputGain]->displayedValue.load() == output.getValue(); }, 2000);
     MessageLoopPump::runFor(100);
     EXPECT_EQ(editor.counts.snapshotsPublished.load(), published);
-    EXPECT_FLOAT_EQ(editor.controls[5]->displayedValue.load(), output.getValue());
+    EXPECT_FLOAT_EQ(editor.controls[param::outputGain]->displayedValue.load(), output.getValue());
     resetEditorPreferences();
 }
 
@@ -602,7 +602,7 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
     EXPECT_TRUE(comesToRest()) << "the control back in its place";
 
     // A parameter change from the host: the control glides to it, then all is quiet again.
-    processor.parameters[5]->setValueNotifyingHost(0.9f);
+    processor.parameters[param::outputGain]->setValueNotifyingHost(0.9f);
     EXPECT_GT(framesDuring([] { MessageLoopPump::runFor(300); }), 0);
     EXPECT_TRUE(comesToRest());
 

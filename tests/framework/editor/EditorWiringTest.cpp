@@ -64,8 +64,8 @@ TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
     RivetAudioProcessor processor;
     RivetAudioProcessorEditor editor(processor);
 
-    ASSERT_EQ(editor.controls.size(), 24u);
-    for (unsigned i = 0; i < 24; ++i)
+    ASSERT_EQ(editor.controls.size(), std::size_t(parameterCount));
+    for (unsigned i = 0; i < unsigned(parameterCount); ++i)
     {
         SCOPED_TRACE(i);
         const RivetControl* c = editor.controls[i].get();
@@ -97,7 +97,7 @@ TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
                 << "each group's children in focus order";
 
     // The initial fan-out showed every current value.
-    for (unsigned i = 0; i < 24; ++i)
+    for (unsigned i = 0; i < unsigned(parameterCount); ++i)
         EXPECT_FLOAT_EQ(editor.controls[i]->displayedValue.load(), processor.parameters[i]->getValue()) << i;
 }
 
@@ -137,22 +137,22 @@ TEST(EditorWiring, PowerOffDisablesTheOtherControlsAndHostConfigurationRules)
         EXPECT_FALSE(c->disabled.load()) << c->parameterIndex;
 
     editor.parameterValueChanged(0, 0.0f, 1.0f); // power off
-    EXPECT_FALSE(editor.controls[0]->disabled.load());
-    for (unsigned i = 1; i < 24; ++i)
+    EXPECT_FALSE(editor.controls[param::masterOnOff]->disabled.load());
+    for (unsigned i = 1; i < unsigned(parameterCount); ++i)
         EXPECT_TRUE(editor.controls[i]->disabled.load()) << i;
     editor.parameterValueChanged(0, 1.0f, 0.0f); // back on
-    for (unsigned i = 1; i < 24; ++i)
+    for (unsigned i = 1; i < unsigned(parameterCount); ++i)
         EXPECT_FALSE(editor.controls[i]->disabled.load()) << i;
 
     // A parameter the host configuration disables keeps its control disabled, power on or off.
-    processor.parameters[5]->enabled = false;
+    processor.parameters[param::outputGain]->enabled = false;
     processor.timerHostInfo.publish(defaultAudioConfiguration());
-    MessageLoopPump::until([&] { return editor.controls[5]->disabled.load(); }, 2000);
-    EXPECT_TRUE(editor.controls[5]->disabled.load());
+    MessageLoopPump::until([&] { return editor.controls[param::outputGain]->disabled.load(); }, 2000);
+    EXPECT_TRUE(editor.controls[param::outputGain]->disabled.load());
     editor.parameterValueChanged(0, 0.0f, 1.0f);
     editor.parameterValueChanged(0, 1.0f, 0.0f);
-    EXPECT_TRUE(editor.controls[5]->disabled.load());
-    EXPECT_FALSE(editor.controls[4]->disabled.load());
+    EXPECT_TRUE(editor.controls[param::outputGain]->disabled.load());
+    EXPECT_FALSE(editor.controls[param::loFiAmount]->disabled.load());
 }
 
 TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
@@ -260,17 +260,17 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
 
     // The HUD's choice reaches the parameter.
     editor.hudValueChosen(13, 0.0f);
-    EXPECT_FLOAT_EQ(processor.parameters[13]->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ(processor.parameters[param::loFiNoiseGain]->getValue(), 0.0f);
     editor.hudValueChosen(99, 0.5f); // beyond the list: nothing
 
     // The ring follows the focused control; the editor itself has no ring.
     editor.addToDesktop(0);
     editor.setVisible(true);
     editor.toFront(true);
-    focusUntil(*editor.controls[1], [&] { return editor.focusRing->currentRecord() != nullptr; });
-    EXPECT_EQ(editor.focusRing->currentRecord(), editor.controls[1]->focusRingData);
-    EXPECT_EQ(processor.midiLearnTarget.load(), editor.controls[1]->focusRingData->id);
-    EXPECT_EQ(editor.sketch.focusedElement.get(), editor.controls[1]->focusRingData->id);
+    focusUntil(*editor.controls[param::inputGain], [&] { return editor.focusRing->currentRecord() != nullptr; });
+    EXPECT_EQ(editor.focusRing->currentRecord(), editor.controls[param::inputGain]->focusRingData);
+    EXPECT_EQ(processor.midiLearnTarget.load(), editor.controls[param::inputGain]->focusRingData->id);
+    EXPECT_EQ(editor.sketch.focusedElement.get(), editor.controls[param::inputGain]->focusRingData->id);
     EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
     const Rectangle<int> ringBounds = editor.focusRing->getBounds();
     focusUntil(editor, [&] { return editor.focusRing->currentRecord() == nullptr; });
@@ -282,10 +282,11 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
 
     // The focus in another window, even on a control with a ring (as in another instance's editor):
     // no ring target, and this editor's MIDI-learn target is none.
-    focusUntil(*editor.controls[1], [&] { return editor.focusRing->currentRecord() != nullptr; });
+    focusUntil(*editor.controls[param::inputGain], [&] { return editor.focusRing->currentRecord() != nullptr; });
     ASSERT_NE(editor.focusRing->currentRecord(), nullptr);
     RivetAudioProcessor otherProcessor;
-    RivetBlankControl elsewhere(otherProcessor.parameters[3], 3, RivetBlankControl::Options{});
+    RivetBlankControl elsewhere(otherProcessor.parameters[param::wowFlutterAmount], param::wowFlutterAmount,
+                                RivetBlankControl::Options{});
     elsewhere.setBounds(900, 0, 100, 100);
     elsewhere.setWantsKeyboardFocus(true);
     elsewhere.addToDesktop(0);
@@ -323,7 +324,7 @@ TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
     EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneIsOpen"), "1");
 
     // A focused control of the advanced pane loses the focus when the pane closes.
-    RivetControl& character = *editor.controls[7];
+    RivetControl& character = *editor.controls[param::compAttack];
     ASSERT_TRUE(editor.advancedGroup.isParentOf(&character));
     editor.toFront(true);
     focusUntil(character, [&] { return character.hasKeyboardFocus(false); });

@@ -330,5 +330,5 @@ TEST(FocusRing, RingsCrossNoPrintedTextNorArrow)
                 ADD_FAILURE() << "the ring crosses \"" << text << "\" in " << pixels << " pixels";
         }
     }
-    EXPECT_EQ(controls, 24);
+    EXPECT_EQ(controls, parameterCount);
 }

@@ -20,7 +20,7 @@ struct Editor : Component
     {
         setBounds(0, 0, 793, 402);
         setWantsKeyboardFocus(true);
-        for (int p = 0; p < 24; ++p)
+        for (int p = 0; p < parameterCount; ++p)
         {
             auto c = std::make_shared<RivetBlankControl>(&processor.parameter(p), unsigned(p),
                                                          RivetBlankControl::Options{});
@@ -77,8 +77,8 @@ TEST(FocusTraversal, OrderPanesAndSkips)
     RivetKeyboardFocusTraverser open(e, e.controls, true);
     std::vector<int> all = walk(open, e, e.controls[1].get(), true);
     std::vector<int> expected;
-    for (int position = 1; position <= 24; ++position)
-        expected.push_back(focusOrderList()[size_t(position % 24)]);
+    for (int position = 1; position <= parameterCount; ++position)
+        expected.push_back(focusOrderList()[size_t(position % parameterCount)]);
     EXPECT_EQ(all, expected);
     EXPECT_EQ(open.getPreviousComponent(nullptr), e.controls[23].get());
 
@@ -97,5 +97,5 @@ TEST(FocusTraversal, OrderPanesAndSkips)
     EXPECT_EQ(open.getNextComponent(e.controls[1].get()), nullptr);
     e.setWantsKeyboardFocus(false);
     EXPECT_EQ(open.getDefaultComponent(&e), nullptr);
-    EXPECT_THROW(closed.canFocusPosition(24), std::out_of_range);
+    EXPECT_THROW(closed.canFocusPosition(parameterCount), std::out_of_range);
 }

@@ -87,13 +87,13 @@ TEST(PresetUrlWriting, OnlyChangedParametersOneToTwentyThree)
     EXPECT_EQ(makePresetUrl(v).toStdString(), page + "?in=3&cm=60");
 
     v = defaults();
-    v[0] = 0; // Master On/Off is never written
+    v[param::masterOnOff] = 0; // never written
     EXPECT_EQ(makePresetUrl(v).toStdString(), page);
 
     v = defaults();
-    v[23] = -1.5f;
-    v[7] = 0.2f;
-    v[12] = std::nanf("");
+    v[param::postprocessOutputGain] = -1.5f;
+    v[param::compAttack] = 0.2f;
+    v[param::wowFlutterPhase] = std::nanf("");
     EXPECT_EQ(makePresetUrl(v).toStdString(), page + "?cat=0.2&wfp=nan&ppog=-1.5");
 }
 
@@ -274,7 +274,7 @@ TEST_F(PresetUrl, MalformedBytesAndOverlongTexts)
 
 TEST(PresetUrlMapping, PlainToNormalisedIsUnclampedAndZeroOutsideTheTable)
 {
-    EXPECT_EQ(plainToNormalised(24, 5), 0.0f);
+    EXPECT_EQ(plainToNormalised(parameterCount, 5), 0.0f);
     EXPECT_EQ(plainToNormalised(-1, 5), 0.0f);
     EXPECT_GT(plainToNormalised(1, 1000), 1.0f);
     EXPECT_FLOAT_EQ(plainToNormalised(2, 50), normalisedFromPlain(2, 50));

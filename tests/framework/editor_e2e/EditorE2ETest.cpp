@@ -20,7 +20,7 @@ using EditorE2E::pollUntil;
 
 namespace
 {
-constexpr int masterOnOff = 0, inputGain = 1, compressionAmount = 2, masterMix = 6, hqMode = 16, resetMeters = 21;
+using param::masterOnOff, param::inputGain, param::compressionAmount, param::masterMix, param::hqMode, param::resetMeters;
 
 String utf8(const char* s) { return String(CharPointer_UTF8(s)); }
 const String ellipsis = utf8("\xe2\x80\xa6");
@@ -206,8 +206,8 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
 
     // Delete, Return: gone; the default (a factory preset again) is current, the values untouched.
     ASSERT_TRUE(browserHasFocus());
-    std::array<float, 24> before{};
-    for (int i = 0; i < 24; ++i)
+    std::array<float, parameterCount> before{};
+    for (int i = 0; i < parameterCount; ++i)
         before[size_t(i)] = s().value(i);
     s().key(KeyPress(KeyPress::deleteKey));
     ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
@@ -217,7 +217,7 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     EXPECT_EQ(controller.presets.at(controller.defaultPresetIndex).sourceKind, presetSourceFactory);
     ASSERT_TRUE(controller.hasCurrentPreset);
     EXPECT_EQ(controller.currentPresetIndex, controller.defaultPresetIndex);
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         EXPECT_EQ(s().value(i), before[size_t(i)]) << i;
 
     // The browser's close button: nothing modal left, the Presets button off.

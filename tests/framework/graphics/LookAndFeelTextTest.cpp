@@ -7,6 +7,7 @@
 #include "framework/graphics/RivetTextItem.h"
 #include "platform/skia/text/SkUTF.h"
 #include "platform/skia/core/SkiaCore.h"
+#include "product/defs/TNWParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +120,7 @@ TEST(LookAndFeelText, FontsWidthsAndParameterColours)
     EXPECT_EQ(laf.getParameterColour(23) >> 24, 0xFFu);
     try
     {
-        laf.getParameterColour(24);
+        laf.getParameterColour(parameterCount);
         ADD_FAILURE() << "no exception";
     }
     catch (const std::out_of_range& e)

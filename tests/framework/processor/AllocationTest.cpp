@@ -6,7 +6,7 @@
 #include "framework/processor/LockFreeAsyncUpdateQueue.h"
 #include "framework/processor/LockFreeFunctionFifo.h"
 #include "framework/processor/RivetAudioParameter.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // exercised here on a fixture).
 
 #include "framework/processor/RivetAudioParameter.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(AudioParameter, ConstructionState)
     EXPECT_EQ(p.getLabel(), "");
     EXPECT_EQ(p.getVersionHint(), 0x10000);
     EXPECT_EQ(RivetAudioParameter(21).getVersionHint(), 0x30A00);
-    EXPECT_EQ(RivetAudioParameter(23).getVersionHint(), 0x30C00);
+    EXPECT_EQ(RivetAudioParameter(param::postprocessOutputGain).getVersionHint(), 0x30C00);
     EXPECT_EQ(p.currentValue.load(), -18.0f);
     EXPECT_EQ(p.previousValue.load(), -18.0f);
     EXPECT_EQ(p.lastPolledValue.load(), -18.0f);
@@ -57,7 +57,7 @@ TEST(AudioParameter, ConstructionState)
     EXPECT_EQ(p.linkKind, 0);
     EXPECT_FALSE(p.isMetaParameter());
     EXPECT_TRUE(p.isAutomatable());
-    EXPECT_THROW(RivetAudioParameter(24), std::out_of_range);
+    EXPECT_THROW(RivetAudioParameter{parameterCount}, std::out_of_range);
 }
 
 TEST(AudioParameter, StepsAndDiscreteness)

@@ -83,7 +83,7 @@ TEST(AudioProcessorConstruction, ParametersBusesAndFreshState)
     RivetAudioProcessor& p = *f.processor;
     const auto& list = p.getParameters();
     ASSERT_EQ(list.size(), 24);
-    for (int k = 0; k < 24; ++k)
+    for (int k = 0; k < parameterCount; ++k)
     {
         auto* parameter = dynamic_cast<RivetAudioParameter*>(list[k]);
         ASSERT_NE(parameter, nullptr);
@@ -93,8 +93,8 @@ TEST(AudioProcessorConstruction, ParametersBusesAndFreshState)
         EXPECT_EQ(parameter->getVersionHint(), parameterDescriptions().at(std::size_t(k)).versionHint);
         EXPECT_EQ(parameter->defaultValue.load(), parameterDescriptions().at(std::size_t(k)).defaultValue) << k;
     }
-    EXPECT_EQ(p.parameters[21]->getVersionHint(), 0x30A00);
-    EXPECT_EQ(p.parameters[22]->getVersionHint(), 0x30C00);
+    EXPECT_EQ(p.parameters[param::resetMeters]->getVersionHint(), 0x30A00);
+    EXPECT_EQ(p.parameters[param::preprocessInputGain]->getVersionHint(), 0x30C00);
 
     ASSERT_EQ(p.getBusCount(true), 2);
     ASSERT_EQ(p.getBusCount(false), 1);
@@ -129,16 +129,16 @@ TEST(AudioProcessorConstruction, DefaultsFromTheDefaultPreset)
 
     ASSERT_EQ(p.presetController->presets.size(), 1u);
     EXPECT_EQ(p.pluginState.element.getStringAttribute("LastPresetRecorded"), "11111111-2222-4333-8444-555555555555");
-    EXPECT_FLOAT_EQ(p.parameters[1]->defaultValue.load(), 12.0f);  // limited to the range end
-    EXPECT_FLOAT_EQ(p.parameters[6]->defaultValue.load(), 40.0f);
-    EXPECT_FLOAT_EQ(p.parameters[6]->getValue(), 0.4f);           // the parameter starts there
-    EXPECT_FLOAT_EQ(p.parameters[2]->defaultValue.load(), 50.0f); // table default: no value in the preset
+    EXPECT_FLOAT_EQ(p.parameters[param::inputGain]->defaultValue.load(), 12.0f); // limited to the range end
+    EXPECT_FLOAT_EQ(p.parameters[param::masterMix]->defaultValue.load(), 40.0f);
+    EXPECT_FLOAT_EQ(p.parameters[param::masterMix]->getValue(), 0.4f); // the parameter starts there
+    EXPECT_FLOAT_EQ(p.parameters[param::compressionAmount]->defaultValue.load(), 50.0f); // table default: no value in the preset
     // Loading selected the preset without applying its values, and the undo history is empty.
     EXPECT_EQ(p.undoManager.getNumSets(), 0u);
 
     // After a change of the default preset the mapped value is not limited.
     p.updateParameterDefaults();
-    EXPECT_GT(p.parameters[1]->defaultValue.load(), 12.0f);
+    EXPECT_GT(p.parameters[param::inputGain]->defaultValue.load(), 12.0f);
 }
 
 // The factory Default preset's values, mapped to normalised values when the file is read and back to
@@ -267,7 +267,7 @@ TEST(AudioProcessorPreparation, CompStereoLinkFollowsTheLayout)
 {
     Fixture f;
     RivetAudioProcessor& p = *f.processor;
-    RivetAudioParameter& link = *p.parameters[9];
+    RivetAudioParameter& link = *p.parameters[param::compStereoLink];
     using S = juce::AudioChannelSet;
     struct Step
     {
@@ -393,7 +393,7 @@ TEST(AudioProcessorPreparation, WrapperTypes)
     Fixture f;
     const auto& list = f.processor->getParameters();
     ASSERT_EQ(list.size(), 25);
-    auto* meter = dynamic_cast<juce::AudioParameterFloat*>(list[24]);
+    auto* meter = dynamic_cast<juce::AudioParameterFloat*>(list[parameterCount]);
     ASSERT_NE(meter, nullptr);
     EXPECT_EQ(meter->getParameterID(), "24");
     EXPECT_EQ(meter->getName(100), "Gain Reduction");
@@ -403,10 +403,10 @@ TEST(AudioProcessorPreparation, WrapperTypes)
     juce::AudioBuffer<float> buffer(4, 32);
     juce::MidiBuffer midi;
     f.processor->processBlock(buffer, midi);
-    EXPECT_EQ(list[24]->getValue(), 1.0f);
-    f.processor->parameters[0]->setValue(0.0f);
+    EXPECT_EQ(list[parameterCount]->getValue(), 1.0f);
+    f.processor->parameters[param::masterOnOff]->setValue(0.0f);
     f.processor->processBlock(buffer, midi);
-    EXPECT_EQ(list[24]->getValue(), 0.0f);
+    EXPECT_EQ(list[parameterCount]->getValue(), 0.0f);
     // Meter parameters are not part of the host state.
     juce::MemoryBlock blob;
     f.processor->getStateInformation(blob);

@@ -57,7 +57,7 @@ std::vector<std::vector<int>> parametersPerPart(const FakeDSPHost& host)
 std::vector<int> allParameters()
 {
     std::vector<int> all;
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         all.push_back(i);
     return all;
 }
@@ -97,7 +97,7 @@ TEST(BlockProcessing, ControllerSplitsTheBlock)
     EXPECT_EQ(valuesPerPart(f.host(), 1), (std::vector<double>{0.0, 12.0}));
     // The new host's first part gets all 24 parameters; the second what changed, and HQ Mode and
     // Reset Meters, which go over in every part.
-    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{allParameters(), {1, 16, 21}}));
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{allParameters(), {param::inputGain, param::hqMode, param::resetMeters}}));
 }
 
 TEST(BlockProcessing, OnlyChangedValuesGoOver)
@@ -106,19 +106,19 @@ TEST(BlockProcessing, OnlyChangedValuesGoOver)
     f.run(64);
     EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{allParameters()}));
     f.run(64);
-    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{16, 21}}));
-    f.processor->parameters[5]->setValue(0.75f);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::hqMode, param::resetMeters}}));
+    f.processor->parameters[param::outputGain]->setValue(0.75f);
     f.run(64);
-    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{5, 16, 21}}));
-    EXPECT_EQ(f.host().valuesOf(5).size(), 1u);
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::outputGain, param::hqMode, param::resetMeters}}));
+    EXPECT_EQ(f.host().valuesOf(param::outputGain).size(), 1u);
     f.run(64);
-    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{16, 21}}));
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::hqMode, param::resetMeters}}));
 
     // A bypassed block sends Master On/Off as off, and the next one brings it back on.
     f.run(64, {}, true);
-    EXPECT_EQ(f.host().valuesOf(0), (std::vector<double>{0.0}));
+    EXPECT_EQ(f.host().valuesOf(param::masterOnOff), (std::vector<double>{0.0}));
     f.run(64);
-    EXPECT_EQ(f.host().valuesOf(0), (std::vector<double>{1.0}));
+    EXPECT_EQ(f.host().valuesOf(param::masterOnOff), (std::vector<double>{1.0}));
 
     // A new DSP host (another configuration) gets every value again at its first block.
     f.prepare(44100.0, 256);
@@ -141,18 +141,18 @@ TEST(BlockProcessing, TwoEventsAtOnePositionApplyInArrivalOrder)
 TEST(BlockProcessing, ResetMetersIsLatched)
 {
     BlockFixture f;
-    RivetAudioParameter& resetMeters = *f.processor->parameters[21];
+    RivetAudioParameter& resetMeters = *f.processor->parameters[param::resetMeters];
     f.run(64);
-    EXPECT_EQ(f.host().valuesOf(21), (std::vector<double>{0.0}));
+    EXPECT_EQ(f.host().valuesOf(param::resetMeters), (std::vector<double>{0.0}));
     resetMeters.setValue(1.0f);
     resetMeters.setValue(0.0f);
     f.run(64);
-    EXPECT_EQ(f.host().valuesOf(21), (std::vector<double>{1.0, 0.0}));
+    EXPECT_EQ(f.host().valuesOf(param::resetMeters), (std::vector<double>{1.0, 0.0}));
     resetMeters.setValue(1.0f);
     f.run(64);
-    EXPECT_EQ(f.host().valuesOf(21), (std::vector<double>{0.0, 1.0}));
+    EXPECT_EQ(f.host().valuesOf(param::resetMeters), (std::vector<double>{0.0, 1.0}));
     f.run(64);
-    EXPECT_EQ(f.host().valuesOf(21), (std::vector<double>{1.0}));
+    EXPECT_EQ(f.host().valuesOf(param::resetMeters), (std::vector<double>{1.0}));
 }
 
 TEST(BlockProcessing, BypassedBlockSendsMasterOff)
@@ -163,7 +163,7 @@ TEST(BlockProcessing, BypassedBlockSendsMasterOff)
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 30), 10);
     f.run(128, midi, true);
     EXPECT_EQ(valuesPerPart(f.host(), 0), (std::vector<double>{0.0, 0.0}));
-    EXPECT_EQ(f.processor->parameters[0]->getValue(), 1.0f);
+    EXPECT_EQ(f.processor->parameters[param::masterOnOff]->getValue(), 1.0f);
     f.run(128);
     EXPECT_EQ(valuesPerPart(f.host(), 0), (std::vector<double>{1.0}));
 }
@@ -263,8 +263,8 @@ TEST(BlockProcessing, EmptyBlock)
     f.processor->editorTimerFifo.drain(&editor);
     EXPECT_EQ(editor.timerPositions.size(), 1u);
     // The mapped change is not applied, but announced.
-    EXPECT_EQ(f.processor->parameters[1]->getValue(), 24.0f / 36.0f);
-    EXPECT_TRUE(f.processor->parameters[1]->midiChangePending.load());
+    EXPECT_EQ(f.processor->parameters[param::inputGain]->getValue(), 24.0f / 36.0f);
+    EXPECT_TRUE(f.processor->parameters[param::inputGain]->midiChangePending.load());
 }
 
 TEST(BlockProcessing, LoadMeasurementRestarts)
@@ -400,8 +400,8 @@ TEST(BlockProcessing, ResetHandsValuesOverWithoutMaster)
     BlockFixture f;
     f.host().calls.clear();
     f.processor->reset();
-    EXPECT_TRUE(f.host().valuesOf(0).empty());
-    EXPECT_EQ(f.host().valuesOf(1).size(), 1u);
+    EXPECT_TRUE(f.host().valuesOf(param::masterOnOff).empty());
+    EXPECT_EQ(f.host().valuesOf(param::inputGain).size(), 1u);
     EXPECT_EQ(f.host().callsOf(Call::reset).size(), 1u);
     EXPECT_EQ(f.host().calls.back().kind, Call::reset);
 

@@ -105,7 +105,7 @@ TEST(FactoryPresetFile, ValuesLieOnTheirGridWithinTheRange)
                 const TNWParameterSpec& spec = parameterSpecs[static_cast<std::size_t>(i)];
                 EXPECT_GE(plain, spec.minValue) << name << " " << i;
                 EXPECT_LE(plain, spec.maxValue) << name << " " << i;
-                EXPECT_EQ(roundToPrecision(spec, plain), plain) << name << " " << i;
+                EXPECT_EQ(snapToDisplayPrecision(spec, plain), plain) << name << " " << i;
             }
         }
 }

@@ -57,7 +57,7 @@ struct AnnouncementCounter : juce::AudioProcessorListener
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { ++counts[std::size_t(index)]; }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++gestures; }
-    std::array<int, 24> counts{};
+    std::array<int, parameterCount> counts{};
     int gestures = 0;
 };
 } // namespace
@@ -66,9 +66,9 @@ TEST(HostState, RoundTrip)
 {
     Fixture source;
     RivetAudioProcessor& a = *source.processor;
-    a.parameters[1]->setValue(0.3f);
-    a.parameters[7]->setValue(0.123456f);
-    a.parameters[11]->setValue(0.5f);
+    a.parameters[param::inputGain]->setValue(0.3f);
+    a.parameters[param::compAttack]->setValue(0.123456f);
+    a.parameters[param::wowFlutterSpeed]->setValue(0.5f);
     a.pluginState.element.setAttribute("AdvancedPaneOpen", 1);
     a.pluginState.setMidiMap({{{MidiMessageType::controlChange, 7}, 1}});
     juce::MemoryBlock blob;
@@ -108,7 +108,7 @@ TEST(HostState, RestoreRules)
     const float seven = p.parameters[7]->getValue();
 
     juce::XmlElement root("MYPLUGINSETTINGS");
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         if (i != 7)
             root.setAttribute("_" + juce::String(i), 0.25);
     root.setAttribute("_3", "abc");
@@ -128,7 +128,7 @@ TEST(HostState, RestoreRules)
     EXPECT_FLOAT_EQ(p.parameters[4]->getValue(), 0.4f); // not finite: unchanged
     EXPECT_FLOAT_EQ(p.parameters[5]->getValue(), 24.0f / 36.0f);
     EXPECT_FLOAT_EQ(p.parameters[2]->getValue(), 0.25f);
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         EXPECT_EQ(counter.counts[std::size_t(i)], 1) << i; // ... and every one announced
     EXPECT_EQ(counter.gestures, 0);
     EXPECT_EQ(p.pluginState.element.getStringAttribute("InstantiationVersion"), "3.6.4");
@@ -149,7 +149,7 @@ TEST(HostState, WithoutPluginStateChild)
     juce::XmlElement root("mypluginsettings"); // the tag compares without case
     root.setAttribute("_1", 1.0);
     restore(p, blobOf(root));
-    EXPECT_EQ(p.parameters[1]->getValue(), 1.0f);
+    EXPECT_EQ(p.parameters[param::inputGain]->getValue(), 1.0f);
     EXPECT_EQ(p.pluginState.element.getStringAttribute("InstantiationVersion"), "3.15.0");
     EXPECT_TRUE(p.pluginState.element.hasAttribute("AdvancedPaneIsOpen"));
 }
@@ -158,7 +158,7 @@ TEST(HostState, ForeignOrBrokenBlobsChangeNothing)
 {
     Fixture f;
     RivetAudioProcessor& p = *f.processor;
-    p.parameters[2]->setValue(0.33f);
+    p.parameters[param::compressionAmount]->setValue(0.33f);
     const std::vector<float> values = valuesOf(p);
     const juce::String element = p.pluginState.element.toString();
 
@@ -180,10 +180,10 @@ TEST(HostState, SessionStateKeepsTheComparison)
 {
     Fixture source;
     RivetAudioProcessor& a = *source.processor;
-    a.parameters[2]->setValue(0.25f);
+    a.parameters[param::compressionAmount]->setValue(0.25f);
     a.parameterManager.toggleAB("preset-a", false); // A stored, B shown
-    a.parameters[2]->setValue(0.75f);
-    a.parameters[5]->setValue(0.6f);
+    a.parameters[param::compressionAmount]->setValue(0.75f);
+    a.parameters[param::outputGain]->setValue(0.6f);
     a.pluginState.setMidiMap({{{MidiMessageType::controlChange, 7}, 2}});
     juce::MemoryBlock hostState, session;
     a.getStateInformation(hostState);
@@ -206,7 +206,7 @@ TEST(HostState, SessionStateKeepsTheComparison)
 
     // Back to A brings A's values, as in the first instance.
     b.parameterManager.toggleAB("", false);
-    EXPECT_FLOAT_EQ(b.parameters[2]->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ(b.parameters[param::compressionAmount]->getValue(), 0.25f);
     juce::MemoryBlock again;
     b.getSessionStateInformation(again);
     Fixture third;
@@ -267,7 +267,7 @@ TEST(HostState, RefusedStatesChangeNothingAndSayWhy)
         SCOPED_TRACE(c.what);
         Fixture f;
         RivetAudioProcessor& p = *f.processor;
-        p.parameters[1]->setValue(0.2f);
+        p.parameters[param::inputGain]->setValue(0.2f);
         const std::vector<float> values = valuesOf(p);
         const juce::String element = p.pluginState.element.toString();
         EmissionCounter mapChanges(p.midiMapChanged);
@@ -285,7 +285,7 @@ TEST(HostState, RefusedStatesChangeNothingAndSayWhy)
     Fixture f;
     const juce::MemoryBlock valid = wrapped(complete, complete.size());
     EXPECT_TRUE(f.processor->restoreCheckedState(valid.getData(), valid.getSize()));
-    EXPECT_FLOAT_EQ(f.processor->parameters[1]->getValue(), 0.9f);
+    EXPECT_FLOAT_EQ(f.processor->parameters[param::inputGain]->getValue(), 0.9f);
     EXPECT_EQ(f.processor->pluginState.element.getStringAttribute("LastPresetRecorded"), "crafted");
 }
 
@@ -312,10 +312,10 @@ TEST(HostState, EveryCutOfASavedStateIsTakenWholeOrRefused)
 {
     Fixture source;
     RivetAudioProcessor& a = *source.processor;
-    for (int i = 1; i < 24; i += 2)
+    for (int i = 1; i < parameterCount; i += 2)
         a.parameters[std::size_t(i)]->setValue(0.1f + 0.03f * float(i));
     a.parameterManager.toggleAB("preset-a", false);
-    a.parameters[2]->setValue(0.75f);
+    a.parameters[param::compressionAmount]->setValue(0.75f);
     RivetPluginState::LockStates locks{};
     locks[5] = true;
     a.pluginState.setParameterLockStates(locks);
@@ -329,7 +329,7 @@ TEST(HostState, EveryCutOfASavedStateIsTakenWholeOrRefused)
 
     Fixture target;
     RivetAudioProcessor& p = *target.processor;
-    p.parameters[5]->setValue(0.5f);
+    p.parameters[param::outputGain]->setValue(0.5f);
     juce::MemoryBlock other;
     p.getSessionStateInformation(other);
     struct Seen

@@ -129,10 +129,10 @@ TEST(MidiLearn, WhatIsLearned)
         std::vector<juce::MidiMessage> messages;
         bool learned;
     } rows[] = {
-        {"controller", 2, {juce::MidiMessage::controllerEvent(1, 20, 127)}, true},
-        {"last one wins", 2, {juce::MidiMessage::controllerEvent(1, 21, 1), juce::MidiMessage::controllerEvent(1, 20, 127)}, true},
-        {"program change last", 2, {juce::MidiMessage::controllerEvent(1, 20, 127), juce::MidiMessage::programChange(1, 4)}, false},
-        {"HQ Mode", 16, {juce::MidiMessage::controllerEvent(1, 20, 127)}, false},
+        {"controller", param::compressionAmount, {juce::MidiMessage::controllerEvent(1, 20, 127)}, true},
+        {"last one wins", param::compressionAmount, {juce::MidiMessage::controllerEvent(1, 21, 1), juce::MidiMessage::controllerEvent(1, 20, 127)}, true},
+        {"program change last", param::compressionAmount, {juce::MidiMessage::controllerEvent(1, 20, 127), juce::MidiMessage::programChange(1, 4)}, false},
+        {"HQ Mode", param::hqMode, {juce::MidiMessage::controllerEvent(1, 20, 127)}, false},
         {"target outside", 99, {juce::MidiMessage::controllerEvent(1, 20, 127)}, false},
         {"no target", -1, {juce::MidiMessage::controllerEvent(1, 20, 127)}, false},
     };
@@ -283,5 +283,5 @@ TEST(MidiMapping, ChangesAreAnnouncedOnTheMessageThread)
     EXPECT_EQ(listener.changes[0], std::make_pair(1, 1.0f));
     EXPECT_EQ(listener.begins, 1);
     EXPECT_EQ(listener.ends, 1);
-    EXPECT_FALSE(f.processor->parameters[1]->midiChangePending.load());
+    EXPECT_FALSE(f.processor->parameters[param::inputGain]->midiChangePending.load());
 }

@@ -4,7 +4,7 @@
 #include "framework/processor/RivetParameterManager.h"
 #include "framework/processor/RivetPresetController.h"
 #include "framework/processor/RivetUndoManager.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +69,9 @@ TEST_F(ParameterManagerTest, ChangesAreFannedOutAndIndicesAbove23Ignored)
 {
     processor.set(4, 0.3f);
     EXPECT_EQ(recorder.changedIndices, std::vector<int>({ 4 }));
-    manager->audioProcessorParameterChanged(&processor, 24, 0.5f);
-    manager->audioProcessorParameterChangeGestureBegin(&processor, 24);
-    manager->audioProcessorParameterChangeGestureEnd(&processor, 24);
+    manager->audioProcessorParameterChanged(&processor, parameterCount, 0.5f);
+    manager->audioProcessorParameterChangeGestureBegin(&processor, parameterCount);
+    manager->audioProcessorParameterChangeGestureEnd(&processor, parameterCount);
     EXPECT_EQ(recorder.changedIndices.size(), 1u);
     EXPECT_FALSE(undo->undo());
 }
@@ -84,20 +84,20 @@ TEST_F(ParameterManagerTest, ADragEndingWhereItBeganLeavesNoStep)
     EXPECT_TRUE(recorder.undoStates.empty());
 
     // A gesture end without its begin is ignored.
-    parameter(3).endChangeGesture();
+    parameter(param::wowFlutterAmount).endChangeGesture();
     EXPECT_EQ(undo->getNumSets(), 0u);
 }
 
 TEST_F(ParameterManagerTest, OverlappingDragsBecomeOneActionThatUndoesBoth)
 {
     const float start2 = processor.value(2), start3 = processor.value(3);
-    parameter(2).beginChangeGesture();
-    parameter(2).setValueNotifyingHost(0.9f);
-    parameter(3).beginChangeGesture();
-    parameter(3).setValueNotifyingHost(0.7f);
-    parameter(2).endChangeGesture();
+    parameter(param::compressionAmount).beginChangeGesture();
+    parameter(param::compressionAmount).setValueNotifyingHost(0.9f);
+    parameter(param::wowFlutterAmount).beginChangeGesture();
+    parameter(param::wowFlutterAmount).setValueNotifyingHost(0.7f);
+    parameter(param::compressionAmount).endChangeGesture();
     EXPECT_EQ(undo->getNumSets(), 0u);  // the second gesture is still open
-    parameter(3).endChangeGesture();
+    parameter(param::wowFlutterAmount).endChangeGesture();
     EXPECT_EQ(undo->getNumSets(), 1u);
     EXPECT_EQ(recorder.undoStates, std::vector<std::string>({ "10" }));
 
@@ -201,9 +201,9 @@ TEST_F(ParameterManagerTest, CopyFromAGivesBothSlotsTheCurrentValues)
 TEST_F(ParameterManagerTest, AChangeFromAnotherThreadLeavesNoTrace)
 {
     std::thread audio([this] {
-        parameter(2).beginChangeGesture();
-        parameter(2).setValueNotifyingHost(0.8f);
-        parameter(2).endChangeGesture();
+        parameter(param::compressionAmount).beginChangeGesture();
+        parameter(param::compressionAmount).setValueNotifyingHost(0.8f);
+        parameter(param::compressionAmount).endChangeGesture();
     });
     audio.join();
     EXPECT_NEAR(processor.value(2), 0.8f, 1e-6f);
@@ -238,7 +238,7 @@ TEST_F(ParameterManagerTest, DestroyingTheUndoManagerAnnouncesAnEmptyHistory)
 
 TEST_F(ParameterManagerTest, NoParameterOfTheProductIsLinked)
 {
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         EXPECT_TRUE(RivetParameterManager::linkedIndices(i).empty()) << i;
 }
 
@@ -326,10 +326,10 @@ TEST_F(PresetUndoTest, ARecallIsAStepOfItsOwnEvenWithoutChangedValues)
 
 TEST_F(PresetUndoTest, ARecallDiscardsAnUnfinishedGesture)
 {
-    parameter(5).beginChangeGesture();
-    parameter(5).setValueNotifyingHost(0.1f);
+    parameter(param::outputGain).beginChangeGesture();
+    parameter(param::outputGain).setValueNotifyingHost(0.1f);
     EXPECT_TRUE(controller->recallPreset(1, 1, true));
-    parameter(5).endChangeGesture();  // its action went with the recall: ignored
+    parameter(param::outputGain).endChangeGesture();  // its action went with the recall: ignored
     EXPECT_EQ(undo->getNumSets(), 1u);
 }
 
@@ -374,9 +374,9 @@ TEST_F(PresetUndoTest, UndoToAStepWhosePresetWasDeletedNamesTheDefault)
     recall(indexOf("p2"));
     controller->makeDefaultPreset(indexOf("p2"));
     RivetPresetController::Values values{};
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         values[std::size_t(i)] = plainFromNormalised(i, processor.value(i));
-    values[3] = 40.0f; // the user preset's own Wow/Flutter Amount
+    values[param::wowFlutterAmount] = 40.0f; // the user preset's own
     const juce::String mine = controller->saveNewPreset("Mine", "", "", values);
     clockMs += 2000;
     controller->editPreset(mine, "Mine Renamed", "");

@@ -44,7 +44,7 @@ TEST(PluginState, LocksRoundTrip)
 {
     RivetPluginState state;
     RivetPluginState::LockStates locks{};
-    locks[3] = locks[10] = locks[23] = true;
+    locks[param::wowFlutterAmount] = locks[param::wowFlutterMix] = locks[param::postprocessOutputGain] = true;
     state.setParameterLockStates(locks);
     EXPECT_EQ(state.getParameterLockStates(), locks);
     const std::string written = state.element.getStringAttribute("ParameterLockStates").toStdString();
@@ -63,7 +63,7 @@ TEST(PluginState, LockReadingStopsAtTheFirstBadMember)
     const Case cases[] = {
         {R"({"0":true,"1":true,"2":1,"3":true,"4":true})", {0, 1}, 2},
         {R"({"0":true,"2":true})", {0}, 1},
-        {R"({"1":true,"0":false,"5":true,"2":false,"3":false,"4":false})", {1, 5}, 24},
+        {R"({"1":true,"0":false,"5":true,"2":false,"3":false,"4":false})", {1, 5}, parameterCount},
         {"", {}, 0},
         {"not json", {}, 0},
         {"[true,true]", {}, 0},

@@ -45,7 +45,7 @@ std::string userJson(const std::string& favorite)
 RivetPresetController::Values defaultPlainValues()
 {
     RivetPresetController::Values v {};
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < parameterCount; ++i)
         v[static_cast<std::size_t>(i)] = parameterSpecs[static_cast<std::size_t>(i)].defaultValue;
     return v;
 }
@@ -292,7 +292,7 @@ TEST_F(PresetControllerTest, SaveNewPresetWritesReloadsAndRecalls)
     recorder->take();
 
     auto values = defaultPlainValues();
-    values[2] = 70.0f;
+    values[param::compressionAmount] = 70.0f;
     const juce::String uuid = controller->saveNewPreset("Mine", "a note", "https://x", values);
     EXPECT_TRUE(std::regex_match(uuid.toStdString(),
                                  std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
@@ -463,7 +463,7 @@ TEST_F(PresetControllerTest, MakeDefaultUpdateEditAndMove)
     // Updating a factory preset changes nothing; a user preset keeps its name and note.
     const std::string before = readBytes(user);
     auto values = defaultPlainValues();
-    values[2] = 33.0f;
+    values[param::compressionAmount] = 33.0f;
     controller->updatePreset("f1", "", values);
     EXPECT_EQ(readBytes(user), before);
     EXPECT_EQ(recorder->take(), "");

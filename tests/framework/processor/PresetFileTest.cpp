@@ -286,9 +286,9 @@ TEST(PresetFileLocations, UserFileInHomeAndFactoryFileInTheBundle)
 
 namespace
 {
-std::array<float, 24> valuesWith(std::initializer_list<std::pair<int, float>> set)
+std::array<float, parameterCount> valuesWith(std::initializer_list<std::pair<int, float>> set)
 {
-    std::array<float, 24> v {};
+    std::array<float, parameterCount> v {};
     for (const auto& [i, x] : set)
         v[static_cast<std::size_t>(i)] = x;
     return v;
@@ -307,7 +307,7 @@ protected:
         return RivetPresetFiles::changeUserFile(user, missing, emptyIsNull, f, writer);
     }
 
-    void save(const juce::String& name, const juce::String& uuid, const std::array<float, 24>& values = {})
+    void save(const juce::String& name, const juce::String& uuid, const std::array<float, parameterCount>& values = {})
     {
         change(RivetPresetFiles::MissingUserFile::create, true, [&](json& d) {
             RivetPresetFiles::writePresetInto(d, name, "note", "url", uuid, values);

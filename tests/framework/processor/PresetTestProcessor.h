@@ -18,7 +18,7 @@ public:
                              .withOutput("Output", juce::AudioChannelSet::canonicalChannelSet(outputChannels), true))
     {
         if (withParameters)
-            for (int i = 0; i < 24; ++i)
+            for (int i = 0; i < parameterCount; ++i)
                 addParameter(new RivetAudioParameter(i));
     }
 

@@ -30,7 +30,7 @@ TEST(AudioProcessorConstruction, DestroyedWithAnAnnouncementInFlight)
         juce::MidiBuffer midi;
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 100), 3);
         f.processor->processBlock(buffer, midi);
-        EXPECT_TRUE(f.processor->parameters[1]->midiChangePending.load());
+        EXPECT_TRUE(f.processor->parameters[param::inputGain]->midiChangePending.load());
         f.processor->asyncUpdateQueue.triggerThread.waitUntilIdle();
         f.processor.reset();
     }
@@ -82,7 +82,7 @@ TEST(HostState, TruncatedAndBitFlippedBlobs)
 {
     Fixture f;
     RivetAudioProcessor& p = *f.processor;
-    p.parameters[1]->setValue(0.3f);
+    p.parameters[param::inputGain]->setValue(0.3f);
     p.pluginState.setMidiMap({{{MidiMessageType::note, 60}, 18}});
     juce::MemoryBlock valid;
     p.getStateInformation(valid);
@@ -123,10 +123,10 @@ namespace
 /// the last preset, the editor's flags and an A/B comparison.
 void moveAwayFromDefaults(RivetAudioProcessor& p)
 {
-    for (int i = 0; i < 24; i += 3)
+    for (int i = 0; i < parameterCount; i += 3)
         p.parameters[std::size_t(i)]->setValue(float(i) / 24.0f);
     p.parameterManager.toggleAB("preset-a", false);
-    p.parameters[2]->setValue(0.75f);
+    p.parameters[param::compressionAmount]->setValue(0.75f);
     RivetPluginState::LockStates locks{};
     locks[2] = locks[5] = true;
     p.pluginState.setParameterLockStates(locks);

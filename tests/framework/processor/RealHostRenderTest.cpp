@@ -67,7 +67,7 @@ TEST(AudioProcessorWithDSPHost, RendersAndPowerOffIsTheDelayedInput)
         const auto processed = render(p, 0.25);
         EXPECT_TRUE(allFinite(processed)) << hq;
 
-        p.parameters[0]->setValue(0.0f);
+        p.parameters[param::masterOnOff]->setValue(0.0f);
         const auto off = render(p, 0.5);
         // After the 50 ms fade (and the latency) the output is the input, delayed.
         float worst = 0.0f;

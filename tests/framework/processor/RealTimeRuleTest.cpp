@@ -249,9 +249,9 @@ TEST(ProcessorRealTime, ALinkedParameterMovedByMidiReachesJuceOnTheMessageThread
     Fixture f;
     f.prepare();
     // A value source, a gate and a target, wired as the processor's link pass wires them.
-    RivetAudioParameter& source = *f.processor->parameters[2];
-    RivetAudioParameter& gate = *f.processor->parameters[18];
-    RivetAudioParameter& target = *f.processor->parameters[3];
+    RivetAudioParameter& source = *f.processor->parameters[param::compressionAmount];
+    RivetAudioParameter& gate = *f.processor->parameters[param::sidechainListen];
+    RivetAudioParameter& target = *f.processor->parameters[param::wowFlutterAmount];
     source.linkKind = RivetMetaParameter::linkValueSource;
     gate.linkKind = RivetMetaParameter::linkGate;
     source.links[target.index] = &target;

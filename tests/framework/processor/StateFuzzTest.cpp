@@ -13,6 +13,7 @@
 //   refused one is never handed to it.
 #include "framework/processor/guards/RivetStateGuards.h"
 #include "tests/support/StateMutations.h"
+#include "product/defs/TNWParameterTable.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -67,7 +68,7 @@ std::string readBlob(const Bytes& blob, int& accepted)
         const int depth = depthOf(*root);
         EXPECT_LE(depth, maxStateNesting) << std::string(checked.text.substr(0, 200));
         // What a restore reads of it.
-        for (int i = 0; i < 24; ++i)
+        for (int i = 0; i < parameterCount; ++i)
             (void)root->getDoubleAttribute("_" + juce::String(i));
         if (const auto* child = root->getChildByName("PluginState"))
             (void)juce::XmlElement(*child).toString();

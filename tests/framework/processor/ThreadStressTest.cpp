@@ -54,7 +54,7 @@ TEST(ThreadStress, RingKeepsOrderAndLosesNothing)
 
 TEST(ThreadStress, ParameterValueAcrossThreads)
 {
-    RivetAudioParameter parameter(2); // plain 25 and 75 map to 0.25 and 0.75 exactly
+    RivetAudioParameter parameter(param::compressionAmount); // plain 25 and 75 map to 0.25 and 0.75 exactly
     parameter.setValue(0.25f);
     // Take the set-up change now, so that every poll below reports values the automation wrote
     // (the first one would otherwise still carry the default as its previous value).

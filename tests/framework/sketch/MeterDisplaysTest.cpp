@@ -6,7 +6,7 @@
 #include "dsp/MeterData.h"
 #include "framework/controls/RivetControlClock.h"
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetParameterValues.h"
+#include "product/defs/TNWParameterRules.h"
 #include "framework/sketch/TNWGRHistory.h"
 #include "framework/sketch/TNWLevelIndicator.h"
 #include "framework/sketch/TNWLevelMeter.h"

@@ -72,7 +72,7 @@ TEST(SketchComponent, ConfigurationRebuildsAndTheRegistryState)
     EXPECT_EQ(component.hostTempo, 120.0);
     EXPECT_TRUE(component.hostValuesPending.load());
     EXPECT_EQ(component.pendingGestures.capacity(), 48u);
-    EXPECT_NE(component.parameters[23], nullptr);
+    EXPECT_NE(component.parameters[param::postprocessOutputGain], nullptr);
 
     auto registry = std::make_shared<MeterMessaging>(5);
     component.updateAudioConfiguration(registry, audio());
@@ -164,9 +164,9 @@ TEST(SketchComponent, ResetMeterClickSetsTheParameterInsideAGesture)
     component.updateAudioConfiguration({}, audio());
     component.mouseDown(press(component, {420, 90}));
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 21), 1);
-    EXPECT_EQ(processor.lastValue(21), 1.0f);
+    EXPECT_EQ(processor.lastValue(param::resetMeters), 1.0f);
     component.mouseUp(press(component, {420, 90}, {}));
-    EXPECT_EQ(processor.lastValue(21), 0.0f);
+    EXPECT_EQ(processor.lastValue(param::resetMeters), 0.0f);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 21), 1);
     EXPECT_TRUE(component.pendingChanges.empty());
     EXPECT_TRUE(component.pendingGestures.empty());
@@ -199,7 +199,8 @@ TEST(SketchComponent, SnappingModeFollowsModifiersAndTheGranularityPreference)
         component.setGranularity(c.granularity);
         component.mouseDown(press(component, {420, 90}, left.withFlags(c.modifiers)));
         component.mouseUp(press(component, {420, 90}, ModifierKeys(c.modifiers)));
-        EXPECT_FLOAT_EQ(processor.parameter(2).getValue(), quantiseNormalised(2, c.mode, 0.537f))
+        EXPECT_FLOAT_EQ(processor.parameter(param::compressionAmount).getValue(),
+                        quantiseNormalised(param::compressionAmount, c.mode, 0.537f))
             << c.modifiers << " " << c.granularity;
     }
 }
@@ -221,7 +222,7 @@ TEST(SketchComponent, HostValuesFileDropsAndFocusLoss)
     component.filesDropped(StringArray("a.wav"), 10, 10);
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 6), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 6), 1);
-    EXPECT_FLOAT_EQ(processor.lastValue(6), quantiseNormalised(6, 0, 0.25f));
+    EXPECT_FLOAT_EQ(processor.lastValue(param::masterMix), quantiseNormalised(param::masterMix, 0, 0.25f));
     sketch.dropIndex = 30;
     try
     {

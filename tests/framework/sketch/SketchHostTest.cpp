@@ -53,7 +53,7 @@ TEST(SketchHost, ConstructionDefaults)
     EXPECT_EQ(sketch.gestureParameters.capacity(), 48u);
     EXPECT_NEAR(sketch.animation.smoothingCoefficient.load(), std::exp(-5.0f / 6.0f), 1e-6);
     EXPECT_NEAR(sketch.animation.step.load(), 1.0f / 6.0f, 1e-7);
-    EXPECT_EQ(sketch.params.values.size(), 24u);
+    EXPECT_EQ(sketch.params.values.size(), std::size_t(parameterCount));
     EXPECT_EQ(sketch.params.smoothed[21].increased, &sketch.smoothedIncreased[21]);
     EXPECT_TRUE(sketch.forceRedraw);
     EXPECT_EQ(sketch.keyFocusElement.load(), -1);

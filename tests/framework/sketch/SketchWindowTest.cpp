@@ -114,7 +114,7 @@ TEST(SketchWindow, GLThreadRendersTheSketchAndClicksReachTheParameters)
     runUntil([&] { return processor.count(HostEvent::gestureEnd, 21) >= 1; }, 3000);
     EXPECT_EQ(processor.count(HostEvent::gestureBegin, 21), 1);
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 21), 1);
-    EXPECT_EQ(processor.lastValue(21), 0.0f);
+    EXPECT_EQ(processor.lastValue(param::resetMeters), 0.0f);
     EXPECT_GE(processor.count(HostEvent::valueChanged, 21), 2);
     EXPECT_EQ(parent.presses, 0);
 

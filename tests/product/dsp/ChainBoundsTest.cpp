@@ -24,9 +24,9 @@ TEST(ChainBounds, OutOfRangeSpeedStopsTheModulationWithinTheLine)
         for (float wfs : {3.0f, std::numeric_limits<float>::quiet_NaN(), -7.0f, 0.0f})
         {
             auto render = makeProductDsp(48000, 512, 2, 2, 0, hq);
-            render->parameters[3] = 100.0f;  // wf
-            render->parameters[11] = wfs;    // wfs
-            render->parameters[12] = 90.0f;  // wfp
+            render->parameters[param::wowFlutterAmount] = 100.0f;
+            render->parameters[param::wowFlutterSpeed] = wfs;
+            render->parameters[param::wowFlutterPhase] = 90.0f;
             Signal const x = tnwtest::pinkNoise(8192 * render->factor(), 7, 0.2f);
             auto out = render->render({x, x}, nullptr, tnwtest::varyingBlocks());
             for (auto const& ch : out)
@@ -48,8 +48,8 @@ TEST(ChainBounds, ExtremeSettingsInShortAndLongBlocks)
         {
             auto render = makeProductDsp(44100, 512, 1, 2, 2, hq);
             render->parameters[s.index] = s.value;
-            render->parameters[3] = 100.0f;
-            render->parameters[19] = 50.0f;
+            render->parameters[param::wowFlutterAmount] = 100.0f;
+            render->parameters[param::sidechainExternal] = 50.0f;
             Signal const x = tnwtest::pinkNoise(6000 * render->factor(), 3, 0.5f);
             std::vector<Signal> const key{x, tnwtest::sine(x.size(), 60.0, render->rate())};
             auto out = render->render({x}, &key, tnwtest::varyingBlocks());

@@ -189,8 +189,8 @@ void HostDriver::run(std::vector<std::vector<float>> const& input, std::vector<s
     if (sidechain != nullptr)
         for (unsigned int c = 0; c < sc.numChannels(); ++c)
             std::copy_n((*sidechain)[c].begin() + std::ptrdiff_t(offset), n, sc.channel(c));
-    for (int i = 0; i < 24; ++i)
-        host.setParameter(i, parameters[std::size_t(i)], false);
+    for (int i = 0; i < parameterCount; ++i)
+        host.setParameter(i, parameters[std::size_t(i)], TNWAbstractDSP::ParameterTransform::none);
     host.processBlock(in, out, sc, n, sidechainActive);
     for (unsigned int c = 0; c < out.numChannels(); ++c)
         std::copy_n(out.channel(c), n, output[c].begin() + std::ptrdiff_t(offset));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dsp/TNWAbstractDSP.h"
+#include "product/defs/TNWParameterTable.h"
 #include "product/dsp/TNWPublicDSP.h"
 
 namespace tnwtest
@@ -69,7 +70,7 @@ public:
     bool listensToSidechain() const override { return control->listening.load(); }
 
     /// Slots as the first block after construction or reset saw them.
-    std::array<ParameterSlot, 24> firstBlockSlots{};
+    std::array<ParameterSlot, parameterCount> firstBlockSlots{};
     bool sawBlock = false;
     /// Largest |sidechain sample| seen, and whether process was told the sidechain is active.
     float sidechainPeak = 0.0f;
@@ -122,7 +123,7 @@ public:
     HostDriver(TNWPublicDSP& host, unsigned int inChannels, unsigned int sidechainChannels);
 
     /// Plain values handed over before every part; start at the table's defaults.
-    std::array<float, 24> parameters;
+    std::array<float, parameterCount> parameters;
 
     /// Runs n samples of `input` (one signal per channel) from `offset` into `output` (sized by
     /// the caller, one signal per main output channel).

@@ -69,8 +69,8 @@ struct MixZeroHost
     explicit MixZeroHost(RenderCase const& c, int sidechain = 0)
         : host(hostConfig(c.rate, 512, 2, 2, sidechain), c.hq), driver(host, 2, unsigned(sidechain))
     {
-        driver.parameters[6] = 0.0f; // Master Mix
-        driver.parameters[16] = c.hq ? 1.0f : 0.0f;
+        driver.parameters[param::masterMix] = 0.0f;
+        driver.parameters[param::hqMode] = c.hq ? 1.0f : 0.0f;
     }
     TNWPublicDSP host;
     HostDriver driver;
@@ -132,15 +132,15 @@ TEST_P(HostRender, PowerOffIsTheDelayedDryInputWithoutGainsOrSidechain)
     double const rate = GetParam().rate;
     std::size_t const D = std::size_t(GetParam().latency);
     std::size_t const length = std::size_t(0.2 * rate);
-    h.driver.parameters[6] = 100.0f;
-    h.driver.parameters[22] = 6.0f;
-    h.driver.parameters[23] = -4.0f;
-    h.driver.parameters[18] = 1.0f; // sidechain listen: the key would be heard
+    h.driver.parameters[param::masterMix] = 100.0f;
+    h.driver.parameters[param::preprocessInputGain] = 6.0f;
+    h.driver.parameters[param::postprocessOutputGain] = -4.0f;
+    h.driver.parameters[param::sidechainListen] = 1.0f; // the key would be heard
     Signals const in{tnwtest::pinkNoise(length, 17, 0.2f), tnwtest::sine(length, 440.0, rate, 0.3f)};
     Signals const key(2, tnwtest::sine(length, 1000.0, rate, 0.5f));
     Signals out(2, std::vector<float>(length));
     h.driver.run(in, out, 0, 512, &key);
-    h.driver.parameters[0] = 0.0f;
+    h.driver.parameters[param::masterOnOff] = 0.0f;
     for (std::size_t offset = 512; offset < length; offset += 256)
         h.driver.run(in, out, offset, unsigned(std::min<std::size_t>(256, length - offset)), &key);
     std::size_t const settled = 512 + std::size_t(std::ceil(0.05 * rate)) + 256;
@@ -163,11 +163,11 @@ TEST_P(HostRender, NonFiniteBurstLeavesFiniteOutputAndNormalSoundAfter)
     RenderCase c = GetParam();
     TNWPublicDSP host(hostConfig(rate, 512, 2, 2), c.hq);
     HostDriver driver(host, 2, 0);
-    driver.parameters[16] = c.hq ? 1.0f : 0.0f;
+    driver.parameters[param::hqMode] = c.hq ? 1.0f : 0.0f;
     Signals const out = driver.render(in, 512);
     TNWPublicDSP reference(hostConfig(rate, 512, 2, 2), c.hq);
     HostDriver referenceDriver(reference, 2, 0);
-    referenceDriver.parameters[16] = driver.parameters[16];
+    referenceDriver.parameters[param::hqMode] = driver.parameters[param::hqMode];
     Signals const expected = referenceDriver.render(clean, 512);
     for (unsigned int ch = 0; ch < 2; ++ch)
     {
@@ -228,13 +228,13 @@ TEST(HostRenderHugeInput, EveryModeSettlesWithinAFifthOfASecondAfterTheBurst)
             auto render = [&](Signals const& main, Signals const& key) {
                 TNWPublicDSP host(hostConfig(rate, 512, 2, 2, keyed ? 2 : 0), hq);
                 HostDriver driver(host, 2, keyed ? 2 : 0);
-                driver.parameters[16] = hq ? 1.0f : 0.0f;
+                driver.parameters[param::hqMode] = hq ? 1.0f : 0.0f;
                 if (mode == BurstMode::listen || keyed)
-                    driver.parameters[18] = 1.0f; // Sidechain Listen
+                    driver.parameters[param::sidechainListen] = 1.0f;
                 if (keyed)
-                    driver.parameters[19] = 100.0f; // Sidechain External
+                    driver.parameters[param::sidechainExternal] = 100.0f;
                 if (mode == BurstMode::mixZero)
-                    driver.parameters[6] = 0.0f;
+                    driver.parameters[param::masterMix] = 0.0f;
                 return driver.render(main, 512, keyed ? &key : nullptr, keyed);
             };
             Signals const cleanMain{tnwtest::pinkNoise(length, 4, 0.2f), tnwtest::pinkNoise(length, 5, 0.2f)};
@@ -277,7 +277,7 @@ TEST(HostRenderPower, ToggleAtMixZeroKeepsTheDelayedInput)
     for (std::size_t offset = 0; offset < length; offset += 160, ++part)
     {
         if (part % 23 == 7)
-            h.driver.parameters[0] = h.driver.parameters[0] == 0.0f ? 1.0f : 0.0f;
+            h.driver.parameters[param::masterOnOff] = h.driver.parameters[param::masterOnOff] == 0.0f ? 1.0f : 0.0f;
         h.driver.run(in, out, offset, unsigned(std::min<std::size_t>(160, length - offset)));
     }
     for (unsigned int c = 0; c < 2; ++c)
@@ -309,12 +309,12 @@ TEST(HostRenderSwitch, HqOnAndOffWhileAudioRunsHasNoDiscontinuity)
     };
     runTo(first);
     std::size_t const switchAt = offset;
-    driver.parameters[16] = 1.0f;
+    driver.parameters[param::hqMode] = 1.0f;
     while (offset + part <= length / 2 && !(host.isHQActive() && !host.isSwitchPending()))
         runTo(offset + part);
     ASSERT_TRUE(host.isHQActive());
     runTo(offset + std::size_t(rate / 4));
-    driver.parameters[16] = 0.0f;
+    driver.parameters[param::hqMode] = 0.0f;
     while (offset + part <= length && (host.isHQActive() || host.isSwitchPending()))
         runTo(offset + part);
     ASSERT_FALSE(host.isHQActive());
@@ -351,11 +351,11 @@ TEST(HostRenderAllocation, AudioThreadAllocatesNothingThroughSwitchesAndParamete
     std::size_t part = 0;
     for (std::size_t offset = 256; offset + 256 <= length; offset += 256, ++part)
     {
-        driver.parameters[0] = (part / 40) % 2 == 0 ? 1.0f : 0.0f;
-        driver.parameters[22] = float(part % 7);
-        driver.parameters[23] = -float(part % 5);
-        driver.parameters[21] = float(part % 2);
-        driver.parameters[16] = part >= 10 && part < 120 ? 1.0f : 0.0f;
+        driver.parameters[param::masterOnOff] = (part / 40) % 2 == 0 ? 1.0f : 0.0f;
+        driver.parameters[param::preprocessInputGain] = float(part % 7);
+        driver.parameters[param::postprocessOutputGain] = -float(part % 5);
+        driver.parameters[param::resetMeters] = float(part % 2);
+        driver.parameters[param::hqMode] = part >= 10 && part < 120 ? 1.0f : 0.0f;
         host.setIsPlaying(part % 50 < 25);
         std::size_t const before = allThreadAllocations();
         driver.run(in, out, offset, unsigned(1 + part % 256), &key, part % 3 != 0);

@@ -204,8 +204,8 @@ TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
         recorder.listen(*host);
         driver->parameters[param::hqMode] = hq ? 0.0f : 1.0f;
         int const built = control->built.load();
-        for (int i = 0; i < 24; ++i)
-            host->setParameter(i, driver->parameters[std::size_t(i)], false);
+        for (int i = 0; i < parameterCount; ++i)
+            host->setParameter(i, driver->parameters[std::size_t(i)], TNWAbstractDSP::ParameterTransform::none);
         EXPECT_EQ(host->isHQActive(), !hq);
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"latency", "dsp"}));
         EXPECT_EQ(control->built.load(), built + 1);
@@ -437,7 +437,7 @@ TEST_F(SwitchFixture, ValuesBeforeTheFirstBlockAreHandedOverAtOnce)
 {
     make(false);
     int const built = control->built.load();
-    EXPECT_TRUE(host->setParameterBeforeFirstBlock(param::hqMode, 1.0f, false));
+    EXPECT_TRUE(host->setParameterBeforeFirstBlock(param::hqMode, 1.0f, TNWAbstractDSP::ParameterTransform::none));
     EXPECT_TRUE(host->isHQActive());
     EXPECT_FALSE(host->isUpcomingReady());
     EXPECT_EQ(control->built.load(), built + 1);
@@ -446,14 +446,14 @@ TEST_F(SwitchFixture, ValuesBeforeTheFirstBlockAreHandedOverAtOnce)
 
     // Once a block has begun nothing is done: the block's own hand-over brings the value.
     host->blockStarting();
-    EXPECT_FALSE(host->setParameterBeforeFirstBlock(param::hqMode, 0.0f, false));
+    EXPECT_FALSE(host->setParameterBeforeFirstBlock(param::hqMode, 0.0f, TNWAbstractDSP::ParameterTransform::none));
     EXPECT_TRUE(host->isHQActive());
     EXPECT_FALSE(host->isSwitchPending());
     EXPECT_EQ(activeDouble(*host).getParameterSlots()[param::hqMode].value, 1.0f);
 
     // A reset starts over.
     host->reset();
-    EXPECT_TRUE(host->setParameterBeforeFirstBlock(param::hqMode, 0.0f, false));
+    EXPECT_TRUE(host->setParameterBeforeFirstBlock(param::hqMode, 0.0f, TNWAbstractDSP::ParameterTransform::none));
     EXPECT_FALSE(host->isHQActive());
     EXPECT_EQ(host->getLatencySamples(), 17);
 }

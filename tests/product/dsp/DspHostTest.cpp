@@ -121,8 +121,8 @@ TEST(DspHost, StereoLinkFollowsTheLayoutForMonoInputs)
     for (Case c : {Case{1, 1, 1.0f, 0.0f}, Case{1, 2, 0.0f, 1.0f}, Case{2, 2, 0.0f, 0.0f}, Case{2, 2, 1.0f, 1.0f}})
     {
         TNWPublicDSP host(hostConfig(48000.0, 64, c.in, c.out), false, recordingFactory(makeControl()));
-        host.setParameter(9, c.sent, false);
-        EXPECT_EQ(host.getActiveDSP()->getParameterSlots()[9].value, c.expected) << c.in << " -> " << c.out;
+        host.setParameter(param::compStereoLink, c.sent, TNWAbstractDSP::ParameterTransform::none);
+        EXPECT_EQ(host.getActiveDSP()->getParameterSlots()[param::compStereoLink].value, c.expected) << c.in << " -> " << c.out;
     }
 }
 
@@ -135,7 +135,7 @@ TEST(DspHost, ResetMetersOncePerRisingEdge)
     Signals out(2, std::vector<float>(64));
     for (float rstm : {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f})
     {
-        driver.parameters[21] = rstm;
+        driver.parameters[param::resetMeters] = rstm;
         driver.run(in, out, 0, 64);
     }
     EXPECT_EQ(control->resetMetersCalls.load(), 3);
@@ -190,7 +190,7 @@ TEST(DspHost, HqSidechainIsConvertedOnlyWhileTheObjectListens)
     auto skipping = makeControl(0, 0);
     TNWPublicDSP host(hostConfig(48000.0, 480, 2, 2, 2), true, recordingFactory(skipping));
     HostDriver driver(host, 2, 2);
-    driver.parameters[16] = 1.0f;
+    driver.parameters[param::hqMode] = 1.0f;
     Signals out(2, std::vector<float>(length));
     skipping->listening = false;
     for (std::size_t offset = 0; offset < resume; offset += 480)
@@ -204,7 +204,7 @@ TEST(DspHost, HqSidechainIsConvertedOnlyWhileTheObjectListens)
     auto listening = makeControl(0, 0);
     TNWPublicDSP reference(hostConfig(48000.0, 480, 2, 2, 2), true, recordingFactory(listening));
     HostDriver referenceDriver(reference, 2, 2);
-    referenceDriver.parameters[16] = 1.0f;
+    referenceDriver.parameters[param::hqMode] = 1.0f;
     Signals const expected = referenceDriver.render(main, 480, &lateKey);
     for (unsigned c = 0; c < 2; ++c)
         for (std::size_t i = 0; i < length; ++i)
@@ -295,10 +295,10 @@ TEST(DspHost, GainChangeDuringARampStartsFromTheCurrentValue)
     GainHost h;
     auto& [host, driver, in, out] = h;
     std::size_t const length = out[0].size();
-    driver.parameters[22] = 6.0f;
+    driver.parameters[param::preprocessInputGain] = 6.0f;
     driver.run(in, out, 512, 300);
     float const reached = out[0][811];
-    driver.parameters[22] = 12.0f;
+    driver.parameters[param::preprocessInputGain] = 12.0f;
     for (std::size_t offset = 812; offset < length; offset += 256)
         driver.run(in, out, offset, unsigned(std::min<std::size_t>(256, length - offset)));
 
@@ -323,11 +323,11 @@ TEST(DspHost, PowerOffGivesTheDryInputDelayedByTheLatency)
     std::size_t const length = 48000 / 4;
     Signals const in{tnwtest::pinkNoise(length, 5, 0.2f), tnwtest::sine(length, 300.0, 48000.0, 0.4f)};
     Signals const key{tnwtest::sine(length, 50.0, 48000.0, 0.3f)};
-    driver.parameters[22] = 6.0f;
-    driver.parameters[23] = -9.0f;
+    driver.parameters[param::preprocessInputGain] = 6.0f;
+    driver.parameters[param::postprocessOutputGain] = -9.0f;
     Signals out(2, std::vector<float>(length));
     driver.run(in, out, 0, 480, &key);
-    driver.parameters[0] = 0.0f;
+    driver.parameters[param::masterOnOff] = 0.0f;
     for (std::size_t offset = 480; offset < length; offset += 480)
         driver.run(in, out, offset, 480, &key);
     for (unsigned int c = 0; c < 2; ++c)
@@ -351,7 +351,7 @@ TEST(DspHost, PowerToggleCrossfadesBetweenAlignedSignals)
     for (std::size_t offset = 0; offset < length; offset += 100, ++part)
     {
         if (part % 17 == 5)
-            driver.parameters[0] = driver.parameters[0] == 0.0f ? 1.0f : 0.0f;
+            driver.parameters[param::masterOnOff] = driver.parameters[param::masterOnOff] == 0.0f ? 1.0f : 0.0f;
         driver.run(in, out, offset, unsigned(std::min<std::size_t>(100, length - offset)));
     }
     for (unsigned int c = 0; c < 2; ++c)

@@ -47,7 +47,7 @@ TEST(DspHostThreads, HqTogglesWhileBlocksRunAndLatencyIsRead)
     std::uniform_int_distribution<unsigned> lengths(1, 64);
     for (int toggle = 0; toggle < 300; ++toggle)
     {
-        driver.parameters[16] = driver.parameters[16] == 0.0f ? 1.0f : 0.0f;
+        driver.parameters[param::hqMode] = driver.parameters[param::hqMode] == 0.0f ? 1.0f : 0.0f;
         for (int b = blocks(random); b > 0; --b)
             driver.run(in, out, 0, lengths(random), &key, b % 2 == 0);
         if (toggle % 50 == 49)
@@ -55,7 +55,7 @@ TEST(DspHostThreads, HqTogglesWhileBlocksRunAndLatencyIsRead)
     }
     // Let the last switch finish: the mode then follows the parameter.
     auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool const wanted = driver.parameters[16] == 1.0f;
+    bool const wanted = driver.parameters[param::hqMode] == 1.0f;
     while ((host.isSwitchPending() || host.isHQActive() != wanted) && std::chrono::steady_clock::now() < end)
     {
         driver.run(in, out, 0, 64, &key);

@@ -49,10 +49,14 @@ using tnwtest::makeProductDsp;
 using tnwtest::Signal;
 using Access = TNW0002DSPStageAccess;
 
+// Short names of the parameters the stage tests set, by the table's identifiers.
 enum : unsigned
 {
-    pIn = 1, pCm = 2, pWf = 3, pLf = 4, pMix = 6, pCsl = 9, pWfm = 10, pWfs = 11, pWfp = 12, pLfng = 13,
-    pLft = 14, pLfc = 15, pDrl = 17, pScl = 18, pSce = 19, pSct = 20
+    pIn = param::inputGain, pCm = param::compressionAmount, pWf = param::wowFlutterAmount, pLf = param::loFiAmount,
+    pMix = param::masterMix, pCsl = param::compStereoLink, pWfm = param::wowFlutterMix, pWfs = param::wowFlutterSpeed,
+    pWfp = param::wowFlutterPhase, pLfng = param::loFiNoiseGain, pLft = param::loFiType, pLfc = param::loFiCrunch,
+    pDrl = param::digitalRefLevel, pScl = param::sidechainListen, pSce = param::sidechainExternal,
+    pSct = param::sidechainTilt
 };
 
 TNWAbstractDSP::HostConfig config(double rate, unsigned block, unsigned in, unsigned out, unsigned sc = 0)
@@ -67,7 +71,7 @@ struct StageRig
         : dsp(config(rate / std::max(1u, factor), block / std::max(1u, factor), channels, channels), factor)
     {
     }
-    void set(unsigned index, float v) { dsp.setParameter(index, false, v); }
+    void set(unsigned index, float v) { dsp.setParameter(index, v, TNWAbstractDSP::ParameterTransform::none); }
     template <typename Stage>
     void run(double const* in, double* out, unsigned n, Stage stage)
     {
@@ -132,12 +136,12 @@ TEST(ProductChain, ListensToTheSidechainUnlessTheKeyIsTheMainSignalAlone)
     auto block = [&] { render->processBlock(in, &key, out, 0, 256); };
     block();
     EXPECT_FALSE(dsp.listensToSidechain());
-    render->parameters[19] = 40.0f;
-    dsp.setParameter(19, false, 40.0f);
+    render->parameters[param::sidechainExternal] = 40.0f;
+    dsp.setParameter(param::sidechainExternal, 40.0f, TNWAbstractDSP::ParameterTransform::none);
     EXPECT_TRUE(dsp.listensToSidechain());
     block();
     EXPECT_TRUE(dsp.listensToSidechain());
-    render->parameters[19] = 0.0f;
+    render->parameters[param::sidechainExternal] = 0.0f;
     unsigned blocks = 0;
     do
     {
@@ -188,16 +192,16 @@ TEST(ProductChain, ShortDelayIsAPlainDelayForAnyBlockLength)
 TEST(ProductChain, TransformHookIsThePrecisionRule)
 {
     TNW0002DSP dsp(config(48000, 64, 2, 2), 0);
-    dsp.setParameter(6, true, 5.55f);
-    dsp.setParameter(1, true, 13.0f);
-    EXPECT_EQ(dsp.getParameterSlots()[6].value, 5.6f);
-    EXPECT_EQ(dsp.getParameterSlots()[1].value, 12.0f);
+    dsp.setParameter(param::masterMix, 5.55f, TNWAbstractDSP::ParameterTransform::apply);
+    dsp.setParameter(param::inputGain, 13.0f, TNWAbstractDSP::ParameterTransform::apply);
+    EXPECT_EQ(dsp.getParameterSlots()[param::masterMix].value, 5.6f);
+    EXPECT_EQ(dsp.getParameterSlots()[param::inputGain].value, 12.0f);
 }
 
 TEST(ProductChain, NormaliseHookIsTheParameterMapping)
 {
     TNW0002DSP dsp(config(48000, 64, 2, 2), 0);
-    for (unsigned index = 0; index < 24; ++index)
+    for (unsigned index = 0; index < unsigned(parameterCount); ++index)
         for (float v : {parameterSpecs[index].minValue, parameterSpecs[index].defaultValue, parameterSpecs[index].maxValue})
             EXPECT_EQ(Access::normalise(dsp, index, v), normalisedFromPlain(int(index), v)) << index;
     EXPECT_FLOAT_EQ(Access::normalise(dsp, 1, 0.0f), 24.0f / 36.0f);
@@ -579,7 +583,7 @@ TEST(ProductChain, StereoLinkRule)
 {
     // Mono in, stereo out links whatever csl says (the object's own rule, without the host's).
     TNW0002DSP mono(config(48000, 64, 1, 2), 0);
-    mono.setParameter(pCsl, false, 0.0f);
+    mono.setParameter(pCsl, 0.0f, TNWAbstractDSP::ParameterTransform::none);
     TNWAudioBuffer<float> in(1, 64), out(2, 64);
     mono.reset();
     mono.beginBlock();
@@ -789,7 +793,7 @@ TEST(ProductChain, ListenHearsTheKeyDelayedByTheLatency)
     auto render = makeProductDsp(48000, 512, 2, 2, 2, false);
     render->parameters[pScl] = 1.0f;
     render->parameters[pSce] = 100.0f; // the key is the sidechain alone
-    render->parameters[17] = -30.0f;   // a digital reference of +12 dB, removed again
+    render->parameters[param::digitalRefLevel] = -30.0f; // a digital reference of +12 dB, removed again
     std::size_t const length = 24000;
     Signal const main = tnwtest::sine(length, 440.0, 48000.0, 0.5f);
     std::vector<Signal> const sc{tnwtest::pinkNoise(length, 3, 0.1f), tnwtest::pinkNoise(length, 4, 0.1f)};

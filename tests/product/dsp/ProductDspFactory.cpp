@@ -36,7 +36,7 @@ ProductDspRender::ProductDspRender(double hostRate, unsigned maxBlock, unsigned 
       sidechainChannels(scCount), in(inCount, object->blockSize), out(outCount, object->blockSize),
       sc(scCount, object->blockSize)
 {
-    for (unsigned i = 0; i < 24; ++i)
+    for (unsigned i = 0; i < unsigned(parameterCount); ++i)
         parameters[i] = parameterSpecs[i].defaultValue;
     vTNW_dazftzSentry sentry;
     object->reset();
@@ -52,13 +52,13 @@ void ProductDspRender::processBlock(std::vector<Signal> const& input, std::vecto
     if (withKey)
         for (unsigned c = 0; c < sidechainChannels; ++c)
             std::memcpy(sc.channel(c), (*sidechain)[c].data() + offset, n * sizeof(float));
-    for (unsigned i = 0; i < 24; ++i)
+    for (unsigned i = 0; i < unsigned(parameterCount); ++i)
     {
         float v = parameters[i];
         // The host's stereo-link rule: mono in, mono out never links; mono in, stereo out always does.
         if (i == 9 && inChannels == 1)
             v = outChannels == 1 ? 0.0f : (outChannels == 2 ? 1.0f : v);
-        object->setParameter(i, false, v);
+        object->setParameter(i, v, TNWAbstractDSP::ParameterTransform::none);
     }
     object->beginBlock();
     object->process(in, out, withKey ? &sc : nullptr, n, withKey && sidechainActive);

@@ -30,7 +30,7 @@ public:
     unsigned latency() const { return object->getLatencySamples(); }
 
     /// Plain values handed to the object before every block; start at the defaults.
-    std::array<float, 24> parameters;
+    std::array<float, parameterCount> parameters;
 
     /// Runs `input` (one signal per input channel, all of one length) with an optional sidechain
     /// through the object in blocks of the pattern's lengths (cycled; each at most maxBlock()) and

@@ -37,7 +37,7 @@ protected:
     std::unique_ptr<tnwtest::ProductDspRender> make()
     {
         auto render = makeProductDsp(GetParam().rate, 512, 2, 2, 0, GetParam().hq);
-        render->parameters[6] = 0.0f; // Master Mix 0; Lo-Fi Type stays "Analog"
+        render->parameters[param::masterMix] = 0.0f; // Lo-Fi Type stays "Analog"
         return render;
     }
     std::vector<unsigned> pattern() const
@@ -167,7 +167,7 @@ TEST(RenderCheckExtremes, SmokeAtEightAndOneNinetyTwoKilohertz)
         for (bool hq : {false, true})
         {
             auto render = makeProductDsp(rate, 512, 1, 2, 1, hq);
-            render->parameters[15] = 50.0f;
+            render->parameters[param::loFiCrunch] = 50.0f;
             std::size_t const length = std::size_t(0.1 * render->rate());
             Signal const x = tnwtest::pinkNoise(length, 9, 0.3f);
             std::vector<Signal> const key{x};
@@ -224,8 +224,8 @@ TEST(RenderCheckMeters, EveryBlockPublishesOneRecordPerMeter)
     for (float mix : {100.0f, 0.0f})
     {
         auto render = makeProductDsp(48000, 512, 2, 2, 0, false);
-        render->parameters[6] = mix;
-        render->parameters[1] = 6.0f; // input gain
+        render->parameters[param::masterMix] = mix;
+        render->parameters[param::inputGain] = 6.0f;
         MeterLog log;
         registerAll(*render->dsp().meterMessaging, log, 512);
 
