@@ -2,6 +2,7 @@
 // the JUCE callbacks handed to its pointer input (RivetControlPointer) and its keys
 // (RivetControlKeys). The painter is RivetControlPainter.
 #include "framework/controls/RivetControl.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/graphics/language/RivetLanguage.h"
 #include "framework/processor/RivetFrameworkHelpers.h"
@@ -590,14 +591,22 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
 
     const auto& staging = painter->data.staging;
     String main;
+    String afterCaret; // the typed text right of the caret
     String unit;
     bool allowed = true;
     if (source.fromText)
     {
-        main = source.text.get();
-        if (main.length() > 1 && (main[1] == '#' || main[1] == 'b'))
-            main = main.substring(0, 1) + unitToSymbolGlyphs(main.substring(1, 2), 0) + main.substring(2);
-        main = main.toUpperCase();
+        const auto shown = [](String t) {
+            if (t.length() > 1 && (t[1] == '#' || t[1] == 'b'))
+                t = t.substring(0, 1) + unitToSymbolGlyphs(t.substring(1, 2), 0) + t.substring(2);
+            return t.toUpperCase();
+        };
+        const String& typed = source.text.get();
+        // The caret of this control's own entry; a text given otherwise has it at its end.
+        const int caret = typed == keys.getTypedText() ? keys.getTypedCaret() : typed.length();
+        const String whole = shown(typed);
+        main = shown(typed.substring(0, caret));
+        afterCaret = whole.substring(main.length());
     }
     else
     {
@@ -606,7 +615,10 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         if (source.line != 2)
         {
             const auto text = ::RivetAudioParameter::valueToText(int(parameterIndex), false, staging.language, false, x);
-            main = text.text;
+            // A value in words ("Off", a choice's name) reads in the interface's language; a number stays.
+            main = text.isLabel || !description.valueLabels.empty()
+                       ? RivetInterfaceText::translated(text.text, staging.language)
+                       : text.text;
             if (text.isLabel && fonts.size() > 1)
                 style = &fonts[1];
         }
@@ -639,7 +651,8 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         axes.emplace_back(SkSetFourByteTag(t[0], t[1], t[2], t[3]), value);
     }
     const RivetTextStyle mainStyle = makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size, axes);
-    Painter::addTextItem(line, main.toStdString(), mainStyle);
+    if (!(source.fromText && main.isEmpty())) // a caret at the start of a typed text has nothing before it
+        Painter::addTextItem(line, main.toStdString(), mainStyle);
 
     if (unit.isNotEmpty())
     {
@@ -648,9 +661,8 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
             unitSize = style->size - 1.0f;
         else
             Painter::addTextItem(line, " ", makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size * 0.25f, axes));
-        const uint32_t unitAlpha = std::min<uint32_t>(255, uint32_t(std::lround(double(colour >> 24) * 0.6)));
-        Painter::addTextItem(line, unit.toStdString(),
-                             makeFont(4, (colour & 0x00FFFFFFu) | (unitAlpha << 24), 1, 0xFF111111, 0, unitSize));
+        // In the value's own colour: faded to 0.6 it read at 2.4:1 on the boxes' colours.
+        Painter::addTextItem(line, unit.toStdString(), makeFont(4, colour, 1, 0xFF111111, 0, unitSize));
     }
 
     if (source.fromText)
@@ -660,6 +672,8 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         caretPhase -= std::floor(caretPhase);
         const uint32_t caretColour = caretPhase < 0.5f ? colour : (colour & 0x00FFFFFFu);
         Painter::addTextItem(line, "|", makeFont(style->fontId, caretColour, 1, 0xFF111111, 0, style->size, axes));
+        if (afterCaret.isNotEmpty())
+            Painter::addTextItem(line, afterCaret.toStdString(), mainStyle);
     }
     line.ready.store(true);
 }

@@ -261,6 +261,9 @@ protected:
     void focusEnclosingEditor();
 
     void startAnimation(int slot);
+    /// Dips the control's picture as a tap does, for `ms` milliseconds: a tap (90 ms) or a key or
+    /// text the entry refuses (longer, so that it is seen).
+    void flash(float ms);
     /// The focus ring takes the parameter colour of `theme` (8 bits a channel) at full alpha.
     void setFocusRingColour(int theme);
 

@@ -1,6 +1,7 @@
 #include "framework/controls/RivetControlKeys.h"
 
 #include "framework/controls/RivetControl.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/processor/RivetParameterValues.h"
@@ -16,18 +17,25 @@ namespace juce
 
 namespace
 {
+// The dip of the control's picture: short for a tap, longer for a refused key or text.
+constexpr float tapFlashMs = 90.0f;
+constexpr float refusalFlashMs = 300.0f;
+
 bool isArrow(int code)
 {
     return code == KeyPress::upKey || code == KeyPress::downKey || code == KeyPress::leftKey
            || code == KeyPress::rightKey;
 }
 
-/// The pattern the whole typed text must match after each accepted character; null for none.
+/// The pattern the whole typed text must match after each accepted character; null for none. A
+/// decimal point may be typed as a point or a comma (the interface's languages write either), and a
+/// number may carry its sign, "+" as the value texts show it or "-".
 const std::regex* entryPattern(int entryKind, bool tempoUnits)
 {
-    static const std::regex number(R"(^\-?\d*\.?\d*[Kk]?$)", std::regex::ECMAScript);
-    static const std::regex tempoNumber(R"(^\-?\d*[\.\/]?\d*[KkTtDd]?$)", std::regex::ECMAScript);
-    static const std::regex numberOrNote(R"(^\-?\d*\.?\d*[Kk]?$|^[A-Ga-g][#b]?\-?\d*$)", std::regex::ECMAScript);
+    static const std::regex number(R"(^[\+\-]?\d*[\.,]?\d*[Kk]?$)", std::regex::ECMAScript);
+    static const std::regex tempoNumber(R"(^[\+\-]?\d*[\.,\/]?\d*[KkTtDd]?$)", std::regex::ECMAScript);
+    static const std::regex numberOrNote(R"(^[\+\-]?\d*[\.,]?\d*[Kk]?$|^[A-Ga-g][#b]?\-?\d*$)",
+                                         std::regex::ECMAScript);
     static const std::regex ratio(R"(^\d*\/?\d*$)", std::regex::ECMAScript);
     switch (entryKind)
     {
@@ -99,19 +107,22 @@ std::optional<float> readTypedValue(const String& text, const RivetParameterDesc
         value = readNoteName(trimmed);
     else
     {
-        if (!containsDigit(text))
+        // A decimal comma reads as the point (JUCE's reading, which ignores the locale, would stop
+        // at it and read "0,5" as 0 and "1,5" as 1).
+        const String number = text.replaceCharacter(',', '.');
+        if (!containsDigit(number))
             return std::nullopt;
-        if (!text.containsChar('/'))
+        if (!number.containsChar('/'))
         {
-            if (text.containsIgnoreCase("k"))
-                value = finite(text.upToFirstOccurrenceOf("k", false, true).getDoubleValue() * 1000.0);
+            if (number.containsIgnoreCase("k"))
+                value = finite(number.upToFirstOccurrenceOf("k", false, true).getDoubleValue() * 1000.0);
             else
-                value = finite(text.getDoubleValue());
+                value = finite(number.getDoubleValue());
         }
         else
         {
             StringArray parts;
-            parts.addTokens(text, "/", "\"");
+            parts.addTokens(number, "/", "\"");
             if (parts.size() == 2)
             {
                 // A division by zero (or a reading that is not finite) is no value: "1/0" would
@@ -140,7 +151,7 @@ std::optional<float> readTypedValue(const String& text, const RivetParameterDesc
                     value = finite(double(first / second));
             }
             else
-                value = finite(text.getDoubleValue());
+                value = finite(number.getDoubleValue());
         }
     }
     if (!value)
@@ -198,6 +209,9 @@ bool RivetControlKeys::handleKey(const HeldKey& held)
     }
     if (code == KeyPress::backspaceKey)
         return deleteLastCharacter();
+    // Inside a typed number Left and Right move the caret: the entry is not thrown away.
+    if ((code == KeyPress::leftKey || code == KeyPress::rightKey) && moveTypedCaret(code == KeyPress::rightKey))
+        return true;
     if (isArrow(code))
     {
         cancelTypedText();
@@ -231,10 +245,35 @@ bool RivetControlKeys::keyUp(const HeldKey& held)
 
 void RivetControlKeys::setTypedText(const String& text)
 {
+    typedCaret = text.length();
     if (text == typedText)
         return;
     typedText = text;
     control.typedTextChanged(typedText);
+}
+
+void RivetControlKeys::editTypedText(const String& text, int caret)
+{
+    setTypedText(text);
+    typedCaret = std::clamp(caret, 0, typedText.length());
+    caretPhase = 0.0f;
+    control.valueTextDirty.store(true);
+    control.painter->valueChanged.store(true);
+    control.repaintRequested.store(true);
+}
+
+bool RivetControlKeys::moveTypedCaret(bool right)
+{
+    if (typedText.isEmpty() || control.options.entryKind == 0 || control.options.entryKind == 2)
+        return false;
+    editTypedText(typedText, typedCaret + (right ? 1 : -1));
+    return true;
+}
+
+void RivetControl::flash(float ms)
+{
+    painter->animations.at(6).setDuration(ms);
+    startAnimation(6);
 }
 
 bool RivetControlKeys::handleTypedCharacter(juce_wchar c)
@@ -295,28 +334,28 @@ bool RivetControlKeys::handleTypedCharacter(juce_wchar c)
     const std::regex* pattern = entryPattern(control.options.entryKind, control.tempoUnits);
     if (c != 0 && pattern != nullptr)
     {
-        const String candidate = typedText + String::charToString(c);
+        const String candidate =
+            typedText.substring(0, typedCaret) + String::charToString(c) + typedText.substring(typedCaret);
         if (std::regex_match(candidate.toStdString(), *pattern))
         {
-            setTypedText(candidate);
-            caretPhase = 0.0f;
-            control.valueTextDirty.store(true);
-            control.painter->valueChanged.store(true);
+            editTypedText(candidate, typedCaret + 1);
             return true;
         }
     }
-    return typedText.isNotEmpty();
+    if (typedText.isEmpty())
+        return false;
+    // During an entry a character that would not leave a number is refused where it is seen.
+    if (c != 0)
+        control.flash(refusalFlashMs);
+    return true;
 }
 
 bool RivetControlKeys::deleteLastCharacter()
 {
     if (control.options.entryKind == 0 || control.options.entryKind == 2 || typedText.isEmpty())
         return false;
-    setTypedText(typedText.dropLastCharacters(1));
-    caretPhase = 0.0f;
-    control.painter->valueChanged.store(true);
-    control.valueTextDirty.store(true);
-    control.repaintRequested.store(true);
+    if (typedCaret > 0)
+        editTypedText(typedText.substring(0, typedCaret - 1) + typedText.substring(typedCaret), typedCaret - 1);
     return true;
 }
 
@@ -388,6 +427,8 @@ bool RivetControlKeys::commitTypedText()
     const std::optional<float> value =
         readTypedValue(typedText, control.description, control.tempoUnits, control.hostTempo);
     cancelTypedText();
+    if (!value)
+        control.flash(refusalFlashMs); // nothing set: the box shows its value again, marked
     if (value)
     {
         control.parameter->beginChangeGestureFrom(gestureFromKeys);
@@ -446,7 +487,7 @@ void RivetControlKeys::handleTapTempo(int source, int64_t timeMs)
         value = float(d * double(control.description.tapTempoScale));
     if (value)
     {
-        control.startAnimation(6);
+        control.flash(tapFlashMs);
         control.parameter->beginChangeGestureFrom(gestureFromKeys);
         {
             ::RivetAudioParameter::endChangeGestureCleanup cleanup(*control.parameter, gestureFromKeys);

@@ -26,7 +26,8 @@ namespace juce
 class RivetControl;
 
 /// The plain value a typed text stands for (entry kinds 1, 3 and 4): label patterns, note names, "k"
-/// for thousands, fractions (bar fractions of the host tempo with `tempoUnits`), then the value list;
+/// for thousands, a decimal point or comma ("0.5" and "0,5" alike, whatever the system's locale),
+/// fractions (bar fractions of the host tempo with `tempoUnits`), then the value list;
 /// nothing for a text that cannot be read (no digit, a note outside 0..143, a zero divisor, a
 /// non-positive period for a frequency, or a reading that is not finite).
 std::optional<float> readTypedValue(const String& text, const RivetParameterDescription& description, bool tempoUnits,
@@ -70,9 +71,16 @@ public:
     bool deleteLastCharacter();
     bool handleTypedCharacter(juce_wchar c);
     void handleTapTempo(int source, int64_t timeMs);
-    /// The typed text; setting a different text calls the control's typedTextChanged.
+    /// The typed text; setting a different text calls the control's typedTextChanged and puts the
+    /// caret at its end.
     const String& getTypedText() const { return typedText; }
     void setTypedText(const String& text);
+    /// Where the next typed character goes and what Backspace deletes before, in characters of the
+    /// typed text (0 to its length).
+    int getTypedCaret() const { return typedCaret; }
+    /// Left or Right inside a typed entry (number kinds): moves the caret one character, staying
+    /// at the ends; false when there is no entry to move in.
+    bool moveTypedCaret(bool right);
 
     float caretPhase = 0.0f;
     bool pendingCommit = false;
@@ -80,8 +88,12 @@ public:
     std::unique_ptr<TapTempo> tapTempo;
 
 private:
+    /// Sets the text and the caret; shows them.
+    void editTypedText(const String& text, int caret);
+
     RivetControl& control;
     String typedText;
+    int typedCaret = 0;
 };
 
 } // namespace juce

@@ -1,4 +1,6 @@
 #include "framework/controls/RivetGenericForm.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/RivetTextItem.h"
 
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkPaint.h"
@@ -135,8 +137,29 @@ void RivetGenericForm::resized()
 
 // ---- labelled fields
 
+namespace
+{
+/// The size, from 14 px down in half pixels to 10 px at the least, at which `label` fits `width`.
+float labelSizeToFit(const std::string& label, float width)
+{
+    float size = 14.0f;
+    for (; size > 10.0f; size -= 0.5f)
+    {
+        RivetTextItem item;
+        makeShapedTextBlob(item, label, makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, size), SkPoint::Make(0, 0));
+        if (item.bounds.width() <= width)
+            break;
+    }
+    return size;
+}
+} // namespace
+
 RivetLabelledFieldPainter::RivetLabelledFieldPainter(RivetSkiaComponent::Scaffold* s, std::string text, bool opt)
-    : scaffold(s), label(std::move(text)), optional(opt)
+    : scaffold(s),
+      label(std::move(text)),
+      optional(opt),
+      optionalTag(RivetInterfaceText::tr("Optional").toStdString()),
+      labelSize(labelSizeToFit(label, float(labelBounds.getWidth())))
 {
 }
 
@@ -145,8 +168,8 @@ void RivetLabelledFieldPainter::paint(SkCanvas* canvas)
     const SkPoint lt = SkPoint::Make(float(labelBounds.getX()), float(labelBounds.getY()));
     const SkPoint rb = SkPoint::Make(float(labelBounds.getRight()), float(labelBounds.getBottom()));
     if (optional)
-        drawAlignedText(canvas, "Optional", makeFont(1, 0x88FFFFFFu, 2, 0xFF111111u, 0, 10.0f), 1, lt, rb);
-    drawAlignedText(canvas, label, makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, 14.0f), 1, lt, rb);
+        drawAlignedText(canvas, optionalTag, makeFont(1, 0x88FFFFFFu, 2, 0xFF111111u, 0, 10.0f), 1, lt, rb);
+    drawAlignedText(canvas, label, makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, labelSize), 1, lt, rb);
 }
 
 RivetTextEditorWithLabel::RivetTextEditorWithLabel(const std::string& label, bool optional)

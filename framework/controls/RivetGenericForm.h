@@ -81,6 +81,10 @@ public:
     const std::string label;
     const bool optional;
     const Rectangle<int> labelBounds{0, 4, 96, 26};
+    /// The "Optional" tag in the interface language.
+    const std::string optionalTag;
+    /// The label's size: 14 px, smaller (to 10 px at the least) for a label that would not fit its box.
+    const float labelSize;
 };
 
 template <typename T>

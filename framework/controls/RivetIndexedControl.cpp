@@ -1,4 +1,5 @@
 #include "framework/controls/RivetIndexedControl.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/controls/RivetArgb.h"
 #include "framework/controls/RivetControlKind.h"
@@ -570,7 +571,7 @@ PopupMenu RivetIndexedControl::buildChoiceMenu()
         else
         {
             const auto text = ::RivetAudioParameter::valueToText(int(parameterIndex), false, language, false, float(i));
-            menu.addItem(i + 1, text.text, enabled, ticked);
+            menu.addItem(i + 1, RivetInterfaceText::translated(text.text, language), enabled, ticked);
         }
     }
     return menu;

@@ -1,4 +1,5 @@
 #include "framework/controls/RivetTextEditor.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -351,12 +352,13 @@ void RivetTextEditor::updateCaret()
 PopupMenu RivetTextEditor::makeContextMenu() const
 {
     PopupMenu menu;
-    menu.addItem(cutItem, "Cut", !readOnly);
-    menu.addItem(copyItem, "Copy", !selection.isEmpty());
-    menu.addItem(pasteItem, "Paste", !readOnly);
-    menu.addItem(deleteItem, "Delete", !readOnly);
+    using RivetInterfaceText::tr;
+    menu.addItem(cutItem, tr("Cut"), !readOnly);
+    menu.addItem(copyItem, tr("Copy"), !selection.isEmpty());
+    menu.addItem(pasteItem, tr("Paste"), !readOnly);
+    menu.addItem(deleteItem, tr("Delete"), !readOnly);
     menu.addSeparator();
-    menu.addItem(selectAllItem, "Select All", true);
+    menu.addItem(selectAllItem, tr("Select All"), true);
     return menu;
 }
 

@@ -1,8 +1,11 @@
 // The tooltip side of a control or text button: JUCE's settable tooltip string is non-empty only while
-// the tooltip is meant to appear, and the text to show is kept apart from it.
+// the tooltip is meant to appear, and the text to show is kept apart from it, in English: it is shown
+// in the interface language.
 //
 // Threads: message thread.
 #pragma once
+
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,12 +20,12 @@ public:
     {
         tooltipText = text;
         if (tooltipShown)
-            setTooltip(tooltipText);
+            setTooltip(RivetInterfaceText::trJoined(tooltipText));
     }
-    /// Hands the text to JUCE's string.
+    /// Hands the text, in the interface language, to JUCE's string.
     void showTooltip()
     {
-        setTooltip(tooltipText);
+        setTooltip(RivetInterfaceText::trJoined(tooltipText));
         tooltipShown = true;
     }
     /// Empties JUCE's string when the tooltip was shown.

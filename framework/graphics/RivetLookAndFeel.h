@@ -91,6 +91,13 @@ public:
     void drawPopupMenuItemWithOptions(Graphics& g, const Rectangle<int>& area, bool isHighlighted,
                                       const PopupMenu::Item& item, const PopupMenu::Options& options) override;
     int getDefaultScrollbarWidth() override { return 8; }
+    /// JUCE's alert box with its title and message set as the interface sets every text (shaped, in
+    /// reading order, each character from a face that has it), so that an alert in Arabic, Japanese
+    /// or Chinese reads as the menus do.
+    void drawAlertBox(Graphics& g, AlertWindow& alert, const Rectangle<int>& textArea, TextLayout& textLayout) override;
+    /// The text of an alert's buttons set the same way; every other button as JUCE draws it.
+    void drawButtonText(Graphics& g, TextButton& button, bool shouldDrawButtonAsHighlighted,
+                        bool shouldDrawButtonAsDown) override;
     uint32_t getParameterColour(int parameterIndex) override;
 
     /// getIdealPopupMenuItemSizeWithOptions, with section headers (bold, 7 higher, no icon). An item

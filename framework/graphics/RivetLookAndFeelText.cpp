@@ -153,6 +153,58 @@ void RivetLookAndFeel::drawTooltip(Graphics& g, const String& text, int width, i
         Rectangle<float>(0, 0, float(width), float(height)));
 }
 
+void RivetLookAndFeel::drawAlertBox(Graphics& g, AlertWindow& alert, const Rectangle<int>& textArea, TextLayout&)
+{
+    // JUCE's box and icon, without JUCE's text (set in a face without the other scripts' letters,
+    // unshaped, left to right), then the title and the message over them.
+    TextLayout none;
+    LookAndFeel_V4::drawAlertBox(g, alert, textArea, none);
+    const uint32_t colour = alert.findColour(AlertWindow::textColourId).getARGB();
+    RivetParagraph p;
+    p.reset(false);
+    p.addText(alert.getName().toStdString() + "\n", makeFont(fontTextBold, colour, 0, 0xFF111111, 0, 17.0f));
+    // JUCE keeps no getter of the message: the description it sets for accessibility is the title,
+    // ". " and the message.
+    const String prefix = alert.getName() + ". ";
+    const String description = alert.getDescription();
+    const String message = description.startsWith(prefix) ? description.substring(prefix.length()) : description;
+    p.addText(message.toStdString(), makeFont(fontTextRegular, colour, 0, 0xFF111111, 0, 15.0f));
+    p.layout(float(textArea.getWidth()));
+    const Rectangle<float> area = textArea.toFloat();
+    paintSkiaIntoGraphics(
+        g,
+        [&](SkCanvas* canvas) {
+            if (canvas != nullptr && laidOut(p))
+                p.paintAligned(canvas, 0, 0, SkRect::MakeWH(area.getWidth(), area.getHeight()));
+        },
+        area);
+}
+
+void RivetLookAndFeel::drawButtonText(Graphics& g, TextButton& button, bool highlighted, bool down)
+{
+    if (button.findParentComponentOfClass<AlertWindow>() == nullptr)
+    {
+        LookAndFeel_V4::drawButtonText(g, button, highlighted, down);
+        return;
+    }
+    const uint32_t colour =
+        button.findColour(button.getToggleState() ? TextButton::textColourOnId : TextButton::textColourOffId)
+            .withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f)
+            .getARGB();
+    RivetParagraph p;
+    p.reset(false);
+    p.addText(button.getButtonText().toStdString(), makeFont(fontTextRegular, colour, 1, 0xFF111111, 0, 14.0f));
+    p.layout(float(button.getWidth()));
+    const Rectangle<float> area = button.getLocalBounds().toFloat();
+    paintSkiaIntoGraphics(
+        g,
+        [&](SkCanvas* canvas) {
+            if (canvas != nullptr && laidOut(p))
+                p.paintAligned(canvas, 1, 1, SkRect::MakeWH(area.getWidth(), area.getHeight()));
+        },
+        area);
+}
+
 void RivetLookAndFeel::getIdealPopupMenuItemSizeWithOptions(const String& text, bool isSeparator,
                                                             int standardMenuItemHeight, int& idealWidth,
                                                             int& idealHeight, const PopupMenu::Options& options)

@@ -461,15 +461,58 @@ bool RivetSkiaComponent::Scaffold::subtreeNeedsRedraw() const
     return false;
 }
 
+Rectangle<int> RivetSkiaComponent::Scaffold::textureArea() const
+{
+    const std::shared_ptr<RivetTexture> tex = texture.lock();
+    if (tex == nullptr || tex->width <= 0 || tex->height <= 0)
+        return {};
+    const Point<float> p = tex->position;
+    const int x0 = int(std::floor(p.x)), y0 = int(std::floor(p.y));
+    return {x0, y0, int(std::ceil(p.x + float(tex->width))) - x0, int(std::ceil(p.y + float(tex->height))) - y0};
+}
+
+namespace
+{
+bool collectChangedAreas(const RenderTreeNode& node, std::vector<Rectangle<int>>& areas)
+{
+    const RivetSkiaComponent::Scaffold& s = *node.scaffold;
+    if (s.needsComposite)
+    {
+        const Rectangle<int> now = s.textureArea();
+        if (now.isEmpty() && s.compositedArea.isEmpty())
+            return false; // a node without a texture of its own: its child list changed
+        areas.push_back(now.isEmpty() ? s.compositedArea
+                                      : s.compositedArea.isEmpty() ? now : now.getUnion(s.compositedArea));
+    }
+    for (const RenderTreeNode& c : node.children)
+        if (!collectChangedAreas(c, areas))
+            return false;
+    return true;
+}
+} // namespace
+
+bool changedCompositeAreas(const std::vector<RenderTreeNode>& nodes, std::vector<Rectangle<int>>& areas)
+{
+    for (const RenderTreeNode& n : nodes)
+        if (!collectChangedAreas(n, areas))
+            return false;
+    return true;
+}
+
 void RivetSkiaComponent::Scaffold::compositeTree(RivetGPURenderer* R)
 {
     if (R == nullptr)
         return;
     const std::shared_ptr<RivetTexture> tex = texture.lock();
+    compositedArea = textureArea();
     if (const std::shared_ptr<RivetRenderTarget> lay = layer.lock())
     {
         if (subtreeNeedsRedraw())
         {
+            // The layer is drawn again whole: the window's scissor rectangle (a frame that redraws
+            // only some areas) means nothing in the layer's own pixels.
+            const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+            glDisable(GL_SCISSOR_TEST);
             R->pushRenderTarget(lay.get());
             GLfloat previousClear[4] = {};
             glGetFloatv(GL_COLOR_CLEAR_VALUE, previousClear);
@@ -482,6 +525,8 @@ void RivetSkiaComponent::Scaffold::compositeTree(RivetGPURenderer* R)
             for (const RenderTreeNode& c : children)
                 c.scaffold->compositeTree(R);
             R->popRenderTarget();
+            if (scissored == GL_TRUE)
+                glEnable(GL_SCISSOR_TEST);
         }
         if (lay->texture != nullptr)
             R->drawTexture(*lay->texture);

@@ -49,4 +49,12 @@ bool prepareSnapshot(RivetGPURenderer* renderer, const std::vector<RenderTreeNod
 /// The second half: composites every node's tree (as often as the caller's scissor rectangles ask).
 void compositePrepared(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes);
 
+/// Render thread, after prepareSnapshot: appends, for every node that would show something new, the
+/// window area (device pixels, top-left origin) it covered when last composited together with the
+/// one it covers now, so that compositing only those areas shows what compositing everything would
+/// (a layer that holds a change is drawn again whole into its own pixels, then composited in those
+/// areas). False when that cannot be told (a node without a texture of its own whose child list
+/// changed): the caller composites everything.
+bool changedCompositeAreas(const std::vector<RenderTreeNode>& nodes, std::vector<Rectangle<int>>& areas);
+
 } // namespace juce

@@ -142,6 +142,10 @@ public:
         float cachedAlpha = 1.0f;                // R
         float cachedScale = 1.0f;                // R
         int32_t framesSinceMove = 0;             // R
+        /// Where the texture was last composited (device pixels, top-left origin); empty before.
+        Rectangle<int> compositedArea;           // R
+        /// Where the texture is drawn now, rounded out to whole device pixels; empty without one.
+        Rectangle<int> textureArea() const;
         TNWChecked<Point<float>> lastDevicePosition; // R
         TNWChecked<Rectangle<float>> lastClip;   // R
         TNWChecked<Point<float>> renderedOffset; // R

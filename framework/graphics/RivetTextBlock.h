@@ -38,6 +38,8 @@ public:
     void publishParagraph();
     /// The height of the block's paragraph; none before a layout.
     TNWChecked<float> paragraphHeight() const;
+    /// The texts appended so far, in order.
+    const std::vector<std::string>& runs() const { return texts; }
 
     std::shared_ptr<Painter> painter;
     std::shared_ptr<RivetParagraph> paragraph;

@@ -10,8 +10,12 @@
 // lacks falling back to the other. The file is written below the support folder given, at the path
 // the plug-in reads it from relative to the user's data folder.
 //
+// The same file carries the interface's own texts in each language (menus, tooltips, dialogs, the
+// preset browser, the diagnostics panel) from a second table, under "texts": the plug-in sets them
+// as text at run time.
+//
 // Usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>
-//            [<translations.json> <CJK font> <support folder>]
+//            [<translations.json> <CJK font> <support folder> <interface-texts.json>]
 //
 // The output depends only on the tables and the fonts: coordinates are rounded to 0.01 px, objects
 // are written with sorted keys, and the gzip member carries no file name and time 0, so a rebuild
@@ -38,6 +42,8 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -249,10 +255,22 @@ json advancedBackground()
     return list;
 }
 
+/// `text` fitted into `band` and still readable: never below the language's floor (one line, or two
+/// for several words). A text that fits neither way stops the build: the language needs a shorter
+/// text in that place.
+TextOutline readable(const TextSetter& setter, const std::string& text, float size, const Box& band)
+{
+    if (auto out = setter.fitReadable(text, size, band))
+        return *out;
+    throw std::runtime_error(setter.tag() + ": \"" + setter.translate(text) + "\" (for \"" + text
+                             + "\") does not fit its place readably (" + std::to_string(band.w) + " x "
+                             + std::to_string(band.h) + " px): give a shorter text");
+}
+
 /// A group label centred in `band` (canvas coordinates).
 json groupLabel(const TextSetter& setter, const std::string& text, const Box& band)
 {
-    return textEntry(text, setter.fit(text, groupLabelSize, band), ink);
+    return textEntry(text, readable(setter, text, groupLabelSize, band), ink);
 }
 
 json mainGroupLabels(const TextSetter& setter)
@@ -281,17 +299,10 @@ enum class Align
 /// leaves the longer line shortest (a text without a space stays on one line).
 std::vector<std::string> labelLines(const TextSetter& setter, const std::string& text, bool two)
 {
-    const std::string own = setter.translate(text);
-    std::vector<std::string> lines{own};
-    float widest = std::numeric_limits<float>::infinity();
-    for (std::size_t at = own.find(' '); two && at != std::string::npos; at = own.find(' ', at + 1))
-    {
-        const std::string a = own.substr(0, at), b = own.substr(at + 1);
-        const float w = std::max(setter.advance(a, labelSize), setter.advance(b, labelSize));
-        if (w < widest)
-            widest = w, lines = {a, b};
-    }
-    return lines;
+    if (two)
+        if (auto [first, second] = setter.splitInTwo(text, labelSize); !first.empty())
+            return {first, second};
+    return {setter.translate(text)};
 }
 
 /// The width the lines take at the label size, with the margin `fit` keeps on either side.
@@ -329,13 +340,6 @@ TextOutline setLines(const TextSetter& setter, const std::vector<std::string>& l
                               std::max(out.ink.y + out.ink.h, b.y + b.h) - std::min(out.ink.y, b.y)};
     }
     return out;
-}
-
-/// `text` in `band`: on one line when it fits the band's width at the label size, else on two.
-TextOutline setInLines(const TextSetter& setter, const std::string& text, const Box& band, Align align)
-{
-    const std::vector<std::string> one = labelLines(setter, text, false);
-    return setLines(setter, linesWidth(setter, one) <= band.w ? one : labelLines(setter, text, true), band, align);
 }
 
 /// The names of the bottom strip's controls that have no room for a name of their own (HQ's button
@@ -476,10 +480,26 @@ float tiltedBoxReach(float boxWidth, float y0, float y1)
     return reach;
 }
 
+/// A vertical slider's label above its track, clear of the value box at the top of its travel, when
+/// it reads there.
+std::optional<TextOutline> labelAboveTrack(const TextSetter& setter, const std::string& text,
+                                           const RivetParameterDescription& row)
+{
+    Box band = labelBand(row);
+    const TextOutline label = setter.fit(text, labelSize, band);
+    // The band ends at the box's top; fitting keeps a pixel free inside it.
+    const float boxTop = row.activeBounds.getY() - 0.5f * valueBoxHeight;
+    if (label.ink.y + label.ink.h > boxTop - labelClearance && band.y < boxTop)
+        band.h = boxTop - band.y;
+    return setter.fitReadable(text, labelSize, band);
+}
+
 /// A slider's label set in its band and, when a value box at an end of its travel would cover it,
 /// set again in the part of the band that the box leaves free. Labels that are clear stay where
-/// they were.
-TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const RivetParameterDescription& row)
+/// they were. A vertical slider's label goes below its track, under the box at the bottom of its
+/// travel, on one line or two, when `below` (it or a label beside it reads nowhere above).
+TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const RivetParameterDescription& row,
+                        bool below)
 {
     Box band = labelBand(row);
     TextOutline label = setter.fit(text, labelSize, band);
@@ -487,14 +507,11 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
     const float boxWidth = float(std::max(row.handleSize, 0));
     if (!row.isHorizontal)
     {
-        // The band ends at the box's top; fitting keeps a pixel free inside it.
-        const float boxTop = a.getY() - 0.5f * valueBoxHeight;
-        if (label.ink.y + label.ink.h > boxTop - labelClearance && band.y < boxTop)
-        {
-            band.h = boxTop - band.y;
-            label = setter.fit(text, labelSize, band);
-        }
-        return label;
+        if (!below)
+            if (auto above = labelAboveTrack(setter, text, row))
+                return *above;
+        const float belowBox = a.getBottom() + 0.5f * valueBoxHeight + labelClearance;
+        return readable(setter, text, labelSize, {0.0f, belowBox, row.bounds.getWidth(), row.bounds.getHeight() - belowBox});
     }
     // Beside a horizontal track the label keeps clear of the window's edges, and takes two lines
     // rather than narrower capitals where one line does not fit beside the tilted box.
@@ -503,7 +520,7 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
     const float x1 = advancedPaneBounds().getRight() - windowMargin - row.bounds.getX();
     band.w = std::min(band.x + band.w, x1) - std::max(band.x, x0);
     band.x = std::max(band.x, x0);
-    label = setInLines(setter, text, band, Align::centre);
+    label = readable(setter, text, labelSize, band);
     // The rows the label takes, relative to the track's middle, where the tilted box is centred.
     const float mid = a.getY() + 0.5f * a.getHeight();
     const float reach = tiltedBoxReach(boxWidth, label.ink.y - labelClearance - mid,
@@ -514,12 +531,12 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
     {
         band.w = band.x + band.w - right;
         band.x = right;
-        label = setInLines(setter, text, band, Align::centre);
+        label = readable(setter, text, labelSize, band);
     }
     else if (label.ink.x + label.ink.w > left && label.ink.x < a.getX() && band.x < left)
     {
         band.w = left - band.x;
-        label = setInLines(setter, text, band, Align::centre);
+        label = readable(setter, text, labelSize, band);
     }
     return label;
 }
@@ -528,15 +545,26 @@ json parameterLabels(const TextSetter& setter)
 {
     json all = json::object();
     const auto& d = parameterDescriptions();
+    // Vertical sliders whose tracks start at one height read as a row: when one label of the row
+    // reads nowhere above its track, all of the row's go below theirs.
+    const auto verticalSlider = [&](int p) {
+        const auto& row = d.at(static_cast<std::size_t>(p));
+        return parameterLabelText(p) != nullptr && row.controlType == 0 && !row.isHorizontal;
+    };
+    std::set<long> rowsBelow;
+    for (int p = 0; p < parameterCount; ++p)
+        if (verticalSlider(p) && !labelAboveTrack(setter, parameterLabelText(p), d.at(static_cast<std::size_t>(p))))
+            rowsBelow.insert(std::lround(d.at(static_cast<std::size_t>(p)).activeBounds.getY()));
     for (int p = 0; p < parameterCount; ++p)
     {
         json list = json::array();
         if (const char* text = parameterLabelText(p))
         {
             const auto& row = d.at(static_cast<std::size_t>(p));
+            const bool below = verticalSlider(p) && rowsBelow.count(std::lround(row.activeBounds.getY())) != 0;
             list.push_back(textEntry(text,
-                                     row.controlType == 0 ? sliderLabel(setter, text, row)
-                                                          : setter.fit(text, labelSize, labelBand(row)),
+                                     row.controlType == 0 ? sliderLabel(setter, text, row, below)
+                                                          : readable(setter, text, labelSize, labelBand(row)),
                                      ink));
         }
         all[std::to_string(p)] = json{{setter.tag(), list}};
@@ -731,7 +759,7 @@ json parameterBackgrounds(const TextSetter& setter)
 json originLabel(const TextSetter& setter, const std::string& text, float maxWidth, float maxHeight, Colours c,
                  float size = labelSize)
 {
-    TextOutline outline = setter.fit(text, size, {0.0f, 0.0f, maxWidth, maxHeight});
+    TextOutline outline = readable(setter, text, size, {0.0f, 0.0f, maxWidth, maxHeight});
     outline.moveTo(0.0f, 0.0f);
     return textEntry(text, outline, c);
 }
@@ -821,8 +849,10 @@ json choiceLabels(const TextSetter& setter)
         for (std::size_t c = 0; c < row.valueLabels.size(); ++c)
         {
             json list = json::array();
-            // A pill's rounded ends keep the text further in than a box's corners do.
-            const float sideMargin = std::max(2.0f, 0.6f * row.cornerRadius);
+            // A pill's rounded ends keep the text further in than a box's corners do; a disc (the
+            // power button) is widest where its text stands, across its middle.
+            const bool disc = row.activeBounds.getWidth() <= 2.0f * row.cornerRadius + 1.0f;
+            const float sideMargin = disc ? 0.3f * row.cornerRadius : std::max(2.0f, 0.6f * row.cornerRadius);
             // The reset symbol is drawn at the size of a symbol, not of a word.
             list.push_back(originLabel(setter, drawnChoiceText(row, c), row.activeBounds.getWidth() - 2.0f * sideMargin,
                                        row.activeBounds.getHeight() - 2.0f, choiceInk(row, c),
@@ -946,14 +976,48 @@ json translations(const std::string& tablePath, const FontFile& labelFont, const
     }
     return all;
 }
+
+/// The interface's texts by language tag, each an object of English text to translated text; a
+/// table with English texts of its own, or a translation that is not a text or is empty, is refused,
+/// and so is a text that reads otherwise than the same drawn label of `drawnPath` (a value reads
+/// alike in a drawn switch and in a value box).
+json interfaceTexts(const std::string& tablePath, const std::string& drawnPath)
+{
+    std::ifstream drawnIn(drawnPath, std::ios::binary);
+    if (!drawnIn)
+        throw std::runtime_error("cannot read " + drawnPath);
+    const json drawn = json::parse(drawnIn);
+    std::ifstream in(tablePath, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + tablePath);
+    const json table = json::parse(in);
+    if (!table.is_object())
+        throw std::runtime_error(tablePath + " is not an object of languages");
+    for (const auto& [tag, texts] : table.items())
+    {
+        if (tag == "en")
+            throw std::runtime_error("the interface texts have English texts: English is the interface's own");
+        if (!texts.is_object())
+            throw std::runtime_error(tablePath + ": " + tag + " is not an object of texts");
+        for (const auto& [english, text] : texts.items())
+        {
+            if (!text.is_string() || text.get_ref<const std::string&>().empty())
+                throw std::runtime_error(tablePath + ": " + tag + " has no text for \"" + english + "\"");
+            if (drawn.contains(tag) && drawn[tag].contains(english) && drawn[tag][english] != text)
+                throw std::runtime_error(tablePath + ": " + tag + " reads \"" + english + "\" otherwise than "
+                                         + drawnPath + " does");
+        }
+    }
+    return table;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && argc != 6)
+    if (argc != 3 && argc != 7)
     {
         std::cerr << "usage: halden_drawing_generator <DejaVuSansCondensed-Bold.ttf> <output.json.gz>"
-                     " [<translations.json> <CJK font> <support folder>]\n";
+                     " [<translations.json> <CJK font> <support folder> <interface-texts.json>]\n";
         return 2;
     }
     try
@@ -967,7 +1031,7 @@ int main(int argc, char** argv)
         doc["checksum"] = checksum(doc.dump());
         writeIfChanged(argv[2], gzip(doc.dump()));
 
-        if (argc == 6)
+        if (argc == 7)
         {
             // The path the plug-in reads, below the user's data folder: the product's support-folder
             // path without the system's support root.
@@ -976,7 +1040,8 @@ int main(int argc, char** argv)
             if (path.compare(0, supportFolderPrefix.size(), supportFolderPrefix) != 0)
                 throw std::runtime_error("the translations path is outside the support folder: " + path);
             // The CJK face has a regular weight only: a little bolder, beside the bold Latin labels.
-            const json file = translations(argv[3], {argv[1], 0, 0.0f}, {argv[4], 0, 0.035f});
+            json file = translations(argv[3], {argv[1], 0, 0.0f}, {argv[4], 0, 0.035f});
+            file["texts"] = interfaceTexts(argv[6], argv[3]);
             writeIfChanged(std::filesystem::path(argv[5]) / path.substr(systemRoot.size()), gzip(file.dump()));
         }
     }

@@ -411,7 +411,7 @@ TextOutline TextSetter::set(const std::string& text, float size, float x, float 
     return out;
 }
 
-TextOutline TextSetter::fit(const std::string& text, float size, const Box& band) const
+TextOutline TextSetter::fit(const std::string& text, float size, const Box& band, float* used) const
 {
     constexpr float margin = 2.0f;
     float s = size;
@@ -419,6 +419,8 @@ TextOutline TextSetter::fit(const std::string& text, float size, const Box& band
         s -= 0.25f;
     for (;;)
     {
+        if (used != nullptr)
+            *used = s;
         const float w = advance(text, s);
         TextOutline out = set(text, s, band.x + 0.5f * (band.w - w), band.y + 0.5f * band.h + 0.5f * capHeight(s));
         // Marks above the capitals or below the baseline (accents, cedillas, the letters of other
@@ -433,6 +435,59 @@ TextOutline TextSetter::fit(const std::string& text, float size, const Box& band
         }
         s -= 0.25f;
     }
+}
+
+float TextSetter::floorSize() const { return languageTag == "ar" ? 8.5f : 8.0f; }
+
+std::pair<std::string, std::string> TextSetter::splitInTwo(const std::string& text, float size) const
+{
+    const std::string words = translate(text);
+    std::pair<std::string, std::string> lines;
+    float longest = std::numeric_limits<float>::infinity();
+    for (std::size_t at = words.find(' '); at != std::string::npos; at = words.find(' ', at + 1))
+    {
+        const std::string a = words.substr(0, at), b = words.substr(at + 1);
+        const float l = std::max(advance(a, size), advance(b, size));
+        if (!a.empty() && !b.empty() && l < longest)
+            longest = l, lines = {a, b};
+    }
+    return lines;
+}
+
+std::optional<TextOutline> TextSetter::fitReadable(const std::string& text, float size, const Box& band) const
+{
+    constexpr float margin = 2.0f;
+    float used = 0.0f;
+    TextOutline one = fit(text, size, band, &used);
+    if (used >= floorSize())
+        return one;
+
+    const auto [first, second] = splitInTwo(text, size);
+    if (first.empty())
+        return std::nullopt;
+    for (float s = size; s >= floorSize(); s -= 0.25f)
+    {
+        const float w1 = advance(first, s), w2 = advance(second, s);
+        if (std::max(w1, w2) > band.w - 2.0f * margin)
+            continue;
+        const float lineStep = 1.45f * capHeight(s);
+        TextOutline top = set(first, s, band.x + 0.5f * (band.w - w1), 0.0f);
+        const TextOutline bottom = set(second, s, band.x + 0.5f * (band.w - w2), lineStep);
+        const float y0 = std::min(top.ink.y, bottom.ink.y);
+        const float y1 = std::max(top.ink.y + top.ink.h, bottom.ink.y + bottom.ink.h);
+        if (y1 - y0 > band.h)
+            continue;
+        // One outline of both lines, its ink centred in the band.
+        top.path.xy.insert(top.path.xy.end(), bottom.path.xy.begin(), bottom.path.xy.end());
+        top.path.verbs.insert(top.path.verbs.end(), bottom.path.verbs.begin(), bottom.path.verbs.end());
+        top.path.translate(0.0f, band.y + 0.5f * (band.h - (y1 - y0)) - y0);
+        PathData rounded = top.path;
+        for (float& v : rounded.xy)
+            v = float(round2(v));
+        top.ink = rounded.pointBounds();
+        return top;
+    }
+    return std::nullopt;
 }
 
 TextOutline TextSetter::placeCentredX(const std::string& text, float size, float centreX, float top) const

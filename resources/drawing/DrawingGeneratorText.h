@@ -7,7 +7,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// Coordinates are written to the hundredth of a pixel.
@@ -89,8 +91,20 @@ public:
     /// `text` centred in `band` at `size` px, made smaller in quarter-pixel steps until its advance
     /// fits the band's width and its capital height the band's height. When its ink still leaves
     /// the band (accents over capitals, other scripts' letters), the ink is centred in the band,
-    /// made smaller while it is taller.
-    TextOutline fit(const std::string& text, float size, const Box& band) const;
+    /// made smaller while it is taller. The size it took goes to `used` when given.
+    TextOutline fit(const std::string& text, float size, const Box& band, float* used = nullptr) const;
+    /// The smallest size at which the language's labels still read at 100 % (capitals about 5.8 px
+    /// tall beside the 6.6 px of a label at full size): 8 px, and 8.5 px for Arabic, whose letters
+    /// stand small beside capitals of the same size.
+    float floorSize() const;
+    /// The language's text for `text` split at the space that leaves the longer of its two lines
+    /// shortest at `size` px; two empty lines for a text without a space between words.
+    std::pair<std::string, std::string> splitInTwo(const std::string& text, float size) const;
+    /// `text` fitted into `band` as fit sets it when that keeps it at floorSize() or more; else, for
+    /// a text of several words, on two lines centred one under the other (the first words on top)
+    /// at the largest size from `size` down to the floor at which both fit; nothing when neither
+    /// does (the language needs a shorter text in that place).
+    std::optional<TextOutline> fitReadable(const std::string& text, float size, const Box& band) const;
     /// `text` centred on `centreX` with its capitals' top at `top`.
     TextOutline placeCentredX(const std::string& text, float size, float centreX, float top) const;
     /// `text` starting at `left`, its capitals centred on `centreY`.

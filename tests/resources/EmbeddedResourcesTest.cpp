@@ -222,7 +222,7 @@ TEST(Generators, SecondRunsGiveTheSameBytes)
     // With the translations: the same description, and the translations file as the build ships it.
     const auto support = fonts / "support";
     const std::string withTranslations = generate + " " + HALDEN_TRANSLATIONS_TABLE + " " + HALDEN_CJK_FONT + " " +
-                                         support.string();
+                                         support.string() + " " + HALDEN_INTERFACE_TEXTS;
     std::filesystem::remove(drawing);
     ASSERT_EQ(std::system(withTranslations.c_str()), 0);
     EXPECT_EQ(readFile(drawing), embedded(BinaryData::RvDrawing_json_gz, BinaryData::RvDrawing_json_gzSize));

@@ -425,8 +425,8 @@ TEST(ShippedTranslations, EveryInterfaceLanguageHasEveryLabel)
     ASSERT_TRUE(translations().is_object()) << "no translations file in " << HALDEN_SUPPORT_TREE;
     for (const auto& [key, value] : translations().items())
         EXPECT_TRUE(key == "clump-labels" || key == "clump-labels-adv" || key == "param-labels"
-                    || key == "param-string-translations" || key == "hud-controls")
-            << key << ": the file holds the language-keyed lists only";
+                    || key == "param-string-translations" || key == "hud-controls" || key == "texts")
+            << key << ": the file holds the language-keyed lists and the interface's texts only";
     const auto lists = languageKeyedLists();
     ASSERT_GT(lists.size(), 40u);
     for (const std::string& tag : interfaceTags())

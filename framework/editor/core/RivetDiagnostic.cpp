@@ -1,4 +1,5 @@
 #include "framework/editor/core/RivetDiagnostic.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/editor/core/RivetBuildId.h"
 #include "framework/editor/core/RivetPresetUrl.h"
@@ -195,6 +196,19 @@ void collect(Map& map, const EditorFacts& facts, bool quick)
         map["filesNotRead"] = unread;
 }
 
+/// The panel's runs in the interface language (a line's break kept): labels, headings, the hint and
+/// the few values that are words. The report copied to the clipboard stays English, for support.
+void translatePanelRuns(std::vector<TextRun>& runs)
+{
+    for (auto& run : runs)
+    {
+        const bool line = run.text.endsWith("\n");
+        const juce::String text = line ? run.text.dropLastCharacters(1) : run.text;
+        if (text.isNotEmpty())
+            run.text = RivetInterfaceText::tr(text) + (line ? "\n" : "");
+    }
+}
+
 void addHeading(std::vector<TextRun>& runs, const juce::String& text)
 {
     runs.push_back({text + "\n", styles().heading});
@@ -252,6 +266,7 @@ void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& 
     if (popup)
     {
         runs.push_back({"Click to Copy to Clipboard", styles().hint});
+        translatePanelRuns(runs);
         return;
     }
     addField(runs, "Sample Rate: ", get("sampleRate") + " kHz");
@@ -371,7 +386,8 @@ void TextCaches::drawContent(SkCanvas* canvas)
         canvas->drawRect(SkRect::MakeXYWH(0, 0, W, H), fill);
         juce::RivetParagraph p;
         p.reset(false);
-        p.addText("Diagnostics copied to clipboard", juce::makeFont(1, c, 1, 0xff111111u, 0, 18.0f));
+        p.addText(RivetInterfaceText::tr("Diagnostics copied to clipboard").toStdString(),
+                  juce::makeFont(1, c, 1, 0xff111111u, 0, 18.0f));
         p.layout(W - 20);
         p.paintAligned(canvas, 1, 1, SkRect::MakeXYWH(0, 0, W, H));
         return;

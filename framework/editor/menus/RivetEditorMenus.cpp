@@ -2,6 +2,7 @@
 
 #include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/controls/RivetPopupMenu.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -9,46 +10,54 @@
 
 namespace RivetEditorMenus
 {
+using RivetInterfaceText::tr;
+
+namespace
+{
+/// `text` in the interface language with "{}" standing for `value` (a name, a number).
+juce::String trWith(const char* text, const juce::String& value) { return tr(text).replace("{}", value); }
+} // namespace
+
 juce::PopupMenu buildContextMenu(const ContextInputs& in)
 {
     juce::PopupMenu menu;
     if (in.target)
     {
         const ContextTarget& t = *in.target;
-        juce::addMenuHeader(menu, t.displayName);
-        menu.addItem(showInManual, "Show in Plugin Manual");
+        juce::addMenuHeader(menu, tr(t.displayName));
+        menu.addItem(showInManual, tr("Show in Plugin Manual"));
         const bool plural = t.elementId.has_value() && t.elementParameterCount > 1;
-        menu.addItem(resetToDefault, plural ? "Reset to Factory Default Values" : "Reset to Factory Default Value",
+        menu.addItem(resetToDefault, tr(plural ? "Reset to Factory Default Values" : "Reset to Factory Default Value"),
                      t.controlEnabled);
         if (t.lockable)
-            menu.addItem(lockWhenSwitching, "Lock When Switching Presets", true, t.locked);
+            menu.addItem(lockWhenSwitching, tr("Lock When Switching Presets"), true, t.locked);
     }
 
     menu.addSeparator();
-    juce::addMenuHeader(menu, "Plugin Settings");
-    menu.addItem(copyAsUrl, "Copy as URL to Clipboard");
-    menu.addItem(pasteFromClipboard, "Paste From Clipboard", in.clipboardText.contains(urlPathWord));
-    menu.addItem(resetAllToDefaults, "Reset All to Defaults");
-    menu.addItem(resetMeters, "Reset Meters");
+    juce::addMenuHeader(menu, tr("Plugin Settings"));
+    menu.addItem(copyAsUrl, tr("Copy as URL to Clipboard"));
+    menu.addItem(pasteFromClipboard, tr("Paste From Clipboard"), in.clipboardText.contains(urlPathWord));
+    menu.addItem(resetAllToDefaults, tr("Reset All to Defaults"));
+    menu.addItem(resetMeters, tr("Reset Meters"));
 
     menu.addSeparator();
-    juce::addMenuHeader(menu, "Presets");
+    juce::addMenuHeader(menu, tr("Presets"));
     const juce::String quoted = addCurlyQuotes(in.currentPresetName);
-    menu.addItem(resetToPreset, "Reset to " + quoted + " Preset", in.presetModified);
-    menu.addItem(updatePreset, "Update " + quoted + " Preset", in.presetModified && !in.currentIsFactoryPreset);
-    menu.addItem(createNewPreset, "Create New Preset");
+    menu.addItem(resetToPreset, trWith("Reset to {} Preset", quoted), in.presetModified);
+    menu.addItem(updatePreset, trWith("Update {} Preset", quoted), in.presetModified && !in.currentIsFactoryPreset);
+    menu.addItem(createNewPreset, tr("Create New Preset"));
 
     if (!in.target)
     {
         menu.addSeparator();
-        juce::addMenuHeader(menu, "General");
+        juce::addMenuHeader(menu, tr("General"));
         if (in.languageMenu)
-            menu.addSubMenu(in.languageMenuName, *in.languageMenu);
-        menu.addSubMenu("Preferences", in.preferencesMenu);
-        menu.addSubMenu("Diagnostics", in.diagnosticsMenu);
-        menu.addSubMenu("MIDI Learn", in.midiLearnMenu);
+            menu.addSubMenu(tr(in.languageMenuName), *in.languageMenu);
+        menu.addSubMenu(tr("Preferences"), in.preferencesMenu);
+        menu.addSubMenu(tr("Diagnostics"), in.diagnosticsMenu);
+        menu.addSubMenu(tr("MIDI Learn"), in.midiLearnMenu);
         menu.addSeparator();
-        menu.addItem(readManual, "Read " + in.productName + " Manual");
+        menu.addItem(readManual, trWith("Read {} Manual", in.productName));
     }
     return menu;
 }
@@ -101,7 +110,7 @@ namespace
 {
 juce::PopupMenu::Item item(const juce::String& text, int id, bool ticked)
 {
-    juce::PopupMenu::Item i(text);
+    juce::PopupMenu::Item i(tr(text));
     i.itemID = id;
     i.isTicked = ticked;
     return i;
@@ -109,12 +118,20 @@ juce::PopupMenu::Item item(const juce::String& text, int id, bool ticked)
 
 juce::PopupMenu::Item submenu(const std::string& text, juce::PopupMenu menu)
 {
-    juce::PopupMenu::Item i(juce::String(juce::CharPointer_UTF8(text.c_str())));
+    juce::PopupMenu::Item i(tr(text));
     i.subMenu = std::make_unique<juce::PopupMenu>(std::move(menu));
     return i;
 }
 
 juce::String str(const std::string& s) { return juce::String(juce::CharPointer_UTF8(s.c_str())); }
+
+/// A window size's name ("Small (0.8x)") with its name in the interface language and its factor kept.
+juce::String sizeText(const std::string& valueName)
+{
+    const juce::String text = str(valueName);
+    const int factor = text.lastIndexOf(" (");
+    return factor < 0 ? tr(text) : tr(text.substring(0, factor)) + text.substring(factor);
+}
 } // namespace
 
 juce::PopupMenu buildPreferencesMenu(const RivetUserPrefs& prefs, int gpuAtOpening, bool darkAppearanceReported)
@@ -166,11 +183,11 @@ juce::PopupMenu buildPreferencesMenu(const RivetUserPrefs& prefs, int gpuAtOpeni
         item(str(prefs.hoverMarkers.displayName()), itemId(hoverMarkersToggle, 0), prefs.hoverMarkers.value != 0));
 
     const auto& gpu = prefs.gpuAcceleration;
-    const juce::String reopen = " (Reopen to Update)";
+    const juce::String reopen = " " + tr("(Reopen to Update)");
     juce::PopupMenu gpuMenu;
-    gpuMenu.addItem(item(str(gpu.valueName(gpuEnabled)) + (gpu.value == 1 && gpuAtOpening != 1 ? reopen : juce::String()),
+    gpuMenu.addItem(item(tr(gpu.valueName(gpuEnabled)) + (gpu.value == 1 && gpuAtOpening != 1 ? reopen : juce::String()),
                          itemId(gpuSetting, 1), gpu.value == 1));
-    gpuMenu.addItem(item(str(gpu.valueName(gpuReduced)) + (gpu.value == 0 && gpuAtOpening != 0 ? reopen : juce::String()),
+    gpuMenu.addItem(item(tr(gpu.valueName(gpuReduced)) + (gpu.value == 0 && gpuAtOpening != 0 ? reopen : juce::String()),
                          itemId(gpuSetting, 0), gpu.value == 0));
     entries.push_back(submenu(gpu.displayName(), std::move(gpuMenu)));
 
@@ -182,12 +199,12 @@ juce::PopupMenu buildPreferencesMenu(const RivetUserPrefs& prefs, int gpuAtOpeni
     {
         const bool ticked = scale.value == sizes[i];
         anyTicked = anyTicked || ticked;
-        sizeMenu.addItem(item(str(scale.valueName(sizes[i])), itemId(windowSize80 + i, 0), ticked));
+        sizeMenu.addItem(item(sizeText(scale.valueName(sizes[i])), itemId(windowSize80 + i, 0), ticked));
     }
     if (!anyTicked)
     {
         sizeMenu.addSeparator();
-        sizeMenu.addItem(-1, str(scale.valueName(scale.value)), false, true);
+        sizeMenu.addItem(-1, sizeText(scale.valueName(scale.value)), false, true);
     }
     entries.push_back(submenu(scale.displayName(), std::move(sizeMenu)));
 
@@ -204,16 +221,16 @@ juce::String midiMapEntryText(const MidiKey& key, const juce::String& parameterN
     juce::String prefix;
     switch (key.first)
     {
-    case MidiMessageType::pitchBend: prefix = "Pitch Bend"; break;
+    case MidiMessageType::pitchBend: prefix = tr("Pitch Bend"); break;
     case MidiMessageType::controlChange: prefix = "CC #" + juce::String(key.second); break;
     case MidiMessageType::note:
-        prefix = "Note " + (key.second >= 0 && key.second <= 127
-                                ? juce::MidiMessage::getMidiNoteName(key.second, false, true, 4)
-                                : juce::String());
+        prefix = trWith("Note {}", key.second >= 0 && key.second <= 127
+                                       ? juce::MidiMessage::getMidiNoteName(key.second, false, true, 4)
+                                       : juce::String());
         break;
     default: return {};
     }
-    return prefix + ": " + parameterName;
+    return prefix + ": " + tr(parameterName);
 }
 
 juce::PopupMenu buildMidiLearnMenu(const RivetMidiMap& map, bool learning,
@@ -239,17 +256,17 @@ juce::PopupMenu buildMidiLearnMenu(const RivetMidiMap& map, bool learning,
     juce::PopupMenu menu;
     if (!map.empty())
     {
-        juce::PopupMenu::Item clearAll("Clear All");
+        juce::PopupMenu::Item clearAll(tr("Clear All"));
         clearAll.setAction([clearKeys, allKeys] { clearKeys(allKeys); });
         menu.addItem(std::move(clearAll));
     }
     // Enabled also when empty (JUCE's addSubMenu would disable an empty one).
-    juce::PopupMenu::Item mappedItem("Mapped (" + juce::String(listed) + ") ");
+    juce::PopupMenu::Item mappedItem(trWith("Mapped ({}) ", juce::String(listed)));
     mappedItem.subMenu = std::make_unique<juce::PopupMenu>(std::move(mapped));
     mappedItem.isEnabled = true;
     menu.addItem(std::move(mappedItem));
     menu.addSeparator();
-    menu.addItem(midiLearnToggle, juce::String(juce::CharPointer_UTF8("MIDI Learn\xe2\x80\xa6")), true, learning);
+    menu.addItem(midiLearnToggle, tr(juce::String(juce::CharPointer_UTF8("MIDI Learn\xe2\x80\xa6"))), true, learning);
     return menu;
 }
 } // namespace RivetEditorMenus

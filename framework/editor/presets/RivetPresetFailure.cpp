@@ -1,4 +1,5 @@
 #include "framework/editor/presets/RivetPresetFailure.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,8 +10,8 @@ namespace
 std::function<void(const std::string&)>& reporter()
 {
     static std::function<void(const std::string&)> instance = [](const std::string& message) {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Presets",
-                                               juce::String::fromUTF8(message.c_str()));
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, RivetInterfaceText::tr("Presets"),
+                                               RivetInterfaceText::trJoined(juce::String::fromUTF8(message.c_str())));
     };
     return instance;
 }

@@ -1,4 +1,5 @@
 #include "framework/editor/presets/RivetPresetList.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/editor/presets/RivetPresetFailure.h"
 
@@ -378,7 +379,9 @@ RivetPresetComponent::RivetPresetComponent(std::shared_ptr<RivetPresetController
         header->overlay = std::make_unique<RivetHeaderElement::DraggableElement>(header->rows);
 
         const uint32_t textColour = header->scaffold->findColour(0x3000005);
-        makeShapedTextBlob(header->painter->title, section.name.toStdString(), makeFont(0, textColour, 0, 0, 0, 14.0f),
+        // The product's own section names read in the interface language (a user's own stay as they are).
+        makeShapedTextBlob(header->painter->title, RivetInterfaceText::tr(section.name).toStdString(),
+                           makeFont(0, textColour, 0, 0, 0, 14.0f),
                            SkPoint::Make(0, 0));
 
         RivetTextButton& arrow = header->arrow;

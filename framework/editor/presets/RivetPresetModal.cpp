@@ -1,4 +1,5 @@
 #include "framework/editor/presets/RivetPresetModal.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/graphics/RivetFonts.h"
 #include "framework/processor/RivetFrameworkHelpers.h"
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 using namespace juce;
+using RivetInterfaceText::tr;
 
 namespace
 {
@@ -34,8 +36,12 @@ TNWChecked<unsigned> firstWithName(const RivetPresetController& controller, cons
 
 void RivetPresetHelpLink::mouseDown(const MouseEvent&)
 {
-    if (address.isNotEmpty())
-        RivetUrlLauncher::launch(address);
+    if (address.isEmpty())
+        return;
+    RivetUrlLauncher::launch(address, [report = notOpened, url = address] {
+        if (report)
+            report(url);
+    });
 }
 
 // ---- focus traverser
@@ -83,6 +89,9 @@ std::vector<Component*> RivetPresetModal::PresetKeyboardFocusTraverser::getAllCo
 
 namespace
 {
+/// `text` in the interface language with "{}" standing for `value` (a quoted preset name).
+String trWith(const String& text, const String& value) { return tr(text).replace("{}", value); }
+
 /// A dialog that only asks "<Verb> “name”?" and confirms with a button of the same verb.
 template <typename Modal>
 std::shared_ptr<RivetPresetModal> makeConfirmation(const char* verb, std::shared_ptr<RivetPresetController> controller,
@@ -90,7 +99,7 @@ std::shared_ptr<RivetPresetModal> makeConfirmation(const char* verb, std::shared
                                                    RivetPresetModal::Values presetValues)
 {
     auto dialog = std::make_shared<Modal>(std::move(controller), std::move(presetURL), settings, std::move(presetValues));
-    dialog->addTitle((String(verb) + " " + addCurlyQuotes(dialog->getPresetName()) + "?").toStdString());
+    dialog->addTitle(trWith(String(verb) + " {}?", addCurlyQuotes(dialog->getPresetName())).toStdString());
     dialog->addButtonRow(verb);
     return dialog;
 }
@@ -110,8 +119,8 @@ std::shared_ptr<RivetPresetModal> RivetPresetModal::create(std::shared_ptr<Rivet
     case 0:
     {
         auto save = std::make_shared<RivetPresetSaveModal>(controller, presetURL, settings, presetValues);
-        save->addTitle("Create New Preset");
-        save->nameField = save->makeNameField({}, "New Preset");
+        save->addTitle(tr("Create New Preset").toStdString());
+        save->nameField = save->makeNameField({}, tr("New Preset"));
         save->elementList.push_back(save->nameField);
         save->notesField = save->makeNotesField({});
         save->elementList.push_back(save->notesField);
@@ -128,7 +137,7 @@ std::shared_ptr<RivetPresetModal> RivetPresetModal::create(std::shared_ptr<Rivet
     case 1:
     {
         auto update = std::make_shared<RivetPresetUpdateModal>(controller, presetURL, settings, presetValues);
-        update->addTitle(("Update " + addCurlyQuotes(update->getPresetName())).toStdString());
+        update->addTitle(trWith("Update {}", addCurlyQuotes(update->getPresetName())).toStdString());
         update->urlField = update->makeUrlField();
         update->elementList.push_back(update->urlField);
         update->elementList.push_back(update->makeHelpLink());
@@ -142,7 +151,7 @@ std::shared_ptr<RivetPresetModal> RivetPresetModal::create(std::shared_ptr<Rivet
         auto edit = std::make_shared<RivetPresetEditModal>(controller, presetURL, settings, presetValues);
         const String name = edit->getPresetName();
         const String key = edit->settingText(3);
-        edit->addTitle(("Edit " + addCurlyQuotes(name)).toStdString());
+        edit->addTitle(trWith("Edit {}", addCurlyQuotes(name)).toStdString());
         edit->nameField = edit->makeNameField(name, {});
         edit->elementList.push_back(edit->nameField);
         edit->notesField = edit->makeNotesField(controller->getPresetNote(key).get());
@@ -207,7 +216,7 @@ void RivetPresetModal::addTitle(const std::string& text)
 
 std::shared_ptr<RivetTextEditorWithLabel> RivetPresetModal::makeTextField(const std::string& label, bool optional)
 {
-    auto field = std::make_shared<RivetTextEditorWithLabel>(label, optional);
+    auto field = std::make_shared<RivetTextEditorWithLabel>(tr(label).toStdString(), optional);
     field->setBounds(0, 0, 296, 34);
     field->editor->setBounds(104, 4, 192, 26);
     field->editor->textStyle = makeFont(0, white, 0, secondColour, 0, 18.0f);
@@ -259,7 +268,7 @@ std::shared_ptr<RivetComponentWithLabel<RivetTextButton>> RivetPresetModal::make
     box->cycleOnClick = true;
     box->setWantsKeyboardFocus(true);
     box->setMouseClickGrabsKeyboardFocus(true);
-    auto field = std::make_shared<RivetComponentWithLabel<RivetTextButton>>(box, label, false);
+    auto field = std::make_shared<RivetComponentWithLabel<RivetTextButton>>(box, tr(label).toStdString(), false);
     field->setBounds(0, 0, 300, 34);
     focusList.push_back(box);
     return field;
@@ -273,17 +282,26 @@ std::shared_ptr<RivetPresetHelpLink> RivetPresetModal::makeHelpLink()
     link->setBounds(296 + 30, -28, 30, 24);
     link->getProperties().set("floating", true);
     link->setWantsKeyboardFocus(false);
+    // The launcher may report after the dialog has closed.
+    link->notOpened = [dialog = SafePointer<RivetPresetModal>(this)](String url) {
+        if (dialog != nullptr)
+            dialog->linkNotOpened.emit(url);
+    };
     return link;
 }
 
 std::shared_ptr<RivetTextBlock> RivetPresetModal::makeHelpText()
 {
-    // Every piece not ending in a line break is followed by one space.
+    // Every piece not ending in a line break is followed by one space; another language has the
+    // sentence as a whole, the product's name in place of its "{}".
     const std::string pieces[] = {"Copy and paste this URL into any\n", productName(),
                                   "to instantly set all controls to this preset."};
     std::string text;
     for (const std::string& piece : pieces)
         text += piece + (!piece.empty() && piece.back() == '\n' ? "" : " ");
+    const String sentence = "Copy and paste this URL into any\n{} to instantly set all controls to this preset.";
+    if (const String own = tr(sentence); own != sentence)
+        text = own.replace("{}", String::fromUTF8(productName().c_str())).toStdString();
     auto help = std::make_shared<RivetTextBlock>();
     help->setParagraphText(text);
     help->paragraph->layout(296.0f - 40.0f);
@@ -305,7 +323,7 @@ void RivetPresetModal::addButtonRow(const std::string& confirmLabel)
     // The row comes with its two buttons (ids 0 and 1, 80 by 24 at (0, 8) and (86, 8)).
     buttonRow = std::make_shared<RivetTextButtonRow>();
     const uint32_t fill = scaffold->findColour(0x3000002);
-    const std::string labels[2] = {confirmLabel, "Cancel"};
+    const std::string labels[2] = {tr(confirmLabel).toStdString(), tr("Cancel").toStdString()};
     for (unsigned i = 0; i < 2; ++i)
     {
         RivetTextButton& button = *buttonRow->buttons[i];
@@ -333,7 +351,7 @@ void RivetPresetModal::showStatus(const std::string& message)
         return;
     statusLine->style = makeFont(1, white, 1, secondColour, 0, 14.0f);
     statusLine->paragraph.reset(); // a fresh paragraph holding only this message
-    statusLine->setParagraphText(message);
+    statusLine->setParagraphText(RivetInterfaceText::trJoined(String::fromUTF8(message.c_str())).toStdString());
     const int width = statusLine->getWidth();
     statusLine->paragraph->layout(float(width));
     statusLine->publishParagraph();

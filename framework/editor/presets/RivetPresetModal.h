@@ -21,12 +21,14 @@
 #include <string>
 #include <vector>
 
-/// The "?" link beside the URL field: opens its address through the editor's URL launcher.
+/// The "?" link beside the URL field: opens its address through the URL launcher, and calls
+/// `notOpened` with it when the link does not open.
 class RivetPresetHelpLink : public juce::RivetClickableLink
 {
 public:
     void mouseDown(const juce::MouseEvent& e) override;
     juce::String address;
+    std::function<void(juce::String)> notOpened;
 };
 
 class RivetPresetModal : public juce::RivetGenericForm, public RivetSignals::Trackable
@@ -87,6 +89,8 @@ public:
 
     RivetSignals::Signal<void(unsigned int)> closeRequested;
     RivetSignals::Signal<void(ModalSettings)> openDialog;
+    /// The "?" link's address did not open (the editor says so).
+    RivetSignals::Signal<void(juce::String)> linkNotOpened;
 
     const std::shared_ptr<RivetPresetController> controller;
     const Values presetValues;

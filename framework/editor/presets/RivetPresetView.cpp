@@ -1,4 +1,5 @@
 #include "framework/editor/presets/RivetPresetView.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "framework/editor/presets/RivetPresetFailure.h"
 
@@ -74,7 +75,7 @@ void RivetPresetToolbar::Painter::paint(SkCanvas* canvas)
     fill.setColor(scaffold->findColour(0x3000009) | 0xFF000000u);
     canvas->drawRect(bar, fill);
 
-    drawAlignedText(canvas, "Presets", makeFont(2, scaffold->findColour(0x3000005), 1, 0, 0, 15.0f), 1,
+    drawAlignedText(canvas, RivetInterfaceText::tr("Presets").toStdString(), makeFont(2, scaffold->findColour(0x3000005), 1, 0, 0, 15.0f), 1,
                     SkPoint::Make(0, 0), SkPoint::Make(w, 24));
 }
 
@@ -251,12 +252,12 @@ juce::PopupMenu RivetPresetView::makePresetMenu(unsigned index) const
     juce::PopupMenu menu;
     const bool known = index < controller->presets.size();
     addMenuHeader(menu, addCurlyQuotes(known ? controller->presets[index].name : juce::String()));
-    menu.addItem(menuMakeDefault, "Make Default");
+    menu.addItem(menuMakeDefault, RivetInterfaceText::tr("Make Default"));
     if (!known || controller->presets[index].sourceKind != presetSourceFactory)
     {
-        menu.addItem(menuEdit, "Edit");
-        menu.addItem(menuUpdate, "Update");
-        menu.addItem(menuDelete, "Delete");
+        menu.addItem(menuEdit, RivetInterfaceText::tr("Edit"));
+        menu.addItem(menuUpdate, RivetInterfaceText::tr("Update"));
+        menu.addItem(menuDelete, RivetInterfaceText::tr("Delete"));
     }
     return menu;
 }

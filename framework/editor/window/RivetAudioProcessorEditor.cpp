@@ -3,6 +3,8 @@
 #include "framework/controls/RivetFocusRing.h"
 #include "framework/editor/menus/RivetMidiLearnMode.h"
 #include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/RivetWindowEvents.h"
 #include "framework/graphics/RvDrawingJSON.h"
 
 #include <set>
@@ -14,7 +16,9 @@ namespace
 int preloadThenLanguage(RivetAudioProcessor& p, RivetUserPrefs& prefs)
 {
     preloadDrawingJSON(p.drawingDocumentOnce, p.drawingDocument);
-    return languageIndexFor(int(prefs.language.value), p.languageCode);
+    const int language = languageIndexFor(int(prefs.language.value), p.languageCode);
+    RivetInterfaceText::setLanguage(language); // before anything shows a text
+    return language;
 }
 
 int themeOf(int darkMode, bool systemDark) { return darkMode == 2 ? (systemDark ? 1 : 0) : darkMode; }
@@ -186,6 +190,7 @@ void RivetAudioProcessorEditor::passPreferencesToSketch()
 void RivetAudioProcessorEditor::makeToolbarsAndViews()
 {
     taskButtons = std::make_shared<RivetTaskButtons>();
+    taskButtons->applyTheme(themeNumber());
     mainToolbar = std::make_shared<RivetMainToolbar>(processor->parameterManager.abState == 1);
     bannerToolbar = std::make_shared<RivetBannerToolbar>();
     taskButtons->setBounds(395, 0, 62, 402);
@@ -246,7 +251,7 @@ void RivetAudioProcessorEditor::showRecordedPreset()
     const String key = presetController->getLastPresetRecorded();
     const TNWChecked<String> name = presetController->getPresetName(key);
     mainToolbar->setPresetModified(presetController->modified);
-    mainToolbar->setPresetName(name.isValid() ? name.get() : String("None"), false);
+    mainToolbar->setPresetName(name.isValid() ? name.get() : RivetInterfaceText::tr("None"), false);
     presetController->presetNameChanged.connect(&RivetMainToolbar::setPresetName, mainToolbar.get());
     presetController->modifiedChanged.connect(&RivetMainToolbar::setPresetModified, mainToolbar.get());
     if (const TNWChecked<unsigned> index = presetController->findPresetByKey(key); index.isValid())
@@ -415,6 +420,17 @@ void RivetAudioProcessorEditor::filesDropped(const StringArray& files, int x, in
 
 void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 {
+    // A dialog keeps the keyboard while it is shown. The window system may hand the window its focus
+    // back after the dialog opened (a menu's window had it while the menu that opened the dialog
+    // was up), and JUCE then focuses the window itself or the component that had the focus before
+    // the menu, which the dialog covers: the dialog takes the keyboard back.
+    if (focused != nullptr && modalViewer != nullptr && modalViewer->shown.load() && modalViewer->content != nullptr
+        && !modalViewer->isParentOf(focused) && (isParentOf(focused) || focused == this || focused == getTopLevelComponent()))
+    {
+        modalViewer->content->grabKeyboardFocus();
+        return;
+    }
+
     // Only an element of this editor: the listener hears every window of the process, and a control
     // focused in another instance's editor must not become this processor's MIDI-learn target.
     int id = -1;
@@ -435,6 +451,7 @@ void RivetAudioProcessorEditor::darkModeSettingChanged()
 
 void RivetAudioProcessorEditor::timerCallback()
 {
+    deliverQueuedWindowEvents();
     takeTimerJobs();
     applyHostRecord();
     const bool linkedValueChanged = poller.pollValues();

@@ -112,9 +112,12 @@ public:
     /// The manual at the parameter's or the element's anchor, through the URL launcher.
     void showInManual(const PopupInfo& info);
     void openManual();
-    /// Opens `url` through the URL launcher; when no browser can be started, says so in an alert
-    /// over the editor, drawn in the editor's look and feel.
+    /// Opens `url` through the URL launcher; when it does not open (no launcher could be started,
+    /// or the launcher ended with an error), says so with showLinkAlert.
     void openLink(const juce::String& url);
+    /// "Could Not Open Link", naming `url`, in an alert over the editor drawn in the editor's look
+    /// and feel; it replaces one shown before.
+    void showLinkAlert(juce::String url);
     /// The alert of a link that could not be opened, while it is shown (closed with the editor).
     juce::Component::SafePointer<juce::Component> linkAlert;
     /// The fan-out of one value change of parameter `index` (normalised `value`, previous `previous`):

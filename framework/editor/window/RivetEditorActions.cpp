@@ -1,6 +1,7 @@
 // The editor's menu actions: preferences applied to the views, parameter resets and locks, the
 // meters' reset, the manual and the links. Message thread.
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "framework/graphics/RivetInterfaceText.h"
 #include "framework/editor/core/RivetUrlLauncher.h"
 
 #include "product/data/MeterElements.h"
@@ -33,6 +34,7 @@ void RivetAudioProcessorEditor::setLanguage(int language)
 {
     preferences.language.set(RivetLanguage::Language(language));
     const int effective = getLanguageIndex();
+    RivetInterfaceText::setLanguage(effective);
     const int theme = themeNumber();
     sketch.setLanguage(effective);
     publishLayout(mainLayout, effective, theme);
@@ -53,6 +55,7 @@ void RivetAudioProcessorEditor::setDarkMode(int mode)
     publishLayout(mainLayout, language, theme);
     publishLayout(advancedLayout, language, theme);
     lookAndFeel->setTheme(theme);
+    taskButtons->applyTheme(theme);
     sendLookAndFeelChange();
     for (auto& c : controls)
         if (c != nullptr)
@@ -209,13 +212,21 @@ void RivetAudioProcessorEditor::openManual() { openLink(String(manualUrl())); }
 
 void RivetAudioProcessorEditor::openLink(const String& url)
 {
-    if (RivetUrlLauncher::launch(url))
-        return;
+    // The launcher may report a failure after this editor has gone.
+    RivetUrlLauncher::launch(url, [editor = SafePointer<RivetAudioProcessorEditor>(this), url] {
+        if (editor != nullptr)
+            editor->showLinkAlert(url);
+    });
+}
+
+void RivetAudioProcessorEditor::showLinkAlert(String url)
+{
     if (auto* shown = linkAlert.getComponent())
         delete shown; // one alert at a time: the newest address
-    AlertWindow* alert = getLookAndFeel().createAlertWindow("Could Not Open Link",
-                                                            "No web browser could be started for:\n" + url, "OK",
-                                                            {}, {}, MessageBoxIconType::NoIcon, 1, this);
+    using RivetInterfaceText::tr;
+    AlertWindow* alert = getLookAndFeel().createAlertWindow(tr("Could Not Open Link"),
+                                                            tr("No web browser opened this address:") + "\n" + url,
+                                                            tr("OK"), {}, {}, MessageBoxIconType::NoIcon, 1, this);
     linkAlert = alert;
     alert->enterModalState(true, nullptr, true);
 }

@@ -150,9 +150,12 @@ void RivetEditorRenderer::renderOpenGL()
     shown.sketch = drawingBefore && !views.modalViewer.shown.load();
     const bool componentsChanged = prepareChangedContent(*snapshot, shown.sketch, shown.editorScale);
 
-    // The whole frame, unless the window kept the last one in its back buffer and only the sketch's
-    // elements changed since: then only their areas, and nothing at all when nothing changed.
-    const bool whole = !backBufferKept || !backBufferHoldsFrame || backgroundPainted || componentsChanged
+    // The whole frame, unless the window kept the last one in its back buffer: then only the areas
+    // of what changed since (the sketch's elements, the components drawn again or moved, where they
+    // were and where they are), and nothing at all when nothing changed. A focus ring's marching
+    // dashes or a caret, drawn again at every frame, so cost their own areas, not the window's.
+    const bool componentAreasKnown = !componentsChanged || changedCompositeAreas(compositeNodes, changedAreas);
+    const bool whole = !backBufferKept || !backBufferHoldsFrame || backgroundPainted || !componentAreasKnown
                        || !(shown == heldFrame);
     const std::vector<Rectangle<int>> areas =
         whole ? std::vector<Rectangle<int>>{{0, 0, shown.width, shown.height}}

@@ -372,6 +372,7 @@ bool RivetAudioProcessorEditor::showModalSurface(RivetModalState state, const Mo
             return false;
         dialog->closeRequested.connect(&RivetAudioProcessorEditor::popModalStates, this);
         dialog->openDialog.connect(&RivetAudioProcessorEditor::pushDialog, this);
+        dialog->linkNotOpened.connect(&RivetAudioProcessorEditor::showLinkAlert, this);
         if (presetView != nullptr)
             presetView->setVisible(false);
         showModal(dialog, settings);

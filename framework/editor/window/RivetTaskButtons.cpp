@@ -43,7 +43,8 @@ void RivetTaskButtons::setUpButton(RvTaskButtonId id)
                                                            : glyphText(0xE118);
     const int fontId = advanced ? 3 : 6;
     const float size = id == taskGetCurrentSettings ? 62.0f : id == taskShowPluginOptions ? 46.0f : 26.0f;
-    b->setAllStatesData(text, makeFont(fontId, 0xFFFFFFFFu, 1, 0xFF111111u, 0, size), false);
+    const uint32_t colour = id == taskGetCurrentSettings ? settingsGlyphColour(0) : 0xFFFFFFFFu;
+    b->setAllStatesData(text, makeFont(fontId, colour, 1, 0xFF111111u, 0, size), false);
     {
         auto d = b->painter->data.write();
         d->shadow = false;
@@ -55,6 +56,21 @@ void RivetTaskButtons::setUpButton(RvTaskButtonId id)
         return; // the first button of an id stays
     addAndMakeVisible(*b);
     buttons.emplace(id, std::move(b));
+}
+
+uint32_t RivetTaskButtons::settingsGlyphColour(int theme)
+{
+    // On the light sidebar a white disc is lost (1.3:1); the plates' grey keeps its cut-out arrow
+    // plain (about 5.5:1 against the sidebar showing through it).
+    return theme == 1 ? 0xFFFFFFFFu : 0xFF595959u;
+}
+
+void RivetTaskButtons::applyTheme(int theme)
+{
+    const auto found = buttons.find(taskGetCurrentSettings);
+    if (found == buttons.end())
+        return;
+    found->second->setAllStatesData("A", makeFont(6, settingsGlyphColour(theme), 1, 0xFF111111u, 0, 62.0f), false);
 }
 
 void RivetTaskButtons::resized()

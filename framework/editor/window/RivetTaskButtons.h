@@ -26,6 +26,11 @@ public:
     void setUpButton(RvTaskButtonId id);
     /// The tooltip of a task button; empty for any other id.
     static std::string buttonName(RvTaskButtonId id);
+    /// The glyphs' colours for a theme (1 dark, else light): the current-settings disc, which has no
+    /// plate of its own, is the plates' dark grey on the light sidebar and white on the dark one.
+    void applyTheme(int theme);
+    /// The current-settings glyph's colour in a theme.
+    static uint32_t settingsGlyphColour(int theme);
 
     /// Each button at its table rectangle less the column's x position.
     void resized() override;

@@ -176,6 +176,45 @@ TEST_F(Window, TypedEntryReturnEscapeAndTab)
     EXPECT_TRUE(a->keys.getTypedText().isEmpty()) << "Backspace on one character empties the entry";
 }
 
+// Left and Right inside a typed number move its caret and keep the text: Left at the start stays
+// there (it used to throw the entry away and step the value), a character goes in at the caret,
+// Backspace takes the one before it. Up and Down still step the value.
+TEST_F(Window, LeftAndRightMoveTheCaretOfATypedNumber)
+{
+    RivetControl::Options number;
+    number.entryKind = 1;
+    auto c = place(20, number);
+    c->setParameterFromPlainValue(false, 10.0f);
+    show(*c);
+    window->focus(*c);
+    for (char ch : {'0', ',', '5'})
+        window->key(character(ch));
+    processor.clearEvents();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(window->key(arrow(KeyPress::leftKey))) << i;
+    EXPECT_EQ(c->keys.getTypedText(), "0,5") << "Left at the start keeps the entry";
+    EXPECT_EQ(c->keys.getTypedCaret(), 0);
+    EXPECT_TRUE(processor.events.empty()) << "nothing stepped, no gesture";
+    window->key(character('-'));
+    EXPECT_EQ(c->keys.getTypedText(), "-0,5");
+    EXPECT_TRUE(window->key(arrow(KeyPress::rightKey)));
+    EXPECT_TRUE(window->key(arrow(KeyPress::rightKey)));
+    EXPECT_TRUE(window->key(arrow(KeyPress::backspaceKey)));
+    EXPECT_EQ(c->keys.getTypedText(), "-05");
+    window->key(character('.'));
+    for (int i = 0; i < 3; ++i)
+        window->key(arrow(KeyPress::rightKey));
+    EXPECT_EQ(c->keys.getTypedCaret(), 4) << "Right at the end stays there";
+    EXPECT_TRUE(window->key(arrow(KeyPress::returnKey)));
+    EXPECT_EQ(plain(20), snapToStepGrid(20, 0, -0.5f));
+
+    window->key(character('7'));
+    const float before = plain(20);
+    EXPECT_TRUE(window->key(arrow(KeyPress::upKey)));
+    EXPECT_TRUE(c->keys.getTypedText().isEmpty()) << "Up leaves the entry and steps";
+    EXPECT_GT(plain(20), before);
+}
+
 TEST_F(Window, PopupClickGoesToTheEditorAndChangesNothing)
 {
     auto c = place<DragKind>(2);

@@ -1,14 +1,20 @@
 // Keys without the window: step modes, the stepping walk, typed texts read into values, choice
 // numbers with their pending commit, and tap tempo.
 #include "tests/support/ControlHarness.h"
+#include "tests/support/TestEnvironment.h"
 #include "framework/controls/RivetControl.h"
+#include "framework/controls/RivetNumberControl.h"
+#include "framework/controls/RivetSlider.h"
 #include "framework/processor/RivetFrameworkHelpers.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <locale>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace juce;
@@ -364,7 +370,7 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     auto c = control(20, o, hz);
     c->setDisplayedValue(normalisedFromPlain(param::sidechainTilt, 50.0f));
 
-    // A value: main text, a spacer at a quarter of the size, the unit in font 4 at 0.6 of the alpha.
+    // A value: main text, a spacer at a quarter of the size, the unit in font 4 in the text's colour.
     c->buildTextData();
     const auto* line = &c->painter->data.staging.textData->lines[0];
     ASSERT_TRUE(line->ready.load());
@@ -375,7 +381,7 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     EXPECT_EQ(line->items[2].style.fontId, 4);
     EXPECT_EQ(line->items[2].text, unitToSymbolGlyphs(RivetAudioParameter::unitText(20, false, 50.0f), 0).toStdString());
     const uint32_t colour = line->items[0].style.colour;
-    EXPECT_EQ(line->items[2].style.colour >> 24, uint32_t(std::lround((colour >> 24) * 0.6)));
+    EXPECT_EQ(line->items[2].style.colour, colour) << "a unit as readable as its number";
     EXPECT_EQ(line->alignment, hz.valueTextAlignment);
     EXPECT_FLOAT_EQ(line->advance, line->items[0].bounds.width() + line->items[1].bounds.width() + line->items[2].bounds.width());
 
@@ -435,4 +441,164 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     RivetTextLine scratch;
     RivetControl::ValueTextSource noValue;
     EXPECT_THROW(c->formatValueText(scratch, noValue), std::runtime_error);
+}
+
+namespace
+{
+/// The options the editor gives the control it makes for a product row.
+RivetControl::Options editorOptions(const RivetParameterDescription& d)
+{
+    switch (d.controlType)
+    {
+    case RivetControlType::slider: return RivetSlider::optionsFor(d);
+    case RivetControlType::number: return RivetNumberControl::optionsFor(d);
+    default: return entry(2);
+    }
+}
+
+/// Sets the C library's and C++'s global locale for its lifetime (std::regex reads the latter).
+struct ScopedLocale
+{
+    explicit ScopedLocale(const char* name)
+    {
+        if (std::setlocale(LC_ALL, name) == nullptr)
+            return;
+        std::locale::global(std::locale(name));
+        set = true;
+    }
+    ~ScopedLocale()
+    {
+        std::setlocale(LC_ALL, "C");
+        std::locale::global(std::locale::classic());
+    }
+    bool set = false;
+};
+} // namespace
+
+// What the product's value boxes make of typed texts, under the C locale and a decimal-comma one: a
+// decimal comma reads as the point ("0,5" in Output was 5 dB, "1,5" in Input +12 dB, and the box
+// showed "05"), a sign is part of the number, a unit or any other character is refused where it is
+// typed (the box dips, as on a tap), and a text that holds no number sets nothing and is refused the
+// same way, never read as another number.
+TEST_F(Entry, ProductValueBoxesReadTypedTextsAsTyped)
+{
+    struct Case
+    {
+        int index;
+        const char* typed;     ///< UTF-8, typed one character at a time
+        const char* shown;     ///< what the box shows before the commit
+        std::optional<float> value; ///< the number set (on the parameter's grid); none: unchanged
+        bool refused;          ///< some key or the text was refused visibly
+    } cases[] = {
+        {param::outputGain, "0,5", "0,5", 0.5f, false},
+        {param::outputGain, "0.5", "0.5", 0.5f, false},
+        {param::inputGain, "1,5", "1,5", 1.5f, false},
+        {param::inputGain, "-1,5", "-1,5", -1.5f, false},
+        {param::inputGain, "+3", "+3", 3.0f, false},
+        {param::outputGain, ",5", ",5", 0.5f, false},
+        {param::outputGain, "-12,3", "-12,3", -12.3f, false},
+        {param::outputGain, "1,2,3", "1,23", 1.23f, true},
+        {param::outputGain, "1.2,3", "1.23", 1.23f, true},
+        {param::outputGain, "3 dB", "3", 3.0f, true},
+        {param::outputGain, "--3", "-3", -3.0f, true},
+        {param::outputGain, "3-", "3", 3.0f, true},
+        {param::outputGain, "-", "-", std::nullopt, true},
+        {param::outputGain, ",", ",", std::nullopt, true},
+        {param::outputGain, "-,", "-,", std::nullopt, true},
+        {param::outputGain, "k", "k", std::nullopt, true},
+        {param::outputGain, "abc", "", std::nullopt, false}, // never an entry: the keys go on to the editor
+        {param::compressionAmount, "50%", "50", 50.0f, true},
+        {param::compressionAmount, "33,3", "33,3", 33.0f, false},
+        {param::masterMix, "5,5", "5,5", 5.5f, false},
+        {param::compAttack, "0,5", "0,5", 0.5f, false},
+        {param::compAttack, "2,5x", "2,5", 2.5f, true},
+        {param::wowFlutterPhase, "90\xc2\xb0", "90", 90.0f, true},
+        {param::loFiNoiseGain, "-12,5", "-12,5", -12.5f, false},
+        {param::loFiNoiseGain, "Off", "", std::nullopt, false},
+        {param::sidechainTilt, "-50", "-50", -50.0f, false},
+        {param::sidechainExternal, "12,0", "12,0", 12.0f, false},
+        {param::preprocessInputGain, "+2,5", "+2,5", 2.5f, false},
+        {param::preprocessInputGain, "-2,5", "-2,5", -2.5f, false},
+    };
+    for (const char* locale : {"C", "de_DE.UTF-8"})
+    {
+        SCOPED_TRACE(locale);
+        ScopedLocale scoped(locale);
+        if (!TestEnvironment::check(scoped.set, std::string("the locale ") + locale))
+            GTEST_SKIP() << locale << " is not installed (tools/test.sh generates de_DE.UTF-8)";
+        for (const auto& k : cases)
+        {
+            SCOPED_TRACE(std::string(parameterDescriptions().at(size_t(k.index)).name) + " <- " + k.typed);
+            auto c = control(k.index, editorOptions(row(k.index)));
+            auto& p = processor.parameter(k.index);
+            p.setValue(normalisedFromPlain(k.index, row(k.index).minValue));
+            c->setDisplayedValue(p.getValue());
+            c->animate(true);
+            c->painter->finishAnimationFrame();
+            // The slots a new painter starts at their ends run out over two painted frames.
+            for (int frame = 0; frame < 2; ++frame)
+                c->painter->advanceAnimations();
+            ASSERT_FALSE(c->painter->animations[6].running.load());
+            const float before = plain(k.index);
+
+            const String typed = String::fromUTF8(k.typed);
+            for (int i = 0; i < typed.length(); ++i)
+                c->keys.handleTypedCharacter(typed[i]);
+            EXPECT_EQ(c->keys.getTypedText(), String::fromUTF8(k.shown));
+            if (c->keys.getTypedText().isNotEmpty())
+            {
+                c->buildTextData();
+                const auto& line = c->painter->data.staging.textData->lines[0];
+                ASSERT_FALSE(line.items.empty());
+                EXPECT_EQ(line.items[0].text, String::fromUTF8(k.shown).toUpperCase().toStdString());
+            }
+            c->keys.commitTypedText();
+            EXPECT_TRUE(c->keys.getTypedText().isEmpty());
+            if (k.value)
+                EXPECT_EQ(plain(k.index), snapToStepGrid(k.index, 0, *k.value));
+            else
+                EXPECT_EQ(plain(k.index), before);
+            EXPECT_EQ(c->painter->animations[6].running.load(), k.refused) << "the refusal is seen";
+        }
+    }
+}
+
+// A choice box takes choice numbers only: a comma or a letter starts no entry.
+TEST_F(Entry, ChoiceBoxesTakeDigitsOnly)
+{
+    auto power = control(param::masterOnOff, editorOptions(row(param::masterOnOff)));
+    EXPECT_FALSE(power->keys.handleTypedCharacter(','));
+    EXPECT_FALSE(power->keys.handleTypedCharacter('a'));
+    EXPECT_TRUE(power->keys.getTypedText().isEmpty());
+    power->keys.handleTypedCharacter('2');
+    EXPECT_EQ(plain(param::masterOnOff), 1.0f);
+}
+
+// The caret is drawn where it stands in the typed text, the text right of it after it.
+TEST_F(Entry, CaretInsideTheTypedTextIsDrawnThere)
+{
+    auto c = control(param::outputGain, editorOptions(row(param::outputGain)));
+    type(*c, "0,5");
+    EXPECT_TRUE(c->keys.moveTypedCaret(false));
+    c->buildTextData();
+    auto* line = &c->painter->data.staging.textData->lines[0];
+    ASSERT_EQ(line->items.size(), 3u);
+    EXPECT_EQ(line->items[0].text, "0,");
+    EXPECT_EQ(line->items[1].text, "|");
+    EXPECT_EQ(line->items[2].text, "5");
+    EXPECT_GT(line->items[2].bounds.left(), line->items[1].bounds.left());
+
+    while (c->keys.getTypedCaret() > 0)
+        c->keys.moveTypedCaret(false);
+    EXPECT_TRUE(c->keys.moveTypedCaret(false)) << "at the start: used, and the caret stays";
+    c->buildTextData();
+    line = &c->painter->data.staging.textData->lines[0];
+    ASSERT_EQ(line->items.size(), 2u);
+    EXPECT_EQ(line->items[0].text, "|");
+    EXPECT_EQ(line->items[1].text, "0,5");
+    EXPECT_TRUE(c->keys.deleteLastCharacter()) << "Backspace at the start is used and deletes nothing";
+    EXPECT_EQ(c->keys.getTypedText(), "0,5");
+
+    c->keys.cancelTypedText();
+    EXPECT_FALSE(c->keys.moveTypedCaret(true)) << "no entry: the arrows step the value";
 }

@@ -23,8 +23,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +73,7 @@ Colour groundOf(const Image& image, Rectangle<int> area)
 }
 
 /// The highest contrast of a pixel of the area against its ground: the ink's full colour, where
-/// a stroke covers whole pixels.
+/// a stroke covers whole pixels. For a trace, one line.
 double inkContrast(const Image& image, Rectangle<int> area)
 {
     const Colour ground = groundOf(image, area);
@@ -78,6 +82,115 @@ double inkContrast(const Image& image, Rectangle<int> area)
         for (int x = area.getX(); x < area.getRight(); ++x)
             best = std::max(best, contrast(image.getPixelAt(x, y).withAlpha(uint8(255)), ground));
     return best;
+}
+
+/// How a text reads on its ground: the contrast of its faintest glyph, and how many glyphs it has.
+struct TextReading
+{
+    double faintest = 1.0;
+    int glyphs = 0;
+};
+
+/// The text in the area measured glyph by glyph against the area's ground (its most frequent
+/// colour, or the colour given: a box's fill). The text's own pixels are those set apart from the
+/// ground (above 1.1:1); they form glyphs as 8-connected groups of at least four pixels (with
+/// `leaveOutEdges`, a group touching the area's edge is left out: the rim of a box found by its fill,
+/// or a neighbour). A glyph reads at the contrast its strongest tenth of pixels reaches (its
+/// strokes' core, not their smoothed rim), so that a faint glyph beside a strong one (a unit after
+/// its number) is seen as faint.
+TextReading readText(const Image& image, Rectangle<int> area, std::optional<Colour> knownGround = {},
+                     bool leaveOutEdges = false)
+{
+    const Colour ground = knownGround.value_or(groundOf(image, area));
+    const int w = area.getWidth(), h = area.getHeight();
+    std::vector<double> ratio(size_t(w * h), 1.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ratio[size_t(y * w + x)] =
+                contrast(image.getPixelAt(area.getX() + x, area.getY() + y).withAlpha(uint8(255)), ground);
+    std::vector<bool> seen(ratio.size(), false);
+    TextReading reading;
+    reading.faintest = std::numeric_limits<double>::infinity();
+    for (int start = 0; start < w * h; ++start)
+    {
+        if (seen[size_t(start)] || ratio[size_t(start)] <= 1.1)
+            continue;
+        std::vector<int> glyph{start}, stack{start};
+        seen[size_t(start)] = true;
+        bool edge = false;
+        while (!stack.empty())
+        {
+            const int i = stack.back();
+            stack.pop_back();
+            const int x = i % w, y = i / w;
+            edge = edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                        continue;
+                    const int n = ny * w + nx;
+                    if (!seen[size_t(n)] && ratio[size_t(n)] > 1.1)
+                    {
+                        seen[size_t(n)] = true;
+                        glyph.push_back(n);
+                        stack.push_back(n);
+                    }
+                }
+        }
+        if ((edge && leaveOutEdges) || glyph.size() < 4)
+            continue;
+        std::vector<double> r;
+        for (int i : glyph)
+            r.push_back(ratio[size_t(i)]);
+        std::sort(r.begin(), r.end(), std::greater<>());
+        reading.faintest = std::min(reading.faintest, r[r.size() / 10]);
+        ++reading.glyphs;
+    }
+    if (reading.glyphs == 0)
+        reading.faintest = 1.0;
+    return reading;
+}
+
+/// The box of the largest 4-connected patch of `colour` (within 4 per channel) in `area`, shrunk by
+/// `inset`: a value box found by its fill. Empty when there is none.
+Rectangle<int> boxOfColour(const Image& image, Rectangle<int> area, Colour colour, int inset)
+{
+    const int w = area.getWidth(), h = area.getHeight();
+    std::vector<int> patch(size_t(w * h), 0); // 0 not the colour, -1 the colour, n > 0 in patch n
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (channelDistance(image.getPixelAt(area.getX() + x, area.getY() + y).withAlpha(uint8(255)), colour) <= 4)
+                patch[size_t(y * w + x)] = -1;
+    Rectangle<int> best;
+    int bestSize = 0, next = 0;
+    for (int start = 0; start < w * h; ++start)
+    {
+        if (patch[size_t(start)] != -1)
+            continue;
+        ++next;
+        int x0 = w, y0 = h, x1 = -1, y1 = -1, size = 0;
+        std::vector<int> stack{start};
+        patch[size_t(start)] = next;
+        while (!stack.empty())
+        {
+            const int i = stack.back();
+            stack.pop_back();
+            const int x = i % w, y = i / w;
+            ++size;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            for (const int n : {i - 1, i + 1, i - w, i + w})
+                if (n >= 0 && n < w * h && std::abs(n % w - x) <= 1 && patch[size_t(n)] == -1)
+                {
+                    patch[size_t(n)] = next;
+                    stack.push_back(n);
+                }
+        }
+        if (size > bestSize)
+            bestSize = size, best = {area.getX() + x0, area.getY() + y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+    return best.isEmpty() ? best : best.reduced(inset);
 }
 
 /// `area` (editor coordinates before scaling) in window pixels at `scale`, shrunk by `inset` pixels.
@@ -108,6 +221,13 @@ std::vector<std::pair<std::string, Rectangle<float>>> documentEntries(std::initi
                        {b.at(0).get<float>(), b.at(1).get<float>(), b.at(2).get<float>(), b.at(3).get<float>()}});
     }
     return out;
+}
+
+/// Where the "Get Current Settings" glyph is drawn (editor coordinates before scaling).
+Rectangle<float> settingsGlyph()
+{
+    const ToolbarItemLayout& item = toolbarItemLayout().at(taskGetCurrentSettings);
+    return {item.x, item.y, item.width, item.height};
 }
 
 /// The bounds of the label drawn for parameter `index` (its control's coordinates).
@@ -149,7 +269,10 @@ struct OpenEditor
 // Every text at least 4.5:1 and every trace at least 3:1 against the ground it stands on, in both
 // themes, measured on the window at 150 %: the HUD's two states, Sidechain Listen off and on (its
 // label on its filled body), the advanced pane's bottom strip (HQ, Reset Meters and the pre- and
-// post-gain values on their strip), the gain-reduction trace, and the Dismiss x of a preset dialog.
+// post-gain values on their strip), the gain-reduction trace, the Dismiss x of a preset dialog, every
+// value box with its number and its unit ("dB", "%", "x", the degree sign), the sidechain's two
+// number boxes and the "Get Current Settings" glyph. A text is read glyph by glyph (readText), so a
+// faint unit beside a strong number, or a glyph of its ground's colour, fails.
 TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
 {
     if (!editorTestDisplayAvailable())
@@ -169,6 +292,7 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
         Scene scene;
         Rectangle<float> area; ///< editor coordinates; empty: the Dismiss button
         float minimum;
+        bool rimsOut = true; ///< what touches the area's edge is a box's rim, not the text
     } places[] = {
         {"HUD \"Noise On\"", running, hud.reduced(3.0f), text},
         {"HUD \"Noise Off\"", quiet, hud.reduced(3.0f), text},
@@ -176,11 +300,16 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
         {"Sidechain Listen \"Off\"", quiet, active(param::sidechainListen).reduced(3.0f), text},
         {"HQ value", quiet, active(param::hqMode), text},
         {"Reset Meters value", quiet, active(param::resetMeters), text},
-        {"pre-gain value", quiet, active(param::preprocessInputGain), text},
-        {"post-gain value", quiet, active(param::postprocessOutputGain), text},
+        {"pre-gain value", quiet, active(param::preprocessInputGain), text, false}, // the numbers fill their boxes
+        {"post-gain value", quiet, active(param::postprocessOutputGain), text, false},
         {"gain-reduction trace", running, meterElements().at(2).bounds, trace},
         {"Dismiss x", dialog, {}, text},
+        {"External value", quiet, active(19).reduced(2.0f), text},
+        {"Tilt value", quiet, active(20).reduced(2.0f), text},
+        {"\"Get Current Settings\" glyph", quiet, settingsGlyph().reduced(12.0f), text},
     };
+    // The sliders' value boxes, found by their fill (the parameter's colour) in the control's box.
+    const int valueBoxes[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 17};
 
     const float scale = 1.5f;
     for (const DarkMode theme : {darkModeOff, darkModeOn})
@@ -219,17 +348,42 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
         const Rectangle<int> dismiss =
             editor.getLocalArea(editor.modalViewer.get(), editor.modalViewer->dismissButton->getBounds());
 
+        const auto report = [&](Scene scene, const std::string& what, double ratio, double minimum, int glyphs,
+                                Rectangle<int> area, Colour ground) {
+            EXPECT_GE(ratio, minimum) << what << ": ground " << ground.toDisplayString(false) << ", in "
+                                      << area.toString().toStdString();
+            EXPECT_GE(glyphs, 1) << what << ": no text found in " << area.toString().toStdString();
+            if (ratio < minimum || glyphs < 1)
+                PictureCompare::writeOutput(shots[scene], "editor",
+                                            std::string("contrast-") + themeName(theme) + "-" + std::to_string(scene) + ".png");
+        };
         for (const auto& place : places)
         {
             SCOPED_TRACE(place.name);
             const Rectangle<int> area = place.area.isEmpty() ? dismiss.reduced(2) : pixels(place.area, scale, 1);
-            const double ratio = inkContrast(shots[place.scene], area);
-            EXPECT_GE(ratio, place.minimum) << "ground " << groundOf(shots[place.scene], area).toDisplayString(false)
-                                            << ", in " << area.toString().toStdString();
-            if (ratio < place.minimum)
-                PictureCompare::writeOutput(shots[place.scene], "editor",
-                                            std::string("contrast-") + themeName(theme) + "-" + std::to_string(place.scene)
-                                                + ".png");
+            const Image& shot = shots[place.scene];
+            if (place.minimum == trace)
+            {
+                report(place.scene, place.name, inkContrast(shot, area), trace, 1, area, groundOf(shot, area));
+                continue;
+            }
+            const TextReading reading = readText(shot, area, {}, place.rimsOut);
+            report(place.scene, place.name, reading.faintest, text, reading.glyphs, area, groundOf(shot, area));
+        }
+        for (const int index : valueBoxes)
+        {
+            const std::string name = parameterDescriptions().at(size_t(index)).name;
+            SCOPED_TRACE(name);
+            const Colour fill(parameterColourFor(parameterDescriptions().at(size_t(index)), theme == darkModeOn ? 1 : 0));
+            const Image& shot = shots[quiet];
+            const Rectangle<int> box =
+                boxOfColour(shot, pixels(inEditor(index, {0, 0, parameterDescriptions().at(size_t(index)).bounds.getWidth(),
+                                                          parameterDescriptions().at(size_t(index)).bounds.getHeight()}),
+                                         scale),
+                            fill, 1);
+            ASSERT_FALSE(box.isEmpty()) << "no value box of " << fill.toDisplayString(false);
+            const TextReading reading = readText(shot, box, fill, true);
+            report(quiet, name + " value box", reading.faintest, text, reading.glyphs, box, fill);
         }
     }
 }

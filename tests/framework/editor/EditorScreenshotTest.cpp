@@ -18,14 +18,28 @@
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/SupportFolderFixture.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <vector>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 using namespace juce;
 
@@ -230,6 +244,282 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
     EXPECT_TRUE(samePixels(kept, whole, {})) << "what the partial frames left is what a whole frame draws";
     processor.releaseResources();
     resetPreferences();
+}
+
+// A visible focus ring marches at every frame (its dashes move), and a typed value's caret blinks:
+// each such frame composited the whole window, so with the advanced pane open and the meters moving
+// an editor at 200 % under software OpenGL took most of two cores. The frames redraw the areas of the
+// components drawn again (where they were and where they are) beside the meters' areas; what the
+// window shows after them, and after the ring went away, is what a whole frame draws.
+TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    setPreferences({200, true, darkModeOn});
+    RivetAudioProcessor processor;
+    processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    RivetAudioProcessorEditor editor(processor);
+    showAndWaitForDrawing(editor);
+    MessageLoopPump::runFor(500);
+
+    // The ring shows on a control that keys reached: a typed digit, then Escape's cancel.
+    auto& release = *editor.controls.at(8);
+    release.grabKeyboardFocus();
+    release.keys.handleTypedCharacter('2');
+    Random random(7);
+    const auto wholeFrames = [&] {
+        return editor.counts.framesDrawn.load() - editor.counts.partialFrames.load() - editor.counts.unchangedFrames.load();
+    };
+    int whole0 = wholeFrames(), partial0 = editor.counts.partialFrames.load();
+    feedNoiseUntil(processor, random, [] { return false; }, 1500);
+    EXPECT_GT(editor.counts.partialFrames.load() - partial0, 20) << "typing, the meters moving";
+    EXPECT_LE(wholeFrames() - whole0, 3) << "the caret's frames redraw its box, not the window";
+    release.keys.cancelTypedText();
+    ASSERT_TRUE(release.focusRingData->visible) << "the ring shows";
+    whole0 = wholeFrames(), partial0 = editor.counts.partialFrames.load();
+    feedNoiseUntil(processor, random, [] { return false; }, 1500);
+    EXPECT_GT(editor.counts.partialFrames.load() - partial0, 20) << "the ring marching, the meters moving";
+    EXPECT_LE(wholeFrames() - whole0, 3) << "the ring's frames redraw its area, not the window";
+
+    // The ring goes; at rest the window shows what a whole frame draws.
+    editor.grabKeyboardFocus();
+    MessageLoopPump::until(
+        [&] {
+            const int requested = editor.counts.framesRequested.load();
+            MessageLoopPump::runFor(500);
+            return editor.counts.framesRequested.load() == requested;
+        },
+        10000);
+    const auto captureAfterFrame = [&](std::string& error) {
+        waitForFramesDrawn(editor, 1);
+        MessageLoopPump::runFor(100);
+        return WindowCapture::capture(windowOf(editor), error);
+    };
+    std::string error;
+    const Image kept = captureAfterFrame(error);
+    ASSERT_TRUE(kept.isValid()) << error;
+    editor.renderer.backgroundDirty = true;
+    const Image drawnWhole = captureAfterFrame(error);
+    ASSERT_TRUE(drawnWhole.isValid()) << error;
+    EXPECT_TRUE(samePixels(kept, drawnWhole, historyArea(editor.editorScale.load())))
+        << "what the partial frames left is what a whole frame draws";
+    if (!samePixels(kept, drawnWhole, historyArea(editor.editorScale.load())))
+    {
+        PictureCompare::writeOutput(kept, "editor", "partial-kept.png");
+        PictureCompare::writeOutput(drawnWhole, "editor", "partial-whole.png");
+    }
+    processor.releaseResources();
+    resetPreferences();
+}
+
+namespace
+{
+/// What the screen shows of the editor (the root window's pixels, not what the server keeps of the
+/// window itself).
+Image onScreen(RivetAudioProcessorEditor& editor, std::string& error)
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        error = "no display";
+        return {};
+    }
+    const unsigned long root = DefaultRootWindow(display);
+    XCloseDisplay(display);
+    const Image screen = WindowCapture::capture(root, error);
+    return screen.isValid() ? screen.getClippedImage(editor.getScreenBounds()).createCopy() : Image();
+}
+
+/// An opaque black window.
+struct Cover : juce::Component
+{
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+};
+
+/// A process started with posix_spawn; killed and reaped when still running at the end.
+struct Spawned
+{
+    pid_t pid = -1;
+    ~Spawned()
+    {
+        if (pid > 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+/// A line from `fd` within `seconds` (empty when none came).
+std::string readLine(int fd, int seconds)
+{
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0)
+            continue;
+        char c = 0;
+        if (read(fd, &c, 1) != 1)
+            break;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return line;
+}
+} // namespace
+
+// Run only by AnExposeRepaintsWhatACoveringWindowLeft, on an X server of its own that keeps nothing
+// of covered windows: a window over the editor closes, and what it covered is drawn again within a
+// frame or two, with nothing else changed.
+TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    setPreferences({100, false, darkModeOff});
+    RivetAudioProcessor processor;
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    RivetAudioProcessorEditor editor(processor);
+    // In an opaque window, as a host or the Standalone shows it: a window whose pixels are not see-
+    // through is drawn straight on the screen, where a covering window's pixels stay.
+    juce::DocumentWindow window("Expose", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar(false);
+    window.setTitleBarHeight(0);
+    window.setContentNonOwned(&editor, true);
+    window.setTopLeftPosition(0, 0);
+    window.addToDesktop();
+    window.setVisible(true);
+    ASSERT_TRUE(window.isOpaque());
+    ASSERT_TRUE(WindowCapture::movePointerOff());
+    MessageLoopPump::until([&] { return editor.renderer.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
+    ASSERT_EQ(editor.renderer.glStatus.load(), 2);
+    // Meters moved by noise, then at rest (the reduction returned and scrolled out): no frame asked
+    // for in a second and a half, so that nothing but the expose asks for the next one.
+    Random random(5);
+    feedNoiseUntil(processor, random, [] { return false; }, 500);
+    bool resting = false;
+    MessageLoopPump::until(
+        [&] {
+            const int requested = editor.counts.framesRequested.load();
+            MessageLoopPump::runFor(1500);
+            return resting = editor.counts.framesRequested.load() == requested;
+        },
+        20000);
+    ASSERT_TRUE(resting) << "the editor kept asking for frames";
+    std::string error;
+    const Image before = onScreen(editor, error);
+    ASSERT_TRUE(before.isValid()) << error;
+    {
+        Cover cover;
+        cover.setOpaque(true);
+        cover.setBounds(editor.getScreenBounds().withSizeKeepingCentre(300, 200));
+        cover.addToDesktop(0); // an ordinary window, as a dialog is
+        cover.setVisible(true);
+        MessageLoopPump::runFor(500);
+        const Image covered = onScreen(editor, error);
+        ASSERT_TRUE(covered.isValid()) << error;
+        ASSERT_FALSE(samePixels(covered, before, {})) << "the cover shows over the editor";
+    }
+    const int renders = editor.counts.renderCalls.load();
+    Image after;
+    MessageLoopPump::until(
+        [&] {
+            after = onScreen(editor, error);
+            return after.isValid() && samePixels(after, before, {});
+        },
+        1000);
+    EXPECT_TRUE(samePixels(after, before, {})) << "the covered part is drawn again";
+    EXPECT_LE(editor.counts.renderCalls.load() - renders, 3) << "within a frame or two of the expose";
+    if (!samePixels(after, before, {}))
+        PictureCompare::writeOutput(after, "editor", "expose-after.png");
+    window.clearContentComponent();
+    processor.releaseResources();
+    resetPreferences();
+}
+
+// What a window over the editor leaves when it closes is drawn again within a frame or two, also on
+// an X server that keeps nothing of covered windows (the test display keeps them, so this runs the
+// case above in a child process against an Xvfb of its own started with -bs). The server sends the
+// editor's windows an Expose, which asks for a frame; but the Expose often arrived while a request
+// waited for its reply (the cover's own closing, a buffer swap on the render thread), which read it
+// into Xlib's queue, where JUCE's event loop does not look until the next event comes: the covering
+// window's picture stayed (JUCE's Audio/MIDI Settings dialog for seconds, until the pointer crossed a
+// control; a closed submenu's letter for a second).
+TEST(EditorScreenshots, AnExposeRepaintsWhatACoveringWindowLeft)
+{
+    const juce::File xvfb("/usr/bin/Xvfb");
+    if (!TestEnvironment::check(xvfb.existsAsFile(), "Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
+    int displayPipe[2];
+    ASSERT_EQ(pipe(displayPipe), 0);
+    const std::string displayFd = std::to_string(displayPipe[1]);
+    const char* serverArgs[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-nolisten", "tcp", "-bs",
+                                "-screen", "0", "1280x1024x24", nullptr};
+    posix_spawn_file_actions_t serverFiles;
+    posix_spawn_file_actions_init(&serverFiles);
+    posix_spawn_file_actions_addopen(&serverFiles, 2, "/dev/null", O_WRONLY, 0);
+    Spawned server;
+    ASSERT_EQ(posix_spawn(&server.pid, xvfb.getFullPathName().toRawUTF8(), &serverFiles, nullptr,
+                          const_cast<char* const*>(serverArgs), environ),
+              0);
+    posix_spawn_file_actions_destroy(&serverFiles);
+    close(displayPipe[1]);
+    const std::string display = ":" + readLine(displayPipe[0], 30);
+    close(displayPipe[0]);
+    ASSERT_GT(display.size(), 1u) << "Xvfb did not start";
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            environment.emplace_back(*e);
+    environment.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const char* childArgs[] = {self.c_str(), "--gtest_also_run_disabled_tests",
+                               "--gtest_filter=EditorScreenshots.DISABLED_ExposeOnAServerWithoutBackingStore", nullptr};
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    posix_spawn_file_actions_t childFiles;
+    posix_spawn_file_actions_init(&childFiles);
+    posix_spawn_file_actions_adddup2(&childFiles, output[1], 1);
+    posix_spawn_file_actions_adddup2(&childFiles, output[1], 2);
+    posix_spawn_file_actions_addclose(&childFiles, output[0]);
+    Spawned child;
+    ASSERT_EQ(posix_spawn(&child.pid, self.c_str(), &childFiles, nullptr, const_cast<char* const*>(childArgs),
+                          envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&childFiles);
+    close(output[1]);
+    // Everything the child writes, until it closes its end (at most two minutes).
+    std::string log;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (bool open = true; open && std::chrono::steady_clock::now() < end;)
+    {
+        pollfd ready{output[0], POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = read(output[0], buffer, sizeof buffer);
+        open = n > 0;
+        if (open)
+            log.append(buffer, size_t(n));
+    }
+    close(output[0]);
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && waitpid(child.pid, &status, WNOHANG) != child.pid)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    child.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
 }
 
 // Every size of the Window Size menu draws the whole editor, and alike: each size's window (opened at

@@ -11,6 +11,7 @@
 
 #include "product/data/RivetParameterDescription.h"
 #include "framework/controls/RivetPopupMenu.h"
+#include "framework/editor/presets/RivetPresetModal.h"
 #include "framework/editor/presets/RivetPresetView.h"
 #include "product/data/RivetProductInfo.h"
 
@@ -328,6 +329,52 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
     editor.handleTaskButton(taskManual, 0);
     MessageLoopPump::runFor(50);
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+// The real launcher, an xdg-open that ends with an error (it found no browser): the alert comes as
+// soon as the launcher has ended, for the Manual button and for the "?" link of a preset dialog,
+// without the message thread waiting for it.
+TEST(EditorTaskActions, ALauncherThatEndsWithAnErrorIsReportedInAnAlert)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetEditorPreferences();
+    const juce::TemporaryFile folder;
+    const juce::File bin = folder.getFile();
+    ASSERT_TRUE(bin.createDirectory());
+    const juce::File fake = bin.getChildFile("xdg-open");
+    ASSERT_TRUE(fake.replaceWithText("#!/bin/sh\n/bin/sleep 0.3\nexit 3\n", false, false, "\n"));
+    ASSERT_TRUE(fake.setExecutePermission(true));
+    const juce::String path = juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin:/bin");
+    ::setenv("PATH", bin.getFullPathName().toRawUTF8(), 1);
+
+    RivetAudioProcessor processor;
+    RivetAudioProcessorEditor editor(processor);
+    editor.setTopLeftPosition(0, 0);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    const auto alertShown = [&] {
+        MessageLoopPump::until([&] { return editor.linkAlert.getComponent() != nullptr; }, 3000);
+        auto* alert = dynamic_cast<juce::AlertWindow*>(editor.linkAlert.getComponent());
+        return alert != nullptr && alert->getName() == "Could Not Open Link" && alert->isCurrentlyModal();
+    };
+
+    editor.handleTaskButton(taskManual, 0);
+    EXPECT_EQ(editor.linkAlert.getComponent(), nullptr) << "the launcher has not ended yet";
+    EXPECT_TRUE(alertShown()) << "the Manual button's failure";
+    editor.linkAlert->exitModalState(0);
+    delete editor.linkAlert.getComponent();
+
+    editor.pushModalState(RivetModalState::PresetDialog, makeModalSettings(0));
+    auto* dialog = dynamic_cast<RivetPresetModal*>(editor.modalViewer->content.get());
+    ASSERT_NE(dialog, nullptr);
+    auto* link = dynamic_cast<RivetPresetHelpLink*>(dialog->elementList[5].get());
+    ASSERT_NE(link, nullptr);
+    const juce::Time now = juce::Time::getCurrentTime();
+    link->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                     0.0f, link, link, now, {}, now, 1, false));
+    EXPECT_TRUE(alertShown()) << "the \"?\" link's failure";
+    ::setenv("PATH", path.toRawUTF8(), 1);
 }
 
 // "Reset All to Defaults": the default preset recalled around a locked parameter, then every lock

@@ -345,8 +345,10 @@ TEST(Toolbar, Pictures)
 TEST(Toolbar, TaskMarksCentredInTheirButtons)
 {
     const auto lookAndFeel = RivetLookAndFeelWrapper::getShared();
-    lookAndFeel->setTheme(0);
+    lookAndFeel->setTheme(1);
     RivetTaskButtons tasks;
+    // The dark theme's glyphs, every one white (the light theme's current-settings disc is grey).
+    tasks.applyTheme(1);
     tasks.setBounds(395, 0, 62, 402);
     constexpr int margin = 40;
     for (const auto& [id, b] : tasks.buttons)

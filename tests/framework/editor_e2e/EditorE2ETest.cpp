@@ -227,6 +227,45 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
 }
 
 // A drag on Input Gain, Undo and Redo from the toolbar; the two buttons show what is left to do.
+// The Edit dialog opened from a row's menu takes keys at once, as the "+" dialog does. A menu's
+// window takes the X focus from the editor's window while it is open and gives it back after it
+// closed, by then behind the dialog the menu's choice opened: JUCE then focused the window itself
+// (or the browser's hidden list), and the name field showed its caret but took no key until clicked.
+TEST_F(EditorE2ETest, EditDialogFromTheMenuTakesKeysAtOnce)
+{
+    s().click(s().toolbarButton(taskPresets));
+    ASSERT_TRUE(browserHasFocus());
+    s().key(KeyPress('n', 0, 'n'));
+    s().type("Keys");
+    s().key(KeyPress(KeyPress::returnKey));
+    ASSERT_EQ(userPresetsNamed("Keys").size(), 1u);
+    const RivetPresetElement* row = nullptr;
+    const auto showing = [&] { return (row = rowNamed(*editor().presetView, "Keys")) != nullptr && row->isShowing(); };
+    if (!pollUntil(showing, 2000) && row != nullptr) // its section closed: opened
+        for (const auto& header : editor().presetView->list->headers)
+            for (const auto& r : header->rows)
+                if (r.get() == row)
+                    s().click(header->arrow);
+    ASSERT_TRUE(pollUntil(showing));
+
+    ComponentPeer* peer = s().window().getPeer();
+    ASSERT_NE(peer, nullptr);
+    s().rightClick(const_cast<RivetPresetElement&>(*row));
+    ASSERT_TRUE(Session::waitForMenu());
+    peer->handleFocusLoss(); // the menu's window took the focus
+    ASSERT_TRUE(s().chooseMenuItem({"Edit"}));
+    ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
+    peer->handleFocusGain(); // and the window has it back
+    auto* edit = dynamic_cast<RivetPresetEditModal*>(editor().modalViewer->content.get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(pollUntil([&] { return edit->nameField->editor->hasKeyboardFocus(false); }, 2000))
+        << "the name field has the keyboard";
+    s().type("My ");
+    EXPECT_EQ(edit->nameField->editor->getText(), "My Keys");
+    s().key(KeyPress(KeyPress::returnKey));
+    EXPECT_EQ(userPresetsNamed("My Keys").size(), 1u);
+}
+
 TEST_F(EditorE2ETest, DragUndoRedo)
 {
     auto& undo = editor().mainToolbar->button(taskUndo);

@@ -115,8 +115,13 @@ TEST(FontLookup, FallbackCharactersResolveToTheFaceThatHasThem)
         SkUnichar character;
         const char* family; ///< the face that has it first in the order; empty for none
     };
-    // Mono lacks Hebrew, which DejaVu Sans has; no DejaVu face has CJK.
-    const Case cases[] = {{'A', "DejaVu Sans Mono"}, {0x5D0, "DejaVu Sans"}, {0x65E5, ""}, {0x2013, "DejaVu Sans Mono"}};
+    // Mono lacks Hebrew, which DejaVu Sans has; no DejaVu face has CJK, which the CJK face has; no
+    // face has the ideographs beyond the first plane.
+    const Case cases[] = {{'A', "DejaVu Sans Mono"},
+                          {0x5D0, "DejaVu Sans"},
+                          {0x65E5, "WenQuanYi Micro Hei"},
+                          {0x20000, ""},
+                          {0x2013, "DejaVu Sans Mono"}};
     std::vector<sk_sp<SkTypeface>> first;
     for (const Case& c : cases)
     {
@@ -145,7 +150,7 @@ TEST(FontLookup, FallbackCharactersResolveToTheFaceThatHasThem)
 
     // Many distinct characters (as pasted text may hold) overflow what is kept per request; the
     // answers stay right afterwards.
-    for (SkUnichar c = 0x4E00; c < 0x4E00 + 5000; ++c)
+    for (SkUnichar c = 0x20000; c < 0x20000 + 5000; ++c)
         ASSERT_EQ(fallback(c), nullptr);
     for (size_t k = 0; k < std::size(cases); ++k)
         EXPECT_EQ(fallback(cases[k].character), first[k]) << k;

@@ -1,0 +1,47 @@
+#include "framework/graphics/RivetInterfaceText.h"
+
+#include "framework/graphics/RvDrawingJSON.h"
+#include "framework/graphics/language/RivetLanguage.h"
+
+#include <atomic>
+
+namespace RivetInterfaceText
+{
+namespace
+{
+std::atomic<int> interfaceLanguage{RivetLanguage::English};
+} // namespace
+
+void setLanguage(int language) { interfaceLanguage.store(language); }
+
+int language() { return interfaceLanguage.load(); }
+
+juce::String translated(const juce::String& english, int language)
+{
+    if (language == RivetLanguage::English || english.isEmpty())
+        return english;
+    const std::shared_ptr<juce::RvDrawingJSON> drawing = juce::RvDrawingJSON::getShared();
+    drawing->mergeTranslationsOnce();
+    const juce::RvDrawingJSON::Document document = drawing->document();
+    const nlohmann::json& texts = juce::rvLookup(*document, {"texts", RivetLanguage::toLanguageTag(language)});
+    if (!texts.is_object())
+        return english;
+    const auto found = texts.find(english.toStdString());
+    if (found == texts.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
+        return english;
+    return juce::String::fromUTF8(found->get_ref<const std::string&>().c_str());
+}
+
+juce::String trJoined(const juce::String& english)
+{
+    const int language = RivetInterfaceText::language();
+    const juce::String whole = translated(english, language);
+    if (whole != english)
+        return whole;
+    for (const juce::String joint : {juce::String(": "), juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 "))})
+        if (const int at = english.indexOf(joint); at > 0)
+            return translated(english.substring(0, at), language) + joint
+                   + translated(english.substring(at + joint.length()), language);
+    return english;
+}
+} // namespace RivetInterfaceText

@@ -1,0 +1,335 @@
+// The interface's own texts in every language of the Language menu, with the translations file the
+// install step ships: the menus, the tooltips, the preset dialogs, the preset browser and the
+// diagnostics panel, gathered from a real editor. In English every text they show has a translation
+// in the table (or is a name, a number or an address that none needs); in each other language no
+// text that has a translation is shown in English.
+#include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/framework/editor/EditorWindowShots.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "framework/editor/core/RivetDiagnostic.h"
+#include "framework/editor/menus/RivetEditorMenus.h"
+#include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/RvDrawingJSON.h"
+#include "framework/editor/presets/RivetPresetList.h"
+#include "framework/editor/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetView.h"
+#include "product/data/RivetLanguageLists.h"
+#include "product/data/RivetProductInfo.h"
+
+#include "tests/support/MessageLoopPump.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/SupportFolderFixture.h"
+#include "tests/support/WindowCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace juce;
+using namespace EditorWindowShots;
+
+namespace
+{
+using Texts = std::map<std::string, std::string>; ///< English text to the language's text
+
+/// A home folder of the test's own while it lives, so that the user preset it saves lands in no other
+/// test's preset file (the editor tests share one scratch home).
+class ScopedHome
+{
+public:
+    ScopedHome()
+    {
+        const char* home = std::getenv("HOME");
+        previous = home != nullptr ? home : "";
+        std::string pattern = (std::filesystem::temp_directory_path() / "interface-texts-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            folder = pattern;
+        setenv("HOME", folder.c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        setenv("HOME", previous.c_str(), 1);
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+private:
+    std::string previous, folder;
+};
+
+/// The interface texts of `tag` in the shipped translations file.
+Texts shippedTexts(const SupportFolderFixture& support, const std::string& tag)
+{
+    std::ifstream in(support.translationsFile(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const nlohmann::json file = gunzipJson(bytes.data(), bytes.size());
+    Texts texts;
+    const nlohmann::json& byTag = rvLookup(file, {"texts", tag});
+    if (byTag.is_object())
+        for (const auto& [english, text] : byTag.items())
+            texts[english] = text.get<std::string>();
+    return texts;
+}
+
+/// One shown text and where it was seen.
+struct Shown
+{
+    std::string surface;
+    std::string text;
+};
+
+void addMenu(std::vector<Shown>& out, const std::string& surface, const PopupMenu& menu)
+{
+    for (PopupMenu::MenuItemIterator it(menu, true); it.next();)
+    {
+        const PopupMenu::Item& item = it.getItem();
+        if (item.text.isNotEmpty())
+            out.push_back({surface, item.text.toStdString()});
+    }
+}
+
+/// The texts of a preset dialog: its title and help text, its fields' labels, tags and
+/// placeholders, its buttons.
+void addDialog(std::vector<Shown>& out, const std::string& surface, const RivetPresetModal& dialog)
+{
+    for (const auto& element : dialog.elementList)
+    {
+        if (auto* block = dynamic_cast<RivetTextBlock*>(element.get()))
+        {
+            // One text however the block was put together (a sentence with a name set into it).
+            std::string text;
+            for (const std::string& run : block->runs())
+                text += run;
+            out.push_back({surface, String::fromUTF8(text.c_str()).trimEnd().toStdString()});
+        }
+        if (auto* field = dynamic_cast<RivetTextEditorWithLabel*>(element.get()))
+        {
+            out.push_back({surface, field->painter->label});
+            if (field->painter->optional)
+                out.push_back({surface, field->painter->optionalTag});
+            if (field->editor->placeholder.isNotEmpty())
+                out.push_back({surface, field->editor->placeholder.toStdString()});
+        }
+        if (auto* toggle = dynamic_cast<RivetComponentWithLabel<RivetTextButton>*>(element.get()))
+            out.push_back({surface, toggle->painter->label});
+    }
+    if (dialog.buttonRow != nullptr)
+        for (const auto& button : dialog.buttonRow->buttons)
+            for (const auto& state : button->states)
+                if (state != nullptr && state->textLine != nullptr)
+                {
+                    std::string text;
+                    for (const auto& item : state->textLine->items)
+                        text += item.text;
+                    out.push_back({surface, text});
+                }
+}
+
+/// Every text the surfaces show in the editor's language.
+std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProcessor& processor)
+{
+    std::vector<Shown> out;
+    // Menus: the context menu on a control and on the background (with its submenus), the
+    // preferences in both forms of the dark-mode item, the MIDI map, a choice control's menu, the
+    // text fields' menu and a preset's menu in the browser.
+    PopupInfo info;
+    auto onControl = editor.menuDispatcher.contextMenuInputs(editor.controls.at(2)->getBounds().getCentre(), editor.controls.at(2).get(), info);
+    addMenu(out, "context menu on a control", RivetEditorMenus::buildContextMenu(onControl));
+    PopupInfo none;
+    auto onBackground = editor.menuDispatcher.contextMenuInputs({2, 2}, nullptr, none);
+    onBackground.presetModified = true;
+    addMenu(out, "context menu", RivetEditorMenus::buildContextMenu(onBackground));
+    addMenu(out, "preferences menu", RivetEditorMenus::buildPreferencesMenu(editor.preferences, 0, false));
+    RivetMidiMap map;
+    map[{MidiMessageType::controlChange, 7}] = 1;
+    map[{MidiMessageType::pitchBend, 0}] = 5;
+    map[{MidiMessageType::note, 60}] = 2;
+    addMenu(out, "MIDI learn menu",
+            RivetEditorMenus::buildMidiLearnMenu(map, true, [](int i) {
+                return String::fromUTF8(parameterDescriptions().at(size_t(i)).name);
+            }, [](std::vector<RivetEditorMenus::MidiKey>) {}));
+    if (editor.presetView != nullptr)
+        addMenu(out, "preset menu", editor.presetView->makePresetMenu(unsigned(processor.presetController->presets.size())));
+
+    // Tooltips: every control, toolbar button and task button, as the tooltip window shows them.
+    for (const auto& control : editor.controls)
+        if (control != nullptr)
+            out.push_back({"tooltip", RivetInterfaceText::trJoined(control->tooltipText).toStdString()});
+    for (const auto* bar : {static_cast<RivetToolbar*>(editor.mainToolbar.get()), static_cast<RivetToolbar*>(editor.bannerToolbar.get())})
+        for (const auto& [id, button] : bar->buttons)
+            if (button->tooltipText.isNotEmpty())
+                out.push_back({"tooltip", RivetInterfaceText::trJoined(button->tooltipText).toStdString()});
+    for (const auto& [id, button] : editor.taskButtons->buttons)
+        out.push_back({"tooltip", RivetInterfaceText::trJoined(button->tooltipText).toStdString()});
+
+    // The preset dialogs of every kind, about a user preset.
+    auto& controller = *processor.presetController;
+    const String key = controller.saveNewPreset("Mine", "", RivetPresetUrl::getPresetUrl(processor),
+                                                RivetPresetUrl::collectPlainValues(processor));
+    for (int kind = 0; kind <= 4; ++kind)
+    {
+        RivetModalViewer::ModalSettings settings = makeModalSettings(kind);
+        settings.entries[3] = key;
+        const auto dialog = RivetPresetModal::create(processor.presetController, "https://tarnwell.example/x",
+                                                     settings, RivetPresetUrl::collectPlainValues(processor));
+        addDialog(out, "dialog " + std::to_string(kind), *dialog);
+        if (kind == 0)
+        {
+            dialog->showStatus("Preset name is required");
+            for (const std::string& run : dialog->statusLine->runs())
+                out.push_back({"dialog status", run});
+        }
+    }
+
+    // The browser: its title and its sections' names.
+    out.push_back({"browser", RivetInterfaceText::tr("Presets").toStdString()});
+    if (editor.presetView != nullptr)
+    {
+        editor.presetView->setVisible(true);
+        if (auto* list = dynamic_cast<RivetPresetComponent*>(editor.presetView->list.get()))
+            for (const auto& header : list->headers)
+                out.push_back({"browser section", header->painter->title.text});
+    }
+
+    // The diagnostics panel.
+    std::vector<RivetDiagnostic::TextRun> runs;
+    RivetDiagnostic::Map facts{{"channels", "Stereo"}, {"architecture", "x86_64"}, {"format", "VST3"},
+                               {"scale", "1"}, {"bufferSize", "512"}, {"version", "3.0.0"}};
+    RivetDiagnostic::compose(runs, facts, {}, {}, true);
+    for (const auto& run : runs)
+        if (run.text.trim().isNotEmpty())
+            out.push_back({"diagnostics", run.text.trimCharactersAtEnd("\n").toStdString()});
+    return out;
+}
+
+/// Whether `shown` is an English text (or an English template filled in) that the table translates
+/// otherwise.
+bool leftInEnglish(const std::string& shown, const Texts& english, const Texts& own)
+{
+    for (const auto& [text, translation] : own)
+    {
+        if (translation == text)
+            continue;
+        if (const auto at = text.find("{}"); at != std::string::npos)
+        {
+            const std::string before = text.substr(0, at), after = text.substr(at + 2);
+            if (shown.size() > before.size() + after.size() && shown.compare(0, before.size(), before) == 0
+                && shown.compare(shown.size() - after.size(), after.size(), after) == 0 && !(before + after).empty())
+                return true;
+        }
+        else if (shown == text)
+            return true;
+        else if (const auto colon = shown.find(": "); colon != std::string::npos && shown.substr(0, colon) == text)
+            return true; // "Name: value"
+    }
+    (void)english;
+    return false;
+}
+
+/// Whether an English text needs no translation: a name, a number (with its unit letter: "0.8x"), an
+/// address, an identifier ("x86_64", a build's hash), a language's own name, or a text made of those.
+bool needsNoTranslation(const std::string& text)
+{
+    static const std::set<std::string> names{"A", "B", "MIDI", "CC #7", "Halden Compressor", "Mine", "Default",
+                                             "XXL", "VST3"};
+    if (text.find(' ') == std::string::npos && text.find_first_of("0123456789") != std::string::npos)
+        return true;
+    if (names.count(text) != 0)
+        return true;
+    for (const int language : interfaceLanguages())
+        if (RivetEditorMenus::languageName(language).toStdString() == text)
+            return true;
+    bool anyLetter = false;
+    for (const char c : text)
+        anyLetter = anyLetter || std::isalpha(static_cast<unsigned char>(c));
+    return !anyLetter || text.rfind("https://", 0) == 0 || text.find('\xe2') != std::string::npos;
+}
+
+/// Whether `shown` is covered by the English table: a text of it, a template of it filled in, name
+/// and value joined by ": " or " \u2014 " each covered, or a covered text with a remark in brackets.
+bool covered(const std::string& shown, const Texts& table)
+{
+    if (needsNoTranslation(shown) || table.count(shown) != 0)
+        return true;
+    for (const auto& [text, unused] : table)
+        if (const auto at = text.find("{}"); at != std::string::npos)
+        {
+            const std::string before = text.substr(0, at), after = text.substr(at + 2);
+            if (shown.size() >= before.size() + after.size() && shown.compare(0, before.size(), before) == 0
+                && shown.compare(shown.size() - after.size(), after.size(), after) == 0)
+                return true;
+        }
+    for (const std::string& joint : {std::string(": "), std::string(" \xe2\x80\x94 ")})
+        if (const auto at = shown.find(joint); at != std::string::npos)
+            return covered(shown.substr(0, at), table) && covered(shown.substr(at + joint.size()), table);
+    // "Name (note)": a window size with its factor, an item with its remark.
+    if (const auto at = shown.find(" ("); at != std::string::npos && shown.back() == ')')
+        return covered(shown.substr(0, at), table)
+               && (covered(shown.substr(at + 1), table) || needsNoTranslation(shown.substr(at + 2, shown.size() - at - 3)));
+    return false;
+}
+} // namespace
+
+TEST(InterfaceTexts, EveryLanguageShowsTheWholeInterfaceInIt)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    const ScopedHome home;
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    const Texts english = shippedTexts(support, "es"); // its keys: the English texts
+    ASSERT_GT(english.size(), 100u) << "the shipped file holds the interface texts";
+
+    for (const int language : interfaceLanguages())
+    {
+        const std::string tag = RivetLanguage::toLanguageTag(language);
+        SCOPED_TRACE(tag);
+        setPreferences({100, true, darkModeOff, RivetLanguage::Language(language)});
+        RivetAudioProcessor processor;
+        RivetAudioProcessorEditor editor(processor);
+        ASSERT_EQ(RivetInterfaceText::language(), language);
+        const std::vector<Shown> texts = gatherTexts(editor, processor);
+        ASSERT_GT(texts.size(), 150u);
+        const Texts own = shippedTexts(support, tag);
+        for (const Shown& s : texts)
+        {
+            if (language == RivetLanguage::English)
+                EXPECT_TRUE(covered(s.text, english)) << s.surface << ": \"" << s.text << "\" has no translation";
+            else
+                EXPECT_FALSE(leftInEnglish(s.text, english, own)) << s.surface << ": \"" << s.text << "\" is English";
+        }
+    }
+    resetPreferences();
+}
+
+// The table gives every text in every language of the interface, and none of them empty.
+TEST(InterfaceTexts, EveryTextHasEveryLanguage)
+{
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    const Texts reference = shippedTexts(support, "es");
+    ASSERT_GT(reference.size(), 100u);
+    for (const int language : interfaceLanguages())
+    {
+        if (language == RivetLanguage::English)
+            continue;
+        const std::string tag = RivetLanguage::toLanguageTag(language);
+        const Texts own = shippedTexts(support, tag);
+        for (const auto& [text, unused] : reference)
+        {
+            ASSERT_EQ(own.count(text), 1u) << tag << " lacks \"" << text << "\"";
+            EXPECT_FALSE(own.at(text).empty()) << tag << ": \"" << text << "\"";
+        }
+        EXPECT_EQ(own.size(), reference.size()) << tag;
+    }
+}
