@@ -249,9 +249,11 @@ void RivetAudioProcessorEditor::applyTooltipsToButtons()
 void RivetAudioProcessorEditor::showRecordedPreset()
 {
     const String key = presetController->getLastPresetRecorded();
-    const TNWChecked<String> name = presetController->getPresetName(key);
+    // No preset (or one without a name) goes to the toolbar as an empty name, which it shows as
+    // "None" in the interface's language.
+    const TNWChecked<unsigned> recorded = presetController->findPresetByKey(key);
     mainToolbar->setPresetModified(presetController->modified);
-    mainToolbar->setPresetName(name.isValid() ? name.get() : RivetInterfaceText::tr("None"), false);
+    mainToolbar->setPresetName(recorded.isValid() ? presetController->presets[recorded.get()].name : String(), false);
     presetController->presetNameChanged.connect(&RivetMainToolbar::setPresetName, mainToolbar.get());
     presetController->modifiedChanged.connect(&RivetMainToolbar::setPresetModified, mainToolbar.get());
     if (const TNWChecked<unsigned> index = presetController->findPresetByKey(key); index.isValid())

@@ -2,6 +2,7 @@
 
 #include "product/data/RivetEditorLayout.h"
 #include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RivetInterfaceText.h"
 #include "framework/editor/core/RivetWindowSize.h"
 
 #include <cmath>
@@ -292,7 +293,7 @@ void RivetMainToolbar::setPresetModified(bool modified)
 
 void RivetMainToolbar::updatePresetName(bool force)
 {
-    const String name = presetName.get();
+    const String name = presetName.get().isEmpty() ? RivetInterfaceText::tr("None") : presetName.get();
     const bool modified = presetModified.get();
     if (shownOnce && shownName == name && shownModified == modified && !force)
         return;

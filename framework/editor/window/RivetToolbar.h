@@ -63,7 +63,8 @@ public:
     explicit RivetMainToolbar(bool bActive);
     ~RivetMainToolbar() override;
 
-    /// A stored name equal to `name` leaves everything as it is, whatever `force` says.
+    /// A stored name equal to `name` leaves everything as it is, whatever `force` says. An empty
+    /// name (no preset) shows as "None" in the interface's language.
     void setPresetName(const String& name, bool force);
     /// Stores the flag; a modified name turns italic 300 ms later (not restarted while pending), a
     /// cleared flag shows at once.

@@ -161,6 +161,9 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     if (editor.presetView != nullptr)
         addMenu(out, "preset menu", editor.presetView->makePresetMenu(unsigned(processor.presetController->presets.size())));
 
+    // The preset bar's name: a fresh start has no preset recorded, which the bar calls "None".
+    out.push_back({"preset bar", editor.mainToolbar->shownName.toStdString()});
+
     // Tooltips: every control, toolbar button and task button, as the tooltip window shows them.
     for (const auto& control : editor.controls)
         if (control != nullptr)
