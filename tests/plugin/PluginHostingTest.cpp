@@ -10,6 +10,7 @@
 // sidechain the host leaves out; a render without an editor that outlives its X server.
 #include "product/defs/TNWParameterTable.h"
 #include "tests/support/TestSignals.h"
+#include "tests/support/ReadLine.h"
 #include "tests/framework/graphics/WindowManagerAtoms.h"
 #include "tests/support/XmlStateBlob.h"
 
@@ -952,26 +953,6 @@ struct Spawned
         return -1;
     }
 };
-
-/// Reads one line from `fd` within `seconds`; empty when none came.
-std::string readLine(int fd, int seconds)
-{
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 50) <= 0)
-            continue;
-        char c = 0;
-        if (read(fd, &c, 1) != 1)
-            break;
-        if (c == '\n')
-            return line;
-        line += c;
-    }
-    return {};
-}
 
 TEST_P(Hosted, HeadlessRenderOutlivesTheDisplay)
 {

@@ -16,6 +16,7 @@
 #include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/MessageLoopPump.h"
+#include "tests/support/ReadLine.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -352,25 +353,6 @@ struct Spawned
     }
 };
 
-/// A line from `fd` within `seconds` (empty when none came).
-std::string readLine(int fd, int seconds)
-{
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 50) <= 0)
-            continue;
-        char c = 0;
-        if (read(fd, &c, 1) != 1)
-            break;
-        if (c == '\n')
-            return line;
-        line += c;
-    }
-    return line;
-}
 } // namespace
 
 // Run only by AnExposeRepaintsWhatACoveringWindowLeft, on an X server of its own that keeps nothing
