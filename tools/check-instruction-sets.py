@@ -6,10 +6,10 @@ types, __builtin_ia32_ builtins) and instruction-set choices in the source (gnu:
 __attribute__((target ...)), target_clones, #pragma GCC target) belong to the vector library's
 per-class kernels (vector/kernels/) and the platform's per-class routines
 (platform/maths/routines/) only. Everywhere else in the libraries and programs (platform/, vector/,
-dsp/, product/, framework/, plugin/, resources/) such a line is an error: the code it names would run
+dsp/, product/, framework/, plugin/, resources/, and the render tool tools/lv2render/) such a line is an error: the code it names would run
 on every processor, or be chosen by a level test of its own instead of the vector library's class.
-Comments are not read. Tests, benchmarks and tools (which may save and restore the floating-point
-control word) are not checked.
+Comments are not read. Tests and benchmarks (which may save and restore the floating-point control
+word, or call a class's kernels by name) and this checker are not checked.
 
 Exits 1 and names each offending line. Usage: check-instruction-sets.py [REPOSITORY_ROOT]
                                               check-instruction-sets.py --self-test
@@ -19,7 +19,7 @@ import re
 import sys
 import tempfile
 
-CHECKED = ["platform", "vector", "dsp", "product", "framework", "plugin", "resources"]
+CHECKED = ["platform", "vector", "dsp", "product", "framework", "plugin", "resources", "tools/lv2render"]
 ALLOWED = ["vector/kernels", "platform/maths/routines"]
 SOURCES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp", ".mm")
 PATTERNS = [

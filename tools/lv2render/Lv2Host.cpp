@@ -1,5 +1,7 @@
 #include "tools/lv2render/Lv2Host.h"
 
+#include "vector/TNWDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -10,7 +12,6 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-#include <xmmintrin.h>
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -672,8 +673,7 @@ double threadCpuSeconds()
 
 void setFlushDenormalsToZero()
 {
-    // FTZ (bit 15) and DAZ (bit 6) of MXCSR.
-    _mm_setcsr(_mm_getcsr() | 0x8040u);
+    vTNW_setDAZFTZ(true);
 }
 namespace
 {
