@@ -10,7 +10,7 @@
 // sidechain the host leaves out; a render without an editor that outlives its X server.
 #include "product/defs/TNWParameterTable.h"
 #include "tests/support/TestSignals.h"
-#include "tests/support/ReadLine.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/framework/graphics/WindowManagerAtoms.h"
 #include "tests/support/XmlStateBlob.h"
 
@@ -921,78 +921,23 @@ TEST_P(Hosted, MissingSidechain)
 // (headlessChild below) against an Xvfb started here, which is stopped half-way.
 constexpr const char* headlessChildFlag = "--headless-render-child";
 
-/// A process started with posix_spawn (no allocation between fork and exec in a threaded
-/// program); killed and reaped when it is still running at the end.
-struct Spawned
-{
-    pid_t pid = -1;
-    ~Spawned() { stop(SIGKILL); }
-    void stop(int signal)
-    {
-        if (pid > 0)
-        {
-            kill(pid, signal);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    /// The exit status, or -1 when the process has not ended within `seconds`.
-    int waitForExit(int seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-            {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-};
-
 TEST_P(Hosted, HeadlessRenderOutlivesTheDisplay)
 {
     const juce::File xvfb("/usr/bin/Xvfb");
     if (!TestEnvironment::check(xvfb.existsAsFile(), "Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
 
-    // The server reports its display number on a pipe.
-    int displayPipe[2];
-    ASSERT_EQ(pipe(displayPipe), 0);
-    const std::string displayFd = std::to_string(displayPipe[1]);
-    const char* serverArgs[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                                "320x240x24", nullptr};
-    posix_spawn_file_actions_t serverFiles;
-    posix_spawn_file_actions_init(&serverFiles);
-    posix_spawn_file_actions_addopen(&serverFiles, 2, "/dev/null", O_WRONLY, 0);
     Spawned server;
-    ASSERT_EQ(posix_spawn(&server.pid, xvfb.getFullPathName().toRawUTF8(), &serverFiles, nullptr,
-                          const_cast<char* const*>(serverArgs), environ),
-              0);
-    posix_spawn_file_actions_destroy(&serverFiles);
-    close(displayPipe[1]);
-    const std::string display = ":" + readLine(displayPipe[0], 30);
-    close(displayPipe[0]);
-    ASSERT_GT(display.size(), 1u) << "Xvfb did not start";
+    const std::string display = startXvfb(xvfb.getFullPathName().toStdString(),
+                                          {"-nolisten", "tcp", "-screen", "0", "320x240x24"}, server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     // The child: this program in its child mode, without DISPLAY in its environment (so that
     // nothing of the test program connects before main), told the server's display instead.
     int toChild[2], fromChild[2];
     ASSERT_EQ(pipe(toChild), 0);
     ASSERT_EQ(pipe(fromChild), 0);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
-            environment.emplace_back(*e);
-    environment.push_back("HALDEN_HEADLESS_DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const ChildEnvironment environment("HALDEN_HEADLESS_DISPLAY=" + display);
     const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
     const char* childArgs[] = {self.c_str(), headlessChildFlag, GetParam() == Format::VST3 ? "VST3" : "LV2", nullptr};
     posix_spawn_file_actions_t childFiles;
@@ -1003,7 +948,7 @@ TEST_P(Hosted, HeadlessRenderOutlivesTheDisplay)
     posix_spawn_file_actions_addclose(&childFiles, fromChild[0]);
     Spawned child;
     ASSERT_EQ(posix_spawn(&child.pid, self.c_str(), &childFiles, nullptr, const_cast<char* const*>(childArgs),
-                          envp.data()),
+                          const_cast<char* const*>(environment.pointers.data())),
               0);
     posix_spawn_file_actions_destroy(&childFiles);
     close(toChild[0]);

@@ -16,7 +16,7 @@
 #include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/MessageLoopPump.h"
-#include "tests/support/ReadLine.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -339,20 +339,6 @@ struct Cover : juce::Component
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
 };
 
-/// A process started with posix_spawn; killed and reaped when still running at the end.
-struct Spawned
-{
-    pid_t pid = -1;
-    ~Spawned()
-    {
-        if (pid > 0)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 } // namespace
 
 // Run only by AnExposeRepaintsWhatACoveringWindowLeft, on an X server of its own that keeps nothing
@@ -437,33 +423,11 @@ TEST(EditorScreenshots, AnExposeRepaintsWhatACoveringWindowLeft)
     const juce::File xvfb("/usr/bin/Xvfb");
     if (!TestEnvironment::check(xvfb.existsAsFile(), "Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
-    int displayPipe[2];
-    ASSERT_EQ(pipe(displayPipe), 0);
-    const std::string displayFd = std::to_string(displayPipe[1]);
-    const char* serverArgs[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-nolisten", "tcp", "-bs",
-                                "-screen", "0", "1280x1024x24", nullptr};
-    posix_spawn_file_actions_t serverFiles;
-    posix_spawn_file_actions_init(&serverFiles);
-    posix_spawn_file_actions_addopen(&serverFiles, 2, "/dev/null", O_WRONLY, 0);
     Spawned server;
-    ASSERT_EQ(posix_spawn(&server.pid, xvfb.getFullPathName().toRawUTF8(), &serverFiles, nullptr,
-                          const_cast<char* const*>(serverArgs), environ),
-              0);
-    posix_spawn_file_actions_destroy(&serverFiles);
-    close(displayPipe[1]);
-    const std::string display = ":" + readLine(displayPipe[0], 30);
-    close(displayPipe[0]);
-    ASSERT_GT(display.size(), 1u) << "Xvfb did not start";
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
-            environment.emplace_back(*e);
-    environment.push_back("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    const std::string display = startXvfb(xvfb.getFullPathName().toStdString(),
+                                          {"-nolisten", "tcp", "-bs", "-screen", "0", "1280x1024x24"}, server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const ChildEnvironment environment("DISPLAY=" + display);
     const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
     const char* childArgs[] = {self.c_str(), "--gtest_also_run_disabled_tests",
                                "--gtest_filter=EditorScreenshots.DISABLED_ExposeOnAServerWithoutBackingStore", nullptr};
@@ -476,7 +440,7 @@ TEST(EditorScreenshots, AnExposeRepaintsWhatACoveringWindowLeft)
     posix_spawn_file_actions_addclose(&childFiles, output[0]);
     Spawned child;
     ASSERT_EQ(posix_spawn(&child.pid, self.c_str(), &childFiles, nullptr, const_cast<char* const*>(childArgs),
-                          envp.data()),
+                          const_cast<char* const*>(environment.pointers.data())),
               0);
     posix_spawn_file_actions_destroy(&childFiles);
     close(output[1]);
