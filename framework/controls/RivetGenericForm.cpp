@@ -152,6 +152,16 @@ float labelSizeToFit(const std::string& label, float width)
     }
     return size;
 }
+
+RivetTextStyle optionalTagStyle(int alignment) { return makeFont(1, 0x88FFFFFFu, alignment, 0xFF111111u, 0, 10.0f); }
+
+/// The room the label leaves for the "Optional" tag beside it: the tag and a gap of 4.
+float roomForTag(const std::string& tag)
+{
+    RivetTextItem item;
+    makeShapedTextBlob(item, tag, optionalTagStyle(0), SkPoint::Make(0, 0));
+    return item.bounds.width() + 4.0f;
+}
 } // namespace
 
 RivetLabelledFieldPainter::RivetLabelledFieldPainter(RivetSkiaComponent::Scaffold* s, std::string text, bool opt)
@@ -159,17 +169,20 @@ RivetLabelledFieldPainter::RivetLabelledFieldPainter(RivetSkiaComponent::Scaffol
       label(std::move(text)),
       optional(opt),
       optionalTag(RivetInterfaceText::tr("Optional").toStdString()),
-      labelSize(labelSizeToFit(label, float(labelBounds.getWidth())))
+      rightToLeft(RivetInterfaceText::rightToLeft()),
+      labelSize(labelSizeToFit(label, float(labelBounds.getWidth()) - (optional ? roomForTag(optionalTag) : 0.0f)))
 {
 }
 
 void RivetLabelledFieldPainter::paint(SkCanvas* canvas)
 {
+    // The label starts where its language reads from (the right in Arabic, beside the field), the
+    // tag stands at the other end.
     const SkPoint lt = SkPoint::Make(float(labelBounds.getX()), float(labelBounds.getY()));
     const SkPoint rb = SkPoint::Make(float(labelBounds.getRight()), float(labelBounds.getBottom()));
     if (optional)
-        drawAlignedText(canvas, optionalTag, makeFont(1, 0x88FFFFFFu, 2, 0xFF111111u, 0, 10.0f), 1, lt, rb);
-    drawAlignedText(canvas, label, makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, labelSize), 1, lt, rb);
+        drawAlignedText(canvas, optionalTag, optionalTagStyle(rightToLeft ? 0 : 2), 1, lt, rb);
+    drawAlignedText(canvas, label, makeFont(0, 0xFFFFFFFFu, rightToLeft ? 2 : 0, 0xFF111111u, 0, labelSize), 1, lt, rb);
 }
 
 RivetTextEditorWithLabel::RivetTextEditorWithLabel(const std::string& label, bool optional)

@@ -83,7 +83,10 @@ public:
     const Rectangle<int> labelBounds{0, 4, 96, 26};
     /// The "Optional" tag in the interface language.
     const std::string optionalTag;
-    /// The label's size: 14 px, smaller (to 10 px at the least) for a label that would not fit its box.
+    /// The interface reads right to left: the label at the right of its box, the tag at the left.
+    const bool rightToLeft;
+    /// The label's size: 14 px, smaller (to 10 px at the least) for a label that would not fit its box
+    /// beside the tag of an optional field.
     const float labelSize;
 };
 

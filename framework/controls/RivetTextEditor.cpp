@@ -288,7 +288,7 @@ void RivetTextEditor::updateLayout()
     if (paragraph == nullptr || shown != laidOutText || colour != laidOutColour || textStyle.fontId != laidOutFontId)
     {
         auto next = std::make_shared<RivetParagraph>();
-        next->reset(false);
+        next->reset(false, RivetReading::text); // the caret and the scrolling count from the left
         RivetTextStyle style = textStyle;
         style.size = kLayoutSize;
         style.colour = colour;

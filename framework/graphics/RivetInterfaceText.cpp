@@ -16,6 +16,8 @@ void setLanguage(int language) { interfaceLanguage.store(language); }
 
 int language() { return interfaceLanguage.load(); }
 
+bool rightToLeft() { return RivetLanguage::readsRightToLeft(language()); }
+
 juce::String translated(const juce::String& english, int language)
 {
     if (language == RivetLanguage::English || english.isEmpty())

@@ -23,6 +23,10 @@ void setLanguage(int language);
 /// The language index `tr` translates into (0 until an editor sets one).
 int language();
 
+/// Whether the interface language is written right to left: its texts then read from the right and
+/// start at the right (RivetParagraph).
+bool rightToLeft();
+
 /// `english` in language index `language`, or `english` itself when there is no translation.
 juce::String translated(const juce::String& english, int language);
 /// `english` in the interface language.

@@ -37,11 +37,12 @@ public:
 };
 
 /// A laid-out text's cache key: the text, then font id, size, colour and alignment (the style's font,
-/// stroke colour and stroke width take no part).
+/// stroke colour and stroke width take no part), then the interface's reading direction.
 struct TextLayoutKey
 {
     std::string text;
     RivetTextStyle style;
+    bool rightToLeft = false;
     bool operator<(const TextLayoutKey& o) const;
 };
 
@@ -109,7 +110,8 @@ public:
                                    const PopupMenu::Item& item, const PopupMenu::Options& options, bool isHeader);
     /// The cache's paragraph of `text` in the regular 14-point style of `colour`.
     RivetParagraph& regularTextLayout(TextLayoutCache& cache, const std::string& text, uint32_t colour);
-    /// The symbol-font icon (UTF-8) of a menu item's text; empty for none and for headers.
+    /// The symbol-font icon (UTF-8) of a menu item's text, in English or in the interface language;
+    /// empty for none and for headers.
     static std::string menuItemIcon(const std::string& text, bool isHeader);
 
     /// 1 dark; any other value light.

@@ -1,6 +1,7 @@
 // The look and feel's drawing: tooltips and popup-menu items drawn with the drawing layer, their
 // laid-out texts cached, the symbol glyphs of menu items, and the parameter colours.
 #include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetSkiaJuceComponent.h"
 
 #include "product/data/RivetParameterDescription.h"
@@ -32,17 +33,21 @@ std::string utf8Of(SkUnichar c)
 }
 
 bool laidOut(const RivetParagraph& p) { return p.paragraph != nullptr && p.layoutWidth.isValid() && !p.empty; }
+
+/// The x at which to paint a cached paragraph so that its lines begin at `left` (they stand at the
+/// right of the cache's layout width in a right-to-left interface).
+float paintedFrom(const RivetParagraph& p, float left) { return left - p.linesLeft().get(); }
 } // namespace
 
 bool TextLayoutKey::operator<(const TextLayoutKey& o) const
 {
-    return std::tie(text, style.fontId, style.size, style.colour, style.alignment)
-         < std::tie(o.text, o.style.fontId, o.style.size, o.style.colour, o.style.alignment);
+    return std::tie(text, style.fontId, style.size, style.colour, style.alignment, rightToLeft)
+         < std::tie(o.text, o.style.fontId, o.style.size, o.style.colour, o.style.alignment, o.rightToLeft);
 }
 
 RivetParagraph& TextLayoutCache::get(const std::string& text, const RivetTextStyle& style)
 {
-    TextLayoutKey key{text, style};
+    TextLayoutKey key{text, style, RivetInterfaceText::rightToLeft()};
     auto it = entries.find(key);
     if (it != entries.end())
         return it->second;
@@ -92,18 +97,31 @@ std::string RivetLookAndFeel::menuItemIcon(const std::string& text, bool isHeade
 {
     if (isHeader)
         return {};
-    static const std::map<std::string, SkUnichar> exact = {{"Language", 0xE11C},
-                                                           {"MIDI Learn", 0xE120},
-                                                           {"Diagnostics", 0xE11E},
-                                                           {"Preferences", 0xE104},
-                                                           {"Reset Meters", 0xE11F}};
-    if (const auto it = exact.find(text); it != exact.end())
-        return utf8Of(it->second);
     static const std::string manual = "Manual", copyUrl = "Copy as URL";
     if (text.size() >= 6 && text.compare(text.size() - manual.size(), manual.size(), manual) == 0)
         return utf8Of(0xE11B);
     if (text.size() >= 11 && text.compare(0, copyUrl.size(), copyUrl) == 0)
         return utf8Of(0xE11D);
+    // The items by their texts in the interface language, "{}" standing for a name.
+    static const std::pair<const char*, SkUnichar> items[] = {
+        {"Language", 0xE11C},    {"MIDI Learn", 0xE120},   {"Diagnostics", 0xE11E},
+        {"Preferences", 0xE104}, {"Reset Meters", 0xE11F}, {"Show in Plugin Manual", 0xE11B},
+        {"Read {} Manual", 0xE11B}, {"Copy as URL to Clipboard", 0xE11D}};
+    for (const auto& [english, icon] : items)
+    {
+        const std::string own = RivetInterfaceText::tr(english).toStdString();
+        const size_t hole = own.find("{}");
+        if (hole == std::string::npos)
+        {
+            if (text == own)
+                return utf8Of(icon);
+            continue;
+        }
+        const size_t tail = own.size() - hole - 2;
+        if (text.size() >= hole + tail && text.compare(0, hole, own, 0, hole) == 0
+            && text.compare(text.size() - tail, tail, own, hole + 2, tail) == 0)
+            return utf8Of(icon);
+    }
     return {};
 }
 
@@ -148,7 +166,7 @@ void RivetLookAndFeel::drawTooltip(Graphics& g, const String& text, int width, i
             fill.setColor(background);
             canvas->drawRect(SkRect::MakeWH(float(width), float(height)), fill);
             if (laidOut(p))
-                p.paragraph->paint(canvas, 5, 1);
+                p.paragraph->paint(canvas, paintedFrom(p, 5), 1);
         },
         Rectangle<float>(0, 0, float(width), float(height)));
 }
@@ -304,10 +322,13 @@ void RivetLookAndFeel::drawPopupMenuItemOnCanvas(SkCanvas* canvas, const Rectang
     const int s = x + c;
     const std::string text = item.text.toStdString();
     const std::string icon = menuItemIcon(text, isHeader);
+    // Read right to left, the texts end together at the right and the icons stand at the left.
+    const bool rightToLeft = RivetInterfaceText::rightToLeft();
     if (!icon.empty())
     {
         const int k = std::min(rem, hasSubMenu ? 16 : 30);
-        drawGlyphInBox(canvas, icon, scaledAlpha(t, 0.75f), {float(s + rem - k), top}, {float(s + rem), bottom}, 14);
+        const int iconLeft = rightToLeft ? s : s + rem - k;
+        drawGlyphInBox(canvas, icon, scaledAlpha(t, 0.75f), {float(iconLeft), top}, {float(iconLeft + k), bottom}, 14);
     }
     RivetParagraph& p = isHeader ? menuLayouts.get(text, makeFont(fontTextBold, t, 0, 0xFF111111, 0, 14))
                                  : regularTextLayout(menuLayouts, text, t);
@@ -317,7 +338,8 @@ void RivetLookAndFeel::drawPopupMenuItemOnCanvas(SkCanvas* canvas, const Rectang
         // shared above and below the text.
         const int measured = int(p.paragraph->getHeight()) + (isHeader ? 7 : 4);
         const float spare = float(std::max(ah - measured, 0)) * 0.5f;
-        p.paragraph->paint(canvas, float(s), float(ry) + (isHeader ? 4.0f : 2.0f) + spare);
+        const float left = p.rightToLeft ? float(s + rem) - p.paragraph->getLongestLine() : float(s);
+        p.paragraph->paint(canvas, paintedFrom(p, left), float(ry) + (isHeader ? 4.0f : 2.0f) + spare);
     }
 }
 

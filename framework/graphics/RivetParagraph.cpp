@@ -1,6 +1,8 @@
 #include "framework/graphics/RivetParagraph.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 #include "platform/skia/text/SkFontMgr.h"
+#include "platform/skia/text/SkShaperRuns.h"
 
 namespace juce
 {
@@ -21,14 +23,22 @@ sk_sp<tl::FontCollection> rivetFontCollection()
     return collection;
 }
 
-void RivetParagraph::reset(bool withEllipsis)
+void RivetParagraph::reset(bool withEllipsis, RivetReading reading)
 {
     layoutWidth = TNWChecked<float>();
     alignment = 1;
     empty = true;
-    tl::ParagraphStyle style;
+    style = tl::ParagraphStyle();
     if (withEllipsis)
         style.setEllipsis(SkString("\xE2\x80\xA6"));
+    rightToLeft = false;
+    if (reading == RivetReading::interface)
+    {
+        // Decided again at each layout from the text: a text without a letter of the interface's
+        // direction (a Latin name in Arabic) keeps its own.
+        rightToLeft = RivetInterfaceText::rightToLeft();
+        style.setTextDirection(rightToLeft ? tl::TextDirection::kRtl : tl::TextDirection::kLtr);
+    }
     builder = tl::ParagraphBuilder::make(style, rivetFontCollection());
     paragraph.reset();
 }
@@ -57,9 +67,17 @@ void RivetParagraph::layout(float width)
     if (layoutWidth.isValid() && layoutWidth.get() == width)
         return;
     layoutWidth = width;
+    if (style.hasTextDirection())
+    {
+        const std::string& text = builder->getText();
+        tl::ParagraphStyle own = style;
+        if (!SkShaperRuns::holdsStrong(text.data(), text.size(), rightToLeft))
+            own = tl::ParagraphStyle(), own.setEllipsis(style.getEllipsis());
+        builder->setParagraphStyle(own);
+    }
     paragraph = builder->Build();
-    paragraph->updateTextAlign(alignment == 2 ? tl::TextAlign::kRight
-                                              : (alignment == 1 ? tl::TextAlign::kCenter : tl::TextAlign::kLeft));
+    const tl::TextAlign start = rightToLeft ? tl::TextAlign::kRight : tl::TextAlign::kLeft;
+    paragraph->updateTextAlign(alignment == 2 ? tl::TextAlign::kRight : (alignment == 1 ? tl::TextAlign::kCenter : start));
     paragraph->layout(width);
 }
 
@@ -81,6 +99,16 @@ TNWChecked<float> RivetParagraph::height() const
     if (paragraph == nullptr || !layoutWidth.isValid())
         return {};
     return paragraph->getHeight();
+}
+
+TNWChecked<float> RivetParagraph::linesLeft() const
+{
+    if (paragraph == nullptr || !layoutWidth.isValid())
+        return {};
+    const float spare = layoutWidth.get() - paragraph->getLongestLine();
+    if (alignment == 1)
+        return spare / 2;
+    return alignment == 2 || rightToLeft ? spare : 0.0f;
 }
 
 } // namespace juce

@@ -198,14 +198,22 @@ void collect(Map& map, const EditorFacts& facts, bool quick)
 
 /// The panel's runs in the interface language (a line's break kept): labels, headings, the hint and
 /// the few values that are words. The report copied to the clipboard stays English, for support.
+/// Read right to left, a label's colon is followed by a right-to-left mark: the colon then closes
+/// the label even where the label ends and the value begins in Latin letters ("DSP: No audio"
+/// would otherwise read as one left-to-right phrase).
 void translatePanelRuns(std::vector<TextRun>& runs)
 {
+    const bool rightToLeft = RivetInterfaceText::rightToLeft();
     for (auto& run : runs)
     {
         const bool line = run.text.endsWith("\n");
         const juce::String text = line ? run.text.dropLastCharacters(1) : run.text;
-        if (text.isNotEmpty())
-            run.text = RivetInterfaceText::tr(text) + (line ? "\n" : "");
+        if (text.isEmpty())
+            continue;
+        juce::String own = RivetInterfaceText::tr(text);
+        if (rightToLeft && own.endsWith(": "))
+            own = own.dropLastCharacters(1) + juce::String(juce::CharPointer_UTF8("\xe2\x80\x8f ")); // U+200F
+        run.text = own + (line ? "\n" : "");
     }
 }
 

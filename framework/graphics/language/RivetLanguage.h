@@ -24,6 +24,9 @@ enum Language : int
     None = 12    ///< no language chosen
 };
 
+/// Whether language index `language` is written right to left (Arabic, Hebrew). Any thread.
+inline bool readsRightToLeft(int language) { return language == Arabic || language == Hebrew; }
+
 /// The tag of language index `language`: "en", "ko", "ja", "pt", "fr", "it", "es", "ar", "zh-Hans",
 /// "zh-Hant", "zxx", "he", "none" for 0 to 12, and an empty text (under which no lookup finds
 /// anything) for any other index. Any thread.

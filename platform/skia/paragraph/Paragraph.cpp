@@ -152,6 +152,7 @@ public:
     {
         size_t begin = 0, end = 0; ///< code points, the hard break included
         float width = 0;           ///< without trailing spaces
+        float lead = 0;            ///< room of trailing spaces placed left of the text (right to left)
         float top = 0, height = 0, baseline = 0;
         float offset = 0;          ///< alignment shift
         std::vector<Piece> pieces;
@@ -193,15 +194,20 @@ public:
     void placeLines()
     {
         const float w = std::isfinite(maxWidth) ? maxWidth : longest;
+        TextAlign resolved = align;
+        if (align == TextAlign::kStart || align == TextAlign::kJustify)
+            resolved = rightToLeft ? TextAlign::kRight : TextAlign::kLeft;
+        else if (align == TextAlign::kEnd)
+            resolved = rightToLeft ? TextAlign::kLeft : TextAlign::kRight;
         for (Line& line : lines)
         {
-            switch (align)
+            switch (resolved)
             {
-            case TextAlign::kRight:
-            case TextAlign::kEnd: line.offset = w - line.width; break;
+            case TextAlign::kRight: line.offset = w - line.width; break;
             case TextAlign::kCenter: line.offset = (w - line.width) / 2; break;
             default: line.offset = 0; break;
             }
+            line.offset -= line.lead;
         }
     }
 
@@ -283,6 +289,7 @@ public:
     std::vector<ParagraphBuilder::Block> blocks;
     TextAlign align;
     float maxWidth = 0, height = 0, longest = 0, intrinsic = 0;
+    bool rightToLeft = false; ///< the base direction, known once shaped
     std::vector<Line> lines;
 
 private:
@@ -311,8 +318,13 @@ private:
             return;
 
         std::vector<SkShaperRuns::Run<uint8_t>> levels;
-        if (!SkShaperRuns::bidiRuns(text.data(), text.size(), 0xFE, levels))
-            levels = {{text.size(), 0}};
+        const uint8_t requested = !style.hasTextDirection()                               ? 0xFE
+                                : style.getTextDirection() == TextDirection::kRtl ? 1
+                                                                                  : 0;
+        uint8_t paragraphLevel = 0;
+        if (!SkShaperRuns::bidiRuns(text.data(), text.size(), requested, levels, &paragraphLevel))
+            levels = {{text.size(), 0}}, paragraphLevel = 0;
+        rightToLeft = paragraphLevel == 1;
         const auto scripts = SkShaperRuns::scriptRuns(text.data(), text.size(), SkSetFourByteTag('Z', 'y', 'y', 'y'));
         const std::string language = SkShaperRuns::stdLanguage();
         const sk_sp<SkFontMgr> fallback = collection != nullptr ? collection->getDefaultFontManager() : nullptr;
@@ -515,7 +527,13 @@ private:
                 runIndices.push_back(r), levels.push_back(runs[r].shaped.level);
         }
         const std::vector<size_t> order = SkShaperRuns::visualOrder(levels);
-        float x = 0, ascent = 0, descentLeading = 0, leading = 0;
+        // In a right-to-left line the ellipsis, ending it, stands at its left.
+        const bool ellipsisFirst = ellipsisBlock.has_value() && rightToLeft;
+        float x = ellipsisFirst ? measureEllipsis(*ellipsisBlock) : 0, ascent = 0, descentLeading = 0, leading = 0;
+        size_t visibleEnd = b;
+        while (visibleEnd > a && isWhitespace(cps[visibleEnd - 1]))
+            --visibleEnd;
+        std::optional<float> textLeft;
         auto measureFont = [&](const SkFont& font) {
             SkFontMetrics m;
             font.getMetrics(&m);
@@ -538,11 +556,21 @@ private:
                 continue;
             Piece piece = makePiece(run.shaped, indices, glyphCps, x, blocks[run.block].style.getColor());
             for (const Glyph& g : piece.glyphs)
+            {
                 x = std::max(x, g.x + g.advance);
+                if (g.cp < visibleEnd)
+                    textLeft = std::min(textLeft.value_or(g.x), g.x);
+            }
             line.pieces.push_back(std::move(piece));
         }
+        // Trailing spaces the bidi order put left of the text take no room where the line is aligned.
+        if (!ellipsisBlock.has_value() && textLeft.has_value())
+            line.lead = *textLeft;
         if (ellipsisBlock.has_value())
         {
+            const float end = x;
+            if (ellipsisFirst)
+                x = 0;
             for (const auto& r : shapeEllipsis(*ellipsisBlock))
             {
                 std::vector<size_t> indices, glyphCps;
@@ -554,7 +582,7 @@ private:
                 piece.glyphs.clear(); // the ellipsis stands for no code point of the text
                 line.pieces.push_back(std::move(piece));
             }
-            line.width = x;
+            line.width = std::max(x, end);
         }
         if (order.empty() && !ellipsisBlock.has_value())
             measureFont(fontOfBlock(blockOf(a > 0 ? a - 1 : 0)));
@@ -597,6 +625,10 @@ void Paragraph::updateTextAlign(TextAlign align)
 {
     impl->align = align;
     impl->placeLines();
+}
+TextDirection Paragraph::getTextDirection() const
+{
+    return impl->rightToLeft ? TextDirection::kRtl : TextDirection::kLtr;
 }
 SkScalar Paragraph::getMaxWidth() const { return impl->maxWidth; }
 SkScalar Paragraph::getHeight() const { return impl->height; }

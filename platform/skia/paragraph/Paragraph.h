@@ -5,7 +5,9 @@
 // line limit the paragraph is one line, cut at a cluster boundary and ended by the ellipsis when it
 // does not fit. Fonts are found through a FontCollection: the asset font manager first, then the
 // default manager, characters the chosen face lacks falling back per character as in SkShaper.
-// Text positions in the query functions count code points.
+// Each line shows its runs in visual order for the paragraph's base direction (Unicode bidi); its
+// trailing spaces take no room where it is aligned, and in a right-to-left paragraph an ellipsis
+// ends the line at its left. Text positions in the query functions count code points.
 //
 // Threads: a paragraph, its builder and its styles belong to one thread at a time; a laid-out
 // paragraph may be painted from another thread once handed over. A FontCollection may be shared.
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +120,11 @@ public:
     const TextStyle& getTextStyle() const { return textStyle; }
     TextAlign getTextAlign() const { return align; }
     void setTextAlign(TextAlign a) { align = a; }
+    /// The paragraph's base direction, which orders its runs and places kStart and kEnd. Without one
+    /// set, the text's first strong character decides (left to right without one).
+    void setTextDirection(TextDirection d) { direction = d; }
+    TextDirection getTextDirection() const { return direction.value_or(TextDirection::kLtr); }
+    bool hasTextDirection() const { return direction.has_value(); }
     size_t getMaxLines() const { return maxLines; }
     void setMaxLines(size_t lines) { maxLines = lines; }
     bool unlimited_lines() const { return maxLines == std::numeric_limits<size_t>::max(); }
@@ -128,6 +136,7 @@ public:
 private:
     TextStyle textStyle;
     TextAlign align = TextAlign::kStart;
+    std::optional<TextDirection> direction;
     size_t maxLines = std::numeric_limits<size_t>::max();
     SkString ellipsis;
 };
@@ -191,6 +200,8 @@ public:
     void paint(SkCanvas* canvas, SkScalar x, SkScalar y);
     /// Places the lines of the current layout anew.
     void updateTextAlign(TextAlign align);
+    /// The base direction the text is laid out in (the style's, or the one its text gave).
+    TextDirection getTextDirection() const;
 
     SkScalar getMaxWidth() const;
     SkScalar getHeight() const;
@@ -220,6 +231,9 @@ class ParagraphBuilder
 {
 public:
     static std::unique_ptr<ParagraphBuilder> make(const ParagraphStyle& style, sk_sp<FontCollection> fontCollection);
+
+    /// The paragraph style of the paragraphs built from now on (the text and its styles stay).
+    void setParagraphStyle(const ParagraphStyle& style) { paragraphStyle = style; }
 
     void pushStyle(const TextStyle& style);
     /// Removes the style pushed last (nothing when only the paragraph's own is left).

@@ -117,9 +117,12 @@ struct BufferCache
 };
 } // namespace
 
-bool bidiRuns(const char* utf8, size_t length, uint8_t bidiLevel, std::vector<Run<uint8_t>>& out)
+bool bidiRuns(const char* utf8, size_t length, uint8_t bidiLevel, std::vector<Run<uint8_t>>& out,
+              uint8_t* paragraphLevel)
 {
     out.clear();
+    if (paragraphLevel != nullptr)
+        *paragraphLevel = bidiLevel == 0xFF || (bidiLevel != 0xFE && (bidiLevel & 1) != 0) ? 1 : 0;
     if (length == 0)
         return true;
     const SkUTF::Decoded text = SkUTF::DecodeUTF8(utf8, length);
@@ -137,9 +140,22 @@ bool bidiRuns(const char* utf8, size_t length, uint8_t bidiLevel, std::vector<Ru
         direction = (bidiLevel & 1) != 0 ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
     if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
         return false;
+    if (paragraphLevel != nullptr)
+        *paragraphLevel = FRIBIDI_IS_RTL(direction) ? 1 : 0;
     for (size_t k = 0; k < chars.size(); ++k)
         appendRun(out, text.offsets[k + 1], uint8_t(levels[k]), !out.empty() && out.back().value == levels[k]);
     return true;
+}
+
+bool holdsStrong(const char* utf8, size_t length, bool rightToLeft)
+{
+    for (size_t i = 0; i < length;)
+    {
+        const FriBidiCharType type = fribidi_get_bidi_type(FriBidiChar(SkUTF::NextUTF8(utf8, length, i)));
+        if (rightToLeft ? (type == FRIBIDI_TYPE_RTL || type == FRIBIDI_TYPE_AL) : type == FRIBIDI_TYPE_LTR)
+            return true;
+    }
+    return false;
 }
 
 std::vector<Run<SkFourByteTag>> scriptRuns(const char* utf8, size_t length, SkFourByteTag defaultScript)

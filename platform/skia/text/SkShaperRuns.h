@@ -17,8 +17,13 @@ struct Run
     T value;
 };
 
-/// FriBidi levels per run; false when FriBidi fails.
-bool bidiRuns(const char* utf8, size_t length, uint8_t bidiLevel, std::vector<Run<uint8_t>>& out);
+/// FriBidi levels per run, and the paragraph's own level when `paragraphLevel` is given (0 left to
+/// right, 1 right to left); false when FriBidi fails.
+bool bidiRuns(const char* utf8, size_t length, uint8_t bidiLevel, std::vector<Run<uint8_t>>& out,
+              uint8_t* paragraphLevel = nullptr);
+/// Whether the text holds a strong character of that direction (a letter of a right-to-left
+/// script for `rightToLeft`, else one of a left-to-right script).
+bool holdsStrong(const char* utf8, size_t length, bool rightToLeft);
 std::vector<Run<SkFourByteTag>> scriptRuns(const char* utf8, size_t length, SkFourByteTag defaultScript);
 /// Font runs over [begin, end) (the text before begin is only context).
 std::vector<Run<SkFont>> fontRuns(const char* utf8, size_t begin, size_t end, const SkFont& font,

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -335,4 +336,43 @@ TEST(InterfaceTexts, EveryTextHasEveryLanguage)
         }
         EXPECT_EQ(own.size(), reference.size()) << tag;
     }
+}
+
+// A menu item keeps its icon in every language: the context menus on a control and on the
+// background (with their submenus) show in each language the icons they show in English.
+TEST(InterfaceTexts, MenuItemsKeepTheirIconsInEveryLanguage)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    std::vector<std::string> englishIcons;
+    for (const int language : interfaceLanguages())
+    {
+        SCOPED_TRACE(RivetLanguage::toLanguageTag(language));
+        setPreferences({100, true, darkModeOff, RivetLanguage::Language(language)});
+        RivetAudioProcessor processor;
+        RivetAudioProcessorEditor editor(processor);
+        PopupInfo onControlInfo, backgroundInfo;
+        std::vector<std::pair<std::string, std::string>> shown; // text and icon, in menu order
+        for (const PopupMenu& menu :
+             {RivetEditorMenus::buildContextMenu(editor.menuDispatcher.contextMenuInputs(
+                  editor.controls.at(2)->getBounds().getCentre(), editor.controls.at(2).get(), onControlInfo)),
+              RivetEditorMenus::buildContextMenu(editor.menuDispatcher.contextMenuInputs({2, 2}, nullptr, backgroundInfo))})
+            for (PopupMenu::MenuItemIterator it(menu, true); it.next();)
+                if (!it.getItem().isSeparator && it.getItem().text.isNotEmpty())
+                    shown.push_back({it.getItem().text.toStdString(),
+                                     RivetLookAndFeel::menuItemIcon(it.getItem().text.toStdString(), false)});
+        if (language == RivetLanguage::English)
+        {
+            for (const auto& [text, icon] : shown)
+                englishIcons.push_back(icon);
+            ASSERT_GE(std::count_if(englishIcons.begin(), englishIcons.end(), [](const std::string& i) { return !i.empty(); }), 6);
+            continue;
+        }
+        ASSERT_EQ(shown.size(), englishIcons.size());
+        for (size_t k = 0; k < shown.size(); ++k)
+            EXPECT_EQ(shown[k].second, englishIcons[k]) << "\"" << shown[k].first << "\"";
+    }
+    resetPreferences();
 }

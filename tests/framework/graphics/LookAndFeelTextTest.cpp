@@ -1,7 +1,9 @@
 // The look and feel's text drawing: popup item measures, icons, tooltip placement, the caches, the
-// parameter colours, and pictures of the text sheet and the popup items.
+// parameter colours, pictures of the text sheet and the popup items, and texts read right to left.
 #include "tests/support/PictureCompare.h"
 #include "framework/graphics/RivetDrawableCustomComponent.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/language/RivetLanguage.h"
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/graphics/RivetParagraph.h"
 #include "framework/graphics/RivetTextItem.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -400,4 +403,189 @@ TEST(LookAndFeelText, DrawableMenuItem)
     Graphics g(image);
     EXPECT_THROW(item.paint(g), std::bad_cast);
     item.setLookAndFeel(nullptr);
+}
+
+// ---- right to left
+
+namespace
+{
+/// The interface language for the life of a test, English again after it.
+struct InterfaceLanguage
+{
+    explicit InterfaceLanguage(int language) { RivetInterfaceText::setLanguage(language); }
+    ~InterfaceLanguage() { RivetInterfaceText::setLanguage(RivetLanguage::English); }
+};
+
+/// The left and right of code point `at` as laid out (its first box), in the paragraph's layout.
+std::pair<float, float> spanOf(RivetParagraph& p, unsigned at)
+{
+    const auto boxes = p.paragraph->getRectsForRange(at, at + 1, skia::textlayout::RectHeightStyle::kTight,
+                                                     skia::textlayout::RectWidthStyle::kTight);
+    if (boxes.empty())
+        return {0.0f, 0.0f};
+    return {boxes.front().rect.fLeft, boxes.front().rect.fRight};
+}
+
+/// The leftmost and rightmost edge of every code point of the text (by its first box).
+std::pair<float, float> extentOf(RivetParagraph& p, unsigned length)
+{
+    float left = 1e9f, right = -1e9f;
+    for (unsigned k = 0; k < length; ++k)
+    {
+        const auto [l, r] = spanOf(p, k);
+        if (r > l)
+            left = std::min(left, l), right = std::max(right, r);
+    }
+    return {left, right};
+}
+
+RivetParagraph laidOut(const std::string& text, float width, int alignment = 0)
+{
+    RivetParagraph p;
+    p.reset(false);
+    p.addText(text, makeFont(0, 0xFF000000, alignment, 0xFF111111, 0, 14));
+    p.layout(width);
+    return p;
+}
+} // namespace
+
+// In a right-to-left interface an interface text reads from the right: an Arabic sentence with a
+// colon, a number and a Latin name keeps the Arabic words right to left, the colon at the sentence's
+// left end, the number and the name in their own order; start-aligned lines stand at the right edge
+// (every wrapped line of a long sentence, its trailing space taking no room); a Latin name alone
+// keeps its own order at the right. In English the same texts stand at the left. A field being
+// typed into (RivetReading::text) keeps the left in both.
+TEST(LookAndFeelText, RightToLeftInterfaceParagraphs)
+{
+    // "تعذر فتح MIDI 42:" : code points 0-3 the first word, 5-7 the second, 9-12 "MIDI", 14-15 "42", 16 ":".
+    const std::string sentence = "\u062A\u0639\u0630\u0631 \u0641\u062A\u062D MIDI 42:";
+    const unsigned length = 17;
+    const float width = 300;
+    for (const int language : {int(RivetLanguage::Arabic), int(RivetLanguage::Hebrew), int(RivetLanguage::English)})
+    {
+        SCOPED_TRACE(language);
+        const InterfaceLanguage scoped(language);
+        const bool rtl = language != RivetLanguage::English;
+        RivetParagraph p = laidOut(sentence, width);
+        const auto [left, right] = extentOf(p, length);
+        if (rtl)
+        {
+            EXPECT_EQ(p.paragraph->getTextDirection(), skia::textlayout::TextDirection::kRtl);
+            // Right to left between the words; "MIDI 42" left to right, the colon last (leftmost).
+            EXPECT_GT(spanOf(p, 0).first, spanOf(p, 3).first);
+            EXPECT_GT(spanOf(p, 3).first, spanOf(p, 5).first);
+            EXPECT_GT(spanOf(p, 5).first, spanOf(p, 9).first);
+            EXPECT_LT(spanOf(p, 9).first, spanOf(p, 12).first) << "MIDI reads left to right";
+            EXPECT_LT(spanOf(p, 14).first, spanOf(p, 15).first) << "42 reads left to right";
+            EXPECT_LT(spanOf(p, 12).first, spanOf(p, 14).first) << "\"MIDI 42\" is one left-to-right phrase";
+            EXPECT_GT(spanOf(p, 9).first, spanOf(p, 16).first) << "the colon ends the sentence at the left";
+            EXPECT_NEAR(right, width, 0.5f);
+        }
+        else
+        {
+            // Holding Latin letters, it reads left to right in an English interface.
+            EXPECT_EQ(p.paragraph->getTextDirection(), skia::textlayout::TextDirection::kLtr);
+            EXPECT_NEAR(left, 0.0f, 0.5f);
+        }
+        EXPECT_NEAR(p.linesLeft().get(), rtl ? width - p.paragraph->getLongestLine() : 0.0f, 0.01f);
+
+        // A Latin name alone: its own order, on the reading side.
+        RivetParagraph name = laidOut("Drums!", width);
+        EXPECT_EQ(name.paragraph->getTextDirection(), skia::textlayout::TextDirection::kLtr);
+        EXPECT_LT(spanOf(name, 0).first, spanOf(name, 5).first);
+        const auto [nameLeft, nameRight] = extentOf(name, 6);
+        if (rtl)
+            EXPECT_NEAR(nameRight, width, 0.5f);
+        else
+            EXPECT_NEAR(nameLeft, 0.0f, 0.5f);
+
+        // Wrapped over several lines: each line's letters end at the right edge in Arabic (the space
+        // where it breaks takes no room there), start at the left in English.
+        std::string longer;
+        for (int k = 0; k < 6; ++k)
+            longer += sentence.substr(0, sentence.find(" MIDI")) + " ";
+        RivetParagraph wrapped = laidOut(longer, 80);
+        ASSERT_GT(wrapped.paragraph->lineNumber(), 2u);
+        std::map<float, std::pair<float, float>> lineExtents; // by the boxes' top
+        const String longerText = String::fromUTF8(longer.c_str());
+        for (unsigned k = 0; k < unsigned(longerText.length()); ++k)
+            for (const auto& box : wrapped.paragraph->getRectsForRange(k, k + 1, skia::textlayout::RectHeightStyle::kTight,
+                                                                       skia::textlayout::RectWidthStyle::kTight))
+                if (box.rect.width() > 0 && longerText[int(k)] != ' ')
+                {
+                    auto [it, fresh] = lineExtents.try_emplace(box.rect.fTop, box.rect.fLeft, box.rect.fRight);
+                    it->second = {std::min(it->second.first, box.rect.fLeft), std::max(it->second.second, box.rect.fRight)};
+                }
+        EXPECT_EQ(lineExtents.size(), wrapped.paragraph->lineNumber());
+        for (const auto& [top, extent] : lineExtents)
+            if (rtl)
+                EXPECT_NEAR(extent.second, 80.0f, 0.5f) << "the line at " << top;
+            else
+                EXPECT_NEAR(extent.first, 0.0f, 0.5f) << "the line at " << top;
+
+        // Typed text keeps the left.
+        RivetParagraph typed;
+        typed.reset(false, RivetReading::text);
+        typed.addText(sentence, makeFont(0, 0xFF000000, 0, 0xFF111111, 0, 14));
+        typed.layout(width);
+        EXPECT_NEAR(extentOf(typed, length).first, 0.0f, 0.5f);
+    }
+}
+
+namespace
+{
+/// Menu items in Arabic on the light theme's menu ground: a header, a plain item with a Latin name in
+/// it, a ticked one, one with a submenu, a highlighted one and one with an icon.
+void arabicMenuSheet(SkCanvas* c)
+{
+    RivetLookAndFeel laf;
+    laf.setTheme(0);
+    SkPaint bg;
+    bg.setColor(laf.palette.find(PopupMenu::backgroundColourId));
+    c->drawRect(SkRect::MakeWH(240, 166), bg);
+    PopupMenu sub;
+    sub.addItem(1, "English");
+    std::vector<std::pair<PopupMenu::Item, std::pair<bool, bool>>> rows;
+    rows.push_back({PopupMenu::Item(String::fromUTF8("\u0639\u0627\u0645")), {false, true}});
+    rows.push_back({PopupMenu::Item(String::fromUTF8("\u062A\u0639\u0644\u0645 MIDI")).setID(1), {false, false}});
+    rows.push_back({PopupMenu::Item(String::fromUTF8("\u062A\u0641\u0639\u064A\u0644 2x")).setID(2).setTicked(true), {false, false}});
+    PopupMenu::Item language(String::fromUTF8("\u0627\u0644\u0644\u063A\u0629"));
+    language.subMenu = std::make_unique<PopupMenu>(sub);
+    rows.push_back({std::move(language), {false, false}});
+    rows.push_back({PopupMenu::Item("Vocal Bus 2").setID(3), {true, false}});
+    rows.push_back({PopupMenu::Item("Preferences").setID(4), {false, false}});
+    int y = 4;
+    for (const auto& [item, flags] : rows)
+    {
+        laf.drawPopupMenuItemOnCanvas(c, {0, y, 240, 26}, flags.first, item, {}, flags.second);
+        y += 26;
+    }
+}
+} // namespace
+
+// Pictures of what changes in a right-to-left interface: the "Could Not Open Link" alert in Arabic
+// (title and message at the right, the colon at the message's left end, the address in its own
+// order) and menu items in Arabic (each text ending at the item's right, the tick and the icon at
+// the left).
+TEST(LookAndFeelText, RightToLeftPictures)
+{
+    if (!textFontsPresent())
+        GTEST_SKIP() << "the pictures are drawn with the text fonts present";
+    const InterfaceLanguage scoped(RivetLanguage::Arabic);
+    for (int scale : {1, 2})
+        EXPECT_TRUE(PictureCompare::matchesReference(drawSheet(scale, arabicMenuSheet, 240, 166), "graphics",
+                                                     "menu_items_ar_" + std::to_string(scale) + "x"));
+    RivetLookAndFeel laf;
+    std::unique_ptr<AlertWindow> alert(laf.createAlertWindow(
+        String::fromUTF8("\u062A\u0639\u0630\u0651\u0631 \u0641\u062A\u062D \u0627\u0644\u0631\u0627\u0628\u0637"),
+        String(CharPointer_UTF8("\xd9\x84\xd9\x85 \xd9\x8a\xd9\x81\xd8\xaa\xd8\xad \xd8\xa3\xd9\x8a \xd9\x85\xd8\xaa\xd8\xb5\xd9\x81\xd8\xad "
+                                "\xd9\x87\xd8\xb0\xd8\xa7 \xd8\xa7\xd9\x84\xd8\xb9\xd9\x86\xd9\x88\xd8\xa7\xd9\x86:"))
+            + "\nhttps://tarnwell.example/manual#attack",
+        String(CharPointer_UTF8("\xd8\xad\xd8\xb3\xd9\x86\xd9\x8b\xd8\xa7")), {}, {}, MessageBoxIconType::NoIcon, 1,
+        nullptr));
+    ASSERT_NE(alert, nullptr);
+    alert->setLookAndFeel(&laf);
+    const Image shot = alert->createComponentSnapshot(alert->getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE(PictureCompare::matchesReference(shot, "graphics", "alert_ar"));
+    alert->setLookAndFeel(nullptr);
 }
