@@ -138,8 +138,28 @@ bool bidiRuns(const char* utf8, size_t length, uint8_t bidiLevel, std::vector<Ru
         direction = FRIBIDI_PAR_WRTL;
     else if (bidiLevel != 0xFE)
         direction = (bidiLevel & 1) != 0 ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
-        return false;
+    // The first strong character of the whole text decides a direction taken from the text.
+    if (direction == FRIBIDI_PAR_WLTR || direction == FRIBIDI_PAR_WRTL)
+    {
+        const FriBidiParType found = fribidi_get_par_direction(types.data(), n);
+        direction = found != FRIBIDI_PAR_ON ? found : direction == FRIBIDI_PAR_WRTL ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    }
+    // FriBidi resolves one paragraph at a time (given several, it misplaces the later ones' runs):
+    // each piece up to and including a paragraph separator is resolved on its own, in that direction.
+    for (FriBidiStrIndex start = 0; start < n;)
+    {
+        FriBidiStrIndex end = start;
+        while (end < n && types[size_t(end)] != FRIBIDI_TYPE_BS)
+            ++end;
+        if (end < n)
+            ++end;
+        FriBidiParType own = direction;
+        if (fribidi_get_par_embedding_levels_ex(types.data() + start, brackets.data() + start, end - start, &own,
+                                                levels.data() + start)
+            == 0)
+            return false;
+        start = end;
+    }
     if (paragraphLevel != nullptr)
         *paragraphLevel = FRIBIDI_IS_RTL(direction) ? 1 : 0;
     for (size_t k = 0; k < chars.size(); ++k)

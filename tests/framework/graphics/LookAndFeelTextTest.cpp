@@ -523,6 +523,19 @@ TEST(LookAndFeelText, RightToLeftInterfaceParagraphs)
             else
                 EXPECT_NEAR(extent.first, 0.0f, 0.5f) << "the line at " << top;
 
+        // Lines after a hard break read as the first: a label and a value that starts with figures
+        // ("البناء: 753ac12" under "البنية: x86_64") stand at the right, the value in its own order.
+        if (rtl)
+        {
+            RivetParagraph two = laidOut("\u0627\u0644\u0628\u0646\u064A\u0629: x86_64\n"
+                                         "\u0627\u0644\u0628\u0646\u0627\u0621: 753ac12",
+                                         width);
+            EXPECT_NEAR(spanOf(two, 15).second, width, 0.5f) << "the second line's first letter at the right";
+            for (unsigned k = 23; k < 29; ++k)
+                EXPECT_LT(spanOf(two, k).first, spanOf(two, k + 1).first) << "\"753ac12\" at " << k;
+            EXPECT_LT(spanOf(two, 29).second, spanOf(two, 15).first) << "the value left of its label";
+        }
+
         // Typed text keeps the left.
         RivetParagraph typed;
         typed.reset(false, RivetReading::text);
