@@ -195,8 +195,10 @@ void RivetHeaderElement::Painter::paint(SkCanvas* canvas)
     if (open)
         canvas->drawRect(SkRect::MakeLTRB(0, 20, w, 21), line);
 
+    // A title read right to left ends where the rows' texts do, clear of the scroll bar.
+    const float scrollBar = scaffold->lookAndFeel != nullptr ? float(scaffold->lookAndFeel->getDefaultScrollbarWidth()) : 8.0f;
     if (title.blob != nullptr)
-        drawTextBlob(title, canvas, SkPoint::Make(0, 0), SkRect::MakeLTRB(20, 0, std::max(w, 21.0f), 20));
+        drawTextBlob(title, canvas, SkPoint::Make(0, 0), SkRect::MakeLTRB(20, 0, std::max(w - scrollBar, 21.0f), 20));
 }
 
 RivetHeaderElement::RivetHeaderElement(std::shared_ptr<RivetPresetController> c, unsigned section)
@@ -381,7 +383,7 @@ RivetPresetComponent::RivetPresetComponent(std::shared_ptr<RivetPresetController
         const uint32_t textColour = header->scaffold->findColour(0x3000005);
         // The product's own section names read in the interface language (a user's own stay as they are).
         makeShapedTextBlob(header->painter->title, RivetInterfaceText::tr(section.name).toStdString(),
-                           makeFont(0, textColour, 0, 0, 0, 14.0f),
+                           makeFont(0, textColour, RivetInterfaceText::rightToLeft() ? 2 : 0, 0, 0, 14.0f),
                            SkPoint::Make(0, 0));
 
         RivetTextButton& arrow = header->arrow;

@@ -376,3 +376,38 @@ TEST(InterfaceTexts, MenuItemsKeepTheirIconsInEveryLanguage)
     }
     resetPreferences();
 }
+
+// A preset dialog read right to left: the Edit dialog of a user preset in Arabic, in the editor
+// window at 100 % in the light theme. The title keeps the preset's Latin name in its own order
+// inside the Arabic sentence; each field's label stands at the right of its box, beside its field,
+// the Notes field's "Optional" tag at the left with room for both.
+TEST(InterfaceTexts, APresetDialogInArabicMatchesItsReference)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    const ScopedHome home;
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    setPreferences({100, false, darkModeOff, RivetLanguage::Arabic});
+    {
+        RivetAudioProcessor processor;
+        RivetAudioProcessorEditor editor(processor);
+        showAndWaitForDrawing(editor);
+        if (HasFatalFailure())
+            return;
+        const String key = processor.presetController->saveNewPreset("Vocal Bus 2", "warm, 3 dB",
+                                                                     RivetPresetUrl::getPresetUrl(processor),
+                                                                     RivetPresetUrl::collectPlainValues(processor));
+        editor.mainToolbar->button(taskPresets).setState(1, false);
+        editor.handleTaskButton(taskPresets, 1);
+        RivetModalViewer::ModalSettings edit = makeModalSettings(2);
+        edit.entries[3] = key;
+        editor.presetView->openDialog.emit(edit);
+        ASSERT_TRUE(editor.modalViewer->shown.load());
+        std::string error;
+        const Image shot = settledCapture(editor, error);
+        ASSERT_TRUE(shot.isValid()) << error;
+        EXPECT_TRUE(PictureCompare::matchesReference(shot, "editor", "dialog-edit-100-light-ar", {historyArea(1.0f)}));
+    }
+    resetPreferences();
+}

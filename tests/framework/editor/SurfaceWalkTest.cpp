@@ -1,0 +1,163 @@
+// A walk over the editor's surfaces besides the drawn controls, written to PNG files for a person to
+// look at: the preset browser, the "+" and Edit dialogs of a user preset, the "Could Not Open Link"
+// alert, the background menu and each of its submenus (the diagnostics panel among them), a tooltip
+// and MIDI learn, in both themes, for each language and window size asked for. Nothing is compared:
+// it is run by hand, disabled otherwise, e.g. with HOME pointing at an empty folder:
+//   HALDEN_WALK_DIR=/tmp/walk HALDEN_WALK_LANGUAGES=ar,ja,en HALDEN_WALK_SIZES=80,100,200 \
+//     editor_window_tests --gtest_also_run_disabled_tests --gtest_filter='SurfaceWalk*'
+// (languages "ar", "ja" or English for any other tag; sizes in percent, 80,100,200 when not given).
+#include "tests/framework/editor/EditorWindowShots.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
+
+#include "framework/editor/menus/RivetEditorMenus.h"
+#include "framework/editor/presets/RivetPresetView.h"
+#include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/graphics/RivetInterfaceText.h"
+
+#include "tests/support/MessageLoopPump.h"
+#include "tests/support/SupportFolderFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace juce;
+using namespace EditorWindowShots;
+
+namespace
+{
+void save(const Image& image, const String& path)
+{
+    if (!image.isValid())
+        return;
+    File file(path);
+    file.deleteFile();
+    FileOutputStream out(file);
+    PNGImageFormat().writeImageToStream(image, out);
+}
+
+Component* desktopWindowNamed(const String& name)
+{
+    Component* window = nullptr;
+    MessageLoopPump::until(
+        [&] {
+            for (int i = 0; i < Desktop::getInstance().getNumComponents() && window == nullptr; ++i)
+                if (Component* c = Desktop::getInstance().getComponent(i); c != nullptr && c->getName() == name)
+                    window = c;
+            return window != nullptr;
+        },
+        1500);
+    return window;
+}
+
+Image captureComponent(Component& c)
+{
+    std::string error;
+    MessageLoopPump::runFor(400);
+    return WindowCapture::capture(reinterpret_cast<unsigned long>(c.getPeer()->getNativeHandle()), error);
+}
+} // namespace
+
+TEST(SurfaceWalk, DISABLED_WriteEverySurface)
+{
+    const char* dir = std::getenv("HALDEN_WALK_DIR");
+    ASSERT_NE(dir, nullptr) << "HALDEN_WALK_DIR names the folder the pictures go to";
+    const String folder(dir);
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    const auto listOf = [](const char* name, const char* otherwise) {
+        const char* given = std::getenv(name);
+        return StringArray::fromTokens(String(given != nullptr ? given : otherwise), ",", "");
+    };
+    const StringArray tags = listOf("HALDEN_WALK_LANGUAGES", "ar"), sizes = listOf("HALDEN_WALK_SIZES", "80,100,200");
+    for (const String& tag : tags)
+        for (const String& size : sizes)
+            for (const DarkMode theme : {darkModeOff, darkModeOn})
+            {
+                const int language = tag == "ar"   ? RivetLanguage::Arabic
+                                   : tag == "ja" ? RivetLanguage::Japanese
+                                                 : RivetLanguage::English;
+                const int percent = size.getIntValue();
+                const String name = folder + "/" + tag + "-" + size + "-" + (theme == darkModeOn ? "dark" : "light") + "-";
+                setPreferences({percent, false, theme, RivetLanguage::Language(language)});
+                RivetAudioProcessor processor;
+                auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
+                showAndWaitForDrawing(*editor, {0, 0});
+                std::string error;
+                const String key = processor.presetController->saveNewPreset(
+                    "Vocal Bus 2", "warm, 3 dB", RivetPresetUrl::getPresetUrl(processor),
+                    RivetPresetUrl::collectPlainValues(processor));
+
+                // The browser.
+                editor->mainToolbar->button(taskPresets).setState(1, false);
+                editor->handleTaskButton(taskPresets, 1);
+                save(settledCapture(*editor, error), name + "browser.png");
+                // The "+" dialog, then the Edit dialog of the user preset.
+                editor->presetView->openDialog.emit(makeModalSettings(0));
+                save(settledCapture(*editor, error), name + "dialog-save.png");
+                editor->modalViewer->dismissed.emit();
+                MessageLoopPump::runFor(200);
+                RivetModalViewer::ModalSettings edit = makeModalSettings(2);
+                edit.entries[3] = key;
+                editor->presetView->openDialog.emit(edit);
+                save(settledCapture(*editor, error), name + "dialog-edit.png");
+                editor->modalViewer->dismissed.emit();
+                MessageLoopPump::runFor(200);
+                editor->presetView->closeRequested.emit();
+                MessageLoopPump::runFor(200);
+
+                // The link alert.
+                editor->showLinkAlert("https://tarnwell.example/manual#attack");
+                if (Component* alert = editor->linkAlert.getComponent())
+                {
+                    save(captureComponent(*alert), name + "alert.png");
+                    alert->exitModalState(0);
+                    delete alert;
+                }
+
+                // The background menu and its Diagnostics submenu.
+                editor->menuDispatcher.showContextMenu({30, 391}, &editor->content);
+                if (Component* menu = desktopWindowNamed("menu"))
+                    save(captureComponent(*menu), name + "menu.png");
+                PopupMenu::dismissAllActiveMenus();
+                MessageLoopPump::runFor(300);
+                {
+                    PopupInfo info;
+                    const auto in = editor->menuDispatcher.contextMenuInputs({30, 391}, &editor->content, info);
+                    const PopupMenu menu = RivetEditorMenus::buildContextMenu(in);
+                    int submenus = 0;
+                    for (PopupMenu::MenuItemIterator it(menu); it.next();)
+                        if (it.getItem().subMenu != nullptr)
+                        {
+                            const PopupMenu sub = *it.getItem().subMenu;
+                            editor->menuDispatcher.showPopupMenu({30, 100}, sub);
+                            if (Component* window = desktopWindowNamed("menu"))
+                                save(captureComponent(*window), name + "submenu-" + String(++submenus) + ".png");
+                            PopupMenu::dismissAllActiveMenus();
+                            MessageLoopPump::runFor(300);
+                        }
+                }
+
+                // A tooltip, as the look and feel draws it.
+                {
+                    auto& laf = editor->getLookAndFeel();
+                    // A name and a value, and a line mixing the language with Latin letters and figures.
+                    const String tip = RivetInterfaceText::trJoined("Input Gain: 0.0 dB") + "\n"
+                                     + RivetInterfaceText::trJoined(editor->controls.at(2)->tooltipText) + " (HQ 2x)";
+                    const Rectangle<int> b = laf.getTooltipBounds(tip, {0, 0}, {0, 0, 1000, 1000});
+                    const float s = float(percent) / 100.0f;
+                    Image image(Image::ARGB, int(b.getWidth() * s), int(b.getHeight() * s), true, SoftwareImageType());
+                    {
+                        Graphics g(image);
+                        g.addTransform(AffineTransform::scale(s));
+                        laf.drawTooltip(g, tip, b.getWidth(), b.getHeight());
+                    }
+                    save(image, name + "tooltip.png");
+                }
+
+                // MIDI learn.
+                editor->toggleMidiLearn();
+                save(captureComponent(*editor), name + "midi-learn.png");
+                editor->toggleMidiLearn();
+                editor.reset();
+            }
+    resetPreferences();
+}
