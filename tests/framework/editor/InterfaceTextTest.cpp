@@ -399,7 +399,7 @@ TEST(InterfaceTexts, APresetDialogInArabicMatchesItsReference)
                                                                      RivetPresetUrl::getPresetUrl(processor),
                                                                      RivetPresetUrl::collectPlainValues(processor));
         editor.mainToolbar->button(taskPresets).setState(1, false);
-        editor.handleTaskButton(taskPresets, 1);
+        editor.taskActions.handleTaskButton(taskPresets, 1);
         RivetModalViewer::ModalSettings edit = makeModalSettings(2);
         edit.entries[3] = key;
         editor.presetView->openDialog.emit(edit);

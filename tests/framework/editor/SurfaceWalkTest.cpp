@@ -2,9 +2,10 @@
 // look at: the preset browser, the "+" and Edit dialogs of a user preset, the "Could Not Open Link"
 // alert, the background menu and each of its submenus (the diagnostics panel among them), a tooltip
 // and MIDI learn, in both themes, for each language and window size asked for. Nothing is compared:
-// it is run by hand, disabled otherwise, e.g. with HOME pointing at an empty folder:
-//   HALDEN_WALK_DIR=/tmp/walk HALDEN_WALK_LANGUAGES=ar,ja,en HALDEN_WALK_SIZES=80,100,200 \
-//     editor_window_tests --gtest_also_run_disabled_tests --gtest_filter='SurfaceWalk*'
+// it is run by hand, disabled otherwise, e.g. with HOME pointing at an empty folder and
+//   HALDEN_WALK_DIR=/tmp/walk HALDEN_WALK_LANGUAGES=ar,ja,en HALDEN_WALK_SIZES=80,100,200
+// in the environment of
+//   editor_window_tests --gtest_also_run_disabled_tests --gtest_filter='SurfaceWalk*'
 // (languages "ar", "ja" or English for any other tag; sizes in percent, 80,100,200 when not given).
 #include "tests/framework/editor/EditorWindowShots.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
@@ -88,7 +89,7 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
 
                 // The browser.
                 editor->mainToolbar->button(taskPresets).setState(1, false);
-                editor->handleTaskButton(taskPresets, 1);
+                editor->taskActions.handleTaskButton(taskPresets, 1);
                 save(settledCapture(*editor, error), name + "browser.png");
                 // The "+" dialog, then the Edit dialog of the user preset.
                 editor->presetView->openDialog.emit(makeModalSettings(0));
@@ -105,8 +106,8 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                 MessageLoopPump::runFor(200);
 
                 // The link alert.
-                editor->showLinkAlert("https://tarnwell.example/manual#attack");
-                if (Component* alert = editor->linkAlert.getComponent())
+                editor->linkOpener.showAlert("https://tarnwell.example/manual#attack");
+                if (Component* alert = editor->linkOpener.alert.getComponent())
                 {
                     save(captureComponent(*alert), name + "alert.png");
                     alert->exitModalState(0);
