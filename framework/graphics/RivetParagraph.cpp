@@ -77,7 +77,9 @@ void RivetParagraph::layout(float width)
     }
     paragraph = builder->Build();
     const tl::TextAlign start = rightToLeft ? tl::TextAlign::kRight : tl::TextAlign::kLeft;
-    paragraph->updateTextAlign(alignment == 2 ? tl::TextAlign::kRight : (alignment == 1 ? tl::TextAlign::kCenter : start));
+    paragraph->updateTextAlign(alignment == 2   ? tl::TextAlign::kRight
+                               : alignment == 1 ? tl::TextAlign::kCenter
+                                                : start);
     paragraph->layout(width);
 }
 

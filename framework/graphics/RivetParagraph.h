@@ -69,6 +69,8 @@ public:
     bool empty = true;
     /// Set at reset: an interface text in a right-to-left interface.
     bool rightToLeft = false;
+    /// The style the builder builds with: the ellipsis and, for an interface text, the interface's
+    /// direction (dropped at a layout whose text holds no letter of it).
     skia::textlayout::ParagraphStyle style;
     SkPoint paintOffset{0, 0};
 };

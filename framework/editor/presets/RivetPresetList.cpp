@@ -196,7 +196,8 @@ void RivetHeaderElement::Painter::paint(SkCanvas* canvas)
         canvas->drawRect(SkRect::MakeLTRB(0, 20, w, 21), line);
 
     // A title read right to left ends where the rows' texts do, clear of the scroll bar.
-    const float scrollBar = scaffold->lookAndFeel != nullptr ? float(scaffold->lookAndFeel->getDefaultScrollbarWidth()) : 8.0f;
+    const float scrollBar =
+        scaffold->lookAndFeel != nullptr ? float(scaffold->lookAndFeel->getDefaultScrollbarWidth()) : 8.0f;
     if (title.blob != nullptr)
         drawTextBlob(title, canvas, SkPoint::Make(0, 0), SkRect::MakeLTRB(20, 0, std::max(w - scrollBar, 21.0f), 20));
 }

@@ -358,7 +358,8 @@ TEST(InterfaceTexts, MenuItemsKeepTheirIconsInEveryLanguage)
         for (const PopupMenu& menu :
              {RivetEditorMenus::buildContextMenu(editor.menuDispatcher.contextMenuInputs(
                   editor.controls.at(2)->getBounds().getCentre(), editor.controls.at(2).get(), onControlInfo)),
-              RivetEditorMenus::buildContextMenu(editor.menuDispatcher.contextMenuInputs({2, 2}, nullptr, backgroundInfo))})
+              RivetEditorMenus::buildContextMenu(
+                  editor.menuDispatcher.contextMenuInputs({2, 2}, nullptr, backgroundInfo))})
             for (PopupMenu::MenuItemIterator it(menu, true); it.next();)
                 if (!it.getItem().isSeparator && it.getItem().text.isNotEmpty())
                     shown.push_back({it.getItem().text.toStdString(),
@@ -367,7 +368,9 @@ TEST(InterfaceTexts, MenuItemsKeepTheirIconsInEveryLanguage)
         {
             for (const auto& [text, icon] : shown)
                 englishIcons.push_back(icon);
-            ASSERT_GE(std::count_if(englishIcons.begin(), englishIcons.end(), [](const std::string& i) { return !i.empty(); }), 6);
+            ASSERT_GE(std::count_if(englishIcons.begin(), englishIcons.end(),
+                                    [](const std::string& i) { return !i.empty(); }),
+                      6);
             continue;
         }
         ASSERT_EQ(shown.size(), englishIcons.size());

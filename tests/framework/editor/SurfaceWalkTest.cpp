@@ -77,7 +77,8 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                                    : tag == "ja" ? RivetLanguage::Japanese
                                                  : RivetLanguage::English;
                 const int percent = size.getIntValue();
-                const String name = folder + "/" + tag + "-" + size + "-" + (theme == darkModeOn ? "dark" : "light") + "-";
+                const String name =
+                    folder + "/" + tag + "-" + size + "-" + (theme == darkModeOn ? "dark" : "light") + "-";
                 setPreferences({percent, false, theme, RivetLanguage::Language(language)});
                 RivetAudioProcessor processor;
                 auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);

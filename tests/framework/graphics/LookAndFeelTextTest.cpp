@@ -509,12 +509,13 @@ TEST(LookAndFeelText, RightToLeftInterfaceParagraphs)
         std::map<float, std::pair<float, float>> lineExtents; // by the boxes' top
         const String longerText = String::fromUTF8(longer.c_str());
         for (unsigned k = 0; k < unsigned(longerText.length()); ++k)
-            for (const auto& box : wrapped.paragraph->getRectsForRange(k, k + 1, skia::textlayout::RectHeightStyle::kTight,
-                                                                       skia::textlayout::RectWidthStyle::kTight))
+            for (const auto& box : wrapped.paragraph->getRectsForRange(
+                     k, k + 1, skia::textlayout::RectHeightStyle::kTight, skia::textlayout::RectWidthStyle::kTight))
                 if (box.rect.width() > 0 && longerText[int(k)] != ' ')
                 {
                     auto [it, fresh] = lineExtents.try_emplace(box.rect.fTop, box.rect.fLeft, box.rect.fRight);
-                    it->second = {std::min(it->second.first, box.rect.fLeft), std::max(it->second.second, box.rect.fRight)};
+                    it->second = {std::min(it->second.first, box.rect.fLeft),
+                                  std::max(it->second.second, box.rect.fRight)};
                 }
         EXPECT_EQ(lineExtents.size(), wrapped.paragraph->lineNumber());
         for (const auto& [top, extent] : lineExtents)
@@ -561,7 +562,8 @@ void arabicMenuSheet(SkCanvas* c)
     std::vector<std::pair<PopupMenu::Item, std::pair<bool, bool>>> rows;
     rows.push_back({PopupMenu::Item(String::fromUTF8("\u0639\u0627\u0645")), {false, true}});
     rows.push_back({PopupMenu::Item(String::fromUTF8("\u062A\u0639\u0644\u0645 MIDI")).setID(1), {false, false}});
-    rows.push_back({PopupMenu::Item(String::fromUTF8("\u062A\u0641\u0639\u064A\u0644 2x")).setID(2).setTicked(true), {false, false}});
+    rows.push_back(
+        {PopupMenu::Item(String::fromUTF8("\u062A\u0641\u0639\u064A\u0644 2x")).setID(2).setTicked(true), {false, false}});
     PopupMenu::Item language(String::fromUTF8("\u0627\u0644\u0644\u063A\u0629"));
     language.subMenu = std::make_unique<PopupMenu>(sub);
     rows.push_back({std::move(language), {false, false}});
