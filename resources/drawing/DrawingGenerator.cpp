@@ -339,6 +339,11 @@ TextOutline setLines(const TextSetter& setter, const std::vector<std::string>& l
                               std::max(out.ink.x + out.ink.w, b.x + b.w) - std::min(out.ink.x, b.x),
                               std::max(out.ink.y + out.ink.h, b.y + b.h) - std::min(out.ink.y, b.y)};
     }
+    // Two lines are centred in the band together, by their ink: each line sits in a band of its
+    // own that reaches to within half a pixel of the outer edges, which capitals never fill but a
+    // script with marks below the baseline does (Arabic's second line ran to the window's edge).
+    if (lines.size() > 1)
+        out.moveTo(out.ink.x, float(round2(band.y + 0.5f * (band.h - out.ink.h))));
     return out;
 }
 

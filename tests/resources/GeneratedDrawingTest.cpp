@@ -381,8 +381,9 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
 // The advanced pane's bottom strip names its controls in every language: HQ's button shows "HQ",
 // Reset Meters' button the reset arrow with "RESET METERS" after it, the pre-gain's name before its
 // value and the post-gain's after it, each inside the strip, clear of the controls (and of the
-// pixel and a half their focus rings take), of each other and of the window's edge, and set at a
-// readable size (one line of capitals at least 6 pixels high, or two lines).
+// pixel and a half their focus rings take), of each other and of the window's edges (the strip's
+// lower edge is the window's: no mark below a line's baseline may run into it), and set at a readable
+// size (one line of capitals at least 6 pixels high, or two lines).
 TEST(GeneratedDrawing, BottomStripNamesItsControlsInEveryLanguage)
 {
     const auto& d = parameterDescriptions();
@@ -410,6 +411,8 @@ TEST(GeneratedDrawing, BottomStripNamesItsControlsInEveryLanguage)
             EXPECT_TRUE(inside(b, strip));
             EXPECT_GE(b.h, 6.0) << "too small to read";
             EXPECT_LE(b.x + b.w, 793.0 - 4.0) << "at the window's edge";
+            EXPECT_GE(b.y, strip.y + 1.5) << "at the strip's upper edge";
+            EXPECT_LE(b.y + b.h, strip.y + strip.h - 1.5) << "at the window's lower edge";
         }
         EXPECT_GE(reset.x, onCanvas(21, d.at(21).activeBounds).getRight() + 2.5);
         EXPECT_LE(reset.x + reset.w, pre.x - 4.0) << "the reset name runs into the pre-gain's";
