@@ -563,7 +563,7 @@ void BM_DiagnosticsMenuBuild(benchmark::State& state)
         for (int i = 0; i < repetitions; ++i)
         {
             const auto t0 = Clock::now();
-            PopupMenu menu = editor.buildDiagnosticsMenu();
+            PopupMenu menu = editor.menuDispatcher.buildDiagnosticsMenu();
             times.push_back(msBetween(t0, Clock::now()));
             benchmark::DoNotOptimize(menu.getNumItems());
         }
@@ -583,7 +583,7 @@ void BM_ModalSwitchBrowserToSave(benchmark::State& state)
         state.SkipWithError("the editor has no preset browser");
         return;
     }
-    editor.setModalState(RivetModalState::PresetBrowser, true, {});
+    editor.modalSurfaces.setState(RivetModalState::PresetBrowser, true, {});
     std::vector<double> times;
     bool switched = true;
     for (auto _ : state)

@@ -66,7 +66,8 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
                      {mainGroup, sidebarGroup, footerGroup, advancedGroup}),
       poller(p, controls, sketch, counts,
              [this](unsigned index, float value, float previous) { parameterValueChanged(index, value, previous); }),
-      renderer({p, openGLContext, sketch, mainLayout, advancedLayout, *focusRing, *modalViewer, editorScale, counts})
+      renderer({p, openGLContext, sketch, mainLayout, advancedLayout, *focusRing, *modalViewer, editorScale, counts}),
+      parameterActions(p, controls, presetController)
 {
     placeGroups();
     passPreferencesToSketch();
@@ -101,7 +102,7 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
     hostTempoNoneYet = false;
 
     poller.fanOutCurrentValues();
-    applyParameterLocks(processor->pluginState.getParameterLockStates());
+    parameterActions.applyParameterLocks(processor->pluginState.getParameterLockStates());
 
     openGLContext.setOpenGLVersionRequired(OpenGLContext::openGL3_2);
     openGLContext.setRenderer(&renderer);
@@ -140,8 +141,7 @@ RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
     Desktop::getInstance().removeDarkModeSettingListener(this);
     openGLContext.detach();
     PopupMenu::dismissAllActiveMenus();
-    if (auto* alert = linkAlert.getComponent())
-        delete alert; // it was placed around this editor
+    linkOpener.closeAlert(); // it was placed around this editor
     for (int i = getNumChildComponents(); --i >= 0;)
         removeChildComponent(i);
 }
@@ -265,6 +265,30 @@ void RivetAudioProcessorEditor::showRecordedPreset()
         presetController->modified = modified;
         presetController->modifiedChanged.emit(modified);
     }
+}
+
+void RivetAudioProcessorEditor::connectEditorActions()
+{
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
+        for (auto& [id, b] : bar->buttons)
+        {
+            b->clicked.connect(&RivetTaskActions::toolbarButtonClicked, &taskActions);
+            b->altClicked.connect(&RivetTaskActions::toolbarButtonAltClicked, &taskActions);
+            b->commandClicked.connect(&RivetTaskActions::toolbarButtonCommandClicked, &taskActions);
+        }
+    for (auto& [id, b] : taskButtons->buttons)
+        b->clicked.connect(&RivetTaskActions::taskButtonClicked, &taskActions);
+    for (auto& control : controls)
+        if (control != nullptr)
+            control->abActionRequested.connect(&RivetTaskActions::handleABAction, &taskActions);
+    if (presetView != nullptr)
+    {
+        presetView->closeRequested.connect(&RivetModalSurfaces::popState, &modalSurfaces);
+        presetView->openDialog.connect(&RivetModalSurfaces::pushDialog, &modalSurfaces);
+    }
+    modalViewer->dismissed.connect(&RivetModalSurfaces::popState, &modalSurfaces);
+    // A mapping learned on the audio side or a restored state reaches the MIDI Learn menu.
+    processor->midiMapChanged.connect(&RivetAudioProcessorEditor::refreshMidiMap, this);
 }
 
 void RivetAudioProcessorEditor::hudValueChosen(unsigned index, float value)
@@ -413,6 +437,35 @@ std::unique_ptr<ComponentTraverser> RivetAudioProcessorEditor::createKeyboardFoc
     return std::make_unique<RivetKeyboardFocusTraverser>(*this, controls, advancedPaneOpen);
 }
 
+void RivetAudioProcessorEditor::mouseDown(const MouseEvent& event)
+{
+    const MouseEvent e = event.getEventRelativeTo(&content);
+    const ModifierKeys mods = e.mods;
+    if (!mods.isShiftDown() && !mods.isAltDown() && !mods.isCommandDown() && (mods.isCtrlDown() || mods.isRightButtonDown()))
+    {
+        menuDispatcher.showContextMenu(e.getPosition(), &content);
+        return;
+    }
+    const ModifierKeys current = ModifierKeys::currentModifiers;
+    if (current.isShiftDown() || current.isCommandDown())
+        if (auto* control = dynamic_cast<RivetControl*>(event.eventComponent);
+            control != nullptr && parameterActions.linkValues(*control, current.isShiftDown(), current.isCommandDown()))
+            return;
+    if (getWantsKeyboardFocus() && isEnabled())
+        grabKeyboardFocus();
+    else if (Component* focused = Component::getCurrentlyFocusedComponent())
+        focused->giveAwayKeyboardFocus();
+}
+
+int RivetAudioProcessorEditor::getControlParameterIndex(Component& component)
+{
+    if (ModifierKeys::currentModifiers.withoutMouseButtons() == ModifierKeys(ModifierKeys::altModifier))
+        return -1;
+    if (auto* control = dynamic_cast<RivetControl*>(&component))
+        return int(control->parameterIndex);
+    return -1;
+}
+
 bool RivetAudioProcessorEditor::isInterestedInFileDrag(const StringArray& files)
 {
     return files.size() == 1 && sketch.isInterestedInFiles(files);
@@ -446,7 +499,7 @@ void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 void RivetAudioProcessorEditor::darkModeSettingChanged()
 {
     systemDarkMode = Desktop::getInstance().isDarkModeActive();
-    setDarkMode(int(preferences.darkMode.value));
+    preferenceActions.setDarkMode(int(preferences.darkMode.value));
 }
 
 // ---- timer

@@ -8,8 +8,13 @@
 // ring; and it wires them to its collaborators, each with one job: the control factory
 // (RivetControlFactory: the controls, their places and preferences, the click-focus rule), the
 // renderer (RivetEditorRenderer: the render thread's frames and the frames on demand), the
-// parameter poller (RivetParameterPoller: value changes, host configuration, dependent controls)
-// and the menu dispatcher (RivetMenuDispatcher: the menus and the actions their results run).
+// parameter poller (RivetParameterPoller: value changes, host configuration, dependent controls),
+// the menu dispatcher (RivetMenuDispatcher: the menus and the actions their results run), the link
+// opener (RivetLinkOpener: the manual and web links, the alert when one does not open), the
+// parameter actions (RivetParameterActions: resets, locks, the meters' reset, linked values), the
+// preference actions (RivetPreferenceActions: each preference set and passed to the views), the
+// modal surfaces (RivetModalSurfaces: the preset browser and dialogs, their history, the dimming)
+// and the task actions (RivetTaskActions: what the toolbars' and task buttons' clicks do).
 //
 // Threads: message thread, except the renderer's frames (render thread), which share with it only
 // atomics (`editorScale`, the renderer's status, background flag and wake time, the counts), the
@@ -22,15 +27,20 @@
 #include "framework/editor/core/RivetFocusRingParent.h"
 #include "framework/editor/core/RivetModalViewer.h"
 #include "framework/editor/window/RivetKeyboardFocusTraverser.h"
+#include "framework/editor/window/RivetLinkOpener.h"
 #include "framework/editor/window/RivetControlFactory.h"
 #include "framework/editor/window/RivetEditorActivityCounts.h"
 #include "framework/editor/window/RivetEditorRenderer.h"
 #include "framework/editor/window/RivetMenuDispatcher.h"
+#include "framework/editor/window/RivetModalSurfaces.h"
+#include "framework/editor/window/RivetParameterActions.h"
 #include "framework/editor/window/RivetParameterPoller.h"
 #include "framework/editor/window/RivetPopupMenuHandler.h"
+#include "framework/editor/window/RivetPreferenceActions.h"
 #include "framework/editor/menus/RivetMidiLearnOverlay.h"
 #include "framework/editor/menus/RivetMidiMapRemoval.h"
 #include "framework/editor/window/RivetModalStates.h"
+#include "framework/editor/window/RivetTaskActions.h"
 #include "framework/editor/window/RivetTaskButtons.h"
 #include "framework/editor/window/RivetToolbar.h"
 #include "framework/editor/core/RivetTooltipWindow.h"
@@ -92,41 +102,11 @@ public:
     /// The theme number of the DarkMode preference (2 follows the system).
     int themeNumber() const;
 
-    // Menu actions: each writes its preference at once and brings the views in line with it.
-    void setLanguage(int language);
-    void setDarkMode(int mode);
-    void setGranularity(int granularity);
-    void setKeyboardFocusMode(int mode);
-    void toggleMetering();
-    void toggleScrollInput();
-    void toggleTooltips();
-    void toggleHoverMarkers();
-    /// The parameters of the element, or the one parameter, to their factory defaults (no gesture).
-    void resetToDefault(const PopupInfo& info);
-    /// Flips the lock of a lockable parameter (not 0, not momentary) and applies the locks.
-    void toggleParameterLock(int parameterIndex);
-    /// The default preset recalled as a user's recall, then every lock cleared.
-    void resetAllToDefaults();
-    /// "Reset Meters" pressed and released: two host notifications, 1 then 0.
-    void resetMeters();
-    /// The manual at the parameter's or the element's anchor, through the URL launcher.
-    void showInManual(const PopupInfo& info);
-    void openManual();
-    /// Opens `url` through the URL launcher; when it does not open (no launcher could be started,
-    /// or the launcher ended with an error), says so with showLinkAlert.
-    void openLink(const juce::String& url);
-    /// "Could Not Open Link", naming `url`, in an alert over the editor drawn in the editor's look
-    /// and feel; it replaces one shown before.
-    void showLinkAlert(juce::String url);
-    /// The alert of a link that could not be opened, while it is shown (closed with the editor).
-    juce::Component::SafePointer<juce::Component> linkAlert;
     /// The fan-out of one value change of parameter `index` (normalised `value`, previous `previous`):
     /// the control, the preset's modified state and the advanced pane's attention flash.
     void parameterValueChanged(unsigned index, float value, float previous);
     /// The HUD's choice: the parameter takes the value and its listeners hear it, without a gesture.
     void hudValueChosen(unsigned index, float value);
-    /// Hands the 24 locks to the controls; a control that refuses one has it written back cleared.
-    void applyParameterLocks(RivetPluginState::LockStates locks);
 
     // juce::Component and juce::AudioProcessorEditor
     void paint(juce::Graphics&) override {}
@@ -151,33 +131,17 @@ public:
     void refreshMidiMap();
     bool midiLearnOn = false;
 
-    // Toolbar, task-button and A/B actions, the editor's press, and the modal surfaces
-    // (RivetEditorTaskActions.cpp).
-    using ModalSettings = RivetModalViewer::ModalSettings;
-    /// A plain click on a toolbar button; `state` is the button's state after the click.
-    void handleTaskButton(RvTaskButtonId id, int state);
-    void handleTaskButtonAltClick(RvTaskButtonId id);
-    void handleTaskButtonCommandClick(RvTaskButtonId id);
-    /// A click on a button of the task-button column; `flag` is its state after the click.
-    void handleTaskButtons(RvTaskButtonId id, int flag);
-    void handleABAction(juce::RivetControl::ABAction action);
-    /// The recorded preset recalled again (its unsaved edits undone); nothing when no preset has its key.
-    void reloadCurrentPreset();
-    juce::PopupMenu buildDiagnosticsMenu();
-    void copyDiagnosticsToClipboard();
+    /// The editor's own press: the context menu (Control or right button), a linked control's value
+    /// to its link group (Shift or Command), else the keyboard focus to the editor or away.
     void mouseDown(const juce::MouseEvent& event) override;
     /// -1 while Alt alone is held (so hosts leave the click to the control), else the control's parameter.
     int getControlParameterIndex(juce::Component& component) override;
-    /// Switches the modal surface; false when nothing changed (an equal request, or a dialog that
-    /// cannot be made).
-    bool setModalState(RivetModalState state, bool push, const ModalSettings& settings);
-    void pushModalState(RivetModalState state, ModalSettings settings);
-    void popModalState();
-    void popModalStates(unsigned int count);
-    /// Puts `modalContent` into the modal viewer over the whole window and dims every control.
-    void showModal(std::shared_ptr<juce::RivetComponent> modalContent, const ModalSettings& settings);
-    RivetModalState modalState() const noexcept { return modalStates.current(); }
-    std::size_t modalHistorySize() const noexcept { return modalStates.historySize(); }
+
+    // The modal surface in effect and the depth of its history (RivetModalSurfaces holds both).
+    using ModalSettings = RivetModalViewer::ModalSettings;
+    RivetModalState modalState() const noexcept { return modalSurfaces.state(); }
+    std::size_t modalHistorySize() const noexcept { return modalSurfaces.historySize(); }
+
     std::shared_ptr<RivetMidiLearnOverlay> midiLearnOverlay;
     RivetMidiMapRemoval midiMapRemoval;
 
@@ -217,6 +181,11 @@ public:
     RivetParameterPoller poller;
     RivetEditorRenderer renderer;
     RivetMenuDispatcher menuDispatcher{*this};
+    RivetLinkOpener linkOpener{*this};
+    RivetParameterActions parameterActions;
+    RivetPreferenceActions preferenceActions{*this};
+    RivetModalSurfaces modalSurfaces{*this};
+    RivetTaskActions taskActions{*this};
 
 private:
     /// The views after the window took the pane's size: content, sketch, glow, group, plug-in state.
@@ -232,29 +201,9 @@ private:
     void hostPositionForRender(double, double) override {}
     void processorReset() override {}
 
-    /// Connects the toolbars, task buttons, controls, preset browser and modal viewer to the actions.
+    /// Connects the toolbars, task buttons, controls, preset browser and modal viewer to the
+    /// collaborators that carry out their requests.
     void connectEditorActions();
-    void toolbarButtonClicked(unsigned int state, unsigned int id);
-    void toolbarButtonAltClicked(unsigned int id);
-    void toolbarButtonCommandClicked(unsigned int id);
-    void taskButtonClicked(unsigned int state, unsigned int id);
-    void pushDialog(ModalSettings settings);
-    /// Previous (-1) or next (1) preset, wrapping; nothing without a current preset.
-    void stepPreset(int direction);
-    /// The window-size step after (larger) or before the nearest one.
-    void zoomStep(bool larger);
-    /// applyScale at `scale`; UIScale and the look and feel's percentage follow only on success.
-    void applyZoom(float scale, int percent);
-    /// Shift or Command press on a linked control: its value to every control of its link group.
-    void linkValues(const juce::RivetControl& source, bool shift, bool command);
-    /// The surface of a modal state (the modal state machine's show step).
-    bool showModalSurface(RivetModalState state, const ModalSettings& settings);
-    void hideModalViewer();
-    /// Dims every control, or only the main pane's (Master On/Off excepted); undims the others.
-    void setControlsDimmed(bool dimmed, bool mainPaneOnly);
-
-    RivetModalStates<ModalSettings> modalStates{
-        [this](RivetModalState state, const ModalSettings& settings) { return showModalSurface(state, settings); }};
 
     // The constructor's steps, in their order.
     void placeGroups();

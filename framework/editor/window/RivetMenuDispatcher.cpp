@@ -3,6 +3,7 @@
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
 #include "framework/editor/core/RivetClipboard.h"
+#include "framework/editor/core/RivetDiagnostic.h"
 #include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/editor/core/RivetPresetUrl.h"
 
@@ -39,6 +40,21 @@ PopupMenu::Options menuOptions(Component& content, Point<int> position)
         .withMaximumNumColumns(1)
         .withStandardItemHeight(22);
 }
+
+/// What the diagnostics report reads of the editor.
+RivetDiagnostic::EditorFacts diagnosticFacts(const RivetAudioProcessorEditor& editor)
+{
+    RivetDiagnostic::EditorFacts facts;
+    facts.wrapperType = int(editor.processor->wrapperType);
+    facts.scale = editor.hostScaleFactor;
+    // The host configuration the timer last took from the processor: rate, block size, layouts, latency.
+    if (editor.poller.hostInfo.applied)
+        facts.hostInfo = editor.poller.hostInfo.fields;
+    facts.presetController = editor.presetController;
+    facts.userPrefs = &editor.preferences;
+    facts.processor = editor.processor;
+    return facts;
+}
 } // namespace
 
 PopupMenu RivetMenuDispatcher::buildLanguageMenu() const
@@ -59,6 +75,20 @@ PopupMenu RivetMenuDispatcher::buildMidiLearnMenu()
                                                     if (self != nullptr)
                                                         self->midiClearMap(keys);
                                                 });
+}
+
+PopupMenu RivetMenuDispatcher::buildDiagnosticsMenu()
+{
+    RivetDiagnostic::Map quick;
+    RivetDiagnostic::collect(quick, diagnosticFacts(editor), true);
+    return RivetDiagnostic::getPopupMenu(std::move(quick), editor.audioUsage, editor.gpuUsage, *editor.lookAndFeel,
+                                         [this] { copyDiagnosticsToClipboard(); });
+}
+
+void RivetMenuDispatcher::copyDiagnosticsToClipboard()
+{
+    RivetClipboard::copyText(
+        RivetDiagnostic::clipboardText(diagnosticFacts(editor), editor.audioUsage, editor.gpuUsage));
 }
 
 RivetEditorMenus::ContextTarget RivetMenuDispatcher::contextTargetFor(int index) const
@@ -134,7 +164,7 @@ RivetEditorMenus::ContextInputs RivetMenuDispatcher::contextMenuInputs(Point<int
         if (interfaceLanguages().size() >= 2)
             in.languageMenu = buildLanguageMenu();
         in.preferencesMenu = buildPreferencesMenu();
-        in.diagnosticsMenu = editor.buildDiagnosticsMenu();
+        in.diagnosticsMenu = buildDiagnosticsMenu();
         in.midiLearnMenu = buildMidiLearnMenu();
     }
     return in;
@@ -186,31 +216,31 @@ void RivetMenuDispatcher::handleMenuResult(int result, RivetAudioProcessorEditor
     case RivetMenuIds::pasteFromClipboard:
         RivetPresetUrl::applyPresetUrl(*editor->processor, RivetClipboard::getText());
         break;
-    case RivetMenuIds::resetAllToDefaults: editor->resetAllToDefaults(); break;
-    case RivetMenuIds::resetMeters: editor->resetMeters(); break;
-    case RivetMenuIds::resetToPreset: editor->reloadCurrentPreset(); break;
+    case RivetMenuIds::resetAllToDefaults: editor->parameterActions.resetAllToDefaults(); break;
+    case RivetMenuIds::resetMeters: editor->parameterActions.resetMeters(); break;
+    case RivetMenuIds::resetToPreset: editor->taskActions.reloadCurrentPreset(); break;
     case RivetMenuIds::createNewPreset:
-        editor->pushModalState(RivetModalState::PresetDialog, makeModalSettings(0));
+        editor->modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
         break;
     case RivetMenuIds::updatePreset:
     {
         RivetAudioProcessorEditor::ModalSettings update = makeModalSettings(1);
         if (editor->presetController != nullptr)
             update.entries[3] = var(editor->presetController->getLastPresetRecorded());
-        editor->pushModalState(RivetModalState::PresetDialog, update);
+        editor->modalSurfaces.pushState(RivetModalState::PresetDialog, update);
         break;
     }
-    case RivetMenuIds::resetToDefault: editor->resetToDefault(info); break;
-    case RivetMenuIds::showInManual: editor->showInManual(info); break;
+    case RivetMenuIds::resetToDefault: editor->parameterActions.resetToDefault(info); break;
+    case RivetMenuIds::showInManual: editor->linkOpener.showInManual(info); break;
     case RivetMenuIds::advancedPaneSetting:
         editor->preferences.alwaysOpenAdvPane.set(g != 0 ? advPaneOpen : advPaneClosed);
         break;
-    case RivetMenuIds::keyEntrySetting: editor->setKeyboardFocusMode(g); break;
-    case RivetMenuIds::meteringToggle: editor->toggleMetering(); break;
-    case RivetMenuIds::scrollingToggle: editor->toggleScrollInput(); break;
-    case RivetMenuIds::tooltipsToggle: editor->toggleTooltips(); break;
-    case RivetMenuIds::granularitySetting: editor->setGranularity(g); break;
-    case RivetMenuIds::hoverMarkersToggle: editor->toggleHoverMarkers(); break;
+    case RivetMenuIds::keyEntrySetting: editor->preferenceActions.setKeyboardFocusMode(g); break;
+    case RivetMenuIds::meteringToggle: editor->preferenceActions.toggleMetering(); break;
+    case RivetMenuIds::scrollingToggle: editor->preferenceActions.toggleScrollInput(); break;
+    case RivetMenuIds::tooltipsToggle: editor->preferenceActions.toggleTooltips(); break;
+    case RivetMenuIds::granularitySetting: editor->preferenceActions.setGranularity(g); break;
+    case RivetMenuIds::hoverMarkersToggle: editor->preferenceActions.toggleHoverMarkers(); break;
     case RivetMenuIds::windowSize80: editor->setWindowSizePreset(80.0f); break;
     case RivetMenuIds::windowSize100: editor->setWindowSizePreset(100.0f); break;
     case RivetMenuIds::windowSize120: editor->setWindowSizePreset(120.0f); break;
@@ -220,7 +250,7 @@ void RivetMenuDispatcher::handleMenuResult(int result, RivetAudioProcessorEditor
     {
         const auto& offered = interfaceLanguages();
         if (std::find(offered.begin(), offered.end(), g) != offered.end())
-            editor->setLanguage(g);
+            editor->preferenceActions.setLanguage(g);
         break;
     }
     case RivetMenuIds::lockWhenSwitching:
@@ -229,14 +259,14 @@ void RivetMenuDispatcher::handleMenuResult(int result, RivetAudioProcessorEditor
             const auto spec = meterElements().find(info.elementId.get());
             if (spec != meterElements().end())
                 for (const int index : spec->second.controlParameters)
-                    editor->toggleParameterLock(index);
+                    editor->parameterActions.toggleParameterLock(index);
             break;
         }
         if (info.parameterIndex.isValid())
-            editor->toggleParameterLock(info.parameterIndex.get());
+            editor->parameterActions.toggleParameterLock(info.parameterIndex.get());
         break;
-    case RivetMenuIds::darkModeSetting: editor->setDarkMode(g); break;
-    case RivetMenuIds::readManual: editor->openManual(); break;
+    case RivetMenuIds::darkModeSetting: editor->preferenceActions.setDarkMode(g); break;
+    case RivetMenuIds::readManual: editor->linkOpener.openManual(); break;
     case RivetMenuIds::gpuSetting: editor->preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced); break;
     case RivetMenuIds::midiLearnToggle: editor->toggleMidiLearn(); break;
     default: break; // the diagnostics item has no action

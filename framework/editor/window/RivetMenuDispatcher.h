@@ -37,6 +37,10 @@ public:
     juce::PopupMenu buildLanguageMenu() const;
     juce::PopupMenu buildPreferencesMenu() const;
     juce::PopupMenu buildMidiLearnMenu();
+    /// The Diagnostics menu: the quick report, the usage meters and the item that copies the report.
+    juce::PopupMenu buildDiagnosticsMenu();
+    /// The full diagnostics report to the clipboard.
+    void copyDiagnosticsToClipboard();
 
 private:
     RivetAudioProcessorEditor& editor;

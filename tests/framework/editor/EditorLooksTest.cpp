@@ -343,7 +343,7 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
         setPlain(open.processor, 13, 0.0f);
         ASSERT_TRUE(capture(quiet)) << error;
 
-        editor.pushModalState(RivetModalState::PresetDialog, makeModalSettings(0));
+        editor.modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
         ASSERT_TRUE(capture(dialog)) << error;
         const Rectangle<int> dismiss =
             editor.getLocalArea(editor.modalViewer.get(), editor.modalViewer->dismissButton->getBounds());

@@ -108,10 +108,10 @@ TEST(EditorMidiLearn, ClickFocusFollowsOneRuleThroughFocusSettingAndLearning)
     EXPECT_FALSE(clickFocus(param::hqMode)) << "learning: a click never makes HQ Mode the target";
     EXPECT_TRUE(clickFocus(param::compressionAmount));
 
-    editor.setKeyboardFocusMode(1); // Double-Click: no click focuses
+    editor.preferenceActions.setKeyboardFocusMode(1); // Double-Click: no click focuses
     EXPECT_FALSE(clickFocus(param::hqMode));
     EXPECT_FALSE(clickFocus(param::compressionAmount));
-    editor.setKeyboardFocusMode(0); // back to a single click, still learning
+    editor.preferenceActions.setKeyboardFocusMode(0); // back to a single click, still learning
     EXPECT_FALSE(clickFocus(param::hqMode)) << "the setting's change keeps HQ Mode spared while learning";
     EXPECT_TRUE(clickFocus(param::compressionAmount));
 

@@ -42,39 +42,39 @@ TEST(EditorTaskActions, ZoomUrlPaneAndParameterIndex)
     RivetAudioProcessorEditor editor(processor);
     ASSERT_EQ(editor.getWidth(), 457);
 
-    editor.handleTaskButton(taskZoomIn, 0);
+    editor.taskActions.handleTaskButton(taskZoomIn, 0);
     EXPECT_EQ(editor.preferences.uiScale.value, 120);
     EXPECT_EQ(editor.getWidth(), 548);
-    editor.handleTaskButton(taskZoomOut, 0);
+    editor.taskActions.handleTaskButton(taskZoomOut, 0);
     EXPECT_EQ(editor.preferences.uiScale.value, 100);
     EXPECT_EQ(editor.getWidth(), 457);
-    editor.handleTaskButtonCommandClick(taskZoomOut);
+    editor.taskActions.handleTaskButtonCommandClick(taskZoomOut);
     EXPECT_EQ(editor.preferences.uiScale.value, 80);
     EXPECT_EQ(editor.lookAndFeel->uiScalePercent.load(), 80);
     EXPECT_EQ(editor.getWidth(), 365);
-    editor.handleTaskButtonCommandClick(taskZoomIn);
+    editor.taskActions.handleTaskButtonCommandClick(taskZoomIn);
     EXPECT_EQ(editor.preferences.uiScale.value, 200);
     EXPECT_EQ(editor.getWidth(), 914);
-    editor.handleTaskButtonAltClick(taskZoomOut);
+    editor.taskActions.handleTaskButtonAltClick(taskZoomOut);
     EXPECT_EQ(editor.preferences.uiScale.value, 100);
     EXPECT_EQ(editor.getWidth(), 457);
 
-    editor.handleTaskButtonCommandClick(taskSettingsURL);
+    editor.taskActions.handleTaskButtonCommandClick(taskSettingsURL);
     EXPECT_EQ(clipboard.copies, 1);
     EXPECT_TRUE(clipboard.text.startsWith("https://tarnwell.example/products/halden-comp/")) << clipboard.text;
     for (int unknown : {-1, 1, 99})
     {
-        editor.handleTaskButton(RvTaskButtonId(unknown), 1);
-        editor.handleTaskButtonCommandClick(RvTaskButtonId(unknown));
-        editor.handleTaskButtonAltClick(RvTaskButtonId(unknown));
-        editor.handleTaskButtons(RvTaskButtonId(unknown), 1);
+        editor.taskActions.handleTaskButton(RvTaskButtonId(unknown), 1);
+        editor.taskActions.handleTaskButtonCommandClick(RvTaskButtonId(unknown));
+        editor.taskActions.handleTaskButtonAltClick(RvTaskButtonId(unknown));
+        editor.taskActions.handleTaskButtons(RvTaskButtonId(unknown), 1);
     }
     EXPECT_EQ(clipboard.copies, 1);
 
-    editor.handleTaskButtons(taskAdvancedControls, 1);
+    editor.taskActions.handleTaskButtons(taskAdvancedControls, 1);
     EXPECT_EQ(editor.getWidth(), 793);
     EXPECT_TRUE(editor.advancedPaneOpen);
-    editor.handleTaskButtons(taskAdvancedControls, 0);
+    editor.taskActions.handleTaskButtons(taskAdvancedControls, 0);
     EXPECT_EQ(editor.getWidth(), 457);
 
     // Hosts leave an Alt-click to the control: no parameter while Alt alone is held.
@@ -106,7 +106,7 @@ TEST(EditorTaskActions, ModalStatesAndTheirHistory)
 
     // Presets on: the browser, main-pane controls dimmed, Master On/Off and the advanced pane not.
     editor.mainToolbar->button(taskPresets).setState(1, false);
-    editor.handleTaskButton(taskPresets, 1);
+    editor.taskActions.handleTaskButton(taskPresets, 1);
     EXPECT_EQ(editor.modalState(), State::PresetBrowser);
     EXPECT_TRUE(editor.presetView->isVisible());
     EXPECT_EQ(editor.modalHistorySize(), 1u);
@@ -116,14 +116,14 @@ TEST(EditorTaskActions, ModalStatesAndTheirHistory)
         EXPECT_EQ(dimmed(*control), control->parameterIndex != 0 && d.panel == 0) << control->parameterIndex;
     }
     // An equal request changes nothing and records nothing.
-    EXPECT_FALSE(editor.setModalState(State::PresetBrowser, true, {}));
+    EXPECT_FALSE(editor.modalSurfaces.setState(State::PresetBrowser, true, {}));
     EXPECT_EQ(editor.modalHistorySize(), 1u);
 
     // Requests for which no dialog can be made change nothing.
     RivetModalViewer::ModalSettings unknownKind;
     unknownKind.entries[0] = 7;
-    editor.pushModalState(State::PresetDialog, unknownKind);
-    editor.pushModalState(State::PresetDialog, {});
+    editor.modalSurfaces.pushState(State::PresetDialog, unknownKind);
+    editor.modalSurfaces.pushState(State::PresetDialog, {});
     EXPECT_EQ(editor.modalState(), State::PresetBrowser);
     EXPECT_EQ(editor.modalHistorySize(), 1u);
     EXPECT_FALSE(editor.modalViewer->shown.load());
@@ -156,9 +156,9 @@ TEST(EditorTaskActions, ModalStatesAndTheirHistory)
         EXPECT_FALSE(dimmed(*control)) << control->parameterIndex;
 
     // A dialog from nothing (the context menu's "Create New Preset"), then two pops: nothing left.
-    editor.pushModalState(State::PresetDialog, makeModalSettings(0));
+    editor.modalSurfaces.pushState(State::PresetDialog, makeModalSettings(0));
     EXPECT_EQ(editor.modalState(), State::PresetDialog);
-    editor.popModalStates(2);
+    editor.modalSurfaces.popStates(2);
     EXPECT_EQ(editor.modalState(), State::None);
     EXPECT_FALSE(editor.modalViewer->shown.load());
 }
@@ -176,14 +176,14 @@ TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
     const auto count = unsigned(controller.presets.size());
     controller.recallPreset(0, 1, true); // false when it is current already
     ASSERT_EQ(controller.currentPresetIndex, 0u);
-    editor.handleTaskButton(taskPrevPreset, 0);
+    editor.taskActions.handleTaskButton(taskPrevPreset, 0);
     EXPECT_EQ(controller.currentPresetIndex, count - 1);
-    editor.handleTaskButton(taskNextPreset, 0);
+    editor.taskActions.handleTaskButton(taskNextPreset, 0);
     EXPECT_EQ(controller.currentPresetIndex, 0u);
 
     processor.pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
-    editor.reloadCurrentPreset(); // nothing, and nothing thrown
-    editor.handleTaskButtonAltClick(taskPresets);
+    editor.taskActions.reloadCurrentPreset(); // nothing, and nothing thrown
+    editor.taskActions.handleTaskButtonAltClick(taskPresets);
     SUCCEED();
 }
 
@@ -256,7 +256,7 @@ TEST(EditorTaskActions, DiagnosticsReportTheHostsConfiguration)
     ASSERT_GT(editor.counts.hostRecordsApplied.load(), 0);
     const juce::String latency(processor.getLatencySamples());
 
-    editor.copyDiagnosticsToClipboard();
+    editor.menuDispatcher.copyDiagnosticsToClipboard();
     ASSERT_EQ(clipboard.copies, 1);
     const juce::StringArray lines = juce::StringArray::fromLines(clipboard.text);
     for (const char* expected : {"Channels: Stereo -> Stereo", "Max Buffer Size: 512", "Sample Rate: 48 kHz"})
@@ -266,7 +266,7 @@ TEST(EditorTaskActions, DiagnosticsReportTheHostsConfiguration)
         latencyLine = latencyLine || (line.startsWith("Latency: " + latency + " (") && line.endsWith(" ms)"));
     EXPECT_TRUE(latencyLine) << clipboard.text;
 
-    const juce::PopupMenu menu = editor.buildDiagnosticsMenu();
+    const juce::PopupMenu menu = editor.menuDispatcher.buildDiagnosticsMenu();
     const RivetDiagnostic::TextCaches* panel = nullptr;
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         if (auto* item = dynamic_cast<juce::RivetPopupMenu::CustomComponent*>(it.getItem().customComponent.get()))
@@ -310,13 +310,13 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.address);
-        editor.handleTaskButton(c.button, 0);
+        editor.taskActions.handleTaskButton(c.button, 0);
         ASSERT_FALSE(tried.empty());
         EXPECT_EQ(tried.back(), c.address);
         MessageLoopPump::runFor(50);
         auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
         ASSERT_NE(alert, nullptr) << "no alert is shown";
-        EXPECT_EQ(alert, editor.linkAlert.getComponent());
+        EXPECT_EQ(alert, editor.linkOpener.alert.getComponent());
         EXPECT_EQ(alert->getName(), "Could Not Open Link");
         EXPECT_TRUE(alert->getDescription().contains(c.address)) << alert->getDescription();
         EXPECT_EQ(&alert->getLookAndFeel(), &editor.getLookAndFeel());
@@ -324,9 +324,9 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
     }
     // Opened: no alert.
     RivetUrlLauncher::ScopedOverride working([](const juce::String&) { return true; });
-    editor.linkAlert->exitModalState(0);
+    editor.linkOpener.alert->exitModalState(0);
     MessageLoopPump::runFor(50);
-    editor.handleTaskButton(taskManual, 0);
+    editor.taskActions.handleTaskButton(taskManual, 0);
     MessageLoopPump::runFor(50);
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 }
@@ -354,18 +354,18 @@ TEST(EditorTaskActions, ALauncherThatEndsWithAnErrorIsReportedInAnAlert)
     editor.addToDesktop(0);
     editor.setVisible(true);
     const auto alertShown = [&] {
-        MessageLoopPump::until([&] { return editor.linkAlert.getComponent() != nullptr; }, 3000);
-        auto* alert = dynamic_cast<juce::AlertWindow*>(editor.linkAlert.getComponent());
+        MessageLoopPump::until([&] { return editor.linkOpener.alert.getComponent() != nullptr; }, 3000);
+        auto* alert = dynamic_cast<juce::AlertWindow*>(editor.linkOpener.alert.getComponent());
         return alert != nullptr && alert->getName() == "Could Not Open Link" && alert->isCurrentlyModal();
     };
 
-    editor.handleTaskButton(taskManual, 0);
-    EXPECT_EQ(editor.linkAlert.getComponent(), nullptr) << "the launcher has not ended yet";
+    editor.taskActions.handleTaskButton(taskManual, 0);
+    EXPECT_EQ(editor.linkOpener.alert.getComponent(), nullptr) << "the launcher has not ended yet";
     EXPECT_TRUE(alertShown()) << "the Manual button's failure";
-    editor.linkAlert->exitModalState(0);
-    delete editor.linkAlert.getComponent();
+    editor.linkOpener.alert->exitModalState(0);
+    delete editor.linkOpener.alert.getComponent();
 
-    editor.pushModalState(RivetModalState::PresetDialog, makeModalSettings(0));
+    editor.modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
     auto* dialog = dynamic_cast<RivetPresetModal*>(editor.modalViewer->content.get());
     ASSERT_NE(dialog, nullptr);
     auto* link = dynamic_cast<RivetPresetHelpLink*>(dialog->elementList[5].get());
@@ -396,10 +396,10 @@ TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
     const float locked = processor.parameters[param::wowFlutterAmount]->getValue();
     MessageLoopPump::until([&] { return controller.modified; }, 2000); // the timer sees the edits
     ASSERT_TRUE(controller.modified);
-    editor.toggleParameterLock(3);
+    editor.parameterActions.toggleParameterLock(3);
     ASSERT_TRUE(processor.pluginState.getParameterLockStates()[3]);
 
-    editor.resetAllToDefaults();
+    editor.parameterActions.resetAllToDefaults();
     EXPECT_FLOAT_EQ(processor.parameters[param::wowFlutterAmount]->getValue(), locked);
     EXPECT_NEAR(processor.parameters[param::loFiAmount]->getValue(), defaults.values[4].get(), 1e-4f);
     EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});

@@ -241,7 +241,7 @@ TEST(EditorWindow, MenuActions)
     processor.addListener(&recorder);
     RivetAudioProcessorEditor editor(processor);
 
-    editor.resetMeters();
+    editor.parameterActions.resetMeters();
     EXPECT_EQ(recorder.changes, (std::vector<std::pair<int, float>>{{21, 1.0f}, {21, 0.0f}}));
 
     // Reset to default without a gesture: the value and one host notification per parameter.
@@ -253,7 +253,7 @@ TEST(EditorWindow, MenuActions)
         recorder.gestures = 0;
         PopupInfo info;
         info.parameterIndex = index;
-        editor.resetToDefault(info);
+        editor.parameterActions.resetToDefault(info);
         ASSERT_EQ(recorder.changes.size(), 1u);
         EXPECT_EQ(recorder.changes[0].first, index);
         EXPECT_EQ(recorder.gestures, 0);
@@ -262,12 +262,12 @@ TEST(EditorWindow, MenuActions)
     }
 
     // Locks: nothing for parameter 0 or a momentary one; a lockable one flips; reset-all clears.
-    editor.toggleParameterLock(0);
-    editor.toggleParameterLock(21);
+    editor.parameterActions.toggleParameterLock(0);
+    editor.parameterActions.toggleParameterLock(21);
     EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
-    editor.toggleParameterLock(3);
+    editor.parameterActions.toggleParameterLock(3);
     EXPECT_TRUE(processor.pluginState.getParameterLockStates()[3]);
-    editor.resetAllToDefaults();
+    editor.parameterActions.resetAllToDefaults();
     EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
 
     // The manual through the launcher seam.
@@ -278,31 +278,31 @@ TEST(EditorWindow, MenuActions)
     });
     PopupInfo inputGain;
     inputGain.parameterIndex = 1;
-    editor.showInManual(inputGain);
-    editor.showInManual(PopupInfo{});
-    editor.openManual();
+    editor.linkOpener.showInManual(inputGain);
+    editor.linkOpener.showInManual(PopupInfo{});
+    editor.linkOpener.openManual();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], "https://tarnwell.example/products/halden-comp/manual/3.15#InputGain");
     EXPECT_EQ(opened[1], String(manualUrl()));
 
     // Tooltips off reaches every toolbar and task button; the theme reaches the look and feel.
-    editor.toggleTooltips();
+    editor.preferenceActions.toggleTooltips();
     EXPECT_EQ(editor.preferences.tooltips.value, tooltipsDisabled);
     EXPECT_FALSE(editor.bannerToolbar->button(taskZoomIn).tooltipsEnabled);
     EXPECT_FALSE(editor.taskButtons->button(taskShowPluginOptions).tooltipsEnabled);
     for (const auto& b : editor.hud->buttons)
         EXPECT_FALSE(b->tooltipsEnabled);
     EXPECT_FALSE(editor.modalViewer->dismissButton->tooltipsEnabled);
-    editor.toggleTooltips();
-    editor.setDarkMode(1);
+    editor.preferenceActions.toggleTooltips();
+    editor.preferenceActions.setDarkMode(1);
     EXPECT_EQ(editor.lookAndFeel->theme.load(), 1);
     EXPECT_EQ(editor.mainLayout.dataMover.staging.theme, 1);
-    editor.setDarkMode(0);
-    editor.setLanguage(11); // Hebrew is never in effect
+    editor.preferenceActions.setDarkMode(0);
+    editor.preferenceActions.setLanguage(11); // Hebrew is never in effect
     EXPECT_EQ(editor.getLanguageIndex(), 0);
-    editor.setLanguage(4);
+    editor.preferenceActions.setLanguage(4);
     EXPECT_EQ(editor.advancedLayout.dataMover.staging.language, 4);
-    editor.setLanguage(12);
+    editor.preferenceActions.setLanguage(12);
     processor.removeListener(&recorder);
     resetEditorPreferences();
 }
@@ -699,21 +699,21 @@ TEST(EditorWindow, PreferenceActionsChangeWhatTheyNameAndNothingElse)
         std::set<std::string> changes;
     };
     const Case cases[] = {
-        {"language", [&] { editor.setLanguage(4); },
+        {"language", [&] { editor.preferenceActions.setLanguage(4); },
          {"pref.Language", "sketch.language", "layout.main.language", "layout.advanced.language", "hud.labels",
           "controls.language", "backgroundDirty"}},
-        {"dark mode", [&] { editor.setDarkMode(1); },
+        {"dark mode", [&] { editor.preferenceActions.setDarkMode(1); },
          {"pref.DarkMode", "sketch.theme", "layout.main.theme", "layout.advanced.theme", "lookAndFeel.theme",
           "controls.theme", "backgroundDirty"}},
-        {"granularity", [&] { editor.setGranularity(1); },
+        {"granularity", [&] { editor.preferenceActions.setGranularity(1); },
          {"pref.Granularity", "controls.granularity", "sketch.granularity"}},
-        {"keyboard focus", [&] { editor.setKeyboardFocusMode(1); },
+        {"keyboard focus", [&] { editor.preferenceActions.setKeyboardFocusMode(1); },
          {"pref.DoubleClickKeyEntry", "controls.focusMode", "controls.clickFocus", "sketch.focusMode",
           "sketch.clickFocus", "editor.wantsFocus"}},
-        {"metering", [&] { editor.toggleMetering(); }, {"pref.Metering", "sketch.metering"}},
-        {"scroll input", [&] { editor.toggleScrollInput(); }, {"pref.Scrolling", "controls.scroll"}},
-        {"tooltips", [&] { editor.toggleTooltips(); }, {"pref.Tooltips", "controls.tooltips", "buttons.tooltips", "hud.tooltips", "viewer.tooltips"}},
-        {"hover markers", [&] { editor.toggleHoverMarkers(); }, {"pref.HoverMarkers", "controls.hoverMarkers"}},
+        {"metering", [&] { editor.preferenceActions.toggleMetering(); }, {"pref.Metering", "sketch.metering"}},
+        {"scroll input", [&] { editor.preferenceActions.toggleScrollInput(); }, {"pref.Scrolling", "controls.scroll"}},
+        {"tooltips", [&] { editor.preferenceActions.toggleTooltips(); }, {"pref.Tooltips", "controls.tooltips", "buttons.tooltips", "hud.tooltips", "viewer.tooltips"}},
+        {"hover markers", [&] { editor.preferenceActions.toggleHoverMarkers(); }, {"pref.HoverMarkers", "controls.hoverMarkers"}},
     };
     editorFacts(editor); // takes the flags the construction raised
     for (const Case& c : cases)

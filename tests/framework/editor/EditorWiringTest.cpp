@@ -167,7 +167,7 @@ TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
     RivetPluginState::LockStates locks{};
     locks[0] = true;
     locks[3] = true;
-    editor.applyParameterLocks(locks);
+    editor.parameterActions.applyParameterLocks(locks);
     const RivetPluginState::LockStates stored = processor.pluginState.getParameterLockStates();
     EXPECT_FALSE(stored[0]);
     EXPECT_TRUE(stored[3]);
@@ -372,7 +372,7 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
 
     // Under the modal viewer the sketch is not drawn, and its meters still take their records.
     const auto frames = [&](int n) { return waitForFramesDrawn(editor, n); };
-    editor.showModal(nullptr, RivetAudioProcessorEditor::ModalSettings{});
+    editor.modalSurfaces.showModal(nullptr, RivetAudioProcessorEditor::ModalSettings{});
     ASSERT_TRUE(frames(2)); // a frame begun before the viewer showed may still draw the sketch
     const int sketchFrames = editor.counts.sketchFrames.load();
     EXPECT_TRUE(feedUntilMoving()) << "the meters take their records under the modal viewer";

@@ -56,7 +56,7 @@ struct Counter : RivetSignals::Trackable
     int count = 0;
 };
 
-/// What the editor's showModal does.
+/// What the editor's RivetModalSurfaces::showModal does.
 void show(RivetModalViewer& viewer, const std::shared_ptr<Content>& content, bool dismissible)
 {
     viewer.clearContent();

@@ -1,0 +1,51 @@
+#include "framework/editor/window/RivetLinkOpener.h"
+
+#include "framework/editor/core/RivetUrlLauncher.h"
+#include "framework/graphics/RivetInterfaceText.h"
+
+#include "product/data/MeterElements.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/data/RivetProductInfo.h"
+
+using namespace juce;
+
+void RivetLinkOpener::showInManual(const PopupInfo& info)
+{
+    if (info.elementId.isValid())
+    {
+        const MeterElementSpec spec = meterElements().at(info.elementId.get());
+        if (spec.helpAnchor != nullptr)
+            openLink(String(manualUrl()) + "#" + spec.helpAnchor);
+        return;
+    }
+    if (info.parameterIndex.isValid())
+        openLink(String(manualUrl()) + "#" + parameterDescriptions().at(size_t(info.parameterIndex.get())).compactName);
+}
+
+void RivetLinkOpener::openManual() { openLink(String(manualUrl())); }
+
+void RivetLinkOpener::openLink(const String& url)
+{
+    // The launcher may report a failure after the owner, and with it this opener, has gone.
+    RivetUrlLauncher::launch(url, [self = this, shown = Component::SafePointer<Component>(&owner), url] {
+        if (shown != nullptr)
+            self->showAlert(url);
+    });
+}
+
+void RivetLinkOpener::showAlert(String url)
+{
+    closeAlert(); // one alert at a time: the newest address
+    using RivetInterfaceText::tr;
+    AlertWindow* shown = owner.getLookAndFeel().createAlertWindow(tr("Could Not Open Link"),
+                                                                  tr("No web browser opened this address:") + "\n" + url,
+                                                                  tr("OK"), {}, {}, MessageBoxIconType::NoIcon, 1, &owner);
+    alert = shown;
+    shown->enterModalState(true, nullptr, true);
+}
+
+void RivetLinkOpener::closeAlert()
+{
+    if (auto* shown = alert.getComponent())
+        delete shown;
+}
