@@ -1,9 +1,9 @@
 // The generated drawing description against the product tables: every key with its structure and
 // counts, the first background entry, control entries inside their boxes, labels clear of every
-// control's active area in every language of the interface, label boxes from the origin, and the
-// contrast of every text against the authored fills in both styles (the banner toolbar's glyphs
-// against the strip under them). The shipped translations file: every language with every list,
-// and the table of translations covering every drawn text.
+// control's active area and every scale label's press zone in every language of the interface,
+// label boxes from the origin, and the contrast of every text against the authored fills in both
+// styles (the banner toolbar's glyphs against the strip under them). The shipped translations
+// file: every language with every list, and the table of translations covering every drawn text.
 #include <BinaryData.h>
 #include "product/data/RivetEditorLayout.h"
 #include "framework/graphics/language/RivetLanguage.h"
@@ -324,8 +324,25 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
 {
     const auto& descriptions = parameterDescriptions();
     std::vector<Box> active;
+    std::vector<std::string> names;
     for (const auto& d : descriptions)
+    {
         active.push_back(boxOf(d.activeBounds.translated(d.bounds.getX(), d.bounds.getY())));
+        names.push_back("control " + std::to_string(d.index));
+    }
+    // A press on a slider's scale label sets its value: the label's zone runs across the slider's
+    // whole box, a pixel past the label on either side along the axis. A title or caption there
+    // would move a value when pressed.
+    for (const auto& d : descriptions)
+        for (const auto& mark : d.scaleMarks)
+        {
+            const double from = mark.from - 1.0, length = mark.to - mark.from + 2.0;
+            const juce::Rectangle<float>& b = d.bounds;
+            active.push_back(d.isHorizontal ? Box{b.getX() + from, b.getY(), length, b.getHeight()}
+                                            : Box{b.getX(), b.getY() + from, b.getWidth(), length});
+            names.push_back("the zone of " + std::string(d.name) + "'s scale label "
+                            + juce::String(mark.value).toStdString());
+        }
 
     for (int p = 0; p < parameterCount; ++p)
     {
@@ -350,7 +367,7 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
                 b.x += d.bounds.getX();
                 b.y += d.bounds.getY();
                 for (size_t q = 0; q < active.size(); ++q)
-                    EXPECT_FALSE(overlaps(b, active[q])) << "label of " << p << " over control " << q;
+                    EXPECT_FALSE(overlaps(b, active[q])) << "label of " << p << " over " << names[q];
             }
         }
         for (const char* key : {"clump-labels", "clump-labels-adv"})
@@ -358,7 +375,7 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
             {
                 expectInside(e, 793, 402, key);
                 for (size_t q = 0; q < active.size(); ++q)
-                    EXPECT_FALSE(overlaps(boxOf(e), active[q])) << e.at("label") << " over control " << q;
+                    EXPECT_FALSE(overlaps(boxOf(e), active[q])) << e.at("label") << " over " << names[q];
             }
         // Choice and HUD labels start at the origin and fit the box they are centred in.
         for (const auto& [index, choices] : document().at("param-string-translations").items())
