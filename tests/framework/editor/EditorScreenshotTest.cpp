@@ -527,7 +527,8 @@ TEST(EditorScreenshots, EverySizeDrawsTheWholeEditorAlike)
                     continue;
                 const Image shot = capture(percent, error);
                 ASSERT_TRUE(shot.isValid()) << error;
-                const Image expected = whole.rescaled(shot.getWidth(), shot.getHeight(), Graphics::highResamplingQuality);
+                const Image expected =
+                    whole.rescaled(shot.getWidth(), shot.getHeight(), Graphics::highResamplingQuality);
 
                 constexpr float cell = 8.0f;
                 int worst = 0, differing = 0;
@@ -536,7 +537,8 @@ TEST(EditorScreenshots, EverySizeDrawsTheWholeEditorAlike)
                     for (float x = 0.0f; x + cell <= float(editorBaseWidth(paneOpen)); x += cell)
                     {
                         const Rectangle<float> area(x, y, cell, cell);
-                        if (std::any_of(leftOut.begin(), leftOut.end(), [&](const auto& r) { return r.intersects(area); }))
+                        const auto covers = [&](const auto& r) { return r.intersects(area); };
+                        if (std::any_of(leftOut.begin(), leftOut.end(), covers))
                             continue;
                         const Rectangle<int> px = (area * s).toNearestInt().getIntersection(shot.getBounds());
                         const int d = channelDistance(meanColour(shot, px), meanColour(expected, px));
