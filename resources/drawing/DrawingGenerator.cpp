@@ -496,7 +496,13 @@ std::optional<TextOutline> labelAboveTrack(const TextSetter& setter, const std::
     const float boxTop = row.activeBounds.getY() - 0.5f * valueBoxHeight;
     if (label.ink.y + label.ink.h > boxTop - labelClearance && band.y < boxTop)
         band.h = boxTop - band.y;
-    return setter.fitReadable(text, labelSize, band);
+    std::optional<TextOutline> fitted = setter.fitReadable(text, labelSize, band);
+    // Fitting keeps that pixel under the capitals; letters taller than capitals (Hangul) still ran
+    // into it and stood on the box at the top of its travel: such a label reads nowhere above its
+    // track (the hundredth the outline's points are rounded to aside).
+    if (fitted && fitted->ink.y + fitted->ink.h > boxTop - labelClearance + 0.05f)
+        return std::nullopt;
+    return fitted;
 }
 
 /// A slider's label set in its band and, when a value box at an end of its travel would cover it,

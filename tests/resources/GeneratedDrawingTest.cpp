@@ -395,6 +395,31 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
     }
 }
 
+// A vertical slider's value box (20 pixels high, centred on the track's end) rises above the track at
+// the top of its travel and hangs below it at the bottom: its title, above or below the track, keeps a
+// pixel clear of it in every language, whatever its script's letters reach beyond the capitals.
+TEST(GeneratedDrawing, SliderTitlesClearOfTheValueBoxAtEitherEnd)
+{
+    for (const std::string& tag : interfaceTags())
+    {
+        SCOPED_TRACE(tag);
+        for (const auto& d : parameterDescriptions())
+        {
+            if (d.controlType != 0 || d.isHorizontal)
+                continue;
+            const double boxTop = d.activeBounds.getY() - 10.0, boxBottom = d.activeBounds.getBottom() + 10.0;
+            for (const json& e : listOf(tag, {"param-labels", std::to_string(d.index)}))
+            {
+                const Box b = boxOf(e);
+                if (b.y < d.activeBounds.getY())
+                    EXPECT_LE(b.y + b.h, boxTop - 0.95) << e.at("label") << " on the box at its top";
+                else
+                    EXPECT_GE(b.y, boxBottom + 0.95) << e.at("label") << " under the box at its bottom";
+            }
+        }
+    }
+}
+
 // The advanced pane's bottom strip names its controls in every language: HQ's button shows "HQ",
 // Reset Meters' button the reset arrow with "RESET METERS" after it, the pre-gain's name before its
 // value and the post-gain's after it, each inside the strip, clear of the controls (and of the
