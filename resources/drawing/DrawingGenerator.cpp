@@ -339,6 +339,11 @@ TextOutline setLines(const TextSetter& setter, const std::vector<std::string>& l
                               std::max(out.ink.x + out.ink.w, b.x + b.w) - std::min(out.ink.x, b.x),
                               std::max(out.ink.y + out.ink.h, b.y + b.h) - std::min(out.ink.y, b.y)};
     }
+    // Two lines are centred in the band together, by their ink: each line sits in a band of its
+    // own that reaches to within half a pixel of the outer edges, which capitals never fill but a
+    // script with marks below the baseline does (Arabic's second line ran to the window's edge).
+    if (lines.size() > 1)
+        out.moveTo(out.ink.x, float(round2(band.y + 0.5f * (band.h - out.ink.h))));
     return out;
 }
 
@@ -491,7 +496,13 @@ std::optional<TextOutline> labelAboveTrack(const TextSetter& setter, const std::
     const float boxTop = row.activeBounds.getY() - 0.5f * valueBoxHeight;
     if (label.ink.y + label.ink.h > boxTop - labelClearance && band.y < boxTop)
         band.h = boxTop - band.y;
-    return setter.fitReadable(text, labelSize, band);
+    std::optional<TextOutline> fitted = setter.fitReadable(text, labelSize, band);
+    // Fitting keeps that pixel under the capitals; letters taller than capitals (Hangul) still ran
+    // into it and stood on the box at the top of its travel: such a label reads nowhere above its
+    // track (the hundredth the outline's points are rounded to aside).
+    if (fitted && fitted->ink.y + fitted->ink.h > boxTop - labelClearance + 0.05f)
+        return std::nullopt;
+    return fitted;
 }
 
 /// A slider's label set in its band and, when a value box at an end of its travel would cover it,

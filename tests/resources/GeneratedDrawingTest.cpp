@@ -1,9 +1,9 @@
 // The generated drawing description against the product tables: every key with its structure and
 // counts, the first background entry, control entries inside their boxes, labels clear of every
-// control's active area in every language of the interface, label boxes from the origin, and the
-// contrast of every text against the authored fills in both styles (the banner toolbar's glyphs
-// against the strip under them). The shipped translations file: every language with every list,
-// and the table of translations covering every drawn text.
+// control's active area and every scale label's press zone in every language of the interface,
+// label boxes from the origin, and the contrast of every text against the authored fills in both
+// styles (the banner toolbar's glyphs against the strip under them). The shipped translations
+// file: every language with every list, and the table of translations covering every drawn text.
 #include <BinaryData.h>
 #include "product/data/RivetEditorLayout.h"
 #include "framework/graphics/language/RivetLanguage.h"
@@ -324,8 +324,25 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
 {
     const auto& descriptions = parameterDescriptions();
     std::vector<Box> active;
+    std::vector<std::string> names;
     for (const auto& d : descriptions)
+    {
         active.push_back(boxOf(d.activeBounds.translated(d.bounds.getX(), d.bounds.getY())));
+        names.push_back("control " + std::to_string(d.index));
+    }
+    // A press on a slider's scale label sets its value: the label's zone runs across the slider's
+    // whole box, a pixel past the label on either side along the axis. A title or caption there
+    // would move a value when pressed.
+    for (const auto& d : descriptions)
+        for (const auto& mark : d.scaleMarks)
+        {
+            const double from = mark.from - 1.0, length = mark.to - mark.from + 2.0;
+            const juce::Rectangle<float>& b = d.bounds;
+            active.push_back(d.isHorizontal ? Box{b.getX() + from, b.getY(), length, b.getHeight()}
+                                            : Box{b.getX(), b.getY() + from, b.getWidth(), length});
+            names.push_back("the zone of " + std::string(d.name) + "'s scale label "
+                            + juce::String(mark.value).toStdString());
+        }
 
     for (int p = 0; p < parameterCount; ++p)
     {
@@ -350,7 +367,7 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
                 b.x += d.bounds.getX();
                 b.y += d.bounds.getY();
                 for (size_t q = 0; q < active.size(); ++q)
-                    EXPECT_FALSE(overlaps(b, active[q])) << "label of " << p << " over control " << q;
+                    EXPECT_FALSE(overlaps(b, active[q])) << "label of " << p << " over " << names[q];
             }
         }
         for (const char* key : {"clump-labels", "clump-labels-adv"})
@@ -358,7 +375,7 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
             {
                 expectInside(e, 793, 402, key);
                 for (size_t q = 0; q < active.size(); ++q)
-                    EXPECT_FALSE(overlaps(boxOf(e), active[q])) << e.at("label") << " over control " << q;
+                    EXPECT_FALSE(overlaps(boxOf(e), active[q])) << e.at("label") << " over " << names[q];
             }
         // Choice and HUD labels start at the origin and fit the box they are centred in.
         for (const auto& [index, choices] : document().at("param-string-translations").items())
@@ -378,11 +395,37 @@ TEST(GeneratedDrawing, ControlEntriesInsideTheirBoxesAndLabelsClearOfControls)
     }
 }
 
+// A vertical slider's value box (20 pixels high, centred on the track's end) rises above the track at
+// the top of its travel and hangs below it at the bottom: its title, above or below the track, keeps a
+// pixel clear of it in every language, whatever its script's letters reach beyond the capitals.
+TEST(GeneratedDrawing, SliderTitlesClearOfTheValueBoxAtEitherEnd)
+{
+    for (const std::string& tag : interfaceTags())
+    {
+        SCOPED_TRACE(tag);
+        for (const auto& d : parameterDescriptions())
+        {
+            if (d.controlType != 0 || d.isHorizontal)
+                continue;
+            const double boxTop = d.activeBounds.getY() - 10.0, boxBottom = d.activeBounds.getBottom() + 10.0;
+            for (const json& e : listOf(tag, {"param-labels", std::to_string(d.index)}))
+            {
+                const Box b = boxOf(e);
+                if (b.y < d.activeBounds.getY())
+                    EXPECT_LE(b.y + b.h, boxTop - 0.95) << e.at("label") << " on the box at its top";
+                else
+                    EXPECT_GE(b.y, boxBottom + 0.95) << e.at("label") << " under the box at its bottom";
+            }
+        }
+    }
+}
+
 // The advanced pane's bottom strip names its controls in every language: HQ's button shows "HQ",
 // Reset Meters' button the reset arrow with "RESET METERS" after it, the pre-gain's name before its
 // value and the post-gain's after it, each inside the strip, clear of the controls (and of the
-// pixel and a half their focus rings take), of each other and of the window's edge, and set at a
-// readable size (one line of capitals at least 6 pixels high, or two lines).
+// pixel and a half their focus rings take), of each other and of the window's edges (the strip's
+// lower edge is the window's: no mark below a line's baseline may run into it), and set at a readable
+// size (one line of capitals at least 6 pixels high, or two lines).
 TEST(GeneratedDrawing, BottomStripNamesItsControlsInEveryLanguage)
 {
     const auto& d = parameterDescriptions();
@@ -410,6 +453,8 @@ TEST(GeneratedDrawing, BottomStripNamesItsControlsInEveryLanguage)
             EXPECT_TRUE(inside(b, strip));
             EXPECT_GE(b.h, 6.0) << "too small to read";
             EXPECT_LE(b.x + b.w, 793.0 - 4.0) << "at the window's edge";
+            EXPECT_GE(b.y, strip.y + 1.5) << "at the strip's upper edge";
+            EXPECT_LE(b.y + b.h, strip.y + strip.h - 1.5) << "at the window's lower edge";
         }
         EXPECT_GE(reset.x, onCanvas(21, d.at(21).activeBounds).getRight() + 2.5);
         EXPECT_LE(reset.x + reset.w, pre.x - 4.0) << "the reset name runs into the pre-gain's";

@@ -3,7 +3,7 @@
 // open, dark theme) with probes that hold whatever the artwork looks like, the window in French,
 // Japanese and Arabic, the level meters seen through the wells of the gain sliders they lie under,
 // frames that redraw only what changed leaving the window as a whole frame draws it, and every size
-// of the Window Size menu drawing the whole editor alike.
+// of the Window Size menu drawing the whole editor alike in both themes and in several languages.
 #include "tests/framework/editor/EditorFrameWait.h"
 #include "tests/framework/editor/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
@@ -468,16 +468,19 @@ TEST(EditorScreenshots, AnExposeRepaintsWhatACoveringWindowLeft)
     EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
 }
 
-// Every size of the Window Size menu draws the whole editor, and alike: each size's window (opened at
-// that size, as the menu leaves it for the next opening) against the 100 % window scaled to its
-// size, cell by cell (cells of 8 editor pixels, compared by their mean colour), both panes, in the
-// light theme. The zoom buttons, which a size enables or greys out, and the gain-reduction history,
-// which scrolls, are left out. The open pane at 200 % (1586 pixels) is wider than the test display,
-// which cannot capture a window that leaves it.
+// Every size of the Window Size menu draws the whole editor, and alike, in each theme and in a Latin,
+// a CJK and a right-to-left language: each size's window (opened at that size, as the menu leaves it
+// for the next opening) against the 100 % window of the same look scaled to its size, cell by cell
+// (cells of 8 editor pixels, compared by their mean colour), both panes. The zoom buttons, which a
+// size enables or greys out, and the gain-reduction history, which scrolls, are left out. The open
+// pane at 200 % (1586 pixels) is wider than the test display, which cannot capture a window that
+// leaves it.
 TEST(EditorScreenshots, EverySizeDrawsTheWholeEditorAlike)
 {
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
+    SupportFolderFixture support;
+    support.installShippedFiles();
     const int screenWidth = Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getWidth();
     std::vector<Rectangle<float>> leftOut{meterElements().at(2).bounds.expanded(2.0f)};
     for (const int zoom : {17, 18})
@@ -485,57 +488,73 @@ TEST(EditorScreenshots, EverySizeDrawsTheWholeEditorAlike)
         const auto& item = toolbarItemLayout().at(zoom);
         leftOut.push_back(Rectangle<float>(item.x, item.y, item.width, item.height).expanded(2.0f));
     }
-    const auto capture = [](int percent, bool paneOpen, std::string& error) {
-        setPreferences({percent, paneOpen, darkModeOff});
-        RivetAudioProcessor processor;
-        processor.pluginState.element.setAttribute("AdvancedPaneOpen", paneOpen ? "1" : "0");
-        RivetAudioProcessorEditor editor(processor);
-        showAndWaitForDrawing(editor);
-        if (::testing::Test::HasFatalFailure())
-            return Image();
-        const int width = int(std::floor(float(percent) / 100.0f * float(editorBaseWidth(paneOpen))));
-        EXPECT_EQ(editor.getWidth(), width);
-        return settledCapture(editor, error);
-    };
-    for (const bool paneOpen : {false, true})
+    const struct
     {
-        SCOPED_TRACE(paneOpen ? "pane open" : "pane closed");
-        std::string error;
-        const Image whole = capture(100, paneOpen, error);
-        ASSERT_TRUE(whole.isValid()) << error;
-        for (const int percent : windowSizeStepPercents)
+        DarkMode theme;
+        RivetLanguage::Language language;
+        const char* name;
+    } looks[] = {
+        {darkModeOff, RivetLanguage::English, "light-en"},
+        {darkModeOn, RivetLanguage::French, "dark-fr"},
+        {darkModeOff, RivetLanguage::Japanese, "light-ja"},
+        {darkModeOn, RivetLanguage::Arabic, "dark-ar"},
+    };
+    for (const auto& look : looks)
+        for (const bool paneOpen : {false, true})
         {
-            SCOPED_TRACE(percent);
-            const float s = float(percent) / 100.0f;
-            if (percent == 100 || int(std::floor(s * float(editorBaseWidth(paneOpen)))) > screenWidth)
-                continue;
-            const Image shot = capture(percent, paneOpen, error);
-            ASSERT_TRUE(shot.isValid()) << error;
-            const Image expected = whole.rescaled(shot.getWidth(), shot.getHeight(), Graphics::highResamplingQuality);
-
-            constexpr float cell = 8.0f;
-            int worst = 0, differing = 0;
-            Point<float> worstAt;
-            for (float y = 0.0f; y + cell <= float(editorBaseHeight); y += cell)
-                for (float x = 0.0f; x + cell <= float(editorBaseWidth(paneOpen)); x += cell)
-                {
-                    const Rectangle<float> area(x, y, cell, cell);
-                    if (std::any_of(leftOut.begin(), leftOut.end(), [&](const auto& r) { return r.intersects(area); }))
-                        continue;
-                    const Rectangle<int> px = (area * s).toNearestInt().getIntersection(shot.getBounds());
-                    const int d = channelDistance(meanColour(shot, px), meanColour(expected, px));
-                    differing += d > 24 ? 1 : 0;
-                    if (d > worst)
-                        worst = d, worstAt = area.getPosition();
-                }
-            EXPECT_LE(worst, 24) << "the cell at " << worstAt.toString() << " (" << differing << " cells over 24)";
-            if (worst > 24)
+            SCOPED_TRACE(std::string(look.name) + (paneOpen ? ", pane open" : ", pane closed"));
+            const auto capture = [&](int percent, std::string& error) {
+                setPreferences({percent, paneOpen, look.theme, look.language});
+                RivetAudioProcessor processor;
+                processor.pluginState.element.setAttribute("AdvancedPaneOpen", paneOpen ? "1" : "0");
+                RivetAudioProcessorEditor editor(processor);
+                EXPECT_EQ(editor.getLanguageIndex(), int(look.language));
+                showAndWaitForDrawing(editor);
+                if (::testing::Test::HasFatalFailure())
+                    return Image();
+                const int width = int(std::floor(float(percent) / 100.0f * float(editorBaseWidth(paneOpen))));
+                EXPECT_EQ(editor.getWidth(), width);
+                return settledCapture(editor, error);
+            };
+            std::string error;
+            const Image whole = capture(100, error);
+            ASSERT_TRUE(whole.isValid()) << error;
+            for (const int percent : windowSizeStepPercents)
             {
-                const std::string name = "size-" + std::to_string(percent) + (paneOpen ? "-open" : "-closed");
-                PictureCompare::writeOutput(shot, "editor", name + ".png");
-                PictureCompare::writeOutput(expected, "editor", name + "-expected.png");
+                SCOPED_TRACE(percent);
+                const float s = float(percent) / 100.0f;
+                if (percent == 100 || int(std::floor(s * float(editorBaseWidth(paneOpen)))) > screenWidth)
+                    continue;
+                const Image shot = capture(percent, error);
+                ASSERT_TRUE(shot.isValid()) << error;
+                const Image expected =
+                    whole.rescaled(shot.getWidth(), shot.getHeight(), Graphics::highResamplingQuality);
+
+                constexpr float cell = 8.0f;
+                int worst = 0, differing = 0;
+                Point<float> worstAt;
+                for (float y = 0.0f; y + cell <= float(editorBaseHeight); y += cell)
+                    for (float x = 0.0f; x + cell <= float(editorBaseWidth(paneOpen)); x += cell)
+                    {
+                        const Rectangle<float> area(x, y, cell, cell);
+                        const auto covers = [&](const auto& r) { return r.intersects(area); };
+                        if (std::any_of(leftOut.begin(), leftOut.end(), covers))
+                            continue;
+                        const Rectangle<int> px = (area * s).toNearestInt().getIntersection(shot.getBounds());
+                        const int d = channelDistance(meanColour(shot, px), meanColour(expected, px));
+                        differing += d > 24 ? 1 : 0;
+                        if (d > worst)
+                            worst = d, worstAt = area.getPosition();
+                    }
+                EXPECT_LE(worst, 24) << "the cell at " << worstAt.toString() << " (" << differing << " cells over 24)";
+                if (worst > 24)
+                {
+                    const std::string name = "size-" + std::string(look.name) + "-" + std::to_string(percent)
+                                           + (paneOpen ? "-open" : "-closed");
+                    PictureCompare::writeOutput(shot, "editor", name + ".png");
+                    PictureCompare::writeOutput(expected, "editor", name + "-expected.png");
+                }
             }
         }
-    }
     resetPreferences();
 }
