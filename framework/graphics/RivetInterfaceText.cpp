@@ -40,7 +40,7 @@ juce::String trJoined(const juce::String& english)
     const juce::String whole = translated(english, language);
     if (whole != english)
         return whole;
-    for (const juce::String joint : {juce::String(": "), juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 "))})
+    for (const juce::String& joint : {juce::String(": "), juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 "))})
         if (const int at = english.indexOf(joint); at > 0)
             return translated(english.substring(0, at), language) + joint
                    + translated(english.substring(at + joint.length()), language);

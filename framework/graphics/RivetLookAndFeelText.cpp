@@ -251,7 +251,10 @@ void RivetLookAndFeel::measurePopupMenuItem(const String& text, bool isSeparator
     // A menu that asks for a standard item height gets items at least that high (its text centred).
     if (!isHeader)
         idealHeight = std::max(idealHeight, standardMenuItemHeight);
-    idealWidth = int(width) + 34;
+    // Beside an item's text: the border and margins (12), the tick's column (14) and a submenu's
+    // arrow (16), kept in every item since an item cannot tell here whether it opens a submenu.
+    // A section header has neither tick nor arrow.
+    idealWidth = int(width) + (isHeader ? 34 : 42);
     if (!menuItemIcon(utf8, isHeader).empty())
         idealWidth += 30;
     else

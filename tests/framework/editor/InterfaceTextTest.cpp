@@ -209,10 +209,16 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     std::vector<RivetDiagnostic::TextRun> runs;
     RivetDiagnostic::Map facts{{"channels", "Stereo"}, {"architecture", "x86_64"}, {"format", "VST3"},
                                {"scale", "1"}, {"bufferSize", "512"}, {"version", "3.0.0"}};
-    RivetDiagnostic::compose(runs, facts, {}, {}, true);
-    for (const auto& run : runs)
-        if (run.text.trim().isNotEmpty())
-            out.push_back({"diagnostics", run.text.trimCharactersAtEnd("\n").toStdString()});
+    // Loads not measured yet, then a DSP record with no audio coming.
+    auto idle = std::make_shared<RivetDiagnostic::Usage>();
+    idle->idle.store(true);
+    for (const auto& dsp : {std::shared_ptr<RivetDiagnostic::Usage>(), idle})
+    {
+        RivetDiagnostic::compose(runs, facts, dsp, {}, true);
+        for (const auto& run : runs)
+            if (run.text.trim().isNotEmpty())
+                out.push_back({"diagnostics", run.text.trimCharactersAtEnd("\n").toStdString()});
+    }
     return out;
 }
 

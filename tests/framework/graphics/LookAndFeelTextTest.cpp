@@ -51,20 +51,20 @@ TEST(LookAndFeelText, PopupItemMeasures)
     RivetLookAndFeel laf;
     EXPECT_EQ(measure(laf, "", false, {}, true), std::make_pair(50, 8));
     const auto [w, h] = textSize(laf, "Undo");
-    EXPECT_EQ(measure(laf, "Undo"), std::make_pair(w + 34, h + 4));
+    EXPECT_EQ(measure(laf, "Undo"), std::make_pair(w + 42, h + 4));
     const auto [hw, hh] = textSize(laf, "Section", true);
     EXPECT_EQ(measure(laf, "Section", true), std::make_pair(hw + 34, hh + 7));
-    EXPECT_EQ(measure(laf, "Preferences").first, textSize(laf, "Preferences").first + 34 + 30);
+    EXPECT_EQ(measure(laf, "Preferences").first, textSize(laf, "Preferences").first + 42 + 30);
     EXPECT_EQ(measure(laf, "Preferences", true).first, textSize(laf, "Preferences", true).first + 34);
-    EXPECT_EQ(measure(laf, "Undo", false, PopupMenu::Options().withMinimumWidth(120)).first, w + 34 + 120);
+    EXPECT_EQ(measure(laf, "Undo", false, PopupMenu::Options().withMinimumWidth(120)).first, w + 42 + 120);
     EXPECT_EQ(measure(laf, "Preferences", false, PopupMenu::Options().withMinimumWidth(120)).first,
-              textSize(laf, "Preferences").first + 64);
+              textSize(laf, "Preferences").first + 72);
 
     // A standard item height is the least height of an item; separators and headers keep theirs.
     for (const int standard : {h + 4 + 6, h + 4 - 6})
     {
         SCOPED_TRACE(standard);
-        EXPECT_EQ(measure(laf, "Undo", false, {}, false, standard), std::make_pair(w + 34, std::max(standard, h + 4)));
+        EXPECT_EQ(measure(laf, "Undo", false, {}, false, standard), std::make_pair(w + 42, std::max(standard, h + 4)));
         EXPECT_EQ(measure(laf, "Section", true, {}, false, standard), std::make_pair(hw + 34, hh + 7));
         EXPECT_EQ(measure(laf, "", false, {}, true, standard), std::make_pair(50, 8));
     }
@@ -179,6 +179,48 @@ TEST(LookAndFeelText, TwelveItemMenuLaysOutOnce)
             first = now;
         else
             EXPECT_EQ(now, first);
+    }
+}
+
+// An item that opens a submenu, at the width its menu measured for it: its text stops clear of the
+// arrow, in a language with long words as well (the item measured no room for the arrow, and
+// "GPUアクセラレーション" ran into it).
+TEST(LookAndFeelText, SubmenuItemTextStopsBeforeItsArrow)
+{
+    if (!textFontsPresent())
+        GTEST_SKIP() << "drawn with the text fonts present";
+    RivetLookAndFeel laf;
+    PopupMenu submenu;
+    submenu.addItem(1, "On");
+    // The leftmost and rightmost columns with ink of an item drawn at `width`.
+    const auto inkColumns = [&laf](const PopupMenu::Item& item, int width, int height) {
+        std::vector<uint8_t> pixels(size_t(width * height) * 4, 0);
+        auto surface = SkSurface::MakeRasterDirect(
+            SkImageInfo::Make(width, height, kBGRA_8888_SkColorType, kPremul_SkAlphaType), pixels.data(),
+            size_t(width) * 4);
+        laf.drawPopupMenuItemOnCanvas(surface->getCanvas(), {0, 0, width, height}, false, item, {}, false);
+        int first = width, last = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (pixels[size_t(y * width + x) * 4 + 3] > 40)
+                    first = std::min(first, x), last = std::max(last, x);
+        return std::make_pair(first, last);
+    };
+    for (const char* text : {"Keyboard Focus", "GPU Acceleration", "GPU\xe3\x82\xa2\xe3\x82\xaf\xe3\x82\xbb\xe3\x83\xa9"
+                                                                   "\xe3\x83\xac\xe3\x83\xbc\xe3\x82\xb7\xe3\x83\xa7\xe3\x83\xb3"})
+    {
+        const String name = String::fromUTF8(text);
+        SCOPED_TRACE(name);
+        const auto [width, height] = measure(laf, name, false, {}, false, 22);
+        PopupMenu::Item withText(name), arrowOnly("");
+        withText.subMenu = std::make_unique<PopupMenu>(submenu);
+        arrowOnly.subMenu = std::make_unique<PopupMenu>(submenu);
+        const PopupMenu::Item textOnly(name);
+        const int textEnds = inkColumns(textOnly, width, height).second;
+        const int arrowStarts = inkColumns(arrowOnly, width, height).first;
+        ASSERT_GE(textEnds, 0);
+        ASSERT_LT(arrowStarts, width);
+        EXPECT_GE(arrowStarts - textEnds, 3) << "text ends at " << textEnds << ", the arrow starts at " << arrowStarts;
     }
 }
 
