@@ -9,7 +9,9 @@
 #include "framework/editor/core/RivetDiagnostic.h"
 #include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/controls/RivetGenericForm.h"
 #include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/RivetTextItem.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "framework/editor/presets/RivetPresetList.h"
 #include "framework/editor/presets/RivetPresetModal.h"
@@ -384,6 +386,28 @@ TEST(InterfaceTexts, MenuItemsKeepTheirIconsInEveryLanguage)
             EXPECT_EQ(shown[k].second, englishIcons[k]) << "\"" << shown[k].first << "\"";
     }
     resetPreferences();
+}
+
+// The Notes field of the preset dialogs is optional: in every language its label, at the smallest
+// size the field gives it, leaves room beside it for the "Optional" tag (French "Remarques" at
+// 10 px ran into "Facultatif").
+TEST(InterfaceTexts, AnOptionalFieldsLabelFitsBesideItsTagInEveryLanguage)
+{
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    for (const int language : interfaceLanguages())
+    {
+        SCOPED_TRACE(RivetLanguage::toLanguageTag(language));
+        RivetInterfaceText::setLanguage(language);
+        RivetTextEditorWithLabel field(RivetInterfaceText::tr("Notes").toStdString(), true);
+        const RivetLabelledFieldPainter& painter = *field.painter;
+        RivetTextItem label, tag;
+        makeShapedTextBlob(label, painter.label, makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, painter.labelSize), {0, 0});
+        makeShapedTextBlob(tag, painter.optionalTag, makeFont(1, 0x88FFFFFFu, 0, 0xFF111111u, 0, 10.0f), {0, 0});
+        EXPECT_LE(label.bounds.width() + 4.0f + tag.bounds.width(), float(painter.labelBounds.getWidth()))
+            << "\"" << painter.label << "\" at " << painter.labelSize << " px beside \"" << painter.optionalTag << "\"";
+    }
+    RivetInterfaceText::setLanguage(RivetLanguage::English);
 }
 
 // A preset dialog read right to left: the Edit dialog of a user preset in Arabic, in the editor

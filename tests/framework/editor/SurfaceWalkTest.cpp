@@ -6,9 +6,11 @@
 //   HALDEN_WALK_DIR=/tmp/walk HALDEN_WALK_LANGUAGES=ar,ja,en HALDEN_WALK_SIZES=80,100,200
 // in the environment of
 //   editor_window_tests --gtest_also_run_disabled_tests --gtest_filter='SurfaceWalk*'
-// (languages "ar", "ja" or English for any other tag; sizes in percent, 80,100,200 when not given).
+// (languages by their codes: en, ko, ja, pt, fr, it, es, ar, zh-Hans, zh-Hant; sizes in percent,
+// 80,100,200 when not given).
 #include "tests/framework/editor/EditorWindowShots.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "framework/editor/window/RivetEditorRules.h"
 
 #include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/editor/presets/RivetPresetView.h"
@@ -73,9 +75,8 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
         for (const String& size : sizes)
             for (const DarkMode theme : {darkModeOff, darkModeOn})
             {
-                const int language = tag == "ar"   ? RivetLanguage::Arabic
-                                   : tag == "ja" ? RivetLanguage::Japanese
-                                                 : RivetLanguage::English;
+                const int language = tag == "zh-Hant" ? int(RivetLanguage::ChineseTraditional)
+                                                      : languageIndexFor(RivetLanguage::None, tag);
                 const int percent = size.getIntValue();
                 const String name =
                     folder + "/" + tag + "-" + size + "-" + (theme == darkModeOn ? "dark" : "light") + "-";
