@@ -42,6 +42,11 @@ void RivetLinkOpener::showAlert(String url)
                                                                   tr("OK"), {}, {}, MessageBoxIconType::NoIcon, 1, &owner);
     alert = shown;
     shown->enterModalState(true, nullptr, true);
+    // JUCE centres the alert on the editor, keeping it 12 px inside the screen, at its first width;
+    // growing to fit its button it keeps that centre, which beside a screen's edge put part of it off
+    // the screen (an 80 % editor at the left edge lost the alert's first 13 px).
+    if (const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect(owner.getScreenBounds()))
+        shown->setBounds(shown->getBounds().constrainedWithin(display->userArea.reduced(12)));
 }
 
 void RivetLinkOpener::closeAlert()

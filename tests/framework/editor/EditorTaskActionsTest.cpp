@@ -298,6 +298,9 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
     editor.setTopLeftPosition(0, 0);
     editor.addToDesktop(0);
     editor.setVisible(true);
+    // At 80 %, at the screen's left edge: the editor is narrower than the alert.
+    editor.taskActions.handleTaskButtonCommandClick(taskZoomOut);
+    ASSERT_EQ(editor.getWidth(), 365);
 
     const struct
     {
@@ -321,6 +324,10 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
         EXPECT_TRUE(alert->getDescription().contains(c.address)) << alert->getDescription();
         EXPECT_EQ(&alert->getLookAndFeel(), &editor.getLookAndFeel());
         EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+        const juce::Rectangle<int> screen =
+            juce::Desktop::getInstance().getDisplays().getDisplayForRect(editor.getScreenBounds())->userArea;
+        EXPECT_TRUE(screen.contains(alert->getScreenBounds())) << "the alert at " << alert->getScreenBounds().toString()
+                                                               << " stands off the screen " << screen.toString();
     }
     // Opened: no alert.
     RivetUrlLauncher::ScopedOverride working([](const juce::String&) { return true; });
