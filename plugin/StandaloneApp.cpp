@@ -2,23 +2,26 @@
 // application makes it, with the plug-in's whole session kept between runs.
 //
 // Its settings file is JUCE's ("~/.config/Halden Compressor 3.settings": the audio device, the
-// window's place, the plug-in's state), replaced whole through a temporary file at each save. The
-// plug-in's state there is its session state (the host state with the A/B comparison: parameters,
-// preset, MIDI map, both comparison slots), written at every way out of the program: the close
-// button, the system's quit request and SIGINT, which JUCE's own application does not save at.
-// While the program runs, a timer on the message thread looks at the session once a second and
-// puts a changed one into the settings, which JUCE's settings file writes once no change has come
-// for its three seconds (and this timer at the latest ten seconds after the first change it has not
-// written), so that a crash or a kill loses only the last few seconds. JUCE's window restores the
-// state before the editor is made. A settings file that cannot be read, or whose plug-in state is
-// a string JUCE's decoder cannot take (RivetStateGuards; "-1." would make it throw), is reported
-// (on stderr and in an alert over the window), kept beside itself as "<name>.damaged" and
-// otherwise ignored: the program starts from the defaults and writes a fresh file with its first
-// save.
+// window's place, the plug-in's state), read and written by StandaloneSettings: only a regular
+// file is read, never blocking, and it is written whole or not at all. The plug-in's state there is
+// its session state (the host state with the A/B comparison: parameters, preset, MIDI map, both
+// comparison slots), written at every way out of the program: the close button, the system's quit
+// request and SIGINT, which JUCE's own application does not save at. While the program runs, a
+// timer on the message thread looks at the session once a second and puts a changed one into the
+// settings, which are written once no change has come for three seconds, and at the latest ten
+// seconds after the first change not yet written, so that a crash or a kill loses only the last
+// few seconds. JUCE's window restores the state before the editor is made.
+//
+// What the user is told, in the interface's language (an alert over the window) and on stderr:
+// a settings file that cannot be read (kept as it is, and not written in this run), a damaged one
+// (kept as "<name>.damaged" and replaced), and a write that failed while the program runs (the
+// file keeps what it held; tried again ten seconds later, said once until a write succeeds). A
+// write that fails as the program ends is said on stderr alone, the window being gone.
 //
 // Threads: message thread.
+#include "framework/graphics/RivetInterfaceText.h"
 #include "framework/processor/RivetAudioProcessor.h"
-#include "framework/processor/guards/RivetStateGuards.h"
+#include "plugin/StandaloneSettings.h"
 
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
@@ -37,26 +40,26 @@
 
 namespace
 {
-/// JUCE's key for the plug-in's state in the settings file.
-constexpr const char* stateKey = "filterState";
-
-/// How often the session is looked at, and how long a change may wait for a quiet moment.
+/// How often the session is looked at; how long the settings wait for a quiet moment, and at most.
 constexpr int sessionCheckMs = 1000;
-constexpr double longestUnsavedSeconds = 10.0;
+constexpr double quietMs = 3000.0;
+constexpr double longestUnsavedMs = 10000.0;
+
+/// The settings file JUCE's own standalone application uses.
+juce::File settingsFile(const juce::String& applicationName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.folderName = "~/.config";
+    return options.getDefaultFile();
+}
 
 class HaldenStandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
-    HaldenStandaloneApp()
-    {
-        // The options of JUCE's own standalone application, so that its settings file is read.
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-        options.folderName = "~/.config";
-        properties.setStorageParameters(options);
-    }
+    HaldenStandaloneApp() : settings(settingsFile(JucePlugin_Name)) {}
 
     const juce::String getApplicationName() override { return JucePlugin_Name; }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
@@ -65,25 +68,27 @@ public:
 
     void initialise(const juce::String&) override
     {
-        juce::PropertiesFile* settings = properties.getUserSettings();
-        const juce::String damage = reportDamage(*settings);
+        settings.load();
+        if (settings.logText.isNotEmpty())
+            std::cerr << settings.logText << std::endl;
         window = std::make_unique<juce::StandaloneFilterWindow>(
             getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId), settings,
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId), &settings,
             false);
         window->setVisible(true);
         startTimer(sessionCheckMs);
-        if (damage.isNotEmpty())
-            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, getApplicationName(), damage,
-                                                   {}, window.get());
+        // After the window: its editor has set the interface's language.
+        if (settings.report.isNotEmpty())
+            showAlert(settings.report);
     }
 
     void shutdown() override
     {
         stopTimer();
         saveSession();
+        // The window puts its place and the audio device into the settings as it goes.
         window = nullptr;
-        properties.saveIfNeeded();
+        writeSettings(false);
     }
 
     void systemRequestedQuit() override
@@ -99,37 +104,10 @@ public:
     }
 
 private:
-    /// Empty when `settings` was read (or there was no file); otherwise the report, also written to
-    /// stderr, after keeping a copy of the damaged file. A plug-in state that cannot be decoded is
-    /// taken out of `settings`, so that JUCE's window does not decode it.
-    static juce::String reportDamage(juce::PropertiesFile& settings)
+    void showAlert(const juce::String& englishLines)
     {
-        const juce::File file = settings.getFile();
-        if (!file.existsAsFile())
-            return {};
-        juce::String problem = "could not be read";
-        if (settings.isValidFile())
-        {
-            const juce::String state = settings.getValue(stateKey);
-            std::string refusal;
-            if (state.isNotEmpty())
-                RivetStateGuards::decodeStateString(state.toRawUTF8(), state.getNumBytesAsUTF8(), refusal);
-            if (refusal.empty())
-                return {};
-            problem = "holds a plug-in state that could not be read (" + juce::String(refusal) + ")";
-            settings.removeValue(stateKey);
-            // JUCE's settings for all users are this same file here (the folder is under "~"), read
-            // a second time as the fallback, which would hand the state back.
-            settings.setFallbackPropertySet(nullptr);
-        }
-        const juce::File kept = file.getSiblingFile(file.getFileName() + ".damaged");
-        const bool copied = file.copyFileTo(kept);
-        const juce::String report = "The settings file \"" + file.getFullPathName() + "\" " + problem
-                                    + ", so the Standalone starts with its default settings and writes a new file "
-                                      "in its place."
-                                    + (copied ? " The damaged file is kept as \"" + kept.getFullPathName() + "\"." : "");
-        std::cerr << report << std::endl;
-        return report;
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, getApplicationName(),
+                                               RivetInterfaceText::trJoined(englishLines), {}, window.get());
     }
 
     void saveSession()
@@ -140,36 +118,61 @@ private:
         {
             juce::MemoryBlock state;
             processor->getSessionStateInformation(state);
-            properties.getUserSettings()->setValue(stateKey, state.toBase64Encoding());
+            settings.setValue(StandaloneSettings::stateKey, state.toBase64Encoding());
         }
     }
 
-    /// Puts a changed session into the settings (JUCE's settings file then writes itself a few
-    /// seconds later), and writes the settings at once when a change has waited too long, as it
-    /// does while the session changes every second (a control held moving, a stream of MIDI).
+    /// Writes the settings; a failure is said on stderr and, while the window is there, in an
+    /// alert, each once until a write succeeds again.
+    void writeSettings(bool alertOnFailure)
+    {
+        const tnw::platform::WholeFileWrite result = settings.save();
+        if (result)
+        {
+            lastFailure.clear();
+            return;
+        }
+        if (result.detail() == lastFailure)
+            return;
+        lastFailure = result.detail();
+        std::cerr << "The settings file \"" << settings.file.getFullPathName() << "\" could not be written: "
+                  << result.detail() << " It keeps what it held." << std::endl;
+        if (alertOnFailure && window != nullptr)
+            showAlert(settings.writeFailureMessage(result));
+    }
+
+    /// Puts a changed session into the settings, and writes them once the changes have paused for
+    /// a moment, or at the latest a while after the first one not written, as while the session
+    /// changes every second (a control held moving, a stream of MIDI). A write that failed is tried
+    /// again as late.
     void timerCallback() override
     {
         saveSession();
-        juce::PropertiesFile* settings = properties.getUserSettings();
-        if (!settings->needsToBeSaved())
+        if (!settings.needsToBeSaved() || !settings.mayWrite())
         {
             unsavedSince = 0.0;
             return;
         }
-        const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+        const double now = juce::Time::getMillisecondCounterHiRes();
         if (unsavedSince == 0.0)
             unsavedSince = now;
-        else if (now - unsavedSince >= longestUnsavedSeconds)
-        {
-            settings->saveIfNeeded();
-            unsavedSince = now; // a write that failed is tried again as late
-        }
+        const bool due = now - settings.lastChangeMs() >= quietMs || now - unsavedSince >= longestUnsavedMs;
+        const bool retryDue = lastFailure.empty() || now - lastAttempt >= longestUnsavedMs;
+        if (!due || !retryDue)
+            return;
+        lastAttempt = now;
+        writeSettings(true);
+        unsavedSince = settings.needsToBeSaved() ? now : 0.0;
     }
 
-    juce::ApplicationProperties properties;
+    StandaloneSettings settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
-    /// When the settings were first seen holding what is not written yet (seconds; 0 for never).
+    /// When the settings were first seen holding what is not written yet (ms; 0 for never).
     double unsavedSince = 0.0;
+    /// When a write was last tried from the timer (ms).
+    double lastAttempt = -1.0e12;
+    /// The last failure said, empty while writes succeed.
+    std::string lastFailure;
 };
 } // namespace
 

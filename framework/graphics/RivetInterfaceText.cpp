@@ -40,6 +40,14 @@ juce::String trJoined(const juce::String& english)
     const juce::String whole = translated(english, language);
     if (whole != english)
         return whole;
+    if (english.containsChar('\n'))
+    {
+        juce::StringArray lines;
+        lines.addTokens(english, "\n", {});
+        for (juce::String& line : lines)
+            line = trJoined(line);
+        return lines.joinIntoString("\n");
+    }
     for (const juce::String& joint : {juce::String(": "), juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 "))})
         if (const int at = english.indexOf(joint); at > 0)
             return translated(english.substring(0, at), language) + joint

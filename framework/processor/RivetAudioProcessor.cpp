@@ -248,6 +248,12 @@ void RivetAudioProcessor::setCurrentProgram(int index)
 {
     if (index != 0 || presetController == nullptr)
         return;
+    if (presetController->presets.empty())
+    {
+        juce::Logger::writeToLog("Halden Compressor 3: the default preset was not applied: no preset could be read ("
+                                 + presetController->factoryFile().getFullPathName() + " is not there or not read).");
+        return;
+    }
     // The modified flag follows the parameters only while an editor watches them: brought up to
     // date first, so that a default preset that is current but was left since is applied again.
     presetController->updateModified({}, {});

@@ -51,6 +51,16 @@ std::string preferenceStoreProblem(const std::string& domain)
     return tnw::platform::prefDomainProblem(domain);
 }
 
+std::string preferenceStoreDamage(const std::string& domain)
+{
+    return tnw::platform::prefDomainDamage(domain);
+}
+
+tnw::platform::WholeFileWrite preferenceWriteFailure(const std::string& domain)
+{
+    return tnw::platform::prefDomainWriteFailure(domain);
+}
+
 int PrefType::getInt()
 {
     PrefValueRef value = nullptr;

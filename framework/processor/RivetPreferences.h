@@ -33,6 +33,12 @@ void releaseIfNotNull(PrefValueRef value);
 /// Why the store of `domain` does not use its file (path and reason), or empty while it does: the
 /// preferences then run on what is in memory and the file is kept as it is.
 std::string preferenceStoreProblem(const std::string& domain);
+/// The damaged file the store of `domain` found in its file's place (not valid JSON) and where it
+/// kept a copy of it, or empty.
+std::string preferenceStoreDamage(const std::string& domain);
+/// The last write of `domain`'s file that failed (the file kept what it held), until one
+/// succeeds; written() while none failed.
+tnw::platform::WholeFileWrite preferenceWriteFailure(const std::string& domain);
 
 /// One stored preference.
 struct PrefType

@@ -1,5 +1,6 @@
 #include "framework/processor/RivetPresetController.h"
 
+#include "platform/filewrite/TNWWholeFileWrite.h"
 #include "product/defs/TNWParameterRules.h"
 #include "product/data/RivetProductInfo.h"
 
@@ -25,7 +26,17 @@ void RivetPresetController::addDefaultSources()
 {
     sources.emplace_back(presetSourceUser, RivetPresetFiles::userFilePath);
     sources.emplace_back(presetSourceFactory, RivetPresetFiles::factoryFilePath);
+    // Temporary files left beside the user file by a process killed while it saved.
+    tnw::platform::removeLeftoverTemporaries(userFile().getFullPathName().toStdString());
     load();
+}
+
+juce::File RivetPresetController::factoryFile() const
+{
+    for (const PresetSource& source : sources)
+        if (source.first == presetSourceFactory)
+            return RivetPresetFiles::resolveSourcePath(source.second);
+    return RivetPresetFiles::resolveSourcePath(RivetPresetFiles::factoryFilePath);
 }
 
 juce::File RivetPresetController::userFile() const
@@ -61,7 +72,7 @@ void RivetPresetController::load()
             continue;
         // Said once on standard error while it lasts; the diagnostics report lists it.
         if (std::find(loadProblems.begin(), loadProblems.end(), problem) == loadProblems.end())
-            std::fprintf(stderr, "Tarnwell presets: %s; it is left as it is.\n", problem.toRawUTF8());
+            std::fprintf(stderr, "Tarnwell presets: %s; its presets are not listed.\n", problem.toRawUTF8());
         problems.push_back(problem);
     }
     loadProblems = std::move(problems);

@@ -67,7 +67,8 @@ public:
     std::vector<RivetPresetSection> sections;
     std::vector<RivetPresetRecord> presets;
     std::vector<PresetSource> sources;
-    /// Files of the last load that are there but were not read, or not JSON: path and reason.
+    /// Files of the last load that are there but were not read, or not JSON, and a factory file
+    /// that is missing: path and reason.
     std::vector<juce::String> loadProblems;
 
     /// Replaces the user file's content. Tests put a failing writer here; the plug-in keeps the
@@ -145,6 +146,9 @@ public:
     void movePreset(unsigned index, int position);
     /// Makes presets[index] the user file's default and reloads; emits presetsChanged.
     void makeDefaultPreset(unsigned index);
+
+    /// The factory file of the sources (the bundle's, unless a caller set another).
+    juce::File factoryFile() const;
 
 private:
     juce::File userFile() const;

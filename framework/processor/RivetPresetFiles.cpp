@@ -2,6 +2,7 @@
 
 #include "product/data/RivetProductInfo.h"
 #include "platform/boundedread/TNWBoundedRead.h"
+#include "platform/filewrite/TNWWholeFileWrite.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <nlohmann/json.hpp>
@@ -246,9 +247,10 @@ json* sectionsOf(json& document)
     return sections == product->end() ? nullptr : &*sections;
 }
 
-[[noreturn]] void fail(const char* what, const juce::File& file)
+[[noreturn]] void fail(const char* what, const juce::File& file, const juce::String& reason = {})
 {
-    throw std::runtime_error(std::string(what) + file.getFullPathName().toStdString());
+    throw std::runtime_error(std::string(what) + file.getFullPathName().toStdString()
+                             + (reason.isEmpty() ? std::string() : "\n" + reason.toStdString()));
 }
 } // namespace
 
@@ -268,22 +270,23 @@ juce::File resolveSourcePath(const juce::String& path)
     return bundleFolderOf(juce::File::getSpecialLocation(juce::File::currentExecutableFile)).getChildFile(path);
 }
 
-bool replaceFileText(const juce::File& file, const juce::String& text)
+WriteOutcome replaceFileText(const juce::File& file, const juce::String& text)
 {
-    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    // UTF-8 without byte-order mark, each line feed as CR LF (one already preceded by CR stays).
+    const std::string utf8 = text.toStdString();
+    std::string bytes;
+    bytes.reserve(utf8.size() + utf8.size() / 16);
+    for (std::size_t i = 0; i < utf8.size(); ++i)
     {
-        juce::FileOutputStream out(temporary.getFile());
-        if (out.failedToOpen())
-            return false;
-        if (!out.writeText(text, false, false, "\r\n"))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
+        if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
+            bytes += '\r';
+        bytes += utf8[i];
     }
-    // One attempt: the rename either works at once or not at all here, and a failed save must not
-    // keep the message thread waiting.
-    return temporary.getFile().replaceFileIn(file);
+    const tnw::platform::WholeFileWrite result =
+        tnw::platform::writeWholeFile(file.getFullPathName().toStdString(), bytes);
+    if (result)
+        return true;
+    return WriteOutcome(false, toJuce(result.reason()), toJuce(result.detail()));
 }
 
 juce::String serialise(const json& document)
@@ -307,6 +310,13 @@ void readPresetSource(PresetSourceKind kind, const juce::String& path, int input
         report(read.problem);
         return;
     }
+    // The factory file ships in every bundle: missing, it is a program moved away from its
+    // bundle's folder (or a damaged installation), which the user is told about.
+    if (kind == presetSourceFactory && read.bytes.empty() && !file.exists())
+    {
+        report("is missing");
+        return;
+    }
     const std::string& text = read.bytes;
     if (text.empty())
         return;
@@ -322,7 +332,14 @@ void readPresetSource(PresetSourceKind kind, const juce::String& path, int input
             document[productCode()] = document[olderProductCode];
             // Only the user file is ever written; the factory file is migrated in memory. When the
             // rewrite fails, the migrated document in memory still yields the presets.
-            if (kind == presetSourceUser && writer && writer(file, serialise(document)))
+            const WriteOutcome migrated = kind == presetSourceUser && writer ? writer(file, serialise(document))
+                                                                             : WriteOutcome(false);
+            if (kind == presetSourceUser && !migrated)
+                juce::Logger::writeToLog("Halden Compressor 3: the user preset file " + file.getFullPathName()
+                                         + " could not be rewritten under its current product member"
+                                         + (migrated.detail.isNotEmpty() ? ": " + migrated.detail : juce::String())
+                                         + "; its presets are read from the older member.");
+            if (migrated)
             {
                 const FileText written = readText(file);
                 if (!written.bytes.empty())
@@ -365,10 +382,16 @@ bool changeUserFile(const juce::File& file, MissingUserFile missing, bool emptyI
             return false;
         if (missing == MissingUserFile::create)
         {
-            const bool existedBefore = file.exists();
-            if (file.create().failed())
-                fail("Could not write the user preset file: ", file);
-            created = !existedBefore && file.existsAsFile();
+            // Created empty, with its folders, through the same writer as every write. Something
+            // else in its place (a folder, a named pipe) is left to the read below to report.
+            if (!file.exists())
+            {
+                const tnw::platform::WholeFileWrite made =
+                    tnw::platform::writeWholeFile(file.getFullPathName().toStdString(), {}, true);
+                if (!made)
+                    fail("Could not write the user preset file: ", file, toJuce(made.reason()));
+                created = file.existsAsFile();
+            }
         }
     }
 
@@ -412,8 +435,15 @@ bool changeUserFile(const juce::File& file, MissingUserFile missing, bool emptyI
             fail("The user preset file is not valid: ", file);
         }
 
-        if (!writer || !writer(file, serialised))
-            fail("Could not write the user preset file: ", file);
+        const WriteOutcome written = writer ? writer(file, serialised) : WriteOutcome(false);
+        if (!written)
+        {
+            juce::Logger::writeToLog("Halden Compressor 3: the user preset file " + file.getFullPathName()
+                                     + " was not written"
+                                     + (written.detail.isNotEmpty() ? ": " + written.detail : juce::String())
+                                     + "; it keeps what it held.");
+            fail("Could not write the user preset file: ", file, written.reason);
+        }
         return true;
     }
     catch (...)

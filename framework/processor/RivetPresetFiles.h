@@ -72,15 +72,34 @@ juce::File bundleFolderOf(const juce::File& executable);
 /// other path relative to the bundle folder of the loaded module.
 juce::File resolveSourcePath(const juce::String& path);
 
-/// Replaces a file's whole content with text. Returns false when any step failed; the file then
-/// keeps what it held.
-using FileWriter = std::function<bool(const juce::File& file, const juce::String& text)>;
+/// What replacing a file gave: written, or not and why.
+struct WriteOutcome
+{
+    /// A plain yes or no (a writer that gives no reason).
+    WriteOutcome(bool wasWritten) : written(wasWritten) {}
+    WriteOutcome(bool wasWritten, juce::String why, juce::String forLog)
+        : written(wasWritten), reason(std::move(why)), detail(std::move(forLog))
+    {
+    }
+    explicit operator bool() const noexcept { return written; }
+
+    bool written = false;
+    /// One sentence for the user, an interface text ("The disk is full."); may be empty.
+    juce::String reason;
+    /// The reason with the system's own words, for the log; may be empty.
+    juce::String detail;
+};
+
+/// Replaces a file's whole content with text. Returns what it gave; a file not written keeps what
+/// it held.
+using FileWriter = std::function<WriteOutcome(const juce::File& file, const juce::String& text)>;
 
 /// The writer used outside tests: the text as UTF-8 without byte-order mark, every line feed
-/// written as CR LF, into a hidden temporary file in the same folder that is then moved over
-/// `file`. Every step's result is checked: a temporary that could not be written completely never
-/// replaces the file.
-bool replaceFileText(const juce::File& file, const juce::String& text);
+/// written as CR LF, through the whole-file writer (platform/filewrite/TNWWholeFileWrite.h): a
+/// hidden temporary file in the same folder, every write checked, flushed to the disk and its size
+/// checked, then renamed over `file`. A temporary that could not be written whole never replaces
+/// the file.
+WriteOutcome replaceFileText(const juce::File& file, const juce::String& text);
 
 /// The pretty-printed document: four spaces per level, object members in ascending byte order,
 /// characters outside ASCII as UTF-8. Line feeds are plain "\n" here; the writer makes them CR LF.
@@ -99,7 +118,9 @@ inline constexpr unsigned maxNesting = 64;
 /// file is migrated in memory only. Never throws for the file's content. Only a regular file is
 /// read, opened without blocking, and only up to maxFileBytes and maxNesting. A file that is
 /// there but yields nothing for that reason, or because it is not JSON, is left as it is and
-/// `problem` (when given) is set to its path and the reason.
+/// `problem` (when given) is set to its path and the reason; so is a factory file that is missing
+/// (a program moved away from its bundle's folder), where a missing user file is the normal state
+/// before the first save.
 void readPresetSource(PresetSourceKind kind, const juce::String& path, int inputChannels, int outputChannels,
                       std::vector<RivetPresetRecord>& records, std::vector<RivetPresetSection>& sections,
                       std::vector<juce::String>& defaultCandidates, const FileWriter& writer,
@@ -122,8 +143,9 @@ enum class MissingUserFile
 /// named pipe or a device in its place, over maxFileBytes), is not JSON (also: nested deeper than
 /// maxNesting) or has an unexpected shape on the operation's path ("The user preset file is not valid: "
 /// or "Could not read the user preset file: " followed by the path), and when it cannot be created
-/// or replaced ("Could not write the user preset file: " followed by the path). The file then
-/// keeps its previous content (a file this call created is removed again).
+/// or replaced ("Could not write the user preset file: " followed by the path, then a line with
+/// the writer's reason when it gave one: "The disk is full."). The file then keeps its previous
+/// content (a file this call created is removed again).
 bool changeUserFile(const juce::File& file, MissingUserFile missing, bool emptyIsNull,
                     const std::function<bool(nlohmann::json& document)>& change, const FileWriter& writer);
 

@@ -1,6 +1,7 @@
 #include "platform/prefs/TNWPlatformPreferences.h"
 
 #include "platform/boundedread/TNWBoundedRead.h"
+#include "platform/filewrite/TNWWholeFileWrite.h"
 
 #include <nlohmann/json.hpp>
 
@@ -100,14 +101,19 @@ constexpr unsigned maxNesting = 64;
 
 /// What a preferences file holds. A non-empty `problem` says why the file could not be read at
 /// all (or was not, being out of bounds): its values are unknown, so it must not be written over.
+/// A non-empty `damage` says that it held no JSON object and where a copy of it was kept: it is
+/// then an empty store, replaced at the next synchronise.
 struct FileContents
 {
     Values values;
     std::string problem;
+    std::string damage;
 };
 
-/// The values of `file`; empty for a missing or empty file and for a text that is not a JSON
-/// object. Members of other types are left out.
+/// The values of `file`; empty for a missing or empty file. A text that is not a JSON object is
+/// copied beside the file as "<file>.damaged" first (through the whole-file writer), so that the
+/// defaults written over it lose nothing; a file whose copy cannot be made is kept as it is, as one
+/// that cannot be read. Members of other types are left out.
 FileContents readFile(const std::string& file)
 {
     FileContents contents;
@@ -126,54 +132,32 @@ FileContents readFile(const std::string& file)
         contents.problem = file + " nests deeper than " + std::to_string(maxNesting) + " levels";
         return contents;
     }
-    // A text that is not a JSON object holds no values to keep: an empty store, replaced at the next
-    // synchronise, as a missing file.
     const nlohmann::json document = nlohmann::json::parse(read.bytes, nullptr, false, false);
     if (!document.is_object())
+    {
+        const std::string kept = file + ".damaged";
+        const WholeFileWrite copy = writeWholeFile(kept, read.bytes);
+        if (!copy)
+            contents.problem = file + " is not valid JSON, and no copy of it could be kept (" + copy.detail() + ")";
+        else
+            contents.damage = file + " is not valid JSON: it is kept as " + kept
+                              + ", and the preferences start from their defaults";
         return contents;
+    }
     for (const auto& [key, value] : document.items())
         if (auto s = storedOf(value))
             contents.values.emplace(key, std::move(*s));
     return contents;
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
-
-/// Writes `values` to a temporary file beside `file` and renames it over `file`.
-bool replaceFile(const std::string& file, const Values& values)
+/// Writes `values` whole in place of `file` (see TNWWholeFileWrite.h).
+WholeFileWrite replaceFile(const std::string& file, const Values& values)
 {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, value] : values)
         document[key] = jsonOf(value);
     const std::string bytes = document.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-
-    std::string temporary = file + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0)
-    {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return writeWholeFile(file, bytes);
 }
 
 bool makeDirectories(const std::string& directory)
@@ -307,14 +291,21 @@ struct PreferenceStore::State
     std::map<std::string, std::optional<Stored>> pending;
     /// Why the file is not taken in (and kept as it is); empty while it is used.
     std::string problem;
+    /// The damaged file this store found and kept a copy of (see FileContents).
+    std::string damage;
+    /// The last write that failed, until one succeeds.
+    WholeFileWrite writeFailure;
 
     void loadOnce()
     {
         if (!loaded)
         {
+            // Temporary files left by a process killed while it wrote this file.
+            removeLeftoverTemporaries(file);
             FileContents contents = readFile(file);
             values = std::move(contents.values);
             noteProblem(contents.problem);
+            noteDamage(contents.damage);
             loaded = true;
         }
     }
@@ -326,6 +317,26 @@ struct PreferenceStore::State
             std::fprintf(stderr, "Tarnwell preferences: %s; it is kept as it is and the settings are not saved.\n",
                          latest.c_str());
         problem = latest;
+    }
+
+    /// Keeps the damage found (for the rest of the run) and says it once on standard error.
+    void noteDamage(const std::string& found)
+    {
+        if (found.empty() || found == damage)
+            return;
+        std::fprintf(stderr, "Tarnwell preferences: %s.\n", found.c_str());
+        damage = found;
+    }
+
+    /// Keeps the result of a write and says a failure once on standard error when it is new.
+    void noteWrite(const WholeFileWrite& result)
+    {
+        if (!result && result.detail() != writeFailure.detail())
+            std::fprintf(stderr,
+                         "Tarnwell preferences: %s could not be written: %s The file keeps what it held, and the "
+                         "changes are kept in memory until a write succeeds.\n",
+                         file.c_str(), result.detail().c_str());
+        writeFailure = result;
     }
 };
 
@@ -341,6 +352,19 @@ std::string PreferenceStore::problem()
     std::lock_guard<std::mutex> lock(state->mutex);
     state->loadOnce();
     return state->problem;
+}
+
+std::string PreferenceStore::damage()
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->loadOnce();
+    return state->damage;
+}
+
+WholeFileWrite PreferenceStore::lastWriteFailure()
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->writeFailure;
 }
 
 PrefValueRef PreferenceStore::copyValue(const std::string& key)
@@ -382,8 +406,11 @@ bool PreferenceStore::synchronize()
         {
         }
 
+    if (!state->loaded)
+        removeLeftoverTemporaries(file);
     FileContents contents = readFile(file);
     state->noteProblem(contents.problem);
+    state->noteDamage(contents.damage);
     bool written = state->pending.empty();
     if (!contents.problem.empty())
     {
@@ -402,7 +429,12 @@ bool PreferenceStore::synchronize()
             else
                 merged.erase(key);
         }
-        written = written || replaceFile(file, merged);
+        if (!written)
+        {
+            const WholeFileWrite result = replaceFile(file, merged);
+            state->noteWrite(result);
+            written = result.written();
+        }
         if (written)
             state->pending.clear();
         state->values = std::move(merged);
@@ -449,5 +481,15 @@ bool prefAppSynchronize(const std::string& domain)
 std::string prefDomainProblem(const std::string& domain)
 {
     return storeFor(domain).problem();
+}
+
+std::string prefDomainDamage(const std::string& domain)
+{
+    return storeFor(domain).damage();
+}
+
+WholeFileWrite prefDomainWriteFailure(const std::string& domain)
+{
+    return storeFor(domain).lastWriteFailure();
 }
 } // namespace tnw::platform

@@ -9,19 +9,28 @@
 // Storage: one file per domain, "<config>/Tarnwell/<domain>.settings", where <config> is
 // $XDG_CONFIG_HOME when it is set to an absolute path, otherwise $HOME/.config; the domain is made
 // a legal file name. The file is a JSON object of key -> value (numbers keep whether they are
-// integers, strings are kept byte for byte). A missing or empty file, or one whose text is not a
-// JSON object, is an empty store, replaced at the next synchronise. A file that cannot be read
-// (unreadable, not a regular file, over 1 MiB, nested over 64 levels) is never written over: the
-// store runs on what is in memory (the defaults the preferences write), keeps the writes made
-// meanwhile in memory only, says why once on standard error and in problem(), and takes the file
-// in again at the first synchronise that can read it. Only a regular file is read, and it is
+// integers, strings are kept byte for byte). A missing or empty file is an empty store. One whose
+// text is not a JSON object (garbage, a file cut short) is copied beside itself as
+// "<file>.damaged", said once on standard error and in damage(), and is then an empty store,
+// replaced at the next synchronise. A file that cannot be read (unreadable, not a regular file,
+// over 1 MiB, nested over 64 levels), or a damaged one whose copy cannot be made, is never written
+// over: the store runs on what is in memory (the defaults the preferences write), keeps the writes
+// made meanwhile in memory only, says why once on standard error and in problem(), and takes the
+// file in again at the first synchronise that can read it. Only a regular file is read, and it is
 // opened without blocking.
+//
+// Writing goes through the whole-file writer (TNWWholeFileWrite.h): a write that fails (a full
+// disk) leaves the file as it was, keeps the changes pending for the next synchronise, and is said
+// once on standard error and kept in lastWriteFailure() until a write succeeds. The first use of a
+// domain's store removes the temporary files a killed process left beside its file.
 //
 // Threads: any thread. One store object per domain is shared by the whole process and guarded by
 // a mutex. Synchronising takes an inter-process lock (an advisory lock on "<file>.lock"), re-reads
 // the file, lays this object's writes since its last synchronise over it and writes the result to
 // a temporary file that replaces the old one, so two processes that write different keys keep both.
 #pragma once
+
+#include "platform/filewrite/TNWWholeFileWrite.h"
 
 #include <cstddef>
 #include <memory>
@@ -59,8 +68,9 @@ PrefValueRef prefCopyAppValue(const std::string& key, const std::string& domain)
 /// Stores `value` under `key` in `domain` in memory; a null value removes the key.
 void prefSetAppValue(const std::string& key, PrefValueRef value, const std::string& domain);
 /// Writes this process's changes of `domain` to its file and takes in other processes' changes.
-/// False when the file could not be written (the changes stay pending for the next call) or could
-/// not be read (it is kept as it is, and the changes stay in memory only).
+/// False when the file could not be written (it keeps what it held, and the changes stay pending
+/// for the next call) or could not be read (it is kept as it is, and the changes stay in memory
+/// only).
 bool prefAppSynchronize(const std::string& domain);
 
 /// The file of `domain`.
@@ -68,6 +78,10 @@ std::string prefFileForDomain(const std::string& domain);
 
 /// Why `domain`'s file is not used (its path and the reason), or empty while it is.
 std::string prefDomainProblem(const std::string& domain);
+/// The damaged file found in `domain`'s place and where its copy was kept, or empty.
+std::string prefDomainDamage(const std::string& domain);
+/// The last write of `domain`'s file that failed, until one succeeds (written() while none did).
+WholeFileWrite prefDomainWriteFailure(const std::string& domain);
 
 /// One domain's store on one file. The calls above share one per domain; a test or a tool may
 /// make further ones to stand for another process.
@@ -84,6 +98,10 @@ public:
     bool synchronize();
     /// Why the file is not taken in (its path and the reason); empty while it is.
     std::string problem();
+    /// The damaged file this store found and where its copy was kept; empty when none.
+    std::string damage();
+    /// The last write that failed, until one succeeds.
+    WholeFileWrite lastWriteFailure();
 
 private:
     struct State;

@@ -222,11 +222,14 @@ private:
                         pick<std::string>({"&e;", "&#xD800;", "&#0;", "&#99999999999999;", "&#x41", "&amp", "&",
                                            "<!DOCTYPE r [<!ENTITY e \"<a><a><a>\">]>", "<![CDATA[", "]]>", "<!--",
                                            "-->", "<?", "?>", "\"", "'", "/>", "</", "<", ">", "=", "<a x=\"/>\">",
-                                           "&<a><a>;"}));
+                                           "&<a><a>;", "&Quot;", "&AMP;", "&#X41;", "&#1;", "\x01", "\x1f", "\x0c",
+                                           "\xEF\xBF\xBF", "<?XML x?>"}));
             break;
-        default: // a value of the wrong type in place of an attribute's value
+        default: // a value of the wrong type in place of an attribute's value (often a parameter's)
         {
-            const std::size_t equals = text.find("=\"", position(text));
+            const std::size_t from = position(text);
+            const std::size_t parameter = text.find(" _", from);
+            const std::size_t equals = text.find("=\"", random.nextBool() && parameter != std::string::npos ? parameter : from);
             const std::size_t open = equals == std::string::npos ? equals : equals + 1;
             const std::size_t end = open == std::string::npos ? open : text.find('"', open + 1);
             if (end == std::string::npos)
@@ -238,7 +241,9 @@ private:
                                             "[[[1,7],-5]]", "[[[1e99,7],5]]", "[[[-1,-1],0],[[2,60],23]]",
                                             "{&quot;0&quot;:true,&quot;1&quot;:&quot;x&quot;}", "&quot;text&quot;",
                                             "null", "[1,2,3]", "{}", "[]", "[[[1,7],5],&quot;x&quot;]",
-                                            "{&quot;a&quot;:[[1,7],5]}"}));
+                                            "{&quot;a&quot;:[[1,7],5]}", "1e", "1,5", "  5", "5 ", "0x1", "+1", ".5",
+                                            "1E5", "\x01" "0.5", "0.5\x7f", "&#49;", "1e-999", "1e+06", "1.5",
+                                            "0.25"}));
             break;
         }
         }

@@ -185,15 +185,23 @@ void collect(Map& map, const EditorFacts& facts, bool quick)
     map["preferences"] = str(lines);
 
     // Files that are there but not used: the report says why, so nobody wonders where settings went.
-    juce::String unread;
+    juce::String unread, unwritten;
     for (const std::string& domain : {makePreferenceDomain(""), makePreferenceDomain("0002")})
+    {
         if (const std::string problem = preferenceStoreProblem(domain); !problem.empty())
             unread += str(problem) + "\n";
+        if (const std::string damage = preferenceStoreDamage(domain); !damage.empty())
+            unread += str(damage) + "\n";
+        if (const auto failure = preferenceWriteFailure(domain); !failure.written())
+            unwritten += str(tnw::platform::prefFileForDomain(domain)) + ": " + str(failure.detail()) + "\n";
+    }
     if (facts.presetController != nullptr)
         for (const juce::String& problem : facts.presetController->loadProblems)
             unread += problem + "\n";
     if (unread.isNotEmpty())
         map["filesNotRead"] = unread;
+    if (unwritten.isNotEmpty())
+        map["filesNotWritten"] = unwritten;
 }
 
 /// The panel's runs in the interface language (a line's break kept): labels, headings, the hint and
@@ -293,6 +301,12 @@ void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& 
     {
         addHeading(runs, "### Files Not Read (kept as they are)");
         runs.push_back({map["filesNotRead"], styles().base});
+        runs.push_back({"\n", styles().base});
+    }
+    if (map.count("filesNotWritten") != 0)
+    {
+        addHeading(runs, "### Files Not Written (kept as they were)");
+        runs.push_back({map["filesNotWritten"], styles().base});
         runs.push_back({"\n", styles().base});
     }
     addHeading(runs, "### Tests");

@@ -1,5 +1,6 @@
 #include "framework/editor/core/RivetUserPrefs.h"
 
+#include "framework/editor/core/RivetFileAlert.h"
 #include "framework/editor/core/RivetWindowSize.h"
 
 #include "product/data/RivetCheckedTables.h"
@@ -21,6 +22,31 @@ T keepIfAtMost(int stored, unsigned int highest, T fallback)
 {
     // Compared as unsigned: a negative stored number is out of range everywhere.
     return unsigned(stored) <= highest ? T(stored) : fallback;
+}
+} // namespace
+
+namespace
+{
+/// Tells the user, once for each reason, that a preference they set could not be written: the
+/// file keeps what it held and the change holds until the plug-in closes (the store tries again
+/// at the next change). A write that succeeds again ends the reason.
+void reportWriteFailure(const std::string& domain)
+{
+    static std::map<std::string, std::string> reported; // domain to the failure last shown
+    const tnw::platform::WholeFileWrite failure = preferenceWriteFailure(domain);
+    if (failure.written())
+    {
+        reported.erase(domain);
+        return;
+    }
+    std::string& shown = reported[domain];
+    if (shown == failure.detail())
+        return;
+    shown = failure.detail();
+    const juce::String file = juce::String::fromUTF8(tnw::platform::prefFileForDomain(domain).c_str());
+    RivetFileAlert::show("Preferences", "Could not write the preferences file: " + file + "\n"
+                                            + juce::String::fromUTF8(failure.reason().c_str()) + "\n"
+                                            + "The change holds until the plug-in is closed.");
 }
 } // namespace
 
@@ -87,6 +113,7 @@ void Pref<T, Stored>::set(T v)
     value = v;
     write(v);
     synchronizePreferences(domain());
+    reportWriteFailure(domain());
 }
 
 template class Pref<AlwaysOpenAdvPane, int>;

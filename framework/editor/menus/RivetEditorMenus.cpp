@@ -42,9 +42,14 @@ juce::PopupMenu buildContextMenu(const ContextInputs& in)
 
     menu.addSeparator();
     juce::addMenuHeader(menu, tr("Presets"));
-    const juce::String quoted = addCurlyQuotes(in.currentPresetName);
-    menu.addItem(resetToPreset, trWith("Reset to {} Preset", quoted), in.presetModified);
-    menu.addItem(updatePreset, trWith("Update {} Preset", quoted), in.presetModified && !in.currentIsFactoryPreset);
+    if (in.presetsFound)
+    {
+        const juce::String quoted = addCurlyQuotes(in.currentPresetName);
+        menu.addItem(resetToPreset, trWith("Reset to {} Preset", quoted), in.presetModified);
+        menu.addItem(updatePreset, trWith("Update {} Preset", quoted), in.presetModified && !in.currentIsFactoryPreset);
+    }
+    else
+        menu.addItem(resetToPreset, tr("No Presets Found"), false);
     menu.addItem(createNewPreset, tr("Create New Preset"));
 
     if (!in.target)

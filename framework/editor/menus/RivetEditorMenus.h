@@ -60,6 +60,9 @@ struct ContextInputs
     juce::String currentPresetName; ///< empty without a current preset
     bool presetModified = false;
     bool currentIsFactoryPreset = false;
+    /// False when no preset could be read at all (the factory file missing, no user presets): the
+    /// two items of the current preset give way to a disabled "No Presets Found".
+    bool presetsFound = true;
     juce::String productName{"Halden Compressor"};
     /// The General section's submenus, built by the editor (only used without a target).
     std::optional<juce::PopupMenu> languageMenu; ///< absent when fewer than two languages are offered

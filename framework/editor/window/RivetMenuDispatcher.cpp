@@ -154,6 +154,7 @@ RivetEditorMenus::ContextInputs RivetMenuDispatcher::contextMenuInputs(Point<int
     {
         in.currentPresetName = presetController->getCurrentPresetName();
         in.presetModified = presetController->modified;
+        in.presetsFound = !presetController->presets.empty();
         const auto& presets = presetController->presets;
         in.currentIsFactoryPreset = presetController->hasCurrentPreset
                                     && presetController->currentPresetIndex < presets.size()

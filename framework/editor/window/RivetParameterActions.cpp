@@ -1,4 +1,5 @@
 #include "framework/editor/window/RivetParameterActions.h"
+#include "framework/editor/core/RivetFileAlert.h"
 
 #include "product/data/MeterElements.h"
 #include "product/data/RivetParameterDescription.h"
@@ -59,6 +60,16 @@ void RivetParameterActions::toggleParameterLock(int index)
 
 void RivetParameterActions::resetAllToDefaults()
 {
+    // The defaults are the default preset's values: without any preset (a program moved away from
+    // its bundle's folder, whose factory file it cannot find) nothing is reset, and the user is
+    // told why and where the file should be.
+    if (presetController != nullptr && presetController->presets.empty())
+    {
+        RivetFileAlert::show("Reset All to Defaults",
+                             "The factory presets could not be read, so there are no defaults to reset to.\n"
+                                 + presetController->factoryFile().getFullPathName());
+        return;
+    }
     if (presetController != nullptr)
         presetController->recallPreset(presetController->defaultPresetIndex, 1, true);
     processor.pluginState.setParameterLockStates({});

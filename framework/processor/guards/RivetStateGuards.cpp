@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace RivetStateGuards
@@ -50,13 +52,22 @@ bool isUnicodeScalar(std::uint64_t c)
     return c >= 1 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
 
-/// Checks the character reference at text[at] == '&' and moves `at` past it. JUCE's parser takes
-/// the five named references (in any case) and numeric ones exactly like this; anything else it
-/// reads on to the next ';' anywhere, or expands as a name that may hold markup, so it is refused.
+/// A character XML 1.0 allows in a document (its production Char).
+bool isXmlChar(std::uint64_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+/// Checks the character reference at text[at] == '&' and moves `at` past it. Taken are the five
+/// named references of XML as they are spelled ("&quot;", never "&Quot;") and the decimal and
+/// hexadecimal ("&#x", never "&#X") references of characters XML allows. JUCE's parser reads more
+/// (any case, any name up to the next ';' anywhere, or an entity that expands into markup): a
+/// document that is not well-formed is refused rather than read its way.
 std::string skipReference(std::string_view text, std::size_t& at)
 {
     for (std::string_view named : {"amp;", "quot;", "apos;", "lt;", "gt;"})
-        if (startsWithIgnoringCase(text, at + 1, named))
+        if (text.substr(at + 1, named.size()) == named)
         {
             at += 1 + named.size();
             return {};
@@ -65,7 +76,7 @@ std::string skipReference(std::string_view text, std::size_t& at)
     if (k < text.size() && text[k] == '#')
     {
         ++k;
-        const bool hex = k < text.size() && (text[k] == 'x' || text[k] == 'X');
+        const bool hex = k < text.size() && text[k] == 'x';
         if (hex)
             ++k;
         const std::size_t digitsStart = k;
@@ -85,7 +96,7 @@ std::string skipReference(std::string_view text, std::size_t& at)
             code = code * (hex ? 16 : 10) + std::uint64_t(digit);
         }
         const std::size_t digits = k - digitsStart;
-        if (digits >= 1 && digits <= (hex ? 8u : 12u) && k < text.size() && text[k] == ';' && isUnicodeScalar(code))
+        if (digits >= 1 && digits <= (hex ? 8u : 12u) && k < text.size() && text[k] == ';' && isXmlChar(code))
         {
             at = k + 1;
             return {};
@@ -93,6 +104,63 @@ std::string skipReference(std::string_view text, std::size_t& at)
         return "it holds a malformed numeric character reference";
     }
     return "it holds an '&' that starts no known character reference";
+}
+
+/// Whether `name` is the name of a parameter value: '_' and the parameter's decimal number.
+bool isParameterValueName(std::string_view name)
+{
+    if (name.size() < 2 || name[0] != '_')
+        return false;
+    for (const char c : name.substr(1))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+/// Whether `value` is a number as the plug-in writes a parameter's value: JUCE's text of a double
+/// (XmlElement's attribute of a double: "0.0", "0.6666666865348816", "1.0", "1e-6", "1.5e7"),
+/// and the forms of C++'s stream output that older JUCE versions wrote ("1e-06", "1e+06"): an
+/// optional minus, digits, optionally a point and digits, optionally 'e', a sign and digits,
+/// nothing before or after it, and finite.
+bool isWrittenNumber(std::string_view value)
+{
+    std::size_t at = 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < value.size() && value[at] >= '0' && value[at] <= '9')
+            ++at;
+        return at > from;
+    };
+    if (at < value.size() && value[at] == '-')
+        ++at;
+    if (!digits())
+        return false;
+    if (at < value.size() && value[at] == '.')
+    {
+        ++at;
+        if (!digits())
+            return false;
+    }
+    if (at < value.size() && value[at] == 'e')
+    {
+        ++at;
+        if (at < value.size() && (value[at] == '-' || value[at] == '+'))
+            ++at;
+        if (!digits())
+            return false;
+    }
+    if (at != value.size())
+        return false;
+    // A number too large for a double reads as infinity, which no saved value ever is; one too
+    // small reads as (nearly) zero, which is what it says.
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error == std::errc::result_out_of_range)
+    {
+        const std::size_t exponent = value.find('e');
+        return exponent != std::string_view::npos && value[exponent + 1] == '-';
+    }
+    return error == std::errc() && end == value.data() + value.size() && std::isfinite(number);
 }
 
 std::string nestingRefusal()
@@ -377,15 +445,83 @@ private:
         }
         if (startsWith("<?"))
         {
-            const std::size_t target = at + 2;
-            const bool declaration = startsWithIgnoringCase(text, target, "xml")
-                                     && (target + 3 >= text.size() || isAsciiSpace(text[target + 3])
-                                         || text[target + 3] == '?');
-            if (declaration && !documentStart)
-                return "it holds an XML declaration that is not at its start";
-            return skipPast(2, "?>", "a processing instruction");
+            at += 2;
+            const std::string_view target = name();
+            if (target.empty())
+                return at >= text.size() ? "it is cut short inside a processing instruction"
+                                         : "it holds a processing instruction without a target";
+            // "xml" in any case is reserved: the declaration, spelt so, first in the text.
+            if (target.size() == 3 && startsWithIgnoringCase(target, 0, "xml"))
+            {
+                if (!documentStart || target != "xml")
+                    return "it holds an XML declaration that is not at its start";
+                return declaration();
+            }
+            if (at < text.size() && !isAsciiSpace(text[at]) && !startsWith("?>"))
+                return "it holds a malformed processing instruction";
+            return skipPast(0, "?>", "a processing instruction");
         }
         found = false;
+        return {};
+    }
+
+    /// The rest of the XML declaration after "<?xml": version 1.x, then optionally the encoding
+    /// and whether the document stands alone, each a pseudo-attribute in quotes, then "?>".
+    std::string declaration()
+    {
+        const auto cutShort = [this] { return at >= text.size(); };
+        const auto pseudoAttribute = [this](std::string_view attributeName, std::string_view& value) -> bool {
+            const std::size_t from = at;
+            if (!skipSpaces() || text.substr(at, attributeName.size()) != attributeName)
+            {
+                at = from;
+                return false;
+            }
+            at += attributeName.size();
+            skipSpaces();
+            if (at >= text.size() || text[at] != '=')
+                return false;
+            ++at;
+            skipSpaces();
+            if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+                return false;
+            const char quote = text[at];
+            const std::size_t end = text.find(quote, at + 1);
+            if (end == std::string_view::npos)
+                return false;
+            value = text.substr(at + 1, end - at - 1);
+            at = end + 1;
+            return true;
+        };
+        if (text.find("?>", at) == std::string_view::npos)
+            return "it is cut short inside the XML declaration";
+        const char* malformed = "it holds a malformed XML declaration";
+        std::string_view version;
+        if (!pseudoAttribute("version", version))
+            return cutShort() ? "it is cut short inside the XML declaration" : malformed;
+        if (version.size() < 3 || version.substr(0, 2) != "1."
+            || version.find_first_not_of("0123456789", 2) != std::string_view::npos)
+            return malformed;
+        std::string_view encoding;
+        if (pseudoAttribute("encoding", encoding))
+        {
+            const bool letterFirst = !encoding.empty() && ((encoding[0] >= 'a' && encoding[0] <= 'z')
+                                                           || (encoding[0] >= 'A' && encoding[0] <= 'Z'));
+            for (const char c : encoding)
+                if (!(isNameChar(c) && c != ':'))
+                    return malformed;
+            if (!letterFirst)
+                return malformed;
+        }
+        std::string_view standalone;
+        if (pseudoAttribute("standalone", standalone) && standalone != "yes" && standalone != "no")
+            return malformed;
+        skipSpaces();
+        if (cutShort() || (text[at] == '?' && at + 1 >= text.size()))
+            return "it is cut short inside the XML declaration";
+        if (!startsWith("?>"))
+            return malformed;
+        at += 2;
         return {};
     }
 
@@ -446,6 +582,7 @@ private:
             const char quote = text[at];
             if (quote != '"' && quote != '\'')
                 return "it holds an attribute value without quotes";
+            const std::size_t valueStart = at + 1;
             for (++at; at < text.size() && text[at] != quote;)
             {
                 if (text[at] == '<')
@@ -457,6 +594,8 @@ private:
             }
             if (at >= text.size())
                 return "it is cut short inside a tag";
+            if (isParameterValueName(attribute) && !isWrittenNumber(text.substr(valueStart, at - valueStart)))
+                return "the value of its attribute " + std::string(attribute) + " is not a number as the plug-in writes one";
             ++at;
             attributeNames.push_back(attribute);
         }
@@ -544,9 +683,30 @@ private:
 };
 } // namespace
 
+namespace
+{
+/// The reason `text` (well-formed UTF-8) holds a character XML 1.0 does not allow: a control
+/// character other than tab, line feed and carriage return, or U+FFFE or U+FFFF.
+std::string checkXmlChars(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+            return "it holds a control character that XML does not allow";
+        if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF
+            && (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE)
+            return "it holds a noncharacter (U+FFFE or U+FFFF) that XML does not allow";
+    }
+    return {};
+}
+} // namespace
+
 std::string checkStateXml(std::string_view text)
 {
     if (auto r = checkUtf8(text); !r.empty())
+        return r;
+    if (auto r = checkXmlChars(text); !r.empty())
         return r;
     return StateXmlWalk(text).document();
 }

@@ -8,8 +8,9 @@
 //
 // - hostStateText: the XML text of a host state blob (JUCE's binary XML: a magic number, the
 //   text's length and the text), refused unless the text fits in the blob, is well-formed UTF-8
-//   without a zero byte, is one well-formed XML document whose root element is closed, and nests
-//   elements at most `maxStateNesting` deep (see checkStateXml). JUCE's parser takes a text cut
+//   without a zero byte, is one well-formed XML 1.0 document whose root element is closed, nests
+//   elements at most `maxStateNesting` deep and holds every parameter value as a number the plug-in
+//   writes (see checkStateXml). JUCE's parser takes a text cut
 //   short inside the root's start tag as a root with the attributes read so far (the one cut
 //   right after an opening quote as an empty value, which reads as 0), so a state cut short would
 //   otherwise be restored in part.
@@ -53,15 +54,22 @@ struct HostStateText
 HostStateText hostStateText(const void* data, std::size_t size);
 
 /// The reason `text` is refused as a state document, or empty when it is accepted. Accepted: well-
-/// formed UTF-8 without zero bytes holding one well-formed XML document of at most
-/// `maxStateNesting` nested elements: an XML declaration (first in the text, if any), comments,
-/// processing instructions and white space around one root element, which is closed, every end
-/// tag closing the element opened last, tags with double- or single-quoted attribute values (each
-/// name once per tag, no '<' in a value), text, CDATA sections, and the five named and the numeric
-/// character references. Anything JUCE's parser would read differently is refused too: a document
-/// type declaration (its entities can expand into elements), any other '&', and element or
-/// attribute names with characters outside ASCII letters, digits and "_-:.". The named references
-/// are taken in any case and hexadecimal ones with 'x' or 'X', as JUCE's parser reads them alike.
+/// formed UTF-8 without zero bytes, other control characters than tab, line feed and carriage
+/// return, or U+FFFE and U+FFFF, holding one well-formed XML 1.0 document of at most
+/// `maxStateNesting` nested elements: an XML declaration (first in the text, if any, spelt as XML
+/// spells it: version 1.x, an optional encoding name and standalone "yes" or "no"), comments,
+/// processing instructions (with a target that is not "xml" in any case) and white space around one
+/// root element, which is closed, every end tag closing the element opened last, tags with double-
+/// or single-quoted attribute values (each name once per tag, no '<' in a value), text, CDATA
+/// sections, the five named references as XML spells them ("&quot;", not "&Quot;") and the
+/// decimal and hexadecimal ("&#x") references of characters XML allows. Anything JUCE's parser
+/// would read differently is refused too: a document type declaration (its entities can expand
+/// into elements), any other '&', and element or attribute names with characters outside ASCII
+/// letters, digits and "_-:.". And every parameter value (an attribute named '_' and digits, on any
+/// element) must be a number as the plug-in writes one: JUCE's text of a double ("0.5",
+/// "0.6666666865348816", "1.0", "1e-6") or the stream forms older JUCE versions wrote ("1e-06",
+/// "1e+06"), finite, with nothing before or after it; JUCE's reader would take "abc", "", "1,5",
+/// " 5" or "0x1" for a number and set the parameter to what it made of it.
 std::string checkStateXml(std::string_view text);
 
 /// The reason `bytes` is not well-formed UTF-8 (overlong forms, surrogates, code points above

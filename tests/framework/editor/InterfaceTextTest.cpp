@@ -16,6 +16,9 @@
 #include "framework/editor/presets/RivetPresetList.h"
 #include "framework/editor/presets/RivetPresetModal.h"
 #include "framework/editor/presets/RivetPresetView.h"
+#include "framework/editor/core/RivetFileAlert.h"
+#include "platform/filewrite/TNWWholeFileWrite.h"
+#include "plugin/StandaloneSettings.h"
 #include "product/data/RivetLanguageLists.h"
 #include "product/data/RivetProductInfo.h"
 
@@ -207,6 +210,70 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
                 out.push_back({"browser section", header->painter->title.text});
     }
 
+    // A file that could not be written or read, as the user is told: the Save dialog's status
+    // line after a write the disk refused, the alerts of a preference that could not be written and
+    // of "Reset All to Defaults" without presets (this test has no factory presets beside it), and
+    // the Standalone's alerts about its settings file. Each line on its own, as a dialog or an
+    // alert shows it.
+    const auto addLines = [&out](const std::string& surface, const String& shown) {
+        StringArray lines;
+        lines.addTokens(shown, "\n", {});
+        for (const String& line : lines)
+            out.push_back({surface, line.toStdString()});
+    };
+    {
+        RivetModalViewer::ModalSettings settings = makeModalSettings(0);
+        const auto dialog = RivetPresetModal::create(processor.presetController, "https://tarnwell.example/x", settings,
+                                                     RivetPresetUrl::collectPlainValues(processor));
+        dialog->showStatus("Could not write the user preset file: /home/u/Music/Tarnwell/TnwUserPresets.json\n"
+                           + tnw::platform::describeWriteFailure(tnw::platform::WriteFailure::diskFull));
+        std::string status;
+        for (const std::string& run : dialog->statusLine->runs())
+            status += run;
+        addLines("dialog status", String::fromUTF8(status.c_str()));
+    }
+    for (int failure = int(tnw::platform::WriteFailure::diskFull); failure <= int(tnw::platform::WriteFailure::other);
+         ++failure)
+        addLines("write failure", RivetInterfaceText::trJoined(String(
+                                      tnw::platform::describeWriteFailure(tnw::platform::WriteFailure(failure)))));
+    {
+        std::vector<std::pair<String, String>> alerts;
+        const RivetFileAlert::ScopedReporter reporter(
+            [&](const String& title, const String& message) { alerts.push_back({title, message}); });
+        const std::string makerFile = tnw::platform::prefFileForDomain(makePreferenceDomain(""));
+        {
+            const tnw::platform::ScopedWriteFault full({makerFile, 0});
+            editor.preferences.tooltips.set(tooltipsDisabled);
+        }
+        editor.preferences.tooltips.set(tooltipsEnabled);
+        editor.parameterActions.resetAllToDefaults();
+        EXPECT_EQ(alerts.size(), 2u) << "a preference not written and a reset without presets are told";
+        for (const auto& [title, message] : alerts)
+        {
+            out.push_back({"alert", RivetInterfaceText::tr(title).toStdString()});
+            addLines("alert", RivetInterfaceText::trJoined(message));
+        }
+    }
+    {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("interface-texts-settings-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "unreadable.settings");
+        std::ofstream(folder / "damaged.settings") << "<PROPERTIES><VALUE name=\"filterState\" val=\"";
+        StandaloneSettings unreadable(File((folder / "unreadable.settings").string()));
+        unreadable.load();
+        StandaloneSettings damaged(File((folder / "damaged.settings").string()));
+        damaged.load();
+        StandaloneSettings unwritten(File((folder / "unwritten.settings").string()));
+        unwritten.load();
+        unwritten.setValue("x", 1);
+        const tnw::platform::ScopedWriteFault full({"unwritten.settings", 0});
+        for (const String& report : {unreadable.report, damaged.report, unwritten.writeFailureMessage(unwritten.save())})
+        {
+            EXPECT_TRUE(report.isNotEmpty());
+            addLines("Standalone alert", RivetInterfaceText::trJoined(report));
+        }
+        std::filesystem::remove_all(folder);
+    }
+
     // The diagnostics panel.
     std::vector<RivetDiagnostic::TextRun> runs;
     RivetDiagnostic::Map facts{{"channels", "Stereo"}, {"architecture", "x86_64"}, {"format", "VST3"},
@@ -249,13 +316,16 @@ bool leftInEnglish(const std::string& shown, const Texts& english, const Texts& 
 }
 
 /// Whether an English text needs no translation: a name, a number (with its unit letter: "0.8x"), an
-/// address, an identifier ("x86_64", a build's hash), a language's own name, or a text made of those.
+/// address, a file's path, an identifier ("x86_64", a build's hash), a language's own name, or a text
+/// made of those.
 bool needsNoTranslation(const std::string& text)
 {
     static const std::set<std::string> names{"A", "B", "MIDI", "CC #7", "Halden Compressor", "Mine", "Default",
                                              "XXL", "VST3"};
     if (text.find(' ') == std::string::npos && text.find_first_of("0123456789") != std::string::npos)
         return true;
+    if (text.rfind('/', 0) == 0 && text.find(' ') == std::string::npos)
+        return true; // a file's path
     if (names.count(text) != 0)
         return true;
     for (const int language : interfaceLanguages())

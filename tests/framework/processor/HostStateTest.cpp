@@ -111,9 +111,8 @@ TEST(HostState, RestoreRules)
     for (int i = 0; i < parameterCount; ++i)
         if (i != 7)
             root.setAttribute("_" + juce::String(i), 0.25);
-    root.setAttribute("_3", "abc");
-    root.setAttribute("_4", "nan");
-    root.setAttribute("_5", "inf");
+    root.setAttribute("_3", -2.0);
+    root.setAttribute("_4", 1.0e6);
     auto* element = root.createNewChildElement("PluginState");
     element->setAttribute("LastPresetRecorded", "x");
     root.createNewChildElement("PluginState")->setAttribute("InstantiationVersion", "9.9.9"); // ignored
@@ -124,8 +123,8 @@ TEST(HostState, RestoreRules)
     p.removeListener(&counter);
 
     EXPECT_EQ(p.parameters[7]->getValue(), seven); // missing: unchanged ...
-    EXPECT_EQ(p.parameters[3]->getValue(), 0.0f);        // not a number: 0
-    EXPECT_FLOAT_EQ(p.parameters[4]->getValue(), 0.4f); // not finite: unchanged
+    EXPECT_EQ(p.parameters[3]->getValue(), 0.0f);  // below the range: its bottom
+    EXPECT_EQ(p.parameters[4]->getValue(), 1.0f);  // above it: its top
     EXPECT_FLOAT_EQ(p.parameters[5]->getValue(), 24.0f / 36.0f);
     EXPECT_FLOAT_EQ(p.parameters[2]->getValue(), 0.25f);
     for (int i = 0; i < parameterCount; ++i)
@@ -139,6 +138,45 @@ TEST(HostState, RestoreRules)
     p.getStateInformation(saved);
     const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), int(saved.getSize()));
     EXPECT_EQ(xml->getChildByName("PluginState")->getStringAttribute("InstantiationVersion"), "3.6.4");
+}
+
+// A parameter value that is not a number as the plug-in writes one refuses the whole state: JUCE's
+// reader would set Output Gain to 0 (-24 dB) for "abc", and take "1,5", "  5" or "0x1" for what
+// their first digits say. Nothing changes (the other values, the plug-in state), the restore says
+// false and the log why. The same state with the value written as a number is taken.
+TEST(HostState, AValueThatIsNotANumberRefusesTheWholeState)
+{
+    const std::string values[] = {"abc", "", "1e", "1,5", "  5", "5 ", std::string("\x01", 1) + "0.5", "0x1",
+                                  "nan", "inf", "-inf", "1e999", "&#48;.5", ".5", "+1"};
+    for (const std::string& value : values)
+    {
+        SCOPED_TRACE("_5=\"" + value + "\"");
+        Fixture f;
+        RivetAudioProcessor& p = *f.processor;
+        p.parameters[param::outputGain]->setValue(0.75f);
+        const std::vector<float> before = valuesOf(p);
+        const juce::String element = p.pluginState.element.toString();
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _1=\"0.9\" _5=\"" + value
+                                 + "\"><PluginState LastPresetRecorded=\"crafted\"/></MYPLUGINSETTINGS>";
+        LogCapture log;
+        const juce::MemoryBlock blob = wrapped(text, text.size());
+        EXPECT_FALSE(p.restoreCheckedState(blob.getData(), blob.getSize()));
+        EXPECT_EQ(valuesOf(p), before);
+        EXPECT_EQ(p.pluginState.element.toString(), element);
+        EXPECT_TRUE(log.text.contains("the saved state was not restored")) << log.text;
+    }
+
+    // Also in the comparison's slots, which a session state carries.
+    Fixture f;
+    const std::string slot = "<MYPLUGINSETTINGS _1=\"0.9\"><Comparison Shown=\"0\"><Slot Name=\"A\" _5=\"abc\"/>"
+                             "</Comparison></MYPLUGINSETTINGS>";
+    const juce::MemoryBlock slotBlob = wrapped(slot, slot.size());
+    EXPECT_FALSE(f.processor->restoreCheckedState(slotBlob.getData(), slotBlob.getSize()));
+
+    const std::string good = "<MYPLUGINSETTINGS _1=\"0.9\" _5=\"0.25\"/>";
+    const juce::MemoryBlock goodBlob = wrapped(good, good.size());
+    EXPECT_TRUE(f.processor->restoreCheckedState(goodBlob.getData(), goodBlob.getSize()));
+    EXPECT_FLOAT_EQ(f.processor->parameters[param::outputGain]->getValue(), 0.25f);
 }
 
 TEST(HostState, WithoutPluginStateChild)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -137,9 +138,38 @@ void moveAwayFromDefaults(RivetAudioProcessor& p)
     p.pluginState.setAdvancedPaneOpen(true);
 }
 
+/// Whether `text` is a number in full: a finite double (one too small for a double counts as 0).
+bool isNumberInFull(const juce::String& text)
+{
+    const std::string s = text.toStdString();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || end != s.data() + s.size())
+        return false;
+    if (error == std::errc::result_out_of_range)
+        return s.find("e-") != std::string::npos;
+    return error == std::errc() && std::isfinite(value);
+}
+
+/// Every parameter value (an attribute '_' and digits) of `element` and its children is a number
+/// in full: none sets a parameter to what JUCE's reader makes of a text that is no number.
+void expectParameterValuesAreNumbers(const juce::XmlElement& element, const std::string& what)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const juce::String name = element.getAttributeName(i);
+        if (name.startsWithChar('_') && name.length() > 1 && name.substring(1).containsOnly("0123456789"))
+            ASSERT_TRUE(isNumberInFull(element.getAttributeValue(i)))
+                << what << ": " << name << "=\"" << element.getAttributeValue(i) << "\" was taken";
+    }
+    for (const auto* child : element.getChildIterator())
+        expectParameterValuesAreNumbers(*child, what);
+}
+
 /// Restores `blob` through the checked restore and holds the processor to it: a refused blob
-/// changes nothing; a taken one leaves every value finite in 0..1, its locks and MIDI map readable,
-/// and saves a state that is taken again to the same values.
+/// changes nothing; a taken one held every parameter value as a number, and leaves every value
+/// finite in 0..1, its locks and MIDI map readable, and saves a state that is taken again to the
+/// same values.
 void restoreAndCheck(RivetAudioProcessor& p, const StateMutations::Bytes& blob, const std::string& what)
 {
     const std::vector<float> before = valuesOf(p);
@@ -150,6 +180,8 @@ void restoreAndCheck(RivetAudioProcessor& p, const StateMutations::Bytes& blob, 
         ASSERT_EQ(p.pluginState.element.toString(), element) << what;
         return;
     }
+    if (const auto taken = juce::AudioProcessor::getXmlFromBinary(blob.data(), int(blob.size())))
+        expectParameterValuesAreNumbers(*taken, what);
     for (const RivetAudioParameter* parameter : p.parameters)
         ASSERT_TRUE(std::isfinite(parameter->getValue()) && parameter->getValue() >= 0.0f
                     && parameter->getValue() <= 1.0f)

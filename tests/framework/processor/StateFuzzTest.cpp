@@ -7,7 +7,9 @@
 // the last preset) and the private section JUCE's VST3 wrapper appends to a state. Mutations: see
 // StateMutations.h. What must hold for every case:
 // - what the checks accept, JUCE's reader reads without a fault, and the XML it builds nests no
-//   deeper than the checks allow;
+//   deeper than the checks allow; every parameter value in it (an attribute '_' and digits, on any
+//   element) is a number in full, and JUCE reads it as that number (so no accepted state sets a
+//   parameter to a value it did not hold as a number);
 // - an LV2 state string the checks accept decodes to the bytes JUCE's own decoder gives;
 // - a private section the checks accept is read by JUCE's ValueTree reader without a fault, and a
 //   refused one is never handed to it.
@@ -20,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +60,40 @@ int depthOf(const juce::XmlElement& root)
     return deepest;
 }
 
+/// The number `text` holds in full (a finite double; one too small for a double is zero), or none.
+std::optional<double> numberIn(const juce::String& text)
+{
+    const std::string s = text.toStdString();
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || end != s.data() + s.size())
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range && s.find("e-") != std::string::npos)
+        return 0.0;
+    if (error != std::errc() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+/// Every parameter value of `element` and its children is a number in full that JUCE reads as it.
+void expectValuesAreNumbers(const juce::XmlElement& element, const std::string& text)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const juce::String name = element.getAttributeName(i);
+        if (!name.startsWithChar('_') || name.length() < 2 || !name.substring(1).containsOnly("0123456789"))
+            continue;
+        const juce::String value = element.getAttributeValue(i);
+        const std::optional<double> number = numberIn(value);
+        ASSERT_TRUE(number.has_value()) << name << "=\"" << value << "\" taken in " << text.substr(0, 300);
+        const double read = element.getDoubleAttribute(name);
+        ASSERT_TRUE(read == *number || (*number == 0.0 && std::abs(read) < 1e-300))
+            << name << "=\"" << value << "\" reads as " << read;
+    }
+    for (const auto* child : element.getChildIterator())
+        expectValuesAreNumbers(*child, text);
+}
+
 /// Reads the blob's text as the processor does, when the checks accept it; the refusal otherwise.
 std::string readBlob(const Bytes& blob, int& accepted)
 {
@@ -68,8 +107,7 @@ std::string readBlob(const Bytes& blob, int& accepted)
         const int depth = depthOf(*root);
         EXPECT_LE(depth, maxStateNesting) << std::string(checked.text.substr(0, 200));
         // What a restore reads of it.
-        for (int i = 0; i < parameterCount; ++i)
-            (void)root->getDoubleAttribute("_" + juce::String(i));
+        expectValuesAreNumbers(*root, std::string(checked.text));
         if (const auto* child = root->getChildByName("PluginState"))
             (void)juce::XmlElement(*child).toString();
     }

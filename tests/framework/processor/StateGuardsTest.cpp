@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ TEST(StateGuards, XmlTextsAcceptedAndRefused)
     const XmlCase cases[] = {
         {"a state as JUCE writes it", state, nullptr},
         {"comments, instructions, CDATA, single quotes and references",
-         "<!-- c --><?pi x?><MYPLUGINSETTINGS\n\t_1 = '0.5'\r\n_2=\"&amp;&LT;&#10;&#x41;&#X10FFFF;\"><![CDATA[<a><b>]]>"
+         "<!-- c --><?pi x?><MYPLUGINSETTINGS\n\t_1 = '0.5'\r\nx=\"&amp;&lt;&#10;&#x41;&#x10FFFF;&quot;\"><![CDATA[<a><b>]]>"
          "text &gt; &apos;<!-- <a> --></MYPLUGINSETTINGS>",
          nullptr},
         {"eight levels", nested(8), nullptr},
@@ -84,7 +85,8 @@ TEST(StateGuards, XmlTextsAcceptedAndRefused)
         {"cut inside a child", "<MYPLUGINSETTINGS _2=\"0.9\"><PluginState A=\"1\"", "cut short inside a tag"},
         {"cut after a child", "<MYPLUGINSETTINGS _2=\"0.9\"><PluginState A=\"1\"/>", "root element is not closed"},
         {"cut inside the end tag", "<MYPLUGINSETTINGS _2=\"0.9\"></MYPLUGINSETT", "cut short inside a tag"},
-        {"cut inside the declaration", "<?xml version=\"1.0\" enc", "cut short inside a processing instruction"},
+        {"cut inside the declaration", "<?xml version=\"1.0\" enc", "cut short inside the XML declaration"},
+        {"cut inside an instruction", "<?pi x", "cut short inside a processing instruction"},
         {"cut inside a comment", "<r><!-- c </r>", "cut short inside a comment"},
         {"cut inside a CDATA section", "<r><![CDATA[ x </r>", "cut short inside a CDATA section"},
         {"empty", "", "no root element"},
@@ -135,6 +137,109 @@ TEST(StateGuards, XmlTextsAcceptedAndRefused)
             EXPECT_EQ(refusal, "");
         else
             EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    }
+}
+
+// XML 1.0's own rules where JUCE's parser reads more than well-formed XML: control characters,
+// references spelt otherwise than XML spells them, the declaration and instruction targets.
+TEST(StateGuards, OnlyWellFormedXmlIsAccepted)
+{
+    const XmlCase cases[] = {
+        {"a declaration as JUCE writes it", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<r/>", nullptr},
+        {"a declaration with single quotes and standalone", "<?xml version='1.1' encoding='utf-8' standalone='yes' ?><r/>",
+         nullptr},
+        {"a declaration without a version", "<?xml encoding=\"UTF-8\"?><r/>", "malformed XML declaration"},
+        {"a declaration of version 2", "<?xml version=\"2.0\"?><r/>", "malformed XML declaration"},
+        {"a declaration with a stray word", "<?xml version=\"1.0\" x?><r/>", "malformed XML declaration"},
+        {"a declaration with a bad encoding name", "<?xml version=\"1.0\" encoding=\"8bit\"?><r/>",
+         "malformed XML declaration"},
+        {"a declaration in capitals", "<?XML version=\"1.0\"?><r/>", "not at its start"},
+        {"an instruction named xml", "<r><?xMl x?></r>", "not at its start"},
+        {"an instruction without a target", "<r><? x?></r>", "without a target"},
+        {"an instruction with a stray character", "<r><?pi<x?></r>", "malformed processing instruction"},
+        {"a control character in a value", "<r x=\"a\x01b\"/>", "control character"},
+        {"a control character in text", "<r>\x1f</r>", "control character"},
+        {"a form feed", "<r>\x0c</r>", "control character"},
+        {"tab, line feed and carriage return", "<r x=\"\t\n\r\">\t\n\r</r>", nullptr},
+        {"U+FFFE", "<r x=\"\xEF\xBF\xBE\"/>", "noncharacter"},
+        {"U+FFFF", "<r>\xEF\xBF\xBF</r>", "noncharacter"},
+        {"U+FFFD", "<r>\xEF\xBF\xBD</r>", nullptr},
+        {"&Quot;", "<r x=\"&Quot;\"/>", "no known character reference"},
+        {"&AMP;", "<r>&AMP;</r>", "no known character reference"},
+        {"&#X41;", "<r x=\"&#X41;\"/>", "numeric character reference"},
+        {"a reference to a control character", "<r x=\"&#1;\"/>", "numeric character reference"},
+        {"a reference to U+FFFE", "<r x=\"&#xFFFE;\"/>", "numeric character reference"},
+        {"a reference to a tab", "<r x=\"&#9;&#xa;&#13;\"/>", nullptr},
+    };
+    for (const XmlCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string refusal = checkStateXml(c.text);
+        if (c.refusal == nullptr)
+            EXPECT_EQ(refusal, "");
+        else
+            EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    }
+}
+
+// A parameter's value ('_' and its number, on the root and on the comparison's slots) is taken only
+// as the number the plug-in writes: JUCE's reader would make "abc", "", "1e" or "0x1" a number (0,
+// 0, 1 and 0) and set the parameter to it. Out-of-range finite numbers stay for the restore to
+// limit; other attributes are not numbers to check.
+TEST(StateGuards, ParameterValuesAreNumbersAsThePluginWritesThem)
+{
+    struct Case
+    {
+        std::string value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"0.0", true}, {"1.0", true}, {"0.5", true}, {"0.6666666865348816", true}, {"1", true}, {"-0.0", true},
+        {"1e-6", true}, {"1.5e7", true}, {"2.5e-10", true}, {"1e-999", true},
+        // What older JUCE versions wrote through C++'s stream output.
+        {"1e-06", true}, {"1e+06", true}, {"0.50000000000000000000", true},
+        // Finite but out of range: limited by the restore, as before.
+        {"1.5", true}, {"-3", true}, {"99999999999999999999999", true},
+        {"abc", false}, {"", false}, {"1e", false}, {"1e+", false}, {"1,5", false}, {"  5", false}, {"5 ", false},
+        {"0x1", false}, {"+1", false}, {".5", false}, {"5.", false}, {"1E5", false}, {"- 1", false}, {"--1", false},
+        {"nan", false}, {"inf", false}, {"-inf", false}, {"1e999", false}, {"-1e999", false}, {"0.5abc", false},
+        {"&#49;", false}, {"1&#10;", false}, {"\t1", false},
+    };
+    for (const Case& c : cases)
+        for (const std::string& form :
+             {"<MYPLUGINSETTINGS _0=\"1.0\" _5=\"" + c.value + "\"/>",
+              "<MYPLUGINSETTINGS _0='" + c.value + "'/>",
+              "<MYPLUGINSETTINGS><Comparison><Slot Name=\"A\" _17=\"" + c.value + "\"/></Comparison></MYPLUGINSETTINGS>"})
+        {
+            SCOPED_TRACE(form);
+            const std::string refusal = checkStateXml(form);
+            if (c.accepted)
+                EXPECT_EQ(refusal, "");
+            else
+                EXPECT_NE(refusal.find("is not a number as the plug-in writes one"), std::string::npos) << refusal;
+        }
+    // Names that are not a parameter's are not numbers to check.
+    for (const char* other : {"<r _=\"abc\"/>", "<r _5x=\"abc\"/>", "<r x5=\"abc\"/>", "<r Shown=\"abc\"/>"})
+        EXPECT_EQ(checkStateXml(other), "") << other;
+}
+
+// Whatever value JUCE writes for a parameter is taken: the plug-in's own states always pass.
+TEST(StateGuards, EveryValueJuceWritesIsTaken)
+{
+    std::vector<double> values{0.0, -0.0, 1.0, 0.5, 1e-5, 1e-6, 9.99999e-6, 1e6, 999999.5, 123456789.0, -3.5, 1e300,
+                               -1e-300, 4.9e-324, 0.1, 0.30000000000000004};
+    juce::Random random(72);
+    for (int i = 0; i < 20000; ++i)
+    {
+        values.push_back(double(random.nextFloat()));
+        values.push_back(double(float(random.nextDouble() * std::pow(10.0, random.nextInt({-30, 30})))));
+    }
+    for (const double v : values)
+    {
+        juce::XmlElement root("MYPLUGINSETTINGS");
+        root.setAttribute("_3", v);
+        const std::string text = root.toString().toStdString();
+        ASSERT_EQ(checkStateXml(text), "") << text;
     }
 }
 
