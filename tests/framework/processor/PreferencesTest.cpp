@@ -6,6 +6,7 @@
 #include "framework/processor/RivetPreferences.h"
 
 #include "tests/support/FileTraps.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -40,6 +42,7 @@ struct ScratchFile
     {
         std::remove(path.c_str());
         std::remove((path + ".lock").c_str());
+        std::remove((path + ".damaged").c_str());
     }
     operator const std::string&() const { return path; }
     const std::string path;
@@ -232,10 +235,16 @@ TEST(Preferences, TextsAreKeptByteForByte)
     EXPECT_EQ(prefCreateString("bad \xff utf-8"), nullptr);
 }
 
-TEST(Preferences, UnreadableFilesAreEmptyStores)
+// A file that is not a JSON object (garbage, a file cut short, another JSON value) is kept as a copy
+// beside it, named in damage() (the diagnostics report's "Files Not Read"), and replaced by what the
+// store writes; an empty file holds nothing to keep.
+TEST(Preferences, DamagedFilesAreKeptAsACopyAndReplaced)
 {
-    for (const std::string& contents : std::vector<std::string>{"{ not json", "[1, 2, 3]", "\"text\"", "", std::string("\0\x01\x02", 3)})
+    const std::string cut = R"({"DarkMode": 1, "Language": "Fre)";
+    for (const std::string& contents :
+         std::vector<std::string>{"{ not json", cut, "[1, 2, 3]", "\"text\"", "", std::string("\0\x01\x02", 3)})
     {
+        SCOPED_TRACE(contents);
         const ScratchFile file("corrupt");
         {
             PreferenceStore make(file);
@@ -245,12 +254,44 @@ TEST(Preferences, UnreadableFilesAreEmptyStores)
         std::ofstream(file.path, std::ios::binary | std::ios::trunc) << contents;
         PreferenceStore store(file);
         EXPECT_EQ(store.copyValue("x"), nullptr);
+        EXPECT_EQ(store.problem(), "");
+        if (contents.empty())
+        {
+            EXPECT_EQ(store.damage(), "");
+            EXPECT_FALSE(std::filesystem::exists(file.path + ".damaged"));
+        }
+        else
+        {
+            EXPECT_EQ(store.damage(), file.path + " is not valid JSON: it is kept as " + file.path
+                                          + ".damaged, and the preferences start from their defaults");
+            EXPECT_EQ(tnwtest::fileBytes(file.path + ".damaged"), contents);
+        }
         setString(store, "after", "ok");
         EXPECT_TRUE(store.synchronize());
         PreferenceStore fresh(file);
         EXPECT_EQ(stringAt(fresh, "after"), "ok");
+        if (!contents.empty())
+            EXPECT_EQ(tnwtest::fileBytes(file.path + ".damaged"), contents);
     }
-    // A foreign member type is left out; the others are read.
+
+    // A damaged file whose copy cannot be made is kept as it is, as one that cannot be read.
+    const ScratchFile file("no-room-for-a-copy");
+    std::ofstream(file.path, std::ios::binary | std::ios::trunc) << cut;
+    {
+        const ScopedWriteFault full({".damaged", 0});
+        PreferenceStore store(file);
+        setString(store, "after", "default");
+        EXPECT_FALSE(store.synchronize());
+        EXPECT_NE(store.problem().find("is not valid JSON, and no copy of it could be kept (The disk is full."),
+                  std::string::npos)
+            << store.problem();
+    }
+    EXPECT_EQ(tnwtest::fileBytes(file.path), cut);
+    EXPECT_FALSE(std::filesystem::exists(file.path + ".damaged"));
+}
+
+TEST(Preferences, ForeignMemberTypesAreLeftOut)
+{
     const ScratchFile file("foreign");
     std::ofstream(file.path, std::ios::binary | std::ios::trunc) << R"({"a": [1], "b": true, "c": 5, "d": "e", "f": 9e99})";
     PreferenceStore store(file);
@@ -361,4 +402,79 @@ TEST(Preferences, FileWithoutReadPermissionIsKeptAndTheDefaultsRunInMemory)
     EXPECT_EQ(after.st_mode & 07777, 0u);
     EXPECT_EQ(tnwtest::fileBytes(path), contents);
     std::filesystem::remove_all(folder);
+}
+
+namespace
+{
+/// A settings file for the full-disk test: on a small tmpfs when the test runs as root, else in
+/// the scratch folder with the writer's seam standing for the full disk.
+struct FullDiskCase
+{
+    const char* what;
+    WriteFault fault; ///< the seam; its room unused on a real full disk
+};
+} // namespace
+
+// A full disk (a real one on a small tmpfs as root, the writer's seam otherwise) and a write cut
+// short: the file keeps what it held byte for byte, the changes stay pending and are said in
+// lastWriteFailure() with the reason the user reads, and once a write succeeds the pending
+// changes all reach the file.
+TEST(Preferences, AWriteThatFailsKeepsTheFileAndThePendingChanges)
+{
+    tnwtest::SmallDisk disk;
+    const bool realDisk = disk.mounted();
+    const std::string folder = realDisk ? disk.path : std::filesystem::path(prefFileForDomain("x")).parent_path().string();
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/example.tarnwell.fulldisk.settings";
+    const std::string old = R"({"DarkMode": 1, "Language": "French", "Pad": ")" + std::string(3000, 'p') + "\"}";
+    const FullDiskCase cases[] = {
+        {"a full disk", {"fulldisk.settings", 0, ENOSPC}},
+        {"a write cut short that the next write does not finish", {"fulldisk.settings", 700, 0}},
+    };
+    for (const FullDiskCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << old;
+        PreferenceStore store(path);
+        setString(store, "Language", "Japanese");
+        setString(store, "Pad", std::string(6000, 'q'));
+        std::string reason;
+        {
+            const bool full = realDisk && c.fault.error == ENOSPC;
+            if (full)
+                disk.fillLeaving(4096);
+            std::optional<ScopedWriteFault> fault;
+            if (!full)
+                fault.emplace(c.fault);
+            EXPECT_FALSE(store.synchronize());
+            reason = store.lastWriteFailure().reason();
+            if (full)
+                std::filesystem::remove(disk.path + "/.filler");
+        }
+        EXPECT_EQ(reason, c.fault.error == ENOSPC ? "The disk is full." : "The file could not be written whole.");
+        EXPECT_TRUE(tnwtest::fileBytes(path) == old) << "the file changed";
+        EXPECT_EQ(stringAt(store, "Language"), "Japanese") << "the change holds in memory";
+        // Room again: the next synchronise writes what waited.
+        EXPECT_TRUE(store.synchronize());
+        EXPECT_TRUE(store.lastWriteFailure().written());
+        PreferenceStore fresh(path);
+        EXPECT_EQ(stringAt(fresh, "Language"), "Japanese");
+        EXPECT_TRUE(tnwtest::fileBytes(path).find(std::string(6000, 'q')) != std::string::npos);
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".lock");
+}
+
+// Temporary files a process killed while it wrote left beside the file go at the store's first use.
+TEST(Preferences, LeftoverTemporariesGoAtFirstUse)
+{
+    const ScratchFile file("leftover");
+    std::filesystem::create_directories(std::filesystem::path(file.path).parent_path());
+    const std::string name = std::filesystem::path(file.path).filename().string();
+    const std::string leftover = (std::filesystem::path(file.path).parent_path() / ("." + name + ".tmp-k1LLed")).string();
+    std::ofstream(leftover) << "{\"cut";
+    PreferenceStore store(file);
+    EXPECT_EQ(store.copyValue("x"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
 }

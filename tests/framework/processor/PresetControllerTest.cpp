@@ -168,6 +168,10 @@ TEST_F(PresetControllerTest, LoadCopesWithAProcessorWithoutParametersAndWithoutF
     EXPECT_FALSE(controller->hasCurrentPreset);
     EXPECT_FALSE(controller->recallPreset(0, 1, true));
     EXPECT_FALSE(controller->differsFromCurrentPreset(2, 1.0f));
+    // The factory file ships in every bundle: its absence (a program moved away from its bundle's
+    // folder) is named for the diagnostics report; a user file not saved yet is not.
+    EXPECT_EQ(controller->loadProblems, std::vector<juce::String>{factory.getFullPathName() + " is missing"});
+    EXPECT_EQ(controller->factoryFile(), factory);
 }
 
 TEST_F(PresetControllerTest, RecallSignalsAndValues)
@@ -376,7 +380,7 @@ TEST_F(PresetControllerTest, SavingIsRefusedWhileTheUserFileCannotBeTakenAndTheF
         user.getChildFile("inside").createDirectory();
         makeController();
         EXPECT_EQ(errorOf([&] { controller->saveNewPreset("New", "", "", defaultPlainValues()); }),
-                  "Could not write the user preset file: " + path);
+                  "Could not write the user preset file: " + path + "\nThe file could not be written.");
         EXPECT_TRUE(user.getChildFile("inside").isDirectory());
         user.deleteRecursively();
     }
@@ -513,4 +517,18 @@ TEST_F(PresetControllerTest, DefaultSourcesAreTheUserFileThenTheFactoryFileInThe
     EXPECT_TRUE(controller->findPresetByKey("u1").isValid());
     ASSERT_FALSE(recorder->events.empty());
     EXPECT_EQ(recorder->events.back(), "loaded");
+}
+
+// A temporary file a process killed while it saved left beside the user file goes when a
+// controller takes up its default sources; the user file stays.
+TEST_F(PresetControllerTest, LeftoverTemporariesOfTheUserFileGoAtStart)
+{
+    writeFiles("", "");
+    const juce::File leftover = user.getSiblingFile(".TnwUserPresets.json.tmp-k1LLed");
+    writeBytes(leftover, "{\"KT3X\": {\"sec");
+    const std::string before = readBytes(user);
+    controller = std::make_shared<RivetPresetController>(*processor, processor->pluginState);
+    controller->addDefaultSources();
+    EXPECT_FALSE(leftover.exists());
+    EXPECT_EQ(readBytes(user), before);
 }

@@ -560,11 +560,14 @@ TEST(PresetWriteFailure, PathsThatCannotHoldTheFile)
     {
         const char* name;
         std::function<void(ScratchHome&)> prepare;
+        std::string reason;
     };
     const Case cases[] = {
         { "plain file as folder",
-          [](ScratchHome& h) { writeBytes(h.folder.getChildFile("Music"), "a file where the folder should be"); } },
-        { "folder as file", [](ScratchHome& h) { h.userFile().getChildFile("inside").createDirectory(); } },
+          [](ScratchHome& h) { writeBytes(h.folder.getChildFile("Music"), "a file where the folder should be"); },
+          "Its folder is missing." },
+        { "folder as file", [](ScratchHome& h) { h.userFile().getChildFile("inside").createDirectory(); },
+          "The file could not be written." },
     };
     for (const Case& c : cases)
     {
@@ -572,6 +575,7 @@ TEST(PresetWriteFailure, PathsThatCannotHoldTheFile)
         c.prepare(home);
         const juce::File user = home.userFile();
         const bool wasFolder = user.isDirectory();
+        // The message names the file, then says why on a line of its own.
         EXPECT_EQ(errorOf([&] {
                       RivetPresetFiles::changeUserFile(user, RivetPresetFiles::MissingUserFile::create, true,
                                                        [](json& d) {
@@ -580,7 +584,7 @@ TEST(PresetWriteFailure, PathsThatCannotHoldTheFile)
                                                        },
                                                        RivetPresetFiles::replaceFileText);
                   }),
-                  "Could not write the user preset file: " + user.getFullPathName().toStdString())
+                  "Could not write the user preset file: " + user.getFullPathName().toStdString() + "\n" + c.reason)
             << c.name;
         EXPECT_FALSE(RivetPresetFiles::replaceFileText(user, "x")) << c.name;
         EXPECT_EQ(user.isDirectory(), wasFolder) << c.name;

@@ -7,7 +7,11 @@
 #include "framework/editor/presets/RivetPresetModal.h"
 #include "product/data/RivetProductInfo.h"
 #include "framework/editor/core/RivetUrlLauncher.h"
+#include "platform/filewrite/TNWWholeFileWrite.h"
+#include "tests/support/SmallDisk.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -383,6 +387,67 @@ TEST_F(PresetDialogTest, AFailedWriteKeepsTheDialogOpenWithTheMessage)
         EXPECT_EQ(d->elementList[hadOne ? d->elementList.size() - 2 : 1], d->statusLine);
         EXPECT_EQ(PresetTestSupport::readBytes(user), before);
     }
+}
+
+// A save on a nearly full disk (a real one on a small tmpfs when the test runs as root, the
+// writer's seam otherwise) and one whose write is cut short: the user file keeps every preset byte
+// for byte, and the Save dialog stays open saying why.
+TEST_F(PresetDialogTest, ASaveTheDiskRefusesKeepsEveryPresetAndSaysWhy)
+{
+    tnwtest::SmallDisk disk;
+    juce::File file = user;
+    if (disk.mounted())
+    {
+        file = juce::File(disk.path).getChildFile("TnwUserPresets.json");
+        PresetTestSupport::writeBytes(file, PresetTestSupport::readBytes(user));
+        controller->sources[0].second = file.getFullPathName();
+        controller->load();
+    }
+    struct Case
+    {
+        const char* what;
+        tnw::platform::WriteFault fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a full disk", {"TnwUserPresets.json", 4096, ENOSPC}, "The disk is full."},
+        {"a write cut short", {"TnwUserPresets.json", 700, 0}, "The file could not be written whole."},
+    };
+    const std::string before = PresetTestSupport::readBytes(file);
+    const std::size_t presets = controller->presets.size();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool realDisk = disk.mounted() && c.fault.error == ENOSPC;
+        if (realDisk)
+            disk.fillLeaving(2048);
+        std::optional<tnw::platform::ScopedWriteFault> fault;
+        if (!realDisk)
+            fault.emplace(c.fault);
+        outcome.closes.clear();
+        auto d = make({{0, 0}});
+        auto* save = dynamic_cast<RivetPresetSaveModal*>(d.get());
+        ASSERT_NE(save, nullptr);
+        save->nameField->editor->setText("A Third One " + juce::String(std::string(3000, 'x')));
+        save->confirm();
+        EXPECT_TRUE(outcome.closes.empty()) << "the dialog stays open";
+        ASSERT_NE(d->statusLine, nullptr);
+        std::string shown;
+        for (const std::string& run : d->statusLine->runs())
+            shown += run;
+        EXPECT_EQ(shown, "Could not write the user preset file: " + file.getFullPathName().toStdString() + "\n" + c.reason);
+        EXPECT_EQ(PresetTestSupport::readBytes(file), before);
+        EXPECT_EQ(controller->presets.size(), presets);
+        if (realDisk)
+            std::filesystem::remove(disk.path + "/.filler");
+    }
+    // With room again the same save goes through.
+    auto d = make({{0, 0}});
+    dynamic_cast<RivetPresetSaveModal*>(d.get())->nameField->editor->setText("A Third One");
+    outcome.closes.clear();
+    d->confirm();
+    EXPECT_EQ(outcome.closes, std::vector<unsigned>{1});
+    EXPECT_EQ(controller->presets.size(), presets + 1);
 }
 
 TEST_F(PresetDialogTest, Pictures)
