@@ -3,7 +3,8 @@
 // over both, then read by a fresh store (every key in both conversions) and by the editor's
 // preferences, which repair what they find. Nothing may crash or read out of bounds; every
 // preference ends valid (the window size within its steps); a file the store could not take in is
-// left byte for byte, any other ends as a JSON object.
+// left byte for byte, any other ends as a JSON object, and one that was not a JSON object was kept
+// as a copy beside it first.
 #include "tests/support/FileTraps.h"
 #include "tests/support/FuzzMutator.h"
 
@@ -73,7 +74,7 @@ TEST(PreferencesFuzz, MutatedFilesAreReadAndRepairedSafely)
 
     tnwtest::fuzz::Mutator mutator(4107);
     constexpr int cases = 2500;
-    int kept = 0;
+    int kept = 0, copied = 0;
     for (int n = 0; n < cases; ++n)
     {
         const std::string makerText = mutator.mutate(seeds[std::size_t(mutator.below(int(seeds.size())))], true);
@@ -113,9 +114,18 @@ TEST(PreferencesFuzz, MutatedFilesAreReadAndRepairedSafely)
                 ASSERT_EQ(after, text) << "case " << n;
             }
             else
+            {
                 ASSERT_TRUE(nlohmann::json::parse(after, nullptr, false).is_object()) << "case " << n;
+                // A text that was not a JSON object was replaced only after a copy of it was kept.
+                if (!text.empty() && !nlohmann::json::parse(text, nullptr, false, false).is_object())
+                {
+                    ++copied;
+                    ASSERT_EQ(tnwtest::fileBytes(file + ".damaged"), text) << "case " << n;
+                }
+            }
         }
     }
     std::filesystem::remove_all(config);
     EXPECT_GT(kept, 0);
+    EXPECT_GT(copied, 0);
 }

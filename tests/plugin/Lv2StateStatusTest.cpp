@@ -1,8 +1,10 @@
 // The plug-in's LV2 state interface as a C host calls it, through our LV2 host on lilv (JUCE's own
 // LV2 host drops what restore returns): the status restore returns for the plug-in's own state
-// string, for strings JUCE's reader cannot take, for one of a state the plug-in refuses and for a
-// value of the wrong type; a restore that fails leaves the state as it was, so that the next save
-// gives the same string; and every preset the bundle lists applies when a host applies it.
+// string, for strings JUCE's reader cannot take, for those of states the plug-in refuses (a value
+// that is not a number, XML that is not well-formed), for a program index outside the plug-in's
+// programs and for a value of the wrong type; a restore that fails leaves the state as it was, so
+// that the next save gives the same string; and every preset the bundle lists applies when a host
+// applies it.
 #include "tools/lv2render/Lv2Host.h"
 #include "framework/processor/guards/RivetStateGuards.h"
 #include "tests/support/XmlStateBlob.h"
@@ -53,6 +55,13 @@ HaldenLv2::Host::StateValue stringValue(const std::string& text)
     std::vector<char> bytes(text.begin(), text.end());
     bytes.push_back(0);
     return {stateKey, LV2_ATOM__String, bytes};
+}
+
+/// The program index a host stores for a program preset (JUCE's LV2 wrapper's "Program" key).
+HaldenLv2::Host::StateValue programValue(std::int32_t index)
+{
+    const std::vector<char> bytes(reinterpret_cast<const char*>(&index), reinterpret_cast<const char*>(&index) + sizeof(index));
+    return {std::string(pluginUri) + ":Program", LV2_ATOM__Int, bytes};
 }
 
 std::string savedString(HaldenLv2::Host& host)
@@ -136,6 +145,18 @@ TEST(Lv2State, RestoreReportsWhatItRefusesAndKeepsTheState)
          LV2_STATE_ERR_UNKNOWN},
         {"a number in place of the string", {{stateKey, LV2_ATOM__Int, numberBytes}}, LV2_STATE_ERR_BAD_TYPE},
         {"no state string", {}, LV2_STATE_ERR_NO_PROPERTY},
+        // JUCE's reader takes "abc" for 0: Output Gain at -24 dB.
+        {"the string of a state whose Output Gain is not a number",
+         {stringValue(stateString(wrappedXml("<MYPLUGINSETTINGS _2=\"0.9\" _5=\"abc\"/>")))}, LV2_STATE_ERR_UNKNOWN},
+        {"the string of a state that is not well-formed XML",
+         {stringValue(stateString(wrappedXml("<MYPLUGINSETTINGS _2=\"0.9\"><PluginState LastPresetRecorded=\"&Quot;\"/>"
+                                             "</MYPLUGINSETTINGS>")))},
+         LV2_STATE_ERR_UNKNOWN},
+        // The plug-in has one program: an index outside the list is damage, not "nothing to do".
+        {"program index -1", {programValue(-1)}, LV2_STATE_ERR_UNKNOWN},
+        {"program index 999", {programValue(999)}, LV2_STATE_ERR_UNKNOWN},
+        {"program index 2^31", {programValue(std::int32_t(std::uint32_t(1) << 31))}, LV2_STATE_ERR_UNKNOWN},
+        {"program index 1", {programValue(1)}, LV2_STATE_ERR_UNKNOWN},
     };
     for (const Case& c : cases)
     {

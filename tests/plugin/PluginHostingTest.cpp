@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <fcntl.h>
@@ -29,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -727,6 +729,162 @@ TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
     render(*b, in, fixedBlocks(512));
     pumpMessages(10);
     EXPECT_NEAR(valuesOf(*b)[std::size_t(param::compressionAmount)], 0.1f, 0.02f);
+}
+
+namespace
+{
+/// A host's stream over a state in memory, as a VST3 host hands one to setState.
+class StateStream : public Steinberg::IBStream
+{
+public:
+    explicit StateStream(const juce::MemoryBlock& state) : bytes(state) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::IBStream::iid)
+            || Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid))
+        {
+            *object = this;
+            addRef();
+            return Steinberg::kResultOk;
+        }
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++references; }
+    Steinberg::uint32 PLUGIN_API release() override { return --references; }
+
+    Steinberg::tresult PLUGIN_API read(void* buffer, Steinberg::int32 wanted, Steinberg::int32* done) override
+    {
+        const auto n = std::min<Steinberg::int64>(std::max(wanted, 0), Steinberg::int64(bytes.getSize()) - position);
+        std::memcpy(buffer, static_cast<const char*>(bytes.getData()) + position, std::size_t(n));
+        position += n;
+        if (done != nullptr)
+            *done = Steinberg::int32(n);
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API write(void*, Steinberg::int32, Steinberg::int32*) override
+    {
+        return Steinberg::kNotImplemented;
+    }
+    Steinberg::tresult PLUGIN_API seek(Steinberg::int64 to, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const Steinberg::int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : Steinberg::int64(bytes.getSize());
+        position = std::clamp<Steinberg::int64>(base + to, 0, Steinberg::int64(bytes.getSize()));
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultTrue;
+    }
+    Steinberg::tresult PLUGIN_API tell(Steinberg::int64* at) override
+    {
+        if (at != nullptr)
+            *at = position;
+        return Steinberg::kResultOk;
+    }
+
+private:
+    juce::MemoryBlock bytes;
+    Steinberg::int64 position = 0;
+    Steinberg::uint32 references = 1;
+};
+
+/// The bypass the plug-in itself holds, read from the private section of the state it saves.
+bool bypassInItsState(juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+    const juce::MemoryBlock component = innerOf(Format::VST3, saved);
+    const juce::MemoryBlock blob = blobOfComponentState(component);
+    const auto* section = static_cast<const char*>(component.getData()) + blob.getSize() + sizeof(juce::int64);
+    const std::size_t size = component.getSize() - blob.getSize() - 2 * sizeof(juce::int64) - std::strlen(privateSectionIdentifier);
+    return bool(juce::ValueTree::readFromData(section, size).getProperty("Bypass", false));
+}
+
+/// The plug-in's own bytes of the state it saves now (without JUCE's private section).
+juce::MemoryBlock ownStateOf(juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+    return blobOfComponentState(innerOf(Format::VST3, saved));
+}
+
+/// What the plug-in's own setState returns for `componentState` (its VST3 component's state).
+Steinberg::tresult setComponentState(juce::AudioPluginInstance& p, const juce::MemoryBlock& componentState)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor(const juce::MemoryBlock& s) : state(s) {}
+        void visitVST3Client(const VST3Client& client) override
+        {
+            if (Steinberg::Vst::IComponent* component = client.getIComponentPtr())
+            {
+                StateStream stream(state);
+                result = component->setState(&stream);
+            }
+        }
+        const juce::MemoryBlock& state;
+        Steinberg::tresult result = Steinberg::kInternalError;
+    } visitor(componentState);
+    p.getExtensions(visitor);
+    return visitor.result;
+}
+} // namespace
+
+// VST3's setState answers kResultFalse for a state the plug-in refuses (a value that is not a
+// number, XML that is not well-formed), and nothing of it is taken: not the parameters, and not
+// the bypass from JUCE's private section that follows the plug-in's own bytes. A real state
+// answers kResultTrue and is taken whole, its bypass with it.
+TEST(HostedVst3, SetStateRefusesADamagedStateWhole)
+{
+    constexpr double rate = 48000.0;
+    auto a = load(Format::VST3, rate, 512);
+    prepare(*a, rate, 512);
+    parameter(*a, param::compressionAmount).setValue(0.8f);
+    render(*a, programme(rate, 0.05), fixedBlocks(512));
+    pumpMessages(10);
+    juce::MemoryBlock saved;
+    a->getStateInformation(saved);
+    const juce::MemoryBlock component = innerOf(Format::VST3, saved); // not bypassed
+    const juce::MemoryBlock blob = blobOfComponentState(component);
+    const juce::MemoryBlock section(static_cast<const char*>(component.getData()) + blob.getSize() + sizeof(juce::int64),
+                                    component.getSize() - blob.getSize() - 2 * sizeof(juce::int64)
+                                        - std::strlen(privateSectionIdentifier));
+
+    auto b = load(Format::VST3, rate, 512);
+    prepare(*b, rate, 512);
+    juce::AudioProcessorParameter* bypass = b->getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    bypass->setValueNotifyingHost(1.0f);
+    render(*b, programme(rate, 0.05), fixedBlocks(512));
+    pumpMessages(10);
+    ASSERT_TRUE(bypassInItsState(*b));
+    const juce::MemoryBlock before = ownStateOf(*b);
+
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const std::pair<const char*, std::string> refused[] = {
+        {"Output Gain \"abc\"", declaration + "<MYPLUGINSETTINGS _2=\"0.1\" _5=\"abc\"/>"},
+        {"Output Gain \"1,5\"", declaration + "<MYPLUGINSETTINGS _2=\"0.1\" _5=\"1,5\"/>"},
+        {"a control character", declaration + "<MYPLUGINSETTINGS _2=\"0.1\"><PluginState A=\"\x01\"/></MYPLUGINSETTINGS>"},
+        {"&Quot;", declaration + "<MYPLUGINSETTINGS _2=\"0.1\"><PluginState A=\"&Quot;\"/></MYPLUGINSETTINGS>"},
+    };
+    for (const auto& [what, text] : refused)
+    {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(setComponentState(*b, componentState(wrappedXml(text), section)), Steinberg::kResultFalse);
+        render(*b, programme(rate, 0.05), fixedBlocks(512));
+        pumpMessages(10);
+        EXPECT_TRUE(ownStateOf(*b) == before) << "a refused state was taken in part";
+        EXPECT_TRUE(bypassInItsState(*b)) << "the bypass of a refused state was taken";
+    }
+
+    EXPECT_EQ(setComponentState(*b, component), Steinberg::kResultTrue);
+    render(*b, programme(rate, 0.05), fixedBlocks(512));
+    pumpMessages(10);
+    EXPECT_FALSE(bypassInItsState(*b));
+    const juce::MemoryBlock taken = ownStateOf(*b);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(taken.getData(), int(taken.getSize()));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_NEAR(xml->getDoubleAttribute("_" + juce::String(int(param::compressionAmount))), 0.8, 1e-6);
 }
 
 // Every cut of the plug-in's own state text, wrapped whole as JUCE wraps a text and put into the

@@ -7,7 +7,8 @@
 # program cleanly; started again it keeps the size, the theme and the plug-in's state (the preset,
 # modified, B shown, the turned control); a control turned is written to the settings a few seconds
 # later, so that after SIGKILL and a restart it is still turned; a damaged settings file is
-# reported, kept aside and replaced.
+# reported, kept aside and replaced; a named pipe in its place neither stalls the start nor is
+# replaced.
 #
 # Usage: standalone_flows.sh STANDALONE PROBE OUTPUT_DIR
 # Click points come from the product's item table (standalone_probe layout), pictures are compared
@@ -304,6 +305,17 @@ standalone_poll 10 grep -q "could not be read" "$SCRATCH/standalone-3.log" \
 [ "$(cat "$SETTINGS.damaged" 2>/dev/null)" = "$damaged" ] || fail "the damaged file was not kept as $SETTINGS.damaged"
 interrupt
 grep -q '<VALUE name="filterState"' "$SETTINGS" || fail "no fresh settings file replaced the damaged one"
+
+step "a named pipe in the settings file's place"
+rm -f "$SETTINGS"
+mkfifo "$SETTINGS" || fatal "no named pipe could be made"
+standalone_start "$STANDALONE" "$SCRATCH/standalone-pipe.log" \
+    || fatal "no window appeared with a named pipe in the settings file's place (did it wait on the pipe?)"
+standalone_poll 10 grep -q "is not a regular file" "$SCRATCH/standalone-pipe.log" \
+    || fail "the named pipe was not reported: $(cat "$SCRATCH/standalone-pipe.log")"
+interrupt
+[ -p "$SETTINGS" ] || fail "the named pipe in the settings file's place was replaced"
+rm -f "$SETTINGS"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

@@ -61,16 +61,13 @@ void RivetParameterActions::toggleParameterLock(int index)
 void RivetParameterActions::resetAllToDefaults()
 {
     // The defaults are the default preset's values: without any preset (a program moved away from
-    // its bundle's folder, whose factory file it cannot find) nothing is reset, and the user is
-    // told why and where the file should be.
+    // its bundle's folder, whose factory file it cannot find) the values stay, and the user is
+    // told why and where the file should be; the locks are cleared all the same.
     if (presetController != nullptr && presetController->presets.empty())
-    {
         RivetFileAlert::show("Reset All to Defaults",
                              "The factory presets could not be read, so there are no defaults to reset to.\n"
                                  + presetController->factoryFile().getFullPathName());
-        return;
-    }
-    if (presetController != nullptr)
+    else if (presetController != nullptr)
         presetController->recallPreset(presetController->defaultPresetIndex, 1, true);
     processor.pluginState.setParameterLockStates({});
     applyParameterLocks(processor.pluginState.getParameterLockStates());

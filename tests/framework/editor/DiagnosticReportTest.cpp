@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 using namespace RivetDiagnostic;
 
@@ -152,6 +153,36 @@ TEST_F(DiagnosticReport, FilesNotReadAreNamedWithTheirReason)
     // Without such files the section is not there.
     f.processor->presetController->loadProblems.clear();
     EXPECT_EQ(clipboardText(facts, nullptr, nullptr).indexOf("Files Not Read"), -1);
+}
+
+// A preferences file that was not valid JSON is named with the copy that keeps it; one that could
+// not be written (a full disk) is named, with the reason, in a section of its own.
+TEST_F(DiagnosticReport, DamagedAndUnwrittenFilesAreNamed)
+{
+    const std::string settings = tnw::platform::prefFileForDomain(EditorStore::maker());
+    std::filesystem::remove_all(settings);
+    std::ofstream(settings) << "{\"DarkMode\": 1, \"Lang";
+    tnw::platform::prefAppSynchronize(EditorStore::maker());
+    {
+        const tnw::platform::ScopedWriteFault full({settings, 10});
+        PrefType record(EditorStore::maker(), "Tooltips");
+        record.setInt(0);
+        synchronizePreferences(EditorStore::maker());
+    }
+    f.processor->presetController->loadProblems.clear();
+    const std::string text = clipboardText(facts, nullptr, nullptr).toStdString();
+    EXPECT_NE(text.find("\n### Files Not Read (kept as they are)\n" + settings + " is not valid JSON: it is kept as "
+                        + settings + ".damaged, and the preferences start from their defaults\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n### Files Not Written (kept as they were)\n" + settings
+                        + ": The disk is full. (writing the temporary file: No space left on device)\n"),
+              std::string::npos)
+        << text;
+    // Written at last, the file leaves that section.
+    synchronizePreferences(EditorStore::maker());
+    EXPECT_EQ(clipboardText(facts, nullptr, nullptr).indexOf("Files Not Written"), -1);
+    std::filesystem::remove(settings + ".damaged");
 }
 
 TEST_F(DiagnosticReport, QuickCollectionLeavesOutTheFullFormKeys)

@@ -166,18 +166,22 @@ TEST(ContextMenu, LockItemEnablementAndNames)
     }
 }
 
-TEST(ContextMenu, BackgroundShowsGeneralSectionAndEmptyQuotesWithoutPreset)
+TEST(ContextMenu, BackgroundShowsGeneralSectionAndSaysWhenNoPresetsWereFound)
 {
     ContextInputs in;
     in.languageMenu = buildLanguageMenu({0, 6}, 0);
     in.clipboardText = "https://example.com/halden-comp?x=1";
+    in.presetsFound = false; // no preset could be read: no empty name in quotes
     const auto rows = rowsOf(buildContextMenu(in));
     EXPECT_EQ(find(rows, "Show in Plugin Manual"), nullptr);
     EXPECT_EQ(rows[0].text, "Plugin Settings"); // the leading separator is not shown
     EXPECT_TRUE(find(rows, "Paste From Clipboard")->enabled);
-    const auto reset = find(rows, utf8("Reset to \xe2\x80\x9c\xe2\x80\x9d Preset"));
-    ASSERT_NE(reset, nullptr);
-    EXPECT_FALSE(reset->enabled);
+    const auto none = find(rows, "No Presets Found");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->enabled);
+    EXPECT_EQ(find(rows, utf8("Reset to \xe2\x80\x9c\xe2\x80\x9d Preset")), nullptr);
+    EXPECT_EQ(find(rows, utf8("Update \xe2\x80\x9c\xe2\x80\x9d Preset")), nullptr);
+    EXPECT_NE(find(rows, "Create New Preset"), nullptr);
     const auto texts = textsOf(rows);
     const int general = texts.indexOf("General");
     ASSERT_GE(general, 0);

@@ -6,6 +6,7 @@
 #include "tests/framework/editor/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "framework/editor/core/RivetFileAlert.h"
 #include "framework/editor/core/RivetUrlLauncher.h"
 
 #include "product/data/RivetProductInfo.h"
@@ -267,7 +268,22 @@ TEST(EditorWindow, MenuActions)
     EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
     editor.parameterActions.toggleParameterLock(3);
     EXPECT_TRUE(processor.pluginState.getParameterLockStates()[3]);
-    editor.parameterActions.resetAllToDefaults();
+    {
+        // This program has no factory presets beside it, as a Standalone moved away from its
+        // bundle's folder: the values have no defaults to go to and stay, and the user is told
+        // why and where the file should be.
+        std::vector<std::pair<String, String>> alerts;
+        const RivetFileAlert::ScopedReporter reporter(
+            [&](const String& title, const String& message) { alerts.push_back({title, message}); });
+        ASSERT_TRUE(processor.presetController->presets.empty());
+        processor.parameters[2]->setValueNotifyingHost(0.9f);
+        editor.parameterActions.resetAllToDefaults();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].first, "Reset All to Defaults");
+        EXPECT_EQ(alerts[0].second, "The factory presets could not be read, so there are no defaults to reset to.\n"
+                                        + processor.presetController->factoryFile().getFullPathName());
+        EXPECT_FLOAT_EQ(processor.parameters[2]->getValue(), 0.9f);
+    }
     EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
 
     // The manual through the launcher seam.

@@ -240,13 +240,15 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
         std::vector<std::pair<String, String>> alerts;
         const RivetFileAlert::ScopedReporter reporter(
             [&](const String& title, const String& message) { alerts.push_back({title, message}); });
-        const std::string makerFile = tnw::platform::prefFileForDomain(makePreferenceDomain(""));
         {
-            const tnw::platform::ScopedWriteFault full({makerFile, 0});
+            const tnw::platform::ScopedWriteFault full({"/example.tarnwell.settings", 0});
             editor.preferences.tooltips.set(tooltipsDisabled);
         }
         editor.preferences.tooltips.set(tooltipsEnabled);
+        // As without any preset (the user preset saved above is read again after).
+        processor.presetController->presets.clear();
         editor.parameterActions.resetAllToDefaults();
+        processor.presetController->load();
         EXPECT_EQ(alerts.size(), 2u) << "a preference not written and a reset without presets are told";
         for (const auto& [title, message] : alerts)
         {

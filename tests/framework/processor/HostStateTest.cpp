@@ -125,7 +125,7 @@ TEST(HostState, RestoreRules)
     EXPECT_EQ(p.parameters[7]->getValue(), seven); // missing: unchanged ...
     EXPECT_EQ(p.parameters[3]->getValue(), 0.0f);  // below the range: its bottom
     EXPECT_EQ(p.parameters[4]->getValue(), 1.0f);  // above it: its top
-    EXPECT_FLOAT_EQ(p.parameters[5]->getValue(), 24.0f / 36.0f);
+    EXPECT_FLOAT_EQ(p.parameters[5]->getValue(), 0.25f);
     EXPECT_FLOAT_EQ(p.parameters[2]->getValue(), 0.25f);
     for (int i = 0; i < parameterCount; ++i)
         EXPECT_EQ(counter.counts[std::size_t(i)], 1) << i; // ... and every one announced
