@@ -106,8 +106,9 @@ public:
 private:
     void showAlert(const juce::String& englishLines)
     {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, getApplicationName(),
-                                               RivetInterfaceText::trJoined(englishLines), {}, window.get());
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, getApplicationName(),
+                                               RivetInterfaceText::trJoined(englishLines),
+                                               RivetInterfaceText::tr("OK"), window.get());
     }
 
     void saveSession()

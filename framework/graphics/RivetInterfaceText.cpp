@@ -50,8 +50,15 @@ juce::String trJoined(const juce::String& english)
     }
     for (const juce::String& joint : {juce::String(": "), juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 "))})
         if (const int at = english.indexOf(joint); at > 0)
-            return translated(english.substring(0, at), language) + joint
-                   + translated(english.substring(at + joint.length()), language);
+        {
+            juce::String value = translated(english.substring(at + joint.length()), language);
+            // A file's path read right to left would take its leading '/' to the other end: it is
+            // isolated as a left-to-right run (U+2066 ... U+2069).
+            if (RivetLanguage::readsRightToLeft(language) && value.startsWithChar('/'))
+                value = juce::String(juce::CharPointer_UTF8("\xe2\x81\xa6")) + value
+                        + juce::String(juce::CharPointer_UTF8("\xe2\x81\xa9"));
+            return translated(english.substring(0, at), language) + joint + value;
+        }
     return english;
 }
 } // namespace RivetInterfaceText

@@ -38,6 +38,7 @@ inline juce::String tr(const char* english) { return tr(juce::String::fromUTF8(e
 /// A text joined from a name and a value ("Input Gain: 0.0 dB", "Lo-Fi Noise Gain \u2014 Noise Off", a
 /// tooltip) in the interface language: the whole text when it has a translation of its own, else
 /// each line of a text of several lines on its own, else each side of the first ": " or
-/// " \u2014 " translated apart.
+/// " \u2014 " translated apart (a value that is a file's path kept as one left-to-right run in a
+/// language read right to left).
 juce::String trJoined(const juce::String& english);
 } // namespace RivetInterfaceText

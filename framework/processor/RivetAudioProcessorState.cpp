@@ -2,7 +2,8 @@
 // plug-in state's element, in one XML document wrapped by JUCE's binary form. The session state is
 // the same document with the parameter manager's A/B comparison added. A restore reads only a blob
 // that RivetStateGuards accepted, so that JUCE's XML parser never sees malformed UTF-8, an
-// unterminated text or deep nesting.
+// unterminated text, deep nesting or XML that is not well-formed, and JUCE's number reading never
+// a parameter value that is not a number as the plug-in writes one.
 #include "framework/processor/RivetAudioProcessor.h"
 
 #include <cmath>
@@ -134,8 +135,9 @@ void RivetAudioProcessor::restoreHostState(const juce::XmlElement& root)
         const juce::String name = "_" + p->getParameterID();
         if (root.hasAttribute(name))
         {
-            // A text that is not a number reads as 0; "nan" and "inf" read as what they say and
-            // would poison the value, so the current one stays.
+            // The checks took only finite numbers as the plug-in writes them (a text JUCE would
+            // read as 0, "nan" or "inf" refuses the whole state); a value that is not finite would
+            // poison the parameter, so the current one would stay.
             const double read = root.getDoubleAttribute(name);
             if (std::isfinite(read))
                 value = static_cast<float>(read);

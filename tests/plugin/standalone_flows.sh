@@ -8,7 +8,7 @@
 # modified, B shown, the turned control); a control turned is written to the settings a few seconds
 # later, so that after SIGKILL and a restart it is still turned; a damaged settings file is
 # reported, kept aside and replaced; a named pipe in its place neither stalls the start nor is
-# replaced.
+# replaced; on a full disk (a tmpfs, as root) a change is reported and the file kept byte for byte.
 #
 # Usage: standalone_flows.sh STANDALONE PROBE OUTPUT_DIR
 # Click points come from the product's item table (standalone_probe layout), pictures are compared
@@ -36,8 +36,10 @@ done
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/halden-standalone-XXXXXX")
 rm -rf "$OUTPUT"
 mkdir -p "$OUTPUT" "$SCRATCH/home/.config" "$SCRATCH/bin"
+SMALL_MOUNT=
 cleanup() {
     standalone_reap
+    [ -n "$SMALL_MOUNT" ] && umount -l "$SMALL_MOUNT"
     rm -rf "$SCRATCH"
 }
 trap cleanup EXIT
@@ -316,6 +318,39 @@ standalone_poll 10 grep -q "is not a regular file" "$SCRATCH/standalone-pipe.log
 interrupt
 [ -p "$SETTINGS" ] || fail "the named pipe in the settings file's place was replaced"
 rm -f "$SETTINGS"
+
+# A full disk under the settings: a small tmpfs over ~/.config (root only, as tools/test.sh runs;
+# plugin.StandaloneSettings.* covers the writer through its seam for any user).
+if [ "$(id -u)" -ne 0 ]; then
+    echo "note: not root, so no tmpfs: the full disk under the settings file is left to plugin.StandaloneSettings.*"
+else
+    step "a full disk under the settings file"
+    cp -a "$HOME/.config" "$SCRATCH/config-copy"
+    mount -t tmpfs -o size=1m tmpfs "$HOME/.config" || fatal "no tmpfs could be mounted over $HOME/.config"
+    SMALL_MOUNT="$HOME/.config"
+    cp -a "$SCRATCH/config-copy/." "$HOME/.config/"
+    start 5 120
+    # A turn written while there is room, then the disk filled and another turn.
+    turn() {
+        standalone_capture "$SCRATCH/before.png"
+        xdotool mousemove --sync $(( SA_WIN_X + SA_EDITOR_X + CONTROL_X )) $(( SA_WIN_Y + SA_EDITOR_Y + CONTROL_Y ))
+        for _ in 1 2 3; do xdotool click "$1"; sleep 0.2; done
+        standalone_pointer_off
+        wait_change "$SCRATCH/before.png" || fail "the wheel did not turn the Compression Amount control"
+    }
+    turn 4
+    standalone_poll 15 test -s "$SETTINGS" || fail "the turned control was not written to the settings within 15 s"
+    cp "$SETTINGS" "$SCRATCH/settings-before-full-disk"
+    dd if=/dev/zero of="$HOME/.config/.filler" bs=4k >/dev/null 2>&1
+    turn 5
+    standalone_poll 20 grep -q "could not be written: The disk is full." "$SCRATCH/standalone-5.log" \
+        || fail "the full disk was not reported: $(cat "$SCRATCH/standalone-5.log")"
+    cmp -s "$SETTINGS" "$SCRATCH/settings-before-full-disk" || fail "the settings file changed on a full disk"
+    interrupt
+    cmp -s "$SETTINGS" "$SCRATCH/settings-before-full-disk" || fail "the settings file changed at the exit on a full disk"
+    ls -a "$HOME/.config" | grep -q '\.tmp-' && fail "a temporary file was left: $(ls -a "$HOME/.config")"
+    umount "$HOME/.config" && SMALL_MOUNT=
+fi
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed"

@@ -99,8 +99,9 @@ bool preferencesSelfTest(const PreferenceSeam& seam)
     {
         PrefType fresh(makePreferenceDomain(""), "Diagnostic");
         readBack = fresh.getString();
-        // Read back from memory alone: the file that should keep it is not used.
-        if (!preferenceStoreProblem(domain).empty())
+        // Read back from memory alone: the file that should keep it is not used, or could not
+        // be written.
+        if (!preferenceStoreProblem(domain).empty() || !preferenceWriteFailure(domain).written())
             return false;
     }
     return std::atoll(readBack.c_str()) == seconds;

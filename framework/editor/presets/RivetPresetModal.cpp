@@ -358,6 +358,10 @@ void RivetPresetModal::showStatus(const std::string& message)
     const TNWChecked<float> height = statusLine->paragraphHeight();
     // Keep the transform the form gave it: only the bounds change.
     statusLine->setBounds(0, 6, width, int((height.isValid() ? height.get() : 0.0f) + 18.0f));
+    // A message of more than one line (a file's path, then why it could not be written) takes the
+    // room it needs: the form is laid out again, so that it runs into nothing below it.
+    if (height.isValid() && height.get() > 26.0f)
+        resized();
 }
 
 // ---- keys and buttons

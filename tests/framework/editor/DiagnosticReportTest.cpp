@@ -58,7 +58,9 @@ protected:
         info = std::make_unique<RivetSystemInfo>(system.info());
         prefs = std::make_unique<RivetUserPrefs>();
         auto controller = f.processor->presetController;
+        // 40 factory and 2 user presets, as if both files had been read.
         controller->presets.clear();
+        controller->loadProblems.clear();
         for (int i = 0; i < 42; ++i)
         {
             RivetPresetRecord record;
@@ -163,14 +165,15 @@ TEST_F(DiagnosticReport, DamagedAndUnwrittenFilesAreNamed)
     std::filesystem::remove_all(settings);
     std::ofstream(settings) << "{\"DarkMode\": 1, \"Lang";
     tnw::platform::prefAppSynchronize(EditorStore::maker());
+    f.processor->presetController->loadProblems.clear();
+    std::string text;
     {
         const tnw::platform::ScopedWriteFault full({settings, 10});
         PrefType record(EditorStore::maker(), "Tooltips");
         record.setInt(0);
         synchronizePreferences(EditorStore::maker());
+        text = clipboardText(facts, nullptr, nullptr).toStdString();
     }
-    f.processor->presetController->loadProblems.clear();
-    const std::string text = clipboardText(facts, nullptr, nullptr).toStdString();
     EXPECT_NE(text.find("\n### Files Not Read (kept as they are)\n" + settings + " is not valid JSON: it is kept as "
                         + settings + ".damaged, and the preferences start from their defaults\n"),
               std::string::npos)
@@ -179,6 +182,8 @@ TEST_F(DiagnosticReport, DamagedAndUnwrittenFilesAreNamed)
                         + ": The disk is full. (writing the temporary file: No space left on device)\n"),
               std::string::npos)
         << text;
+    // The self-test's value could not be written either.
+    EXPECT_NE(text.find("Prefs Test: Failed"), std::string::npos);
     // Written at last, the file leaves that section.
     synchronizePreferences(EditorStore::maker());
     EXPECT_EQ(clipboardText(facts, nullptr, nullptr).indexOf("Files Not Written"), -1);

@@ -1,6 +1,7 @@
 // A walk over the editor's surfaces besides the drawn controls, written to PNG files for a person to
-// look at: the preset browser, the "+" and Edit dialogs of a user preset, the "Could Not Open Link"
-// alert, the background menu and each of its submenus (the diagnostics panel among them), a tooltip
+// look at: the preset browser, the "+" dialog (also after a save on a full disk) and the Edit dialog
+// of a user preset, the "Could Not Open Link" alert, the alerts of files that could not be written
+// or read, the background menu and each of its submenus (the diagnostics panel among them), a tooltip
 // and MIDI learn, in both themes, for each language and window size asked for. Nothing is compared:
 // it is run by hand, disabled otherwise, e.g. with HOME pointing at an empty folder and
 //   HALDEN_WALK_DIR=/tmp/walk HALDEN_WALK_LANGUAGES=ar,ja,en HALDEN_WALK_SIZES=80,100,200
@@ -13,8 +14,11 @@
 #include "framework/editor/window/RivetEditorRules.h"
 
 #include "framework/editor/menus/RivetEditorMenus.h"
+#include "framework/editor/presets/RivetPresetModal.h"
 #include "framework/editor/presets/RivetPresetView.h"
+#include "framework/editor/core/RivetFileAlert.h"
 #include "framework/editor/core/RivetPresetUrl.h"
+#include "platform/filewrite/TNWWholeFileWrite.h"
 #include "framework/graphics/RivetInterfaceText.h"
 
 #include "tests/support/MessageLoopPump.h"
@@ -96,6 +100,14 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                 // The "+" dialog, then the Edit dialog of the user preset.
                 editor->presetView->openDialog.emit(makeModalSettings(0));
                 save(settledCapture(*editor, error), name + "dialog-save.png");
+                // The same dialog after a save the disk refused: it stays open and says why.
+                if (auto* dialog = dynamic_cast<RivetPresetSaveModal*>(editor->modalViewer->content.get()))
+                {
+                    dialog->nameField->editor->setText("Vocal Bus 3");
+                    const tnw::platform::ScopedWriteFault full({"TnwUserPresets.json", 0});
+                    dialog->confirm();
+                    save(settledCapture(*editor, error), name + "dialog-save-disk-full.png");
+                }
                 editor->modalViewer->dismissed.emit();
                 MessageLoopPump::runFor(200);
                 RivetModalViewer::ModalSettings edit = makeModalSettings(2);
@@ -114,6 +126,48 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                     save(captureComponent(*alert), name + "alert.png");
                     alert->exitModalState(0);
                     delete alert;
+                }
+
+                // The alerts of a file that could not be written or read: a preference set from a
+                // menu on a full disk, "Reset All to Defaults" without any preset, and the
+                // Standalone's about its settings file (the same alert over its window).
+                {
+                    const auto captureAlert = [&](const String& file) {
+                        AlertWindow* alert = nullptr;
+                        MessageLoopPump::until(
+                            [&] {
+                                for (int i = 0; i < Desktop::getInstance().getNumComponents() && alert == nullptr; ++i)
+                                    alert = dynamic_cast<AlertWindow*>(Desktop::getInstance().getComponent(i));
+                                return alert != nullptr;
+                            },
+                            1500);
+                        if (alert == nullptr)
+                            return;
+                        save(captureComponent(*alert), name + file);
+                        alert->exitModalState(0);
+                        delete alert;
+                        MessageLoopPump::runFor(200);
+                    };
+                    {
+                        const tnw::platform::ScopedWriteFault full({"/example.tarnwell.settings", 0});
+                        editor->preferences.tooltips.set(tooltipsDisabled);
+                    }
+                    captureAlert("alert-preferences-disk-full.png");
+                    editor->preferences.tooltips.set(tooltipsEnabled);
+                    processor.presetController->presets.clear();
+                    editor->parameterActions.resetAllToDefaults();
+                    captureAlert("alert-reset-without-presets.png");
+                    processor.presetController->load();
+                    RivetFileAlert::show("Halden Compressor 3",
+                                         "Could not write the settings file: /home/user/.config/Halden Compressor 3.settings\n"
+                                         "The disk is full.\n"
+                                         "The file keeps what it held, and the Standalone tries again later.");
+                    captureAlert("alert-standalone-disk-full.png");
+                    RivetFileAlert::show("Halden Compressor 3",
+                                         "The settings file is damaged: /home/user/.config/Halden Compressor 3.settings\n"
+                                         "A copy of it is kept: /home/user/.config/Halden Compressor 3.settings.damaged\n"
+                                         "The Standalone starts with its default settings.");
+                    captureAlert("alert-standalone-damaged.png");
                 }
 
                 // The background menu and its Diagnostics submenu.
