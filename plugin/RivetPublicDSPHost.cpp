@@ -28,6 +28,8 @@ public:
     {
         return host.setParameterBeforeFirstBlock(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
     }
+    void awaitSwitchBuild() override { host.awaitSwitchBuild(); }
+    void completeSwitchBeforeFirstBlock() override { host.completeSwitchBeforeFirstBlock(); }
     void setIsPlaying(bool playing) override { host.setIsPlaying(playing); }
     bool isPlaying() const override { return host.isPlaying(); }
     void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,
