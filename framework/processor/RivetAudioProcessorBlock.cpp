@@ -487,10 +487,9 @@ void RivetAudioProcessor::handRepeatedParametersOver(RivetDSPHost& host) noexcep
 void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
 {
     // A value goes over when it differs from the one the DSP host has (which ignores a value
-    // equal to its slot's anyway). Two go over every time: HQ Mode, whose switch request the DSP
-    // host drops while a switch is pending and takes up again from the next hand-over, and the
-    // momentary Reset Meters with its latched value, so that a press between two blocks arrives
-    // as the pair.
+    // equal to its slot's anyway). Two go over every time: HQ Mode, which a DSP host whose build
+    // failed takes up again only once it shows the running mode, and the momentary Reset Meters
+    // with its latched value, so that a press between two blocks arrives as the pair.
     auto handOver = [&](int i, float value) {
         if (value != handedValues[std::size_t(i)] || i == hqModeParameter || momentaryParameters[std::size_t(i)])
         {

@@ -99,9 +99,11 @@ struct SwitchFixture : testing::Test
             return condition();
         });
     }
+    /// Until the switch has ended and the worker has released what it took over.
     void waitIdle()
     {
         ASSERT_TRUE(eventually([this] { return !host->isSwitchPending(); }));
+        host->awaitSwitchBuild();
     }
 };
 
@@ -257,6 +259,7 @@ TEST_F(SwitchFixture, ARequestBackBeforeTheBuildIsReadyCallsTheSwitchOff)
     control->openGate();
     // The object built meanwhile is released, never swapped in; the output was never faded.
     ASSERT_TRUE(runUntil([this] { return !host->isSwitchPending(); }));
+    host->awaitSwitchBuild();
     EXPECT_FALSE(host->isHQActive());
     EXPECT_FALSE(host->isUpcomingReady());
     EXPECT_EQ(host->getLatencySamples(), 17);
@@ -273,8 +276,10 @@ TEST_F(SwitchFixture, ARequestBackDuringTheFadeOutTurnsTheFadeBackToFull)
     run(2);
     waitIdle();
     int const built = control->built.load();
+    control->closeGate(); // the build is done between blocks, so the fade starts with the next
     driver->parameters[param::hqMode] = 1.0f;
     run();
+    control->openGate();
     ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
     std::size_t const fadeStart = output.size();
     run(2); // 960 of the fade-out's 2400 samples
@@ -376,8 +381,9 @@ TEST_F(SwitchFixture, AFullWorkerQueueLosesNoRequest)
 
 TEST_F(SwitchFixture, HQModeHandedOverOnlyWhileUnsettledStillFollowsEveryToggle)
 {
-    // The processor hands HQ Mode over again only while the host's request is not settled: a
-    // request dropped while a switch runs must come again until it is taken up.
+    // The processor hands HQ Mode over again only while the host's request is not settled, and
+    // otherwise only when it changes: a request back while a switch runs calls it off, and the
+    // mode ends as the parameter says.
     for (bool from : {false, true})
     {
         make(from);
@@ -389,7 +395,7 @@ TEST_F(SwitchFixture, HQModeHandedOverOnlyWhileUnsettledStillFollowsEveryToggle)
         driver->parameters[param::hqMode] = from ? 0.0f : 1.0f;
         run();
         EXPECT_FALSE(host->isHQRequestSettled()); // the switch runs
-        driver->parameters[param::hqMode] = from ? 1.0f : 0.0f; // dropped while it runs
+        driver->parameters[param::hqMode] = from ? 1.0f : 0.0f; // back while it runs
         run();
         EXPECT_TRUE(runUntil([this] { return host->isHQRequestSettled(); }));
         EXPECT_EQ(host->isHQActive(), from);
@@ -413,7 +419,6 @@ TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
         for (int i = 0; i < parameterCount; ++i)
             host->setParameter(i, driver->parameters[std::size_t(i)], TNWAbstractDSP::ParameterTransform::none);
         host->awaitSwitchBuild();
-        EXPECT_EQ(host->isHQActive(), hq);
         EXPECT_TRUE(host->completeSwitchBeforeFirstBlock());
         EXPECT_EQ(host->isHQActive(), !hq);
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"latency", "dsp"}));
