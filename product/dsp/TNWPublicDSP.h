@@ -47,11 +47,11 @@
 // Threads: constructed, reset and destroyed on the thread that prepares playback, never while a
 // block runs; processBlock, setParameter, setIsPlaying and setNonRealtime on the audio thread
 // (setParameterBeforeFirstBlock and completeSwitchBeforeFirstBlock on the preparing thread while no
-// block runs, awaitSwitchBuild on any thread but the worker); getLatencySamples on any thread. The
-// audio thread never builds or destroys a DSP object while audio runs; it allocates nothing and
-// takes no lock: build and release jobs go to the worker through its lock-free hand-over. Only an
-// offline render waits for the worker, as above. The signals' slots run on the thread that swaps
-// (the audio thread while audio runs).
+// block runs); awaitSwitchBuild on any thread but the audio thread and the worker;
+// getLatencySamples on any thread. The audio thread never builds or destroys a DSP object while
+// audio runs; it allocates nothing and takes no lock: build and release jobs go to the worker
+// through its lock-free hand-over. Only an offline render waits for the worker, as above. The
+// signals' slots run on the thread that swaps (the audio thread while audio runs).
 #pragma once
 
 #include <atomic>
@@ -129,9 +129,9 @@ public:
     bool completeSwitchBeforeFirstBlock();
     /// Records the host's playing state and hands it to the active object. Audio thread.
     void setIsPlaying(bool playing);
-    /// The audio thread is about to hand over a block's parameters: from here on a request goes to
-    /// the worker, as while audio runs, rather than building an object at once on the thread that
-    /// delivers it. Audio thread.
+    /// The audio thread is about to hand over a block's parameters: from here on the values go
+    /// over as while audio runs (setParameterBeforeFirstBlock and completeSwitchBeforeFirstBlock
+    /// do nothing, and offline a request's build is awaited in the block). Audio thread.
     void blockStarting() noexcept { mAudioStarted = true; }
     /// Whether the host renders offline (faster or slower than real time, every block awaited):
     /// recorded here for the switch and handed to the active object. Where an offline render

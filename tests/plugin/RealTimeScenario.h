@@ -308,10 +308,11 @@ inline float triangle(double t)
 /// The longest an HQ switch keeps renderWithHqSwitches' output below -60 dBFS (longestQuietRun): its
 /// designed dip, where the fade-out's end (applied to the input and again to the output), the new
 /// object's first samples (its latency: 17 samples at the host rate, 98 in HQ) and the fade-in's
-/// start meet, with a small margin. Measured: 521 to 618 samples at 48 kHz, at every block size
-/// from 1 to 8192, offline and not, in both formats. A swap that waited for the next block would
-/// add up to a block to it.
-constexpr std::size_t dipSamples = 650;
+/// start meet, with a small margin. Measured: 521 to 634 samples at 48 kHz, at every block size
+/// from 1 to 8192, offline and not, in both formats (where the fade starts against the tone's
+/// phase moves its ends by up to half the tone's period, 16 samples, each). A swap that waited for
+/// the next block would add up to a block to it.
+constexpr std::size_t dipSamples = 660;
 
 /// A run below -60 dBFS in a render: an HQ switch's dip, between its fade-out and fade-in.
 struct Gap

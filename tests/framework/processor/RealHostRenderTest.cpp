@@ -285,11 +285,20 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
     RivetAudioProcessor p;
     p.prepareToPlay(rate, block);
     std::thread restorer([&] { p.setStateInformation(state.getData(), int(state.getSize())); });
-    // The blocks begin once the restore is under way: it holds the processor for a moment to hand
-    // HQ Mode over (or, for 20 ms, it is still parsing).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-    while (p.blockState.load() != RivetAudioProcessor::blockResetting && std::chrono::steady_clock::now() < until)
+    // The blocks begin once the restore is under way: while it holds the processor to hand HQ Mode
+    // over, or a millisecond after it has set the value (or, at the latest, after 20 ms).
+    const auto start = std::chrono::steady_clock::now();
+    auto handed = std::chrono::steady_clock::time_point::max();
+    for (auto now = start; now - start < std::chrono::milliseconds(20); now = std::chrono::steady_clock::now())
+    {
+        if (p.blockState.load() == RivetAudioProcessor::blockResetting)
+            break;
+        if (handed == std::chrono::steady_clock::time_point::max() && p.parameters[param::hqMode]->getValue() == 1.0f)
+            handed = now;
+        if (handed != std::chrono::steady_clock::time_point::max() && now - handed > std::chrono::milliseconds(1))
+            break;
         std::this_thread::yield();
+    }
     std::vector<float> out;
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> buffer(4, block);
@@ -315,6 +324,8 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
         quiet = std::abs(out[i]) < 1e-3f ? quiet + 1 : 0;
         longest = std::max(longest, quiet);
     }
+    // At most the switch's dip (about 590 samples for this signal), where blocks held out while the
+    // object was built were silent for its whole build.
     std::printf("longest quiet run %zu samples\n", longest);
-    EXPECT_LT(longest, 1200u) << "blocks were silenced while the HQ object was built";
+    EXPECT_LT(longest, 700u) << "blocks were silenced while the HQ object was built";
 }
