@@ -11,20 +11,22 @@
 #include "product/defs/TNWParameterRules.h"
 #include "product/defs/TNWParameterTable.h"
 #include "product/dsp/TNWProductDspTables.h"
+#include "product/dsp/kernels/TNWCrunchCurve.h"
+#include "product/dsp/kernels/TNWStageKernels.h"
 #include "dsp/TNWRandom.h"
 #include "vector/vTNW_Algorithms.h"
 #include "vector/vTNW_Functions.h"
 #include "vector/vTNW_Platform.h"
-#include "vector/vTNW_Stages.h"
+#include "vector/vTNW_Sequences.h"
 
 namespace
 {
-// Parameter indices of the DSP-side table.
 constexpr double rampFactor = 0.25;
 constexpr double lnTenOverTwenty = 0.11512925464970228;
 using tnw_crunch_curve::twentyOverLnTen;
 
-// The crunch's saturator (its curves' constants are the vector library's crunch kernel's).
+// The crunch around its saturator (the curves and their constants are the stage kernels',
+// TNWCrunchCurve.h).
 namespace crunchcurve
 {
 using namespace tnw_crunch_curve;
@@ -35,6 +37,7 @@ constexpr double driveFloor = 0.0165;
 constexpr double emphasisShelfShare = 0.8888908052782899;
 constexpr double emphasisGain = 1.799906726569031;
 } // namespace crunchcurve
+using namespace crunchcurve;
 
 // Halves away from zero, as every derived length of the chain is rounded.
 unsigned roundHalfAway(double x)
@@ -347,48 +350,6 @@ void TNW0002DSP::setUpLookAheadAndLatency()
 
 TNW0002DSP::~TNW0002DSP() = default;
 
-namespace
-{
-using namespace crunchcurve;
-
-/// The negative curve's knee at y (-kneeBottom < y < -kneeTop), given ln(-y): u runs from 0 at its
-/// upper end to 1 at its lower end, and the polynomial joins slope 1 to the lower segment's slope
-/// whatever the drive.
-inline double kneeCurve(double y, double lnNegY, double d)
-{
-    double const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
-    double const a = negativeLowerSlope + kneeDriveSlope * d;
-    double const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
-                      (negativeLowerSlope - a) * 0.5) * u + 1.0;
-    return (y + kneeTop) * q - kneeTop;
-}
-
-// The crunch's curves, sample by sample.
-inline double saturate(double y, double s, double d)
-{
-    if (s >= 0.0)
-    {
-        if (y >= positiveUpperEdge)
-            return (y - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
-        if (y < -positiveLowerEdge)
-            return (y + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
-        return y;
-    }
-    if (y >= negativeUpperEdge)
-        return (y - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
-    if (y <= -kneeBottom)
-        return (y + kneeTop) * negativeLowerSlope - kneeTop;
-    if (y < -kneeTop)
-        return kneeCurve(y, std::log(-y), d);
-    return y;
-}
-} // namespace
-
-double TNW0002DSP::crunchSaturate(double y, double s, double d)
-{
-    return saturate(y, s, d);
-}
-
 double TNW0002DSP::noiseLevelTarget(float lf, float lfng)
 {
     if (lfng == -96.0f)
@@ -628,7 +589,7 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
         level *= digitalRefEasing.value();
 
     // Hum, read on from where the last block stopped, and noise from the generators' next states,
-    // at the level, in one call of the vector library.
+    // at the level, in one call of a stage kernel.
     TNWHumAndNoise block;
     block.channels = mainBuffer.channels();
     block.numChannels = channels;
@@ -642,7 +603,7 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
     block.noiseScale = noiseScale;
     block.humBlock = noiseBlock.data();
     block.states = noiseStates.data();
-    vTNW_vHumAndNoise(&block);
+    stageKernels().humAndNoise(block);
     for (humPosition += n; humPosition >= humLength;)
         humPosition -= humLength;
 }
@@ -692,7 +653,7 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
     run.drive = ramping ? crunchDriveEasing.buffer() : &drive;
     run.makeup = crunchMakeup.data();
     run.ramping = ramping;
-    vTNW_vCrunchPair(&run, n);
+    stageKernels().crunchPair(run, n);
     if (!wetOnly)
     {
         unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
@@ -915,7 +876,7 @@ void TNW0002DSP::applyCompressorGain(unsigned n)
     TNWDelayedGain& gain = delayedGainCall;
     gain.n = n;
     gain.replace = fullMix;
-    vTNW_vShapeDelayedGain(&gain);
+    stageKernels().shapeDelayedGain(gain);
     if (!fullMix)
         for (unsigned c = 0; c < channels; ++c)
             crossfade(mixEasing, mainBuffer.channel(c), gain.shaped + c * n, n);
@@ -1107,7 +1068,7 @@ void TNW0002DSP::wowStage(unsigned n)
     if (TNWWowFlutterModulator::rendersAsRamp(speedSteady, wowPhaseEasing, wowDepthEasing))
     {
         // One speed, one depth, every channel on one phase: the offsets are two wave ramps, and
-        // the offsets, their limits and every channel's read are one call of the vector library.
+        // the offsets, their limits and every channel's read are one call of a stage kernel.
         double const speed = wowRateEasing.value();
         double const depth = wowDepthEasing.value();
         auto const wow = wowModulator.steadyRamp(wowModulation, speed, depth, wowRampTerms);
@@ -1121,7 +1082,7 @@ void TNW0002DSP::wowStage(unsigned n)
         read.factor[1] = flutter.factor;
         read.origin = double(o);
         read.n = n;
-        vTNW_vWowRead(&read);
+        stageKernels().wowRead(read);
         TNWWowFlutterModulator::advance(wowModulation, wow, n);
         TNWWowFlutterModulator::advance(flutterModulation, flutter, n);
         if (!fullWet)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "product/dsp/kernels/TNWStageKernels.h"
 #include "vector/vTNW.h"
 
 namespace
@@ -131,7 +132,7 @@ TNWCompressorGainComputer::RateConstants::RateConstants(double timeScale)
 
 double TNWCompressorGainComputer::smoothingDecay(double exponent)
 {
-    return vTNW_smoothingDecay(exponent, decayTable().data()->c);
+    return stageKernels().smoothingDecay(exponent, decayTable().data()->c);
 }
 
 TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& config, unsigned outputChannels)
@@ -320,10 +321,10 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
 
 void TNWCompressorGainComputer::measureLevels(unsigned n)
 {
-    // The peak over the look-ahead window and its level in dB, in one call of the vector library
+    // The peak over the look-ahead window and its level in dB, in one call of a stage kernel
     // (which takes the logarithm once per run of equal peaks).
     peakCall.n = n;
-    vTNW_vWindowPeakLog(&peakCall);
+    stageKernels().windowPeakLog(peakCall);
 }
 
 double TNWCompressorGainComputer::smooth(unsigned n, double const* recent, double sum, double prev, double* y)
@@ -341,7 +342,7 @@ double TNWCompressorGainComputer::smooth(unsigned n, double const* recent, doubl
     // Settled multipliers keep their logarithms from block to block.
     block.lnAttack = attackLn.of(lnTimeScale, block.attack[0]);
     block.lnRelease = releaseLn.of(lnTimeScale, block.release[0]);
-    return vTNW_vSmoothGain(&block);
+    return stageKernels().smoothGain(block);
 }
 
 void TNWCompressorGainComputer::followAmount(double alpha)
