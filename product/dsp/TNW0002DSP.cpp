@@ -11,6 +11,7 @@
 #include "product/defs/TNWParameterRules.h"
 #include "product/defs/TNWParameterTable.h"
 #include "product/dsp/TNWProductDspTables.h"
+#include "product/dsp/TNWUnits.h"
 #include "product/dsp/kernels/TNWCrunchCurve.h"
 #include "product/dsp/kernels/TNWStageKernels.h"
 #include "dsp/TNWRandom.h"
@@ -22,8 +23,24 @@
 namespace
 {
 constexpr double rampFactor = 0.25;
-constexpr double lnTenOverTwenty = 0.11512925464970228;
-using tnw_crunch_curve::twentyOverLnTen;
+using tnw_units::decibelsPerNeper;
+using tnw_units::degreesPerTurn;
+using tnw_units::fractionPerPercent;
+using tnw_units::nepersPerDecibel;
+using tnw_units::percentPerWhole;
+
+/// A percentage as a fraction, percent x 0.01.
+double fractionOfPercent(double percent)
+{
+    return percent * fractionPerPercent;
+}
+
+/// Compression Amount's percent per amount, the amount (0 to 20) stepping through the gain
+/// computer's 21 table rows.
+constexpr double percentPerAmount = 5.0;
+
+/// The digital reference meter's floor, -36 dB as a gain: a quieter or silent input shows it.
+constexpr float digitalReferenceFloor = 0.015848933f;
 
 // The crunch around its saturator (the curves and their constants are the stage kernels',
 // TNWCrunchCurve.h).
@@ -354,7 +371,7 @@ double TNW0002DSP::noiseLevelTarget(float lf, float lfng)
 {
     if (lfng == -96.0f)
         return 5.963483198341269e-08;
-    return std::exp((double(lf) * 0.01 * 12.0 + double(lfng) - 12.0) * lnTenOverTwenty);
+    return std::exp((fractionOfPercent(lf) * 12.0 + double(lfng) - 12.0) * nepersPerDecibel);
 }
 
 double TNW0002DSP::wowRateForSpeed(float wfs)
@@ -487,7 +504,7 @@ bool TNW0002DSP::everythingSettled() const
 void TNW0002DSP::setTargets(unsigned n)
 {
     if (changed(param::masterMix))
-        mixEasing.setTarget(double(value(param::masterMix)) / 100.0, rampFactor);
+        mixEasing.setTarget(double(value(param::masterMix)) / percentPerWhole, rampFactor);
     if (changed(param::inputGain))
         inputGainEasing.setTarget(value(param::inputGain), rampFactor);
     if (changed(param::outputGain))
@@ -501,7 +518,7 @@ void TNW0002DSP::publishDigitalReference(TNWAudioBuffer<float> const& input, uns
 {
     if (!metersActive())
         return;
-    float peak = input.numChannels() == 0 ? 0.015848933f : 0.0f;
+    float peak = input.numChannels() == 0 ? digitalReferenceFloor : 0.0f;
     for (unsigned c = 0; c < input.numChannels(); ++c)
     {
         float p = 0.0f;
@@ -509,11 +526,11 @@ void TNW0002DSP::publishDigitalReference(TNWAudioBuffer<float> const& input, uns
         peak = std::max(peak, p);
     }
     // The comparisons also turn a NaN peak into the floor.
-    if (!(peak >= 0.015848933f))
-        peak = 0.015848933f;
+    if (!(peak >= digitalReferenceFloor))
+        peak = digitalReferenceFloor;
     if (peak > 1.0f)
         peak = 1.0f;
-    float const record[2] = {std::log(peak) * 8.685889f, float(n)};
+    float const record[2] = {std::log(peak) * float(decibelsPerNeper), float(n)};
     meterMessaging->pushDataArray(MeterId::DigitalReference, record, 2);
 }
 
@@ -622,7 +639,7 @@ void TNW0002DSP::crunch(unsigned n)
 void TNW0002DSP::updateCrunchDrive(unsigned n)
 {
     if (changed(param::loFiCrunch))
-        crunchDriveEasing.setTarget(double(value(param::loFiCrunch)) * 0.01 * driveScale + driveFloor, rampFactor);
+        crunchDriveEasing.setTarget(fractionOfPercent(value(param::loFiCrunch)) * driveScale + driveFloor, rampFactor);
     crunchDriveEasing.process(n);
 
     // The makeup undoes the upper slope's fall with the drive.
@@ -664,7 +681,7 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
 
 void TNW0002DSP::updateTilt()
 {
-    double const t = double(value(param::sidechainTilt)) * 0.01 * -24.0;
+    double const t = fractionOfPercent(value(param::sidechainTilt)) * -24.0;
     double target = 1.0;
     unsigned sections = 0;
     tiltCoefficients = {1.0, 0.0, 0.0, 0.0, 0.0};
@@ -720,10 +737,10 @@ void TNW0002DSP::prepareGainInputs(unsigned n)
             vTNW_vLog(sidechainBlendEasing.buffer(), blendDb.data(), n);
         else
             vTNW_vFill(blendDb.data(), std::log(sidechainBlendEasing.value()), n);
-        vTNW_vsMul(blendDb.data(), twentyOverLnTen, blendDb.data(), n);
+        vTNW_vsMul(blendDb.data(), decibelsPerNeper, blendDb.data(), n);
         vTNW_vAdd(blendDb.data(), makeup, n);
         vTNW_vThreshold(makeup, 0.0, makeup, n, false);
-        vTNW_vsMul(makeup, lnTenOverTwenty, makeup, n);
+        vTNW_vsMul(makeup, nepersPerDecibel, makeup, n);
         vTNW_vExp(makeup, makeup, n);
         return;
     }
@@ -738,8 +755,8 @@ void TNW0002DSP::prepareGainInputs(unsigned n)
         vTNW_vTabi(&amount, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), &threshold, 1);
         vTNW_vTabi(&amount, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), &makeupDb, 1);
         // A blend of 0 (external key only) gives -inf dB: the makeup falls to 0 dB.
-        double const total = makeupDb + twentyOverLnTen * std::log(blend);
-        steady = {amount, blend, threshold, std::exp((total > 0.0 ? total : 0.0) * lnTenOverTwenty)};
+        double const total = makeupDb + decibelsPerNeper * std::log(blend);
+        steady = {amount, blend, threshold, std::exp((total > 0.0 ? total : 0.0) * nepersPerDecibel)};
     }
     c.setSteadyThresholdAndMakeup(steady.threshold, steady.makeup, n);
 }
@@ -763,7 +780,7 @@ void TNW0002DSP::updateCompressorTargets(unsigned n)
 {
     auto& comp = compressor;
     if (changed(param::compressionAmount))
-        comp.setAmountTarget(double(value(param::compressionAmount)) / 5.0, rampFactor);
+        comp.setAmountTarget(double(value(param::compressionAmount)) / percentPerAmount, rampFactor);
     if (changed(param::compAttack))
         comp.setAttackTarget(value(param::compAttack), rampFactor);
     if (changed(param::compRelease))
@@ -773,7 +790,8 @@ void TNW0002DSP::updateCompressorTargets(unsigned n)
 
     // Sidechain blend: the share of the main signal in the key; without a key, the main alone.
     if (sidechainPresent)
-        sidechainBlendEasing.setTarget(double(value(param::sidechainExternal) * -0.01f + 1.0f), rampFactor);
+        sidechainBlendEasing.setTarget(double(value(param::sidechainExternal) * -float(fractionPerPercent) + 1.0f),
+                                       rampFactor);
     else
         sidechainBlendEasing.jumpTo(1.0);
 
@@ -860,7 +878,7 @@ void TNW0002DSP::publishGainReduction()
             sum += comp.getGainReductionDb(c);
         g = sum / float(channels);
     }
-    hostMeterValues[0] = 1.0f - std::exp(g * 0.115129255f);
+    hostMeterValues[0] = 1.0f - std::exp(g * float(nepersPerDecibel));
     if (metersActive())
         meterMessaging->pushDataPoint(MeterId::GainReduction, g);
 }
@@ -939,7 +957,7 @@ void TNW0002DSP::lofiStage(unsigned n)
     if (!steady)
     {
         if (changed(param::loFiAmount))
-            lofiAmountEasing.setTarget(double(value(param::loFiAmount)) * 0.01, rampFactor);
+            lofiAmountEasing.setTarget(fractionOfPercent(value(param::loFiAmount)), rampFactor);
         if (changed(param::loFiType))
             lofiTypeEasing.setTarget(double(value(param::loFiType)) * 0.5, rampFactor);
         lofiAmountEasing.process(n);
@@ -989,7 +1007,7 @@ void TNW0002DSP::toneStage(unsigned n)
     };
     if (changed(param::loFiAmount))
     {
-        double const a = double(value(param::loFiAmount)) * 0.01;
+        double const a = fractionOfPercent(value(param::loFiAmount));
         if (a == 0.0)
             vTNW_vFill(toneAmountDb.data(), 0.0, toneBins);
         else if (a > 0.5)
@@ -1014,7 +1032,7 @@ void TNW0002DSP::toneStage(unsigned n)
             toneBaseReady = true;
         }
         vTNW_vAdd(toneAmountDb.data(), toneBaseDb.data(), toneTargetDb.data(), toneBins);
-        vTNW_vsMul(toneTargetDb.data(), double(value(param::masterMix)) * 0.01, toneTargetDb.data(), toneBins);
+        vTNW_vsMul(toneTargetDb.data(), fractionOfPercent(value(param::masterMix)), toneTargetDb.data(), toneBins);
         toneEq->setMagnitudesDb(toneTargetDb.data());
         ++toneDesignCount;
     }
@@ -1036,12 +1054,16 @@ void TNW0002DSP::wowStage(unsigned n)
             if (changed(param::wowFlutterSpeed))
                 wowRateEasing.setTarget(wowRateForSpeed(value(param::wowFlutterSpeed)), rampFactor);
             if (changed(param::wowFlutterAmount) || changed(param::masterMix))
-                wowDepthEasing.setTarget(
-                    double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
+            {
+                // Wow/Flutter Amount's share of Master Mix, both percentages.
+                double const depthPercent =
+                    fractionOfPercent(value(param::wowFlutterAmount)) * double(value(param::masterMix));
+                wowDepthEasing.setTarget(fractionOfPercent(depthPercent), rampFactor);
+            }
             if (changed(param::wowFlutterPhase))
-                wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / 360.0, rampFactor);
+                wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / degreesPerTurn, rampFactor);
             if (changed(param::wowFlutterMix))
-                wowMixEasing.setTarget(double(value(param::wowFlutterMix)) * 0.01, rampFactor);
+                wowMixEasing.setTarget(fractionOfPercent(value(param::wowFlutterMix)), rampFactor);
         }
         wowRateEasing.process(n);
         wowPhaseEasing.process(n);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "product/dsp/TNWUnits.h"
 #include "product/dsp/kernels/TNWStageKernels.h"
 #include "vector/vTNW.h"
 
@@ -22,8 +23,8 @@ static_assert(TNWProductDspTables::compGainColumns == smoothing::gainColumns &&
               TNWProductDspTables::compTimingColumns == smoothing::timingColumns);
 static_assert(sizeof(TNWProductDspTables::CompTimingTable) ==
               sizeof(double) * smoothing::amountRows * smoothing::timingColumns);
-constexpr double decibelsPerNeper = 8.685889638065037;   // 20 / ln 10
-constexpr double nepersPerDecibel = 0.11512925464970228; // ln 10 / 20
+using tnw_units::decibelsPerNeper;
+using tnw_units::nepersPerDecibel;
 /// The shortest release time constant (before the time scale), so release never jumps.
 constexpr double minimumReleaseTau = 0.015;
 

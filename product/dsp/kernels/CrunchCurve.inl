@@ -1,7 +1,8 @@
 // The crunch's saturator: its curves' constants and the curves themselves, one sample at a time.
 // No instruction-set code: included inside each class namespace of the stage kernels (whose crunch
 // pair runs the same curves two samples at a time) and at global scope by TNWCrunchCurve.h, the
-// product's scalar form of them. Its includer has included vector/vTNW_Platform.h first.
+// product's scalar form of them. Its includer has included product/dsp/TNWUnits.h and
+// vector/vTNW_Platform.h first.
 //
 // Two curves picked by the sign of the signal before emphasis (s), each linear with slope 1 between
 // its edges and straight segments outside them; the drive d lowers the positive curve's upper
@@ -30,14 +31,13 @@ inline constexpr double twiceNegativeLowerSlope = 1.91148860562415;
 /// How much a unit of drive steepens the knee's polynomial, and its fixed curvature term.
 inline constexpr double kneeDriveSlope = 3.2;
 inline constexpr double kneeCurvature = 0.13276709156377497;
-inline constexpr double twentyOverLnTen = 8.685889638065037;
 
 /// The negative curve's knee at y (-kneeBottom < y < -kneeTop), given ln(-y): u runs from 0 at its
 /// upper end to 1 at its lower end, and the polynomial joins slope 1 to the lower segment's slope
 /// whatever the drive.
 inline double kneeCurve(double y, double lnNegY, double d)
 {
-    double const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
+    double const u = (lnNegY * tnw_units::decibelsPerNeper + kneeTopDb) * inverseKneeWidthDb;
     double const a = negativeLowerSlope + kneeDriveSlope * d;
     double const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
                       (negativeLowerSlope - a) * 0.5) * u + 1.0;
