@@ -60,7 +60,7 @@ for path in inputs:
 
 def wider(name):
     """The AVX-512 class's name of an AVX2 class's function (mangled: lengths must follow)."""
-    wide = name.replace('11tnw_avx2fma5D256FE', '11tnw_avx512f4D512E')
+    wide = name.replace('avx2fma5D256FE', 'avx512f4D512E')
     return wide.replace('avx2fma', 'avx512f').replace('TNWAVX2FMA', 'TNWAVX512F')
 
 names = []

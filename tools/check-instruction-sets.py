@@ -4,7 +4,8 @@
 Intrinsics (the <*intrin.h> headers, _mm_/_mm256_/_mm512_ calls, __m128/__m256/__m512 and __mmask
 types, __builtin_ia32_ builtins) and instruction-set choices in the source (gnu::target,
 __attribute__((target ...)), target_clones, #pragma GCC target) belong to the vector library's
-per-class kernels (vector/kernels/) and the platform's per-class routines
+per-class kernels (vector/kernels/), the product's stage kernels built with the vector library's
+per-class machinery (product/dsp/kernels/) and the platform's per-class routines
 (platform/maths/routines/) only. Everywhere else in the libraries and programs (platform/, vector/,
 dsp/, product/, framework/, plugin/, resources/, and the render tool tools/lv2render/) such a line is an error: the code it names would run
 on every processor, or be chosen by a level test of its own instead of the vector library's class.
@@ -20,7 +21,7 @@ import sys
 import tempfile
 
 CHECKED = ["platform", "vector", "dsp", "product", "framework", "plugin", "resources", "tools/lv2render"]
-ALLOWED = ["vector/kernels", "platform/maths/routines"]
+ALLOWED = ["vector/kernels", "product/dsp/kernels", "platform/maths/routines"]
 SOURCES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp", ".mm")
 PATTERNS = [
     (re.compile(r'#\s*include\s*[<"]\w*intrin\.h[>"]'), "includes an intrinsics header"),
@@ -61,7 +62,7 @@ def offences(root):
                         m = pattern.search(line)
                         if m:
                             problems.append(f"{path}:{number}: {what} ({m.group(0).strip()}) outside "
-                                            f"vector/kernels/ and platform/maths/routines/")
+                                            f"{', '.join(a + '/' for a in ALLOWED)}")
                             break
     return problems
 
@@ -78,11 +79,13 @@ def self_test():
         "vector/F.cpp": "void p() { __builtin_ia32_pause(); }\n",
         "platform/maths/G.cpp": "#pragma GCC target(\"avx512f\")\n",
         "product/dsp/H.cpp": "unsigned m(__mmask8 k) { return k; }\n",
+        "product/dsp/kernelsextra/J.cpp": "auto y = _mm256_setzero_pd();\n",
         "dsp/I.cpp": "auto x = _mm512_setzero_pd();\n",
     }
     good = {
         "vector/kernels/K.inl": "#include <immintrin.h>\nauto v = _mm256_setzero_pd();\n",
         "platform/maths/routines/R.inl": "[[gnu::target(\"avx\")]] void r() {}\n",
+        "product/dsp/kernels/S.cpp": "#include <immintrin.h>\nunsigned s(__m128d v) { return _mm_movemask_pd(v); }\n",
         "product/dsp/Comment.cpp": "// _mm_pause() and gnu::target stay in the kernels\n/* __m256d */ int c;\n",
         "product/dsp/Text.cpp": "char const* t = \"gnu::target _mm_add_pd\";\n",
         "tests/T.cpp": "#include <immintrin.h>\nunsigned s = _mm_getcsr();\n",
@@ -116,7 +119,7 @@ def main():
         print(f"{len(problems)} line(s) of instruction-set code outside the per-class folders "
               "(tools/check-instruction-sets.py)")
         return 1
-    print("instruction-set code only in vector/kernels/ and platform/maths/routines/")
+    print(f"instruction-set code only in {', '.join(a + '/' for a in ALLOWED)}")
     return 0
 
 

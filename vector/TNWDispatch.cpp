@@ -81,6 +81,25 @@ TNWSIMD* GetSIMDFor(int level, bool fma)
 
 std::unique_ptr<TNWSIMD> vTNW_activeSIMD(GetSIMDForHost());
 
+namespace
+{
+// The active object's class, noted wherever the library installs an object (here, after it;
+// vTNW_vSSETestInit; vTNW_wrapperReset), so that asking for it costs one load.
+P::InstructionSet activeClass = vTNW_activeSIMD->instructionSet();
+
+void install(std::unique_ptr<TNWSIMD> object)
+{
+    activeClass = object->instructionSet();
+    vTNW_activeSIMD = std::move(object);
+    P::useInstructionSet(activeClass);
+}
+} // namespace
+
+tnw::platform::InstructionSet vTNW_activeClass()
+{
+    return activeClass;
+}
+
 void vTNW_vInit() {}
 
 bool vTNW_vSSETestInit(int level, bool fma)
@@ -92,8 +111,7 @@ bool vTNW_vSSETestInit(int level, bool fma)
     // The new object is made before the old one goes, so a failed allocation leaves the old
     // object active.
     std::unique_ptr<TNWSIMD> replacement(makeClass(P::instructionSetFor(level, fma)));
-    vTNW_activeSIMD = std::move(replacement);
-    P::useInstructionSet(P::instructionSetFor(level, fma));
+    install(std::move(replacement));
     return true;
 }
 
@@ -104,8 +122,7 @@ bool vTNW_wrapperReset()
     std::unique_ptr<TNWSIMD> replacement(makeClass(set));
     if (replacement == nullptr)
         return false;
-    vTNW_activeSIMD = std::move(replacement);
-    P::useInstructionSet(set);
+    install(std::move(replacement));
     return true;
 }
 

@@ -35,6 +35,12 @@ TNWSIMD* GetSIMDFor(int level, bool fma);
 /// The process-wide active object, created during the library's static initialisation.
 extern std::unique_ptr<TNWSIMD> vTNW_activeSIMD;
 
+/// The class of the active object as the library installed it (at load, vTNW_vSSETestInit,
+/// vTNW_wrapperReset): the one class the program runs. The platform's routines follow it, and an
+/// application's own per-class kernels choose theirs by it, so that every kernel of a block runs
+/// the same class. One load: cheap enough to ask before every kernel call.
+tnw::platform::InstructionSet vTNW_activeClass();
+
 /// Kept for the interface only: does nothing, the library initialises itself at load.
 void vTNW_vInit();
 

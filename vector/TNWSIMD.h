@@ -5,8 +5,8 @@
 // Kernels check nothing and report nothing; n = 0 touches no memory.
 #pragma once
 
+#include "platform/maths/TNWPlatformCPU.h"
 #include "vector/TNWSIMDOperations.h"
-#include "vector/TNWStageTypes.h"
 #include "vector/TNWTypes.h"
 
 class TNWSIMD

@@ -1,7 +1,7 @@
 // The operations of TNWSIMD, in declaration order (one line per operation).
 // X(result, name, (parameter types), family) is expanded once for the abstract
 // interface and once per instruction-set class, so the six declarations never drift.
-// family: control, arith (element-wise arithmetic), shaping, signal or stage (vTNW_Stages.h).
+// family: control, arith (element-wise arithmetic), shaping, signal or sequence (vTNW_Sequences.h).
 #pragma once
 
 #define TNW_SIMD_OPERATIONS(X) \
@@ -153,16 +153,10 @@
     X(void, zvMulAdd2, (float const*, float const*, float const*, float const*, float const*, float const*, float*, float*, float*, float*, unsigned int), signal) \
     X(void, zvMulAdd2, (double const*, double const*, double const*, double const*, double const*, double const*, double*, double*, double*, double*, unsigned int), signal) \
     X(void, pause, (), control) \
-    X(void, vBoundedCopy, (float const*, float, float*, unsigned int), stage) \
-    X(unsigned int, vRunFirsts, (double const*, double*, unsigned int), stage) \
-    X(void, vRunSpread, (double*, double const*, unsigned int, unsigned int), stage) \
-    X(void, vReadSixPoint, (double const*, double const*, double*, unsigned int), stage) \
-    X(void, vReadQuadratic, (double const*, double const*, double*, unsigned int), stage) \
-    X(void, vCrunchPair, (TNWCrunchPair*, unsigned int), stage) \
-    X(void, vWindowPeakLog, (TNWWindowPeak const*), stage) \
-    X(void, vHumAndNoise, (TNWHumAndNoise const*), stage) \
-    X(void, vShapeDelayedGain, (TNWDelayedGain const*), stage) \
-    X(void, vWowRead, (TNWWowRead const*), stage) \
-    X(double, vSmoothGain, (TNWGainSmoothing const*), stage) \
-    X(double, smoothingDecay, (double, double const*), stage) \
+    X(tnw::platform::InstructionSet, instructionSet, (), control) \
+    X(void, vBoundedCopy, (float const*, float, float*, unsigned int), sequence) \
+    X(unsigned int, vRunFirsts, (double const*, double*, unsigned int), sequence) \
+    X(void, vRunSpread, (double*, double const*, unsigned int, unsigned int), sequence) \
+    X(void, vReadSixPoint, (double const*, double const*, double*, unsigned int), sequence) \
+    X(void, vReadQuadratic, (double const*, double const*, double*, unsigned int), sequence) \
 

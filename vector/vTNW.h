@@ -1,5 +1,5 @@
 // The vector library's public interface: dispatch and control, arrays and value types, the
-// exported vTNW_ functions, the stage kernels, the biquad cascades and the FFT classes.
+// exported vTNW_ functions, the sequence kernels, the biquad cascades and the FFT classes.
 #pragma once
 
 #include "vector/TNWArray.h"
@@ -9,5 +9,5 @@
 #include "vector/vTNW_FFT.h"
 #include "vector/vTNW_Functions.h"
 #include "vector/vTNW_Platform.h"
-#include "vector/vTNW_Stages.h"
+#include "vector/vTNW_Sequences.h"
 #include "vector/vTNW_biquad.h"

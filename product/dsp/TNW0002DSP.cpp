@@ -11,20 +11,39 @@
 #include "product/defs/TNWParameterRules.h"
 #include "product/defs/TNWParameterTable.h"
 #include "product/dsp/TNWProductDspTables.h"
+#include "product/dsp/TNWUnits.h"
+#include "product/dsp/kernels/TNWCrunchCurve.h"
+#include "product/dsp/kernels/TNWStageKernels.h"
 #include "dsp/TNWRandom.h"
 #include "vector/vTNW_Algorithms.h"
 #include "vector/vTNW_Functions.h"
 #include "vector/vTNW_Platform.h"
-#include "vector/vTNW_Stages.h"
+#include "vector/vTNW_Sequences.h"
 
 namespace
 {
-// Parameter indices of the DSP-side table.
 constexpr double rampFactor = 0.25;
-constexpr double lnTenOverTwenty = 0.11512925464970228;
-using tnw_crunch_curve::twentyOverLnTen;
+using tnw_units::decibelsPerNeper;
+using tnw_units::degreesPerTurn;
+using tnw_units::fractionPerPercent;
+using tnw_units::nepersPerDecibel;
+using tnw_units::percentPerWhole;
 
-// The crunch's saturator (its curves' constants are the vector library's crunch kernel's).
+/// A percentage as a fraction, percent x 0.01.
+double fractionOfPercent(double percent)
+{
+    return percent * fractionPerPercent;
+}
+
+/// Compression Amount's percent per amount, the amount (0 to 20) stepping through the gain
+/// computer's 21 table rows.
+constexpr double percentPerAmount = 5.0;
+
+/// The digital reference meter's floor, -36 dB as a gain: a quieter or silent input shows it.
+constexpr float digitalReferenceFloor = 0.015848933f;
+
+// The crunch around its saturator (the curves and their constants are the stage kernels',
+// TNWCrunchCurve.h).
 namespace crunchcurve
 {
 using namespace tnw_crunch_curve;
@@ -35,6 +54,7 @@ constexpr double driveFloor = 0.0165;
 constexpr double emphasisShelfShare = 0.8888908052782899;
 constexpr double emphasisGain = 1.799906726569031;
 } // namespace crunchcurve
+using namespace crunchcurve;
 
 // Halves away from zero, as every derived length of the chain is rounded.
 unsigned roundHalfAway(double x)
@@ -359,53 +379,11 @@ void TNW0002DSP::setUpLookAheadAndLatency()
 
 TNW0002DSP::~TNW0002DSP() = default;
 
-namespace
-{
-using namespace crunchcurve;
-
-/// The negative curve's knee at y (-kneeBottom < y < -kneeTop), given ln(-y): u runs from 0 at its
-/// upper end to 1 at its lower end, and the polynomial joins slope 1 to the lower segment's slope
-/// whatever the drive.
-inline double kneeCurve(double y, double lnNegY, double d)
-{
-    double const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
-    double const a = negativeLowerSlope + kneeDriveSlope * d;
-    double const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
-                      (negativeLowerSlope - a) * 0.5) * u + 1.0;
-    return (y + kneeTop) * q - kneeTop;
-}
-
-// The crunch's curves, sample by sample.
-inline double saturate(double y, double s, double d)
-{
-    if (s >= 0.0)
-    {
-        if (y >= positiveUpperEdge)
-            return (y - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
-        if (y < -positiveLowerEdge)
-            return (y + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
-        return y;
-    }
-    if (y >= negativeUpperEdge)
-        return (y - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
-    if (y <= -kneeBottom)
-        return (y + kneeTop) * negativeLowerSlope - kneeTop;
-    if (y < -kneeTop)
-        return kneeCurve(y, std::log(-y), d);
-    return y;
-}
-} // namespace
-
-double TNW0002DSP::crunchSaturate(double y, double s, double d)
-{
-    return saturate(y, s, d);
-}
-
 double TNW0002DSP::noiseLevelTarget(float lf, float lfng)
 {
     if (lfng == -96.0f)
         return 5.963483198341269e-08;
-    return std::exp((double(lf) * 0.01 * 12.0 + double(lfng) - 12.0) * lnTenOverTwenty);
+    return std::exp((fractionOfPercent(lf) * 12.0 + double(lfng) - 12.0) * nepersPerDecibel);
 }
 
 double TNW0002DSP::wowRateForSpeed(float wfs)
@@ -538,7 +516,7 @@ bool TNW0002DSP::everythingSettled() const
 void TNW0002DSP::setTargets(unsigned n)
 {
     if (changed(param::masterMix))
-        mixEasing.setTarget(double(value(param::masterMix)) / 100.0, rampFactor);
+        mixEasing.setTarget(double(value(param::masterMix)) / percentPerWhole, rampFactor);
     if (changed(param::inputGain))
         inputGainEasing.setTarget(value(param::inputGain), rampFactor);
     if (changed(param::outputGain))
@@ -552,7 +530,7 @@ void TNW0002DSP::publishDigitalReference(TNWAudioBuffer<float> const& input, uns
 {
     if (!metersActive())
         return;
-    float peak = input.numChannels() == 0 ? 0.015848933f : 0.0f;
+    float peak = input.numChannels() == 0 ? digitalReferenceFloor : 0.0f;
     for (unsigned c = 0; c < input.numChannels(); ++c)
     {
         float p = 0.0f;
@@ -560,11 +538,11 @@ void TNW0002DSP::publishDigitalReference(TNWAudioBuffer<float> const& input, uns
         peak = std::max(peak, p);
     }
     // The comparisons also turn a NaN peak into the floor.
-    if (!(peak >= 0.015848933f))
-        peak = 0.015848933f;
+    if (!(peak >= digitalReferenceFloor))
+        peak = digitalReferenceFloor;
     if (peak > 1.0f)
         peak = 1.0f;
-    float const record[2] = {std::log(peak) * 8.685889f, float(n)};
+    float const record[2] = {std::log(peak) * float(decibelsPerNeper), float(n)};
     meterMessaging->pushDataArray(MeterId::DigitalReference, record, 2);
 }
 
@@ -640,7 +618,7 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
         level *= digitalRefEasing.value();
 
     // Hum, read on from where the last block stopped, and noise from the generators' next states,
-    // at the level, in one call of the vector library.
+    // at the level, in one call of a stage kernel.
     TNWHumAndNoise block;
     block.channels = mainBuffer.channels();
     block.numChannels = channels;
@@ -654,7 +632,7 @@ void TNW0002DSP::addHumAndNoise(unsigned n)
     block.noiseScale = noiseScale;
     block.humBlock = noiseBlock.data();
     block.states = noiseStates.data();
-    vTNW_vHumAndNoise(&block);
+    stageKernels().humAndNoise(block);
     for (humPosition += n; humPosition >= humLength;)
         humPosition -= humLength;
 }
@@ -673,7 +651,7 @@ void TNW0002DSP::crunch(unsigned n)
 void TNW0002DSP::updateCrunchDrive(unsigned n)
 {
     if (changed(param::loFiCrunch))
-        crunchDriveEasing.setTarget(double(value(param::loFiCrunch)) * 0.01 * driveScale + driveFloor, rampFactor);
+        crunchDriveEasing.setTarget(fractionOfPercent(value(param::loFiCrunch)) * driveScale + driveFloor, rampFactor);
     crunchDriveEasing.process(n);
 
     // The makeup undoes the upper slope's fall with the drive.
@@ -704,7 +682,7 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
     run.drive = ramping ? crunchDriveEasing.buffer() : &drive;
     run.makeup = crunchMakeup.data();
     run.ramping = ramping;
-    vTNW_vCrunchPair(&run, n);
+    stageKernels().crunchPair(run, n);
     if (!wetOnly)
     {
         unsigned const lanes = pair[1] != pair[0] ? 2 : 1;
@@ -715,7 +693,7 @@ void TNW0002DSP::crunchChannelPair(unsigned c0, unsigned n)
 
 void TNW0002DSP::updateTilt()
 {
-    double const t = double(value(param::sidechainTilt)) * 0.01 * -24.0;
+    double const t = fractionOfPercent(value(param::sidechainTilt)) * -24.0;
     double target = 1.0;
     unsigned sections = 0;
     tiltCoefficients = {1.0, 0.0, 0.0, 0.0, 0.0};
@@ -771,10 +749,10 @@ void TNW0002DSP::prepareGainInputs(unsigned n)
             vTNW_vLog(sidechainBlendEasing.buffer(), blendDb.data(), n);
         else
             vTNW_vFill(blendDb.data(), std::log(sidechainBlendEasing.value()), n);
-        vTNW_vsMul(blendDb.data(), twentyOverLnTen, blendDb.data(), n);
+        vTNW_vsMul(blendDb.data(), decibelsPerNeper, blendDb.data(), n);
         vTNW_vAdd(blendDb.data(), makeup, n);
         vTNW_vThreshold(makeup, 0.0, makeup, n, false);
-        vTNW_vsMul(makeup, lnTenOverTwenty, makeup, n);
+        vTNW_vsMul(makeup, nepersPerDecibel, makeup, n);
         vTNW_vExp(makeup, makeup, n);
         return;
     }
@@ -789,8 +767,8 @@ void TNW0002DSP::prepareGainInputs(unsigned n)
         vTNW_vTabi(&amount, 1.0, 0.0, compThresholdTable.data(), unsigned(compThresholdTable.size()), &threshold, 1);
         vTNW_vTabi(&amount, 1.0, 0.0, compMakeupTable.data(), unsigned(compMakeupTable.size()), &makeupDb, 1);
         // A blend of 0 (external key only) gives -inf dB: the makeup falls to 0 dB.
-        double const total = makeupDb + twentyOverLnTen * std::log(blend);
-        steady = {amount, blend, threshold, std::exp((total > 0.0 ? total : 0.0) * lnTenOverTwenty)};
+        double const total = makeupDb + decibelsPerNeper * std::log(blend);
+        steady = {amount, blend, threshold, std::exp((total > 0.0 ? total : 0.0) * nepersPerDecibel)};
     }
     c.setSteadyThresholdAndMakeup(steady.threshold, steady.makeup, n);
 }
@@ -814,7 +792,7 @@ void TNW0002DSP::updateCompressorTargets(unsigned n)
 {
     auto& comp = compressor;
     if (changed(param::compressionAmount))
-        comp.setAmountTarget(double(value(param::compressionAmount)) / 5.0, rampFactor);
+        comp.setAmountTarget(double(value(param::compressionAmount)) / percentPerAmount, rampFactor);
     if (changed(param::compAttack))
         comp.setAttackTarget(value(param::compAttack), rampFactor);
     if (changed(param::compRelease))
@@ -824,7 +802,8 @@ void TNW0002DSP::updateCompressorTargets(unsigned n)
 
     // Sidechain blend: the share of the main signal in the key; without a key, the main alone.
     if (sidechainPresent)
-        sidechainBlendEasing.setTarget(double(value(param::sidechainExternal) * -0.01f + 1.0f), rampFactor);
+        sidechainBlendEasing.setTarget(double(value(param::sidechainExternal) * -float(fractionPerPercent) + 1.0f),
+                                       rampFactor);
     else
         sidechainBlendEasing.jumpTo(1.0);
 
@@ -911,7 +890,7 @@ void TNW0002DSP::publishGainReduction()
             sum += comp.getGainReductionDb(c);
         g = sum / float(channels);
     }
-    hostMeterValues[0] = 1.0f - std::exp(g * 0.115129255f);
+    hostMeterValues[0] = 1.0f - std::exp(g * float(nepersPerDecibel));
     if (metersActive())
         meterMessaging->pushDataPoint(MeterId::GainReduction, g);
 }
@@ -927,7 +906,7 @@ void TNW0002DSP::applyCompressorGain(unsigned n)
     TNWDelayedGain& gain = delayedGainCall;
     gain.n = n;
     gain.replace = fullMix;
-    vTNW_vShapeDelayedGain(&gain);
+    stageKernels().shapeDelayedGain(gain);
     if (!fullMix)
         for (unsigned c = 0; c < channels; ++c)
             crossfade(mixEasing, mainBuffer.channel(c), gain.shaped + c * n, n);
@@ -990,7 +969,7 @@ void TNW0002DSP::lofiStage(unsigned n)
     if (!steady)
     {
         if (changed(param::loFiAmount))
-            lofiAmountEasing.setTarget(double(value(param::loFiAmount)) * 0.01, rampFactor);
+            lofiAmountEasing.setTarget(fractionOfPercent(value(param::loFiAmount)), rampFactor);
         if (changed(param::loFiType))
             lofiTypeEasing.setTarget(double(value(param::loFiType)) * 0.5, rampFactor);
         lofiAmountEasing.process(n);
@@ -1040,7 +1019,7 @@ void TNW0002DSP::toneStage(unsigned n)
     };
     if (changed(param::loFiAmount))
     {
-        double const a = double(value(param::loFiAmount)) * 0.01;
+        double const a = fractionOfPercent(value(param::loFiAmount));
         if (a == 0.0)
             vTNW_vFill(toneAmountDb.data(), 0.0, toneBins);
         else if (a > 0.5)
@@ -1065,7 +1044,7 @@ void TNW0002DSP::toneStage(unsigned n)
             toneBaseReady = true;
         }
         vTNW_vAdd(toneAmountDb.data(), toneBaseDb.data(), toneTargetDb.data(), toneBins);
-        vTNW_vsMul(toneTargetDb.data(), double(value(param::masterMix)) * 0.01, toneTargetDb.data(), toneBins);
+        vTNW_vsMul(toneTargetDb.data(), fractionOfPercent(value(param::masterMix)), toneTargetDb.data(), toneBins);
         toneEq->setMagnitudesDb(toneTargetDb.data());
         ++toneDesignCount;
     }
@@ -1087,12 +1066,16 @@ void TNW0002DSP::wowStage(unsigned n)
             if (changed(param::wowFlutterSpeed))
                 wowRateEasing.setTarget(wowRateForSpeed(value(param::wowFlutterSpeed)), rampFactor);
             if (changed(param::wowFlutterAmount) || changed(param::masterMix))
-                wowDepthEasing.setTarget(
-                    double(value(param::wowFlutterAmount)) * 0.01 * double(value(param::masterMix)) * 0.01, rampFactor);
+            {
+                // Wow/Flutter Amount's share of Master Mix, both percentages.
+                double const depthPercent =
+                    fractionOfPercent(value(param::wowFlutterAmount)) * double(value(param::masterMix));
+                wowDepthEasing.setTarget(fractionOfPercent(depthPercent), rampFactor);
+            }
             if (changed(param::wowFlutterPhase))
-                wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / 360.0, rampFactor);
+                wowPhaseEasing.setTarget(double(value(param::wowFlutterPhase)) / degreesPerTurn, rampFactor);
             if (changed(param::wowFlutterMix))
-                wowMixEasing.setTarget(double(value(param::wowFlutterMix)) * 0.01, rampFactor);
+                wowMixEasing.setTarget(fractionOfPercent(value(param::wowFlutterMix)), rampFactor);
         }
         wowRateEasing.process(n);
         wowPhaseEasing.process(n);
@@ -1119,7 +1102,7 @@ void TNW0002DSP::wowStage(unsigned n)
     if (TNWWowFlutterModulator::rendersAsRamp(speedSteady, wowPhaseEasing, wowDepthEasing))
     {
         // One speed, one depth, every channel on one phase: the offsets are two wave ramps, and
-        // the offsets, their limits and every channel's read are one call of the vector library.
+        // the offsets, their limits and every channel's read are one call of a stage kernel.
         double const speed = wowRateEasing.value();
         double const depth = wowDepthEasing.value();
         auto const wow = wowModulator.steadyRamp(wowModulation, speed, depth, wowRampTerms);
@@ -1133,7 +1116,7 @@ void TNW0002DSP::wowStage(unsigned n)
         read.factor[1] = flutter.factor;
         read.origin = double(o);
         read.n = n;
-        vTNW_vWowRead(&read);
+        stageKernels().wowRead(read);
         TNWWowFlutterModulator::advance(wowModulation, wow, n);
         TNWWowFlutterModulator::advance(flutterModulation, flutter, n);
         if (!fullWet)

@@ -37,7 +37,7 @@
 #include "dsp/TNWSeamlessSwitcher.h"
 #include "product/dsp/TNWShortDelay.h"
 #include "product/dsp/TNWWowFlutterModulator.h"
-#include "vector/TNWStageTypes.h"
+#include "product/dsp/kernels/TNWStageRecords.h"
 
 class TNW0002DSP : public TNWAbstractDSP
 {
@@ -72,9 +72,6 @@ public:
     /// The latency an object built for `config` and `oversampling` reports, without building it.
     static unsigned latencyFor(HostConfig const& config, unsigned oversampling);
 
-    /// The crunch's asymmetric saturator for one sample: y after the pre-emphasis, s the signal
-    /// before the crunch (its sign picks the curve), d the drive (0.0165 to 0.5165).
-    static double crunchSaturate(double y, double s, double d);
     /// Noise level before the mix for Lo-Fi Amount lf (percent) and Lo-Fi Noise Gain lfng (dB).
     static double noiseLevelTarget(float lf, float lfng);
     /// Wow rotation frequency in Hz for a Wow/Flutter Speed value; 0 for anything but 0, 1, 2

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "product/dsp/TNWUnits.h"
+#include "product/dsp/kernels/TNWStageKernels.h"
 #include "vector/vTNW.h"
 
 namespace
@@ -21,8 +23,8 @@ static_assert(TNWProductDspTables::compGainColumns == smoothing::gainColumns &&
               TNWProductDspTables::compTimingColumns == smoothing::timingColumns);
 static_assert(sizeof(TNWProductDspTables::CompTimingTable) ==
               sizeof(double) * smoothing::amountRows * smoothing::timingColumns);
-constexpr double decibelsPerNeper = 8.685889638065037;   // 20 / ln 10
-constexpr double nepersPerDecibel = 0.11512925464970228; // ln 10 / 20
+using tnw_units::decibelsPerNeper;
+using tnw_units::nepersPerDecibel;
 /// The shortest release time constant (before the time scale), so release never jumps.
 constexpr double minimumReleaseTau = 0.015;
 
@@ -131,7 +133,7 @@ TNWCompressorGainComputer::RateConstants::RateConstants(double timeScale)
 
 double TNWCompressorGainComputer::smoothingDecay(double exponent)
 {
-    return vTNW_smoothingDecay(exponent, decayTable().data()->c);
+    return stageKernels().smoothingDecay(exponent, decayTable().data()->c);
 }
 
 TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& config, unsigned outputChannels)
@@ -320,10 +322,10 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
 
 void TNWCompressorGainComputer::measureLevels(unsigned n)
 {
-    // The peak over the look-ahead window and its level in dB, in one call of the vector library
+    // The peak over the look-ahead window and its level in dB, in one call of a stage kernel
     // (which takes the logarithm once per run of equal peaks).
     peakCall.n = n;
-    vTNW_vWindowPeakLog(&peakCall);
+    stageKernels().windowPeakLog(peakCall);
 }
 
 double TNWCompressorGainComputer::smooth(unsigned n, double const* recent, double sum, double prev, double* y)
@@ -341,7 +343,7 @@ double TNWCompressorGainComputer::smooth(unsigned n, double const* recent, doubl
     // Settled multipliers keep their logarithms from block to block.
     block.lnAttack = attackLn.of(lnTimeScale, block.attack[0]);
     block.lnRelease = releaseLn.of(lnTimeScale, block.release[0]);
-    return vTNW_vSmoothGain(&block);
+    return stageKernels().smoothGain(block);
 }
 
 void TNWCompressorGainComputer::followAmount(double alpha)

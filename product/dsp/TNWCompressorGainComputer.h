@@ -27,7 +27,7 @@
 #include "dsp/TNWEasingFloat.h"
 #include "product/dsp/TNWProductDspTables.h"
 #include "dsp/TNWResettable.h"
-#include "vector/TNWStageTypes.h"
+#include "product/dsp/kernels/TNWStageRecords.h"
 
 class TNWCompressorGainComputer
 {
@@ -149,7 +149,7 @@ private:
     /// The column pair of two neighbouring timing columns' a, b and c (lane 0 the first column).
     TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
 
-    /// The smoothing (the vector library's kernel) over n samples into y, from the levels in dB
+    /// The smoothing (a stage kernel) over n samples into y, from the levels in dB
     /// that measureLevels wrote, the history's last W values (recent), their sum and the newest
     /// value. Returns the sum of the newest W outputs, as the smoothing carried it.
     double smooth(unsigned n, double const* recent, double sum, double prev, double* y);
@@ -209,13 +209,13 @@ private:
     ScaledLnRate attackLn;
     ScaledLnRate releaseLn;
 
-    /// What the vector library's window peak and smoothing read that stays from block to block
+    /// What the stage kernels' window peak and smoothing read that stays from block to block
     /// (pointers into this object's storage, the rates' constants, the tables), set once by the
     /// constructor; a block writes only its own fields.
     TNWWindowPeak peakCall{};
     TNWGainSmoothing smoothingCall{};
 
-    /// The vector library's smoothing reads these: one piece's targets, second-column weights and
+    /// The smoothing kernel reads these: one piece's targets, second-column weights and
     /// column indices, and a ramping amount's column pairs, one per sample of the piece.
     TNWArray<double> pieceTarget;
     TNWArray<double> pieceWeight;

@@ -11,7 +11,7 @@
 #include "product/defs/TNWParameterTable.h"
 #include "vector/TNWDispatch.h"
 #include "vector/vTNW_Functions.h"
-#include "vector/vTNW_Stages.h"
+#include "vector/vTNW_Sequences.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 // Included at global scope by each class source after its namespace TNW_NS is complete.
 
 void TNW_CLASS::pause() const { _mm_pause(); }
+tnw::platform::InstructionSet TNW_CLASS::instructionSet() const { return TNW_NS::Class::instructionSet; }
 unsigned int TNW_CLASS::getAlignment() const { return TNW_NS::Class::alignment; }
 bool TNW_CLASS::getIsAligned(float const* p) const
 {
@@ -27,4 +28,4 @@ void TNW_CLASS::setDAZFTZ(bool on) const
 #include "vector/kernels/ArithmeticMembers.inl"
 #include "vector/kernels/ShapingMembers.inl"
 #include "vector/kernels/SignalMembers.inl"
-#include "vector/kernels/StageMembers.inl"
+#include "vector/kernels/SequenceMembers.inl"

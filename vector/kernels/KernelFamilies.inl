@@ -2,5 +2,4 @@
 #include "vector/kernels/ArithmeticKernels.inl"
 #include "vector/kernels/ShapingKernels.inl"
 #include "vector/kernels/SignalKernels.inl"
-#include "vector/kernels/StageKernels.inl"
-#include "vector/kernels/SmoothingKernels.inl"
+#include "vector/kernels/SequenceKernels.inl"

@@ -1,5 +1,6 @@
-// Headers of the class sources (the system's and the interface records), included before the class
-// namespace opens.
+// Headers of the class sources (the system's, the instruction-set classes and the vector functions
+// a kernel calls), included before the class namespace opens. An application's own per-class
+// kernels include it too, before their class namespace opens.
 #pragma once
 
 #include <immintrin.h>
@@ -10,5 +11,5 @@
 #include <type_traits>
 #include <utility>
 
-#include "vector/TNWStageTypes.h"
+#include "platform/maths/TNWPlatformCPU.h"
 #include "vector/vTNW_Platform.h"

@@ -1,9 +1,10 @@
 // The natural exponential of one double, or of a pair of doubles in the lanes of one of the
-// compiler's generic vectors, inline, for recursions whose next sample depends on this one (the
-// compressor's smoothing), where a block routine cannot run and a library call would cost a call,
-// its saved registers and its special-case branches per sample. No instruction-set code: included
-// inside each class namespace of the kernels (and in namespace tnw by dsp/TNWScalarExp.h), where
-// `DoublePair` names two doubles in one vector.
+// compiler's generic vectors, inline, for recursions whose next sample depends on this one (a
+// smoothing whose factor is an exponential), where a block routine cannot run and a library call
+// would cost a call, its saved registers and its special-case branches per sample. No
+// instruction-set code: included inside the class namespace of a per-class kernel source that uses
+// it (and in namespace tnw by dsp/TNWScalarExp.h), where `DoublePair` names two doubles in one
+// vector.
 //
 // Method: x = (k + j/128) ln 2 + r with an exact range reduction (ln 2 / 128 split in two, the
 // high part short enough that k ln2hi is exact), 2^(j/128) from a table of correctly rounded

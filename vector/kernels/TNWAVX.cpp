@@ -6,27 +6,10 @@
 
 namespace tnw_avx
 {
-#include "vector/kernels/KernelForm.inl"
-#include "vector/kernels/VectorOps128.inl"
-#include "vector/kernels/VectorOps256.inl"
+#include "vector/kernels/AVXTraits.inl"
 
 /// What this class computes with.
-struct Class
-{
-    static constexpr unsigned alignment = 32;
-    static constexpr unsigned registers = 16; // vector registers the code may use
-    static constexpr bool fused = false;
-    /// The gain smoothing fuses its multiply-adds (the AVX+FMA class keeps them apart, as it did
-    /// before the smoothing was a kernel of every class).
-    static constexpr bool fusedSmoothing = false;
-    using Vf = F256;
-    using Vd = D256;
-    using VfN = F256;
-    using VdN = D256;
-    using ViN = I128;  // integer arithmetic is 128 bits wide; the alignment test stays at 32
-    static constexpr unsigned intAlignmentN = 32;
-    using S = ScalarOps<false>;
-};
+using Class = AVXClass;
 
 #include "vector/kernels/KernelFamilies.inl"
 } // namespace tnw_avx

@@ -17,6 +17,7 @@
 #include "product/defs/TNWParameterTable.h"
 #include "product/dsp/TNWProductDspTables.h"
 #include "product/dsp/TNWShortDelay.h"
+#include "product/dsp/kernels/TNWCrunchCurve.h"
 
 // Stage-level access for the checks that isolate one stage of the chain.
 struct TNW0002DSPStageAccess
@@ -380,13 +381,13 @@ TEST(ProductChain, SaturatorIsContinuousAtEveryJoin)
             for (double t : joins)
             {
                 double const eps = 1e-13;
-                double const below = TNW0002DSP::crunchSaturate(t - eps, s, d);
-                double const above = TNW0002DSP::crunchSaturate(t + eps, s, d);
+                double const below = tnw_crunch_curve::saturate(t - eps, s, d);
+                double const above = tnw_crunch_curve::saturate(t + eps, s, d);
                 EXPECT_NEAR(below, above, 1e-11) << "drive " << d << " sign " << s << " join " << t;
             }
     // Outside the curves the signal passes.
-    EXPECT_EQ(TNW0002DSP::crunchSaturate(0.001, 1.0, 0.3), 0.001);
-    EXPECT_EQ(TNW0002DSP::crunchSaturate(-0.003, -1.0, 0.3), -0.003);
+    EXPECT_EQ(tnw_crunch_curve::saturate(0.001, 1.0, 0.3), 0.001);
+    EXPECT_EQ(tnw_crunch_curve::saturate(-0.003, -1.0, 0.3), -0.003);
 
     // At lfc 0 the crunch still runs, with drive 0.0165.
     auto render = makeProductDsp(48000, 64, 1, 1, 0, false);
@@ -456,7 +457,7 @@ TEST(ProductChain, CrunchStageEqualsItsPlainSampleBySampleForm)
                     for (unsigned i = 0; i < n; ++i)
                     {
                         double const x = input[c][offset + i];
-                        double const y = TNW0002DSP::crunchSaturate(pre[c](x), x, drive[i]);
+                        double const y = tnw_crunch_curve::saturate(pre[c](x), x, drive[i]);
                         double const wet = hp[c](de[c](y) * (1.0 / (0.960068541899088 - drive[i])));
                         double const m = weight.isRamping() ? weight.buffer()[i] : weight.value();
                         double const expected = m == 1.0 ? wet : m * wet + (1.0 - m) * x;

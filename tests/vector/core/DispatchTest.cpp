@@ -171,6 +171,12 @@ TEST_P(ClassProperties, AlignmentLanesAndMask)
     EXPECT_EQ(simd->getIsAligned(reinterpret_cast<double const*>(block + 4)), cls().alignment <= 16);
 }
 
+TEST_P(ClassProperties, NamesItsOwnClass)
+{
+    // The class an application's own per-class kernels follow (vTNW_activeClass).
+    EXPECT_EQ(simd->instructionSet(), tnw::platform::instructionSetFor(cls().level, cls().fma));
+}
+
 TEST_P(ClassProperties, DenormalModeBitsAndControlWord)
 {
     long const original = simd->getCSR();
@@ -247,14 +253,17 @@ TEST_F(ActiveObject, PlatformRoutinesRunTheKernelsClass)
             continue;
         ASSERT_TRUE(vTNW_vSSETestInit(c.level, c.fma)) << c.name;
         EXPECT_EQ(P::activeInstructionSet(), P::instructionSetFor(c.level, c.fma)) << c.name;
+        EXPECT_EQ(vTNW_activeClass(), P::instructionSetFor(c.level, c.fma)) << c.name;
         std::unique_ptr<TNWSIMD> const same(GetSIMDFor(c.level, c.fma));
         EXPECT_EQ(typeid(*vTNW_activeSIMD), typeid(*same)) << c.name;
     }
     ASSERT_TRUE(vTNW_vSSETestInit(5, false));
     EXPECT_FALSE(vTNW_vSSETestInit(4, false));
     EXPECT_EQ(P::activeInstructionSet(), P::InstructionSet::SSE41) << "a refused request changes neither";
+    EXPECT_EQ(vTNW_activeClass(), P::InstructionSet::SSE41);
     ASSERT_TRUE(vTNW_wrapperReset());
     EXPECT_EQ(P::activeInstructionSet(), P::hostInstructionSet());
+    EXPECT_EQ(vTNW_activeClass(), P::hostInstructionSet());
 }
 
 TEST(Dispatch, HostClassMatchesProcessor)
@@ -265,6 +274,7 @@ TEST(Dispatch, HostClassMatchesProcessor)
     std::unique_ptr<TNWSIMD> expected(GetSIMDFor(level, fma));
     EXPECT_EQ(typeid(*host), typeid(*expected));
     EXPECT_EQ(typeid(*vTNW_activeSIMD), typeid(*expected));
+    EXPECT_EQ(vTNW_activeClass(), vTNW_activeSIMD->instructionSet());
 }
 
 namespace

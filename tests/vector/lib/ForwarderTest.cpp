@@ -175,19 +175,13 @@ TEST_F(RecordingTest, ForwardersHandTheirArgumentsToTheKernelUnchanged)
         },
         calls(), "single");
 
-    // The stage kernels (vTNW_Stages.h). Those with a result run on the recorder's real class, so
-    // they get what they read: real runs, a smoothing of no samples, an exponent off the table.
+    // The sequence kernels (vTNW_Sequences.h). Those with a result run on the recorder's real
+    // class, so they get what they read: real runs.
     float const* fa = fake<float>(12);
     float* fo = fake<float>(13);
     double* io2 = fake<double>(14);
-    TNWCrunchPair* crunch = fake<TNWCrunchPair>(15);
-    TNWWindowPeak const* peak = fake<TNWWindowPeak>(16);
-    TNWHumAndNoise const* humAndNoise = fake<TNWHumAndNoise>(17);
-    TNWDelayedGain const* delayedGain = fake<TNWDelayedGain>(18);
-    TNWWowRead const* wowRead = fake<TNWWowRead>(19);
     static double const levels[3] = {1.0, 1.0, 2.0};
     static double firsts[3];
-    static TNWGainSmoothing const noSamples{};
     runCases(
         {
             {"vBoundedCopy", [=] { vTNW_vBoundedCopy(fa, 1000.0f, fo, 9u); }, callText("vBoundedCopy", fa, 1000.0f, fo, 9u)},
@@ -197,18 +191,9 @@ TEST_F(RecordingTest, ForwardersHandTheirArgumentsToTheKernelUnchanged)
             {"vReadSixPoint", [=] { vTNW_vReadSixPoint(x, tab, out, 9u); }, callText("vReadSixPoint", x, tab, out, 9u)},
             {"vReadQuadratic", [=] { vTNW_vReadQuadratic(x, tab, out, 9u); },
              callText("vReadQuadratic", x, tab, out, 9u)},
-            {"vCrunchPair", [=] { vTNW_vCrunchPair(crunch, 9u); }, callText("vCrunchPair", crunch, 9u)},
-            {"vWindowPeakLog", [=] { vTNW_vWindowPeakLog(peak); }, callText("vWindowPeakLog", peak)},
-            {"vHumAndNoise", [=] { vTNW_vHumAndNoise(humAndNoise); }, callText("vHumAndNoise", humAndNoise)},
-            {"vShapeDelayedGain", [=] { vTNW_vShapeDelayedGain(delayedGain); },
-             callText("vShapeDelayedGain", delayedGain)},
-            {"vWowRead", [=] { vTNW_vWowRead(wowRead); }, callText("vWowRead", wowRead)},
-            {"vSmoothGain", [] { vTNW_vSmoothGain(&noSamples); }, callText("vSmoothGain", &noSamples)},
-            {"smoothingDecay", [=] { EXPECT_EQ(vTNW_smoothingDecay(HUGE_VAL, tab), 0.0); },
-             callText("smoothingDecay", HUGE_VAL, tab)},
             {"pause", [] { vTNW_pause(); }, callText("pause")},
         },
-        calls(), "stage");
+        calls(), "sequence");
 }
 
 TEST_F(RecordingTest, BiquadWithNoStagesDoesNotReachTheActiveObject)

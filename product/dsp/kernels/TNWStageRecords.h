@@ -1,4 +1,7 @@
-// The records and constants of the stage kernels (vTNW_Stages.h): plain data, filled by the caller.
+// The records and constants of the product's stage kernels (TNWStageKernels.h): plain data, filled
+// by the caller, read by the kernels (which write back only the states noted).
+//
+// Threads: plain data; a record belongs to the thread that fills it.
 #pragma once
 
 /// One biquad section run on two channels at once, a channel in each lane: y = b0 x + s1;
@@ -8,38 +11,9 @@ struct alignas(16) TNWLanePairSection
     double b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
 };
 
-/// The crunch's saturator: two curves picked by the sign of the signal before emphasis (s), each
-/// linear with slope 1 between its edges and straight segments outside them; the drive d lowers the
-/// positive curve's upper slope, and steepens the negative curve's knee, which joins slope 1 to the
-/// lower segment over 4.5 dB below its top.
-namespace tnw_crunch_curve
-{
-inline constexpr double positiveUpperEdge = 0.00859848465084853;
-/// The positive upper segment's slope at zero drive; each unit of drive lowers it by
-/// positiveDriveSlope. The makeup divides by this value less the drive.
-inline constexpr double positiveUpperSlope = 0.960068541899088;
-inline constexpr double positiveDriveSlope = 0.95;
-inline constexpr double positiveLowerEdge = 0.00836467013735038; // below -edge
-inline constexpr double positiveLowerSlope = 0.950787138155376;
-inline constexpr double negativeUpperEdge = 0.00670680953020802;
-inline constexpr double negativeUpperSlope = 0.94274951757942;
-/// The knee runs from -kneeTop (where slope 1 ends) down to -kneeBottom; the lower segment pivots
-/// on -kneeTop.
-inline constexpr double kneeTop = 0.004117124589082123;
-inline constexpr double kneeBottom = 0.006911845303262264;
-inline constexpr double kneeTopDb = 47.708119810731986;  // -20 log10(kneeTop)
-inline constexpr double inverseKneeWidthDb = 0.2222222222222222; // 1 / 4.5 dB
-inline constexpr double negativeLowerSlope = 0.955744302812075;
-inline constexpr double twiceNegativeLowerSlope = 1.91148860562415;
-/// How much a unit of drive steepens the knee's polynomial, and its fixed curvature term.
-inline constexpr double kneeDriveSlope = 3.2;
-inline constexpr double kneeCurvature = 0.13276709156377497;
-inline constexpr double twentyOverLnTen = 8.685889638065037;
-} // namespace tnw_crunch_curve
-
-/// Two channels through the crunch (vTNW_vCrunchPair). `drive` and `makeup` are per sample while
-/// the drive ramps, else one value each; `out` may be `in` (each sample is written after every read
-/// of it).
+/// Two channels through the crunch (TNWStageKernels::crunchPair). `drive` and `makeup` are per
+/// sample while the drive ramps, else one value each; `out` may be `in` (each sample is written
+/// after every read of it).
 struct TNWCrunchPair
 {
     TNWLanePairSection pre; ///< first order
@@ -52,8 +26,8 @@ struct TNWCrunchPair
     bool ramping;
 };
 
-/// A block of hum and noise added to every channel (vTNW_vHumAndNoise). For sample i of channel c,
-/// with the level L (level[i] while perSample, else level[0]):
+/// A block of hum and noise added to every channel (TNWStageKernels::humAndNoise). For sample i of
+/// channel c, with the level L (level[i] while perSample, else level[0]):
 ///   x = hum[(humPosition + i) mod humLength] x L + x, rounded after the product and the sum;
 ///   x = u x L + x, fused in the FMA classes, u = (double(a) + double(b)) x noiseScale, where the
 ///   generators' states, each first advanced one step (s x 69069 + 2147846086 modulo 2^32, taken
@@ -75,12 +49,13 @@ struct TNWHumAndNoise
     double* states;          ///< 2n values, working space
 };
 
-/// A gain on a block delayed by a few samples, then a shaper's table (vTNW_vShapeDelayedGain). Each
-/// channel's block delayed by `delay` (its history, then the block's first n - delay samples) times
-/// its gain, d x g, goes into `products`, channel after channel; the history moves on by the block
-/// (it becomes the last `delay` samples of history and block); all products, side by side, are
-/// read through the table as vTNW_vTabi reads them, at x x scale + offset, into `shaped`. With
-/// `replace` the shaped signal replaces each block, else its products do.
+/// A gain on a block delayed by a few samples, then a shaper's table
+/// (TNWStageKernels::shapeDelayedGain). Each channel's block delayed by `delay` (its history, then
+/// the block's first n - delay samples) times its gain, d x g, goes into `products`, channel after
+/// channel; the history moves on by the block (it becomes the last `delay` samples of history and
+/// block); all products, side by side, are read through the table as vTNW_vTabi reads them, at x x
+/// scale + offset, into `shaped`. With `replace` the shaped signal replaces each block, else its
+/// products do.
 struct TNWDelayedGain
 {
     double* const* block;      ///< channels blocks of n samples
@@ -98,12 +73,12 @@ struct TNWDelayedGain
     double* shaped;            ///< channels x n values (with `replace`, not always written)
 };
 
-/// A delay line read at positions that two slow modulations move (vTNW_vWowRead). The offsets are
-/// two wave ramps, as vTNW_vParabolaWaveRamp forms them: the first, with factor[0], then the
-/// second, with factor[1], added to it; limited to 0 .. maxOffset as vTNW_vClip limits, and made
-/// read positions origin - offset (x (-1) + origin, as vTNW_vsMulsAdd forms it), into `positions`.
-/// Every channel's window is then read at those positions as vTNW_vReadSixPoint reads (or
-/// vTNW_vReadQuadratic, with `quadratic`).
+/// A delay line read at positions that two slow modulations move (TNWStageKernels::wowRead). The
+/// offsets are two wave ramps, as vTNW_vParabolaWaveRamp forms them: the first, with factor[0],
+/// then the second, with factor[1], added to it; limited to 0 .. maxOffset as vTNW_vClip limits,
+/// and made read positions origin - offset (x (-1) + origin, as vTNW_vsMulsAdd forms it), into
+/// `positions`. Every channel's window is then read at those positions as vTNW_vReadSixPoint reads
+/// (or vTNW_vReadQuadratic, with `quadratic`).
 struct TNWWowRead
 {
     double start[2];
@@ -119,9 +94,9 @@ struct TNWWowRead
     bool quadratic;
 };
 
-/// The peak of every window of `window` consecutive values, as a logarithm (vTNW_vWindowPeakLog):
-/// out[i] = ln(the largest of in[i] .. in[i + window - 1]) x scale, the logarithm taken once per run
-/// of equal peaks.
+/// The peak of every window of `window` consecutive values, as a logarithm
+/// (TNWStageKernels::windowPeakLog): out[i] = ln(the largest of in[i] .. in[i + window - 1]) x
+/// scale, the logarithm taken once per run of equal peaks.
 struct TNWWindowPeak
 {
     double const* in;   ///< window + n - 1 values
@@ -160,10 +135,10 @@ struct alignas(16) TNWGainColumns
     double aPlusB[2], aMinusB[2], slope[2], c[2], cRelease[2];
 };
 
-/// One block of the compressor's gain smoothing (vTNW_vSmoothGain). Each output follows the target
-/// from the gain table at the sample's level above threshold with a time constant from the timing
-/// tables (by level, threshold and the target's distance from the mean of the last W outputs),
-/// times the attack or release multiplier.
+/// One block of the compressor's gain smoothing (TNWStageKernels::smoothGain). Each output follows
+/// the target from the gain table at the sample's level above threshold with a time constant from
+/// the timing tables (by level, threshold and the target's distance from the mean of the last W
+/// outputs), times the attack or release multiplier.
 struct TNWGainSmoothing
 {
     unsigned n;                 ///< samples (1 .. the block size)

@@ -1,7 +1,8 @@
-// The compressor's gain smoothing (vTNW_vSmoothGain, TNWGainSmoothing), included inside each class
-// namespace after StageKernels.inl. The AVX2 and AVX-512 classes fuse its multiply-adds (one
-// instruction and one rounding: a shorter chain; Class::fusedSmoothing), the others keep them
-// apart; the two forms differ by rounding only, and each gives the same results run after run.
+// The compressor's gain smoothing (TNWStageKernels::smoothGain, TNWGainSmoothing), included inside
+// each class namespace of product/dsp/kernels/ after StageKernels.inl. The AVX2 and AVX-512 classes
+// fuse its multiply-adds (one instruction and one rounding: a shorter chain; Class::fusedSmoothing),
+// the others keep them apart; the two forms differ by rounding only, and each gives the same
+// results run after run.
 //
 // Each step depends on the previous output and on the running sum of the last W outputs. Only that
 // chain runs sample by sample: the block is cut into pieces, and for each piece what does not
@@ -17,8 +18,8 @@
 
 namespace smoothing
 {
-using stage::DoublePair;
-using stage::loadPair;
+using sequence::DoublePair;
+using sequence::loadPair;
 using namespace tnw_gain_smoothing;
 
 #include "vector/kernels/ScalarExp.inl"
@@ -203,11 +204,11 @@ inline TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1,
 {
     DoublePair const a{a0, a1}, b{b0, b1}, c{c0, c1};
     TNWGainColumns pair;
-    stage::storePair(pair.aPlusB, (a + b) * decayTableStepsPerUnit);
-    stage::storePair(pair.aMinusB, (a - b) * decayTableStepsPerUnit);
-    stage::storePair(pair.slope, b * inverseW * decayTableStepsPerUnit);
-    stage::storePair(pair.c, c);
-    stage::storePair(pair.cRelease, 0.75 * c);
+    sequence::storePair(pair.aPlusB, (a + b) * decayTableStepsPerUnit);
+    sequence::storePair(pair.aMinusB, (a - b) * decayTableStepsPerUnit);
+    sequence::storePair(pair.slope, b * inverseW * decayTableStepsPerUnit);
+    sequence::storePair(pair.c, c);
+    sequence::storePair(pair.cRelease, 0.75 * c);
     return pair;
 }
 
@@ -218,8 +219,8 @@ inline TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1,
 {
     auto const r = static_cast<unsigned>(__builtin_floor(amount));
     double const fr = amount - double(r);
-    unsigned const r1 = stage::least(r + 1, lastAmountRow);
-    unsigned const next = stage::least(column + 1, lastTimingColumn);
+    unsigned const r1 = sequence::least(r + 1, lastAmountRow);
+    unsigned const next = sequence::least(column + 1, lastTimingColumn);
     auto at = [&](unsigned table, unsigned q) {
         double const* t = b.timingTables[table];
         return t[r1 * timingColumns + q] * fr + t[r * timingColumns + q] * (1.0 - fr);
@@ -314,11 +315,11 @@ struct Columns
             double const ac = alpha < 0.0 ? 0.0 : (double(lastAmountRow) < alpha ? double(lastAmountRow) : alpha);
             auto const r = static_cast<unsigned>(ac);
             double const fr = ac - double(r);
-            double const oc = stage::least(L - theta, double(lastGainColumn));
+            double const oc = sequence::least(L - theta, double(lastGainColumn));
             auto const k = static_cast<unsigned>(oc);
             double const fo = oc - double(k);
-            unsigned const k1 = stage::least(k, lastGainColumn - 1) + 1;
-            unsigned const r1 = stage::least(r, lastAmountRow - 1) + 1;
+            unsigned const k1 = sequence::least(k, lastGainColumn - 1) + 1;
+            unsigned const r1 = sequence::least(r, lastAmountRow - 1) + 1;
             double const* g0 = b.gainRows[r];
             double const* g1 = b.gainRows[r1];
             double const t0 = g0[k] + (g0[k1] - g0[k]) * fo;
@@ -382,7 +383,7 @@ struct Columns
     TNWGainColumns const* const pairs = b.amountRamps ? b.pieceColumnPairs : b.settledColumns;
     for (unsigned from = 0; from < n; from += piece)
     {
-        unsigned const count = stage::least(piece, n - from);
+        unsigned const count = sequence::least(piece, n - from);
         prepareColumns(b, from, count);
         double const* T = b.pieceTarget;
         double const* weight = b.pieceWeight;
@@ -437,7 +438,7 @@ struct Columns
             }
         };
         // The history's values leave the sum first, then this block's outputs.
-        unsigned const fromHistory = from < W ? stage::least(count, W - from) : 0u;
+        unsigned const fromHistory = from < W ? sequence::least(count, W - from) : 0u;
         run(0, fromHistory, recent + from);
         run(fromHistory, count, y + from - W);
     }

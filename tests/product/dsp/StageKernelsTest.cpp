@@ -1,72 +1,35 @@
-// The bounded copy (vBoundedCopy), the crunch pair (vCrunchPair), the peak of sliding windows
-// (vWindowPeakLog), hum and noise (vHumAndNoise), the delayed gain with its shaper
-// (vShapeDelayedGain) and the wow read (vWowRead) on every class against scalar references written from their rules, bit for bit:
-// special values and every count around the class's width for the copy; drive steady and ramping,
-// both lanes, a signal sweeping through the saturator's segments and its knee, and the sections'
-// states handed from block to block for the crunch; every window length of the compressor's
-// look-ahead at 48 and 192 kHz, with ties and zeros, for the peak; hum and noise (vHumAndNoise) on
-// three channels, steady and per-sample levels, the hum table wrapping inside the block; the gain on
-// a delayed block and the shaper (vShapeDelayedGain) against the class's own table lookup, blocks
-// shorter and longer than the delay, the history carried on; the wow read (vWowRead) against the
-// class's own wave ramps and reads, offsets beyond both limits.
+// The product's stage kernels on every class against scalar references, bit for bit: the crunch
+// pair (against the chain's own curve, tnw_crunch_curve::saturate, and sample-by-sample sections),
+// drive steady and ramping, both lanes, a signal sweeping through the saturator's segments and its
+// knee, and the sections' states handed from block to block; the peak of sliding windows
+// (windowPeakLog) at every window length of the compressor's look-ahead at 48 and 192 kHz, with
+// ties and zeros; hum and noise on three channels, steady and per-sample levels, the hum table
+// wrapping inside the block; the gain on a delayed block and the shaper (shapeDelayedGain) against
+// the class's own table lookup, blocks shorter and longer than the delay, the history carried on;
+// the wow read against the class's own wave ramps and reads, offsets beyond both limits. And the
+// choice of table: every class has a whole one, and the program's follows the vector library's
+// active class.
 #include "tests/support/KernelHarness.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
 #include <limits>
 #include <random>
+#include <set>
 #include <vector>
 
+#include "platform/maths/TNWPlatformCPU.h"
+#include "product/dsp/kernels/TNWCrunchCurve.h"
+#include "product/dsp/kernels/TNWStageKernels.h"
+#include "vector/TNWDispatch.h"
 #include "vector/vTNW_Platform.h"
-#include "vector/vTNW_Stages.h"
 
 namespace
 {
-float boundedSample(float x, float limit)
-{
-    if (!std::isfinite(x) || (x != 0.0f && !std::isnormal(x)))
-        return 0.0f;
-    if (std::fabs(x) > limit)
-        return std::copysign(limit, x);
-    return x;
-}
-
-double kneeCurve(double y, double lnNegY, double d)
-{
-    using namespace tnw_crunch_curve;
-    double const u = (lnNegY * twentyOverLnTen + kneeTopDb) * inverseKneeWidthDb;
-    double const a = negativeLowerSlope + kneeDriveSlope * d;
-    double const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
-                      (negativeLowerSlope - a) * 0.5) * u + 1.0;
-    return (y + kneeTop) * q - kneeTop;
-}
-
-/// The saturator's curves at y, picked by the sign of s, the knee's logarithm by the vector routine.
-double saturate(double y, double s, double d)
-{
-    using namespace tnw_crunch_curve;
-    if (s >= 0.0)
-    {
-        if (y >= positiveUpperEdge)
-            return (y - positiveUpperEdge) * (positiveUpperSlope - positiveDriveSlope * d) + positiveUpperEdge;
-        if (y < -positiveLowerEdge)
-            return (y + positiveLowerEdge) * positiveLowerSlope - positiveLowerEdge;
-        return y;
-    }
-    if (y >= negativeUpperEdge)
-        return (y - negativeUpperEdge) * negativeUpperSlope + negativeUpperEdge;
-    if (y <= -kneeBottom)
-        return (y + kneeTop) * negativeLowerSlope - kneeTop;
-    if (y < -kneeTop)
-    {
-        double const negated = -y;
-        double logarithm = 0.0;
-        vTNW_vLog(&negated, &logarithm, 1);
-        return kneeCurve(y, logarithm, d);
-    }
-    return y;
-}
-
 /// One lane of a section, sample by sample.
 struct Section
 {
@@ -107,36 +70,22 @@ TNWLanePairSection section(double b0, double b1, double b2, double a1, double a2
 }
 } // namespace
 
+/// Each test gets the parameter's class: its stage kernels and, for the references, its vector
+/// kernels (never the active class's).
 class StageKernels : public tnwtest::SimdClassTest
 {
-};
+protected:
+    void SetUp() override
+    {
+        tnwtest::SimdClassTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        kernels = stageKernelsFor(tnw::platform::instructionSetFor(cls().level, cls().fma));
+        ASSERT_NE(kernels, nullptr);
+    }
 
-TEST_P(StageKernels, BoundedCopyFollowsTheRule)
-{
-    float const limit = 1000.0f;
-    float const inf = std::numeric_limits<float>::infinity();
-    std::vector<float> const special{0.0f, -0.0f, 1.0f, -1.0f, 999.9f, 1000.0f, 1000.1f, -1e30f, inf, -inf,
-                                     std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-                                     std::numeric_limits<float>::denorm_min(), -1e-40f,
-                                     std::numeric_limits<float>::min(), -std::numeric_limits<float>::min(),
-                                     std::numeric_limits<float>::max(), 0.5f};
-    unsigned const W = cls().floatLanes;
-    for (unsigned n : {0u, 1u, W - 1, W, W + 1, 3 * W + 5, 64u})
-        for (bool inPlace : {false, true})
-        {
-            std::vector<float> in(n + 1), out(n + 1, 7.0f);
-            for (unsigned i = 0; i < n + 1; ++i)
-                in[i] = special[(i * 7 + n) % special.size()] * (i % 3 == 2 ? 3.0f : 1.0f);
-            std::vector<float> const original = in;
-            float* target = inPlace ? in.data() + 1 : out.data() + 1;
-            simd->vBoundedCopy(in.data() + 1, limit, target, n);
-            for (unsigned i = 0; i < n; ++i)
-                ASSERT_EQ(tnwtest::bitsOf(target[i]), tnwtest::bitsOf(boundedSample(original[i + 1], limit)))
-                    << "n " << n << " sample " << i << (inPlace ? " in place" : "") << " of " << original[i + 1];
-            ASSERT_EQ(tnwtest::bitsOf(inPlace ? in[0] : out[0]), tnwtest::bitsOf(inPlace ? original[0] : 7.0f))
-                << "written before the outputs";
-        }
-}
+    TNWStageKernels const* kernels = nullptr;
+};
 
 TEST_P(StageKernels, CrunchPairEqualsTheSampleBySampleChain)
 {
@@ -183,14 +132,14 @@ TEST_P(StageKernels, CrunchPairEqualsTheSampleBySampleChain)
         run.drive = drive.data();
         run.makeup = makeup.data();
         run.ramping = ramping;
-        simd->vCrunchPair(&run, n);
+        kernels->crunchPair(run, n);
         for (unsigned lane = 0; lane < 2; ++lane)
             for (unsigned i = 0; i < n; ++i)
             {
                 double const d = drive[ramping ? i : 0];
                 double const x = in[lane][i];
                 double const v = reference[0][lane].firstOrder(x);
-                double const y = saturate(v, x, d);
+                double const y = tnw_crunch_curve::saturate(v, x, d);
                 double const h = reference[2][lane].secondOrder(reference[1][lane].firstOrder(y) * makeup[ramping ? i : 0]);
                 ASSERT_EQ(tnwtest::bitsOf(out[lane][i]), tnwtest::bitsOf(h))
                     << "block " << b << " lane " << lane << " sample " << i << ": " << out[lane][i] << " vs " << h;
@@ -226,7 +175,7 @@ TEST_P(StageKernels, WindowPeakLogMatchesAPlainLoop)
                         v = value(rng) * 0.25;
                     out[n] = 7.0;
                     TNWWindowPeak peak{input.data(), window, n, scale, out.data(), {a.data(), b.data()}, firsts.data()};
-                    simd->vWindowPeakLog(&peak);
+                    kernels->windowPeakLog(peak);
                     for (unsigned i = 0; i < n; ++i)
                     {
                         double largest = *std::max_element(input.begin() + i, input.begin() + i + window);
@@ -271,7 +220,7 @@ TEST_P(StageKernels, HumAndNoiseEqualTheSampleBySampleRule)
             unsigned const position = (n * 3) % humLength;
             TNWHumAndNoise block{channels, 3, n, state.data(), table.data(), humLength, position, level.data(),
                                  perSample, 1.5e-9, humBlock.data(), states.data()};
-            simd->vHumAndNoise(&block);
+            kernels->humAndNoise(block);
 
             std::vector<int> advanced(2 * n);
             for (unsigned k = 0; k < 2 * n; ++k)
@@ -337,7 +286,7 @@ TEST_P(StageKernels, DelayedGainAndShaperEqualTheProductsThroughTheTable)
                 std::vector<double> products(channels * n), shaped(channels * n);
                 TNWDelayedGain g{blocks.data(), histories.data(), gains.data(), channels, n, D, table.data(),
                                  unsigned(table.size()), 511.5, 1023.0, replace, products.data(), shaped.data()};
-                simd->vShapeDelayedGain(&g);
+                kernels->shapeDelayedGain(g);
 
                 std::vector<double> expectedProducts(channels * n), expectedShaped(channels * n);
                 for (unsigned c = 0; c < channels; ++c)
@@ -355,7 +304,9 @@ TEST_P(StageKernels, DelayedGainAndShaperEqualTheProductsThroughTheTable)
                             << channels << " channels, n " << n << (replace ? " replacing" : "") << ", channel " << c
                             << " sample " << i;
                         if (!replace)
+                        {
                             ASSERT_EQ(tnwtest::bitsOf(shaped[c * n + i]), tnwtest::bitsOf(expectedShaped[c * n + i]));
+                        }
                     }
                     ASSERT_EQ(block[c][n], input[c][n]) << "written beyond the block";
                     for (unsigned k = 0; k < D; ++k)
@@ -409,7 +360,7 @@ TEST_P(StageKernels, WowReadEqualsTheRampsTheLimitsAndTheReadsItReplaces)
                 read.channels = channels;
                 read.n = n;
                 read.quadratic = quadratic;
-                simd->vWowRead(&read);
+                kernels->wowRead(read);
 
                 std::vector<double> expected(n);
                 simd->vParabolaWaveRamp(read.start[0], read.step[0], read.factor[0], nullptr, expected.data(), n);
@@ -437,3 +388,39 @@ TEST_P(StageKernels, WowReadEqualsTheRampsTheLimitsAndTheReadsItReplaces)
 }
 
 TNW_INSTANTIATE_FOR_ALL_CLASSES(StageKernels);
+
+TEST(StageKernelTables, EveryClassHasAWholeTableOfItsOwn)
+{
+    namespace P = tnw::platform;
+    EXPECT_EQ(stageKernelsFor(P::InstructionSet::Generic), nullptr);
+    std::set<TNWStageKernels const*> tables;
+    for (tnwtest::SimdClass const& c : tnwtest::simdClasses())
+    {
+        TNWStageKernels const* table = stageKernelsFor(P::instructionSetFor(c.level, c.fma));
+        ASSERT_NE(table, nullptr) << c.name;
+        EXPECT_TRUE(tables.insert(table).second) << c.name << " has another class's table";
+        // Every entry filled: the table is a row of function pointers.
+        static_assert(sizeof(TNWStageKernels) % sizeof(std::uintptr_t) == 0);
+        std::array<std::uintptr_t, sizeof(TNWStageKernels) / sizeof(std::uintptr_t)> entries;
+        std::memcpy(entries.data(), table, sizeof entries);
+        for (std::size_t k = 0; k < entries.size(); ++k)
+            EXPECT_NE(entries[k], 0u) << c.name << ": entry " << k << " is empty";
+    }
+}
+
+TEST(StageKernelTables, TheChainRunsTheVectorLibrarysActiveClass)
+{
+    namespace P = tnw::platform;
+    for (tnwtest::SimdClass const& c : tnwtest::simdClasses())
+    {
+        if (!tnwtest::processorRuns(c))
+        {
+            std::cout << "[ SKIPPED ] " << c.name << " not supported by this processor\n";
+            continue;
+        }
+        ASSERT_TRUE(vTNW_vSSETestInit(c.level, c.fma)) << c.name;
+        EXPECT_EQ(&stageKernels(), stageKernelsFor(P::instructionSetFor(c.level, c.fma))) << c.name;
+    }
+    ASSERT_TRUE(vTNW_wrapperReset());
+    EXPECT_EQ(&stageKernels(), stageKernelsFor(P::hostInstructionSet()));
+}

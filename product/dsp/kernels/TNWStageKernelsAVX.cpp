@@ -1,0 +1,29 @@
+// The stage kernels of the AVX class (TNWStageKernels.h). Built with only this class's
+// instruction-set flags; everything instantiated here lives in namespace halden_avx,
+// so that the linker cannot mix it with another class's code.
+#include "product/dsp/kernels/KernelIncludes.h"
+
+namespace halden_avx
+{
+#include "vector/kernels/AVXTraits.inl"
+
+/// What this class computes with: the vector library's AVX class, and how the gain smoothing
+/// rounds: its multiply-adds apart (the class has no fused form).
+struct Class : AVXClass
+{
+    static constexpr bool fusedSmoothing = false;
+};
+
+#include "product/dsp/kernels/KernelTemplates.inl"
+
+extern TNWStageKernels const kernels;
+TNWStageKernels const kernels{
+    .crunchPair = stage::crunchPair,
+    .windowPeakLog = stage::windowPeakLog,
+    .humAndNoise = stage::humAndNoise,
+    .shapeDelayedGain = stage::shapeDelayedGain,
+    .wowRead = stage::wowRead,
+    .smoothGain = smoothing::smoothGain,
+    .smoothingDecay = smoothing::smoothingDecay,
+};
+} // namespace halden_avx

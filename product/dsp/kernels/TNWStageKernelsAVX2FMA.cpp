@@ -1,0 +1,29 @@
+// The stage kernels of the AVX2+FMA class (TNWStageKernels.h). Built with only this class's
+// instruction-set flags; everything instantiated here lives in namespace halden_avx2fma,
+// so that the linker cannot mix it with another class's code.
+#include "product/dsp/kernels/KernelIncludes.h"
+
+namespace halden_avx2fma
+{
+#include "vector/kernels/AVX2FMATraits.inl"
+
+/// What this class computes with: the vector library's AVX2+FMA class, and how the gain
+/// smoothing rounds: its multiply-adds fused (a shorter serial chain).
+struct Class : AVX2FMAClass
+{
+    static constexpr bool fusedSmoothing = true;
+};
+
+#include "product/dsp/kernels/KernelTemplates.inl"
+
+extern TNWStageKernels const kernels;
+TNWStageKernels const kernels{
+    .crunchPair = stage::crunchPair,
+    .windowPeakLog = stage::windowPeakLog,
+    .humAndNoise = stage::humAndNoise,
+    .shapeDelayedGain = stage::shapeDelayedGain,
+    .wowRead = stage::wowRead,
+    .smoothGain = smoothing::smoothGain,
+    .smoothingDecay = smoothing::smoothingDecay,
+};
+} // namespace halden_avx2fma

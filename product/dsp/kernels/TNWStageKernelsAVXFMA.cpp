@@ -1,0 +1,29 @@
+// The stage kernels of the AVX+FMA class (TNWStageKernels.h). Built with only this class's
+// instruction-set flags; everything instantiated here lives in namespace halden_avxfma,
+// so that the linker cannot mix it with another class's code.
+#include "product/dsp/kernels/KernelIncludes.h"
+
+namespace halden_avxfma
+{
+#include "vector/kernels/AVXFMATraits.inl"
+
+/// What this class computes with: the vector library's AVX+FMA class, and how the gain
+/// smoothing rounds: its multiply-adds apart, as it did before it was a kernel of every class.
+struct Class : AVXFMAClass
+{
+    static constexpr bool fusedSmoothing = false;
+};
+
+#include "product/dsp/kernels/KernelTemplates.inl"
+
+extern TNWStageKernels const kernels;
+TNWStageKernels const kernels{
+    .crunchPair = stage::crunchPair,
+    .windowPeakLog = stage::windowPeakLog,
+    .humAndNoise = stage::humAndNoise,
+    .shapeDelayedGain = stage::shapeDelayedGain,
+    .wowRead = stage::wowRead,
+    .smoothGain = smoothing::smoothGain,
+    .smoothingDecay = smoothing::smoothingDecay,
+};
+} // namespace halden_avxfma
