@@ -48,6 +48,12 @@ public:
     }
     /// True while this value or any binary partner (recursively) ramps.
     bool isRamping() const { return ramping || (!binaryOperations.empty() && partnerRamps()); }
+    /// Samples of this value's own ramp still to come: the ramp reaches its target at the last of
+    /// them. 0 when it does not ramp.
+    unsigned int rampSamplesLeft() const noexcept
+    {
+        return ramping && rampPosition < rampLength ? rampLength - rampPosition : 0u;
+    }
 
     /// Appends a unary operation.
     void addOperation(int code);

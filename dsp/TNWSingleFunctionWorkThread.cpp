@@ -1,14 +1,17 @@
 #include "dsp/TNWSingleFunctionWorkThread.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 // The ring: job k lives in slot k % capacity. The poster fills a slot only when the worker has
-// finished the job that used it last (posted - finished < capacity), and the worker empties the
-// slot before it counts that job finished, so the two never touch one slot at once. A poster's
-// semaphore token is given after the job is published; the worker takes one token per job.
+// finished the job that used it last (posted - finished < queueLength, which is at most capacity),
+// and the worker empties the slot before it counts that job finished, so the two never touch one
+// slot at once. A poster's semaphore token is given after the job is published; the worker takes
+// one token per job.
 
-TNWSingleFunctionWorkThread::TNWSingleFunctionWorkThread()
+TNWSingleFunctionWorkThread::TNWSingleFunctionWorkThread(std::uint32_t length)
+    : queueLength(std::clamp(length, 1u, capacity))
 {
     sem_init(&wake, 0, 0);
     thread = std::make_unique<std::thread>([this] { run(); });
@@ -30,7 +33,7 @@ TNWSingleFunctionWorkThread::~TNWSingleFunctionWorkThread()
 bool TNWSingleFunctionWorkThread::post(std::function<void()> job) noexcept
 {
     std::uint32_t const index = posted.load(std::memory_order_relaxed);
-    if (index - finished.load(std::memory_order_acquire) >= capacity)
+    if (index - finished.load(std::memory_order_acquire) >= queueLength)
         return false;
     slots[index % capacity] = std::move(job);
     posted.store(index + 1, std::memory_order_release);

@@ -30,8 +30,9 @@ public:
     /// Jobs that can wait at once; a post into a full ring is refused.
     static constexpr std::uint32_t capacity = 8;
 
-    /// Starts the worker with nothing posted.
-    TNWSingleFunctionWorkThread();
+    /// Starts the worker with nothing posted. `queueLength` (1 to `capacity`; tests shorten it)
+    /// is how many jobs may wait or run at once.
+    explicit TNWSingleFunctionWorkThread(std::uint32_t queueLength = capacity);
     /// Ends the loop and joins the thread: a running job finishes first, jobs still waiting are
     /// destroyed without running.
     ~TNWSingleFunctionWorkThread();
@@ -39,8 +40,8 @@ public:
     TNWSingleFunctionWorkThread(const TNWSingleFunctionWorkThread&) = delete;
     TNWSingleFunctionWorkThread& operator=(const TNWSingleFunctionWorkThread&) = delete;
 
-    /// Hands `job` to the worker and returns at once: false (the job is dropped) when `capacity`
-    /// jobs are still waiting or running. An exception a job lets out is dropped, and the worker
+    /// Hands `job` to the worker and returns at once: false (the job is dropped) when the queue's
+    /// length of jobs are still waiting or running. An exception a job lets out is dropped, and the worker
     /// goes on. Never waits, locks or allocates.
     bool post(std::function<void()> job) noexcept;
 
@@ -54,6 +55,7 @@ private:
     void run();
 
     std::array<std::function<void()>, capacity> slots;
+    std::uint32_t const queueLength;
     /// Jobs posted so far; written by the poster.
     std::atomic<std::uint32_t> posted{0};
     /// Jobs finished so far; written by the worker, after it destroyed the job.

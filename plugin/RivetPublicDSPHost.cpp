@@ -21,13 +21,16 @@ public:
     {
         host.setParameter(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
     }
-    // HQ Mode goes over again only while the host may have dropped it. A momentary value handed
-    // again equals the active object's slot, which ignores it.
+    // HQ Mode goes over again only while the host's request is not settled (a switch under way,
+    // or a failed build waiting for the parameter to show the running mode). A momentary value
+    // handed again equals the active object's slot, which ignores it.
     bool wantsRepeatedParameters() const override { return !host.isHQRequestSettled(); }
     bool setParameterBeforeFirstBlock(int index, float plainValue) override
     {
         return host.setParameterBeforeFirstBlock(index, plainValue, TNWAbstractDSP::ParameterTransform::none);
     }
+    void awaitSwitchBuild() override { host.awaitSwitchBuild(); }
+    void completeSwitchBeforeFirstBlock() override { host.completeSwitchBeforeFirstBlock(); }
     void setIsPlaying(bool playing) override { host.setIsPlaying(playing); }
     bool isPlaying() const override { return host.isPlaying(); }
     void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,

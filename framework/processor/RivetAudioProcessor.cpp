@@ -362,6 +362,7 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
 
         publishHostInfo();
         host->dspChanged().connect(&RivetAudioProcessor::publishHostInfo, this);
+        portLatency.store(host->getLatencySamples(), std::memory_order_relaxed);
         setLatencySamples(host->getLatencySamples());
         host->latencyChanged().connect(&RivetAudioProcessor::updateLatency, this);
         host->latencyChanged().connect(&RivetAudioProcessor::publishHostInfo, this);
@@ -395,8 +396,15 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
             dspHost.reset();
         }
         preparationError = juce::String::fromUTF8(e.what());
+        portLatency.store(0, std::memory_order_relaxed);
         setLatencySamples(0);
         publishHostInfo();
+        // Blocks pass the main inputs through: room for them, a part of at most 4096 samples at a
+        // time.
+        passThroughInputs = std::max(0, config.numInputChannels);
+        passThroughOutputs = std::max(0, config.numOutputChannels);
+        passThroughInput = TNWAudioBuffer<float>(static_cast<unsigned int>(passThroughInputs),
+                                                 static_cast<unsigned int>(std::clamp(config.maxBlockSize, 1, 4096)));
     }
 }
 
@@ -500,6 +508,10 @@ void RivetAudioProcessor::updateLatency()
 {
     if (dspHost == nullptr)
         return;
+    const int latency = dspHost->getLatencySamples();
+    // The latency port is written after this very block: offline the host compensates from the
+    // sample of the swap on, whatever the pace of the message thread.
+    portLatency.store(latency, std::memory_order_relaxed);
     // A swap inside a block: JUCE would tell the host and every listener from the audio thread,
     // taking their locks there. The timer reports it on the message thread instead.
     if (blockState.load(std::memory_order_relaxed) == blockProcessing)
@@ -507,7 +519,7 @@ void RivetAudioProcessor::updateLatency()
         latencyAnnouncementPending.store(true, std::memory_order_release);
         return;
     }
-    setLatencySamples(dspHost->getLatencySamples());
+    setLatencySamples(latency);
 }
 
 void RivetAudioProcessor::Announcer::detach()

@@ -204,7 +204,8 @@ public:
     /// swaps; on the audio thread what the hand-overs give back goes to the timer for release.
     void publishHostInfo();
     /// Reports the DSP host's latency to the host: at once, or, when the DSP host swapped inside a
-    /// block (the audio thread), through the message-thread timer.
+    /// block (the audio thread), through the message-thread timer; the latency port of a format
+    /// that reads it after each block (getPortLatencySamples) has it at once either way.
     void updateLatency();
     /// Message thread (the processor's timer): reports a latency and announces linked parameter
     /// values that changed off the message thread.
@@ -231,6 +232,9 @@ public:
     using juce::AudioProcessor::processBlockBypassed;
     void processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, BypassState state);
     void processPorts(const Ports& ports, juce::MidiBuffer& midi, bool bypassed) override;
+    int getPortLatencySamples() const noexcept override { return portLatency.load(std::memory_order_relaxed); }
+    /// Clears the audio state for a new start. An HQ switch that HQ Mode asks for is built while
+    /// the processor is not held, so a block that comes meanwhile runs on the object that exists.
     void reset() override;
 
     // MIDI.
@@ -321,10 +325,18 @@ private:
     /// HQ Mode's index: handed over in every part.
     static constexpr int hqModeParameter = param::hqMode;
     /// Before the first block after preparation or reset (a restored state, a value the host set
-    /// before it prepared): hands HQ Mode's value to the DSP host at once, so that the object it
-    /// asks for is built here, on the calling thread, and the first block runs it. Not while a
-    /// block runs; nothing once a block has begun.
+    /// before it prepared): hands HQ Mode's value to the DSP host at once and waits here, on the
+    /// calling thread, for the object it asks for, so that the first block runs it. Nothing once a
+    /// block has begun.
     void handHqModeOverBeforeFirstBlock();
+    /// After HQ Mode went over before the first block: waits for the switch's object without
+    /// holding the processor (a block meanwhile runs on the object that exists, and the new one
+    /// takes over through the switch's fade), then, still before the first block, has it take
+    /// over at once.
+    void finishSwitchBeforeFirstBlock(RivetDSPHost& host);
+    /// Outside the DSP host (a rate it refuses): the main inputs to the outputs, by the channel
+    /// rule (a mono input into every output), whatever buffers the host's ports share.
+    void passAudioThrough(const Ports& ports) noexcept;
     /// Whether this part must poll: a parameter was written since the last poll, the bypass
     /// state changed, or a new DSP host or a reset asks for it. Takes the write count.
     bool takeParameterPoll(BypassState state) noexcept;
@@ -470,6 +482,13 @@ public:
     std::atomic<int> resetsWaiting{0};
     /// Set on the audio thread when a swap changed the latency; the timer reports it.
     std::atomic<bool> latencyAnnouncementPending{false};
+    /// The DSP host's latency as of the latest preparation or swap (getPortLatencySamples).
+    std::atomic<int> portLatency{0};
+    /// The main input and output channel counts of the latest preparation, and room for one part
+    /// of the main inputs, for passAudioThrough (filled by a preparation the DSP host refused).
+    int passThroughInputs = 0;
+    int passThroughOutputs = 0;
+    TNWAudioBuffer<float> passThroughInput;
     /// Block calls, counted for the timer's pace (wraps).
     std::atomic<std::uint32_t> blocksBegun{0};
     /// blocksBegun at the latest preparation or reset: equal while no block has begun since.

@@ -136,7 +136,11 @@ bool RivetAudioProcessor::processPortsInternal(const Ports& ports, juce::MidiBuf
     // Read without the mutex: preparation never runs while a block does.
     RivetDSPHost* host = dspHost.get();
     if (host == nullptr)
+    {
+        // Not prepared, or at a rate the DSP host refuses: the audio goes through untouched.
+        passAudioThrough(ports);
         return true;
+    }
 
     // An HQ switch this block's parameters ask for is built on the worker, never here.
     host->blockStarting();
@@ -173,6 +177,38 @@ bool RivetAudioProcessor::processPortsInternal(const Ports& ports, juce::MidiBuf
         publishAaxMeters(*host);
     queueMidiChangeAnnouncements();
     return true;
+}
+
+void RivetAudioProcessor::passAudioThrough(const Ports& ports) noexcept
+{
+    const int numIn = std::min(passThroughInputs, ports.numInputs);
+    const int numOut = std::min(passThroughOutputs, ports.numOutputs);
+    const int room = numIn > 0 ? int(passThroughInput.length()) : ports.numSamples;
+    for (int start = 0; start < ports.numSamples && room > 0; start += room)
+    {
+        const int n = std::min(room, ports.numSamples - start);
+        // Every input is taken before any output is written: an output may be any input's buffer
+        // (processed in place, or with the channels crossed).
+        for (int c = 0; c < numIn; ++c)
+        {
+            float* const kept = passThroughInput.channel(unsigned(c));
+            if (const float* in = ports.inputs[c])
+                std::copy_n(in + start, n, kept);
+            else
+                std::fill_n(kept, n, 0.0f);
+        }
+        for (int c = 0; c < numOut; ++c)
+        {
+            float* const out = ports.outputs[c];
+            if (out == nullptr)
+                continue;
+            const int source = numIn == 1 ? 0 : c;
+            if (source < numIn)
+                std::copy_n(passThroughInput.channel(unsigned(source)), n, out + start);
+            else
+                std::fill_n(out + start, n, 0.0f);
+        }
+    }
 }
 
 void RivetAudioProcessor::readHostTransport()
@@ -451,10 +487,9 @@ void RivetAudioProcessor::handRepeatedParametersOver(RivetDSPHost& host) noexcep
 void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
 {
     // A value goes over when it differs from the one the DSP host has (which ignores a value
-    // equal to its slot's anyway). Two go over every time: HQ Mode, whose switch request the DSP
-    // host drops while a switch is pending and takes up again from the next hand-over, and the
-    // momentary Reset Meters with its latched value, so that a press between two blocks arrives
-    // as the pair.
+    // equal to its slot's anyway). Two go over every time: HQ Mode, which a DSP host whose build
+    // failed takes up again only once it shows the running mode, and the momentary Reset Meters
+    // with its latched value, so that a press between two blocks arrives as the pair.
     auto handOver = [&](int i, float value) {
         if (value != handedValues[std::size_t(i)] || i == hqModeParameter || momentaryParameters[std::size_t(i)])
         {
@@ -477,25 +512,43 @@ void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
 
 void RivetAudioProcessor::reset()
 {
-    const BlockClaim claim = BlockClaim::forReset(*this);
-    if (RivetDSPHost* host = dspHost.get())
+    std::shared_ptr<RivetDSPHost> host;
     {
-        pollParameters();
-        // Master On/Off is not handed over by a reset.
-        clearChecked(latchedValues[param::masterOnOff]);
-        clearChecked(currentValues[param::masterOnOff]);
-        handParametersOver(*host);
-        pollDue = true;
-        host->reset();
-        blocksBegunAtPreparation.store(blocksBegun.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        const std::lock_guard<std::mutex> lock(dspHostMutex);
+        host = dspHost;
     }
+    {
+        const BlockClaim claim = BlockClaim::forReset(*this);
+        if (host != nullptr)
+        {
+            pollParameters();
+            // Master On/Off is not handed over by a reset.
+            clearChecked(latchedValues[param::masterOnOff]);
+            clearChecked(currentValues[param::masterOnOff]);
+            // HQ Mode goes over after the DSP host's reset, which waits for the worker: the object
+            // a switch asks for is then built while the processor is not held (below).
+            const TNWChecked<float> hq = currentValues[hqModeParameter];
+            clearChecked(currentValues[hqModeParameter]);
+            clearChecked(latchedValues[hqModeParameter]);
+            handParametersOver(*host);
+            pollDue = true;
+            host->reset();
+            blocksBegunAtPreparation.store(blocksBegun.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            if (hq.isValid())
+            {
+                host->setParameter(hqModeParameter, hq.get());
+                handedValues[hqModeParameter] = hq.get();
+            }
+        }
+    }
+    if (host != nullptr)
+        finishSwitchBeforeFirstBlock(*host);
     editorResetFifo.push([](RivetProcessorEditorEvents* editor) { editor->processorReset(); });
 }
 
 void RivetAudioProcessor::handHqModeOverBeforeFirstBlock()
 {
-    // Once blocks run, the next block's hand-over brings the value (building on the worker): a
-    // claim here would only silence the blocks it meets.
+    // Once blocks run, the next block's hand-over brings the value (building on the worker).
     if (blocksBegun.load(std::memory_order_relaxed) != blocksBegunAtPreparation.load(std::memory_order_relaxed))
         return;
     std::shared_ptr<RivetDSPHost> host;
@@ -505,8 +558,21 @@ void RivetAudioProcessor::handHqModeOverBeforeFirstBlock()
     }
     if (host == nullptr)
         return;
+    {
+        const BlockClaim claim = BlockClaim::forReset(*this);
+        if (!host->setParameterBeforeFirstBlock(hqModeParameter, parameters[hqModeParameter]->currentValue.load()))
+            return;
+    }
+    finishSwitchBeforeFirstBlock(*host);
+}
+
+void RivetAudioProcessor::finishSwitchBeforeFirstBlock(RivetDSPHost& host)
+{
+    // Not held meanwhile: a block that comes now is not silenced for the build's 50 ms; it runs on
+    // the object that exists, and the new object takes over through the switch's fade.
+    host.awaitSwitchBuild();
     const BlockClaim claim = BlockClaim::forReset(*this);
-    host->setParameterBeforeFirstBlock(hqModeParameter, parameters[hqModeParameter]->currentValue.load());
+    host.completeSwitchBeforeFirstBlock();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -48,9 +48,16 @@ public:
     /// once an unchanged value would change nothing. Audio thread; true by default.
     virtual bool wantsRepeatedParameters() const { return true; }
     /// Before the first block after preparation or reset, on the preparing thread while no block
-    /// runs: setParameter, with an HQ switch the value asks for built at once on this thread.
-    /// False, with nothing done, once a block has begun (the block's hand-over brings the value).
+    /// runs: setParameter (an HQ switch the value asks for has its object built off this call,
+    /// see awaitSwitchBuild). False, with nothing done, once a block has begun (the block's
+    /// hand-over brings the value).
     virtual bool setParameterBeforeFirstBlock(int, float) { return false; }
+    /// Returns once the object an HQ switch asked for is built. Blocks may run meanwhile (on the
+    /// object that exists); any thread but the audio thread. Nothing by default.
+    virtual void awaitSwitchBuild() {}
+    /// Before the first block after preparation or reset, on the preparing thread while no block
+    /// runs: a built switch takes over at once. Nothing by default.
+    virtual void completeSwitchBeforeFirstBlock() {}
     virtual void setIsPlaying(bool playing) = 0;
     /// The host's playing state as last handed over.
     virtual bool isPlaying() const = 0;

@@ -30,6 +30,11 @@ public:
     /// the block; a block longer than prepared runs in parts of the prepared size.
     virtual void processPorts(const Ports& ports, juce::MidiBuffer& midi, bool bypassed) = 0;
 
+    /// The latency, in samples, of what the block just run put out: from the block in which a new
+    /// DSP object took over on, whatever the pace of the message thread. For the host's latency
+    /// port, written after each block.
+    virtual int getPortLatencySamples() const noexcept = 0;
+
 protected:
     ~RivetPortBlock() = default;
 };

@@ -85,6 +85,16 @@ void configureEasing(TNWEasingFloat<double>& e, double span, double ratePerSecon
 } // namespace
 
 TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
+    : TNW0002DSP(config, oversampling, std::nullopt)
+{
+}
+
+TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling, NoiseSeed seed)
+    : TNW0002DSP(config, oversampling, std::optional<std::uint32_t>(seed.value))
+{
+}
+
+TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling, std::optional<std::uint32_t> noiseSeed)
     : TNWAbstractDSP(
           config, oversampling, parameterSpecs.data(), unsigned(parameterCount), 1, MeterId::count,
           [](unsigned index, float value) {
@@ -163,7 +173,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
     TNWProductDspTables::toneBaseCurve();
     TNWProductDspTables::toneHalfAmountCurve();
     TNWProductDspTables::toneFullAmountCurve();
-    seedNoiseGenerators();
+    seedNoiseGenerators(noiseSeed);
     buildHumTable();
     setUpDecimators();
     designCrunchFilters();
@@ -207,10 +217,12 @@ void TNW0002DSP::setUpToneEqualiser()
     toneEq->setMagnitudesDb(toneTargetDb.data());
 }
 
-void TNW0002DSP::seedNoiseGenerators()
+void TNW0002DSP::seedNoiseGenerators(std::optional<std::uint32_t> seed)
 {
     // Non-negative 31-bit seeds from a freshly seeded generator.
     TNWRandom random;
+    if (seed.has_value())
+        random.seed(*seed);
     for (unsigned i = 0; i < 2 * blockSize; ++i)
         noiseState[i] = int(random.next() & 0x7fffffffu);
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dsp/TNWAbstractDSP.h"
@@ -45,6 +46,15 @@ public:
     /// or 4 for HQ. Throws std::invalid_argument "TNW0002DSP: more main inputs than outputs" for a
     /// layout it cannot process, and the vector library's allocation error when memory fails.
     TNW0002DSP(HostConfig const& config, unsigned oversampling);
+    /// A seed for the lo-fi noise's generators.
+    struct NoiseSeed
+    {
+        std::uint32_t value;
+    };
+    /// The same chain with its noise generators' states drawn from a generator seeded with
+    /// `seed` rather than from the operating system's random source, so that a render repeats
+    /// sample for sample: the reference renders of the tests. The product never builds one.
+    TNW0002DSP(HostConfig const& config, unsigned oversampling, NoiseSeed seed);
     ~TNW0002DSP() override;
 
     void process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<float>& output,
@@ -106,10 +116,13 @@ private:
     /// Stage-level access for the chain checks and the per-stage benchmarks.
     friend struct TNW0002DSPStageAccess;
 
+    TNW0002DSP(HostConfig const& config, unsigned oversampling, std::optional<std::uint32_t> noiseSeed);
+
     // The steps of construction, in order.
     void configureEasedValues();
     void setUpToneEqualiser();
-    void seedNoiseGenerators();
+    /// From a freshly seeded generator, or one seeded with `seed` where given.
+    void seedNoiseGenerators(std::optional<std::uint32_t> seed);
     void buildHumTable();
     void setUpDecimators();
     void designCrunchFilters();

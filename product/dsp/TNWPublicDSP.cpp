@@ -40,13 +40,13 @@ struct Sizes
 /// cannot fill become silent rather than keeping an older block.
 template <typename CopyChannel>
 void byChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n,
-                   CopyChannel copy)
+                   CopyChannel copy, unsigned int sourceOffset = 0)
 {
     unsigned int const numSource = source.numChannels();
     for (unsigned int c = 0; c < dest.numChannels(); ++c)
     {
         if (numSource == 1 || c < numSource)
-            copy(source.channel(numSource == 1 ? 0 : c), dest.channel(c), n);
+            copy(source.channel(numSource == 1 ? 0 : c) + sourceOffset, dest.channel(c), n);
         else
             std::memset(dest.channel(c), 0, sizeof(float) * n);
     }
@@ -69,10 +69,13 @@ constexpr float inputLimit = 1000.0f;
 /// copyByChannelRule with every sample bounded: NaN, infinities and subnormals become +0 and samples
 /// beyond +-inputLimit are limited to it; every other sample, -0 included, stays as it is. A NaN
 /// would otherwise live on in the chain's filter states until a reset.
-void takeBoundedInput(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n)
+void takeBoundedInput(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n,
+                      unsigned int sourceOffset = 0)
 {
-    byChannelRule(dest, source, n,
-                  [](float const* in, float* out, unsigned int count) { vTNW_vBoundedCopy(in, inputLimit, out, count); });
+    byChannelRule(
+        dest, source, n,
+        [](float const* in, float* out, unsigned int count) { vTNW_vBoundedCopy(in, inputLimit, out, count); },
+        sourceOffset);
 }
 
 /// Multiplies n samples of every channel by an eased value: per sample while it ramps, by its
@@ -183,9 +186,10 @@ void TNWPublicDSP::DryPath::clear()
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
-TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, DSPFactory factory)
+TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, DSPFactory factory,
+                           std::uint32_t workerQueueLength)
     : mFactory(std::move(factory)), mHostConfig(config),
-      mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u)
+      mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u), mWorker(workerQueueLength)
 {
     // Above the product's rates its delay lines, tables and filters would only grow.
     if (!(config.sampleRate <= maxHostSampleRate))
@@ -231,6 +235,11 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
     if (numSidechain != 0)
         mHostSidechainInput = std::make_unique<TNWAudioBuffer<float>>(*mHostInput, numIn, numIn + numSidechain);
     mHostOutput = std::make_unique<TNWAudioBuffer<float>>(TNWAudioBuffer<float>::unboundView(numOut));
+    mPartInput = std::make_unique<TNWAudioBuffer<float>>(*mHostInput, 0, numIn + numSidechain);
+    mPartMainInput = std::make_unique<TNWAudioBuffer<float>>(*mHostInput, 0, numIn);
+    if (numSidechain != 0)
+        mPartSidechainInput = std::make_unique<TNWAudioBuffer<float>>(*mHostInput, numIn, numIn + numSidechain);
+    mPartOutput = std::make_unique<TNWAudioBuffer<float>>(TNWAudioBuffer<float>::unboundView(numOut));
 
     mDryPath = std::make_unique<DryPath>(numOut, maxBlock, rate, maxLatency);
 
@@ -329,7 +338,8 @@ unsigned int TNWPublicDSP::getMaxLatency() const noexcept
 
 int TNWPublicDSP::getLatencySamples() const
 {
-    if (mSwitchPending.load() && mUpcomingReady.load())
+    // A built object that is no longer wanted (its switch cancelled) is not the one to come.
+    if (mSwitchPending.load() && mUpcomingReady.load() && mHQRequested.load() != mHQActive.load())
         return mUpcomingLatencySamples.load();
     return mLatencySamples.load();
 }
@@ -341,17 +351,32 @@ void TNWPublicDSP::processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuf
                                 TNWAudioBuffer<float> const& sidechain, unsigned int n, bool sidechainActive)
 {
     assert(n <= count(mHostConfig.maxBlockSize));
+    // A block has begun: from here on a request's build is awaited only offline, never built here.
+    mAudioStarted = true;
     takeBoundedInput(*mHostMainInput, mainIn, n);
     mHostOutput->pointAt(out, 0, n);
-    processInternal(n, sidechain, sidechainActive);
+    // In parts: a switch's fade-out ends a part at the sample where it reaches 0, so that the next
+    // part starts with the swap rather than the next block.
+    unsigned int done = 0;
+    while (done < n)
+    {
+        advanceSwitch();
+        unsigned int part = n - done;
+        if (mFadingForSwitch)
+            if (unsigned int const left = mFade->rampSamplesLeft(); left != 0 && left < part)
+                part = left;
+        processInternal(done, part, sidechain, sidechainActive);
+        done += part;
+    }
 }
 
-void TNWPublicDSP::takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigned int n, bool heard)
+void TNWPublicDSP::takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigned int offset, unsigned int n,
+                                 bool heard)
 {
     // Unheard (inactive, or the object does not listen) the sidechain is silence, written once.
     if (heard)
     {
-        takeBoundedInput(*mHostSidechainInput, sidechain, n);
+        takeBoundedInput(*mPartSidechainInput, sidechain, n, offset);
         mHostSidechainSilent = false;
     }
     else if (!mHostSidechainSilent)
@@ -362,11 +387,20 @@ void TNWPublicDSP::takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigne
     }
 }
 
-void TNWPublicDSP::processInternal(unsigned int n, TNWAudioBuffer<float> const& sidechain, bool sidechainActive)
+void TNWPublicDSP::processInternal(unsigned int offset, unsigned int n, TNWAudioBuffer<float> const& sidechain,
+                                   bool sidechainActive)
 {
     vTNW_dazftzSentry const dazftz;
 
-    beginReadySwitch();
+    mPartInput->pointIntoAt(*mHostInput, offset);
+    mPartMainInput->pointIntoAt(*mHostMainInput, offset);
+    if (mPartSidechainInput)
+        mPartSidechainInput->pointIntoAt(*mHostSidechainInput, offset);
+    mPartOutput->pointIntoAt(*mHostOutput, offset);
+    TNWAudioBuffer<float>& input = *mPartInput;
+    TNWAudioBuffer<float>& mainInput = *mPartMainInput;
+    TNWAudioBuffer<float>& output = *mPartOutput;
+
     {
         TNWAbstractDSP& dsp = *mActiveDSP;
         auto const& slots = dsp.getParameterSlots();
@@ -383,7 +417,7 @@ void TNWPublicDSP::processInternal(unsigned int n, TNWAudioBuffer<float> const& 
     mAudioStarted = true;
     mSounding = true;
 
-    mDryPath->write(*mHostMainInput, n);
+    mDryPath->write(mainInput, n);
 
     TNWCrossfaded<float, bool>& crossfader = mDryPath->crossfader();
     crossfader.update();
@@ -391,20 +425,20 @@ void TNWPublicDSP::processInternal(unsigned int n, TNWAudioBuffer<float> const& 
 
     swapInUpcomingDSP(true, true);
 
-    // Held for the block: a swap happens only above.
+    // Held for the part: a swap happens only above.
     TNWAbstractDSP& dsp = *mActiveDSP;
     dsp.beginBlock();
-    // Taken in only once the block's object is known: it says whether it listens.
+    // Taken in only once the part's object is known: it says whether it listens.
     if (mHostSidechainInput)
-        takeSidechain(sidechain, n, sidechainActive && dsp.listensToSidechain());
+        takeSidechain(sidechain, offset, n, sidechainActive && dsp.listensToSidechain());
 
     mFade->process(n);
     bool const fadeInUse = mFade->isRamping() || mFade->value() != 1.0f;
     if (fadeInUse)
-        applyEased(*mHostInput, *mFade, n);
+        applyEased(input, *mFade, n);
 
     mPreGain->process(n);
-    applyEased(*mHostMainInput, *mPreGain, n);
+    applyEased(mainInput, *mPreGain, n);
 
     unsigned int processed = n;
     if (mHQActive.load())
@@ -415,8 +449,8 @@ void TNWPublicDSP::processInternal(unsigned int n, TNWAudioBuffer<float> const& 
         unsigned int m = 0;
         processed = 0;
         if (up.isSetUp() && n <= up.getMaxSourceLength())
-            up.processSrc(*mHostMainInput, n, *mOversampledMainInput, &m);
-        if (mHostSidechainInput && sidechainUp.isSetUp() && n <= sidechainUp.getMaxSourceLength())
+            up.processSrc(mainInput, n, *mOversampledMainInput, &m);
+        if (mPartSidechainInput && sidechainUp.isSetUp() && n <= sidechainUp.getMaxSourceLength())
         {
             // Nothing hears the sidechain: silence takes its place, and the converter rests.
             if (!sidechainActive || !dsp.listensToSidechain())
@@ -434,7 +468,7 @@ void TNWPublicDSP::processInternal(unsigned int n, TNWAudioBuffer<float> const& 
                     sidechainUp.reset(true);
                 mSidechainIdle = false;
                 unsigned int sidechainLength = 0;
-                sidechainUp.processSrc(*mHostSidechainInput, n, *mOversampledSidechainInput, &sidechainLength, true);
+                sidechainUp.processSrc(*mPartSidechainInput, n, *mOversampledSidechainInput, &sidechainLength, true);
             }
         }
         dsp.process(*mOversampledMainInput, *mOversampledOutput, mOversampledSidechainInput.get(), m,
@@ -442,22 +476,22 @@ void TNWPublicDSP::processInternal(unsigned int n, TNWAudioBuffer<float> const& 
         if (auto* sanitizer = dsp.getLatencySanitizer())
             sanitizer->process(*mOversampledOutput, m);
         if (down.isSetUp() && m <= down.getMaxSourceLength())
-            down.processSrc(*mOversampledOutput, m, *mHostOutput, &processed);
-        dsp.processPostDownsample(*mHostOutput, processed);
+            down.processSrc(*mOversampledOutput, m, output, &processed);
+        dsp.processPostDownsample(output, processed);
     }
     else
     {
-        dsp.process(*mHostMainInput, *mHostOutput, mHostSidechainInput.get(), n, sidechainActive);
-        dsp.processPostDownsample(*mHostOutput, n);
+        dsp.process(mainInput, output, mPartSidechainInput.get(), n, sidechainActive);
+        dsp.processPostDownsample(output, n);
     }
 
     mPostGain->process(n);
-    applyEased(*mHostOutput, *mPostGain, n);
+    applyEased(output, *mPostGain, n);
 
-    mDryPath->apply(*mHostOutput, n, static_cast<unsigned int>(std::max(mLatencySamples.load(), 0)));
+    mDryPath->apply(output, n, static_cast<unsigned int>(std::max(mLatencySamples.load(), 0)));
 
     if (fadeInUse)
-        applyEased(*mHostOutput, *mFade, processed);
+        applyEased(output, *mFade, processed);
 
     dsp.endBlock();
 }
@@ -492,7 +526,7 @@ void TNWPublicDSP::setIsPlaying(bool playing)
 
 bool TNWPublicDSP::isHQRequestSettled() const noexcept
 {
-    return !mSwitchPending.load() && !mUpcomingReady.load() && !mRetryBlocked.load() &&
+    return !mSwitchPending.load() && !mUpcomingReady.load() && !mRetryBlocked.load() && !mBuildFailed.load() &&
            mHQRequested.load() == (mActiveDSP->getParameterSlots()[param::hqMode].value == 1.0f);
 }
 
@@ -502,6 +536,20 @@ bool TNWPublicDSP::setParameterBeforeFirstBlock(int index, float plainValue,
     if (mAudioStarted)
         return false;
     setParameter(index, plainValue, transform);
+    return true;
+}
+
+void TNWPublicDSP::awaitSwitchBuild()
+{
+    mWorker.waitUntilIdle();
+}
+
+bool TNWPublicDSP::completeSwitchBeforeFirstBlock()
+{
+    if (mAudioStarted)
+        return false;
+    takeFailedBuild();
+    finishReadySwitchAtOnce();
     return true;
 }
 
@@ -515,107 +563,160 @@ void TNWPublicDSP::setNonRealtime(bool nonRealtime)
     // A switch asked for while the host ran in real time would otherwise land wherever the worker
     // happens to finish it, and a fade left half-way would start the render: both end here,
     // before the render's first sample.
-    awaitWorkerWhenOffline();
-    swapInUpcomingDSP(false, true);
-    mFade->jumpTo(1.0f);
-    mFadingForSwitch = false;
+    awaitWorker();
+    takeFailedBuild();
+    if (!mSwitchPending.load() && !mRetryBlocked.load() && mHQRequested.load() != mHQActive.load())
+    {
+        mSwitchPending = true;
+        mBuildOwed = true;
+        awaitWorker();
+        takeFailedBuild();
+    }
+    finishReadySwitchAtOnce();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Switching
+//
+// The block path owns the switch. A request records the mode wanted (mHQRequested); advanceSwitch,
+// before every block part and after every request, moves the switch on:
+//   nothing pending, the other mode wanted   -> the build job posted (building)
+//   built, the other mode wanted             -> the fade heads for 0 (before any sound: the swap)
+//   the fade at exactly 0                    -> the swap, in processInternal; the fade heads for 1
+//   built, the running mode wanted again     -> once the fade is back at 1, the object released
+// The worker reports through atomics alone: mUpcomingReady once a build is done, mSwitchPending
+// cleared once it has taken over the objects to release (or a build failed, mBuildFailed first).
 
-void TNWPublicDSP::awaitWorkerWhenOffline()
+bool TNWPublicDSP::retryOwedJobs()
 {
-    // Offline, samples do not pace the worker: a switch waits for it instead of landing (or
-    // dropping a request) wherever the worker happens to be.
-    if (mNonRealtime && mSwitchPending.load() && !mUpcomingReady.load())
-        mWorker.waitUntilIdle();
-}
-
-void TNWPublicDSP::beginReadySwitch()
-{
-    if (mFadingForSwitch || !mSwitchPending.load() || !mUpcomingReady.load())
-        return;
-    if (!mSounding)
+    if (mCleanupOwed)
     {
-        // Nothing has sounded yet: the new object takes over from the first sample.
-        swapInUpcomingDSP(false, true);
-        return;
+        mCleanupOwed = !mWorker.post([this] { cleanupInactiveDSP(false); });
+        if (mCleanupOwed)
+            return false;
     }
-    mFade->setTarget(0.0f, rampFactor);
-    mFadingForSwitch = true;
-}
-
-void TNWPublicDSP::requestHQ(bool wantHQ)
-{
-    awaitWorkerWhenOffline();
-    // A switch in progress drops every request; the next block part brings the parameter again.
-    if (mSwitchPending.load())
-        return;
-    if (mRetryBlocked.load())
+    if (mBuildOwed)
     {
-        if (wantHQ != mHQActive.load())
-            return;
-        mRetryBlocked = false;
-    }
-
-    if (wantHQ == mHQRequested.load())
-    {
-        // The current mode again, with the other mode's object prebuilt: release it.
-        if (mUpcomingReady.load())
-        {
-            mSwitchPending = true;
-            mUpcomingReady = false;
-            cleanupInactiveDSP(true);
-        }
-        return;
-    }
-
-    mHQRequested = wantHQ;
-    mSwitchPending = true;
-    if (mUpcomingReady.load())
-    {
-        // The block path fades it in (or swaps it in at once before any audio).
-        if (!mAudioStarted)
-            swapInUpcomingDSP(false, true);
-        return;
-    }
-
-    if (mAudioStarted)
-    {
-        // Lock-free. The worker holds at most the cleanup of the previous switch besides this
-        // build, far below its ring's capacity. The active object keeps sounding meanwhile; the
-        // block path starts the fade once the new one is ready.
-        mWorker.post([this] {
+        // The object for the mode that is not running: a build is started only while nothing of a
+        // switch is left, so the running mode cannot change before it is done.
+        bool const hq = !mHQActive.load();
+        mBuildOwed = !mWorker.post([this, hq] {
             try
             {
-                initUpcomingDSP();
+                initUpcomingDSP(hq);
             }
             catch (...)
             {
                 withdrawFailedSwitch();
             }
         });
-        // Offline the fade starts in this block part, whatever the worker's pace.
-        awaitWorkerWhenOffline();
-        return;
     }
-    try
-    {
-        initUpcomingDSP();
-    }
-    catch (...)
-    {
-        withdrawFailedSwitch();
-        return;
-    }
-    swapInUpcomingDSP(false, true);
+    return !mBuildOwed;
 }
 
-void TNWPublicDSP::initUpcomingDSP()
+void TNWPublicDSP::awaitWorker()
 {
-    bool const hq = mHQRequested.load();
-    // The audio thread runs the host-rate object meanwhile and leaves the converters alone.
+    // Twice at most: a job the queue refused goes in once the worker is idle.
+    for (int round = 0; round < 2 && (mBuildOwed || mCleanupOwed || mWorker.isBusy()); ++round)
+    {
+        retryOwedJobs();
+        mWorker.waitUntilIdle();
+    }
+}
+
+void TNWPublicDSP::awaitWorkerWhenOffline()
+{
+    // Offline, samples do not pace the worker: the block path waits for a build or a release
+    // instead of going on without it.
+    if (mNonRealtime && mAudioStarted && mSwitchPending.load() && !mUpcomingReady.load())
+        awaitWorker();
+}
+
+void TNWPublicDSP::takeFailedBuild()
+{
+    // The worker sets the flag before it ends the switch: once the switch is seen ended, a failure
+    // is seen too.
+    if (mSwitchPending.load() || !mBuildFailed.exchange(false))
+        return;
+    mRetryBlocked = true;
+    mHQRequested = mHQActive.load();
+}
+
+void TNWPublicDSP::requestHQ(bool wantHQ)
+{
+    if (mRetryBlocked.load())
+    {
+        if (wantHQ != mHQActive.load())
+            return;
+        mRetryBlocked = false;
+    }
+    if (wantHQ != mHQRequested.load())
+    {
+        mHQRequested = wantHQ;
+        // Back to the running object before the swap: its fade turns back to full.
+        if (mFadingForSwitch && wantHQ == mHQActive.load())
+        {
+            mFade->setTarget(1.0f, rampFactor);
+            mFadingForSwitch = false;
+        }
+    }
+    advanceSwitch();
+}
+
+void TNWPublicDSP::advanceSwitch()
+{
+    retryOwedJobs();
+    awaitWorkerWhenOffline();
+    takeFailedBuild();
+    if (!mSwitchPending.load() && !mRetryBlocked.load() && mHQRequested.load() != mHQActive.load())
+    {
+        // The active object keeps sounding meanwhile; the fade starts once the new one is ready.
+        mSwitchPending = true;
+        mBuildOwed = true;
+        retryOwedJobs();
+        // Offline the fade starts in this block part, whatever the worker's pace.
+        awaitWorkerWhenOffline();
+        takeFailedBuild();
+    }
+    if (!mUpcomingReady.load())
+        return;
+    if (mHQRequested.load() != mHQActive.load())
+    {
+        if (mFadingForSwitch)
+            return;
+        if (!mSounding)
+        {
+            // Nothing has sounded yet: the new object takes over from the first sample.
+            swapInUpcomingDSP(false, true);
+            return;
+        }
+        mFade->setTarget(0.0f, rampFactor);
+        mFadingForSwitch = true;
+    }
+    else if (!mFade->isRamping() && mFade->value() == 1.0f)
+    {
+        // The switch was called off and the running object sounds in full again.
+        releaseUpcoming();
+    }
+}
+
+void TNWPublicDSP::finishReadySwitchAtOnce()
+{
+    if (mUpcomingReady.load())
+    {
+        if (mHQRequested.load() != mHQActive.load())
+            swapInUpcomingDSP(false, true);
+        else
+            releaseUpcoming();
+    }
+    mFade->jumpTo(1.0f);
+    mFadingForSwitch = false;
+}
+
+void TNWPublicDSP::initUpcomingDSP(bool hq)
+{
+    // The audio thread runs the other mode's object meanwhile and leaves the converters alone
+    // while it runs at the host rate.
     if (hq)
         prepareOversampling();
     mUpcomingDSP = makeDSP(hq ? mOversamplingFactor : 0);
@@ -628,10 +729,9 @@ void TNWPublicDSP::initUpcomingDSP()
 void TNWPublicDSP::withdrawFailedSwitch()
 {
     // Runs where the build ran, before anyone sees the switch end: the active object never
-    // stopped sounding, and requests wait for HQ Mode to show the active mode.
+    // stopped sounding, and the block path takes the failure up.
     mUpcomingDSP.reset();
-    mRetryBlocked = true;
-    mHQRequested = mHQActive.load();
+    mBuildFailed = true;
     mSwitchPending = false;
 }
 
@@ -639,7 +739,11 @@ void TNWPublicDSP::swapInUpcomingDSP(bool checkFade, bool cleanupOnWorker)
 {
     if (!mSwitchPending.load())
         return;
-    if (checkFade && mFade->value() != 0.0f)
+    // With the fade check, only a fade-out that has just reached exactly 0 swaps.
+    if (checkFade && (!mFadingForSwitch || mFade->value() != 0.0f))
+        return;
+    // Called off meanwhile: the built object is released instead (advanceSwitch).
+    if (mHQRequested.load() == mHQActive.load())
         return;
     if (!mUpcomingReady.exchange(false))
         return;
@@ -662,29 +766,39 @@ void TNWPublicDSP::swapInUpcomingDSP(bool checkFade, bool cleanupOnWorker)
     cleanupInactiveDSP(cleanupOnWorker);
 }
 
+void TNWPublicDSP::releaseUpcoming()
+{
+    if (mUpcomingReady.exchange(false))
+        cleanupInactiveDSP(true);
+}
+
 void TNWPublicDSP::cleanupInactiveDSP(bool onWorker)
 {
-    auto cleanup = [this] {
-        mUpcomingDSP.reset();
-        mInactiveDSP.reset();
-        mSwitchPending = false;
-    };
-    // Lock-free: besides this cleanup the worker holds at most the end of the build job.
     if (onWorker)
-        mWorker.post(cleanup);
-    else
-        cleanup();
+    {
+        // Lock-free. A queue with no room now takes the job at a later block part; the switch
+        // stays pending until then.
+        mCleanupOwed = true;
+        retryOwedJobs();
+        return;
+    }
+    // The switch ends as soon as the objects are taken over here; they go at the end of the scope,
+    // on this thread, while the next switch's build may already wait behind this job.
+    std::shared_ptr<TNWAbstractDSP> const upcoming = std::move(mUpcomingDSP);
+    std::shared_ptr<TNWAbstractDSP> const inactive = std::move(mInactiveDSP);
+    mUpcomingDSP.reset();
+    mInactiveDSP.reset();
+    mSwitchPending = false;
 }
 
 void TNWPublicDSP::reset()
 {
-    mWorker.waitUntilIdle();
+    awaitWorker();
+    takeFailedBuild();
     mAudioStarted = false;
     mSounding = false;
     resetConverters();
-    swapInUpcomingDSP(false, true);
-    mFade->jumpTo(1.0f);
-    mFadingForSwitch = false;
+    finishReadySwitchAtOnce();
 
     mDryPath->crossfader().crossfade().reset();
     mPreGain->reset();

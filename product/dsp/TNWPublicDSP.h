@@ -10,40 +10,48 @@
 //
 // HQ switch: the object for the other mode is built on the host's worker thread while the active
 // object keeps sounding. Once it is ready, input and output fade to silence, the new object is
-// swapped in at the first block part in which the fade is exactly 0 (taking over the old object's
-// parameter slots and transport state), the new latency is announced through latencyChanged and
-// then dspChanged, the fade rises again and the old object is released on the worker: the only
-// silence is the fade's. Before the first block after construction or reset a switch happens at
-// once on the calling thread, unless that block has begun (blockStarting): the audio thread never
-// builds. A switch whose object is ready before any audio has gone through the host swaps at once,
-// without a fade. A request that arrives while a switch is pending is dropped; the processor hands
-// parameter 16 over in every block part, so the mode follows the parameter again as soon as the
-// switch has ended.
+// swapped in at the sample where the fade reaches exactly 0 (the block is processed in two parts
+// there, so the swap never waits for the next block), taking over the old object's parameter slots
+// and transport state; the new latency is announced through latencyChanged and then dspChanged,
+// the fade rises again and the old object is released on the worker: the only silence is the
+// fade's, whatever the block size. A request is never dropped: it records the mode wanted, and
+// the block path moves the switch on. A request that returns to the running object's mode before
+// the swap cancels the switch: the fade turns back to full, and once it is there the object built
+// for the other mode is released (a request for that mode meanwhile takes it up again, without a
+// new build). A request that comes while the worker still releases the last switch's object is
+// taken up once that is done. A switch whose object is ready before any audio has gone through the
+// host swaps at once, without a fade. Before the first block after construction or reset a request
+// posts its build too (never building on the calling thread): the caller may await the build
+// (awaitSwitchBuild, not holding up the audio thread) and then have it take over at once
+// (completeSwitchBeforeFirstBlock); a block that comes first runs on the object that exists, and
+// the new one takes over through the fade. A job the worker's queue refuses (it is full) is posted
+// again at the next block part, so no request is lost.
 //
-// Switch states (pending, ready): idle (no, no), building (yes, no), ready (yes, yes), cleaning
-// (yes, no).
+// Switch states (pending, ready): idle (no, no), building (yes, no), ready (yes, yes), releasing
+// (yes, no; the worker clears pending once it has taken the released objects over).
 //
 // HQ on, the sidechain's up-converter runs only while the active object listens to the sidechain
 // (and it is active): otherwise the object gets silence in its place, and the converter starts
 // again from silence when listening resumes (the key's blend ramps in from the main signal).
 //
 // When the host renders offline (setNonRealtime), the switch does not race the worker in wall-clock
-// time: a request waits for the worker's build (and for a switch still pending before it), so that
-// the fade starts in the block part that asked for the switch on every run; a switch still pending
-// when an offline render begins is completed before its first sample. Two offline renders of the
-// same automation then switch at the same samples.
+// time: the block path waits for the worker's build (and for a release still running before it),
+// so that the fade starts in the block part that asked for the switch on every run; a switch still
+// pending when an offline render begins is completed before its first sample. Two offline renders
+// of the same automation then switch at the same samples.
 //
-// A build that throws (on the worker or on the calling thread) leaves the current mode running:
-// the request is withdrawn, and the failed mode is not requested again until parameter 16 has
-// shown the active mode, so a failing build is not retried every block part.
+// A build that throws (on the worker) leaves the current mode running: the request is withdrawn,
+// and the failed mode is not requested again until parameter 16 has shown the active mode, so a
+// failing build is not retried every block part.
 //
 // Threads: constructed, reset and destroyed on the thread that prepares playback, never while a
 // block runs; processBlock, setParameter, setIsPlaying and setNonRealtime on the audio thread
-// (setParameterBeforeFirstBlock on the preparing thread while no block runs); getLatencySamples on
-// any thread. The audio thread never builds or destroys a DSP object while audio runs; it
-// allocates nothing and takes no lock: build and release jobs go to the worker through its
-// lock-free hand-over. Only an offline render waits for the worker, as above. The signals' slots
-// run on the thread that swaps (the audio thread while audio runs).
+// (setParameterBeforeFirstBlock and completeSwitchBeforeFirstBlock on the preparing thread while no
+// block runs); awaitSwitchBuild on any thread but the audio thread and the worker;
+// getLatencySamples on any thread. The audio thread never builds or destroys a DSP object while
+// audio runs; it allocates nothing and takes no lock: build and release jobs go to the worker
+// through its lock-free hand-over. Only an offline render waits for the worker, as above. The
+// signals' slots run on the thread that swaps (the audio thread while audio runs).
 #pragma once
 
 #include <atomic>
@@ -83,7 +91,9 @@ public:
     /// std::runtime_error "TNWPublicDSP: host sample rate is out of bounds" for a host rate above
     /// maxHostSampleRate or not a number (before building anything), the converters'
     /// std::runtime_error for a host rate below 8000 Hz, and whatever the factory throws.
-    TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, DSPFactory factory = productFactory());
+    /// `workerQueueLength` is how many jobs the worker may hold at once (tests shorten it).
+    TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, DSPFactory factory = productFactory(),
+                 std::uint32_t workerQueueLength = TNWSingleFunctionWorkThread::capacity);
     /// Stops the worker first (a running build finishes), then releases everything here.
     ~TNWPublicDSP();
 
@@ -104,16 +114,24 @@ public:
     /// its parameter transform first. HQ Mode then runs the HQ request. Audio thread.
     void setParameter(int index, float plainValue, TNWAbstractDSP::ParameterTransform transform);
     /// Before the first block after construction or reset, what setParameter does (an HQ switch
-    /// the value asks for is built and swapped in at once, here): so that a value the host set
+    /// the value asks for has its build posted to the worker): so that a value the host set
     /// before playback (a restored state) holds from the first block. True when it was handed
     /// over; false, with nothing done, once a block has begun. The preparing thread, while no
     /// block runs.
     bool setParameterBeforeFirstBlock(int index, float plainValue, TNWAbstractDSP::ParameterTransform transform);
+    /// Returns once the worker has done what was posted before the call (a switch's build among
+    /// them). Blocks may run meanwhile. Any thread but the worker and the audio thread.
+    void awaitSwitchBuild();
+    /// Before the first block after construction or reset: a switch whose object is built takes
+    /// over at once, here, without a fade (a built object no longer wanted is released). True when
+    /// no block had begun; false, with nothing done, once one has. The preparing thread, while no
+    /// block runs.
+    bool completeSwitchBeforeFirstBlock();
     /// Records the host's playing state and hands it to the active object. Audio thread.
     void setIsPlaying(bool playing);
-    /// The audio thread is about to hand over a block's parameters: from here on a request goes to
-    /// the worker, as while audio runs, rather than building an object at once on the thread that
-    /// delivers it. Audio thread.
+    /// The audio thread is about to hand over a block's parameters: from here on the values go
+    /// over as while audio runs (setParameterBeforeFirstBlock and completeSwitchBeforeFirstBlock
+    /// do nothing, and offline a request's build is awaited in the block). Audio thread.
     void blockStarting() noexcept { mAudioStarted = true; }
     /// Whether the host renders offline (faster or slower than real time, every block awaited):
     /// recorded here for the switch and handed to the active object. Where an offline render
@@ -142,8 +160,8 @@ public:
     bool isSwitchPending() const noexcept { return mSwitchPending.load(); }
     bool isUpcomingReady() const noexcept { return mUpcomingReady.load(); }
     /// Whether HQ Mode handed over again as the active object holds it would change nothing: no
-    /// switch pending (which drops requests), none built and waiting, no failed switch blocking
-    /// requests, and the mode last requested is the parameter's. Audio thread.
+    /// switch pending, none built and waiting, no failed switch blocking requests, and the mode
+    /// last requested is the parameter's. Audio thread.
     bool isHQRequestSettled() const noexcept;
     /// Latency of the up- plus the down-converter, host samples.
     double getConverterLatency() const noexcept { return mConverterLatency; }
@@ -189,21 +207,39 @@ private:
         TNWSRC mSidechainUpConverter;
     };
 
-    void processInternal(unsigned int n, TNWAudioBuffer<float> const& sidechain, bool sidechainActive);
-    /// The sidechain's n samples bounded into the host-rate input when `heard`, else silence there.
-    void takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigned int n, bool heard);
-    /// The HQ request of parameter 16.
+    /// One part of the block: `n` samples from sample `offset` of the block's input and output.
+    void processInternal(unsigned int offset, unsigned int n, TNWAudioBuffer<float> const& sidechain,
+                         bool sidechainActive);
+    /// The sidechain's n samples from `offset` bounded into the part's host-rate input when
+    /// `heard`, else silence there.
+    void takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigned int offset, unsigned int n, bool heard);
+    /// The HQ request of parameter 16: records the mode wanted and moves the switch on.
     void requestHQ(bool wantHQ);
-    void initUpcomingDSP();
+    /// Moves the switch on from what the worker has done and the mode wanted: posts a build, starts
+    /// the fade (or, before anything sounded, swaps at once), releases an object no longer wanted
+    /// once the fade is back at full. The audio thread, or the preparing thread before the first
+    /// block. Offline on the audio thread it waits for the worker's build.
+    void advanceSwitch();
+    /// Posts the build and release jobs the worker's queue refused before; false while one still
+    /// waits for room.
+    bool retryOwedJobs();
+    /// A build the worker reported as failed: the current mode stays, and requests for the failed
+    /// one wait until parameter 16 shows the active mode.
+    void takeFailedBuild();
+    /// Waits until the worker has finished the switch's jobs (posting those it refused before).
+    void awaitWorker();
+    /// Offline, on the audio thread: awaitWorker while a switch's build or release runs.
+    void awaitWorkerWhenOffline();
+    /// A built switch takes over now without a fade, or is released when no longer wanted; the
+    /// fade is full afterwards.
+    void finishReadySwitchAtOnce();
+    void initUpcomingDSP(bool hq);
     void swapInUpcomingDSP(bool checkFade, bool cleanupOnWorker);
     void cleanupInactiveDSP(bool onWorker);
-    /// The build of a switch failed: the current mode stays.
+    /// The built object, no longer wanted, goes to the worker to be released.
+    void releaseUpcoming();
+    /// The build of a switch failed (on the worker): the switch ends.
     void withdrawFailedSwitch();
-    /// Offline only: lets a pending switch's worker jobs finish before the caller goes on.
-    void awaitWorkerWhenOffline();
-    /// Block path: a switch whose object is ready starts its fade-out, or, before any audio has
-    /// gone through the host, swaps at once.
-    void beginReadySwitch();
     std::shared_ptr<TNWAbstractDSP> makeDSP(unsigned int factor) const;
     void resetConverters();
     /// Sets up the converters and the oversampled buffers, once: at construction with HQ on, else
@@ -227,6 +263,9 @@ private:
     bool mSounding = false;
     /// The fade is going down for the switch whose object is ready. Audio thread.
     bool mFadingForSwitch = false;
+    /// A build or a release the worker's queue refused, posted again at the next block part.
+    bool mBuildOwed = false;
+    bool mCleanupOwed = false;
     std::atomic<std::int32_t> mUpcomingLatencySamples{0};
     std::atomic<std::int32_t> mLatencySamples{0};
     double mConverterLatency = 0.0;
@@ -238,11 +277,16 @@ private:
     std::unique_ptr<TNWAudioBuffer<float>> mHostInput;
     std::unique_ptr<TNWAudioBuffer<float>> mHostMainInput, mHostSidechainInput;
     std::unique_ptr<TNWAudioBuffer<float>> mHostOutput;
+    /// The views of a block part: mHostInput's channels, its main and sidechain channels and
+    /// mHostOutput's, each from the part's first sample.
+    std::unique_ptr<TNWAudioBuffer<float>> mPartInput, mPartMainInput, mPartSidechainInput, mPartOutput;
     std::unique_ptr<DryPath> mDryPath;
     std::unique_ptr<TNWEasingFloat<float>> mPreGain, mPostGain;
     std::atomic<bool> mSwitchPending{false}, mUpcomingReady{false}, mHQActive{false}, mHQRequested{false};
     /// After a failed build: requests for the other mode wait until parameter 16 shows the active one.
     std::atomic<bool> mRetryBlocked{false};
+    /// Set by the worker when a build failed, before it ends the switch; taken by the block path.
+    std::atomic<bool> mBuildFailed{false};
     /// The sidechain's up-converter is not running; the oversampled sidechain holds silence.
     bool mSidechainIdle = false;
     /// The host-rate sidechain input holds silence (it is not heard).

@@ -2,7 +2,10 @@
 // LV2 host drops what restore returns): the status restore returns for the plug-in's own state
 // string, for strings JUCE's reader cannot take, for one of a state the plug-in refuses and for a
 // value of the wrong type; a restore that fails leaves the state as it was, so that the next save
-// gives the same string; and every preset the bundle lists applies when a host applies it.
+// gives the same string; every preset the bundle lists applies when a host applies it; and a
+// project's state file restored in a DAW's order (a block, the restore, deactivation and
+// activation) renders as the project sounds, where without the reset at activation HQ Mode would
+// come in through a switch after the render's start.
 #include "tools/lv2render/Lv2Host.h"
 #include "framework/processor/guards/RivetStateGuards.h"
 #include "tests/support/XmlStateBlob.h"
@@ -13,10 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -144,4 +151,79 @@ TEST(Lv2State, RestoreReportsWhatItRefusesAndKeepsTheState)
         host.run(512);
         EXPECT_EQ(savedString(host), own);
     }
+}
+
+namespace
+{
+/// A second of a 300 Hz tone at 48 kHz through `host` in blocks of 512, freeWheeling on (as a DAW
+/// exports); the left output.
+std::vector<float> renderTone(HaldenLv2::Host& host)
+{
+    host.setFreeWheeling(true);
+    std::vector<float> out;
+    for (std::size_t frame = 0; frame < 48000; frame += 512)
+    {
+        for (std::size_t c = 0; c < host.mainInputCount(); ++c)
+            for (std::size_t i = 0; i < 512; ++i)
+                host.mainInput(c)[i] = 0.2f * float(std::sin(2.0 * M_PI * 300.0 * double(frame + i) / 48000.0));
+        host.run(512);
+        out.insert(out.end(), host.output(0), host.output(0) + 512);
+    }
+    return out;
+}
+
+std::size_t longestQuietRun(const std::vector<float>& signal, std::size_t from)
+{
+    std::size_t longest = 0, run = 0;
+    for (std::size_t i = from; i < signal.size(); ++i)
+    {
+        run = std::abs(signal[i]) < 1e-3f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+} // namespace
+
+TEST(Lv2State, AProjectRestoredInADawsOrderRendersAsItSounds)
+{
+    // The project: HQ Mode on, saved as a state bundle.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("halden-lv2-project-" + std::to_string(::getpid()));
+    {
+        HaldenLv2::Host source(pluginUri, 48000.0, 512);
+        source.setProperty(std::string(pluginUri) + ":16", 1.0f);
+        renderTone(source);
+        source.saveStateBundle(folder.string());
+    }
+    const std::string stateFile = (folder / "state.ttl").string();
+    ASSERT_TRUE(std::filesystem::is_regular_file(stateFile));
+
+    // A DAW's order: a block of silence in real time, the restore, then (with `reactivate`)
+    // deactivation and activation before the export.
+    const auto restoredRender = [&](bool reactivate) {
+        HaldenLv2::Host host(pluginUri, 48000.0, 512);
+        host.setFreeWheeling(false);
+        host.run(512);
+        host.restoreStateFile(stateFile);
+        if (reactivate)
+        {
+            host.deactivate();
+            host.activate();
+        }
+        return renderTone(host);
+    };
+    const std::vector<float> first = restoredRender(true), second = restoredRender(true);
+    // HQ from the first sample past the latency: no switch's dip in the render.
+    EXPECT_LT(longestQuietRun(first, 512), 8u);
+    // Apart from the lo-fi noise, which every instance draws afresh (below -80 dBFS).
+    double sum = 0.0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        sum += double(first[i] - second[i]) * double(first[i] - second[i]);
+    EXPECT_LT(std::sqrt(sum / double(first.size())), 1e-4) << "two exports of one project differ";
+
+    // Without the reset at activation the block before the restore has sounded, and the state's
+    // HQ Mode comes in through a switch after the export has begun.
+    const std::vector<float> unreset = restoredRender(false);
+    EXPECT_GT(longestQuietRun(unreset, 512), 100u);
+    std::filesystem::remove_all(folder);
 }

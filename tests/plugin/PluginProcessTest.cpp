@@ -152,6 +152,151 @@ TEST(Lv2Render, PowerOffGivesTheInputDelayedByThePrintedLatency)
     EXPECT_LE(worst, 1e-5f) << "latency " << latency;
 }
 
+/// Writes `frames` stereo frames of a 300 Hz tone with a little noise (a fixed seed) as 32-bit
+/// float WAV at `rate`; the interleaved samples.
+std::vector<float> writeTone(const fs::path& path, int rate, std::size_t frames)
+{
+    std::vector<float> samples(frames * 2);
+    std::uint32_t noise = 99u;
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        noise = noise * 1664525u + 1013904223u;
+        const float hiss = float(int(noise >> 9) - (1 << 22)) / float(1 << 22) * 0.05f;
+        samples[2 * i] = 0.2f * float(std::sin(2.0 * M_PI * 300.0 * double(i) / double(rate))) + hiss;
+        samples[2 * i + 1] = 0.2f * float(std::sin(2.0 * M_PI * 450.0 * double(i) / double(rate))) - hiss;
+    }
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr) << path;
+    if (f)
+    {
+        EXPECT_EQ(sf_writef_float(f, samples.data(), sf_count_t(frames)), sf_count_t(frames));
+        sf_close(f);
+    }
+    return samples;
+}
+
+/// The longest run of left-channel samples below -60 dBFS from frame `from` on.
+std::size_t longestQuietRun(const Audio& a, std::size_t from)
+{
+    std::size_t longest = 0, run = 0;
+    for (std::size_t i = from; i < a.frames(); ++i)
+    {
+        run = std::fabs(a.samples[i * std::size_t(a.channels)]) < 1e-3f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+/// The RMS of the difference of two renders: the lo-fi noise, which every instance draws afresh,
+/// keeps it near 1e-5 between renders of one setting.
+double rmsDifference(const Audio& a, const Audio& b)
+{
+    if (a.samples.size() != b.samples.size() || a.samples.empty())
+        return 1.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.samples.size(); ++i)
+        sum += double(a.samples[i] - b.samples[i]) * double(a.samples[i] - b.samples[i]);
+    return std::sqrt(sum / double(a.samples.size()));
+}
+
+/// The latency lv2render printed; -1 when it printed none.
+int printedLatency(const std::string& report)
+{
+    std::smatch m;
+    return std::regex_search(report, m, std::regex("latency +([0-9]+) samples")) ? std::stoi(m[1]) : -1;
+}
+
+// HQ Mode asked for on the command line, as a user renders with it: the render runs HQ from its
+// first block (the plug-in, told it renders offline, builds the HQ object before the first sample),
+// the latency port says so after that block, and no switch's dip comes later, at any block size.
+TEST(Lv2Render, HqModeRunsFromTheFirstBlock)
+{
+    ScratchFolder scratch;
+    const fs::path input = scratch.path / "tone.wav";
+    writeTone(input, 48000, 48000);
+    const fs::path plain = scratch.path / "plain.wav";
+    const auto off = run(lv2render("-p 16=0 " + uri + " " + quoted(input) + " " + quoted(plain)));
+    ASSERT_EQ(off.exitCode, 0) << off.output;
+    const int hostRateLatency = printedLatency(off.output);
+    for (const char* block : {"64", "512", "8192"})
+    {
+        SCOPED_TRACE(std::string("blocks of ") + block);
+        const fs::path output = scratch.path / (std::string("hq-") + block + ".wav");
+        const auto r = run(lv2render("-b " + std::string(block) + " -p 16=1 " + uri + " " + quoted(input) + " " +
+                                     quoted(output)));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(printedLatency(r.output), hostRateLatency) << r.output;
+        EXPECT_EQ(r.output.find("after the first block"), std::string::npos) << r.output;
+        const Audio out = readAudio(output);
+        ASSERT_EQ(out.frames(), 48000u);
+        EXPECT_LT(longestQuietRun(out, 512), 8u) << "HQ did not run from the first block";
+    }
+}
+
+// A rate the plug-in refuses (below 8 kHz, above 384 kHz): the render carries the input through
+// untouched, rather than leaving the output buffers as they were (silence in the file).
+TEST(Lv2Render, ARefusedRatePassesTheInputThrough)
+{
+    for (const int rate : {400000, 7000})
+    {
+        SCOPED_TRACE(std::to_string(rate) + " Hz");
+        ScratchFolder scratch;
+        const fs::path input = scratch.path / "tone.wav";
+        const std::vector<float> in = writeTone(input, rate, std::size_t(rate / 4));
+        const fs::path output = scratch.path / "output.wav";
+        const auto r = run(lv2render("-b 512 " + uri + " " + quoted(input) + " " + quoted(output)));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const Audio out = readAudio(output);
+        ASSERT_EQ(out.samples.size(), in.size());
+        for (std::size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(out.samples[i], in[i]) << "sample " << i / 2 << " of channel " << i % 2;
+    }
+}
+
+// A project saved with HQ Mode on and rendered twice from its state file, restored as a DAW loads a
+// project (a block before the restore, then deactivation and activation): both renders sound as
+// the project did when it was made, HQ from the first sample (within the lo-fi noise, drawn afresh
+// by every instance, below -80 dBFS).
+TEST(Lv2Render, AProjectRestoredAsADawLoadsItRendersAsItWasMade)
+{
+    ScratchFolder scratch;
+    const fs::path input = scratch.path / "tone.wav";
+    writeTone(input, 48000, 48000);
+    const fs::path project = scratch.path / "project";
+    const fs::path made = scratch.path / "made.wav";
+    const auto saved = run(lv2render("-p 16=1 -p 12=0.3 " + uri + " " + quoted(input) + " " + quoted(made) +
+                                     " --save-state " + quoted(project)));
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    ASSERT_TRUE(fs::is_regular_file(project / "state.ttl")) << saved.output;
+    std::vector<Audio> renders;
+    for (const char* name : {"first.wav", "second.wav"})
+    {
+        const fs::path output = scratch.path / name;
+        const auto r = run(lv2render("--state " + quoted(project / "state.ttl") + " " + uri + " " + quoted(input) +
+                                     " " + quoted(output)));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("deactivated and activated"), std::string::npos) << r.output;
+        EXPECT_EQ(printedLatency(r.output), printedLatency(saved.output)) << r.output;
+        EXPECT_EQ(r.output.find("after the first block"), std::string::npos) << r.output;
+        renders.push_back(readAudio(output));
+    }
+    const Audio reference = readAudio(made);
+    EXPECT_LT(longestQuietRun(renders[0], 512), 8u);
+    EXPECT_LT(rmsDifference(renders[0], reference), 1e-4);
+    EXPECT_LT(rmsDifference(renders[1], reference), 1e-4);
+
+    // A state file that is not there, or not a state, ends the render with a file error.
+    const fs::path output = scratch.path / "none.wav";
+    EXPECT_EQ(run(lv2render("--state " + quoted(scratch.path / "missing.ttl") + " " + uri + " " + quoted(input) + " " +
+                            quoted(output))).exitCode, 1);
+    EXPECT_EQ(run(lv2render("--state " + quoted(input) + " " + uri + " " + quoted(input) + " " + quoted(output)))
+                  .exitCode, 1);
+}
+
 TEST(Lv2Render, ExitCodes)
 {
     ScratchFolder scratch;

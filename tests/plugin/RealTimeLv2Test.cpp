@@ -3,11 +3,11 @@
 // - the real-time scenario (RealTimeScenario.h) with the editor open in a window of our own: after
 //   the first second nothing is allocated, locked, waited for or blocked on inside run();
 // - a block longer than the size the plug-in was told runs without allocating;
-// - offline (freeWheeling), HQ switches take the same samples on every render, with no silence
-//   longer than the switch's fade, and HQ on from the first block runs from it;
-// - rendered as fast as the machine runs without freeWheeling, an HQ switch is never quiet for
-//   longer than its fade; HQ on in a state restored before the first block runs from it, and three
-//   such renders agree.
+// - offline (freeWheeling), HQ switches take the same samples on every render, and HQ on from the
+//   first block runs from it;
+// - offline and rendered as fast as the machine runs without freeWheeling, at blocks of 1 to 8192
+//   samples, an HQ switch is never quiet for longer than its designed dip; HQ on in a state
+//   restored before the first block runs from it, and three such renders agree.
 // LV2 has no reset while running and its host-state restore may not run beside run(): those parts
 // of the scenario are the VST3's.
 #include <gtest/gtest.h>
@@ -275,9 +275,14 @@ TEST(Lv2Offline, HqSwitchesTakeTheSameSamplesOnEveryRender)
                        false, 0.5, 3.5);
 }
 
-TEST(Lv2Render, WithoutTheOfflineFlagHqIsNeverQuietLongerThanItsFade)
+TEST(Lv2Offline, HqSwitchesAreQuietOnlyForTheirDipAtEveryBlockSize)
 {
-    expectNoSilenceBeyondTheFade([] { return std::make_unique<Lv2Session>(512, nullptr); });
+    expectOnlyTheDipAtEveryBlockSize([](int block) { return std::make_unique<Lv2Session>(block, nullptr, true); });
+}
+
+TEST(Lv2Render, WithoutTheOfflineFlagHqSwitchesAreQuietOnlyForTheirDipAtEveryBlockSize)
+{
+    expectOnlyTheDipAtEveryBlockSize([](int block) { return std::make_unique<Lv2Session>(block, nullptr); });
 }
 
 TEST(Lv2Render, HqInAStateRestoredBeforeTheFirstBlockRunsFromIt)

@@ -305,20 +305,26 @@ inline float triangle(double t)
 
 // ---- HQ renders ---------------------------------------------------------------------------
 
-/// One fade of an HQ switch (50 ms): the longest a switch may keep the output quiet.
-constexpr std::size_t fadeSamples = std::size_t(0.05 * rate);
+/// The longest an HQ switch keeps renderWithHqSwitches' output below -60 dBFS (longestQuietRun): its
+/// designed dip, where the fade-out's end (applied to the input and again to the output), the new
+/// object's first samples (its latency: 17 samples at the host rate, 98 in HQ) and the fade-in's
+/// start meet, with a small margin. Measured: 521 to 634 samples at 48 kHz, at every block size
+/// from 1 to 8192, offline and not, in both formats (where the fade starts against the tone's
+/// phase moves its ends by up to half the tone's period, 16 samples, each). A swap that waited for
+/// the next block would add up to a block to it.
+constexpr std::size_t dipSamples = 660;
 
-/// A run of exact zeros in a render: an HQ switch's silence between its fade-out and fade-in.
+/// A run below -60 dBFS in a render: an HQ switch's dip, between its fade-out and fade-in.
 struct Gap
 {
     std::size_t start = 0;
     std::size_t length = 0;
 };
 
-/// The same gaps: each starting and ending within 32 samples (under a millisecond) of the other.
-/// Their edges are where a fade meets the quietest samples, so the lo-fi noise, which differs
-/// between renders, can move them by a few samples; a switch that waited on the clock would move
-/// them by whole blocks.
+/// The same dips: each starting and ending within 32 samples (under a millisecond) of the other.
+/// Their edges are where a fade meets the threshold, so the lo-fi noise, which differs between
+/// renders, can move them by a few samples; a switch that waited on the clock would move them by
+/// whole blocks.
 inline bool sameGaps(const std::vector<Gap>& a, const std::vector<Gap>& b)
 {
     const auto near = [](std::size_t x, std::size_t y) { return std::max(x, y) - std::min(x, y) <= 32; };
@@ -330,19 +336,20 @@ inline bool sameGaps(const std::vector<Gap>& a, const std::vector<Gap>& b)
     return true;
 }
 
-/// The runs of at least 8 exact zeros from `from` on.
-inline std::vector<Gap> silentGaps(const std::vector<float>& signal, std::size_t from)
+/// The runs below -60 dBFS of at least 64 samples from `from` on: the test tone with its noise is
+/// never that quiet for more than a few samples but in a switch's dip.
+inline std::vector<Gap> switchDips(const std::vector<float>& signal, std::size_t from)
 {
     std::vector<Gap> gaps;
     std::size_t run = 0;
     for (std::size_t i = from; i <= signal.size(); ++i)
     {
-        if (i < signal.size() && signal[i] == 0.0f)
+        if (i < signal.size() && std::abs(signal[i]) < 1e-3f)
         {
             ++run;
             continue;
         }
-        if (run >= 8)
+        if (run >= 64)
             gaps.push_back({i - run, run});
         run = 0;
     }
@@ -357,23 +364,25 @@ inline float largestDifference(const std::vector<float>& a, const std::vector<fl
     return worst;
 }
 
-/// Renders `seconds` of a tone with noise through `session`, as fast as the machine runs, in blocks of
-/// 512: HQ Mode starts as `hqAtStart` and switches at each of `switchTimes` (a time of 0 switches it
-/// with the first block). With `until`, the render then goes on, HQ Mode as the last switch left it,
-/// until `until()` holds (or 20 s of wall-clock time have passed). The left output.
+/// Renders `seconds` of a 1.5 kHz tone with noise through `session`, as fast as the machine runs,
+/// in blocks of `block`: HQ Mode starts as `hqAtStart` and switches at each of `switchTimes` (a time
+/// of 0 switches it with the first block). With `until`, the render then goes on, HQ Mode as the
+/// last switch left it, until `until()` holds (or 20 s of wall-clock time have passed). The left
+/// output.
 inline std::vector<float> renderWithHqSwitches(PluginSession& session, const std::vector<double>& switchTimes,
                                                double seconds, bool hqAtStart = false,
-                                               const std::function<bool()>& until = {})
+                                               const std::function<bool()>& until = {}, int block = 512)
 {
     const std::size_t length = std::size_t(seconds * rate);
+    const std::size_t size = std::size_t(block);
     std::vector<float> out;
     out.reserve(length);
-    std::vector<float> in(512), silence(512, 0.0f), outL(512), outR(512);
+    std::vector<float> in(size), silence(size, 0.0f), outL(size), outR(size);
     std::uint32_t noise = 99u;
     bool hq = hqAtStart;
     std::size_t next = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (std::size_t frame = 0;; frame += 512)
+    for (std::size_t frame = 0;; frame += size)
     {
         if (frame >= length && (!until || until() || std::chrono::steady_clock::now() > deadline))
             break;
@@ -381,13 +390,13 @@ inline std::vector<float> renderWithHqSwitches(PluginSession& session, const std
         for (; next < switchTimes.size() && switchTimes[next] <= t; ++next)
             hq = !hq;
         session.setParameter(hqMode, hq ? 1.0f : 0.0f);
-        for (std::size_t i = 0; i < 512; ++i)
+        for (std::size_t i = 0; i < size; ++i)
         {
             noise = noise * 1664525u + 1013904223u;
-            in[i] = 0.2f * float(std::sin(2.0 * M_PI * 300.0 * double(frame + i) / rate))
+            in[i] = 0.2f * float(std::sin(2.0 * M_PI * 1500.0 * double(frame + i) / rate))
                     + float(int(noise >> 9) - (1 << 22)) / float(1 << 22) * 0.05f;
         }
-        const int n = frame < length ? int(std::min<std::size_t>(512, length - frame)) : 512;
+        const int n = frame < length ? int(std::min<std::size_t>(size, length - frame)) : block;
         session.process({in.data(), in.data(), silence.data(), silence.data()}, {outL.data(), outR.data()}, n);
         out.insert(out.end(), outL.begin(), outL.begin() + n);
     }
@@ -395,8 +404,8 @@ inline std::vector<float> renderWithHqSwitches(PluginSession& session, const std
 }
 
 /// The longest run of samples below -60 dBFS in [from, to): the test tone with its noise never
-/// stays that quiet for more than a sample or two, so a run is an HQ switch's fade (at most
-/// fadeSamples), or a wait in silence.
+/// stays that quiet for more than a sample or two, so a run is an HQ switch's dip (at most
+/// dipSamples), or a wait in silence.
 inline std::size_t longestQuietRun(const std::vector<float>& signal, std::size_t from, std::size_t to = SIZE_MAX)
 {
     std::size_t longest = 0, run = 0;
@@ -408,21 +417,24 @@ inline std::size_t longestQuietRun(const std::vector<float>& signal, std::size_t
     return longest;
 }
 
+/// The first samples of a render that may be quiet: the plug-in's latency in HQ (98 samples at
+/// 48 kHz) and the chain filling in, well within the first 512.
+constexpr std::size_t renderStart = 512;
+
 /// What makes two offline renders of the same switches differ in their timing ("" when nothing):
-/// each switch must fall silent at the same place in both (sameGaps), for less than one fade
-/// (50 ms). Elsewhere they may differ only by the lo-fi noise, which every DSP object draws from a
+/// each switch must dip at the same place in both (sameGaps), for no longer than its designed dip.
+/// Elsewhere they may differ only by the lo-fi noise, which every DSP object draws from a
 /// generator of its own, freshly seeded.
 inline std::string switchTimingDifference(const std::vector<float>& first, const std::vector<float>& second,
                                           std::size_t switches)
 {
-    const std::size_t from = std::size_t(0.1 * rate); // past the plug-in's latency
-    const std::vector<Gap> gaps = silentGaps(first, from);
+    const std::vector<Gap> gaps = switchDips(first, renderStart);
     std::ostringstream problem;
     if (gaps.size() != switches)
-        problem << gaps.size() << " silent gaps for " << switches << " switches; ";
-    if (const std::vector<Gap> others = silentGaps(second, from); !sameGaps(gaps, others))
+        problem << gaps.size() << " dips for " << switches << " switches; ";
+    if (const std::vector<Gap> others = switchDips(second, renderStart); !sameGaps(gaps, others))
     {
-        problem << "the renders fall silent at other samples:";
+        problem << "the renders dip at other samples:";
         for (const auto* list : {&gaps, &others})
         {
             for (const Gap& gap : *list)
@@ -431,8 +443,8 @@ inline std::string switchTimingDifference(const std::vector<float>& first, const
         }
     }
     for (const Gap& gap : gaps)
-        if (gap.length > std::size_t(0.05 * rate))
-            problem << gap.length << " samples of silence at sample " << gap.start << "; ";
+        if (gap.length > dipSamples)
+            problem << "quiet for " << gap.length << " samples at sample " << gap.start << "; ";
     if (const float difference = largestDifference(first, second); difference >= 1e-3f)
         problem << "the renders differ by " << difference << "; ";
     return problem.str();
@@ -440,6 +452,8 @@ inline std::string switchTimingDifference(const std::vector<float>& first, const
 
 /// Makes a session for one render: the plug-in freshly loaded and prepared, the host's flags set.
 using SessionMaker = std::function<std::unique_ptr<PluginSession>()>;
+/// The same for blocks of at most the given size.
+using BlockSessionMaker = std::function<std::unique_ptr<PluginSession>(int block)>;
 
 /// The latency the plug-in reports after one block without HQ.
 inline int hostRateLatency(const SessionMaker& make)
@@ -449,39 +463,46 @@ inline int hostRateLatency(const SessionMaker& make)
     return session->reportedLatency();
 }
 
-/// A host that says nothing of its pace and renders as fast as the machine runs: HQ Mode on from
-/// the first block, and switched by automation besides, never leaves the output quiet for longer
-/// than one fade (the active object sounds until the new one is ready), and HQ arrives.
-inline void expectNoSilenceBeyondTheFade(const SessionMaker& make)
+/// HQ Mode on from the first block, and switched during the render besides, at blocks of 1 to 8192
+/// samples, offline or (rendered as fast as the machine runs) not, as `make` sets the session up:
+/// no quiet run from the render's start on lasts longer than one switch's dip (the swap lands at
+/// the sample where the fade-out ends, inside the block; the active object sounds until the new
+/// one is ready), and HQ arrives. Each render goes on until HQ has arrived and stayed for a second
+/// of wall-clock time: a switch back that a toggle started may still be on its way.
+inline void expectOnlyTheDipAtEveryBlockSize(const BlockSessionMaker& make)
 {
-    const int withoutHq = hostRateLatency(make);
+    const int withoutHq = hostRateLatency([&make] { return make(512); });
     const std::vector<std::pair<const char*, std::vector<double>>> cases{
-        {"HQ on from the first block", {0.0}}, {"HQ switched by automation", {0.0, 1.0, 2.0}}};
-    for (const auto& [name, switches] : cases)
-    {
-        SCOPED_TRACE(name);
-        const std::unique_ptr<PluginSession> session = make();
-        // Three seconds, then on until HQ has arrived (the last switch asks for it) and stayed for
-        // a second of wall-clock time: a switch back that a toggle started may still be on its way.
-        auto since = std::chrono::steady_clock::time_point::max();
-        const std::vector<float> out = renderWithHqSwitches(*session, switches, 3.0, false, [&] {
-            const auto now = std::chrono::steady_clock::now();
-            if (session->reportedLatency() == withoutHq)
-                since = std::chrono::steady_clock::time_point::max();
-            else if (since == std::chrono::steady_clock::time_point::max())
-                since = now;
-            return since != std::chrono::steady_clock::time_point::max() && now - since > std::chrono::seconds(1);
-        });
-        EXPECT_NE(session->reportedLatency(), withoutHq) << "HQ never arrived";
-        EXPECT_LE(longestQuietRun(out, std::size_t(0.1 * rate)), fadeSamples)
-            << "quiet for longer than a fade, in " << out.size() << " samples";
-    }
+        {"HQ on from the first block", {0.0}}, {"HQ switched during the render", {0.0, 1.0, 1.5, 2.0, 2.5}}};
+    for (const int block : {1, 64, 512, 1024, 8192})
+        for (const auto& [name, switches] : cases)
+        {
+            SCOPED_TRACE(testing::Message() << name << ", blocks of " << block);
+            const std::unique_ptr<PluginSession> session = make(block);
+            auto since = std::chrono::steady_clock::time_point::max();
+            const std::vector<float> out = renderWithHqSwitches(
+                *session, switches, 3.0, false,
+                [&] {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (session->reportedLatency() == withoutHq)
+                        since = std::chrono::steady_clock::time_point::max();
+                    else if (since == std::chrono::steady_clock::time_point::max())
+                        since = now;
+                    return since != std::chrono::steady_clock::time_point::max()
+                           && now - since > std::chrono::seconds(1);
+                },
+                block);
+            EXPECT_NE(session->reportedLatency(), withoutHq) << "HQ never arrived";
+            const std::size_t quiet = longestQuietRun(out, renderStart);
+            std::printf("%s, blocks of %d: quiet for at most %zu samples in %zu\n", name, block, quiet, out.size());
+            EXPECT_LE(quiet, dipSamples) << "quiet for longer than a switch's dip, in " << out.size() << " samples";
+        }
 }
 
 /// Three renders of one session set-up (the offline flag, or HQ in a restored state) agree within
 /// 1e-3 at every sample (the lo-fi noise, freshly seeded per DSP object, is the only difference).
 /// With HQ on from the first block they have no quiet run before the first switch at `firstSwitch`
-/// seconds (the first block runs HQ), and none longer than a fade anywhere.
+/// seconds (the first block runs HQ), and none longer than a switch's dip anywhere.
 inline void expectRendersAgree(const SessionMaker& make, const std::vector<double>& switches, bool hqAtStart,
                                double firstSwitch, double seconds)
 {
@@ -491,12 +512,9 @@ inline void expectRendersAgree(const SessionMaker& make, const std::vector<doubl
         const std::unique_ptr<PluginSession> session = make();
         renders.push_back(renderWithHqSwitches(*session, switches, seconds, hqAtStart));
     }
-    // From the second block on: past the plug-in's latency, and inside the fade a switch at the
-    // first block would make.
-    const std::size_t from = 512;
-    EXPECT_LT(longestQuietRun(renders[0], from, std::size_t(firstSwitch * rate)), 8u)
+    EXPECT_LT(longestQuietRun(renders[0], renderStart, std::size_t(firstSwitch * rate)), 8u)
         << "HQ did not run from the first block";
-    EXPECT_LE(longestQuietRun(renders[0], from), fadeSamples);
+    EXPECT_LE(longestQuietRun(renders[0], renderStart), dipSamples);
     for (int i = 1; i < 3; ++i)
         EXPECT_LT(largestDifference(renders[0], renders[std::size_t(i)]), 1e-3f) << "render " << i + 1;
 }

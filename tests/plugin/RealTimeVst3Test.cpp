@@ -8,11 +8,12 @@
 //   around the plug-in's own function, so that the work of JUCE's host around it is not counted;
 //   The calls the plug-in makes into the host's interfaces meanwhile (events, parameter changes)
 //   run unmarked: they are the host's work;
-// - offline (JUCE's non-realtime flag), HQ switches take the same samples on every render, with
-//   no silence longer than the switch's fade, and HQ on from the first block runs from it;
-// - rendered as fast as the machine runs without the flag, an HQ switch is never quiet for longer
-//   than its fade; HQ on in a state restored before the first block (after preparation, or before
-//   a preparation that keeps the configuration) runs from it, and three such renders agree.
+// - offline (JUCE's non-realtime flag), HQ switches take the same samples on every render, and HQ
+//   on from the first block runs from it;
+// - offline and rendered as fast as the machine runs without the flag, at blocks of 1 to 8192
+//   samples, an HQ switch is never quiet for longer than its designed dip; HQ on in a state
+//   restored before the first block (after preparation, or before a preparation that keeps the
+//   configuration) runs from it, and three such renders agree.
 // The sidechain bus of a VST3 is switched only while the plug-in is inactive: here "disconnected"
 // is a silent sidechain.
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -451,9 +452,18 @@ TEST(Vst3Offline, HqSwitchesTakeTheSameSamplesOnEveryRender)
         {0.0, 0.5, 0.58, 1.5, 2.6}, false, 0.5, 3.5);
 }
 
-TEST(Vst3Render, WithoutTheOfflineFlagHqIsNeverQuietLongerThanItsFade)
+TEST(Vst3Offline, HqSwitchesAreQuietOnlyForTheirDipAtEveryBlockSize)
 {
-    expectNoSilenceBeyondTheFade([] { return std::make_unique<Vst3Session>(512, false); });
+    expectOnlyTheDipAtEveryBlockSize([](int block) {
+        auto session = std::make_unique<Vst3Session>(block, false);
+        session->plugin().setNonRealtime(true);
+        return session;
+    });
+}
+
+TEST(Vst3Render, WithoutTheOfflineFlagHqSwitchesAreQuietOnlyForTheirDipAtEveryBlockSize)
+{
+    expectOnlyTheDipAtEveryBlockSize([](int block) { return std::make_unique<Vst3Session>(block, false); });
 }
 
 TEST(Vst3Render, HqInAStateRestoredBeforeTheFirstBlockRunsFromIt)

@@ -610,6 +610,8 @@ void Host::run(std::uint32_t n)
 {
     if (n > impl->blockLimit)
         throw HostError("block longer than the host's maximum");
+    if (!impl->active)
+        throw HostError("run() on an instance that is not active");
     impl->prepareAtoms();
     if (impl->enterRun)
         impl->enterRun();
@@ -617,6 +619,22 @@ void Host::run(std::uint32_t n)
     if (impl->leaveRun)
         impl->leaveRun();
     impl->readOutputs();
+}
+
+void Host::deactivate()
+{
+    if (!impl->active)
+        return;
+    lilv_instance_deactivate(impl->instance);
+    impl->active = false;
+}
+
+void Host::activate()
+{
+    if (impl->active)
+        return;
+    lilv_instance_activate(impl->instance);
+    impl->active = true;
 }
 
 std::optional<Host::UiInfo> Host::x11Ui() const
@@ -771,5 +789,57 @@ int Host::restoreState(std::vector<StateValue> const& values)
             return nullptr;
         },
         &call, 0, nullptr);
+}
+
+void Host::saveStateBundle(std::string const& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::string const absolute = std::filesystem::absolute(folder, error).lexically_normal().string();
+    if (error)
+        throw HostError("cannot make the state folder " + folder + ": " + error.message());
+    // The plug-in's own state only: its control ports are the host's (the render mode among them).
+    LilvState* state = lilv_state_new_from_instance(
+        impl->plugin, impl->instance, &impl->mapFeature, nullptr, nullptr, nullptr, absolute.c_str(),
+        [](char const*, void*, std::uint32_t* size, std::uint32_t* type) -> void const* {
+            *size = 0;
+            *type = 0;
+            return nullptr;
+        },
+        nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+    if (state == nullptr)
+        throw HostError("the plug-in's state could not be taken");
+    int const status = lilv_state_save(impl->world, &impl->mapFeature, &impl->unmapFeature, state, nullptr,
+                                       absolute.c_str(), "state.ttl");
+    lilv_state_free(state);
+    if (status != 0)
+        throw HostError("cannot write the state bundle " + folder);
+}
+
+void Host::restoreStateFile(std::string const& path)
+{
+    if (!std::filesystem::is_regular_file(path))
+        throw HostError("no state file " + path);
+    std::error_code error;
+    std::string const absolute = std::filesystem::absolute(path, error).lexically_normal().string();
+    LilvState* state = lilv_state_new_from_file(impl->world, &impl->mapFeature, nullptr, absolute.c_str());
+    if (state == nullptr)
+        throw HostError("cannot read the LV2 state in " + path);
+    LilvNode const* plugin = lilv_state_get_plugin_uri(state);
+    if (plugin == nullptr || impl->uri != lilv_node_as_uri(plugin))
+    {
+        lilv_state_free(state);
+        throw HostError("the state in " + path + " is not of " + impl->uri);
+    }
+    lilv_state_restore(
+        state, impl->instance,
+        [](char const* symbol, void* host, void const* value, std::uint32_t size, std::uint32_t type) {
+            auto& h = *static_cast<Impl*>(host);
+            if (size == sizeof(float) && type == h.floatType)
+                if (auto const port = h.controlInputs.find(symbol); port != h.controlInputs.end())
+                    h.controls[port->second] = *static_cast<float const*>(value);
+        },
+        impl.get(), 0, nullptr);
+    lilv_state_free(state);
 }
 } // namespace HaldenLv2

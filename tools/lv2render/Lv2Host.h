@@ -121,8 +121,15 @@ public:
     /// The label (rdfs:label) the plug-in's data gives a property or other resource, or "".
     std::string labelOf(std::string const& resourceUri) const;
 
-    /// Runs one block of n <= maxBlock samples. Never allocates.
+    /// Runs one block of n <= maxBlock samples. Never allocates. Throws HostError while the
+    /// instance is not active.
     void run(std::uint32_t n);
+    /// Deactivates the instance, as a host does when it stops processing (after a run, before a
+    /// reconfiguration). No run() until activate().
+    void deactivate();
+    /// Activates the instance again; LV2 asks a plug-in to start afresh there (as after
+    /// instantiation, where the constructor activates it). Nothing when it is active.
+    void activate();
     /// The value of the output port designated lv2:latency, if the plug-in has one (read after a run).
     std::optional<float> latency() const;
 
@@ -156,6 +163,15 @@ public:
     /// not found) and returns the LV2_State_Status it returns; LV2_STATE_ERR_NO_FEATURE when it has
     /// no state interface.
     int restoreState(std::vector<StateValue> const& values);
+    /// Writes the plug-in's state (what its state interface saves, not its control ports) as an
+    /// LV2 state bundle into `folder` (made if missing): manifest.ttl and state.ttl, as lilv writes
+    /// them for a host's project or a user preset. Throws HostError when it cannot.
+    void saveStateBundle(std::string const& folder);
+    /// Restores the LV2 state file at `path` (the state.ttl of a bundle saveStateBundle wrote, or
+    /// another host's state of this plug-in) through lilv, as a host loading a project does. Throws
+    /// HostError when the file cannot be read or holds the state of another plug-in; a state the
+    /// plug-in refuses is the plug-in's to report (LV2 hosts do not hear of it through lilv).
+    void restoreStateFile(std::string const& path);
 
     /// A preset the plug-in's data lists for it (a pset:Preset that applies to it).
     struct Preset

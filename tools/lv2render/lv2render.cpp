@@ -1,6 +1,7 @@
 // lv2render: renders an audio file through one installed LV2 plug-in, headlessly.
 //
-//   lv2render [-b BLOCK] [-p PARAM=VALUE]... [--sidechain FILE] URI INPUT OUTPUT
+//   lv2render [-b BLOCK] [-p PARAM=VALUE]... [--sidechain FILE] [--state FILE] [--save-state FOLDER]
+//             URI INPUT OUTPUT
 //
 // The sample rate is the input file's. PARAM is a full property URI or, short for one of the
 // plug-in's own, the part after "<URI>:" (JUCE's LV2s name their parameters "<URI>:<id>"); VALUE is
@@ -9,6 +10,12 @@
 // The render runs as fast as the machine allows, so the plug-in is told it renders offline (its
 // lv2:freeWheeling port, where it has one): work it would otherwise leave to another thread while
 // the audio goes on, it finishes before the audio that needs it.
+//
+// --state restores an LV2 state file of the plug-in (the state.ttl of a folder --save-state wrote)
+// in the order a DAW loads a project: the instance, activated, runs one block of silence in real
+// time (a DAW reads the latency there), the state is restored, and the instance is deactivated and
+// activated again before the render; -p settings then go with the render's first block.
+// --save-state writes the plug-in's state after the render into FOLDER (manifest.ttl, state.ttl).
 //
 // Exit codes: 0 done, 1 plug-in not found or not instantiable or a file error, 2 usage, 3 the
 // plug-in produced a non-finite sample.
@@ -32,7 +39,8 @@ int usage(char const* message)
 {
     if (message)
         std::fprintf(stderr, "lv2render: %s\n", message);
-    std::fprintf(stderr, "usage: lv2render [-b BLOCK] [-p PARAM=VALUE]... [--sidechain FILE] URI INPUT OUTPUT\n");
+    std::fprintf(stderr, "usage: lv2render [-b BLOCK] [-p PARAM=VALUE]... [--sidechain FILE] [--state FILE]\n"
+                         "                 [--save-state FOLDER] URI INPUT OUTPUT\n");
     return exitUsage;
 }
 
@@ -87,6 +95,8 @@ struct Options
     std::uint32_t block = 512;
     std::vector<std::pair<std::string, float>> parameters;
     std::string sidechainPath;
+    std::string statePath;       ///< restored before the render
+    std::string saveStateFolder; ///< written after it
     std::vector<std::string> positional; ///< URI, INPUT, OUTPUT
 };
 
@@ -125,6 +135,13 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
                 return usage("--sidechain needs a file");
             options.sidechainPath = v;
         }
+        else if (arg == "--state" || arg == "--save-state")
+        {
+            char const* v = next();
+            if (!v || *v == '\0')
+                return usage(arg == "--state" ? "--state needs a file" : "--save-state needs a folder");
+            (arg == "--state" ? options.statePath : options.saveStateFolder) = v;
+        }
         else if (arg == "-h" || arg == "--help")
             return usage(nullptr);
         else if (!arg.empty() && arg[0] == '-')
@@ -160,6 +177,23 @@ struct Render
     bool finite = true;
     std::optional<float> firstLatency;
 };
+
+/// Restores the state file as a DAW loads a project: one block of silence run in real time (where a
+/// DAW reads the plug-in's latency), the state, then deactivation and activation before the audio.
+void restoreAsADawDoes(HaldenLv2::Host& host, std::string const& path, std::uint32_t block)
+{
+    host.setFreeWheeling(false);
+    for (std::size_t c = 0; c < host.mainInputCount(); ++c)
+        std::fill_n(host.mainInput(c), block, 0.0f);
+    for (std::size_t c = 0; c < host.sidechainInputCount(); ++c)
+        std::fill_n(host.sidechainInput(c), block, 0.0f);
+    host.run(block);
+    host.restoreStateFile(path);
+    host.deactivate();
+    host.activate();
+    std::printf("state        %s (restored after one block of silence, then deactivated and activated)\n",
+                path.c_str());
+}
 
 /// The input's channels into the main inputs (channel c from input channel c modulo its count)
 /// and the sidechain's into the sidechain inputs (silence past its end) for one block.
@@ -289,6 +323,8 @@ int main(int argc, char** argv)
         }
         std::printf("plug-in      %s\n", uri.c_str());
         std::printf("bundle       %s\n", host.bundlePath().c_str());
+        if (!options.statePath.empty())
+            restoreAsADawDoes(host, options.statePath, options.block);
         std::printf("rendering    %s\n", host.setFreeWheeling(true)
                                               ? "offline (lv2:freeWheeling on)"
                                               : "as fast as possible (the plug-in has no lv2:freeWheeling port)");
@@ -298,6 +334,11 @@ int main(int argc, char** argv)
         if (!writeAudio(options.positional[2], r.output, input.frames(), int(host.outputCount()), input.rate))
             return exitFailure;
         printReport(host, input, options.block, r, options.positional[2]);
+        if (!options.saveStateFolder.empty())
+        {
+            host.saveStateBundle(options.saveStateFolder);
+            std::printf("state saved  %s\n", options.saveStateFolder.c_str());
+        }
         if (!r.finite)
         {
             std::fprintf(stderr, "lv2render: the plug-in produced a non-finite sample\n");

@@ -371,6 +371,109 @@ TEST(AudioProcessorPreparation, RefusedBuildLeavesNoHostAndRecovers)
     EXPECT_TRUE(f.processor->getPreparationError().isEmpty());
 }
 
+TEST(AudioProcessorPreparation, ARefusedRateCarriesTheInputToTheOutputsInEveryPortLayout)
+{
+    // The host's ports as the LV2 wrapper hands them over: outputs of their own, the outputs on
+    // their inputs' buffers, the channels crossed (left out on the right input's buffer), and an
+    // output left unconnected. Outputs of their own start with what an earlier block left there.
+    enum class Layout
+    {
+        separate,
+        inPlace,
+        crossed,
+        unconnectedRight
+    };
+    struct Case
+    {
+        const char* name;
+        juce::AudioChannelSet in, out;
+        Layout layout;
+    };
+    const auto stereo = juce::AudioChannelSet::stereo(), mono = juce::AudioChannelSet::mono();
+    const Case cases[] = {{"stereo, separate", stereo, stereo, Layout::separate},
+                          {"stereo, in place", stereo, stereo, Layout::inPlace},
+                          {"stereo, crossed", stereo, stereo, Layout::crossed},
+                          {"stereo, right unconnected", stereo, stereo, Layout::unconnectedRight},
+                          {"mono to stereo, separate", mono, stereo, Layout::separate},
+                          {"mono to stereo, in place", mono, stereo, Layout::inPlace}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        setMainBuses(*f.processor, c.in, c.out);
+        f.fakes.failWith = "TNWSRC: sample rate not supported";
+        f.prepare(7000.0, 256);
+        ASSERT_EQ(f.processor->getDSPHost(), nullptr);
+
+        // A block longer than prepared, past the pass-through's own room (4096) too.
+        const int n = 5000;
+        const int numIn = c.in.size();
+        std::vector<std::vector<float>> inputs(2, std::vector<float>(std::size_t(n)));
+        std::vector<std::vector<float>> outputs(2, std::vector<float>(std::size_t(n), 12345.0f));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                inputs[std::size_t(ch)][std::size_t(i)] = float(ch + 1) * 0.001f * float(i % 700) - 0.3f;
+        const std::vector<std::vector<float>> expectedIn = inputs;
+        std::vector<const float*> in{inputs[0].data(), inputs[1].data(), nullptr}; // the sidechain unconnected
+        std::vector<float*> out{outputs[0].data(), outputs[1].data()};
+        if (c.layout == Layout::inPlace)
+            out = {inputs[0].data(), numIn == 2 ? inputs[1].data() : outputs[1].data()};
+        if (c.layout == Layout::crossed)
+            out = {inputs[1].data(), inputs[0].data()};
+        if (c.layout == Layout::unconnectedRight)
+            out[1] = nullptr;
+        // Mono: the main input is one port, the sidechain follows it.
+        if (numIn == 1)
+            in = {inputs[0].data(), nullptr};
+        juce::MidiBuffer midi;
+        f.processor->processPorts({in.data(), int(in.size()), out.data(), 2, n}, midi, false);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (out[std::size_t(ch)] == nullptr)
+                continue;
+            const std::vector<float>& source = expectedIn[std::size_t(numIn == 1 ? 0 : ch)];
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(out[std::size_t(ch)][i], source[std::size_t(i)]) << "output " << ch << ", sample " << i;
+        }
+        if (c.layout == Layout::unconnectedRight)
+            EXPECT_EQ(outputs[1][0], 12345.0f);
+    }
+}
+
+TEST(AudioProcessorPreparation, ARestoreWaitsForItsHqObjectWithoutHoldingBlocksOut)
+{
+    // A state holding HQ Mode restored before the first block: the DSP host is handed the value
+    // while blocks are held out, then the processor waits for the object's build with blocks let
+    // in (a block meanwhile runs on the object that exists), and asks the host to let a built
+    // object take over before the first block.
+    juce::MemoryBlock state;
+    {
+        Fixture source;
+        source.processor->parameters[param::hqMode]->setValue(1.0f);
+        source.processor->getStateInformation(state);
+    }
+    Fixture f;
+    f.prepare();
+    FakeDSPHost& host = f.host();
+    host.holdSwitchBuild = true;
+    std::thread restorer([&] { restore(*f.processor, state); });
+    while (!host.awaitingSwitchBuild.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    juce::AudioBuffer<float> buffer = Fixture::ramps(4, 64);
+    const juce::AudioBuffer<float> before = buffer;
+    juce::MidiBuffer midi;
+    f.processor->processBlock(buffer, midi);
+    host.holdSwitchBuild = false;
+    restorer.join();
+    // The block reached the DSP host (which passes the input through) instead of silence.
+    EXPECT_EQ(host.callsOf(Call::process).size(), 1u);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(buffer.getSample(0, i), before.getSample(0, i)) << i;
+    EXPECT_EQ(host.valuesOf(param::hqMode).front(), 1.0);
+    EXPECT_EQ(host.switchCompletions.load(), 1);
+}
+
 TEST(AudioProcessorPreparation, WrapperTypes)
 {
     using W = juce::AudioProcessor::WrapperType;

@@ -426,7 +426,14 @@ TEST(BlockProcessing, ResetHandsValuesOverWithoutMaster)
     EXPECT_TRUE(f.host().valuesOf(param::masterOnOff).empty());
     EXPECT_EQ(f.host().valuesOf(param::inputGain).size(), 1u);
     EXPECT_EQ(f.host().callsOf(Call::reset).size(), 1u);
-    EXPECT_EQ(f.host().calls.back().kind, Call::reset);
+    // HQ Mode last, after the DSP host's reset: the object a switch asks for is then built while
+    // the processor lets blocks in.
+    const std::vector<Call>& calls = f.host().calls;
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2].kind, Call::reset);
+    EXPECT_EQ(calls.back().kind, Call::parameter);
+    EXPECT_EQ(calls.back().index, param::hqMode);
+    EXPECT_EQ(f.host().valuesOf(param::hqMode).size(), 1u);
 
     RecordingEditor editor;
     f.processor->editorResetFifo.drain(&editor);

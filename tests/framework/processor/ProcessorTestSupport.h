@@ -10,8 +10,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace ProcessorTest
@@ -56,6 +58,22 @@ public:
         record({Call::playing, 0, p ? 1.0 : 0.0});
     }
     bool isPlaying() const override { return playingState; }
+    bool setParameterBeforeFirstBlock(int index, float plainValue) override
+    {
+        if (processed != 0)
+            return false;
+        record({Call::parameter, index, plainValue});
+        return true;
+    }
+    /// Waits while holdSwitchBuild is set, as the real host waits for an HQ object's build.
+    void awaitSwitchBuild() override
+    {
+        awaitingSwitchBuild = true;
+        while (holdSwitchBuild.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        awaitingSwitchBuild = false;
+    }
+    void completeSwitchBeforeFirstBlock() override { ++switchCompletions; }
     void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,
                       const TNWAudioBuffer<float>* sidechain, unsigned int n, bool sidechainActive) override
     {
@@ -129,6 +147,10 @@ public:
     bool wantsRepeats = true;
     /// Not negative: the next processBlock first swaps to this latency.
     int swapInNextProcess = -1;
+    /// awaitSwitchBuild waits while this is set; it says meanwhile that it waits.
+    std::atomic<bool> holdSwitchBuild{false};
+    std::atomic<bool> awaitingSwitchBuild{false};
+    std::atomic<int> switchCompletions{0};
     unsigned long processed = 0;
     RivetSignals::Signal<void()> latencySignal;
     RivetSignals::Signal<void()> dspSignal;

@@ -1,12 +1,17 @@
 // The whole processor with the product's DSP host: rendering at 48 kHz with HQ off and on, the
-// power switch's delayed dry path, and non-finite input.
+// power switch's delayed dry path, non-finite input, rates refused and taken, HQ Mode before the
+// first block (and blocks that come while its object is built), and the latency a format reads
+// after each block.
 #include "tests/framework/processor/PresetTestSupport.h"
 #include "framework/processor/RivetAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <thread>
 
 namespace
 {
@@ -208,4 +213,119 @@ TEST(AudioProcessorWithDSPHost, HqAskedForBeforeTheFirstBlockIsBuiltThere)
         }
         EXPECT_LT(longest, 8u) << "the first blocks did not run HQ";
     }
+}
+
+// Offline, the latency a format reads after each block (LV2's latency port) is the new object's
+// from the block in which the HQ switch swaps it in: the switch asked for at a block's start swaps
+// where its 50 ms fade-out ends (2400 samples later), and HQ asked for with the first block swaps
+// before that block's first sample. JUCE's own figure follows through the message thread.
+TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTheSwap)
+{
+    PresetTestSupport::ScratchHome home;
+    int hostRateLatency = 0, hqLatency = 0;
+    {
+        RivetAudioProcessor probe;
+        probe.prepareToPlay(rate, block);
+        hostRateLatency = probe.getLatencySamples();
+        probe.parameters[param::hqMode]->setValue(1.0f);
+        probe.releaseResources();
+        probe.prepareToPlay(rate, block);
+        hqLatency = probe.getLatencySamples();
+    }
+    ASSERT_NE(hostRateLatency, hqLatency);
+
+    RivetAudioProcessor p;
+    p.setNonRealtime(true);
+    p.prepareToPlay(rate, block);
+    EXPECT_EQ(p.getPortLatencySamples(), hostRateLatency);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer(4, block);
+    const auto runBlock = [&] {
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample(c, i, signalAt(c % 2, i));
+        p.processBlock(buffer, midi);
+    };
+    for (int b = 0; b < 10; ++b)
+        runBlock();
+    p.parameters[param::hqMode]->setValue(1.0f);
+    const int swapBlock = 2400 / block; // counted from the block that asks
+    for (int b = 0; b <= swapBlock + 2; ++b)
+    {
+        runBlock();
+        EXPECT_EQ(p.getPortLatencySamples(), b < swapBlock ? hostRateLatency : hqLatency) << "block " << b;
+    }
+
+    // HQ with the first block of a render.
+    RivetAudioProcessor first;
+    first.setNonRealtime(true);
+    first.prepareToPlay(rate, block);
+    first.parameters[param::hqMode]->setValue(1.0f);
+    juce::AudioBuffer<float> one(4, block);
+    first.processBlock(one, midi);
+    EXPECT_EQ(first.getPortLatencySamples(), hqLatency);
+}
+
+// A host that restores a state holding HQ Mode before its first block and keeps calling for blocks
+// meanwhile (an LV2 restore may run beside run(), a VST3 host's setState beside process): the
+// blocks that come while the HQ object is built run on the object that exists, not in silence,
+// and HQ takes over through the switch's fade.
+TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
+{
+    PresetTestSupport::ScratchHome home;
+    juce::MemoryBlock state;
+    int hqLatency = 0;
+    {
+        RivetAudioProcessor source;
+        source.parameters[param::hqMode]->setValue(1.0f);
+        source.prepareToPlay(rate, block);
+        hqLatency = source.getLatencySamples();
+        source.getStateInformation(state);
+    }
+    RivetAudioProcessor p;
+    p.prepareToPlay(rate, block);
+    std::thread restorer([&] { p.setStateInformation(state.getData(), int(state.getSize())); });
+    // The blocks begin once the restore is under way: while it holds the processor to hand HQ Mode
+    // over, or a millisecond after it has set the value (or, at the latest, after 20 ms).
+    const auto start = std::chrono::steady_clock::now();
+    auto handed = std::chrono::steady_clock::time_point::max();
+    for (auto now = start; now - start < std::chrono::milliseconds(20); now = std::chrono::steady_clock::now())
+    {
+        if (p.blockState.load() == RivetAudioProcessor::blockResetting)
+            break;
+        if (handed == std::chrono::steady_clock::time_point::max() && p.parameters[param::hqMode]->getValue() == 1.0f)
+            handed = now;
+        if (handed != std::chrono::steady_clock::time_point::max() && now - handed > std::chrono::milliseconds(1))
+            break;
+        std::this_thread::yield();
+    }
+    std::vector<float> out;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer(4, block);
+    for (int start = 0; start < int(0.5 * rate); start += block)
+    {
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample(c, i, signalAt(c % 2, start + i));
+        p.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    restorer.join();
+    for (int i = 0; i < 200 && p.getLatencySamples() != hqLatency; ++i)
+    {
+        p.processBlock(buffer, midi);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(p.getPortLatencySamples(), hqLatency) << "HQ never took over";
+    std::size_t quiet = 0, longest = 0;
+    for (std::size_t i = std::size_t(hqLatency) + 64; i < out.size(); ++i)
+    {
+        quiet = std::abs(out[i]) < 1e-3f ? quiet + 1 : 0;
+        longest = std::max(longest, quiet);
+    }
+    // At most the switch's dip (about 590 samples for this signal), where blocks held out while the
+    // object was built were silent for its whole build.
+    std::printf("longest quiet run %zu samples\n", longest);
+    EXPECT_LT(longest, 700u) << "blocks were silenced while the HQ object was built";
 }

@@ -34,6 +34,30 @@ void DoubleControl::passGate()
     condition.wait(lock, [this] { return !gateClosed; });
 }
 
+void DoubleControl::closeDestroyGate()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    destroyGateClosed = true;
+}
+
+void DoubleControl::openDestroyGate()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        destroyGateClosed = false;
+    }
+    condition.notify_all();
+}
+
+void DoubleControl::passDestroyGate()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!destroyGateClosed)
+        return;
+    ++destroying;
+    condition.wait(lock, [this] { return !destroyGateClosed; });
+}
+
 std::vector<std::thread::id> DoubleControl::destroyedOn() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -62,6 +86,7 @@ RecordingDSP::RecordingDSP(HostConfig const& config, unsigned int factor, std::s
 
 RecordingDSP::~RecordingDSP()
 {
+    control->passDestroyGate();
     control->recordDestruction();
     ++control->destroyed;
 }
@@ -189,6 +214,8 @@ void HostDriver::run(std::vector<std::vector<float>> const& input, std::vector<s
     if (sidechain != nullptr)
         for (unsigned int c = 0; c < sc.numChannels(); ++c)
             std::copy_n((*sidechain)[c].begin() + std::ptrdiff_t(offset), n, sc.channel(c));
+    // As the processor does: the block has begun before its parameters go over.
+    host.blockStarting();
     bool const repeatHq = !host.isHQRequestSettled();
     for (int i = 0; i < parameterCount; ++i)
     {

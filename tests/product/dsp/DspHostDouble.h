@@ -45,6 +45,12 @@ struct DoubleControl
     void openGate();
     std::atomic<int> waiting{0};
     void passGate();
+    /// While closed, a destructor waits (after announcing itself in `destroying`): the worker stays
+    /// busy with a release.
+    void closeDestroyGate();
+    void openDestroyGate();
+    std::atomic<int> destroying{0};
+    void passDestroyGate();
 
     /// Threads on which doubles were destroyed, in order.
     std::vector<std::thread::id> destroyedOn() const;
@@ -54,6 +60,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable condition;
     bool gateClosed = false;
+    bool destroyGateClosed = false;
     std::vector<std::thread::id> destructions;
 };
 
@@ -116,7 +123,7 @@ RecordingDSP& activeDouble(TNWPublicDSP& host);
 /// A host configuration.
 TNWAbstractDSP::HostConfig hostConfig(double rate, int maxBlock, int in, int out, int sidechain = 0);
 
-/// Plays the processor: per block part all 24 parameters, then processBlock.
+/// Plays the processor: per block part blockStarting, all 24 parameters, then processBlock.
 class HostDriver
 {
 public:

@@ -349,19 +349,40 @@ TEST(HostRenderAllocation, AudioThreadAllocatesNothingThroughSwitchesAndParamete
 
     std::size_t allocations = 0;
     std::size_t part = 0;
-    for (std::size_t offset = 256; offset + 256 <= length; offset += 256, ++part)
+    // HQ off, then from part 10 on until that switch has landed and 30 parts more, then off until
+    // the switch back has landed and 30 parts more: each request holds until its build is done,
+    // however long the worker takes.
+    int phase = 0; // 0 off, 1 on, 2 off again, 3 done
+    std::size_t landedAt = 0;
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::size_t offset = 256; phase < 3 && std::chrono::steady_clock::now() < end; ++part)
     {
+        if (phase == 0 && part >= 10)
+            phase = 1;
+        bool const hq = phase == 1;
+        if (phase > 0 && landedAt == 0 && host.isHQActive() == hq && !host.isSwitchPending())
+            landedAt = part;
+        if (landedAt != 0 && part >= landedAt + 30)
+        {
+            ++phase;
+            landedAt = 0;
+        }
         driver.parameters[param::masterOnOff] = (part / 40) % 2 == 0 ? 1.0f : 0.0f;
         driver.parameters[param::preprocessInputGain] = float(part % 7);
         driver.parameters[param::postprocessOutputGain] = -float(part % 5);
         driver.parameters[param::resetMeters] = float(part % 2);
-        driver.parameters[param::hqMode] = part >= 10 && part < 120 ? 1.0f : 0.0f;
+        driver.parameters[param::hqMode] = phase == 1 ? 1.0f : 0.0f;
         host.setIsPlaying(part % 50 < 25);
+        unsigned const n = unsigned(1 + part % 256);
+        if (offset + n > length)
+            offset = 256;
         std::size_t const before = allThreadAllocations();
-        driver.run(in, out, offset, unsigned(1 + part % 256), &key, part % 3 != 0);
+        driver.run(in, out, offset, n, &key, part % 3 != 0);
         allocations += allThreadAllocations() - before;
+        offset += n;
         std::this_thread::sleep_for(std::chrono::microseconds(200)); // give the worker its time
     }
+    EXPECT_EQ(phase, 3);
     EXPECT_EQ(allocations, 0u);
     EXPECT_GE(recorder.events.size(), 4u);
 }

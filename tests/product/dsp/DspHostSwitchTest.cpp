@@ -1,11 +1,15 @@
 // The DSP host's HQ switch around the recording double: the active object sounding until the new
-// one is ready, the fade-out, the announcements and the latency, the fade-in, the state handed to
-// the new object, dropped requests, switches before the first block (and before any audio), reset
-// during a switch, an offline render beginning during one, no object built before a switch asks
-// for it, destruction during a build, and a build that fails.
+// one is ready, the fade-out, the swap at the sample where it ends (at every block size, offline and
+// in real time), the announcements and the latency, the fade-in, the state handed to the new
+// object, a switch called off by a request back (the fade turning back to full, the built object
+// released or taken up again), toggles every block, a full worker queue, switches before the first
+// block (and a block that comes during such a build), reset during a switch, an offline render
+// beginning during one, no object built before a switch asks for it, destruction during a build,
+// and a build that fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -38,25 +42,48 @@ bool eventually(Condition condition)
     return true;
 }
 
-/// A host at 48 kHz, stereo, block 480, on doubles of latency 17 (host rate) and 56 (x4, 98 in
-/// host samples with the converters' 84), driven with a constant input of 1.
+/// The longest run of samples below -60 dB (of the input's level 1) in `signal` from `from` on.
+std::size_t longestQuietRun(std::vector<float> const& signal, std::size_t from = 0)
+{
+    std::size_t longest = 0, run = 0;
+    for (std::size_t i = from; i < signal.size(); ++i)
+    {
+        run = std::abs(signal[i]) < 1e-3f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+/// A host at 48 kHz, stereo, blocks of 480 (or as made), on doubles of latency 17 (host rate) and
+/// 56 (x4, 98 in host samples with the converters' 84), driven with a constant input of 1.
 struct SwitchFixture : testing::Test
 {
     std::shared_ptr<DoubleControl> control = std::make_shared<DoubleControl>();
     std::unique_ptr<TNWPublicDSP> host;
     std::unique_ptr<HostDriver> driver;
+    unsigned int blockSize = 480;
     Signals in{2, tnwtest::dc(480, 1.0f)};
     Signals block{2, std::vector<float>(480)};
     std::vector<float> output; // channel 0 of every block run
 
-    void make(bool hq)
+    void make(bool hq, unsigned int maxBlock = 480,
+              std::uint32_t workerQueue = TNWSingleFunctionWorkThread::capacity)
     {
-        host = std::make_unique<TNWPublicDSP>(hostConfig(48000.0, 480, 2, 2), hq, recordingFactory(control));
+        driver.reset();
+        host.reset();
+        blockSize = maxBlock;
+        in.assign(2, tnwtest::dc(maxBlock, 1.0f));
+        block.assign(2, std::vector<float>(maxBlock));
+        host = std::make_unique<TNWPublicDSP>(hostConfig(48000.0, int(maxBlock), 2, 2), hq,
+                                              recordingFactory(control), workerQueue);
         driver = std::make_unique<HostDriver>(*host, 2, 0);
         driver->parameters[param::hqMode] = hq ? 1.0f : 0.0f;
     }
-    void run(unsigned int blocks = 1, unsigned int n = 480)
+    /// Blocks of n samples (the fixture's block size when 0).
+    void run(unsigned int blocks = 1, unsigned int n = 0)
     {
+        if (n == 0)
+            n = blockSize;
         for (unsigned int b = 0; b < blocks; ++b)
         {
             driver->run(in, block, 0, n);
@@ -72,15 +99,17 @@ struct SwitchFixture : testing::Test
             return condition();
         });
     }
+    /// Until the switch has ended and the worker has released what it took over.
     void waitIdle()
     {
         ASSERT_TRUE(eventually([this] { return !host->isSwitchPending(); }));
+        host->awaitSwitchBuild();
     }
 };
 
 TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
 {
-    make(false);
+    make(false, 1000);
     tnwtest::SignalRecorder recorder;
     recorder.listen(*host);
     auto& events = recorder.events;
@@ -100,16 +129,10 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
     control->closeGate();
     std::size_t const request = output.size();
     driver->parameters[param::hqMode] = 1.0f;
-    run(6); // 2880 samples while the build waits
+    run(6); // 6000 samples while the build waits
     EXPECT_TRUE(host->isHQRequested());
     EXPECT_FALSE(host->isHQActive());
     EXPECT_EQ(host->getLatencySamples(), 17); // building
-
-    // A request the other way while the switch is pending is dropped.
-    driver->parameters[param::hqMode] = 0.0f;
-    run();
-    EXPECT_TRUE(host->isHQRequested());
-    driver->parameters[param::hqMode] = 1.0f;
 
     // Until the new object is ready the active one sounds, untouched.
     for (std::size_t i = request; i < output.size(); ++i)
@@ -121,17 +144,20 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
     EXPECT_TRUE(events.empty());
 
     // Ready: 2400 samples of fade-out (the double's output is the faded input times the fade
-    // again), then the swap.
+    // again), then the swap at the next sample, inside the block that holds it.
     std::size_t const start = output.size();
-    run(5);
+    run(2, 1000);
     EXPECT_TRUE(events.empty());
+    run(1, 350);
+    EXPECT_TRUE(events.empty());
+    run(1, 1000); // the fade's last 50 samples, then the new object
+    ASSERT_EQ(events, (std::vector<std::string>{"latency", "dsp"}));
     EXPECT_GT(output[start + 2398], 0.0f);
     EXPECT_LT(output[start + 2398], 1e-3f);
     EXPECT_EQ(output[start + 2399], 0.0f);
-
-    std::size_t const swapAt = output.size();
-    run();
-    ASSERT_EQ(events, (std::vector<std::string>{"latency", "dsp"}));
+    std::size_t const swapAt = start + 2400;
+    // The new object's output, delayed by its latency, rises with the fade from there.
+    EXPECT_GT(output[swapAt + 98 + 300], 1e-3f);
     EXPECT_EQ(recorder.threads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
     EXPECT_EQ(recorder.latencies, std::vector<int>{98});
     EXPECT_TRUE(host->isHQActive());
@@ -151,7 +177,7 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
 
     // Fade-in: the oversampled output rises to 1 (through the converters) within the fade and
     // the new latency.
-    run(10);
+    run(8);
     waitIdle();
     EXPECT_LT(output[swapAt + 1200], 0.5f);
     EXPECT_NEAR(output[swapAt + 2400 + 98 + 200], 1.0f, 1e-3f);
@@ -166,7 +192,9 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
     run(6);
     control->openGate();
     ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
-    run(5); // the fade-out
+    run(1, 1); // the fade starts with this sample
+    run(2);
+    run(1, 399); // the fade-out's last sample
     EXPECT_TRUE(events.empty());
     run(1, 1); // the swap, then one sample
     EXPECT_EQ(events.size(), 2u);
@@ -178,26 +206,184 @@ TEST_F(SwitchFixture, SwitchWhilePlayingFadesOutSwapsAndFadesIn)
     EXPECT_EQ(output[fadeIn + 17 + 2399], 1.0f);
 }
 
-TEST_F(SwitchFixture, ModeFollowsTheParameterAfterAToggleDuringTheSwitch)
+TEST_F(SwitchFixture, TheSwapLandsWhereTheFadeEndsAtEveryBlockSize)
+{
+    // HQ on, then off, at every block size, offline and in real time: each switch is quiet only
+    // for its designed dip (the end of the fade-out, the new object's latency and the start of the
+    // fade-in), the same length whatever the block; waiting for the next block would add up to a
+    // block to it.
+    std::array<std::size_t, 2> reference{}; // at blocks of 1: HQ off, HQ on
+    for (bool const offline : {true, false})
+        for (unsigned int const size : {1u, 64u, 480u, 1000u, 2048u, 8192u})
+        {
+            SCOPED_TRACE(testing::Message() << (offline ? "offline" : "real time") << ", blocks of " << size);
+            output.clear();
+            make(false, size);
+            host->setNonRealtime(offline);
+            for (bool const hq : {true, false})
+            {
+                std::size_t const from = output.size();
+                run(std::max(1u, 9600u / size)); // settled
+                driver->parameters[param::hqMode] = hq ? 1.0f : 0.0f;
+                ASSERT_TRUE(eventually([&] {
+                    run(std::max(1u, 960u / size)); // 20 ms of audio between looks at the worker
+                    return host->isHQActive() == hq && !host->isSwitchPending();
+                }));
+                run(std::max(1u, 9600u / size)); // the fade-in done
+                std::size_t const dip = longestQuietRun(output, from + 200);
+                std::size_t& expected = reference[hq ? 1 : 0];
+                if (expected == 0)
+                    expected = dip;
+                // Below -60 dB: the fade-out's last 240 samples or fewer, the new latency, the
+                // fade-in's first 240 samples or fewer.
+                EXPECT_LE(dip, 480u + (hq ? 98u : 17u)) << "HQ " << (hq ? "on" : "off");
+                EXPECT_LE(dip, expected + 2) << "HQ " << (hq ? "on" : "off");
+                EXPECT_GE(dip + 2, expected) << "HQ " << (hq ? "on" : "off");
+            }
+        }
+}
+
+TEST_F(SwitchFixture, ARequestBackBeforeTheBuildIsReadyCallsTheSwitchOff)
 {
     make(false);
     run(2);
     waitIdle();
+    control->closeGate();
+    int const built = control->built.load();
+    std::size_t const start = output.size();
     driver->parameters[param::hqMode] = 1.0f;
     run();
-    driver->parameters[param::hqMode] = 0.0f; // dropped while the switch runs
-    EXPECT_TRUE(runUntil([this] { return !host->isSwitchPending() && !host->isHQActive(); }));
-    // The switch to HQ ended, and the next part's parameter started the switch back: one object
-    // at construction and one for each switch.
-    EXPECT_FALSE(host->isHQActive());
+    driver->parameters[param::hqMode] = 0.0f; // back to the running object's mode
+    run();
     EXPECT_FALSE(host->isHQRequested());
-    EXPECT_GE(control->built.load(), 3);
+    control->openGate();
+    // The object built meanwhile is released, never swapped in; the output was never faded.
+    ASSERT_TRUE(runUntil([this] { return !host->isSwitchPending(); }));
+    host->awaitSwitchBuild();
+    EXPECT_FALSE(host->isHQActive());
+    EXPECT_FALSE(host->isUpcomingReady());
+    EXPECT_EQ(host->getLatencySamples(), 17);
+    EXPECT_EQ(control->built.load(), built + 1);
+    EXPECT_EQ(control->destroyed.load(), 1);
+    EXPECT_NE(control->destroyedOn().back(), std::this_thread::get_id());
+    for (std::size_t i = start; i < output.size(); ++i)
+        ASSERT_EQ(output[i], 1.0f) << i - start;
+}
+
+TEST_F(SwitchFixture, ARequestBackDuringTheFadeOutTurnsTheFadeBackToFull)
+{
+    make(false);
+    run(2);
+    waitIdle();
+    int const built = control->built.load();
+    control->closeGate(); // the build is done between blocks, so the fade starts with the next
+    driver->parameters[param::hqMode] = 1.0f;
+    run();
+    control->openGate();
+    ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
+    std::size_t const fadeStart = output.size();
+    run(2); // 960 of the fade-out's 2400 samples
+    EXPECT_LT(output.back(), 0.9f);
+    driver->parameters[param::hqMode] = 0.0f;
+    run(8);
+    // The running object never went: no swap, and the output rose back to 1 without a dip to
+    // silence.
+    EXPECT_FALSE(host->isHQActive());
+    float lowest = 1.0f;
+    for (std::size_t i = fadeStart; i < output.size(); ++i)
+        lowest = std::min(lowest, output[i]);
+    EXPECT_GT(lowest, 0.2f);
+    EXPECT_EQ(output.back(), 1.0f);
+    // Back at full, the object built for HQ is released on the worker.
+    waitIdle();
+    EXPECT_FALSE(host->isUpcomingReady());
+    EXPECT_EQ(control->built.load(), built + 1);
+    EXPECT_EQ(control->destroyed.load(), 1);
+    EXPECT_EQ(host->getLatencySamples(), 17);
+}
+
+TEST_F(SwitchFixture, ARequestForthAgainTakesTheBuiltObjectUpWithoutANewBuild)
+{
+    make(false);
+    run(2);
+    waitIdle();
+    tnwtest::SignalRecorder recorder;
+    recorder.listen(*host);
+    int const built = control->built.load();
+    driver->parameters[param::hqMode] = 1.0f;
+    run();
+    ASSERT_TRUE(eventually([this] { return host->isUpcomingReady(); }));
+    run(2);
+    driver->parameters[param::hqMode] = 0.0f; // the fade turns back
+    run();
+    driver->parameters[param::hqMode] = 1.0f; // and down again, for the same object
+    EXPECT_TRUE(runUntil([this] { return host->isHQActive() && !host->isSwitchPending(); }));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"latency", "dsp"}));
+    EXPECT_EQ(control->built.load(), built + 1);
+}
+
+TEST_F(SwitchFixture, TogglingEveryBlockKeepsTheSoundAndEndsInTheLastMode)
+{
+    // A host that asks for HQ and back every block: each request back calls the switch off before
+    // it lands, so the running object sounds on through short dips, in real time and offline.
+    for (bool const offline : {false, true})
+    {
+        SCOPED_TRACE(offline ? "offline" : "real time");
+        output.clear();
+        make(false, 512);
+        host->setNonRealtime(offline);
+        run(4);
+        waitIdle();
+        std::size_t const start = output.size();
+        for (int b = 0; b < 200; ++b)
+        {
+            driver->parameters[param::hqMode] = b % 2 == 0 ? 1.0f : 0.0f;
+            run();
+            if (!offline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200)); // the worker's time
+        }
+        double sum = 0.0;
+        for (std::size_t i = start; i < output.size(); ++i)
+            sum += double(output[i]) * double(output[i]);
+        EXPECT_GT(std::sqrt(sum / double(output.size() - start)), 0.8);
+        EXPECT_LT(longestQuietRun(output, start), 1u);
+        // The last request was for the running mode: the switch ends without landing.
+        EXPECT_TRUE(runUntil([this] { return host->isHQRequestSettled(); }));
+        EXPECT_FALSE(host->isHQActive());
+    }
+}
+
+TEST_F(SwitchFixture, AFullWorkerQueueLosesNoRequest)
+{
+    // A worker that holds one job at a time, kept busy releasing the host-rate object: the switch
+    // back asks for a build the queue refuses; the block path posts it again until there is room.
+    make(false, 480, 1);
+    run(2);
+    waitIdle();
+    control->closeDestroyGate();
+    driver->parameters[param::hqMode] = 1.0f;
+    ASSERT_TRUE(runUntil([this] { return host->isHQActive(); }));
+    ASSERT_TRUE(eventually([this] { return control->destroying.load() == 1; }));
+    int const built = control->built.load();
+    driver->parameters[param::hqMode] = 0.0f;
+    run(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run(10);
+    EXPECT_EQ(control->built.load(), built); // refused: nothing is being built
+    EXPECT_TRUE(host->isHQActive());
+    EXPECT_FALSE(host->isHQRequested());
+    EXPECT_FALSE(host->isHQRequestSettled());
+    control->openDestroyGate();
+    EXPECT_TRUE(runUntil([this] { return !host->isHQActive() && !host->isSwitchPending(); }));
+    EXPECT_EQ(control->built.load(), built + 1);
+    EXPECT_EQ(host->getLatencySamples(), 17);
 }
 
 TEST_F(SwitchFixture, HQModeHandedOverOnlyWhileUnsettledStillFollowsEveryToggle)
 {
-    // The processor hands HQ Mode over again only while the host's request is not settled: a
-    // request dropped while a switch runs must come again until it is taken up.
+    // The processor hands HQ Mode over again only while the host's request is not settled, and
+    // otherwise only when it changes: a request back while a switch runs calls it off, and the
+    // mode ends as the parameter says.
     for (bool from : {false, true})
     {
         make(from);
@@ -209,7 +395,7 @@ TEST_F(SwitchFixture, HQModeHandedOverOnlyWhileUnsettledStillFollowsEveryToggle)
         driver->parameters[param::hqMode] = from ? 0.0f : 1.0f;
         run();
         EXPECT_FALSE(host->isHQRequestSettled()); // the switch runs
-        driver->parameters[param::hqMode] = from ? 1.0f : 0.0f; // dropped while it runs
+        driver->parameters[param::hqMode] = from ? 1.0f : 0.0f; // back while it runs
         run();
         EXPECT_TRUE(runUntil([this] { return host->isHQRequestSettled(); }));
         EXPECT_EQ(host->isHQActive(), from);
@@ -223,7 +409,8 @@ TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
 {
     for (bool hq : {false, true})
     {
-        // The object of the other mode is built here, on the calling thread, and swapped in.
+        // The object of the other mode is built on the worker, never on the calling thread; once
+        // it is built it takes over here, at once.
         make(hq);
         tnwtest::SignalRecorder recorder;
         recorder.listen(*host);
@@ -231,8 +418,11 @@ TEST_F(SwitchFixture, RequestBeforeTheFirstBlockSwitchesAtOnce)
         int const built = control->built.load();
         for (int i = 0; i < parameterCount; ++i)
             host->setParameter(i, driver->parameters[std::size_t(i)], TNWAbstractDSP::ParameterTransform::none);
+        host->awaitSwitchBuild();
+        EXPECT_TRUE(host->completeSwitchBeforeFirstBlock());
         EXPECT_EQ(host->isHQActive(), !hq);
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"latency", "dsp"}));
+        EXPECT_EQ(recorder.threads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
         EXPECT_EQ(control->built.load(), built + 1);
         waitIdle();
         output.clear();
@@ -336,6 +526,7 @@ TEST_F(SwitchFixture, FailingBuildKeepsTheModeUntilTheParameterReturns)
     std::size_t const start = output.size();
     run(2);
     waitIdle();
+    run(); // the block path takes the failure up
     EXPECT_FALSE(host->isHQActive());
     EXPECT_FALSE(host->isHQRequested());
     EXPECT_FALSE(host->isSwitchPending());
@@ -463,6 +654,8 @@ TEST_F(SwitchFixture, ValuesBeforeTheFirstBlockAreHandedOverAtOnce)
     make(false);
     int const built = control->built.load();
     EXPECT_TRUE(host->setParameterBeforeFirstBlock(param::hqMode, 1.0f, TNWAbstractDSP::ParameterTransform::none));
+    host->awaitSwitchBuild();
+    EXPECT_TRUE(host->completeSwitchBeforeFirstBlock());
     EXPECT_TRUE(host->isHQActive());
     EXPECT_FALSE(host->isUpcomingReady());
     EXPECT_EQ(control->built.load(), built + 1);
@@ -472,6 +665,7 @@ TEST_F(SwitchFixture, ValuesBeforeTheFirstBlockAreHandedOverAtOnce)
     // Once a block has begun nothing is done: the block's own hand-over brings the value.
     host->blockStarting();
     EXPECT_FALSE(host->setParameterBeforeFirstBlock(param::hqMode, 0.0f, TNWAbstractDSP::ParameterTransform::none));
+    EXPECT_FALSE(host->completeSwitchBeforeFirstBlock());
     EXPECT_TRUE(host->isHQActive());
     EXPECT_FALSE(host->isSwitchPending());
     EXPECT_EQ(activeDouble(*host).getParameterSlots()[param::hqMode].value, 1.0f);
@@ -479,8 +673,33 @@ TEST_F(SwitchFixture, ValuesBeforeTheFirstBlockAreHandedOverAtOnce)
     // A reset starts over.
     host->reset();
     EXPECT_TRUE(host->setParameterBeforeFirstBlock(param::hqMode, 0.0f, TNWAbstractDSP::ParameterTransform::none));
+    host->awaitSwitchBuild();
+    EXPECT_TRUE(host->completeSwitchBeforeFirstBlock());
     EXPECT_FALSE(host->isHQActive());
     EXPECT_EQ(host->getLatencySamples(), 17);
+}
+
+TEST_F(SwitchFixture, AFirstBlockDuringABuildAskedBeforeItRunsOnTheObjectThatExists)
+{
+    // A restore asks for HQ before the first block; the first blocks come while the object is
+    // still being built: they sound on the host-rate object, and HQ takes over through the fade.
+    make(false);
+    tnwtest::SignalRecorder recorder;
+    recorder.listen(*host);
+    control->closeGate();
+    EXPECT_TRUE(host->setParameterBeforeFirstBlock(param::hqMode, 1.0f, TNWAbstractDSP::ParameterTransform::none));
+    driver->parameters[param::hqMode] = 1.0f;
+    run(4);
+    EXPECT_FALSE(host->isHQActive());
+    EXPECT_FALSE(host->completeSwitchBeforeFirstBlock()); // blocks have begun
+    for (std::size_t i = 17; i < output.size(); ++i)
+        ASSERT_EQ(output[i], 1.0f) << i;
+    control->openGate();
+    EXPECT_TRUE(runUntil([this] { return host->isHQActive() && !host->isSwitchPending(); }));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"latency", "dsp"}));
+    EXPECT_LT(*std::min_element(output.begin() + 17, output.end()), 1e-3f); // through the fade
+    run(10);
+    EXPECT_NEAR(output.back(), 1.0f, 1e-3f);
 }
 
 TEST_F(SwitchFixture, FailingBuildBeforeTheFirstBlockKeepsTheMode)
@@ -489,6 +708,8 @@ TEST_F(SwitchFixture, FailingBuildBeforeTheFirstBlockKeepsTheMode)
     control->failHostRate = true;
     driver->parameters[param::hqMode] = 0.0f;
     run(2);
+    waitIdle();
+    run();
     EXPECT_TRUE(host->isHQActive());
     EXPECT_FALSE(host->isSwitchPending());
     EXPECT_NEAR(output.back(), 1.0f, 1e-3f); // the fade was never down

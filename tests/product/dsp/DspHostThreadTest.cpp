@@ -43,7 +43,9 @@ TEST(DspHostThreads, HqTogglesWhileBlocksRunAndLatencyIsRead)
     });
 
     std::mt19937 random(1234);
-    std::uniform_int_distribution<int> blocks(1, 40);
+    // Up to 160 blocks of 32 samples on average: a switch asked for lands (its fade-out takes 2400
+    // samples) or is called off by the next toggle.
+    std::uniform_int_distribution<int> blocks(1, 160);
     std::uniform_int_distribution<unsigned> lengths(1, 64);
     for (int toggle = 0; toggle < 300; ++toggle)
     {
