@@ -1,5 +1,6 @@
 # JUCE 7.0.5's GUI module, compiled from a copy made at configure time in which a window's refresh
-# timer rests while the window has nothing to do.
+# timer rests while the window has nothing to do, and a menu read right to left opens its submenus
+# to the left (see below).
 #
 # On Linux every window (LinuxComponentPeer) runs a timer at the display's refresh rate, or at 100 Hz
 # when the display reports none (Xvfb, VNC). Each tick asks the window's repainter for deferred
@@ -22,8 +23,10 @@ if(_halden_gui_module_source)
     get_filename_component(_halden_gui_dir "${_halden_gui_module_source}" DIRECTORY)
     set(_halden_gui_windowing "${_halden_gui_dir}/native/juce_linux_Windowing.cpp")
     set(_halden_gui_vblank "${_halden_gui_dir}/windows/juce_VBlankAttachement.cpp")
+    set(_halden_gui_popup "${_halden_gui_dir}/menus/juce_PopupMenu.cpp")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 "${_halden_gui_module_source}" "${_halden_gui_windowing}" "${_halden_gui_vblank}")
+                 "${_halden_gui_module_source}" "${_halden_gui_windowing}" "${_halden_gui_vblank}"
+                 "${_halden_gui_popup}")
 
     include(${CMAKE_CURRENT_LIST_DIR}/HaldenJucePatch.cmake)
 
@@ -80,6 +83,54 @@ if(_halden_gui_module_source)
            #endif
 ")
 
+    # A menu read right to left: its look and feel marks each menu window with the property
+    # "readsRightToLeft" (preparePopupMenuWindow), and such a window opens its submenus to the left
+    # where they fit there, and takes the Left key for opening a submenu and Right for closing it.
+    file(READ "${_halden_gui_popup}" _halden_popup)
+    set(_halden_popup_FILE "${_halden_gui_popup}")
+    halden_patch_text(_halden_popup "a submenu's side"
+"                else if (target.getRight() + widthToUse < parentArea.getRight() - 32)
+                {
+                    tendTowardsRight = true;
+                }
+            }
+"
+"                else if (target.getRight() + widthToUse < parentArea.getRight() - 32)
+                {
+                    tendTowardsRight = true;
+                }
+            }
+
+            // Patched: the submenu of a menu read right to left opens to the left where it fits.
+            if (parent != nullptr && parent->readsRightToLeft())
+                tendTowardsRight = target.getX() - parentArea.getX() < widthToUse + 4;
+")
+    halden_patch_text(_halden_popup "the key that closes a submenu"
+"        else if (key.isKeyCode (KeyPress::leftKey))
+        {
+            if (parent != nullptr)"
+"        else if (key.isKeyCode (readsRightToLeft() ? KeyPress::rightKey : KeyPress::leftKey)) // Patched: mirrored
+        {
+            if (parent != nullptr)")
+    halden_patch_text(_halden_popup "the key that opens a submenu"
+"        else if (key.isKeyCode (KeyPress::rightKey))
+        {
+            disableTimerUntilMouseMoves();"
+"        else if (key.isKeyCode (readsRightToLeft() ? KeyPress::leftKey : KeyPress::rightKey)) // Patched: mirrored
+        {
+            disableTimerUntilMouseMoves();")
+    halden_patch_text(_halden_popup "the window's reading direction"
+"    bool keyPressed (const KeyPress& key) override
+    {"
+"    // Patched: whether the look and feel marked this window as read right to left.
+    bool readsRightToLeft() const
+    {
+        return static_cast<bool> (getProperties().getWithDefault (\"readsRightToLeft\", false));
+    }
+
+    bool keyPressed (const KeyPress& key) override
+    {")
+
     file(READ "${_halden_gui_module_source}" _halden_gui)
     set(_halden_gui_FILE "${_halden_gui_module_source}")
     # Includes relative to the module become module paths, so that the copy compiles from the build tree.
@@ -93,12 +144,17 @@ if(_halden_gui_module_source)
     halden_patch_text(_halden_gui "the VBlank attachment"
         "#include <juce_gui_basics/windows/juce_VBlankAttachement.cpp>"
         "#include \"${_halden_gui_out_dir}/juce_VBlankAttachement.cpp\"")
+    halden_patch_text(_halden_gui "the popup menus"
+        "#include <juce_gui_basics/menus/juce_PopupMenu.cpp>"
+        "#include \"${_halden_gui_out_dir}/juce_PopupMenu.cpp\"")
 
     halden_write_patched(${_halden_gui_out_dir} juce_linux_Windowing.cpp _halden_windowing
-                         juce_VBlankAttachement.cpp _halden_vblank juce_gui_basics.cpp _halden_gui)
+                         juce_VBlankAttachement.cpp _halden_vblank juce_PopupMenu.cpp _halden_popup
+                         juce_gui_basics.cpp _halden_gui)
     list(TRANSFORM _halden_gui_sources REPLACE ".*/juce_gui_basics\\.cpp$" "${_halden_gui_out_dir}/juce_gui_basics.cpp")
     set_property(TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES "${_halden_gui_sources}")
     unset(_halden_gui)
     unset(_halden_windowing)
     unset(_halden_vblank)
+    unset(_halden_popup)
 endif()

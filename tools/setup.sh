@@ -54,5 +54,7 @@ if [ ! -f "$CJK_FONT_DIR/usr/share/fonts/truetype/wqy/wqy-microhei.ttc" ]; then
         || { $SUDO apt-get update -qq && apt-get download fonts-wqy-microhei >/dev/null; }; } \
         && dpkg-deb -x fonts-wqy-microhei_*.deb . && rm -f fonts-wqy-microhei_*.deb )
 fi
+# The install step puts the same face beside the text fonts (tools/install-text-fonts.sh).
+export HALDEN_CJK_FONT_FILE="$CJK_FONT_DIR/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DHALDEN_CJK_FONT_DIR="$CJK_FONT_DIR/usr/share/fonts/truetype/wqy" >/dev/null

@@ -139,11 +139,12 @@ void RivetGenericForm::resized()
 
 namespace
 {
-/// The size, from 14 px down in half pixels to 10 px at the least, at which `label` fits `width`.
+/// The size, from 14 px down in half pixels to the least size, at which `label` fits `width`.
 float labelSizeToFit(const std::string& label, float width)
 {
+    const float least = RivetLabelledFieldPainter::leastTextSize();
     float size = 14.0f;
-    for (; size > 10.0f; size -= 0.5f)
+    for (; size - 0.5f >= least; size -= 0.5f)
     {
         RivetTextItem item;
         makeShapedTextBlob(item, label, makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, size), SkPoint::Make(0, 0));
@@ -153,7 +154,10 @@ float labelSizeToFit(const std::string& label, float width)
     return size;
 }
 
-RivetTextStyle optionalTagStyle(int alignment) { return makeFont(1, 0x88FFFFFFu, alignment, 0xFF111111u, 0, 10.0f); }
+RivetTextStyle optionalTagStyle(int alignment)
+{
+    return makeFont(1, 0x88FFFFFFu, alignment, 0xFF111111u, 0, RivetLabelledFieldPainter::leastTextSize());
+}
 
 /// The room the label leaves for the "Optional" tag beside it: the tag and a gap of 4.
 float roomForTag(const std::string& tag)
@@ -164,10 +168,16 @@ float roomForTag(const std::string& tag)
 }
 } // namespace
 
+float RivetLabelledFieldPainter::leastTextSize()
+{
+    return std::max(10.0f, readableTextSize(RivetInterfaceText::language()));
+}
+
 RivetLabelledFieldPainter::RivetLabelledFieldPainter(RivetSkiaComponent::Scaffold* s, std::string text, bool opt)
     : scaffold(s),
       label(std::move(text)),
       optional(opt),
+      labelBounds(RivetInterfaceText::rightToLeft() ? labelledFieldWidth - 96 : 0, 4, 96, 26),
       optionalTag(RivetInterfaceText::tr("Optional").toStdString()),
       rightToLeft(RivetInterfaceText::rightToLeft()),
       labelSize(labelSizeToFit(label, float(labelBounds.getWidth()) - (optional ? roomForTag(optionalTag) : 0.0f)))

@@ -1,8 +1,9 @@
 // The pieces the editor's dialogs are built from:
 // - RivetGenericForm: stacks its elements vertically, centres them horizontally, places the block at
 //   the golden section of its height and gives Tab an order over its elements;
-// - RivetComponentWithLabel<T>: a text editor or text button with a label at its left and an optional
-//   "Optional" tag; RivetTextEditorWithLabel is the text-editor form of it;
+// - RivetComponentWithLabel<T>: a text editor or text button with a label at its left (at its right,
+//   the whole field mirrored, in a right-to-left interface) and an optional "Optional" tag;
+//   RivetTextEditorWithLabel is the text-editor form of it;
 // - RivetClickableLink: an underlined line of text that opens a web address when clicked;
 // - drawAlignedText: shapes a text in a style and draws it aligned in a rectangle.
 //
@@ -14,6 +15,7 @@
 #include "framework/controls/RivetTextEditor.h"
 
 #include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetSkiaComponent.h"
 #include "framework/graphics/RivetTextItem.h"
 
@@ -77,18 +79,26 @@ public:
     RivetLabelledFieldPainter(RivetSkiaComponent::Scaffold* scaffold, std::string label, bool optional);
     void paint(SkCanvas* canvas) override;
 
+    /// The size of the "Optional" tag, and the least size of a label, in the interface language:
+    /// 10 px, or more where the language's label floor asks for more at the smallest window size.
+    static float leastTextSize();
+
     RivetSkiaComponent::Scaffold* const scaffold;
     const std::string label;
     const bool optional;
-    const Rectangle<int> labelBounds{0, 4, 96, 26};
+    /// The label's box: at the field's left end, or its right end read right to left.
+    const Rectangle<int> labelBounds;
     /// The "Optional" tag in the interface language.
     const std::string optionalTag;
     /// The interface reads right to left: the label at the right of its box, the tag at the left.
     const bool rightToLeft;
-    /// The label's size: 14 px, smaller (to 10 px at the least) for a label that would not fit its box
-    /// beside the tag of an optional field.
+    /// The label's size: 14 px, smaller (to leastTextSize at the least) for a label that would not fit
+    /// its box beside the tag of an optional field.
     const float labelSize;
 };
+
+/// The width of a labelled field: the label's box (96 wide), a gap and the control.
+inline constexpr int labelledFieldWidth = 296;
 
 template <typename T>
 class RivetComponentWithLabel : public RivetComponent
@@ -101,11 +111,15 @@ public:
     {
         if (component != nullptr)
         {
+            // The control runs from 104 (a text editor) or 108 (a button) to the field's end, so that
+            // every field of a form is as wide and their labels stand in one column. Read right to
+            // left the field is mirrored: the control from the left end, the label at the right.
+            const int x = std::is_base_of_v<RivetTextEditor, T> ? 104 : 108;
             addAndMakeVisible(*component);
-            component->setSize(192, 26);
-            component->setTopLeftPosition(std::is_base_of_v<RivetTextEditor, T> ? 104 : 108, 4);
-            setSize(component->getRight(), 34);
+            component->setSize(labelledFieldWidth - x, 26);
+            component->setTopLeftPosition(RivetInterfaceText::rightToLeft() ? 0 : x, 4);
         }
+        setSize(labelledFieldWidth, 34);
         painter = std::make_shared<Painter>(scaffold.get(), label, optional);
         setPainter(painter);
     }

@@ -146,18 +146,19 @@ void RivetTextButton::Painter::paintBackground(SkCanvas* canvas, const Data& d, 
     {
         const float s = std::min(15.0f, 0.75f * h) * 1.1f;
         const float y0 = (h - s) / 2;
+        const float x0 = d.checkAtRight ? w - 0.5f - s : 0.5f;
         if (d.outlined)
         {
             const bool focused = scaffold->focusState == 1;
             stroke.setColor(scaffold->findColour(focused ? TextEditor::focusedOutlineColourId : TextEditor::outlineColourId));
             stroke.setStrokeWidth(focused ? 2.0f : 1.0f);
-            canvas->drawRRect(SkRRect::MakeRectXY(SkRect::MakeLTRB(0.5f, y0, 0.5f + s, y0 + s), 2, 2), stroke);
+            canvas->drawRRect(SkRRect::MakeRectXY(SkRect::MakeLTRB(x0, y0, x0 + s, y0 + s), 2, 2), stroke);
         }
         if (d.on)
         {
             Path t = tick;
             t.applyTransform(t.getTransformToScaleToFit(
-                Rectangle<float>(4.5f, y0 + 5, std::max(s - 8, 0.0f), std::max(s - 10, 0.0f)), false));
+                Rectangle<float>(x0 + 4.0f, y0 + 5, std::max(s - 8, 0.0f), std::max(s - 10, 0.0f)), false));
             SkPaint tickPaint;
             tickPaint.setAntiAlias(true);
             tickPaint.setColor(scaffold->findColour(ToggleButton::tickColourId));
@@ -437,6 +438,17 @@ RivetTextButtonRow::RivetTextButtonRow()
     }
     setSize(spacing + 2 * buttonWidth, 2 * margin + buttonHeight);
     setInterceptsMouseClicks(false, true);
+}
+
+void RivetTextButtonRow::layOutButtons(int width, bool rightToLeft)
+{
+    const int w = std::max(width, buttonWidth);
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        const int slot = rightToLeft ? int(buttons.size() - 1 - i) : int(i);
+        buttons[i]->setBounds(slot * (w + spacing), margin, w, buttonHeight);
+    }
+    setSize(int(buttons.size()) * w + std::max(int(buttons.size()) - 1, 0) * spacing, 2 * margin + buttonHeight);
 }
 
 } // namespace juce

@@ -53,6 +53,7 @@ public:
             bool on = false;          ///< the current state is not state 0
             int32_t style = 0;        ///< 0 circle, 1 rounded rectangle, 2 check box, 3 rectangle
             bool hover = false;
+            bool checkAtRight = false; ///< a check box stands at the right of the button (read right to left)
             float pulseAmount = 0.0f; ///< 5 / sqrt(width x height)
             float contentOffset[2] = {0.0f, 0.0f};
         };
@@ -130,6 +131,10 @@ class RivetTextButtonRow : public RivetMetaComponent
 {
 public:
     RivetTextButtonRow();
+
+    /// Makes both buttons `width` wide (at least `buttonWidth`) and places them side by side in reading
+    /// order: the first at the left, or at the right when `rightToLeft`. The row takes their size.
+    void layOutButtons(int width, bool rightToLeft);
 
     std::vector<std::shared_ptr<RivetTextButton>> buttons;
     int32_t buttonWidth = 80;

@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 #include "product/data/RivetProductInfo.h"
 #include "platform/paths/TNWSupportPaths.h"
+#include "framework/graphics/language/RivetLanguage.h"
 
 #include <juce_core/juce_core.h>
 
@@ -111,6 +112,69 @@ sk_sp<SkTypeface> typefaceForFont(int fontId)
     }
     default: return textInstance<fontTextRegular>();
     }
+}
+
+float labelFloorPixels(int language) { return language == RivetLanguage::Arabic ? 8.5f : 8.0f; }
+
+sk_sp<SkTypeface> cjkTypeface()
+{
+    static const sk_sp<SkTypeface> tf = SkTypeface::MakeFromFile(resolveSupportPath(cjkTextFontPath()).c_str(), 0);
+    return tf;
+}
+
+bool isCjkCharacter(SkUnichar c)
+{
+    static constexpr std::pair<SkUnichar, SkUnichar> blocks[] = {
+        {0x1100, 0x11FF},   // Hangul Jamo
+        {0x2E80, 0x2FFF},   // CJK and Kangxi radicals, ideographic description
+        {0x3000, 0x33FF},   // CJK punctuation, kana, Bopomofo, Hangul compatibility, enclosed, compatibility
+        {0x3400, 0x4DBF},   // CJK extension A
+        {0x4E00, 0x9FFF},   // CJK unified ideographs
+        {0xA960, 0xA97F},   // Hangul Jamo extended A
+        {0xAC00, 0xD7FF},   // Hangul syllables, Jamo extended B
+        {0xF900, 0xFAFF},   // CJK compatibility ideographs
+        {0xFE30, 0xFE4F},   // CJK compatibility forms
+        {0xFF00, 0xFFEF},   // half-width and full-width forms
+        {0x20000, 0x3134F}, // CJK extensions B to G
+    };
+    for (const auto& [first, last] : blocks)
+        if (c >= first && c <= last)
+            return true;
+    return false;
+}
+
+namespace
+{
+/// The system's faces, with the installed CJK face put first for the CJK scripts and last for the rest.
+class InterfaceFontManager final : public SkFontMgr
+{
+public:
+    sk_sp<SkTypeface> matchFamilyStyle(const char familyName[], const SkFontStyle& style) const override
+    {
+        return system->matchFamilyStyle(familyName, style);
+    }
+
+    sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style,
+                                                const char* bcp47[], int bcp47Count, SkUnichar c) const override
+    {
+        const sk_sp<SkTypeface> cjk = cjkTypeface();
+        const bool cjkHasIt = cjk != nullptr && cjk->unicharToGlyph(c) != 0;
+        if (cjkHasIt && isCjkCharacter(c))
+            return cjk;
+        if (sk_sp<SkTypeface> tf = system->matchFamilyStyleCharacter(familyName, style, bcp47, bcp47Count, c))
+            return tf;
+        return cjkHasIt ? cjk : nullptr;
+    }
+
+private:
+    const sk_sp<SkFontMgr> system = SkFontMgr::RefDefault();
+};
+} // namespace
+
+sk_sp<SkFontMgr> interfaceFontManager()
+{
+    static const sk_sp<SkFontMgr> manager(new InterfaceFontManager());
+    return manager;
 }
 
 RivetTextStyle makeFont(int fontId, uint32_t colour, int alignment, uint32_t strokeColour, int strokeWidth, float size,

@@ -82,8 +82,23 @@ public:
     void setTheme(int value);
 
     // ---- drawing overrides (message thread)
-    /// A plain font of height buttonHeight x 0.7.
+    /// A plain interface font (interfaceFont) of height buttonHeight x 0.7.
     Font getTextButtonFont(TextButton& button, int buttonHeight) override;
+    /// The JUCE typeface of a font: for interfaceFont's CJK family the installed CJK face (JUCE's own
+    /// faces have no Japanese, Korean or Chinese letters, and JUCE finds none elsewhere), otherwise
+    /// JUCE's own.
+    Typeface::Ptr getTypefaceForFont(const Font& font) override;
+    /// An alert laid out as its text is set (RivetAlertWindow), in the theme's colours.
+    AlertWindow* createAlertWindow(const String& title, const String& message, const String& button1,
+                                   const String& button2, const String& button3, MessageBoxIconType iconType,
+                                   int numButtons, Component* associatedComponent) override;
+    Font getAlertWindowTitleFont() override { return interfaceFont(17.0f, Font::bold); }
+    Font getAlertWindowMessageFont() override { return interfaceFont(15.0f); }
+    Font getAlertWindowFont() override { return interfaceFont(12.0f); }
+    /// A JUCE font for the interface's texts that JUCE measures or draws itself (alerts, their
+    /// buttons): in Japanese, Korean and Chinese a family that getTypefaceForFont gives the installed
+    /// CJK face, otherwise JUCE's default face.
+    static Font interfaceFont(float height, int styleFlags = Font::plain);
     Rectangle<int> getTooltipBounds(const String& tipText, Point<int> screenPos, Rectangle<int> parentArea) override;
     void drawTooltip(Graphics& g, const String& text, int width, int height) override;
     void getIdealPopupMenuItemSizeWithOptions(const String& text, bool isSeparator, int standardMenuItemHeight,
@@ -91,6 +106,9 @@ public:
                                               const PopupMenu::Options& options) override;
     void drawPopupMenuItemWithOptions(Graphics& g, const Rectangle<int>& area, bool isHighlighted,
                                       const PopupMenu::Item& item, const PopupMenu::Options& options) override;
+    /// Marks a menu window read right to left in an interface that reads so (the patched GUI module
+    /// then opens its submenus to the left and swaps the Left and Right keys).
+    void preparePopupMenuWindow(Component& window) override;
     int getDefaultScrollbarWidth() override { return 8; }
     /// JUCE's alert box with its title and message set as the interface sets every text (shaped, in
     /// reading order, each character from a face that has it), so that an alert in Arabic, Japanese
@@ -118,12 +136,40 @@ public:
     std::atomic<int> theme{0};
     /// Interface scale in percent, written by the editor.
     std::atomic<int> uiScalePercent{0};
+    /// The paragraph an alert's title and message are set in, laid out at `width`: the title bold
+    /// over the message, each line starting where the interface reads from.
+    static void layOutAlertText(RivetParagraph& paragraph, const AlertWindow& alert, float width);
+
     TextLayoutCache tooltipLayouts{2};
     TextLayoutCache menuLayouts{20};
     RivetColorPalette palette;
 
 private:
     void mirrorPaletteIntoJuce();
+
+    Typeface::Ptr cjkTypeface; ///< JUCE's typeface of the installed CJK face, loaded on first use
+    bool cjkTypefaceLoaded = false;
+};
+
+/// JUCE's alert window sized to its text as the look and feel sets it (JUCE measures it in its own
+/// faces, with a blank line under the title, which left an empty band above the buttons), its
+/// buttons in a row under the text, in reading order (the first at the right in a right-to-left
+/// interface).
+class RivetAlertWindow : public AlertWindow
+{
+public:
+    using AlertWindow::AlertWindow;
+
+    /// Where the text starts: from the top edge, and from the window's sides.
+    static constexpr int textTop = 14, textSide = 10;
+    /// The gap between the text and the buttons, and under the buttons.
+    static constexpr int gapAboveButtons = 18, gapBelowButtons = 14;
+
+    /// The room JUCE's icon takes left of the text: 80 px, none without an icon.
+    static int iconRoom(const AlertWindow& alert) { return alert.getAlertType() != MessageBoxIconType::NoIcon ? 80 : 0; }
+    /// Sizes the window to its text at the width JUCE chose and places the buttons under it.
+    void layOutForText();
+    void lookAndFeelChanged() override;
 };
 
 /// The shared RivetLookAndFeel: JUCE's default look and feel from construction until destruction.

@@ -3,6 +3,10 @@
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetSkiaJuceComponent.h"
+#include "framework/graphics/language/RivetLanguage.h"
+
+#include "product/data/RivetProductInfo.h"
+#include "platform/paths/TNWSupportPaths.h"
 
 #include "product/data/RivetParameterDescription.h"
 #include "platform/skia/text/SkUTF.h"
@@ -10,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace juce
 {
@@ -33,6 +38,9 @@ std::string utf8Of(SkUnichar c)
 }
 
 bool laidOut(const RivetParagraph& p) { return p.paragraph != nullptr && p.layoutWidth.isValid() && !p.empty; }
+
+/// The JUCE family name that getTypefaceForFont gives the installed CJK face.
+const char* const cjkFamilyName = "Rivet CJK Text";
 
 /// The x at which to paint a cached paragraph so that its lines begin at `left` (they stand at the
 /// right of the cache's layout width in a right-to-left interface).
@@ -86,7 +94,33 @@ void drawCentredText(SkCanvas* canvas, const std::string& text, uint32_t colour,
     drawGlyphInBox(canvas, text, colour, {rect.fLeft, rect.fTop}, {rect.fRight, rect.fBottom}, size);
 }
 
-Font RivetLookAndFeel::getTextButtonFont(TextButton&, int buttonHeight) { return Font(float(buttonHeight) * 0.7f); }
+Font RivetLookAndFeel::getTextButtonFont(TextButton&, int buttonHeight) { return interfaceFont(float(buttonHeight) * 0.7f); }
+
+Font RivetLookAndFeel::interfaceFont(float height, int styleFlags)
+{
+    if (RivetLanguage::writtenInCJK(RivetInterfaceText::language()))
+        return Font(cjkFamilyName, height, styleFlags);
+    return Font(height, styleFlags);
+}
+
+Typeface::Ptr RivetLookAndFeel::getTypefaceForFont(const Font& font)
+{
+    if (font.getTypefaceName() == cjkFamilyName)
+    {
+        if (!cjkTypefaceLoaded)
+        {
+            cjkTypefaceLoaded = true;
+            MemoryBlock data;
+            if (File(String::fromUTF8(resolveSupportPath(cjkTextFontPath()).c_str())).loadFileAsData(data)
+                && data.getSize() > 0)
+                cjkTypeface = Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+        }
+        if (cjkTypeface != nullptr)
+            return cjkTypeface;
+        return LookAndFeel_V4::getTypefaceForFont(Font(font.getHeight(), font.getStyleFlags()));
+    }
+    return LookAndFeel_V4::getTypefaceForFont(font);
+}
 
 RivetParagraph& RivetLookAndFeel::regularTextLayout(TextLayoutCache& cache, const std::string& text, uint32_t colour)
 {
@@ -171,14 +205,9 @@ void RivetLookAndFeel::drawTooltip(Graphics& g, const String& text, int width, i
         Rectangle<float>(0, 0, float(width), float(height)));
 }
 
-void RivetLookAndFeel::drawAlertBox(Graphics& g, AlertWindow& alert, const Rectangle<int>& textArea, TextLayout&)
+void RivetLookAndFeel::layOutAlertText(RivetParagraph& p, const AlertWindow& alert, float width)
 {
-    // JUCE's box and icon, without JUCE's text (set in a face without the other scripts' letters,
-    // unshaped, left to right), then the title and the message over them.
-    TextLayout none;
-    LookAndFeel_V4::drawAlertBox(g, alert, textArea, none);
     const uint32_t colour = alert.findColour(AlertWindow::textColourId).getARGB();
-    RivetParagraph p;
     p.reset(false);
     p.addText(alert.getName().toStdString() + "\n", makeFont(fontTextBold, colour, 0, 0xFF111111, 0, 17.0f));
     // JUCE keeps no getter of the message: the description it sets for accessibility is the title,
@@ -187,8 +216,23 @@ void RivetLookAndFeel::drawAlertBox(Graphics& g, AlertWindow& alert, const Recta
     const String description = alert.getDescription();
     const String message = description.startsWith(prefix) ? description.substring(prefix.length()) : description;
     p.addText(message.toStdString(), makeFont(fontTextRegular, colour, 0, 0xFF111111, 0, 15.0f));
-    p.layout(float(textArea.getWidth()));
-    const Rectangle<float> area = textArea.toFloat();
+    p.layout(width);
+}
+
+void RivetLookAndFeel::drawAlertBox(Graphics& g, AlertWindow& alert, const Rectangle<int>& textArea, TextLayout&)
+{
+    // JUCE's box and icon, without JUCE's text (set in a face without the other scripts' letters,
+    // unshaped, left to right), then the title and the message over them.
+    TextLayout none;
+    LookAndFeel_V4::drawAlertBox(g, alert, textArea, none);
+    // From the text's top to the window's bottom (JUCE's text area keeps the height of its own
+    // layout), right of JUCE's icon.
+    const int icon = RivetAlertWindow::iconRoom(alert);
+    const Rectangle<float> area(float(textArea.getX() + icon), float(RivetAlertWindow::textTop),
+                                float(std::max(textArea.getWidth() - icon, 1)),
+                                float(std::max(alert.getHeight() - RivetAlertWindow::textTop, 1)));
+    RivetParagraph p;
+    layOutAlertText(p, alert, area.getWidth());
     paintSkiaIntoGraphics(
         g,
         [&](SkCanvas* canvas) {
@@ -196,6 +240,51 @@ void RivetLookAndFeel::drawAlertBox(Graphics& g, AlertWindow& alert, const Recta
                 p.paintAligned(canvas, 0, 0, SkRect::MakeWH(area.getWidth(), area.getHeight()));
         },
         area);
+}
+
+AlertWindow* RivetLookAndFeel::createAlertWindow(const String& title, const String& message, const String& button1,
+                                                 const String& button2, const String& button3,
+                                                 MessageBoxIconType iconType, int numButtons,
+                                                 Component* associatedComponent)
+{
+    // As JUCE makes it (LookAndFeel_V2::createAlertWindow), as a window of our own.
+    auto* alert = new RivetAlertWindow(title, message, iconType, associatedComponent);
+    if (numButtons == 1)
+        alert->addButton(button1, 0, KeyPress(KeyPress::escapeKey), KeyPress(KeyPress::returnKey));
+    else
+    {
+        const KeyPress shortcut1(int(CharacterFunctions::toLowerCase(button1[0])), 0, 0);
+        KeyPress shortcut2(int(CharacterFunctions::toLowerCase(button2[0])), 0, 0);
+        if (shortcut1 == shortcut2)
+            shortcut2 = KeyPress();
+        if (numButtons == 2)
+        {
+            alert->addButton(button1, 1, KeyPress(KeyPress::returnKey), shortcut1);
+            alert->addButton(button2, 0, KeyPress(KeyPress::escapeKey), shortcut2);
+        }
+        else if (numButtons == 3)
+        {
+            alert->addButton(button1, 1, shortcut1);
+            alert->addButton(button2, 2, shortcut2);
+            alert->addButton(button3, 0, KeyPress(KeyPress::escapeKey));
+        }
+    }
+    // The theme's colours: the menus' ground and text, the buttons as the dialogs' fields.
+    const uint32_t ground = palette.find(PopupMenu::backgroundColourId);
+    const uint32_t text = palette.find(PopupMenu::textColourId);
+    alert->setColour(AlertWindow::backgroundColourId, Colour(ground));
+    alert->setColour(AlertWindow::textColourId, Colour(text));
+    alert->setColour(AlertWindow::outlineColourId, Colour(text).withMultipliedAlpha(0.3f));
+    for (Component* child : alert->getChildren())
+        if (auto* button = dynamic_cast<TextButton*>(child))
+        {
+            button->setColour(TextButton::buttonColourId, Colour(ground).overlaidWith(Colour(text).withAlpha(0.06f)));
+            button->setColour(TextButton::textColourOffId, Colour(text).withAlpha(1.0f));
+            button->setColour(TextButton::textColourOnId, Colour(text).withAlpha(1.0f));
+            button->setColour(ComboBox::outlineColourId, Colour(text).withMultipliedAlpha(0.45f));
+        }
+    alert->layOutForText();
+    return alert;
 }
 
 void RivetLookAndFeel::drawButtonText(Graphics& g, TextButton& button, bool highlighted, bool down)
@@ -261,6 +350,11 @@ void RivetLookAndFeel::measurePopupMenuItem(const String& text, bool isSeparator
         idealWidth += options.getMinimumWidth();
 }
 
+void RivetLookAndFeel::preparePopupMenuWindow(Component& window)
+{
+    window.getProperties().set("readsRightToLeft", RivetInterfaceText::rightToLeft());
+}
+
 void RivetLookAndFeel::drawPopupMenuItemWithOptions(Graphics& g, const Rectangle<int>& area, bool isHighlighted,
                                                     const PopupMenu::Item& item, const PopupMenu::Options& options)
 {
@@ -313,25 +407,34 @@ void RivetLookAndFeel::drawPopupMenuItemOnCanvas(SkCanvas* canvas, const Rectang
     const int x = rx + m;
     const int c = std::min(v, isHeader ? 4 : 14);
     const float top = float(ry), bottom = float(ry + rh);
+    // Read right to left, the item is mirrored: the tick at the right, the text ending beside it,
+    // its icon at the left of the text and a submenu's arrow at the left edge, pointing left.
+    const bool rightToLeft = RivetInterfaceText::rightToLeft();
+    const auto mirrored = [&](float left, float right) {
+        return rightToLeft ? std::pair<float, float>(float(2 * x + v) - right, float(2 * x + v) - left)
+                           : std::pair<float, float>(left, right);
+    };
     if (item.isTicked)
-        drawGlyphInBox(canvas, "\xE2\x9C\x94", t, {float(x - 2), top}, {float(x + c - 2), bottom}, 16);
+    {
+        const auto [l, r] = mirrored(float(x - 2), float(x + c - 2));
+        drawGlyphInBox(canvas, "\xE2\x9C\x94", t, {l, top}, {r, bottom}, 16);
+    }
     int rem = v - c;
     if (hasSubMenu)
     {
         const int k = std::min(rem, 16);
-        drawGlyphInBox(canvas, utf8Of(0xE238), t, {float(x + v - k), top}, {float(x + v), bottom}, 16);
+        const auto [l, r] = mirrored(float(x + v - k), float(x + v));
+        drawGlyphInBox(canvas, utf8Of(rightToLeft ? 0xE80C : 0xE238), t, {l, top}, {r, bottom}, 16);
         rem -= k;
     }
     const int s = x + c;
     const std::string text = item.text.toStdString();
     const std::string icon = menuItemIcon(text, isHeader);
-    // Read right to left, the texts end together at the right and the icons stand at the left.
-    const bool rightToLeft = RivetInterfaceText::rightToLeft();
     if (!icon.empty())
     {
         const int k = std::min(rem, hasSubMenu ? 16 : 30);
-        const int iconLeft = rightToLeft ? s : s + rem - k;
-        drawGlyphInBox(canvas, icon, scaledAlpha(t, 0.75f), {float(iconLeft), top}, {float(iconLeft + k), bottom}, 14);
+        const auto [l, r] = mirrored(float(s + rem - k), float(s + rem));
+        drawGlyphInBox(canvas, icon, scaledAlpha(t, 0.75f), {l, top}, {r, bottom}, 14);
     }
     RivetParagraph& p = isHeader ? menuLayouts.get(text, makeFont(fontTextBold, t, 0, 0xFF111111, 0, 14))
                                  : regularTextLayout(menuLayouts, text, t);
@@ -341,9 +444,51 @@ void RivetLookAndFeel::drawPopupMenuItemOnCanvas(SkCanvas* canvas, const Rectang
         // shared above and below the text.
         const int measured = int(p.paragraph->getHeight()) + (isHeader ? 7 : 4);
         const float spare = float(std::max(ah - measured, 0)) * 0.5f;
-        const float left = p.rightToLeft ? float(s + rem) - p.paragraph->getLongestLine() : float(s);
+        // A text of its own direction (a Latin name in Arabic) keeps to the same side as the others.
+        const float longest = p.paragraph->getLongestLine();
+        const float left = rightToLeft ? float(x + v - c) - longest : float(s);
         p.paragraph->paint(canvas, paintedFrom(p, left), float(ry) + (isHeader ? 4.0f : 2.0f) + spare);
     }
+}
+
+void RivetAlertWindow::layOutForText()
+{
+    // JUCE chose the width (from its measure of the text, within the screen); the height follows the
+    // text as it is drawn (drawAlertBox), at the width JUCE's text area has.
+    const int width = getWidth();
+    RivetParagraph p;
+    RivetLookAndFeel::layOutAlertText(p, *this, float(std::max(width - 2 * textSide - iconRoom(*this), 1)));
+    const int textHeight = laidOut(p) ? int(std::ceil(p.paragraph->getHeight())) : 0;
+    std::vector<Button*> buttons;
+    for (Component* child : getChildren())
+        if (auto* button = dynamic_cast<TextButton*>(child))
+            buttons.push_back(button);
+    // JUCE placed them left to right in the order they were added.
+    std::sort(buttons.begin(), buttons.end(), [](Button* a, Button* b) { return a->getX() < b->getX(); });
+    if (RivetInterfaceText::rightToLeft())
+        std::reverse(buttons.begin(), buttons.end());
+    int buttonHeight = 0, rowWidth = 0;
+    constexpr int spacing = 16;
+    for (Button* b : buttons)
+    {
+        buttonHeight = std::max(buttonHeight, b->getHeight());
+        rowWidth += b->getWidth() + (rowWidth > 0 ? spacing : 0);
+    }
+    const int buttonsTop = textTop + textHeight + gapAboveButtons;
+    const int height = buttonsTop + buttonHeight + gapBelowButtons;
+    setBounds(getBounds().withSizeKeepingCentre(width, height));
+    int x = (width - rowWidth) / 2;
+    for (Button* b : buttons)
+    {
+        b->setTopLeftPosition(x, buttonsTop + (buttonHeight - b->getHeight()) / 2);
+        x += b->getWidth() + spacing;
+    }
+}
+
+void RivetAlertWindow::lookAndFeelChanged()
+{
+    AlertWindow::lookAndFeelChanged(); // JUCE's layout, at its measure of the text
+    layOutForText();
 }
 
 uint32_t RivetLookAndFeel::getParameterColour(int parameterIndex)

@@ -16,7 +16,7 @@ sk_sp<tl::FontCollection> rivetFontCollection()
         for (int id : {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 13, 11})
             provider->registerTypeface(typefaceForFont(id), SkString(fontFamilyName(id)));
         auto fc = sk_make_sp<tl::FontCollection>();
-        fc->setDefaultFontManager(SkFontMgr::RefDefault());
+        fc->setDefaultFontManager(interfaceFontManager());
         fc->setAssetFontManager(provider);
         return fc;
     }();
@@ -49,6 +49,11 @@ void RivetParagraph::addText(const std::string& text, const RivetTextStyle& styl
         return;
     tl::TextStyle ts;
     ts.setFontFamilies({SkString(fontFamilyName(style.fontId))});
+    // The bold ids ask for bold letters where they fall back to another face (an Arabic title is
+    // set in the system's face, bold as the Latin title around it).
+    const int id = style.fontId;
+    if (id == fontTextBold || id == fontTextBoldNarrow || id == fontTextBoldNumbers || id == fontSwissNumbers)
+        ts.setFontStyle(SkFontStyle(SkFontStyle::kBold_Weight, SkFontStyle::kNormal_Width, SkFontStyle::kUpright_Slant));
     ts.setColor(style.colour);
     ts.setFontSize(style.size);
     ts.addFontFeature(SkString("tnum"), 1);

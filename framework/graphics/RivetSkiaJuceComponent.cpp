@@ -87,6 +87,9 @@ void paintSkiaIntoGraphics(Graphics& g, const std::function<void(SkCanvas*)>& dr
     }
     image.getPixelData()->sendDataChangeMessage();
     const Graphics::ScopedSaveState state(g);
+    // JUCE draws an image at the opacity of the context's current colour: whatever the caller drew
+    // last (a see-through outline) must not thin what was painted here.
+    g.setOpacity(1.0f);
     g.setImageResamplingQuality(Graphics::lowResamplingQuality);
     g.drawImage(image, Rectangle<float>(area.getX(), area.getY(), float(image.getWidth()) / scale,
                                         float(image.getHeight()) / scale),

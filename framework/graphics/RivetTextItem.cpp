@@ -76,7 +76,7 @@ void makeShapedTextBlob(RivetTextItem& item, const std::string& text, const Rive
     // The shaper's caches are dropped before every shaping: texts are shaped rarely, memory counts more.
     SkShaper::PurgeCaches();
     RivetSkTextBlobBuilderRunHandler handler(item.text.c_str(), origin);
-    const std::unique_ptr<SkShaper> shaper = SkShaper::Make(SkFontMgr::RefDefault());
+    const std::unique_ptr<SkShaper> shaper = SkShaper::Make(interfaceFontManager());
 
     const char* utf8 = item.text.c_str();
     const size_t length = std::strlen(utf8);
@@ -91,7 +91,7 @@ void makeShapedTextBlob(RivetTextItem& item, const std::string& text, const Rive
     if (script == nullptr)
         report("no script");
     std::unique_ptr<SkShaper::FontRunIterator> font = SkShaper::MakeFontMgrRunIterator(
-        utf8, length, item.font, SkFontMgr::RefDefault(), "Times",
+        utf8, length, item.font, interfaceFontManager(), "Times",
         SkFontStyle(SkFontStyle::kBold_Weight, SkFontStyle::kNormal_Width, SkFontStyle::kUpright_Slant),
         language.get());
     if (font == nullptr)

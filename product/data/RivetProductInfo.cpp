@@ -4,7 +4,7 @@ namespace
 {
 [[maybe_unused]] const bool builtAtLoad = (productName(), productVersion(), productCode(), productIdentifier(),
                                            makerSiteUrl(), faqCopyPasteUrl(), productPageUrl(), manualUrl(), productUrlWords(), variableTextFontPath(),
-                                           secondTextFontPath(), translationsPath(), alternateDisplayNames(), true);
+                                           secondTextFontPath(), cjkTextFontPath(), translationsPath(), alternateDisplayNames(), true);
 } // namespace
 
 const std::string& productName()
@@ -70,6 +70,12 @@ const std::string& variableTextFontPath()
 const std::string& secondTextFontPath()
 {
     static const std::string s = "/Library/Application Support/Tarnwell/.assets/.text2v.1";
+    return s;
+}
+
+const std::string& cjkTextFontPath()
+{
+    static const std::string s = "/Library/Application Support/Tarnwell/.assets/.textcjk.1";
     return s;
 }
 

@@ -33,6 +33,9 @@ const std::vector<std::string>& productUrlWords();
 const std::string& variableTextFontPath();
 /// The typeface of font id 13 (macOS path; resolved by the text layer).
 const std::string& secondTextFontPath();
+/// The face of the Japanese, Korean and Chinese letters the text fonts lack (macOS path; resolved by
+/// the text layer).
+const std::string& cjkTextFontPath();
 /// The gzip-compressed JSON translations (macOS path; resolved by the drawing layer).
 const std::string& translationsPath();
 /// Six names from the longest to the shortest, "Tnw Halden Compressor 3" to "K".

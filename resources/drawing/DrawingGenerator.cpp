@@ -173,6 +173,70 @@ PathData horizontalLine(float y, float x0, float x1)
     return p;
 }
 
+/// A 1-px separator line: a column (vertical) or a row of pixels at `at`, from `from` to `to`, in the
+/// canvas's coordinates.
+struct Separator
+{
+    bool vertical;
+    float at, from, to;
+};
+
+/// The main pane's separators: after each of its first four columns (their last pixel column).
+std::vector<Separator> mainSeparators()
+{
+    std::vector<Separator> out;
+    const auto& d = parameterDescriptions();
+    for (int p = 1; p <= 4; ++p)
+    {
+        const auto& b = d.at(static_cast<std::size_t>(p)).bounds;
+        out.push_back({true, b.getRight() - 1.0f, b.getY(), b.getBottom()});
+    }
+    return out;
+}
+
+/// The advanced pane's separators: before the wow/flutter and lo-fi groups, down to the sidechain
+/// row, and above the sidechain row and the digital reference.
+std::vector<Separator> advancedSeparators()
+{
+    std::vector<Separator> out;
+    const auto& d = parameterDescriptions();
+    const juce::Rectangle<float> pane = advancedPaneBounds();
+    const float groupsBottom = d.at(18).bounds.getY();
+    for (int p : {10, 13})
+        out.push_back({true, d.at(static_cast<std::size_t>(p)).bounds.getX(), pane.getY(), groupsBottom});
+    out.push_back({false, groupsBottom, pane.getX(), pane.getRight()});
+    out.push_back({false, d.at(17).bounds.getY(), pane.getX(), pane.getRight()});
+    return out;
+}
+
+/// `band` (in the coordinates of a box at `origin` on the canvas) without a separator's pixels on its
+/// edges: a band that starts or ends on a separator's column or row begins after it or ends before it.
+Box clearOfSeparators(Box band, juce::Point<float> origin)
+{
+    std::vector<Separator> all = mainSeparators();
+    for (const Separator& s : advancedSeparators())
+        all.push_back(s);
+    for (const Separator& s : all)
+    {
+        const float x0 = origin.x + band.x, x1 = x0 + band.w, y0 = origin.y + band.y, y1 = y0 + band.h;
+        if (s.vertical && s.from < y1 && s.to > y0)
+        {
+            if (s.at >= x0 && s.at < x0 + 1.0f)
+                band.x += 1.0f, band.w -= 1.0f;
+            else if (s.at + 1.0f > x1 - 1.0f && s.at < x1)
+                band.w = s.at - x0;
+        }
+        if (!s.vertical && s.from < x1 && s.to > x0)
+        {
+            if (s.at >= y0 && s.at < y0 + 1.0f)
+                band.y += 1.0f, band.h -= 1.0f;
+            else if (s.at + 1.0f > y1 - 1.0f && s.at < y1)
+                band.h = s.at - y0;
+        }
+    }
+    return band;
+}
+
 /// "bg": the main pane with the sidebar and the bottom strip.
 json mainBackground()
 {
@@ -200,14 +264,10 @@ json mainBackground()
         list.push_back(filledEntry("HUD plate", PathData::roundedRect(toBox(hudControlSpec().bounds), 2.0f), taskPlate,
                                    canvasBounds()));
     }
-    const auto& descriptions = parameterDescriptions();
-    for (int p = 1; p <= 4; ++p)
-    {
-        const auto& b = descriptions.at(static_cast<std::size_t>(p)).bounds;
-        list.push_back(strokedEntry("separator after column " + std::to_string(p),
-                                    verticalLine(b.getRight() - 1.0f, b.getY(), b.getBottom()), line,
-                                    canvasBounds()));
-    }
+    int column = 0;
+    for (const Separator& s : mainSeparators())
+        list.push_back(strokedEntry("separator after column " + std::to_string(++column), verticalLine(s.at, s.from, s.to),
+                                    line, canvasBounds()));
     const Box side = toBox(sidebarBounds());
     list.push_back(shadowEntry("sidebar shadow", PathData::rect(side), {side.x - 10.0f, side.y, 10.0f, side.h}));
     return list;
@@ -236,20 +296,17 @@ json advancedBackground()
     const Box pane = toBox(advancedPaneBounds());
     list.push_back(filledEntry("advanced pane", PathData::rect(pane), advancedPane, canvasBounds()));
     list.push_back(filledEntry("advanced bottom strip", PathData::rect(advancedStrip()), bannerStrip, canvasBounds()));
-    const auto& d = parameterDescriptions();
-    // Between the compressor, wow/flutter and lo-fi groups, down to the sidechain row.
-    const float groupsBottom = d.at(18).bounds.getY();
-    for (int p : {10, 13})
+    // Between the compressor, wow/flutter and lo-fi groups, down to the sidechain row; above the
+    // sidechain row and the digital reference.
+    const std::vector<Separator> separators = advancedSeparators();
+    const char* const names[] = {"separator before parameter 10", "separator before parameter 13",
+                                 "separator above the sidechain row", "separator above the digital reference"};
+    for (std::size_t k = 0; k < separators.size(); ++k)
     {
-        const float x = d.at(static_cast<std::size_t>(p)).bounds.getX();
-        list.push_back(strokedEntry("separator before parameter " + std::to_string(p),
-                                    verticalLine(x, pane.y, groupsBottom), line, canvasBounds()));
+        const Separator& s = separators[k];
+        list.push_back(strokedEntry(names[k], s.vertical ? verticalLine(s.at, s.from, s.to) : horizontalLine(s.at, s.from, s.to),
+                                    line, canvasBounds()));
     }
-    list.push_back(strokedEntry("separator above the sidechain row", horizontalLine(groupsBottom, pane.x, pane.x + pane.w),
-                                line, canvasBounds()));
-    list.push_back(strokedEntry("separator above the digital reference",
-                                horizontalLine(d.at(17).bounds.getY(), pane.x, pane.x + pane.w), line,
-                                canvasBounds()));
     // The sidebar's shadow on the pane: the main component, drawn over this one, covers the sidebar.
     list.push_back(shadowEntry("advanced pane shadow", PathData::rect(toBox(sidebarBounds())), {pane.x, pane.y, 10.0f, pane.h}));
     return list;
@@ -281,8 +338,10 @@ json mainGroupLabels(const TextSetter& setter)
     for (int p = 1; p <= 5; ++p)
     {
         const auto& row = d.at(static_cast<std::size_t>(p));
-        // The band above the track.
-        const Box band{row.bounds.getX(), row.bounds.getY(), row.bounds.getWidth(), row.activeBounds.getY()};
+        // The band above the track, clear of the column's separator.
+        const Box band = clearOfSeparators({row.bounds.getX(), row.bounds.getY(), row.bounds.getWidth(),
+                                            row.activeBounds.getY()},
+                                           {});
         list.push_back(groupLabel(setter, names[p - 1], band));
     }
     return json{{setter.tag(), list}};
@@ -311,40 +370,50 @@ float linesWidth(const TextSetter& setter, const std::vector<std::string>& lines
     float w = 0.0f;
     for (const std::string& line : lines)
         w = std::max(w, setter.advance(line, labelSize));
-    return w + 4.0f;
+    return w + 2.0f * textClearance;
 }
 
 /// `lines` in `band` at the label size (a line wider than the band made narrower to fit), the lines
 /// centred together in the band's height, each placed in the band by `align`.
 TextOutline setLines(const TextSetter& setter, const std::vector<std::string>& lines, const Box& band, Align align)
 {
-    constexpr float lineStep = 9.5f; // baseline to baseline
-    TextOutline out;
-    const float middle = band.y + 0.5f * band.h;
-    const float step = lines.size() > 1 ? std::min(lineStep, 0.5f * band.h) : 0.0f;
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    // At the label size, or smaller (down to the language's floor) while two lines together come
+    // nearer the band's edges than the clearance.
+    for (float size = labelSize;; size -= 0.25f)
     {
-        const float w = std::min(linesWidth(setter, {lines[i]}), band.w);
-        const float x = align == Align::left ? band.x : align == Align::right ? band.x + band.w - w : band.x + 0.5f * (band.w - w);
-        const float centre = middle + (float(i) - 0.5f * float(lines.size() - 1)) * step;
-        // Two lines' bands overlap by a pixel on either side: room for accents over capitals.
-        const float h = lines.size() > 1 ? step + 2.0f : band.h;
-        const TextOutline line = setter.fit(lines[i], labelSize, {x, centre - 0.5f * h, w, h});
-        const bool first = out.path.verbs.empty();
-        out.path.xy.insert(out.path.xy.end(), line.path.xy.begin(), line.path.xy.end());
-        out.path.verbs.insert(out.path.verbs.end(), line.path.verbs.begin(), line.path.verbs.end());
-        const Box& b = line.ink;
-        out.ink = first ? b
-                        : Box{std::min(out.ink.x, b.x), std::min(out.ink.y, b.y),
-                              std::max(out.ink.x + out.ink.w, b.x + b.w) - std::min(out.ink.x, b.x),
-                              std::max(out.ink.y + out.ink.h, b.y + b.h) - std::min(out.ink.y, b.y)};
+        const float lineStep = 9.5f * size / labelSize; // baseline to baseline
+        TextOutline out;
+        const float middle = band.y + 0.5f * band.h;
+        const float step = lines.size() > 1 ? std::min(lineStep, 0.5f * band.h) : 0.0f;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+        {
+            const float w = std::min(linesWidth(setter, {lines[i]}), band.w);
+            const float x = align == Align::left ? band.x : align == Align::right ? band.x + band.w - w : band.x + 0.5f * (band.w - w);
+            const float centre = middle + (float(i) - 0.5f * float(lines.size() - 1)) * step;
+            // Two lines' bands overlap by a pixel on either side: room for accents over capitals.
+            // Each line's band reaches past them by the clearance a band keeps inside it: the lines
+            // keep it from the outer edges together.
+            const float h = lines.size() > 1 ? step + 2.0f + 2.0f * (textClearance - 1.0f) : band.h;
+            const TextOutline line = setter.fit(lines[i], size, {x, centre - 0.5f * h, w, h});
+            const bool first = out.path.verbs.empty();
+            out.path.xy.insert(out.path.xy.end(), line.path.xy.begin(), line.path.xy.end());
+            out.path.verbs.insert(out.path.verbs.end(), line.path.verbs.begin(), line.path.verbs.end());
+            const Box& b = line.ink;
+            out.ink = first ? b
+                            : Box{std::min(out.ink.x, b.x), std::min(out.ink.y, b.y),
+                                  std::max(out.ink.x + out.ink.w, b.x + b.w) - std::min(out.ink.x, b.x),
+                                  std::max(out.ink.y + out.ink.h, b.y + b.h) - std::min(out.ink.y, b.y)};
+        }
+        if (lines.size() < 2)
+            return out;
+        // Two lines are centred in the band together, by their ink (a script with marks below the
+        // baseline reaches further down than capitals: Arabic's second line ran to the window's edge).
+        if (out.ink.h <= band.h - 2.0f * textClearance || size - 0.25f < setter.floorSize())
+        {
+            out.moveTo(out.ink.x, float(round2(band.y + 0.5f * (band.h - out.ink.h))));
+            return out;
+        }
     }
-    // Two lines are centred in the band together, by their ink: each line sits in a band of its
-    // own that reaches to within half a pixel of the outer edges, which capitals never fill but a
-    // script with marks below the baseline does (Arabic's second line ran to the window's edge).
-    if (lines.size() > 1)
-        out.moveTo(out.ink.x, float(round2(band.y + 0.5f * (band.h - out.ink.h))));
-    return out;
 }
 
 /// The names of the bottom strip's controls that have no room for a name of their own (HQ's button
@@ -399,14 +468,15 @@ json advancedGroupLabels(const TextSetter& setter)
         const float x0 = d.at(static_cast<std::size_t>(first)).bounds.getX();
         const float x1 = d.at(static_cast<std::size_t>(last)).bounds.getRight();
         const float y1 = d.at(static_cast<std::size_t>(first)).bounds.getY();
-        return Box{x0, top, x1 - x0, y1 - top};
+        return clearOfSeparators({x0, top, x1 - x0, y1 - top}, {});
     };
     list.push_back(groupLabel(setter, "COMPRESSOR", above(7, 8)));
     list.push_back(groupLabel(setter, "WOW/FLUTTER", above(10, 12)));
     list.push_back(groupLabel(setter, "LO-FI", above(13, 15)));
     const auto& first = d.at(18).bounds;
     const float x0 = advancedPaneBounds().getX();
-    list.push_back(groupLabel(setter, "SIDECHAIN", {x0, first.getY(), first.getX() - x0, first.getHeight()}));
+    list.push_back(groupLabel(setter, "SIDECHAIN",
+                              clearOfSeparators({x0, first.getY(), first.getX() - x0, first.getHeight()}, {})));
     for (json& label : stripLabels(setter))
         list.push_back(std::move(label));
     return json{{setter.tag(), list}};
@@ -433,26 +503,39 @@ const char* parameterLabelText(int p)
     }
 }
 
-/// Where a parameter label goes, in the control's own coordinates: above the active area when
-/// there is room for a line, else the largest free band of the control's box around it.
-Box labelBand(const RivetParameterDescription& row)
+/// Where a parameter label may go, in the control's own coordinates (clear of the separators at its
+/// edges), in the order they are tried: above the active area when there is room for a line, then
+/// the free bands of the control's box around it from the largest.
+std::vector<Box> labelBands(const RivetParameterDescription& row)
 {
     const float w = row.bounds.getWidth();
     const float h = row.bounds.getHeight();
     const auto& a = row.activeBounds;
-    if (a.getY() >= 12.0f)
-        return {0.0f, 0.0f, w, a.getY()};
-    const Box bands[] = {
+    std::vector<Box> bands{
         {0.0f, 0.0f, w, a.getY()},                       // above
         {0.0f, a.getBottom(), w, h - a.getBottom()},     // below
         {0.0f, 0.0f, a.getX(), h},                       // left
         {a.getRight(), 0.0f, w - a.getRight(), h},       // right
     };
-    const Box* best = &bands[0];
-    for (const Box& b : bands)
-        if (b.w * b.h > best->w * best->h)
-            best = &b;
-    return *best;
+    std::stable_sort(bands.begin() + 1, bands.end(), [](const Box& p, const Box& q) { return p.w * p.h > q.w * q.h; });
+    if (a.getY() < 12.0f && bands[1].w * bands[1].h > bands[0].w * bands[0].h)
+        std::swap(bands[0], bands[1]);
+    for (Box& b : bands)
+        b = clearOfSeparators(b, row.bounds.getPosition());
+    return bands;
+}
+
+/// The first of the control's label bands: where a slider's label goes.
+Box labelBand(const RivetParameterDescription& row) { return labelBands(row).front(); }
+
+/// A label in the first of the control's bands where it reads; stops the build when it reads in none.
+TextOutline labelInItsBand(const TextSetter& setter, const std::string& text, const RivetParameterDescription& row)
+{
+    const std::vector<Box> bands = labelBands(row);
+    for (const Box& band : bands)
+        if (auto out = setter.fitReadable(text, labelSize, band))
+            return *out;
+    return readable(setter, text, labelSize, bands.front());
 }
 
 // A slider's value box: 20 pixels high, the row's handle size wide, centred on the track's end at
@@ -461,7 +544,7 @@ Box labelBand(const RivetParameterDescription& row)
 constexpr float valueBoxHeight = 20.0f;
 constexpr float valueBoxTilt = 44.0f * 3.14159265358979f / 180.0f;
 // Space kept between a value box at the end of its travel and a label.
-constexpr float labelClearance = 1.0f;
+constexpr float labelClearance = textClearance;
 
 /// How far the tilted value box of a horizontal slider reaches sideways from its centre within
 /// the rows y0 to y1 (relative to its centre): the widest point of the turned rectangle there.
@@ -575,7 +658,7 @@ json parameterLabels(const TextSetter& setter)
             const bool below = verticalSlider(p) && rowsBelow.count(std::lround(row.activeBounds.getY())) != 0;
             list.push_back(textEntry(text,
                                      row.controlType == 0 ? sliderLabel(setter, text, row, below)
-                                                          : readable(setter, text, labelSize, labelBand(row)),
+                                                          : labelInItsBand(setter, text, row),
                                      ink));
         }
         all[std::to_string(p)] = json{{setter.tag(), list}};
@@ -607,14 +690,17 @@ std::string scaleNumber(const RivetParameterDescription& row, float value)
 }
 
 /// A slider's scale numbers, in the order of its marks, each centred on its mark (so that they stand
-/// as evenly as their values): along the track's top edge (horizontal) or from its left edge
-/// (vertical). A vertical slider's numbers start 3 pixels into the track, or further left (down to a
-/// pixel into it) when the widest would otherwise come within half a pixel of the value box's path,
-/// which they then pass beside. Where the track is too narrow for that, the box passes over the
-/// numbers, which then stand in the middle of its path: the box standing on a number's mark hides it
-/// whole (and shows that value itself), and each number moves along the track, within its mark's
-/// press zone and as little as it must, so that the box standing at any other mark or at the default
-/// value leaves it whole with a pixel to spare.
+/// as evenly as their values), every one textClearance clear of the track's edges, of the window's
+/// and of the value box standing anywhere but on its own mark.
+///
+/// Along a horizontal track they stand inside its top edge, the first and last moved inwards off its
+/// ends. Along a vertical track they start 3 pixels into it, or further left (to textClearance into
+/// it) when that lets them pass beside the value box's path. Where the track is too narrow for that,
+/// the box passes over the numbers, which then stand in the middle of its path: the box standing on a
+/// number's mark hides it whole (and shows that value itself), and each number moves along the track,
+/// as little as it must, so that the box standing at any other mark or at the default value leaves it
+/// clear; a number that finds no such place inside the track (the box stopping at a mark next to it)
+/// stands beyond the track's end, where the box at that end hides it.
 std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParameterDescription& row)
 {
     const auto& a = row.activeBounds;
@@ -623,63 +709,78 @@ std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParam
         texts.push_back(scaleNumber(row, mark.value));
     const float boxWidth = float(std::max(row.handleSize, 0));
     const float boxLeft = a.getX() + 0.5f * (a.getWidth() - boxWidth);
-    float left = a.getX() + 3.0f;
+    const float half = 0.5f * setter.capHeight(scaleNumberSize);
     std::vector<TextOutline> numbers;
-    for (std::size_t m = 0; m < row.scaleMarks.size(); ++m)
-    {
-        const float centre = 0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to);
-        numbers.push_back(row.isHorizontal ? setter.placeCentredX(texts[m], scaleNumberSize, centre, a.getY() + 2.0f)
-                                           : setter.placeCentredY(texts[m], scaleNumberSize, left, centre));
-    }
     if (row.isHorizontal)
+    {
+        // Below a separator the track's top edge has its line.
+        const Box track = clearOfSeparators(toBox(a), row.bounds.getPosition());
+        for (std::size_t m = 0; m < row.scaleMarks.size(); ++m)
+        {
+            const float halfWidth = 0.5f * setter.advance(texts[m], scaleNumberSize);
+            const float centre = std::clamp(0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to),
+                                            a.getX() + textClearance + halfWidth, a.getRight() - textClearance - halfWidth);
+            numbers.push_back(setter.placeCentredX(texts[m], scaleNumberSize, centre, track.y + textClearance));
+        }
         return numbers;
-    // Beside the box's path when the track has room for that, at least a pixel into the track.
+    }
+    // Inside the track, clear of its ends: where a number's centre may stand along it.
+    const float lowest = a.getY() + textClearance + half, highest = a.getBottom() - textClearance - half;
+    const auto insideTrack = [&](float c) { return std::clamp(c, lowest, highest); };
+    float left = a.getX() + 3.0f;
+    for (std::size_t m = 0; m < row.scaleMarks.size(); ++m)
+        numbers.push_back(setter.placeCentredY(texts[m], scaleNumberSize, left,
+                                               insideTrack(0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to))));
+    // Beside the box's path when the track has room for that, textClearance into the track.
     float inkLeft = a.getRight(), inkRight = a.getX();
     for (const TextOutline& n : numbers)
         inkLeft = std::min(inkLeft, n.ink.x), inkRight = std::max(inkRight, n.ink.x + n.ink.w);
-    // Beside the box they keep half a pixel from its edge: its anti-aliased edge never reaches them.
-    float shift = std::min(0.0f, boxLeft - 0.5f - inkRight);
-    if (inkLeft + shift < a.getX() + 1.0f)
-        shift = 0.0f; // no room beside the box: the numbers stay where they were, under its path
-    if (shift != 0.0f)
+    float shift = std::min(0.0f, boxLeft - textClearance - inkRight);
+    if (inkLeft + shift < a.getX() + textClearance)
+        shift = 0.0f; // no room beside the box: the numbers stand under its path
+    if (shift != 0.0f || inkRight + textClearance <= boxLeft)
     {
         left += shift;
         for (std::size_t m = 0; m < numbers.size(); ++m)
             numbers[m] = setter.placeCentredY(texts[m], scaleNumberSize, left,
-                                              0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to));
-    }
-    if (shift != 0.0f || inkRight + 0.5f <= boxLeft)
+                                              insideTrack(0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to)));
         return numbers;
+    }
 
     // Where the box's centre stops: at every mark and at the default value.
     std::vector<std::pair<float, float>> stops; // (value, centre along the track)
     for (const ScaleMark& mark : row.scaleMarks)
         stops.push_back({mark.value, 0.5f * (mark.from + mark.to)});
     stops.push_back({row.defaultValue, a.getBottom() - normalisedFromPlain(row.index, row.defaultValue) * a.getHeight()});
-    const float half = 0.5f * setter.capHeight(scaleNumberSize);
-    const float reach = 0.5f * valueBoxHeight + labelClearance + half; // a number's centre kept this far from a stop
+    const float reach = 0.5f * valueBoxHeight + textClearance + half; // a number's centre kept this far from a stop
     for (std::size_t m = 0; m < numbers.size(); ++m)
     {
         const ScaleMark& mark = row.scaleMarks[m];
         const float centre = 0.5f * (mark.from + mark.to);
-        const float limit = 0.5f * (mark.to - mark.from) - half; // the number's ink stays in its zone
         const auto clear = [&](float c) {
             for (const auto& [value, at] : stops)
                 if (value != mark.value && std::abs(c - at) < reach)
                     return false;
             return true;
         };
-        float best = centre;
-        if (!clear(centre))
+        // Inside the track: the mark's place, else the nearest clear one beside a stop.
+        float best = std::numeric_limits<float>::quiet_NaN();
+        std::vector<float> candidates{insideTrack(centre)};
+        for (const auto& [value, at] : stops)
+            for (const float c : {at - reach, at + reach})
+                if (c >= lowest && c <= highest)
+                    candidates.push_back(c);
+        for (const float c : candidates)
+            if (clear(c) && !(std::abs(c - centre) >= std::abs(best - centre)))
+                best = c;
+        // Else beyond the nearer end of the track, where the box standing at that end hides it.
+        if (std::isnan(best) || std::abs(best - centre) > 0.5f * (mark.to - mark.from))
         {
-            best = std::numeric_limits<float>::quiet_NaN();
-            for (const auto& [value, at] : stops)
-                for (const float c : {at - reach, at + reach})
-                    if (value != mark.value && std::abs(c - centre) <= limit && clear(c)
-                        && !(std::abs(c - centre) >= std::abs(best - centre)))
-                        best = c;
-            if (std::isnan(best))
+            const bool top = centre - a.getY() < a.getBottom() - centre;
+            const float beyond = top ? a.getY() - textClearance - half : a.getBottom() + textClearance + half;
+            if (!clear(beyond))
                 throw std::runtime_error("no room for the scale number " + texts[m] + " of " + row.name);
+            best = beyond;
         }
         // Under the middle of the box's path, so that the box standing on its mark hides it whole.
         const float middle = a.getX() + 0.5f * a.getWidth() - 0.5f * setter.advance(texts[m], scaleNumberSize);

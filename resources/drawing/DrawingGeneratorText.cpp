@@ -413,9 +413,9 @@ TextOutline TextSetter::set(const std::string& text, float size, float x, float 
 
 TextOutline TextSetter::fit(const std::string& text, float size, const Box& band, float* used) const
 {
-    constexpr float margin = 2.0f;
+    constexpr float margin = textClearance;
     float s = size;
-    while (s > 4.0f && (advance(text, s) > band.w - 2.0f * margin || capHeight(s) > band.h - 2.0f))
+    while (s > 4.0f && (advance(text, s) > band.w - 2.0f * margin || capHeight(s) > band.h - 2.0f * margin))
         s -= 0.25f;
     for (;;)
     {
@@ -424,11 +424,13 @@ TextOutline TextSetter::fit(const std::string& text, float size, const Box& band
         const float w = advance(text, s);
         TextOutline out = set(text, s, band.x + 0.5f * (band.w - w), band.y + 0.5f * band.h + 0.5f * capHeight(s));
         // Marks above the capitals or below the baseline (accents, cedillas, the letters of other
-        // scripts) that leave the band: the ink centred in the band instead, with the pixel above
-        // and below that the capitals keep, smaller while it is taller than that.
-        if (out.ink.y >= band.y && out.ink.y + out.ink.h <= band.y + band.h)
+        // scripts) that come nearer the band's edges than the capitals may: the ink centred in the
+        // band instead, with the room above and below that the capitals keep, smaller while it is
+        // taller than that.
+        // (The outline's points are rounded to hundredths.)
+        if (out.ink.y >= band.y + margin - 0.01f && out.ink.y + out.ink.h <= band.y + band.h - margin + 0.01f)
             return out;
-        if (out.ink.h <= band.h - 2.0f || s <= 4.0f)
+        if (out.ink.h <= band.h - 2.0f * margin || s <= 4.0f)
         {
             out.moveTo(out.ink.x, float(round2(band.y + 0.5f * (band.h - out.ink.h))));
             return out;
@@ -456,7 +458,7 @@ std::pair<std::string, std::string> TextSetter::splitInTwo(const std::string& te
 
 std::optional<TextOutline> TextSetter::fitReadable(const std::string& text, float size, const Box& band) const
 {
-    constexpr float margin = 2.0f;
+    constexpr float margin = textClearance;
     float used = 0.0f;
     TextOutline one = fit(text, size, band, &used);
     if (used >= floorSize())
@@ -475,7 +477,7 @@ std::optional<TextOutline> TextSetter::fitReadable(const std::string& text, floa
         const TextOutline bottom = set(second, s, band.x + 0.5f * (band.w - w2), lineStep);
         const float y0 = std::min(top.ink.y, bottom.ink.y);
         const float y1 = std::max(top.ink.y + top.ink.h, bottom.ink.y + bottom.ink.h);
-        if (y1 - y0 > band.h)
+        if (y1 - y0 > band.h - 2.0f * margin)
             continue;
         // One outline of both lines, its ink centred in the band.
         top.path.xy.insert(top.path.xy.end(), bottom.path.xy.begin(), bottom.path.xy.end());

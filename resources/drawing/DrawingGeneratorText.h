@@ -15,6 +15,10 @@
 /// Coordinates are written to the hundredth of a pixel.
 double round2(double v);
 
+/// The room every label keeps from the edges of its place (a line, a box, the window's edge): two
+/// pixels on the screen at the smallest window size (80 %), and a little for the anti-aliased edges.
+constexpr float textClearance = 2.75f;
+
 struct Box
 {
     float x = 0.0f;
@@ -89,9 +93,10 @@ public:
     const std::string& translate(const std::string& text) const;
 
     /// `text` centred in `band` at `size` px, made smaller in quarter-pixel steps until its advance
-    /// fits the band's width and its capital height the band's height. When its ink still leaves
-    /// the band (accents over capitals, other scripts' letters), the ink is centred in the band,
-    /// made smaller while it is taller. The size it took goes to `used` when given.
+    /// fits the band's width and its capital height the band's height, each with textClearance to
+    /// spare on either side. When its ink still comes nearer the band's edges than that (accents over
+    /// capitals, other scripts' letters), the ink is centred in the band, made smaller while it is
+    /// taller than that leaves room for. The size it took goes to `used` when given.
     TextOutline fit(const std::string& text, float size, const Box& band, float* used = nullptr) const;
     /// The smallest size at which the language's labels still read at 100 % (capitals about 5.8 px
     /// tall beside the 6.6 px of a label at full size): 8 px, and 8.5 px for Arabic, whose letters

@@ -170,6 +170,7 @@ TEST(ProductInfo, Texts)
 
     EXPECT_EQ(variableTextFontPath(), "/Library/Application Support/Tarnwell/.assets/.textv.1");
     EXPECT_EQ(secondTextFontPath(), "/Library/Application Support/Tarnwell/.assets/.text2v.1");
+    EXPECT_EQ(cjkTextFontPath(), "/Library/Application Support/Tarnwell/.assets/.textcjk.1");
     EXPECT_EQ(translationsPath(), "/Library/Application Support/Tarnwell/v3.15.0/0002_i18n.gz");
     // The version appears three times and moves as one.
     EXPECT_NE(translationsPath().find("/v" + productVersion() + "/"), std::string::npos);

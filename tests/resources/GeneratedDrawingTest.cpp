@@ -11,6 +11,10 @@
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
 #include "framework/graphics/RvDrawingJSON.h"
+#include "framework/graphics/RvDrawingShape.h"
+#include "framework/editor/core/RivetWindowSize.h"
+#include "product/defs/TNWParameterRules.h"
+#include "platform/skia/core/SkSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -591,4 +595,211 @@ TEST(GeneratedDrawing, TextContrastAgainstEveryAuthoredFill)
                 EXPECT_GE(contrast(fillOf(*entry, style), fill), 4.5)
                     << what << " " << entry->at("label") << " on " << std::hex << fill;
     }
+}
+
+namespace
+{
+/// One text of the artwork: what it is, its box on the canvas, and for a scale number its slider
+/// and value.
+struct ArtworkText
+{
+    std::string what;
+    juce::Rectangle<float> box;
+    int slider = -1;
+    float value = 0.0f;
+};
+
+/// A slider's value box standing at `value`: 20 px high and the row's handle size wide, centred on
+/// the track where the value puts it (a horizontal slider's turned by 44 degrees, its right end up).
+struct ValueBox
+{
+    int slider;
+    float value;
+    juce::Point<float> centre; ///< canvas
+    float width;
+    bool turned;
+
+    /// How far the canvas point `p` lies outside the box (0 inside).
+    float distance(juce::Point<float> p) const
+    {
+        juce::Point<float> q = p - centre;
+        if (turned)
+        {
+            const float a = 44.0f * 3.14159265358979f / 180.0f; // undo the turn
+            q = {q.x * std::cos(a) - q.y * std::sin(a), q.x * std::sin(a) + q.y * std::cos(a)};
+        }
+        const float dx = std::max(std::abs(q.x) - 0.5f * width, 0.0f), dy = std::max(std::abs(q.y) - 10.0f, 0.0f);
+        return std::hypot(dx, dy);
+    }
+};
+
+/// Where a slider's value box stops: at both ends of its travel, at each scale mark and at its
+/// default value.
+std::vector<ValueBox> valueBoxes()
+{
+    std::vector<ValueBox> out;
+    for (const auto& d : parameterDescriptions())
+    {
+        if (d.controlType != 0 || d.handleSize <= 0)
+            continue;
+        std::vector<float> values{d.minValue, d.maxValue, d.defaultValue};
+        for (const auto& mark : d.scaleMarks)
+            values.push_back(mark.value);
+        const auto& a = d.activeBounds;
+        for (const float v : values)
+        {
+            const float n = normalisedFromPlain(d.index, v);
+            const juce::Point<float> centre =
+                d.isHorizontal ? juce::Point<float>(a.getX() + n * a.getWidth(), a.getCentreY())
+                               : juce::Point<float>(a.getCentreX(), a.getBottom() - n * a.getHeight());
+            out.push_back({d.index, v, centre + d.bounds.getPosition(), float(d.handleSize), d.isHorizontal});
+        }
+    }
+    return out;
+}
+
+/// The artwork and its texts drawn at one window size, each into a picture of its own: the lines,
+/// boxes and fills (both backgrounds, every control's track, well or outline) in colour, and the
+/// texts (group labels, parameter labels, scale numbers) as a coverage mask.
+struct ArtworkAtSize
+{
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> art;  ///< BGRA
+    std::vector<std::uint8_t> text; ///< BGRA: its alpha is the texts' coverage
+    std::vector<ArtworkText> texts;
+};
+
+void drawList(SkCanvas* canvas, const json& list, const std::string& style, juce::Point<float> at)
+{
+    const int saved = canvas->save();
+    canvas->translate(at.x, at.y);
+    juce::RvDrawingData::readDrawingData(list, style, {}).draw(canvas);
+    canvas->restoreToCount(saved);
+}
+
+ArtworkAtSize drawArtwork(const std::string& tag, const std::string& style, float scale)
+{
+    ArtworkAtSize out;
+    out.width = int(std::ceil(793.0f * scale));
+    out.height = int(std::ceil(402.0f * scale));
+    out.art.assign(size_t(out.width * out.height) * 4, 0);
+    out.text.assign(out.art.size(), 0);
+    const SkImageInfo info = SkImageInfo::Make(out.width, out.height, kBGRA_8888_SkColorType, kPremul_SkAlphaType);
+    auto art = SkSurface::MakeRasterDirect(info, out.art.data(), size_t(out.width) * 4);
+    auto text = SkSurface::MakeRasterDirect(info, out.text.data(), size_t(out.width) * 4);
+    art->getCanvas()->scale(scale, scale);
+    text->getCanvas()->scale(scale, scale);
+
+    drawList(art->getCanvas(), document().at("bg"), style, {});
+    drawList(art->getCanvas(), document().at("bg-adv"), style, {});
+    const auto addTexts = [&](const json& list, juce::Point<float> at, int slider) {
+        drawList(text->getCanvas(), list, style, at);
+        for (const json& e : list)
+        {
+            const Box b = boxOf(e);
+            const std::string what = e.at("label").get<std::string>();
+            const auto scaleAt = what.find(" scale ");
+            out.texts.push_back({what, juce::Rectangle<float>(float(b.x), float(b.y), float(b.w), float(b.h)) + at,
+                                 slider, scaleAt != std::string::npos ? std::stof(what.substr(scaleAt + 7)) : 0.0f});
+        }
+    };
+    addTexts(listOf(tag, {"clump-labels"}), {}, -1);
+    addTexts(listOf(tag, {"clump-labels-adv"}), {}, -1);
+    for (const auto& d : parameterDescriptions())
+    {
+        const std::string key = std::to_string(d.index);
+        const juce::Point<float> at = d.bounds.getPosition();
+        if (document().at("param-bgs").contains(key))
+        {
+            json shapes = json::array(), numbers = json::array();
+            for (const json& e : document().at("param-bgs").at(key))
+                (e.at("label").get<std::string>().find(" scale ") != std::string::npos ? numbers : shapes).push_back(e);
+            drawList(art->getCanvas(), shapes, style, at);
+            addTexts(numbers, at, d.index);
+        }
+        addTexts(listOf(tag, {"param-labels", key}), at, -1);
+    }
+    return out;
+}
+} // namespace
+
+// No text of the artwork stands within 2 device pixels of a line, of a box's edge (a track, a well,
+// an outline) or of the window's edge, at any size of the Window Size menu, in any language of the
+// interface, in either theme: drawn at each size, no pixel that a text covers by half or more has a
+// pixel of a colour edge of the artwork beside it. Nor of a slider's value box: a title keeps 2 px
+// from the box at either end of its travel, a scale number from the box standing at the slider's
+// other marks, ends and default value (standing on its own mark the box hides it whole). French
+// "COMPRESSION" ran to within 1.5 px of its column's line at 80 %, "SIDE-CHAIN" to the pane's edge,
+// the Arabic "EXTERNAL" stood on its well, the noise scale's "12" touched the box.
+TEST(GeneratedDrawing, TextsKeepTwoPixelsFromLinesBoxesAndEdgesAtEverySize)
+{
+    const std::vector<ValueBox> boxes = valueBoxes();
+    for (const std::string& tag : interfaceTags())
+        for (const char* style : {"default", "dark"})
+            for (const int percent : windowSizeStepPercents)
+            {
+                SCOPED_TRACE(tag + ", " + style + ", " + std::to_string(percent) + " %");
+                const float s = float(percent) / 100.0f;
+                const ArtworkAtSize a = drawArtwork(tag, style, s);
+                const int w = a.width, h = a.height;
+                // Colour edges: a pixel that differs from the one right of it or below it by more than
+                // 10 in a channel (a well differs from its panel by 18, a line by 29), and that one too.
+                std::vector<std::uint8_t> edge(size_t(w * h), 0);
+                const auto differs = [&](int p, int q) {
+                    for (int c = 0; c < 3; ++c)
+                        if (std::abs(int(a.art[size_t(p) * 4 + c]) - int(a.art[size_t(q) * 4 + c])) > 10)
+                            return true;
+                    return false;
+                };
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                    {
+                        const int p = y * w + x;
+                        if (x + 1 < w && differs(p, p + 1))
+                            edge[size_t(p)] = edge[size_t(p + 1)] = 1;
+                        if (y + 1 < h && differs(p, p + w))
+                            edge[size_t(p)] = edge[size_t(p + w)] = 1;
+                    }
+                std::map<std::string, std::pair<int, juce::Point<int>>> close; // text: pixels, first one
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                    {
+                        if (a.text[size_t(y * w + x) * 4 + 3] < 128)
+                            continue;
+                        // The text the pixel belongs to: the smallest whose box holds it.
+                        const ArtworkText* owner = nullptr;
+                        for (const ArtworkText& t : a.texts)
+                            if ((t.box * s).expanded(1.0f).contains(float(x), float(y))
+                                && (owner == nullptr || t.box.getWidth() * t.box.getHeight()
+                                                            < owner->box.getWidth() * owner->box.getHeight()))
+                                owner = &t;
+                        // Two pixels from a pixel of an edge, and from the window's edge.
+                        bool near = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+                        for (int dy = -1; dy <= 1 && !near; ++dy)
+                            for (int dx = -1; dx <= 1 && !near; ++dx)
+                                near = edge[size_t((y + dy) * w + x + dx)] != 0;
+                        // And two from a value box where it stops.
+                        const juce::Point<float> centre((float(x) + 0.5f) / s, (float(y) + 0.5f) / s);
+                        for (const ValueBox& b : boxes)
+                        {
+                            if (near)
+                                break;
+                            const bool ownMark = owner != nullptr && owner->slider == b.slider && owner->value == b.value;
+                            const bool applies = owner == nullptr || owner->slider < 0
+                                                     ? b.value == parameterDescriptions().at(size_t(b.slider)).minValue
+                                                           || b.value == parameterDescriptions().at(size_t(b.slider)).maxValue
+                                                     : owner->slider == b.slider && !ownMark;
+                            // (Half covered or more, the pixel has ink at its centre.)
+                            near = applies && b.distance(centre) * s < 2.0f;
+                        }
+                        if (!near)
+                            continue;
+                        auto& [count, first] = close[owner != nullptr ? owner->what : "a text"];
+                        if (count++ == 0)
+                            first = {x, y};
+                    }
+                for (const auto& [what, where] : close)
+                    ADD_FAILURE() << "\"" << what << "\": " << where.first << " pixels within 2 px of an edge, the first at ("
+                                  << where.second.x << ", " << where.second.y << ")";
+            }
 }

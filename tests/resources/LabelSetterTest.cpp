@@ -155,17 +155,19 @@ TEST(LabelSetter, FallsBackFontByFontAndRefusesWhatNoFontHas)
     EXPECT_THROW(latinOnly.advance("\xe5\x85\xa5\xe5\x8a\x9b", 9.0f), std::runtime_error);
 }
 
-// Accented capitals and a cedilla stay inside the band, however tight it is.
+// Accented capitals and a cedilla stay inside the band, however tight it is, and keep the clearance
+// from its edges where it has room for that.
 TEST(LabelSetter, AccentsStayInsideTheBand)
 {
     const TextSetter setter(language("pt", {labelFont}));
-    for (const float height : {7.0f, 8.0f, 9.0f, 12.0f})
+    for (const float height : {7.0f, 9.0f, 12.0f, 16.0f})
     {
         const Box band{0.0f, 2.0f, 60.0f, height};
         const TextOutline out = setter.fit("LIBERA\xc3\x87\xc3\x83O", 9.0f, band);
-        EXPECT_GE(out.ink.y, band.y) << height;
-        EXPECT_LE(out.ink.y + out.ink.h, band.y + band.h) << height;
-        EXPECT_GT(out.ink.h, 0.6f * height) << height;
+        const float room = height >= 12.0f ? textClearance - 0.02f : 0.0f;
+        EXPECT_GE(out.ink.y, band.y + room) << height;
+        EXPECT_LE(out.ink.y + out.ink.h, band.y + band.h - room) << height;
+        EXPECT_GT(out.ink.h, 0.6f * std::max(height - 2.0f * textClearance, 4.0f)) << height;
     }
 }
 
@@ -187,8 +189,9 @@ TEST(LabelSetter, NarrowPlacesKeepTheReadableSize)
         int lines; ///< 1, 2, or 0 for refused
     } const cases[] = {
         {"ATTACK", {0.0f, 0.0f, 60.0f, 12.0f}, 1},
-        {"RELEASE", {0.0f, 0.0f, 80.0f, 12.0f}, 1},
-        {"RELEASE", {0.0f, 0.0f, 40.0f, 12.0f}, 0}, // one word, too long at the floor
+        // The circumflex over the capitals, and the clearance above and below.
+        {"RELEASE", {0.0f, 0.0f, 80.0f, 16.0f}, 1},
+        {"RELEASE", {0.0f, 0.0f, 40.0f, 16.0f}, 0}, // one word, too long at the floor
         // Room for "NUMÉRIQUE" at the floor, not for the whole text.
         {"DIGITAL REF", {0.0f, 0.0f, wideWord, 24.0f}, 2},
         {"DIGITAL REF", {0.0f, 0.0f, wideWord, 9.0f}, 0}, // no room for a second line

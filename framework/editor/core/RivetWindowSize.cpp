@@ -1,9 +1,13 @@
 #include "framework/editor/core/RivetWindowSize.h"
+#include "framework/graphics/RivetFonts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+
+// The texts that hold the label floor at every size hold it at the smallest one.
+static_assert(windowSizeStepPercents[0] == int(juce::smallestInterfaceScale * 100.0f + 0.5f));
 
 EditorWidthLimits editorWidthLimits(int wrapperType) noexcept
 {

@@ -10,8 +10,10 @@ namespace
 std::function<void(const std::string&)>& reporter()
 {
     static std::function<void(const std::string&)> instance = [](const std::string& message) {
+        // The button's text too: JUCE's own "OK" stays English.
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, RivetInterfaceText::tr("Presets"),
-                                               RivetInterfaceText::trJoined(juce::String::fromUTF8(message.c_str())));
+                                               RivetInterfaceText::trJoined(juce::String::fromUTF8(message.c_str())),
+                                               RivetInterfaceText::tr("OK"));
     };
     return instance;
 }

@@ -37,11 +37,20 @@ TNWChecked<unsigned> currentIndexOf(const RivetPresetController& controller)
 
 // ---- row
 
-RivetPresetElement::Painter::Painter(RivetSkiaComponent::Scaffold* s, int own) : scaffold(s), ownIndex(own) {}
+RivetPresetElement::Painter::Painter(RivetSkiaComponent::Scaffold* s, int own)
+    : scaffold(s), ownIndex(own), rightToLeft(RivetInterfaceText::rightToLeft())
+{
+}
 
 void RivetPresetElement::Painter::paint(SkCanvas* canvas)
 {
     const float w = float(scaffold->bounds.getWidth()), h = float(scaffold->bounds.getHeight());
+    // Read right to left the row is mirrored: the selection's edge and the default's star at the
+    // right (clear of the scroll bar), the text ending beside the star, as far from the left edge as
+    // it otherwise ends from the right.
+    const float scrollBar =
+        scaffold->lookAndFeel != nullptr ? float(scaffold->lookAndFeel->getDefaultScrollbarWidth()) : 8.0f;
+    const float end = w - scrollBar;
     if (ownIndex == currentIndex.load())
     {
         const uint32_t selection = scaffold->findColour(0x3000007);
@@ -49,15 +58,17 @@ void RivetPresetElement::Painter::paint(SkCanvas* canvas)
         fill.setColor(selection);
         canvas->drawRect(SkRect::MakeWH(w, h), fill);
         fill.setColor(darkened(selection, 0.8333333));
-        canvas->drawRect(SkRect::MakeWH(4, h), fill);
+        canvas->drawRect(rightToLeft ? SkRect::MakeLTRB(w - 4, 0, w, h) : SkRect::MakeWH(4, h), fill);
     }
     if (ownIndex == defaultIndex.load())
-        drawGlyphInBox(canvas, "\xEE\xA4\x87", scaffold->findColour(0x3000005), SkPoint::Make(4, 0), SkPoint::Make(28, 20),
+        drawGlyphInBox(canvas, "\xEE\xA4\x87", scaffold->findColour(0x3000005),
+                       SkPoint::Make(rightToLeft ? end - 28 : 4, 0), SkPoint::Make(rightToLeft ? end - 4 : 28, 20),
                        18.0f); // U+E907
     const std::shared_ptr<RivetParagraph> paragraph = std::atomic_load(&text);
     if (paragraph != nullptr && paragraph->layoutWidth.isValid() && paragraph->height().isValid())
         paragraph->paintAligned(canvas, 0, 0,
-                                SkRect::MakeXYWH(28, 1.25f, paragraph->layoutWidth.get(), paragraph->height().get()));
+                                SkRect::MakeXYWH(rightToLeft ? scrollBar : 28, 1.25f, paragraph->layoutWidth.get(),
+                                                 paragraph->height().get()));
 }
 
 RivetPresetElement::RivetPresetElement(std::shared_ptr<RivetPresetController> c, const RivetPresetRecord& r, unsigned i)
@@ -86,7 +97,8 @@ int RivetPresetElement::layoutForWidth(int width)
         paragraph->addText(record.note.toStdString(), makeFont(1, withAlpha(c, 0x80), 0, 0, 0, 14.0f));
     }
     const int scrollBarWidth = scaffold->lookAndFeel != nullptr ? scaffold->lookAndFeel->getDefaultScrollbarWidth() : 8;
-    paragraph->layout(float(width - scrollBarWidth - 28));
+    // Read right to left the text keeps the scroll bar's width from the left edge too.
+    paragraph->layout(float(width - scrollBarWidth * (painter->rightToLeft ? 2 : 1) - 28));
     const TNWChecked<float> height = paragraph->height();
     const int textHeight = height.isValid() ? int(height.get()) : 0;
     const int rowHeight = textHeight + 3;
@@ -195,11 +207,14 @@ void RivetHeaderElement::Painter::paint(SkCanvas* canvas)
     if (open)
         canvas->drawRect(SkRect::MakeLTRB(0, 20, w, 21), line);
 
-    // A title read right to left ends where the rows' texts do, clear of the scroll bar.
+    // Read right to left the header is mirrored: its triangle at the right, clear of the scroll bar,
+    // and the title ending beside it.
     const float scrollBar =
         scaffold->lookAndFeel != nullptr ? float(scaffold->lookAndFeel->getDefaultScrollbarWidth()) : 8.0f;
+    const SkRect box = title.style.alignment == 2 ? SkRect::MakeLTRB(scrollBar, 0, std::max(w - scrollBar - 20, scrollBar + 1), 20)
+                                                   : SkRect::MakeLTRB(20, 0, std::max(w - scrollBar, 21.0f), 20);
     if (title.blob != nullptr)
-        drawTextBlob(title, canvas, SkPoint::Make(0, 0), SkRect::MakeLTRB(20, 0, std::max(w - scrollBar, 21.0f), 20));
+        drawTextBlob(title, canvas, SkPoint::Make(0, 0), box);
 }
 
 RivetHeaderElement::RivetHeaderElement(std::shared_ptr<RivetPresetController> c, unsigned section)
@@ -255,6 +270,11 @@ bool RivetHeaderElement::keyPressed(const KeyPress&) { return false; }
 
 void RivetHeaderElement::resized()
 {
+    if (RivetInterfaceText::rightToLeft())
+    {
+        const int scrollBar = getLookAndFeel().getDefaultScrollbarWidth();
+        arrow.setBounds(std::max(getWidth() - scrollBar - 20, 0), 0, 20, 20);
+    }
     int y = 21;
     for (const auto& row : rows)
     {
@@ -389,7 +409,9 @@ RivetPresetComponent::RivetPresetComponent(std::shared_ptr<RivetPresetController
 
         RivetTextButton& arrow = header->arrow;
         const RivetTextStyle glyphStyle = makeFont(3, textColour, 1, 0, 0, 13.0f);
-        arrow.setStateData(0, "\xEE\x84\x94", glyphStyle, false); // U+E114 closed
+        // Closed, the triangle points where the section's text reads from.
+        arrow.setStateData(0, RivetInterfaceText::rightToLeft() ? "\xEE\xA0\x8C" : "\xEE\x84\x94", glyphStyle,
+                           false); // U+E80C, U+E114 closed
         arrow.setStateData(1, "\xEE\x84\x93", glyphStyle, false); // U+E113 open
         arrow.setWantsKeyboardFocus(false);
         arrow.cycleOnClick = false;

@@ -37,6 +37,7 @@ public:
         juce::RivetSkiaComponent::Scaffold* const scaffold;
         std::shared_ptr<juce::RivetParagraph> text; ///< atomic store (message) and load (render)
         const int ownIndex;
+        const bool rightToLeft; ///< the interface reads right to left: the row is mirrored
         std::atomic<int> currentIndex{0};
         std::atomic<int> defaultIndex{0};
     };

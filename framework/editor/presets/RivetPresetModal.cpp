@@ -7,6 +7,7 @@
 #include "framework/editor/core/RivetUrlLauncher.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using namespace juce;
@@ -15,6 +16,8 @@ using RivetInterfaceText::tr;
 namespace
 {
 constexpr uint32_t white = 0xFFFFFFFFu, secondColour = 0xFF111111u;
+/// The least room between a dialog button's text and each of its sides.
+constexpr int buttonTextRoom = 10;
 
 [[noreturn]] void notValid() { throw std::runtime_error("TNWChecked: value not valid"); }
 
@@ -217,8 +220,7 @@ void RivetPresetModal::addTitle(const std::string& text)
 std::shared_ptr<RivetTextEditorWithLabel> RivetPresetModal::makeTextField(const std::string& label, bool optional)
 {
     auto field = std::make_shared<RivetTextEditorWithLabel>(tr(label).toStdString(), optional);
-    field->setBounds(0, 0, 296, 34);
-    field->editor->setBounds(104, 4, 192, 26);
+    field->setBounds(0, 0, labelledFieldWidth, 34);
     field->editor->textStyle = makeFont(0, white, 0, secondColour, 0, 18.0f);
     field->editor->scaffold->setColour(TextEditor::backgroundColourId, scaffold->findColour(0x3000002));
     field->editor->escapeAndReturnConsumed = false;
@@ -264,12 +266,13 @@ std::shared_ptr<RivetComponentWithLabel<RivetTextButton>> RivetPresetModal::make
         auto d = box->painter->data.write();
         d->style = 2;
         d->outlined = true;
+        d->checkAtRight = RivetInterfaceText::rightToLeft(); // beside its label
     }
     box->cycleOnClick = true;
     box->setWantsKeyboardFocus(true);
     box->setMouseClickGrabsKeyboardFocus(true);
     auto field = std::make_shared<RivetComponentWithLabel<RivetTextButton>>(box, tr(label).toStdString(), false);
-    field->setBounds(0, 0, 300, 34);
+    field->setBounds(0, 0, labelledFieldWidth, 34);
     focusList.push_back(box);
     return field;
 }
@@ -279,7 +282,9 @@ std::shared_ptr<RivetPresetHelpLink> RivetPresetModal::makeHelpLink()
     auto link = std::make_shared<RivetPresetHelpLink>();
     link->setLink("?", faqCopyPasteUrl());
     link->address = String::fromUTF8(faqCopyPasteUrl().c_str());
-    link->setBounds(296 + 30, -28, 30, 24);
+    // Beside the URL field's end: at its right, or at its left read right to left (the form centres a
+    // floating element by its own bounds, so the mirrored place is the negated one).
+    link->setBounds(RivetInterfaceText::rightToLeft() ? -(labelledFieldWidth + 30) : labelledFieldWidth + 30, -28, 30, 24);
     link->getProperties().set("floating", true);
     link->setWantsKeyboardFocus(false);
     // The launcher may report after the dialog has closed.
@@ -320,7 +325,8 @@ void RivetPresetModal::addStatusLine()
 
 void RivetPresetModal::addButtonRow(const std::string& confirmLabel)
 {
-    // The row comes with its two buttons (ids 0 and 1, 80 by 24 at (0, 8) and (86, 8)).
+    // The row comes with its two buttons (ids 0 and 1, 80 by 24 at (0, 8) and (86, 8)), then laid
+    // out for their texts.
     buttonRow = std::make_shared<RivetTextButtonRow>();
     const uint32_t fill = scaffold->findColour(0x3000002);
     const std::string labels[2] = {tr(confirmLabel).toStdString(), tr("Cancel").toStdString()};
@@ -340,6 +346,16 @@ void RivetPresetModal::addButtonRow(const std::string& confirmLabel)
         button.setMouseClickGrabsKeyboardFocus(false);
         focusList.push_back(buttonRow->buttons[i]);
     }
+    // Both as wide as the longer text needs, with room on each side (French "Enregistrer" filled
+    // the row's 80 px), in reading order.
+    float widest = 0.0f;
+    for (const std::string& label : labels)
+    {
+        RivetTextItem item;
+        makeShapedTextBlob(item, label, makeFont(0, white, 1, secondColour, 0, 14.0f), SkPoint::Make(0, 0));
+        widest = std::max(widest, item.bounds.width());
+    }
+    buttonRow->layOutButtons(int(std::ceil(widest)) + 2 * buttonTextRoom, RivetInterfaceText::rightToLeft());
     buttonRow->buttons[0]->clicked.connect(&RivetPresetModal::confirmClicked, this);
     buttonRow->buttons[1]->clicked.connect(&RivetPresetModal::cancelClicked, this);
     elementList.push_back(buttonRow);

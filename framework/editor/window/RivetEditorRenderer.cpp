@@ -155,8 +155,13 @@ void RivetEditorRenderer::renderOpenGL()
     // were and where they are), and nothing at all when nothing changed. A focus ring's marching
     // dashes or a caret, drawn again at every frame, so cost their own areas, not the window's.
     const bool componentAreasKnown = !componentsChanged || changedCompositeAreas(compositeNodes, changedAreas);
+    if (shown.width != heldFrame.width || shown.height != heldFrame.height)
+        wholeFramesLeft.store(4);
+    const bool settling = wholeFramesLeft.load() > 0;
+    if (settling)
+        wholeFramesLeft.fetch_sub(1);
     const bool whole = !backBufferKept || !backBufferHoldsFrame || backgroundPainted || !componentAreasKnown
-                       || !(shown == heldFrame);
+                       || !(shown == heldFrame) || settling;
     const std::vector<Rectangle<int>> areas =
         whole ? std::vector<Rectangle<int>>{{0, 0, shown.width, shown.height}}
               : scissorRectangles(changedAreas, shown.width, shown.height);
@@ -306,9 +311,10 @@ void RivetEditorRenderer::compositeAreas(const std::vector<Rectangle<int>>& area
 void RivetEditorRenderer::scheduleNextFrame(bool firstFramesRun, bool drewSketch, const RenderSnapshot* snapshot)
 {
     // At once: while the first frames run (the sketch waits for the second drawing frame, and is
-    // built for 48 kHz from the seventh frame without one), while the sketch moves, and while a moved
-    // component waits to be drawn again on the pixel grid.
-    bool again = !firstFramesRun;
+    // built for 48 kHz from the seventh frame without one), for a few frames after the window changed
+    // size, while the sketch moves, and while a moved component waits to be drawn again on the pixel
+    // grid.
+    bool again = !firstFramesRun || wholeFramesLeft.load() > 0;
     for (const RenderTreeNode& n : snapshot->nodes)
         again = again || n.scaffold->subtreeMoving();
     // The sketch counts only while it is drawn: under a modal view it neither animates nor shows.

@@ -115,6 +115,10 @@ private:
 
         bool operator==(const HeldFrame&) const = default;
     } heldFrame;
+    /// A window that changed size may not show the first frames drawn at the new size (the window
+    /// system makes its buffers again in its own time, and nothing drew after it had: the window
+    /// stayed black after a size step of the menu): so many frames more are whole, one after another.
+    std::atomic<int> wholeFramesLeft{0};
 
     // The frame's steps (render thread), in the order of a frame.
     /// Frame start for the wake time, the GPU load measurement and the counts; the frame's number.

@@ -27,6 +27,12 @@ enum Language : int
 /// Whether language index `language` is written right to left (Arabic, Hebrew). Any thread.
 inline bool readsRightToLeft(int language) { return language == Arabic || language == Hebrew; }
 
+/// Whether language index `language` is written in the Japanese, Korean or Chinese scripts. Any thread.
+inline bool writtenInCJK(int language)
+{
+    return language == Korean || language == Japanese || language == ChineseSimplified || language == ChineseTraditional;
+}
+
 /// The tag of language index `language`: "en", "ko", "ja", "pt", "fr", "it", "es", "ar", "zh-Hans",
 /// "zh-Hant", "zxx", "he", "none" for 0 to 12, and an empty text (under which no lookup finds
 /// anything) for any other index. Any thread.

@@ -9,6 +9,9 @@
 
 #include "platform/skia/core/SkSurface.h"
 
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/language/RivetLanguage.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -174,13 +177,32 @@ TEST(Forms, LabelledFieldSizes)
     EXPECT_EQ(field.painter->labelBounds, Rectangle<int>(0, 4, 96, 26));
     EXPECT_TRUE(field.painter->optional);
 
+    // A button's field is as wide as a text field's, so that in a form (which centres each element)
+    // every label stands in one column: the button from 108 to the same end ("Make Default" stood
+    // 2 px left of the other labels).
     RivetComponentWithLabel<RivetTextButton> withButton(std::make_shared<RivetTextButton>(0, 2), "Favourite", false);
-    EXPECT_EQ(withButton.getBounds(), Rectangle<int>(0, 0, 300, 34));
-    EXPECT_EQ(withButton.component->getBounds(), Rectangle<int>(108, 4, 192, 26));
+    EXPECT_EQ(withButton.getBounds(), Rectangle<int>(0, 0, 296, 34));
+    EXPECT_EQ(withButton.component->getBounds(), Rectangle<int>(108, 4, 188, 26));
     EXPECT_TRUE(withButton.animate(false)) << "the wrapped button's first frame";
     EXPECT_FALSE(withButton.animate(false));
     RivetComponentWithLabel<RivetTextButton> empty(nullptr, "x", false);
     EXPECT_FALSE(empty.animate(true));
+}
+
+// Read right to left a labelled field is mirrored: the control from the left end, the label's box at
+// the right end, the same gap between them.
+TEST(Forms, LabelledFieldsMirroredRightToLeft)
+{
+    RivetInterfaceText::setLanguage(RivetLanguage::Arabic);
+    RivetTextEditorWithLabel field("Name", true);
+    EXPECT_EQ(field.getBounds(), Rectangle<int>(0, 0, 296, 34));
+    EXPECT_EQ(field.editor->getBounds(), Rectangle<int>(0, 4, 192, 26));
+    EXPECT_EQ(field.painter->labelBounds, Rectangle<int>(200, 4, 96, 26));
+    RivetComponentWithLabel<RivetTextButton> withButton(std::make_shared<RivetTextButton>(0, 2), "Favourite", false);
+    EXPECT_EQ(withButton.getBounds(), Rectangle<int>(0, 0, 296, 34));
+    EXPECT_EQ(withButton.component->getBounds(), Rectangle<int>(0, 4, 188, 26));
+    EXPECT_EQ(withButton.painter->labelBounds, Rectangle<int>(200, 4, 96, 26));
+    RivetInterfaceText::setLanguage(RivetLanguage::English);
 }
 
 TEST(Forms, AlignedTextOffsets)

@@ -521,11 +521,32 @@ TEST(EditorLooks, ChoiceMenusOpenAsEveryMenu)
         }
 }
 
+namespace
+{
+/// Whether the mark of `value` lies at an end of the slider's track.
+bool endNumber(const RivetParameterDescription& d, float value)
+{
+    for (const auto& mark : d.scaleMarks)
+        if (mark.value == value)
+        {
+            const float centre = 0.5f * (mark.from + mark.to);
+            const auto& a = d.activeBounds;
+            return d.isHorizontal ? std::abs(centre - a.getX()) < 1.0f || std::abs(centre - a.getRight()) < 1.0f
+                                  : std::abs(centre - a.getY()) < 1.0f || std::abs(centre - a.getBottom()) < 1.0f;
+        }
+    return false;
+}
+} // namespace
+
 // A slider's scale numbers stand on their marks (evenly, as their values: within 2.5 pixels of the
-// mark, inside its press zone) and stay readable wherever the value box stops: with the box at any
-// other mark or at the default value, no pixel of a number or of the pixel around it is touched;
-// only the box showing a number's own value covers it, and then whole. The light theme at 150 %,
-// every slider at each of its marks and at its default in turn, each number compared with the
+// mark, inside its press zone, anywhere in it where the box at a neighbouring stop asks for room; a
+// mark at the end of the track, where a number centred on it stood on
+// the track's edge, as near it as the number's room from that edge allows, inside the track or
+// beyond its end, in part on the zone) and stay readable wherever the value box stops: with
+// the box at any other mark or at the default value, no pixel of a number or of the pixel around it is
+// touched; only the box showing a number's own value covers it, and then whole (at the end of a
+// horizontal track, where the number stands inside it, the turned box's corner may cross it). The light theme at
+// 150 %, every slider at each of its marks and at its default in turn, each number compared with the
 // window whose box stands farthest from it.
 TEST(EditorLooks, ScaleNumbersStandOnTheirMarksAndStayReadable)
 {
@@ -574,8 +595,24 @@ TEST(EditorLooks, ScaleNumbersStandOnTheirMarksAndStayReadable)
                     const float middle = d.isHorizontal ? n.bounds.getCentreX() : n.bounds.getCentreY();
                     const float from = d.isHorizontal ? n.bounds.getX() : n.bounds.getY();
                     const float to = d.isHorizontal ? n.bounds.getRight() : n.bounds.getBottom();
-                    EXPECT_NEAR(middle, 0.5f * (mark.from + mark.to), 2.5f) << n.label << " stands off its mark";
-                    EXPECT_TRUE(from > mark.from && to < mark.to) << n.label << " leaves its press zone";
+                    const float centre = 0.5f * (mark.from + mark.to);
+                    const auto& a = d.activeBounds;
+                    const bool atEnd = endNumber(d, n.value);
+                    const float room = 0.5f * (to - from) + 3.0f; // half the number and its clearance
+                    // A mark that the box standing at another stop comes near: anywhere in its zone.
+                    bool crowded = false;
+                    for (const float stop : slider.stops)
+                    {
+                        const float t = normalisedFromPlain(int(d.index), stop);
+                        const float at = d.isHorizontal ? a.getX() + t * a.getWidth() : a.getBottom() - t * a.getHeight();
+                        crowded = crowded || (stop != n.value && std::abs(at - centre) < 10.0f + room);
+                    }
+                    if (!crowded)
+                        EXPECT_NEAR(middle, centre, atEnd ? room + 0.5f : 2.5f) << n.label << " stands off its mark";
+                    if (atEnd)
+                        EXPECT_TRUE(to > mark.from && from < mark.to) << n.label << " leaves its press zone";
+                    else
+                        EXPECT_TRUE(from > mark.from && to < mark.to) << n.label << " leaves its press zone";
                 }
         rounds = std::max(rounds, slider.stops.size());
         sliders.push_back(std::move(slider));
@@ -654,12 +691,17 @@ TEST(EditorLooks, ScaleNumbersStandOnTheirMarksAndStayReadable)
                     }
                 ASSERT_GT(ink, 0) << "no number drawn in " << inkArea.toString();
                 const bool hidden = underBox(r, int(d.index), n.bounds);
-                if (stop == n.value) // the box showing this value: the number under it whole, or beside it whole
+                // The box showing this value: the number under it whole, or beside it whole; a number
+                // at the end of a horizontal track, moved inside it, may have the turned box's
+                // corner over it, never half of it.
+                if (stop == n.value && d.isHorizontal && endNumber(d, n.value))
+                    EXPECT_LT(covered * 2, ink) << covered << " of " << ink << " ink pixels covered";
+                else if (stop == n.value)
                     EXPECT_TRUE(hidden || covered == 0) << covered << " of " << ink << " ink pixels covered";
                 else
                     EXPECT_EQ(touched, 0) << "pixels of the number or around it changed (" << covered << " of "
                                           << ink << " ink pixels covered)";
-                if (stop != n.value ? touched != 0 : !(hidden || covered == 0))
+                if (stop != n.value ? touched != 0 : !(hidden || covered == 0 || (d.isHorizontal && covered * 2 < ink)))
                     PictureCompare::writeOutput(shots[r], "editor", "scale-numbers-" + std::to_string(r) + ".png");
             }
         }

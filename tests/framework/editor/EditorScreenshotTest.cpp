@@ -3,7 +3,8 @@
 // open, dark theme) with probes that hold whatever the artwork looks like, the window in French,
 // Japanese and Arabic, the level meters seen through the wells of the gain sliders they lie under,
 // frames that redraw only what changed leaving the window as a whole frame draws it, and every size
-// of the Window Size menu drawing the whole editor alike in both themes and in several languages.
+// of the Window Size menu drawing the whole editor alike in every language, in both themes, on a
+// screen of its own that holds the largest window.
 #include "tests/framework/editor/EditorFrameWait.h"
 #include "tests/framework/editor/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
@@ -13,6 +14,7 @@
 
 #include "product/data/MeterElements.h"
 #include "product/data/RivetEditorLayout.h"
+#include "product/data/RivetLanguageLists.h"
 #include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/MessageLoopPump.h"
@@ -33,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -410,27 +413,22 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
     resetPreferences();
 }
 
-// What a window over the editor leaves when it closes is drawn again within a frame or two, also on
-// an X server that keeps nothing of covered windows (the test display keeps them, so this runs the
-// case above in a child process against an Xvfb of its own started with -bs). The server sends the
-// editor's windows an Expose, which asks for a frame; but the Expose often arrived while a request
-// waited for its reply (the cover's own closing, a buffer swap on the render thread), which read it
-// into Xlib's queue, where JUCE's event loop does not look until the next event comes: the covering
-// window's picture stayed (JUCE's Audio/MIDI Settings dialog for seconds, until the pointer crossed a
-// control; a closed submenu's letter for a second).
-TEST(EditorScreenshots, AnExposeRepaintsWhatACoveringWindowLeft)
+namespace
+{
+/// Runs the disabled test `name` of this program in a child process against an Xvfb of its own
+/// started with `serverOptions`, and expects it to pass; `minutes` bounds the child's run.
+void runOnADisplayOfItsOwn(const std::string& name, const std::vector<std::string>& serverOptions, int minutes)
 {
     const juce::File xvfb("/usr/bin/Xvfb");
     if (!TestEnvironment::check(xvfb.existsAsFile(), "Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
     Spawned server;
-    const std::string display = startXvfb(xvfb.getFullPathName().toStdString(),
-                                          {"-nolisten", "tcp", "-bs", "-screen", "0", "1280x1024x24"}, server);
+    const std::string display = startXvfb(xvfb.getFullPathName().toStdString(), serverOptions, server);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const ChildEnvironment environment("DISPLAY=" + display);
     const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
-    const char* childArgs[] = {self.c_str(), "--gtest_also_run_disabled_tests",
-                               "--gtest_filter=EditorScreenshots.DISABLED_ExposeOnAServerWithoutBackingStore", nullptr};
+    const std::string filter = "--gtest_filter=" + name;
+    const char* childArgs[] = {self.c_str(), "--gtest_also_run_disabled_tests", filter.c_str(), nullptr};
     int output[2];
     ASSERT_EQ(pipe(output), 0);
     posix_spawn_file_actions_t childFiles;
@@ -444,9 +442,9 @@ TEST(EditorScreenshots, AnExposeRepaintsWhatACoveringWindowLeft)
               0);
     posix_spawn_file_actions_destroy(&childFiles);
     close(output[1]);
-    // Everything the child writes, until it closes its end (at most two minutes).
+    // Everything the child writes, until it closes its end.
     std::string log;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(minutes);
     for (bool open = true; open && std::chrono::steady_clock::now() < end;)
     {
         pollfd ready{output[0], POLLIN, 0};
@@ -467,94 +465,144 @@ TEST(EditorScreenshots, AnExposeRepaintsWhatACoveringWindowLeft)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
     EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
 }
+} // namespace
 
-// Every size of the Window Size menu draws the whole editor, and alike, in each theme and in a Latin,
-// a CJK and a right-to-left language: each size's window (opened at that size, as the menu leaves it
-// for the next opening) against the 100 % window of the same look scaled to its size, cell by cell
-// (cells of 8 editor pixels, compared by their mean colour), both panes. The zoom buttons, which a
-// size enables or greys out, and the gain-reduction history, which scrolls, are left out. The open
-// pane at 200 % (1586 pixels) is wider than the test display, which cannot capture a window that
-// leaves it.
-TEST(EditorScreenshots, EverySizeDrawsTheWholeEditorAlike)
+// What a window over the editor leaves when it closes is drawn again within a frame or two, also on
+// an X server that keeps nothing of covered windows (the test display keeps them, so this runs the
+// case above in a child process against an Xvfb of its own started with -bs). The server sends the
+// editor's windows an Expose, which asks for a frame; but the Expose often arrived while a request
+// waited for its reply (the cover's own closing, a buffer swap on the render thread), which read it
+// into Xlib's queue, where JUCE's event loop does not look until the next event comes: the covering
+// window's picture stayed (JUCE's Audio/MIDI Settings dialog for seconds, until the pointer crossed a
+// control; a closed submenu's letter for a second).
+TEST(EditorScreenshots, AnExposeRepaintsWhatACoveringWindowLeft)
 {
-    if (!editorTestDisplayAvailable())
-        GTEST_SKIP() << "no X display";
-    SupportFolderFixture support;
-    support.installShippedFiles();
-    const int screenWidth = Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getWidth();
+    runOnADisplayOfItsOwn("EditorScreenshots.DISABLED_ExposeOnAServerWithoutBackingStore",
+                          {"-nolisten", "tcp", "-bs", "-screen", "0", "1280x1024x24"}, 2);
+}
+
+namespace
+{
+/// How far a window differs from the 100 % window of the same look scaled to its size: cells of 8
+/// editor pixels compared by their mean colour (the zoom buttons, which a size enables or greys
+/// out, and the gain-reduction history, which scrolls, left out). The largest difference and
+/// where it is, and how many cells differ by more than `allowed`.
+struct CellDifference
+{
+    int worst = 0;
+    int differing = 0;
+    Point<float> worstAt;
+};
+
+CellDifference differenceFromScaled(const Image& shot, const Image& whole, bool paneOpen, int allowed)
+{
     std::vector<Rectangle<float>> leftOut{meterElements().at(2).bounds.expanded(2.0f)};
     for (const int zoom : {17, 18})
     {
         const auto& item = toolbarItemLayout().at(zoom);
         leftOut.push_back(Rectangle<float>(item.x, item.y, item.width, item.height).expanded(2.0f));
     }
-    const struct
-    {
-        DarkMode theme;
-        RivetLanguage::Language language;
-        const char* name;
-    } looks[] = {
-        {darkModeOff, RivetLanguage::English, "light-en"},
-        {darkModeOn, RivetLanguage::French, "dark-fr"},
-        {darkModeOff, RivetLanguage::Japanese, "light-ja"},
-        {darkModeOn, RivetLanguage::Arabic, "dark-ar"},
-    };
-    for (const auto& look : looks)
-        for (const bool paneOpen : {false, true})
+    const float s = float(shot.getWidth()) / float(editorBaseWidth(paneOpen));
+    const Image expected = whole.rescaled(shot.getWidth(), shot.getHeight(), Graphics::highResamplingQuality);
+    constexpr float cell = 8.0f;
+    CellDifference out;
+    for (float y = 0.0f; y + cell <= float(editorBaseHeight); y += cell)
+        for (float x = 0.0f; x + cell <= float(editorBaseWidth(paneOpen)); x += cell)
         {
-            SCOPED_TRACE(std::string(look.name) + (paneOpen ? ", pane open" : ", pane closed"));
-            const auto capture = [&](int percent, std::string& error) {
-                setPreferences({percent, paneOpen, look.theme, look.language});
-                RivetAudioProcessor processor;
-                processor.pluginState.element.setAttribute("AdvancedPaneOpen", paneOpen ? "1" : "0");
-                RivetAudioProcessorEditor editor(processor);
-                EXPECT_EQ(editor.getLanguageIndex(), int(look.language));
-                showAndWaitForDrawing(editor);
-                if (::testing::Test::HasFatalFailure())
-                    return Image();
-                const int width = int(std::floor(float(percent) / 100.0f * float(editorBaseWidth(paneOpen))));
-                EXPECT_EQ(editor.getWidth(), width);
-                return settledCapture(editor, error);
-            };
-            std::string error;
-            const Image whole = capture(100, error);
-            ASSERT_TRUE(whole.isValid()) << error;
-            for (const int percent : windowSizeStepPercents)
-            {
-                SCOPED_TRACE(percent);
-                const float s = float(percent) / 100.0f;
-                if (percent == 100 || int(std::floor(s * float(editorBaseWidth(paneOpen)))) > screenWidth)
-                    continue;
-                const Image shot = capture(percent, error);
-                ASSERT_TRUE(shot.isValid()) << error;
-                const Image expected =
-                    whole.rescaled(shot.getWidth(), shot.getHeight(), Graphics::highResamplingQuality);
+            const Rectangle<float> area(x, y, cell, cell);
+            const auto covers = [&](const auto& r) { return r.intersects(area); };
+            if (std::any_of(leftOut.begin(), leftOut.end(), covers))
+                continue;
+            const Rectangle<int> px = (area * s).toNearestInt().getIntersection(shot.getBounds());
+            const int d = channelDistance(meanColour(shot, px), meanColour(expected, px));
+            out.differing += d > allowed ? 1 : 0;
+            if (d > out.worst)
+                out.worst = d, out.worstAt = area.getPosition();
+        }
+    return out;
+}
+} // namespace
 
-                constexpr float cell = 8.0f;
-                int worst = 0, differing = 0;
-                Point<float> worstAt;
-                for (float y = 0.0f; y + cell <= float(editorBaseHeight); y += cell)
-                    for (float x = 0.0f; x + cell <= float(editorBaseWidth(paneOpen)); x += cell)
-                    {
-                        const Rectangle<float> area(x, y, cell, cell);
-                        const auto covers = [&](const auto& r) { return r.intersects(area); };
-                        if (std::any_of(leftOut.begin(), leftOut.end(), covers))
-                            continue;
-                        const Rectangle<int> px = (area * s).toNearestInt().getIntersection(shot.getBounds());
-                        const int d = channelDistance(meanColour(shot, px), meanColour(expected, px));
-                        differing += d > 24 ? 1 : 0;
-                        if (d > worst)
-                            worst = d, worstAt = area.getPosition();
-                    }
-                EXPECT_LE(worst, 24) << "the cell at " << worstAt.toString() << " (" << differing << " cells over 24)";
-                if (worst > 24)
+// Run only by EverySizeDrawsTheWholeEditorAlike, on an X server of its own whose screen holds the
+// largest window (1586 x 804 pixels: the open pane at 200 %).
+TEST(EditorScreenshots, DISABLED_EverySizeInEveryLanguage)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    const int screenWidth = Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getWidth();
+    ASSERT_GE(screenWidth, int(std::ceil(2.0f * float(editorBaseWidth(true))))) << "the screen holds every size";
+    constexpr int allowed = 24;
+    std::vector<int> sizes(std::begin(windowSizeStepPercents), std::end(windowSizeStepPercents));
+    int order = 0;
+    for (const int language : interfaceLanguages())
+    {
+        // The themes take turns from one language to the next.
+        const DarkMode theme = order++ % 2 == 0 ? darkModeOff : darkModeOn;
+        const std::string look = RivetLanguage::toLanguageTag(language) + (theme == darkModeOn ? "-dark" : "-light");
+        SCOPED_TRACE(look);
+        // Opened at the smallest size with the pane closed; then each size in turn, as the Window Size
+        // menu sets it, up to the largest; the pane opened there and the sizes walked back down.
+        setPreferences({sizes.front(), false, theme, RivetLanguage::Language(language)});
+        RivetAudioProcessor processor;
+        processor.pluginState.element.setAttribute("AdvancedPaneOpen", "0");
+        RivetAudioProcessorEditor editor(processor);
+        ASSERT_EQ(editor.getLanguageIndex(), language);
+        showAndWaitForDrawing(editor);
+        if (HasFatalFailure())
+            break;
+        std::map<std::pair<bool, int>, Image> shots;
+        const auto take = [&](bool paneOpen, int percent) {
+            const int width = int(std::floor(float(percent) / 100.0f * float(editorBaseWidth(paneOpen))));
+            EXPECT_EQ(editor.getWidth(), width) << percent << (paneOpen ? " %, pane open" : " %, pane closed");
+            std::string error;
+            const Image shot = settledCapture(editor, error);
+            EXPECT_TRUE(shot.isValid()) << error;
+            shots[{paneOpen, percent}] = shot;
+        };
+        for (size_t k = 0; k < sizes.size(); ++k)
+        {
+            if (k > 0)
+                editor.setWindowSizePreset(float(sizes[k]));
+            take(false, sizes[k]);
+        }
+        editor.setAdvancedPaneOpen(true, true);
+        for (size_t k = sizes.size(); k-- > 0;)
+        {
+            if (k + 1 < sizes.size())
+                editor.setWindowSizePreset(float(sizes[k]));
+            take(true, sizes[k]);
+        }
+        for (const bool paneOpen : {false, true})
+            for (const int percent : sizes)
+            {
+                const Image& whole = shots[{paneOpen, 100}];
+                const Image& shot = shots[{paneOpen, percent}];
+                if (percent == 100 || !whole.isValid() || !shot.isValid())
+                    continue;
+                const CellDifference d = differenceFromScaled(shot, whole, paneOpen, allowed);
+                EXPECT_LE(d.worst, allowed) << percent << (paneOpen ? " %, pane open" : " %, pane closed")
+                                            << ": the cell at " << d.worstAt.toString() << " (" << d.differing
+                                            << " cells over " << allowed << ")";
+                if (d.worst > allowed)
                 {
-                    const std::string name = "size-" + std::string(look.name) + "-" + std::to_string(percent)
-                                           + (paneOpen ? "-open" : "-closed");
+                    const std::string name = "size-" + look + "-" + std::to_string(percent) + (paneOpen ? "-open" : "-closed");
                     PictureCompare::writeOutput(shot, "editor", name + ".png");
-                    PictureCompare::writeOutput(expected, "editor", name + "-expected.png");
+                    PictureCompare::writeOutput(whole, "editor", name + "-at-100.png");
                 }
             }
-        }
+    }
     resetPreferences();
+}
+
+// Every size of the Window Size menu draws the whole editor, and alike, in every language of the
+// Language menu, the themes taking turns, with the pane closed and open: each size's window against
+// the 100 % window of the same look scaled to its size, compared cell by cell. The test display is
+// smaller than the open pane at 200 %, so this runs the walk above in a child process against an Xvfb
+// of its own with a screen that holds it.
+TEST(EditorScreenshots, EverySizeDrawsTheWholeEditorAlike)
+{
+    runOnADisplayOfItsOwn("EditorScreenshots.DISABLED_EverySizeInEveryLanguage",
+                          {"-nolisten", "tcp", "-screen", "0", "1920x1080x24"}, 20);
 }

@@ -1,8 +1,9 @@
 // The interface's own texts in every language of the Language menu, with the translations file the
-// install step ships: the menus, the tooltips, the preset dialogs, the preset browser and the
-// diagnostics panel, gathered from a real editor. In English every text they show has a translation
-// in the table (or is a name, a number or an address that none needs); in each other language no
-// text that has a translation is shown in English.
+// install step ships: the menus, the tooltips, the preset dialogs, the preset browser, the
+// diagnostics panel, the alerts, the values in words, the choices' names and the HUD, gathered from a
+// real editor. In English every text they show has a translation in the table (or is a name, a
+// number or an address that none needs); in each other language no text that has a translation is
+// shown in English. No text passes for the characters it holds.
 #include "tests/framework/editor/EditorTestDisplay.h"
 #include "tests/framework/editor/EditorWindowShots.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
@@ -10,16 +11,19 @@
 #include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/editor/core/RivetPresetUrl.h"
 #include "framework/controls/RivetGenericForm.h"
+#include "framework/controls/RivetIndexedControl.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetTextItem.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "framework/editor/presets/RivetPresetList.h"
+#include "framework/editor/presets/RivetPresetFailure.h"
 #include "framework/editor/presets/RivetPresetModal.h"
 #include "framework/editor/presets/RivetPresetView.h"
 #include "framework/editor/core/RivetFileAlert.h"
 #include "platform/filewrite/TNWWholeFileWrite.h"
 #include "plugin/StandaloneSettings.h"
 #include "product/data/RivetLanguageLists.h"
+#include "product/defs/TNWParameterRules.h"
 #include "product/data/RivetProductInfo.h"
 
 #include "tests/support/MessageLoopPump.h"
@@ -276,6 +280,80 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
         std::filesystem::remove_all(folder);
     }
 
+    // Values in words and the choices' names as the controls show them: each control at both ends of
+    // its range, its default and, for a stepped one, at every value; the choice menus a control
+    // offers in words; the tooltips of each choice.
+    for (const auto& control : editor.controls)
+    {
+        if (control == nullptr)
+            continue;
+        const RivetParameterDescription& d = control->description;
+        std::vector<float> values{d.minValue, d.maxValue, d.defaultValue};
+        if (d.valueCount > 1.0f && d.valueCount <= 16.0f)
+            for (int k = 0; k < int(d.valueCount); ++k)
+                values.push_back(d.minValue + float(k) * (d.maxValue - d.minValue) / (d.valueCount - 1.0f));
+        for (const float value : values)
+        {
+            control->setDisplayedValue(normalisedFromPlain(int(control->parameterIndex), value));
+            control->buildTextData();
+            const auto text = control->painter->data.staging.textData;
+            for (const RivetTextLine& line : text->lines)
+            {
+                std::string shown;
+                for (const RivetTextItem& item : line.items)
+                    shown += item.text;
+                if (!shown.empty())
+                    out.push_back({"value of " + std::string(d.name), shown});
+            }
+        }
+        if (auto* choice = dynamic_cast<RivetIndexedControl*>(control.get()))
+            addMenu(out, "choices of " + std::string(d.name), choice->buildChoiceMenu());
+        for (const char* tip : d.valueTooltips)
+            out.push_back({"choice tooltip", RivetInterfaceText::trJoined(String::fromUTF8(tip)).toStdString()});
+    }
+
+    // The HUD's buttons in each of their states, by the tooltips they show.
+    if (editor.hud != nullptr)
+        for (size_t i = 0; i < editor.hud->items.size(); ++i)
+        {
+            const int index = editor.hud->items[i].parameterIndex;
+            const RivetParameterDescription& d = parameterDescriptions().at(size_t(index));
+            for (const float value : {d.minValue, d.maxValue, d.defaultValue})
+            {
+                editor.hud->parameterChanged(unsigned(index), normalisedFromPlain(index, value));
+                out.push_back({"HUD", RivetInterfaceText::trJoined(editor.hud->buttons[i]->tooltipText).toStdString()});
+            }
+        }
+
+    // The alerts: a link that opened in no browser, and a preset file that could not be written.
+    const auto addAlert = [&out](const std::string& surface, Component* shown) {
+        auto* alert = dynamic_cast<AlertWindow*>(shown);
+        if (alert == nullptr)
+            return;
+        out.push_back({surface, alert->getName().toStdString()});
+        const String prefix = alert->getName() + ". ";
+        const String message = alert->getDescription().fromFirstOccurrenceOf(prefix, false, false);
+        for (const String& line : StringArray::fromLines(message))
+            if (line.isNotEmpty())
+                out.push_back({surface, line.toStdString()});
+        for (Component* child : alert->getChildren())
+            if (auto* button = dynamic_cast<TextButton*>(child))
+                out.push_back({surface, button->getButtonText().toStdString()});
+    };
+    editor.linkOpener.showAlert("https://tarnwell.example/manual#attack");
+    addAlert("link alert", editor.linkOpener.alert.getComponent());
+    editor.linkOpener.closeAlert();
+    RivetPresetFailure::show("Could not write the user preset file");
+    MessageLoopPump::until([] { return dynamic_cast<AlertWindow*>(Component::getCurrentlyModalComponent()) != nullptr; },
+                           2000);
+    Component* failure = Component::getCurrentlyModalComponent();
+    addAlert("preset alert", failure);
+    if (dynamic_cast<AlertWindow*>(failure) != nullptr)
+    {
+        failure->exitModalState(0);
+        MessageLoopPump::runFor(50);
+    }
+
     // The diagnostics panel.
     std::vector<RivetDiagnostic::TextRun> runs;
     RivetDiagnostic::Map facts{{"channels", "Stereo"}, {"architecture", "x86_64"}, {"format", "VST3"},
@@ -336,7 +414,7 @@ bool needsNoTranslation(const std::string& text)
     bool anyLetter = false;
     for (const char c : text)
         anyLetter = anyLetter || std::isalpha(static_cast<unsigned char>(c));
-    return !anyLetter || text.rfind("https://", 0) == 0 || text.find('\xe2') != std::string::npos;
+    return !anyLetter || text.rfind("https://", 0) == 0;
 }
 
 /// Whether `shown` is covered by the English table: a text of it, a template of it filled in, name
@@ -462,7 +540,8 @@ TEST(InterfaceTexts, MenuItemsKeepTheirIconsInEveryLanguage)
 
 // The Notes field of the preset dialogs is optional: in every language its label, at the smallest
 // size the field gives it, leaves room beside it for the "Optional" tag (French "Remarques" at
-// 10 px ran into "Facultatif").
+// 10 px ran into "Facultatif"); and the label and the tag hold the language's label floor on the
+// screen at the smallest window size (an Arabic label and the tag were 8 px there).
 TEST(InterfaceTexts, AnOptionalFieldsLabelFitsBesideItsTagInEveryLanguage)
 {
     SupportFolderFixture support;
@@ -475,17 +554,65 @@ TEST(InterfaceTexts, AnOptionalFieldsLabelFitsBesideItsTagInEveryLanguage)
         const RivetLabelledFieldPainter& painter = *field.painter;
         RivetTextItem label, tag;
         makeShapedTextBlob(label, painter.label, makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, painter.labelSize), {0, 0});
-        makeShapedTextBlob(tag, painter.optionalTag, makeFont(1, 0x88FFFFFFu, 0, 0xFF111111u, 0, 10.0f), {0, 0});
+        const float tagSize = RivetLabelledFieldPainter::leastTextSize();
+        makeShapedTextBlob(tag, painter.optionalTag, makeFont(1, 0x88FFFFFFu, 0, 0xFF111111u, 0, tagSize), {0, 0});
         EXPECT_LE(label.bounds.width() + 4.0f + tag.bounds.width(), float(painter.labelBounds.getWidth()))
             << "\"" << painter.label << "\" at " << painter.labelSize << " px beside \"" << painter.optionalTag << "\"";
+        EXPECT_GE(painter.labelSize * smallestInterfaceScale, labelFloorPixels(language));
+        EXPECT_GE(tagSize * smallestInterfaceScale, labelFloorPixels(language));
+    }
+    RivetInterfaceText::setLanguage(RivetLanguage::English);
+}
+
+// A dialog's buttons leave room around their texts in every language, and stand in reading order:
+// both as wide as the longer text needs with 10 px beside it on either side (French "Enregistrer"
+// filled its 80 px, a pixel from each side), the confirming button first, at the right in Arabic.
+TEST(InterfaceTexts, DialogButtonsFitTheirTextsInReadingOrderInEveryLanguage)
+{
+    const ScopedHome home;
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    RivetAudioProcessor processor;
+    const String key = processor.presetController->saveNewPreset("Mine", "", RivetPresetUrl::getPresetUrl(processor),
+                                                                  RivetPresetUrl::collectPlainValues(processor));
+    for (const int language : interfaceLanguages())
+    {
+        SCOPED_TRACE(RivetLanguage::toLanguageTag(language));
+        RivetInterfaceText::setLanguage(language);
+        for (const int kind : {0, 3})
+        {
+            RivetModalViewer::ModalSettings settings = makeModalSettings(kind);
+            settings.entries[3] = key;
+            const auto dialog = RivetPresetModal::create(processor.presetController, "https://tarnwell.example/x",
+                                                         settings, RivetPresetUrl::collectPlainValues(processor));
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_NE(dialog->buttonRow, nullptr);
+            const auto& buttons = dialog->buttonRow->buttons;
+            for (const auto& button : buttons)
+            {
+                const RivetTextLine& line = *button->states.at(0)->textLine;
+                std::string text;
+                for (const auto& item : line.items)
+                    text += item.text;
+                const float ink = line.inkBounds().width();
+                EXPECT_GE(float(button->getWidth()) - ink, 2.0f * 10.0f - 0.5f)
+                    << "\"" << text << "\" (" << ink << " px) in a button " << button->getWidth() << " px wide";
+            }
+            EXPECT_EQ(buttons[0]->getWidth(), buttons[1]->getWidth());
+            if (RivetInterfaceText::rightToLeft())
+                EXPECT_GT(buttons[0]->getX(), buttons[1]->getX()) << "the confirming button at the right";
+            else
+                EXPECT_LT(buttons[0]->getX(), buttons[1]->getX());
+        }
     }
     RivetInterfaceText::setLanguage(RivetLanguage::English);
 }
 
 // A preset dialog read right to left: the Edit dialog of a user preset in Arabic, in the editor
-// window at 100 % in the light theme. The title keeps the preset's Latin name in its own order
-// inside the Arabic sentence; each field's label stands at the right of its box, beside its field,
-// the Notes field's "Optional" tag at the left with room for both.
+// window at 100 % in the light theme, mirrored. The title keeps the preset's Latin name in its own
+// order inside the Arabic sentence; each field stands at the left and its label at the right of it,
+// the Notes field's "Optional" tag beside the field; "Make Default"'s box beside its label; the
+// confirming button at the right of the row.
 TEST(InterfaceTexts, APresetDialogInArabicMatchesItsReference)
 {
     if (!editorTestDisplayAvailable())

@@ -621,9 +621,10 @@ void arabicMenuSheet(SkCanvas* c)
 } // namespace
 
 // Pictures of what changes in a right-to-left interface: the "Could Not Open Link" alert in Arabic
-// (title and message at the right, the colon at the message's left end, the address in its own
-// order) and menu items in Arabic (each text ending at the item's right, the tick and the icon at
-// the left).
+// (title and message at the right, the title bold, the colon at the message's left end, the address
+// in its own order, in the light theme's colours and as high as its text) and menu items in Arabic,
+// mirrored (each text ending at the item's right beside the tick, the icon and a submenu's arrow at
+// the left, the arrow pointing left).
 TEST(LookAndFeelText, RightToLeftPictures)
 {
     if (!textFontsPresent())
@@ -645,4 +646,91 @@ TEST(LookAndFeelText, RightToLeftPictures)
     const Image shot = alert->createComponentSnapshot(alert->getLocalBounds(), true, 1.0f);
     EXPECT_TRUE(PictureCompare::matchesReference(shot, "graphics", "alert_ar"));
     alert->setLookAndFeel(nullptr);
+}
+
+namespace
+{
+/// A header and three items in each of Japanese, Korean and Simplified and Traditional Chinese (one
+/// ticked, one with a submenu, one highlighted), in the light theme's menu colours.
+void cjkMenuSheet(SkCanvas* c)
+{
+    RivetLookAndFeel laf;
+    laf.setTheme(0);
+    SkPaint bg;
+    bg.setColor(laf.palette.find(PopupMenu::backgroundColourId));
+    c->drawRect(SkRect::MakeWH(440, 220), bg);
+    PopupMenu sub;
+    sub.addItem(1, "English");
+    const char* const columns[][4] = {
+        {"\u4e00\u822c", "MIDI\u30e9\u30fc\u30f3", "\u30c0\u30fc\u30af\u30e2\u30fc\u30c9\u3092\u4f7f\u3046", "\u8a00\u8a9e"},
+        {"\uc77c\ubc18", "MIDI \ud559\uc2b5", "\ub2e4\ud06c \ubaa8\ub4dc \uc0ac\uc6a9", "\uc5b8\uc5b4"},
+        {"\u901a\u7528", "MIDI \u5b66\u4e60", "\u542f\u7528\u6df1\u8272\u6a21\u5f0f", "\u8bed\u8a00"},
+        {"\u4e00\u822c", "MIDI \u5b78\u7fd2", "\u555f\u7528\u6df1\u8272\u6a21\u5f0f", "\u8a9e\u8a00"},
+    };
+    for (int k = 0; k < 4; ++k)
+    {
+        const int x = (k % 2) * 220, top = (k / 2) * 110;
+        laf.drawPopupMenuItemOnCanvas(c, {x, top + 2, 220, 26}, false, PopupMenu::Item(String::fromUTF8(columns[k][0])),
+                                      {}, true);
+        laf.drawPopupMenuItemOnCanvas(c, {x, top + 28, 220, 26}, true,
+                                      PopupMenu::Item(String::fromUTF8(columns[k][1])).setID(1), {}, false);
+        laf.drawPopupMenuItemOnCanvas(c, {x, top + 54, 220, 26}, false,
+                                      PopupMenu::Item(String::fromUTF8(columns[k][2])).setID(2).setTicked(true), {},
+                                      false);
+        PopupMenu::Item language(String::fromUTF8(columns[k][3]));
+        language.subMenu = std::make_unique<PopupMenu>(sub);
+        laf.drawPopupMenuItemOnCanvas(c, {x, top + 80, 220, 26}, false, language, {}, false);
+    }
+}
+} // namespace
+
+// Japanese, Korean and Chinese texts set at run time take their letters from the CJK face the product
+// installs beside its text fonts: the tests' fonts (DejaVu alone) have none, like a system without a
+// CJK face, where they were empty boxes. Menu items in the four languages, a tooltip and the link
+// alert in Japanese; and the face JUCE measures an alert's text and buttons in has the letters too.
+TEST(LookAndFeelText, JapaneseKoreanAndChineseTakeTheInstalledFace)
+{
+    if (!textFontsPresent())
+        GTEST_SKIP() << "the pictures are drawn with the text fonts present";
+    for (int scale : {1, 2})
+        EXPECT_TRUE(PictureCompare::matchesReference(drawSheet(scale, cjkMenuSheet, 440, 220), "graphics",
+                                                     "menu_items_cjk_" + std::to_string(scale) + "x"));
+    const InterfaceLanguage scoped(RivetLanguage::Japanese);
+    RivetLookAndFeel laf;
+    laf.setTheme(0);
+    const String tip = String::fromUTF8("\u5165\u529b\u30b2\u30a4\u30f3: -6.0 dB");
+    const Rectangle<int> bounds = laf.getTooltipBounds(tip, {0, 0}, {0, 0, 1000, 1000});
+    Image tooltip(Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, SoftwareImageType());
+    {
+        Graphics g(tooltip);
+        laf.drawTooltip(g, tip, bounds.getWidth(), bounds.getHeight());
+    }
+    EXPECT_TRUE(PictureCompare::matchesReference(tooltip, "graphics", "tooltip_ja"));
+
+    const String title = String::fromUTF8("\u30ea\u30f3\u30af\u3092\u958b\u3051\u307e\u305b\u3093\u3067\u3057\u305f");
+    std::unique_ptr<AlertWindow> alert(laf.createAlertWindow(
+        title,
+        String::fromUTF8("\u3053\u306e\u30a2\u30c9\u30ec\u30b9\u3092\u958b\u3044\u305f\u30d6\u30e9\u30a6\u30b6\u30fc"
+                         "\u306f\u3042\u308a\u307e\u305b\u3093:\nhttps://tarnwell.example/manual#attack"),
+        String::fromUTF8("\u78ba\u8a8d"), {}, {}, MessageBoxIconType::NoIcon, 1, nullptr));
+    ASSERT_NE(alert, nullptr);
+    alert->setLookAndFeel(&laf);
+    EXPECT_TRUE(PictureCompare::matchesReference(alert->createComponentSnapshot(alert->getLocalBounds(), true, 1.0f),
+                                                 "graphics", "alert_ja"));
+    alert->setLookAndFeel(nullptr);
+
+    // JUCE finds no CJK face of its own (its font folder holds DejaVu alone): the interface's JUCE
+    // font gives it the installed one, in which every letter of the title has an outline.
+    const Typeface::Ptr face = laf.getTypefaceForFont(RivetLookAndFeel::interfaceFont(15.0f));
+    ASSERT_NE(face, nullptr);
+    Array<int> glyphs;
+    Array<float> offsets;
+    face->getGlyphPositions(title, glyphs, offsets);
+    ASSERT_EQ(glyphs.size(), title.length());
+    for (int k = 0; k < glyphs.size(); ++k)
+    {
+        Path outline;
+        face->getOutlineForGlyph(glyphs[k], outline);
+        EXPECT_FALSE(outline.isEmpty()) << "letter " << k << " of the title";
+    }
 }

@@ -128,8 +128,10 @@ TEST_F(PresetDialogTest, SaveDialogElementsAndGeometry)
     EXPECT_EQ(e[0]->getWidth(), 280);
     EXPECT_EQ(e[1]->getBounds(), juce::Rectangle<int>(0, 0, 296, 34));
     EXPECT_EQ(save.nameField->editor->getBounds(), juce::Rectangle<int>(104, 4, 192, 26));
-    EXPECT_EQ(e[3]->getBounds(), juce::Rectangle<int>(0, 0, 300, 34));
-    EXPECT_EQ(save.makeDefaultField->component->getBounds(), juce::Rectangle<int>(108, 4, 192, 26));
+    EXPECT_EQ(e[3]->getBounds(), juce::Rectangle<int>(0, 0, 296, 34));
+    EXPECT_EQ(save.makeDefaultField->component->getBounds(), juce::Rectangle<int>(108, 4, 188, 26));
+    // Every field as wide: the labels (at each field's left) stand in one column.
+    EXPECT_EQ(placed(*e[3]).getX(), placed(*e[1]).getX());
     EXPECT_EQ(e[5]->getBounds(), juce::Rectangle<int>(326, -28, 30, 24));
     EXPECT_EQ(e[6]->getBounds(), juce::Rectangle<int>(0, 10, 220, 30));
     EXPECT_EQ(e[7]->getBounds(), juce::Rectangle<int>(0, 0, 166, 40));

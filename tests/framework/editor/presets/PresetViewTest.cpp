@@ -5,6 +5,8 @@
 
 #include "framework/editor/presets/RivetPresetFailure.h"
 #include "framework/editor/presets/RivetPresetView.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/language/RivetLanguage.h"
 
 #include <map>
 #include <set>
@@ -376,6 +378,25 @@ TEST_F(PresetViewTest, Pictures)
         view.reset();
     }
     lnf->setTheme(2);
+}
+
+// Read right to left the browser is mirrored: each section's triangle at the right (a closed one
+// pointing left), its title ending beside it, each row's text ending beside the star's column and the
+// current row's bar at the right.
+TEST_F(PresetViewTest, PictureRightToLeft)
+{
+    auto lnf = juce::RivetLookAndFeelWrapper::getShared();
+    lnf->setTheme(2);
+    RivetInterfaceText::setLanguage(RivetLanguage::Arabic);
+    controller->sections[0].expanded = true;
+    controller->sections[1].expanded = true;
+    controller->recallPresetByKey("u2");
+    makeView();
+    for (float scale : {1.0f, 2.0f})
+        EXPECT_TRUE(PictureCompare::matchesReference(renderTree(*view, scale, 0xFF913B40u), "presets",
+                                                     std::string("browser_ar") + (scale == 1.0f ? "_1x" : "_2x")));
+    view.reset();
+    RivetInterfaceText::setLanguage(RivetLanguage::English);
 }
 
 TEST_F(PresetViewTest, PictureOfTheDropIndicator)
