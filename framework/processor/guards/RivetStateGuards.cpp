@@ -47,11 +47,6 @@ bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_v
     return true;
 }
 
-bool isUnicodeScalar(std::uint64_t c)
-{
-    return c >= 1 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-}
-
 /// A character XML 1.0 allows in a document (its production Char).
 bool isXmlChar(std::uint64_t c)
 {
