@@ -110,11 +110,14 @@ public:
     virtual void onLinkedParameterChange(RivetMetaParameter& target, RivetMetaParameter& source);
     /// Own latency plus the children's, depth first, samples at the DSP's own rate.
     virtual unsigned int getLatencySamples() const;
-    /// Before process: follows the meter registry's active flag, reports a playback start.
+    /// Before process: follows the meter registry's active flag, reports a playback start: the
+    /// transport's start (offline too), and the start of an offline render, so that a bounce from
+    /// a position sounds as playback from it did.
     virtual void beginBlock();
     /// After the block: clears the block's flags.
     virtual void endBlock();
-    /// Playback has just started (or the object was reset). Does nothing here.
+    /// Playback has just started, an offline render has just begun, or the object was reset.
+    /// Does nothing here.
     virtual void onPlaybackStarted();
     /// Whether the next block's output can depend on the sidechain (read after the block's
     /// parameters are handed over, before process). While it cannot, the host may pass silence
@@ -136,8 +139,8 @@ public:
     /// Takes over from the object this one replaces (the DSP host's switch): a copy of all its
     /// parameter slots, each then marked changed so that the next block re-derives every
     /// parameter-driven value, and its transport state (position and tempo with the tempo flag,
-    /// playing state with its flags, time, frame rate, non-realtime flag). Both objects have the
-    /// same parameter count. Allocates nothing.
+    /// playing state with its flags, time, frame rate, non-realtime flag and a render's start not
+    /// yet reported). Both objects have the same parameter count. Allocates nothing.
     void takeOverStateFrom(TNWAbstractDSP const& previous) noexcept;
 
     std::vector<ParameterSlot> const& getParameterSlots() const noexcept { return parameterSlots; }
@@ -204,6 +207,8 @@ protected:
     std::int32_t frameRate = 0; ///< host frame-rate code
     TrackedFlag meteringActive; ///< follows the meter registry's active flag
     bool isNonRealtime = false; ///< the host renders offline
+    /// The host has turned to offline rendering since the last beginBlock.
+    bool renderStarting = false;
 
     /// Child DSP objects; they follow the transport, the block protocol and reset.
     std::vector<std::shared_ptr<TNWAbstractDSP>> children;
