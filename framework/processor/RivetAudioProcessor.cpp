@@ -375,7 +375,8 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         dspNonRealtime = isNonRealtime();
         host->setNonRealtime(dspNonRealtime);
 
-        const auto length = static_cast<unsigned int>(config.maxBlockSize);
+        // Sized by the chunk: a longer block goes to the DSP host in chunks (processPortsInternal).
+        const auto length = static_cast<unsigned int>(config.chunkLength());
         stagingInput = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numInputChannels), length);
         stagingOutput = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numOutputChannels), length);
         stagingSidechain = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numSidechainChannels), length);
@@ -405,12 +406,11 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         portLatency.store(0, std::memory_order_relaxed);
         setLatencySamples(0);
         publishHostInfo();
-        // Blocks pass the main inputs through: room for them, a part of at most 4096 samples at a
-        // time.
+        // Blocks pass the main inputs through: room for them, a chunk at a time.
         passThroughInputs = std::max(0, config.numInputChannels);
         passThroughOutputs = std::max(0, config.numOutputChannels);
         passThroughInput = TNWAudioBuffer<float>(static_cast<unsigned int>(passThroughInputs),
-                                                 static_cast<unsigned int>(std::clamp(config.maxBlockSize, 1, 4096)));
+                                                 static_cast<unsigned int>(std::max(config.chunkLength(), 1)));
     }
 }
 

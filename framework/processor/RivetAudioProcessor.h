@@ -276,7 +276,7 @@ private:
     /// processor (the caller silences the outputs).
     bool processPortsInternal(const Ports& ports, juce::MidiBuffer& midi, BypassState state);
     bool sidechainPresentIn(const Ports& ports) const;
-    /// Points the block views at a chunk of the host's channels (at most the prepared block size).
+    /// Points the block views at a chunk of the host's channels (at most the chunk length).
     void pointChunkAt(const Ports& ports, int chunkStart, bool sidechainPresent);
     /// One chunk in parts between MIDI-mapped changes: parameters, transport, the DSP host.
     void processChunk(BlockContext& block, int chunkStart, int length);

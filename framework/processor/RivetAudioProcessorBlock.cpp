@@ -97,6 +97,10 @@ struct RivetAudioProcessor::BlockContext
     bool sidechainPresent;
     /// The next of midiChanges to apply.
     std::size_t nextChange = 0;
+    /// The total length of the block, samples.
+    int length = 0;
+    /// The last call to the DSP host left its part open: the next call carries it on.
+    bool partOpen = false;
 };
 
 void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
@@ -161,12 +165,15 @@ bool RivetAudioProcessor::processPortsInternal(const Ports& ports, juce::MidiBuf
         startCpuMeasurement();
         BlockContext block{*host, state, config.sampleRate, hostTimeInSeconds, hostPpqPosition,
                            sidechainPresentIn(ports)};
-        // A block longer than the prepared maximum (outside the host contract, but some wrappers
-        // pass one on) runs as consecutive chunks of at most that length.
-        const int maxBlock = config.maxBlockSize;
-        for (int chunkStart = 0; chunkStart < n; chunkStart += maxBlock)
+        block.length = n;
+        // In chunks of at most the configuration's chunk length (a block longer than the prepared
+        // maximum, outside the host contract but passed on by some wrappers, too), so that the
+        // buffers that stand in for missing channels are sized by the chunk; the DSP host's
+        // meters still report once for each part of the block.
+        const int chunk = config.chunkLength();
+        for (int chunkStart = 0; chunkStart < n; chunkStart += chunk)
         {
-            const int length = std::min(maxBlock, n - chunkStart);
+            const int length = std::min(chunk, n - chunkStart);
             pointChunkAt(ports, chunkStart, block.sidechainPresent);
             processChunk(block, chunkStart, length);
         }
@@ -305,8 +312,18 @@ void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int 
             handRepeatedParametersOver(block.host);
 
         if (end > s)
+        {
+            // A part that runs on into the next chunk (no change where this one ends) is one part
+            // for the DSP host's meters.
+            const int next = chunkStart + end;
+            const bool runsOn = end == length && next < block.length
+                                && !(block.nextChange < midiChanges.size() && midiChanges[block.nextChange].position == next);
+            if (block.partOpen || runsOn)
+                block.host.setNextCallPosition(block.partOpen, !runsOn);
+            block.partOpen = runsOn;
             block.host.processBlock(partInput, partOutput, block.sidechainPresent ? &partSidechain : nullptr,
                                     unsigned(end - s), block.sidechainPresent);
+        }
         s = end;
     }
 }
