@@ -604,11 +604,6 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
         }
         return quiet(1000);
     };
-    const auto framesDuring = [&](const std::function<void()>& run) {
-        const int drawn = editor.counts.framesDrawn.load();
-        run();
-        return editor.counts.framesDrawn.load() - drawn;
-    };
 
     EXPECT_TRUE(comesToRest()) << "the opened editor settles (the gain-reduction trace grows in for 1.5 s)";
     const int ticks = editor.counts.snapshotsPublished.load();
@@ -619,16 +614,17 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
 
     // A parameter change from the host: the control glides to it, then all is quiet again.
     processor.parameters[param::outputGain]->setValueNotifyingHost(0.9f);
-    EXPECT_GT(framesDuring([] { MessageLoopPump::runFor(300); }), 0);
+    const int drawnBeforeTheChange = editor.counts.framesDrawn.load();
+    MessageLoopPump::until([&] { return editor.counts.framesDrawn.load() > drawnBeforeTheChange; }, 10000);
+    EXPECT_GT(editor.counts.framesDrawn.load(), drawnBeforeTheChange) << "the glide draws";
     EXPECT_TRUE(comesToRest());
 
-    // Meters fed for a second: frames at the timer's rate (60 a second; a loaded machine gets fewer).
+    // Meters fed: frame after frame while they move (at the timer's rate, 60 a second, where the
+    // machine keeps up; a loaded one only takes longer to draw them).
     Random random(7);
-    const auto feedFor = [&](int ms) {
-        const auto end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
-        feedNoiseUntil(processor, random, [&] { return juce::Time::getMillisecondCounter() >= end; }, ms + 1000);
-    };
-    EXPECT_GT(framesDuring([&] { feedFor(1000); }), 20);
+    const int drawnBefore = editor.counts.framesDrawn.load();
+    feedNoiseUntil(processor, random, [&] { return editor.counts.framesDrawn.load() >= drawnBefore + 30; }, 20000);
+    EXPECT_GE(editor.counts.framesDrawn.load(), drawnBefore + 30) << "frames while the meters move";
     EXPECT_TRUE(comesToRest()) << "the input stopped: the meters hold, the reduction returns to rest";
     processor.releaseResources();
     resetEditorPreferences();

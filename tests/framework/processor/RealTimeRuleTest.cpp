@@ -139,12 +139,14 @@ TEST(RealTimeProbe, CountsEveryKindOnAMarkedThreadOnly)
 TEST(WorkerHandOver, APostWhileTheWorkerIsBusyNeitherWaitsNorLocks)
 {
     TNWSingleFunctionWorkThread worker;
-    std::atomic<bool> started{false}, release{false};
+    // The running job ends only when released (or after a minute, should the posts wait for it).
+    std::atomic<bool> started{false}, release{false}, ended{false};
     ASSERT_TRUE(worker.post([&] {
         started = true;
-        const auto end = std::chrono::steady_clock::now() + 2s;
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while (!release.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(1ms);
+        ended = true;
     }));
     while (!started.load())
         std::this_thread::sleep_for(100us);
@@ -152,17 +154,16 @@ TEST(WorkerHandOver, APostWhileTheWorkerIsBusyNeitherWaitsNorLocks)
     std::vector<int> order;
     order.reserve(3);
     std::array<bool, 3> accepted{};
-    const auto start = std::chrono::steady_clock::now();
     const HaldenRtCounts counts = counted([&] {
         for (int i = 0; i < 3; ++i)
             accepted[std::size_t(i)] = worker.post([&order, i] { order.push_back(i); });
     });
-    const auto posting = std::chrono::steady_clock::now() - start;
+    const bool endedBeforeThePostsReturned = ended.load();
     release = true;
     worker.waitUntilIdle();
 
     EXPECT_EQ(rtProbeTotal(counts), 0u) << countsText(counts);
-    EXPECT_LT(posting, 500ms) << "the posts waited for the running job";
+    EXPECT_FALSE(endedBeforeThePostsReturned) << "the posts waited for the running job";
     EXPECT_EQ(accepted, (std::array<bool, 3>{true, true, true}));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
