@@ -38,6 +38,7 @@
 #include "plugin/view/TNW0002RivetSketch.h"
 
 #include "bench/support/TargetReport.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,7 +90,7 @@ void BM_EditorOpenAndClose(benchmark::State& state)
             if (processor == nullptr || newProcessorEachTime)
             {
                 processor.reset();
-                processor = std::make_unique<RivetAudioProcessor>();
+                processor = std::make_unique<RivetAudioProcessor>(makePublicDSPHost);
             }
             const auto start = Clock::now();
             auto editor = std::make_unique<RivetAudioProcessorEditor>(*processor);
@@ -216,7 +217,7 @@ void BM_EditorFrames(benchmark::State& state)
     const int percent = int(state.range(0));
     const std::string run = "EditorFrames/" + std::to_string(percent) + " %";
     openingPreferences(percent);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
     AudioFeed feed(processor);
     HostWindow window;
@@ -337,7 +338,7 @@ void BM_EditorCost(benchmark::State& state)
         return;
     const IdleCase& c = idleCases[state.range(0)];
     openingPreferences(c.percent);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     std::unique_ptr<AudioFeed> feed;
     if (c.load == HostLoad::none)
     {
@@ -451,7 +452,7 @@ void BM_EditorResidentGrowth(benchmark::State& state)
     if (!requireDisplay(state))
         return;
     openingPreferences(100);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     AudioFeed feed(processor);
     HostWindow window;
     const auto openAndClose = [&] {
@@ -495,7 +496,7 @@ struct OpenEditor
         editor.reset();
     }
 
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     HostWindow window;
     std::unique_ptr<RivetAudioProcessorEditor> editor;
     bool drawn = false;

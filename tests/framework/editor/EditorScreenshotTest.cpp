@@ -23,6 +23,7 @@
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowCapture.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(EditorScreenshots, WindowMatchesItsReferences)
     {
         SCOPED_TRACE(c.reference);
         setPreferences(c.look);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", c.look.paneOpen ? "1" : "0");
         RivetAudioProcessorEditor editor(processor);
         showAndWaitForDrawing(editor);
@@ -135,7 +136,7 @@ TEST(EditorScreenshots, WindowInOtherLanguagesMatchesItsReferences)
     {
         SCOPED_TRACE(c.reference);
         setPreferences(c.look);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
         RivetAudioProcessorEditor editor(processor);
         ASSERT_EQ(editor.getLanguageIndex(), int(c.look.language));
@@ -159,7 +160,7 @@ TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({100, false, darkModeOff});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -207,7 +208,7 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({100, false, darkModeOff});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -260,7 +261,7 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({200, true, darkModeOn});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
@@ -352,7 +353,7 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({100, false, darkModeOff});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -545,7 +546,7 @@ TEST(EditorScreenshots, DISABLED_EverySizeInEveryLanguage)
         // Opened at the smallest size with the pane closed; then each size in turn, as the Window Size
         // menu sets it, up to the largest; the pane opened there and the sizes walked back down.
         setPreferences({sizes.front(), false, theme, RivetLanguage::Language(language)});
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", "0");
         RivetAudioProcessorEditor editor(processor);
         ASSERT_EQ(editor.getLanguageIndex(), language);

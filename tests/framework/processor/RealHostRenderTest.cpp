@@ -4,6 +4,7 @@
 // after each block.
 #include "tests/framework/processor/PresetTestSupport.h"
 #include "framework/processor/RivetAudioProcessor.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(AudioProcessorWithDSPHost, RendersAndPowerOffIsTheDelayedInput)
     for (bool hq : {false, true})
     {
         PresetTestSupport::ScratchHome home;
-        RivetAudioProcessor p;
+        RivetAudioProcessor p{makePublicDSPHost};
         p.parameters[param::hqMode]->setValue(hq ? 1.0f : 0.0f);
         p.prepareToPlay(rate, block);
         ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
@@ -86,7 +87,7 @@ TEST(AudioProcessorWithDSPHost, RendersAndPowerOffIsTheDelayedInput)
 TEST(AudioProcessorWithDSPHost, NonFiniteInputGivesFiniteOutput)
 {
     PresetTestSupport::ScratchHome home;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.prepareToPlay(rate, block);
     ASSERT_NE(p.getDSPHost(), nullptr);
     const float values[] = {std::nanf(""), INFINITY, -INFINITY};
@@ -108,7 +109,7 @@ TEST(AudioProcessorWithDSPHost, NonFiniteInputGivesFiniteOutput)
 TEST(AudioProcessorWithDSPHost, RatesAndOddBlocks)
 {
     PresetTestSupport::ScratchHome home;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.prepareToPlay(4000.0, 512); // below what the converters take
     EXPECT_EQ(p.getDSPHost(), nullptr);
     EXPECT_FALSE(p.getPreparationError().isEmpty());
@@ -139,7 +140,7 @@ TEST(AudioProcessorWithDSPHost, RatesAndOddBlocks)
 TEST(AudioProcessorWithDSPHost, RatesBeyondTheProductAreRefusedAndFractionalRatesPrepare)
 {
     PresetTestSupport::ScratchHome home;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.getParameters()[param::hqMode]->setValue(1.0f); // HQ: the converters are in the path
     // The first failure ends the test: a refused fractional rate would otherwise design a filter of
     // millions of taps.
@@ -181,7 +182,7 @@ TEST(AudioProcessorWithDSPHost, HqAskedForBeforeTheFirstBlockIsBuiltThere)
     juce::MemoryBlock state;
     int hqLatency = 0;
     {
-        RivetAudioProcessor source;
+        RivetAudioProcessor source{makePublicDSPHost};
         source.parameters[param::hqMode]->setValue(1.0f);
         source.prepareToPlay(rate, block);
         hqLatency = source.getLatencySamples();
@@ -190,7 +191,7 @@ TEST(AudioProcessorWithDSPHost, HqAskedForBeforeTheFirstBlockIsBuiltThere)
     for (const bool restored : {true, false})
     {
         SCOPED_TRACE(restored ? "a state restored after preparation" : "a value set before a preparation");
-        RivetAudioProcessor p;
+        RivetAudioProcessor p{makePublicDSPHost};
         p.prepareToPlay(rate, block);
         ASSERT_NE(p.getLatencySamples(), hqLatency);
         if (restored)
@@ -224,7 +225,7 @@ TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTh
     PresetTestSupport::ScratchHome home;
     int hostRateLatency = 0, hqLatency = 0;
     {
-        RivetAudioProcessor probe;
+        RivetAudioProcessor probe{makePublicDSPHost};
         probe.prepareToPlay(rate, block);
         hostRateLatency = probe.getLatencySamples();
         probe.parameters[param::hqMode]->setValue(1.0f);
@@ -234,7 +235,7 @@ TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTh
     }
     ASSERT_NE(hostRateLatency, hqLatency);
 
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.setNonRealtime(true);
     p.prepareToPlay(rate, block);
     EXPECT_EQ(p.getPortLatencySamples(), hostRateLatency);
@@ -257,7 +258,7 @@ TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTh
     }
 
     // HQ with the first block of a render.
-    RivetAudioProcessor first;
+    RivetAudioProcessor first{makePublicDSPHost};
     first.setNonRealtime(true);
     first.prepareToPlay(rate, block);
     first.parameters[param::hqMode]->setValue(1.0f);
@@ -276,13 +277,13 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
     juce::MemoryBlock state;
     int hqLatency = 0;
     {
-        RivetAudioProcessor source;
+        RivetAudioProcessor source{makePublicDSPHost};
         source.parameters[param::hqMode]->setValue(1.0f);
         source.prepareToPlay(rate, block);
         hqLatency = source.getLatencySamples();
         source.getStateInformation(state);
     }
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.prepareToPlay(rate, block);
     std::thread restorer([&] { p.setStateInformation(state.getData(), int(state.getSize())); });
     // The blocks begin once the restore is under way: while it holds the processor to hand HQ Mode
@@ -291,7 +292,7 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
     auto handed = std::chrono::steady_clock::time_point::max();
     for (auto now = start; now - start < std::chrono::milliseconds(20); now = std::chrono::steady_clock::now())
     {
-        if (p.blockState.load() == RivetAudioProcessor::blockResetting)
+        if (p.runner().resetHolds())
             break;
         if (handed == std::chrono::steady_clock::time_point::max() && p.parameters[param::hqMode]->getValue() == 1.0f)
             handed = now;
