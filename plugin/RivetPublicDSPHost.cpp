@@ -2,6 +2,8 @@
 
 #include "product/dsp/TNWPublicDSP.h"
 
+#include <algorithm>
+
 namespace
 {
 class RivetPublicDSPHost final : public RivetDSPHost
@@ -35,6 +37,10 @@ public:
         host.processBlock(input, output, sidechain != nullptr ? *sidechain : noSidechain, n,
                           sidechain != nullptr && sidechainActive);
     }
+    void setNextCallPosition(bool continuesPart, bool endsPart) override
+    {
+        host.setNextCallPosition(continuesPart, endsPart);
+    }
     int getLatencySamples() const override { return host.getLatencySamples(); }
 
     void setTimeInSeconds(double seconds) override { host.getActiveDSP()->setTimeInSeconds(seconds); }
@@ -48,7 +54,11 @@ public:
         const std::shared_ptr<TNWAbstractDSP> active = host.getActiveDSP();
         if (active == nullptr)
             return {};
-        return {true, static_cast<std::int32_t>(active->blockSize), active->sampleRate, active->meterMessaging};
+        // A meter record holds a whole block part of the host's: the object reports once per part
+        // however many chunks it runs it in.
+        const std::int32_t factor = active->isOversampled ? std::int32_t(active->oversamplingFactor) : 1;
+        return {true, std::max(host.getHostConfig().maxBlockSize, 0) * factor, active->sampleRate,
+                active->meterMessaging};
     }
     const std::vector<float>& getHostMeterValues() const override
     {

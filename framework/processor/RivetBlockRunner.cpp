@@ -99,7 +99,8 @@ RivetBlockRunner::RivetBlockRunner(RivetAudioProcessor& owner) : processor(owner
 
 void RivetBlockRunner::prepare(const TNWAbstractDSP::HostConfig& config)
 {
-    const auto length = static_cast<unsigned int>(config.maxBlockSize);
+    // Sized by the chunk: a longer block goes to the DSP host in chunks (processPortsInternal).
+    const auto length = static_cast<unsigned int>(config.chunkLength());
     staging.input = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numInputChannels), length);
     staging.output = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numOutputChannels), length);
     staging.sidechain = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numSidechainChannels), length);
@@ -116,12 +117,11 @@ void RivetBlockRunner::prepare(const TNWAbstractDSP::HostConfig& config)
 
 void RivetBlockRunner::preparePassThrough(const TNWAbstractDSP::HostConfig& config)
 {
-    // Blocks pass the main inputs through: room for them, a part of at most 4096 samples at a
-    // time.
+    // Blocks pass the main inputs through: room for them, a chunk at a time.
     passThroughInputs = std::max(0, config.numInputChannels);
     passThroughOutputs = std::max(0, config.numOutputChannels);
     passThroughInput = TNWAudioBuffer<float>(static_cast<unsigned int>(passThroughInputs),
-                                             static_cast<unsigned int>(std::clamp(config.maxBlockSize, 1, 4096)));
+                                             static_cast<unsigned int>(std::max(config.chunkLength(), 1)));
 }
 
 void RivetBlockRunner::handNonRealtimeOver(RivetDSPHost& host)
@@ -170,6 +170,10 @@ struct RivetBlockRunner::BlockContext
     bool sidechainPresent;
     /// The next of midiChanges to apply.
     std::size_t nextChange = 0;
+    /// The total length of the block, samples.
+    int length = 0;
+    /// The last call to the DSP host left its part open: the next call carries it on.
+    bool partOpen = false;
 };
 
 void RivetBlockRunner::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, BypassState state)
@@ -233,12 +237,15 @@ bool RivetBlockRunner::processPortsInternal(const Ports& ports, juce::MidiBuffer
         startCpuMeasurement();
         BlockContext block{*host, state, config.sampleRate, hostTransport.timeInSeconds, hostTransport.ppqPosition,
                            sidechainPresentIn(ports)};
-        // A block longer than the prepared maximum (outside the host contract, but some wrappers
-        // pass one on) runs as consecutive chunks of at most that length.
-        const int maxBlock = config.maxBlockSize;
-        for (int chunkStart = 0; chunkStart < n; chunkStart += maxBlock)
+        block.length = n;
+        // In chunks of at most the configuration's chunk length (a block longer than the prepared
+        // maximum, outside the host contract but passed on by some wrappers, too), so that the
+        // buffers that stand in for missing channels are sized by the chunk; the DSP host's
+        // meters still report once for each part of the block.
+        const int chunk = config.chunkLength();
+        for (int chunkStart = 0; chunkStart < n; chunkStart += chunk)
         {
-            const int length = std::min(maxBlock, n - chunkStart);
+            const int length = std::min(chunk, n - chunkStart);
             pointChunkAt(ports, chunkStart, block.sidechainPresent);
             processChunk(block, chunkStart, length);
         }
@@ -378,8 +385,18 @@ void RivetBlockRunner::processChunk(BlockContext& block, int chunkStart, int len
             handRepeatedParametersOver(block.host);
 
         if (end > s)
+        {
+            // A part that runs on into the next chunk (no change where this one ends) is one part
+            // for the DSP host's meters.
+            const int next = chunkStart + end;
+            const bool runsOn = end == length && next < block.length
+                                && !(block.nextChange < midiChanges.size() && midiChanges[block.nextChange].position == next);
+            if (block.partOpen || runsOn)
+                block.host.setNextCallPosition(block.partOpen, !runsOn);
+            block.partOpen = runsOn;
             block.host.processBlock(partInput, partOutput, block.sidechainPresent ? &partSidechain : nullptr,
                                     unsigned(end - s), block.sidechainPresent);
+        }
         s = end;
     }
 }

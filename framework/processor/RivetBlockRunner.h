@@ -88,7 +88,7 @@ public:
     };
 
     /// Silent channels for inputs the host's buffer lacks and scratch channels for outputs it
-    /// lacks, one prepared block long.
+    /// lacks, one chunk long (HostConfig::chunkLength).
     struct Staging
     {
         TNWAudioBuffer<float> input, output, sidechain;
@@ -106,7 +106,7 @@ public:
     /// every value goes over at its first block.
     void prepare(const TNWAbstractDSP::HostConfig& config);
     /// Room for the main inputs that blocks pass through while there is no DSP host (a rate it
-    /// refused): a part of at most 4096 samples at a time.
+    /// refused): a chunk at a time.
     void preparePassThrough(const TNWAbstractDSP::HostConfig& config);
     /// Hands the processor's non-realtime flag to `host`.
     void handNonRealtimeOver(RivetDSPHost& host);
@@ -179,7 +179,7 @@ private:
     void readHostTransport();
     void updateHostData();
     bool sidechainPresentIn(const Ports& ports) const;
-    /// Points the block views at a chunk of the host's channels (at most the prepared block size).
+    /// Points the block views at a chunk of the host's channels (at most the chunk length).
     void pointChunkAt(const Ports& ports, int chunkStart, bool sidechainPresent);
     /// One chunk in parts between MIDI-mapped changes: parameters, transport, the DSP host.
     void processChunk(BlockContext& block, int chunkStart, int length);

@@ -28,7 +28,9 @@ public:
     struct ActiveDSPInfo
     {
         bool present = false;
-        std::int32_t blockSize = 0;  ///< at the object's own rate (host block x oversampling)
+        /// The longest block a meter record holds, at the object's own rate: the host's maximum
+        /// block x oversampling (the object itself works in shorter chunks, reporting per block).
+        std::int32_t blockSize = 0;
         double sampleRate = 0.0;     ///< the object's own rate, Hz
         std::weak_ptr<MeterMessaging> meterMessaging;
     };
@@ -67,6 +69,11 @@ public:
     /// sidechain before it writes the output.
     virtual void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,
                               const TNWAudioBuffer<float>* sidechain, unsigned int n, bool sidechainActive) = 0;
+    /// Where the next processBlock call stands in the host's block part, when the processor runs
+    /// a long part as several calls: whether it carries on the part the last call began, and
+    /// whether it ends it. Meters that report once per part report once for all of its calls.
+    /// For the next call only. Audio thread; nothing by default.
+    virtual void setNextCallPosition(bool /*continuesPart*/, bool /*endsPart*/) {}
     /// The latency to report to the host, host samples.
     virtual int getLatencySamples() const = 0;
 

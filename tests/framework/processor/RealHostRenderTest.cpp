@@ -1,8 +1,9 @@
 // The whole processor with the product's DSP host: rendering at 48 kHz with HQ off and on, the
 // power switch's delayed dry path, non-finite input, rates refused and taken, HQ Mode before the
-// first block (and blocks that come while its object is built), and the latency a format reads
-// after each block.
+// first block (and blocks that come while its object is built), the latency a format reads after
+// each block, and a bounce that sounds as playback from the same position did.
 #include "tests/framework/processor/PresetTestSupport.h"
+#include "tests/framework/processor/ProcessorTestSupport.h"
 #include "framework/processor/RivetAudioProcessor.h"
 #include "plugin/RivetPublicDSPHost.h"
 
@@ -329,4 +330,105 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
     // object was built were silent for its whole build.
     std::printf("longest quiet run %zu samples\n", longest);
     EXPECT_LT(longest, 700u) << "blocks were silenced while the HQ object was built";
+}
+
+// The wow and flutter start their phase when playback starts; an offline render starts it too,
+// whatever ran before (blocks in real time since the preparation, a host's stopped pre-roll): a
+// bounce from a position is what playback from it sounded like. Every setting but the wow's at
+// its default, the noise at its lowest (the noise and the hum run on whatever the transport does);
+// every way runs long enough before its render for the values set before the preparation to have
+// eased in.
+TEST(AudioProcessorWithDSPHost, ABounceSoundsAsPlaybackFromTheSamePosition)
+{
+    struct Way
+    {
+        const char* name;
+        int realTimeBlocks;  ///< stopped blocks of silence in real time since the preparation
+        bool preparedAgain;  ///< the host prepares again once it says it renders offline (VST3 hosts)
+        int stoppedPreRoll;  ///< offline blocks of silence with the transport stopped
+        bool transport;      ///< the render plays the transport (else no play head at all)
+    };
+    const Way heard{"playback", 150, false, 0, true};
+    const Way bounces[] = {
+        {"a render without transport", 200, false, 0, false},
+        {"a render with the transport from its first block", 200, false, 0, true},
+        {"a stopped pre-roll, then the transport", 200, false, 30, true},
+        {"prepared again offline, a stopped pre-roll, then the transport", 200, true, 17, true},
+        {"prepared again offline, the transport from the first block", 200, true, 0, true},
+    };
+    const int renderBlocks = int(1.5 * rate) / block;
+
+    const auto render = [&](const Way& way, bool offline) {
+        PresetTestSupport::ScratchHome home;
+        RivetAudioProcessor p{makePublicDSPHost};
+        ProcessorTest::TestPlayHead head;
+        p.setPlayHead(&head);
+        p.parameters[param::wowFlutterAmount]->setValue(0.35f);
+        p.parameters[param::loFiNoiseGain]->setValue(0.0f);
+        p.prepareToPlay(rate, block);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer(4, block);
+        const auto stopped = [&] {
+            juce::AudioPlayHead::PositionInfo info;
+            info.setIsPlaying(false);
+            info.setTimeInSamples(0);
+            info.setTimeInSeconds(0.0);
+            head.position = info;
+            buffer.clear();
+            p.processBlock(buffer, midi);
+        };
+        for (int b = 0; b < way.realTimeBlocks; ++b)
+            stopped();
+        p.setNonRealtime(offline);
+        if (way.preparedAgain)
+            p.prepareToPlay(rate, block);
+        for (int b = 0; b < way.stoppedPreRoll; ++b)
+            stopped();
+        std::vector<std::vector<float>> out(2);
+        for (int b = 0; b < renderBlocks; ++b)
+        {
+            const int start = b * block;
+            if (way.transport)
+            {
+                juce::AudioPlayHead::PositionInfo info;
+                info.setIsPlaying(true);
+                info.setTimeInSamples(start);
+                info.setTimeInSeconds(start / rate);
+                head.position = info;
+            }
+            else
+            {
+                head.position = {};
+            }
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(c, i, signalAt(c % 2, start + i));
+            p.processBlock(buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out[std::size_t(c)].insert(out[std::size_t(c)].end(), buffer.getReadPointer(c),
+                                           buffer.getReadPointer(c) + block);
+        }
+        p.setPlayHead(nullptr);
+        return out;
+    };
+
+    const auto played = render(heard, false);
+    for (const Way& way : bounces)
+    {
+        const auto bounced = render(way, true);
+        double difference = 0.0, signal = 0.0;
+        float worst = 0.0f;
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < played[c].size(); ++i)
+            {
+                const double d = double(bounced[c][i]) - double(played[c][i]);
+                difference += d * d;
+                signal += double(played[c][i]) * double(played[c][i]);
+                worst = std::max(worst, float(std::abs(d)));
+            }
+        // The lo-fi quantiser's steps, where the noise tips a sample over one, are the rest.
+        const double db = 10.0 * std::log10(difference / signal);
+        std::printf("%s: difference %.1f dB below the signal, largest %.3g\n", way.name, db, double(worst));
+        EXPECT_LT(db, -90.0) << way.name;
+    }
 }
