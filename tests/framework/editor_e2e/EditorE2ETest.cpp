@@ -639,7 +639,7 @@ TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
             {
                 const float now = processor().parameters[size_t(p)]->getValue();
                 if (p == press.parameter)
-                    EXPECT_NEAR(processor().parameters[size_t(p)]->currentValue.load(), press.value,
+                    EXPECT_NEAR(processor().parameters[size_t(p)]->plainValue(), press.value,
                                 1e-3f * std::max(1.0f, std::abs(press.value)))
                         << "the label's value";
                 else
