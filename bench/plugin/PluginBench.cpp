@@ -377,17 +377,14 @@ void BM_PluginMemoryPerMaximumBlock(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::printf("Memory per extra instance (RSS, 32 instances) by the host's maximum block:
-"
-                    "  maximum block   HQ off (<= 1.2 MB)   HQ on (<= 3.5 MB)
-");
+        std::printf("Memory per extra instance (RSS, 32 instances) by the host's maximum block:\n"
+                    "  maximum block   HQ off (<= 1.2 MB)   HQ on (<= 3.5 MB)\n");
         bool any = false;
         for (std::uint32_t const maxBlock : memoryMaximumBlocks)
         {
             std::optional<InstanceMemory> const off = measureInstanceMemory(oursHqOff, maxBlock);
             std::optional<InstanceMemory> const on = measureInstanceMemory(oursHqOn, maxBlock);
-            std::printf("  %13u   %13s   %17s
-", maxBlock,
+            std::printf("  %13u   %13s   %17s\n", maxBlock,
                         off ? format("%.2f MB", off->rssPerExtraMb()).c_str() : "failed",
                         on ? format("%.2f MB", on->rssPerExtraMb()).c_str() : "failed");
             std::string const run = "PluginMemoryPerMaximumBlock";
