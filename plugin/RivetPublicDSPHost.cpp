@@ -1,8 +1,4 @@
-// The plug-in's DSP host: the product's TNWPublicDSP behind the processor's narrow interface, and
-// the processor's default constructor, which builds it. Kept beside the plug-in, so that the
-// processor library never links the signal chain.
-#include "framework/processor/RivetAudioProcessor.h"
-#include "framework/processor/RivetDSPHost.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include "product/dsp/TNWPublicDSP.h"
 
@@ -90,5 +86,3 @@ std::shared_ptr<RivetDSPHost> makePublicDSPHost(const TNWAbstractDSP::HostConfig
 {
     return std::make_shared<RivetPublicDSPHost>(config, hqOn);
 }
-
-RivetAudioProcessor::RivetAudioProcessor() : RivetAudioProcessor(RivetDSPHostFactory(makePublicDSPHost)) {}

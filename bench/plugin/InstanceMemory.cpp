@@ -101,14 +101,19 @@ int instanceMemoryChild(unsigned index, std::uint32_t maxBlock)
             hosts.back()->setProperty(hqProperty(plugin), *plugin.hq);
         runAudio(*hosts.back(), maxBlock);
         if (k == 0)
+        {
+            HaldenLv2::Host const& first = *hosts.back();
+            std::size_t const audioPorts = first.mainInputCount() + first.sidechainInputCount() + first.outputCount();
+            m.hostBuffersKb = double(audioPorts) * double(first.maxBlock()) * sizeof(float) / 1024.0;
             settleAndRead(m.rssOneKb, m.pssOneKb);
+        }
     }
     settleAndRead(m.rssManyKb, m.pssManyKb);
     m.loadMedianMs = benchsupport::median(wallMs);
     m.loadMinMs = benchsupport::quantile(wallMs, 0.0);
     m.loadCpuMedianMs = benchsupport::median(cpuMs);
-    std::printf("%s%u %.1f %.1f %.1f %.1f %.4f %.4f %.4f %.4f\n", resultMarker, m.instances, m.rssOneKb, m.rssManyKb, m.pssOneKb,
-                m.pssManyKb, m.firstLoadMs, m.loadMedianMs, m.loadMinMs, m.loadCpuMedianMs);
+    std::printf("%s%u %.1f %.1f %.1f %.1f %.4f %.4f %.4f %.4f %.1f\n", resultMarker, m.instances, m.rssOneKb, m.rssManyKb,
+                m.pssOneKb, m.pssManyKb, m.firstLoadMs, m.loadMedianMs, m.loadMinMs, m.loadCpuMedianMs, m.hostBuffersKb);
     std::fflush(stdout);
     return 0;
 }
@@ -134,11 +139,11 @@ std::optional<InstanceMemory> measureInstanceMemory(unsigned index, std::uint32_
     std::string const marker = resultMarker;
     while (std::fgets(line, sizeof line, pipe) != nullptr)
         if (marker.compare(0, marker.size(), line, marker.size()) == 0)
-            fields = std::sscanf(line + marker.size(), "%u %lf %lf %lf %lf %lf %lf %lf %lf", &m.instances,
+            fields = std::sscanf(line + marker.size(), "%u %lf %lf %lf %lf %lf %lf %lf %lf %lf", &m.instances,
                                  &m.rssOneKb, &m.rssManyKb, &m.pssOneKb, &m.pssManyKb, &m.firstLoadMs,
-                                 &m.loadMedianMs, &m.loadMinMs, &m.loadCpuMedianMs);
+                                 &m.loadMedianMs, &m.loadMinMs, &m.loadCpuMedianMs, &m.hostBuffersKb);
     int const status = pclose(pipe);
-    if (fields != 9 || status != 0 || m.instances < 2)
+    if (fields != 10 || status != 0 || m.instances < 2)
         return std::nullopt;
     return m;
 }

@@ -20,9 +20,15 @@ struct InstanceMemory
     double firstLoadMs = 0.0;               ///< the first instance (the library loads then)
     double loadMedianMs = 0.0, loadMinMs = 0.0;       ///< instances 2 to N, wall clock
     double loadCpuMedianMs = 0.0;           ///< instances 2 to N, CPU of the whole process
+    /// The audio port buffers our host gives each instance (maximum block x audio ports x 4
+    /// bytes): resident with the instance, but the host's, which a real host shares between the
+    /// plug-ins it runs.
+    double hostBuffersKb = 0.0;
 
     double rssPerExtraMb() const { return (rssManyKb - rssOneKb) / double(instances - 1) / 1024.0; }
     double pssPerExtraMb() const { return (pssManyKb - pssOneKb) / double(instances - 1) / 1024.0; }
+    /// The plug-in's own share: RSS per extra instance less the host's port buffers.
+    double pluginPerExtraMb() const { return rssPerExtraMb() - hostBuffersKb / 1024.0; }
 };
 
 /// The option that makes bench_plugin a measuring child.

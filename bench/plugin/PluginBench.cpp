@@ -43,6 +43,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 #include "platform/maths/TNWPlatformCPU.h"
@@ -377,29 +378,34 @@ void BM_PluginMemoryPerMaximumBlock(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::printf("Memory per extra instance (RSS, 32 instances) by the host's maximum block:
-"
-                    "  maximum block   HQ off (<= 1.2 MB)   HQ on (<= 3.5 MB)
-");
+        // Each instance in our host has port buffers of its own, of the maximum block: resident
+        // with it, but the host's (a real host shares them between its plug-ins). The targets are
+        // on the plug-in's share, the RSS per extra instance less those buffers.
+        std::printf("Memory per extra instance (32 instances) by the host's maximum block: the plug-in's share "
+                    "(RSS less the host's port buffers) and the RSS:\n"
+                    "  maximum block  host buffers   HQ off (<= 1.2 MB)     HQ on (<= 3.5 MB)\n");
         bool any = false;
         for (std::uint32_t const maxBlock : memoryMaximumBlocks)
         {
             std::optional<InstanceMemory> const off = measureInstanceMemory(oursHqOff, maxBlock);
             std::optional<InstanceMemory> const on = measureInstanceMemory(oursHqOn, maxBlock);
-            std::printf("  %13u   %13s   %17s
-", maxBlock,
-                        off ? format("%.2f MB", off->rssPerExtraMb()).c_str() : "failed",
-                        on ? format("%.2f MB", on->rssPerExtraMb()).c_str() : "failed");
+            auto cell = [](std::optional<InstanceMemory> const& m) {
+                return m ? format("%.2f MB (RSS %.2f)", m->pluginPerExtraMb(), m->rssPerExtraMb()) : std::string("failed");
+            };
+            double const hostKb = off ? off->hostBuffersKb : on ? on->hostBuffersKb : 0.0;
+            std::printf("  %13u  %9.0f kB   %19s   %19s\n", maxBlock, hostKb, cell(off).c_str(), cell(on).c_str());
             std::string const run = "PluginMemoryPerMaximumBlock";
             std::string const block = std::to_string(maxBlock);
-            if (off)
-                benchsupport::reportTarget(state, run, "rss_mb_hq_off_max_block_" + block, off->rssPerExtraMb(), 1.2,
-                                           "MB", format("PSS %.2f MB; load CPU %.1f ms", off->pssPerExtraMb(),
-                                                        off->loadCpuMedianMs));
-            if (on)
-                benchsupport::reportTarget(state, run, "rss_mb_hq_on_max_block_" + block, on->rssPerExtraMb(), 3.5,
-                                           "MB", format("PSS %.2f MB; load CPU %.1f ms", on->pssPerExtraMb(),
-                                                        on->loadCpuMedianMs));
+            for (auto const& [m, name, limit] :
+                 {std::tuple{&off, "hq_off", 1.2}, std::tuple{&on, "hq_on", 3.5}})
+                if (*m)
+                    benchsupport::reportTarget(
+                        state, run, std::string("mb_") + name + "_max_block_" + block, (*m)->pluginPerExtraMb(), limit,
+                        "MB",
+                        format("RSS %.2f MB per extra instance, the host's port buffers %.0f kB of it; PSS %.2f MB; "
+                               "load CPU %.1f ms",
+                               (*m)->rssPerExtraMb(), (*m)->hostBuffersKb, (*m)->pssPerExtraMb(),
+                               (*m)->loadCpuMedianMs));
             any = any || off || on;
         }
         if (!any)

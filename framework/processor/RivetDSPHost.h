@@ -1,5 +1,5 @@
 // RivetDSPHost: what the audio processor uses of its DSP host, and nothing more. The plug-in drives
-// the product's TNWPublicDSP through it (plugin/RivetPublicDSPHost.cpp); tests drive a recording stand-in
+// the product's TNWPublicDSP through it (plugin/RivetPublicDSPHost.h); tests drive a recording stand-in
 // with a latency they set, so that preparation, block splitting, MIDI and host state are checked
 // without the signal chain.
 //
@@ -94,8 +94,6 @@ public:
 };
 
 /// Builds a DSP host for a configuration and the HQ flag; may throw (a refused rate, no memory).
+/// The processor's constructor takes one.
 using RivetDSPHostFactory =
     std::function<std::shared_ptr<RivetDSPHost>(const TNWAbstractDSP::HostConfig&, bool hqOn)>;
-
-/// The plug-in's factory: the product's TNWPublicDSP.
-std::shared_ptr<RivetDSPHost> makePublicDSPHost(const TNWAbstractDSP::HostConfig& config, bool hqOn);

@@ -10,6 +10,7 @@
 #include "tests/framework/editor/EditorTestDisplay.h"
 
 #include "tests/support/MessageLoopPump.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(EditorLifecycle, TenOpensAndClosesOnOneProcessor)
         prefs.uiScale.set(100);
         prefs.alwaysOpenAdvPane.set(advPaneOpen);
     }
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
 
@@ -99,7 +100,7 @@ TEST(EditorLifecycle, ClosedWhileARenderFrameTakesItsJobs)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
@@ -188,7 +189,7 @@ TEST(EditorLifecycle, TakenOutMovedAndPutBackThenDeletedInAnyOrder)
     resetEditorPreferences();
     XWindows x;
     ASSERT_NE(x.display, nullptr);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
 

@@ -15,6 +15,7 @@
 
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/MessageLoopPump.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(EditorWindow, SizesPaneAndPresets)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneIsOpen", "0");
     // Work waiting for an earlier editor is discarded, not run.
     int stale = 0;
@@ -159,7 +160,7 @@ TEST(EditorWindow, OpeningSizeByScalePaneAndWrapper)
             prefs.uiScale.set(c.uiScale);
         }
         AudioProcessor::setTypeOfNextNewPlugin(c.wrapper);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         AudioProcessor::setTypeOfNextNewPlugin(AudioProcessor::wrapperType_Undefined);
         ASSERT_EQ(processor.wrapperType, c.wrapper);
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", c.open ? "1" : "0");
@@ -177,7 +178,7 @@ TEST(EditorWindow, PaneStateFromThePluginState)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneIsOpen", "1");
     RivetAudioProcessorEditor editor(processor);
     EXPECT_TRUE(editor.advancedPaneOpen);
@@ -191,7 +192,7 @@ TEST(EditorWindow, OpenGLFrameDraws)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
     processor.renderCpuUsage->enabled = true;
     RivetAudioProcessorEditor editor(processor);
@@ -227,7 +228,7 @@ TEST(EditorWindow, MenuActions)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     struct Recorder : AudioProcessorListener
     {
         void audioProcessorParameterChanged(AudioProcessor*, int index, float value) override
@@ -328,7 +329,7 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     ASSERT_TRUE(editor.mainToolbar->shownOnce);
     const String key = processor.presetController->getLastPresetRecorded();
@@ -367,7 +368,7 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     const auto ticks = [&](int n) {
         const int target = editor.counts.snapshotsPublished.load() + n;
@@ -453,7 +454,7 @@ TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     editor.addToDesktop(0);
     editor.setVisible(true);
@@ -554,7 +555,7 @@ TEST(EditorWindow, LiveViewFromTheInstalledMaker)
     {
         SCOPED_TRACE(maker == nullptr ? "no maker" : "the product's maker");
         RivetAudioProcessorEditor::setSketchFactory(maker);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         std::unique_ptr<RivetAudioProcessorEditor> editor = std::make_unique<RivetAudioProcessorEditor>(processor);
         RivetAudioProcessorEditor::setSketchFactory(installed);
         editor->addToDesktop(0);
@@ -582,7 +583,7 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -702,7 +703,7 @@ TEST(EditorWindow, PreferenceActionsChangeWhatTheyNameAndNothingElse)
         prefs.tooltips.set(tooltipsEnabled);
         prefs.hoverMarkers.set(hoverMarkersEnabled);
     }
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     struct Case
     {

@@ -110,7 +110,7 @@ struct BlockFixture : Fixture
 TEST(BlockProcessing, ControllerSplitsTheBlock)
 {
     BlockFixture f;
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 127), 100);
     f.run(256, midi);
@@ -173,7 +173,7 @@ TEST(BlockProcessing, RepeatedValuesGoOverOnlyWhileTheHostWantsThem)
 TEST(BlockProcessing, TwoEventsAtOnePositionApplyInArrivalOrder)
 {
     BlockFixture f;
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 127), 50);
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0), 50);
@@ -202,7 +202,7 @@ TEST(BlockProcessing, ResetMetersIsLatched)
 TEST(BlockProcessing, BypassedBlockSendsMasterOff)
 {
     BlockFixture f;
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 30), 10);
     f.run(128, midi, true);
@@ -215,7 +215,7 @@ TEST(BlockProcessing, BypassedBlockSendsMasterOff)
 TEST(BlockProcessing, TransportOffsetsLaterParts)
 {
     BlockFixture f(48000);
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     PositionInfo position;
     position.setBpm(120.0);
     position.setPpqPosition(8.0);
@@ -266,7 +266,7 @@ TEST(BlockProcessing, TempoWithoutPositionSetsNeither)
     f.playHead.position = position;
     f.run(64);
     EXPECT_TRUE(f.host().callsOf(Call::ppqAndBpm).empty());
-    EXPECT_FALSE(f.processor->hostBpm.isValid());
+    EXPECT_FALSE(f.processor->runner().transport().bpm.isValid());
     f.processor->editorTimerFifo.drain(&editor);
     EXPECT_TRUE(editor.timerPositions.empty());
 }
@@ -306,7 +306,7 @@ TEST(BlockProcessing, EmptyBlock)
     position.setBpm(90.0);
     position.setPpqPosition(1.0);
     f.playHead.position = position;
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 127), 0);
 
@@ -349,7 +349,7 @@ TEST(BlockProcessing, OversizedBlockRunsAsChunks)
     auto setUp = [](BlockFixture& f) {
         f.host().rampStep = 1e-4f;
         f.host().sidechainWeight = 0.5f;
-        f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+        f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     };
     auto at = [](double seconds) {
         PositionInfo p;
@@ -415,7 +415,7 @@ TEST(BlockProcessing, LongBlockGoesOverInChunksAsOnePartPerChange)
         SCOPED_TRACE(c.changeAt);
         BlockFixture f(2048);
         f.host().rampStep = 1e-4f;
-        f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+        f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
         juce::MidiBuffer midi;
         if (c.changeAt >= 0)
             midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 90), c.changeAt);

@@ -5,6 +5,7 @@
 #include "tests/framework/processor/PresetTestSupport.h"
 #include "tests/framework/processor/ProcessorTestSupport.h"
 #include "framework/processor/RivetAudioProcessor.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(AudioProcessorWithDSPHost, RendersAndPowerOffIsTheDelayedInput)
     for (bool hq : {false, true})
     {
         PresetTestSupport::ScratchHome home;
-        RivetAudioProcessor p;
+        RivetAudioProcessor p{makePublicDSPHost};
         p.parameters[param::hqMode]->setValue(hq ? 1.0f : 0.0f);
         p.prepareToPlay(rate, block);
         ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
@@ -87,7 +88,7 @@ TEST(AudioProcessorWithDSPHost, RendersAndPowerOffIsTheDelayedInput)
 TEST(AudioProcessorWithDSPHost, NonFiniteInputGivesFiniteOutput)
 {
     PresetTestSupport::ScratchHome home;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.prepareToPlay(rate, block);
     ASSERT_NE(p.getDSPHost(), nullptr);
     const float values[] = {std::nanf(""), INFINITY, -INFINITY};
@@ -109,7 +110,7 @@ TEST(AudioProcessorWithDSPHost, NonFiniteInputGivesFiniteOutput)
 TEST(AudioProcessorWithDSPHost, RatesAndOddBlocks)
 {
     PresetTestSupport::ScratchHome home;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.prepareToPlay(4000.0, 512); // below what the converters take
     EXPECT_EQ(p.getDSPHost(), nullptr);
     EXPECT_FALSE(p.getPreparationError().isEmpty());
@@ -140,7 +141,7 @@ TEST(AudioProcessorWithDSPHost, RatesAndOddBlocks)
 TEST(AudioProcessorWithDSPHost, RatesBeyondTheProductAreRefusedAndFractionalRatesPrepare)
 {
     PresetTestSupport::ScratchHome home;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.getParameters()[param::hqMode]->setValue(1.0f); // HQ: the converters are in the path
     // The first failure ends the test: a refused fractional rate would otherwise design a filter of
     // millions of taps.
@@ -182,7 +183,7 @@ TEST(AudioProcessorWithDSPHost, HqAskedForBeforeTheFirstBlockIsBuiltThere)
     juce::MemoryBlock state;
     int hqLatency = 0;
     {
-        RivetAudioProcessor source;
+        RivetAudioProcessor source{makePublicDSPHost};
         source.parameters[param::hqMode]->setValue(1.0f);
         source.prepareToPlay(rate, block);
         hqLatency = source.getLatencySamples();
@@ -191,7 +192,7 @@ TEST(AudioProcessorWithDSPHost, HqAskedForBeforeTheFirstBlockIsBuiltThere)
     for (const bool restored : {true, false})
     {
         SCOPED_TRACE(restored ? "a state restored after preparation" : "a value set before a preparation");
-        RivetAudioProcessor p;
+        RivetAudioProcessor p{makePublicDSPHost};
         p.prepareToPlay(rate, block);
         ASSERT_NE(p.getLatencySamples(), hqLatency);
         if (restored)
@@ -225,7 +226,7 @@ TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTh
     PresetTestSupport::ScratchHome home;
     int hostRateLatency = 0, hqLatency = 0;
     {
-        RivetAudioProcessor probe;
+        RivetAudioProcessor probe{makePublicDSPHost};
         probe.prepareToPlay(rate, block);
         hostRateLatency = probe.getLatencySamples();
         probe.parameters[param::hqMode]->setValue(1.0f);
@@ -235,7 +236,7 @@ TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTh
     }
     ASSERT_NE(hostRateLatency, hqLatency);
 
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.setNonRealtime(true);
     p.prepareToPlay(rate, block);
     EXPECT_EQ(p.getPortLatencySamples(), hostRateLatency);
@@ -258,7 +259,7 @@ TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTh
     }
 
     // HQ with the first block of a render.
-    RivetAudioProcessor first;
+    RivetAudioProcessor first{makePublicDSPHost};
     first.setNonRealtime(true);
     first.prepareToPlay(rate, block);
     first.parameters[param::hqMode]->setValue(1.0f);
@@ -277,13 +278,13 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
     juce::MemoryBlock state;
     int hqLatency = 0;
     {
-        RivetAudioProcessor source;
+        RivetAudioProcessor source{makePublicDSPHost};
         source.parameters[param::hqMode]->setValue(1.0f);
         source.prepareToPlay(rate, block);
         hqLatency = source.getLatencySamples();
         source.getStateInformation(state);
     }
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.prepareToPlay(rate, block);
     std::thread restorer([&] { p.setStateInformation(state.getData(), int(state.getSize())); });
     // The blocks begin once the restore is under way: while it holds the processor to hand HQ Mode
@@ -292,7 +293,7 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
     auto handed = std::chrono::steady_clock::time_point::max();
     for (auto now = start; now - start < std::chrono::milliseconds(20); now = std::chrono::steady_clock::now())
     {
-        if (p.blockState.load() == RivetAudioProcessor::blockResetting)
+        if (p.runner().resetHolds())
             break;
         if (handed == std::chrono::steady_clock::time_point::max() && p.parameters[param::hqMode]->getValue() == 1.0f)
             handed = now;
@@ -359,7 +360,7 @@ TEST(AudioProcessorWithDSPHost, ABounceSoundsAsPlaybackFromTheSamePosition)
 
     const auto render = [&](const Way& way, bool offline) {
         PresetTestSupport::ScratchHome home;
-        RivetAudioProcessor p;
+        RivetAudioProcessor p{makePublicDSPHost};
         ProcessorTest::TestPlayHead head;
         p.setPlayHead(&head);
         p.parameters[param::wowFlutterAmount]->setValue(0.35f);

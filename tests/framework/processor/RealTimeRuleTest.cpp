@@ -8,6 +8,7 @@
 #include "tests/framework/processor/ProcessorTestSupport.h"
 #include "tests/support/RtProbe.h"
 #include "dsp/TNWSingleFunctionWorkThread.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -273,7 +274,7 @@ TEST(ProcessorRealTime, ALinkedParameterMovedByMidiReachesJuceOnTheMessageThread
 
     // A controller closes the gate inside a block: the target is free again, and the host must
     // hear its value, from the message thread.
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 20}] = gate.index;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 20}] = gate.index;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 20, 0), 10);
     juce::AudioBuffer<float> buffer = Fixture::ramps(4, 256);
@@ -307,12 +308,12 @@ TEST(ProcessorRealTime, ALearnThatFindsTheQueueFullWaitsWithoutAllocating)
     HaldenRtCounts first{}, second{};
     std::thread audio([&] { first = counted([&] { f.processor->processBlock(buffer, learn); }); });
     audio.join();
-    EXPECT_EQ(f.processor->unsentLearnedCount, 1);
+    EXPECT_EQ(f.processor->runner().learnedEntriesWaiting(), 1);
     f.processor->asyncUpdateQueue.handleAsyncUpdate();
     std::thread later([&] { second = counted([&] { f.processor->processBlock(buffer, none); }); });
     later.join();
     EXPECT_EQ(rtProbeTotal(sum(first, second)), 0u) << countsText(sum(first, second));
-    EXPECT_EQ(f.processor->unsentLearnedCount, 0);
+    EXPECT_EQ(f.processor->runner().learnedEntriesWaiting(), 0);
     f.processor->asyncUpdateQueue.triggerThread.waitUntilIdle();
     f.processor->asyncUpdateQueue.handleAsyncUpdate();
     EXPECT_EQ(f.processor->pluginState.getMidiMap().at({MidiMessageType::controlChange, 20}), 2);
@@ -329,7 +330,7 @@ struct ProductProcessor
 {
     PresetTestSupport::ScratchHome home;
     juce::ScopedJuceInitialiser_GUI juce;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     juce::AudioBuffer<float> buffer = Fixture::ramps(4, 256);
     juce::MidiBuffer midi;
     RivetAudioProcessor::AudioParamsForUI record;
