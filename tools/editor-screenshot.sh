@@ -21,7 +21,9 @@ if [ -z "${HALDEN_SCREENSHOT_ON_XVFB:-}" ]; then
             exit 0
         fi
     done
-    HALDEN_SCREENSHOT_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+    # -noreset: the Standalone is started once a shot, and Xvfb would start over (dropping the next
+    # start's connection while it does) whenever the last program on it has ended.
+    HALDEN_SCREENSHOT_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 fi
 
 source "$ROOT/tools/standalone-window.sh"
