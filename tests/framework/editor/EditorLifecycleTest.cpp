@@ -100,7 +100,7 @@ TEST(EditorLifecycle, ClosedWhileARenderFrameTakesItsJobs)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
