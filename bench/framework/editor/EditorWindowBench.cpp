@@ -43,6 +43,7 @@
 #include "product/defs/TNWParameterTable.h"
 
 #include "bench/support/TargetReport.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +95,7 @@ void BM_EditorOpenAndClose(benchmark::State& state)
             if (processor == nullptr || newProcessorEachTime)
             {
                 processor.reset();
-                processor = std::make_unique<RivetAudioProcessor>();
+                processor = std::make_unique<RivetAudioProcessor>(makePublicDSPHost);
             }
             const auto start = Clock::now();
             auto editor = std::make_unique<RivetAudioProcessorEditor>(*processor);
@@ -221,7 +222,7 @@ void BM_EditorFrames(benchmark::State& state)
     const int percent = int(state.range(0));
     const std::string run = "EditorFrames/" + std::to_string(percent) + " %";
     openingPreferences(percent);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
     AudioFeed feed(processor);
     HostWindow window;
@@ -342,7 +343,7 @@ void BM_EditorCost(benchmark::State& state)
         return;
     const IdleCase& c = idleCases[state.range(0)];
     openingPreferences(c.percent);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     std::unique_ptr<AudioFeed> feed;
     if (c.load == HostLoad::none)
     {
@@ -447,7 +448,7 @@ void BM_EditorScreenCost(benchmark::State& state)
         return;
     const ScreenCase& c = screenCases[state.range(0)];
     openingPreferences(c.percent);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     std::unique_ptr<AudioFeed> feed;
     if (c.meters)
         feed = std::make_unique<AudioFeed>(processor);
@@ -538,7 +539,7 @@ void BM_EditorResidentGrowth(benchmark::State& state)
     if (!requireDisplay(state))
         return;
     openingPreferences(100);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     AudioFeed feed(processor);
     HostWindow window;
     const auto openAndClose = [&] {
@@ -582,7 +583,7 @@ struct OpenEditor
         editor.reset();
     }
 
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     HostWindow window;
     std::unique_ptr<RivetAudioProcessorEditor> editor;
     bool drawn = false;

@@ -25,6 +25,7 @@
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowCapture.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(EditorScreenshots, WindowMatchesItsReferences)
     {
         SCOPED_TRACE(c.reference);
         setPreferences(c.look);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", c.look.paneOpen ? "1" : "0");
         RivetAudioProcessorEditor editor(processor);
         showAndWaitForDrawing(editor);
@@ -137,7 +138,7 @@ TEST(EditorScreenshots, WindowInOtherLanguagesMatchesItsReferences)
     {
         SCOPED_TRACE(c.reference);
         setPreferences(c.look);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
         RivetAudioProcessorEditor editor(processor);
         ASSERT_EQ(editor.getLanguageIndex(), int(c.look.language));
@@ -161,7 +162,7 @@ TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({100, false, darkModeOff});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -209,7 +210,7 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({100, false, darkModeOff});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -262,7 +263,7 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({200, true, darkModeOn});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
@@ -337,7 +338,7 @@ TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
     {
         SCOPED_TRACE(std::to_string(c.percent) + (c.meters ? " %, meters moving" : " %, a ring at rest"));
         setPreferences({c.percent, false, darkModeOff});
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.setPlayConfigDetails(2, 2, 48000.0, 512);
         processor.prepareToPlay(48000.0, 512);
         RivetAudioProcessorEditor editor(processor);
@@ -424,7 +425,7 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({100, false, darkModeOff});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -617,7 +618,7 @@ TEST(EditorScreenshots, DISABLED_EverySizeInEveryLanguage)
         // Opened at the smallest size with the pane closed; then each size in turn, as the Window Size
         // menu sets it, up to the largest; the pane opened there and the sizes walked back down.
         setPreferences({sizes.front(), false, theme, RivetLanguage::Language(language)});
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", "0");
         RivetAudioProcessorEditor editor(processor);
         ASSERT_EQ(editor.getLanguageIndex(), language);
