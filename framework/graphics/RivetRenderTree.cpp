@@ -501,6 +501,27 @@ bool changedCompositeAreas(const std::vector<RenderTreeNode>& nodes, std::vector
 
 namespace
 {
+/// Draws the texture unless the current target's scissor rectangle leaves none of it: a frame that
+/// redraws a few areas of the window then makes no draw call for each texture elsewhere.
+void drawWhereShown(RivetGPURenderer& R, RivetTexture& t)
+{
+    if (R.quad != nullptr && glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE)
+    {
+        GLint box[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        // The texture in the target's pixels from its bottom-left corner, a pixel wider on every side.
+        const float left = t.position.x - R.quad->origin.x, top = t.position.y - R.quad->origin.y;
+        const float bottom = float(R.quad->viewportHeight) - (top + t.sourceHeight);
+        const Rectangle<float> drawn(left - 1.0f, bottom - 1.0f, t.sourceWidth + 2.0f, t.sourceHeight + 2.0f);
+        if (!drawn.intersects(Rectangle<float>(float(box[0]), float(box[1]), float(box[2]), float(box[3]))))
+            return;
+    }
+    R.drawTexture(t);
+}
+} // namespace
+
+namespace
+{
 /// The layer's scissor rectangles for the frame's areas (window pixels, top-left origin): the part of
 /// each within the layer, in the layer's own pixels from its bottom-left corner. Empty areas: the
 /// whole layer, once.
@@ -541,7 +562,7 @@ void RivetSkiaComponent::Scaffold::redrawLayer(RivetGPURenderer* R, RivetRenderT
         glScissor(s.getX(), s.getY(), s.getWidth(), s.getHeight());
         glClear(GL_COLOR_BUFFER_BIT);
         if (tex != nullptr)
-            R->drawTexture(*tex);
+            drawWhereShown(*R, *tex);
         // A layer below this one is drawn again in all the frame's areas at the first of them; the
         // others only composite it.
         needsComposite = false;
@@ -567,11 +588,11 @@ void RivetSkiaComponent::Scaffold::compositeTree(RivetGPURenderer* R)
         if (subtreeNeedsRedraw())
             redrawLayer(R, *lay, tex.get());
         if (lay->texture != nullptr)
-            R->drawTexture(*lay->texture);
+            drawWhereShown(*R, *lay->texture);
         return;
     }
     if (tex != nullptr)
-        R->drawTexture(*tex);
+        drawWhereShown(*R, *tex);
     needsComposite = false;
     for (const RenderTreeNode& c : children)
         c.scaffold->compositeTree(R);
