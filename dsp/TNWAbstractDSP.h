@@ -48,7 +48,7 @@ public:
         std::vector<std::int32_t> inputChannelTypes; ///< channel-type code of each main input channel
         std::int32_t wrapperType = 0;           ///< plug-in wrapper type, 1 to 8, else 0
 
-        /// The longest piece of a host block that a DSP object processes in one call, host
+        /// The longest stretch of a host block that a DSP object processes in one call, host
         /// samples. A longer block runs as consecutive chunks of it, so that every buffer sized by
         /// the block is sized by the chunk and an instance's memory stays the same whatever
         /// maximum block the host asks for.

@@ -271,7 +271,7 @@ private:
     TNWAbstractDSP::HostConfig mHostConfig;
     /// What the DSP objects are built for: mHostConfig with the chunk length as the largest block.
     TNWAbstractDSP::HostConfig mDSPConfig;
-    /// The longest piece of a block processed at once, host samples.
+    /// The longest stretch of a block processed at once, host samples.
     unsigned int mChunkLength;
     std::uint32_t mOversamplingFactor;
     bool mIsPlaying = false;

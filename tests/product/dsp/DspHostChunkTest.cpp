@@ -167,10 +167,10 @@ std::vector<std::vector<unsigned>> chunksOf(std::vector<unsigned> const& blocks)
     std::vector<std::vector<unsigned>> out;
     for (unsigned b : blocks)
     {
-        std::vector<unsigned> pieces;
+        std::vector<unsigned> chunked;
         for (unsigned start = 0; start < b; start += chunk)
-            pieces.push_back(std::min(chunk, b - start));
-        out.push_back(pieces);
+            chunked.push_back(std::min(chunk, b - start));
+        out.push_back(chunked);
     }
     return out;
 }
@@ -205,14 +205,14 @@ TEST(HostChunks, LongBlocksSoundAsTheSameAudioInChunks)
             offset += c.blocks[k];
         }
 
-        InPlaceHost pieces(int(chunk), c.hq);
+        InPlaceHost chunked(int(chunk), c.hq);
         Signals short_(2, std::vector<float>(length, 0.0f));
         offset = 0;
         std::vector<std::vector<unsigned>> const chunks = chunksOf(c.blocks);
         for (std::size_t k = 0; k < chunks.size(); ++k)
             for (unsigned n : chunks[k])
             {
-                pieces.run(k == 0 ? first : later, offset, n, short_);
+                chunked.run(k == 0 ? first : later, offset, n, short_);
                 offset += n;
             }
 
@@ -281,8 +281,8 @@ TEST(HostChunks, EachMeterReportsOncePerBlockWhatItsChunksReportTogether)
 
         InPlaceHost whole(8192, hq);
         MeterLog longLog(whole.host, 8192u * factor);
-        InPlaceHost pieces(int(chunk), hq);
-        MeterLog shortLog(pieces.host, chunk * factor);
+        InPlaceHost chunked(int(chunk), hq);
+        MeterLog shortLog(chunked.host, chunk * factor);
         Signals out(2, std::vector<float>(length, 0.0f));
         std::vector<std::vector<unsigned>> const chunks = chunksOf(blocks);
         std::size_t offset = 0;
@@ -292,11 +292,11 @@ TEST(HostChunks, EachMeterReportsOncePerBlockWhatItsChunksReportTogether)
             whole.run(setting, offset, blocks[k], out);
             longLog.messaging->dispatch();
             std::size_t const shortBefore = shortLog.reduction.size();
-            std::size_t pieceOffset = offset;
+            std::size_t chunkOffset = offset;
             for (unsigned n : chunks[k])
             {
-                pieces.run(setting, pieceOffset, n, out);
-                pieceOffset += n;
+                chunked.run(setting, chunkOffset, n, out);
+                chunkOffset += n;
             }
             shortLog.messaging->dispatch();
             offset += blocks[k];
