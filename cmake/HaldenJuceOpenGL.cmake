@@ -1,5 +1,5 @@
-# JUCE 7.0.5's OpenGL module, compiled from a copy made at configure time with one fault mended and one
-# choice added.
+# JUCE 7.0.5's OpenGL module, compiled from a copy made at configure time with one fault mended, one
+# choice added and the buffer swap left to the renderer where it presented a frame itself.
 #
 # On X11 an OpenGL context puts a child window of its own into the window of the component it is
 # attached to, and registers with that window's peer so that the peer's expose events repaint the
@@ -14,6 +14,13 @@
 # swap copies the back buffer and keeps it (GLX_OML_swap_method) is taken first, any other as before
 # when there is none. A renderer can then redraw only what changed since its last frame (the editor
 # asks the configuration, RivetGLWindow.h), which under software OpenGL is most of a frame's cost.
+#
+# The presentation: a renderer that copied the parts its frame changed to the window itself
+# (GLX_MESA_copy_sub_buffer, RivetGLWindow.h) says so with juce_leaveOutNextBufferSwap on the render
+# thread, and the buffer swap that ends the frame, which copies the whole back buffer to the window,
+# is left out; an expose of the window since the last swap still gets the swap, so the window shows
+# the whole frame again. A focus ring marching or a meter moving then costs its own pixels at every
+# frame, not the window's.
 #
 # Every target that compiles JUCE's modules (halden_juce_core, the plug-in) compiles this copy in
 # place of juce_opengl.cpp. Configuring fails when JUCE's text is not what the patch expects.

@@ -143,6 +143,9 @@ public:
     std::deque<RivetRenderTarget*> targetStack;
     std::vector<std::shared_ptr<RivetGPUReleasable>> tracked;
     GLBindingSaver savedBindings;
+    /// The parts of the window a frame draws again (device pixels, top-left origin); empty when it
+    /// draws everything. A layer drawn again within such a frame is drawn again there alone.
+    std::vector<Rectangle<int>> frameAreas;
     /// Device pixels per editor pixel (the GL context's rendering scale).
     float displayScale = 1.0f;
     /// The editor's scale factor.

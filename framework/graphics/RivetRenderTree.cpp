@@ -499,6 +499,84 @@ bool changedCompositeAreas(const std::vector<RenderTreeNode>& nodes, std::vector
     return true;
 }
 
+namespace
+{
+/// Draws the texture unless the current target's scissor rectangle leaves none of it: a frame that
+/// redraws a few areas of the window then makes no draw call for each texture elsewhere.
+void drawWhereShown(RivetGPURenderer& R, RivetTexture& t)
+{
+    if (R.quad != nullptr && glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE)
+    {
+        GLint box[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        // The texture in the target's pixels from its bottom-left corner, a pixel wider on every side.
+        const float left = t.position.x - R.quad->origin.x, top = t.position.y - R.quad->origin.y;
+        const float bottom = float(R.quad->viewportHeight) - (top + t.sourceHeight);
+        const Rectangle<float> drawn(left - 1.0f, bottom - 1.0f, t.sourceWidth + 2.0f, t.sourceHeight + 2.0f);
+        if (!drawn.intersects(Rectangle<float>(float(box[0]), float(box[1]), float(box[2]), float(box[3]))))
+            return;
+    }
+    R.drawTexture(t);
+}
+} // namespace
+
+namespace
+{
+/// The layer's scissor rectangles for the frame's areas (window pixels, top-left origin): the part of
+/// each within the layer, in the layer's own pixels from its bottom-left corner. Empty areas: the
+/// whole layer, once.
+std::vector<Rectangle<int>> layerScissors(const RivetRenderTarget& layer, const std::vector<Rectangle<int>>& areas)
+{
+    const int left = int(std::floor(layer.position.x)), top = int(std::floor(layer.position.y));
+    const int width = int(layer.width), height = int(layer.height);
+    if (areas.empty())
+        return {{0, 0, width, height}};
+    std::vector<Rectangle<int>> out;
+    for (const Rectangle<int>& a : areas)
+    {
+        // A pixel more on every side for a layer that stands between device pixels.
+        const Rectangle<int> inside = a.translated(-left, -top).expanded(1).getIntersection({0, 0, width, height});
+        if (!inside.isEmpty())
+            out.push_back(inside.withY(height - inside.getBottom()));
+    }
+    return out;
+}
+} // namespace
+
+void RivetSkiaComponent::Scaffold::redrawLayer(RivetGPURenderer* R, RivetRenderTarget& lay, RivetTexture* tex)
+{
+    // The layer's own pixels are drawn again where the frame draws the window again (all of them in
+    // a whole frame): elsewhere it holds what it held, which is what they would draw. The window's
+    // scissor rectangle is put back for what comes after the layer.
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint windowScissor[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, windowScissor);
+    GLfloat previousClear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, previousClear);
+    const std::vector<Rectangle<int>> scissors = layerScissors(lay, R->frameAreas);
+    R->pushRenderTarget(&lay);
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Rectangle<int>& s : scissors)
+    {
+        glScissor(s.getX(), s.getY(), s.getWidth(), s.getHeight());
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (tex != nullptr)
+            drawWhereShown(*R, *tex);
+        // A layer below this one is drawn again in all the frame's areas at the first of them; the
+        // others only composite it.
+        needsComposite = false;
+        for (const RenderTreeNode& c : children)
+            c.scaffold->compositeTree(R);
+    }
+    needsComposite = false;
+    R->popRenderTarget();
+    glClearColor(previousClear[0], previousClear[1], previousClear[2], previousClear[3]);
+    glScissor(windowScissor[0], windowScissor[1], windowScissor[2], windowScissor[3]);
+    if (scissored != GL_TRUE)
+        glDisable(GL_SCISSOR_TEST);
+}
+
 void RivetSkiaComponent::Scaffold::compositeTree(RivetGPURenderer* R)
 {
     if (R == nullptr)
@@ -508,32 +586,13 @@ void RivetSkiaComponent::Scaffold::compositeTree(RivetGPURenderer* R)
     if (const std::shared_ptr<RivetRenderTarget> lay = layer.lock())
     {
         if (subtreeNeedsRedraw())
-        {
-            // The layer is drawn again whole: the window's scissor rectangle (a frame that redraws
-            // only some areas) means nothing in the layer's own pixels.
-            const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
-            glDisable(GL_SCISSOR_TEST);
-            R->pushRenderTarget(lay.get());
-            GLfloat previousClear[4] = {};
-            glGetFloatv(GL_COLOR_CLEAR_VALUE, previousClear);
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glClearColor(previousClear[0], previousClear[1], previousClear[2], previousClear[3]);
-            if (tex != nullptr)
-                R->drawTexture(*tex);
-            needsComposite = false;
-            for (const RenderTreeNode& c : children)
-                c.scaffold->compositeTree(R);
-            R->popRenderTarget();
-            if (scissored == GL_TRUE)
-                glEnable(GL_SCISSOR_TEST);
-        }
+            redrawLayer(R, *lay, tex.get());
         if (lay->texture != nullptr)
-            R->drawTexture(*lay->texture);
+            drawWhereShown(*R, *lay->texture);
         return;
     }
     if (tex != nullptr)
-        R->drawTexture(*tex);
+        drawWhereShown(*R, *tex);
     needsComposite = false;
     for (const RenderTreeNode& c : children)
         c.scaffold->compositeTree(R);

@@ -157,6 +157,10 @@ public:
         std::shared_ptr<RivetLookAndFeel> lookAndFeel; // M, once
 
     private:
+        /// Draws the layer again (its texture and the subtree) where the renderer's frame areas fall
+        /// on it, or whole in a frame that draws everything.
+        void redrawLayer(RivetGPURenderer* renderer, RivetRenderTarget& layer, RivetTexture* texture);
+
         /// The part of the component a surface covers, in device pixels.
         struct SurfaceArea
         {

@@ -167,7 +167,7 @@ void RivetEditorRenderer::renderOpenGL()
               : scissorRectangles(changedAreas, shown.width, shown.height);
     if (!whole)
         ++(areas.empty() ? views.counts.unchangedFrames : views.counts.partialFrames);
-    compositeAreas(areas, whole, shown.sketch);
+    compositeAreas(areas, whole, shown.sketch, shown.height);
     compositeNodes.clear();
     gpuRenderer->popRenderTarget();
     // The window gets what changed, not the whole back buffer: a ring's dashes marching or a meter
@@ -282,10 +282,16 @@ bool RivetEditorRenderer::prepareChangedContent(const RenderSnapshot& snapshot, 
     return prepareSnapshot(gpuRenderer.get(), compositeNodes);
 }
 
-void RivetEditorRenderer::compositeAreas(const std::vector<Rectangle<int>>& areas, bool whole, bool drawSketch)
+void RivetEditorRenderer::compositeAreas(const std::vector<Rectangle<int>>& areas, bool whole, bool drawSketch,
+                                         int viewportHeight)
 {
     glEnable(GL_MULTISAMPLE);
     glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+    // The areas as the layers take them: window pixels from the top-left corner.
+    gpuRenderer->frameAreas.clear();
+    if (!whole)
+        for (const Rectangle<int>& area : areas)
+            gpuRenderer->frameAreas.push_back(area.withY(viewportHeight - area.getBottom()));
     for (const Rectangle<int>& area : areas)
     {
         if (whole)
@@ -311,6 +317,7 @@ void RivetEditorRenderer::compositeAreas(const std::vector<Rectangle<int>>& area
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     glDisable(GL_SCISSOR_TEST);
+    gpuRenderer->frameAreas.clear();
 }
 
 void RivetEditorRenderer::presentChangedAreas(const std::vector<Rectangle<int>>& areas)

@@ -141,8 +141,10 @@ private:
     /// The sketch's changed elements (their areas into `changedAreas`), the focus ring and the
     /// snapshot's components brought up to date in their textures; true when a component changed.
     bool prepareChangedContent(const RenderSnapshot& snapshot, bool drawSketch, float scale);
-    /// Background, sketch and components composited into each area (scissored unless `whole`).
-    void compositeAreas(const std::vector<juce::Rectangle<int>>& areas, bool whole, bool drawSketch);
+    /// Background, sketch and components composited into each area (scissor rectangles in a
+    /// viewport `viewportHeight` high; scissored unless `whole`).
+    void compositeAreas(const std::vector<juce::Rectangle<int>>& areas, bool whole, bool drawSketch,
+                        int viewportHeight);
     /// A frame that drew only `areas` (scissor rectangles) copies them alone to the window, and
     /// leaves out the swap that would copy all of it.
     void presentChangedAreas(const std::vector<juce::Rectangle<int>>& areas);
