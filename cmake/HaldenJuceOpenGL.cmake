@@ -66,7 +66,50 @@ halden_patch_text(_halden_x11 "the peer member"
     DummyComponent dummy;"
 "    OpenGLContext* context = nullptr;
     ComponentPeer* repaintPeer = nullptr;
+    // Patched: set by an expose of the window (message thread), cleared by a swap (render thread).
+    std::atomic<bool> exposedSinceSwap { true };
     DummyComponent dummy;")
+halden_patch_text(_halden_x11 "the expose"
+"            if (commandId == 0)
+                native.triggerRepaint();"
+"            if (commandId == 0)
+            {
+                native.exposedSinceSwap = true; // Patched: the next swap shows the whole back buffer
+                native.triggerRepaint();
+            }")
+halden_patch_text(_halden_x11 "the swap"
+"    void swapBuffers()
+    {
+        XWindowSystemUtilities::ScopedXLock xLock;
+        glXSwapBuffers (display, embeddedWindow);
+    }"
+"    void swapBuffers()
+    {
+        // Patched: a renderer that copied the parts its frame changed to the window itself (or found
+        // none) said so on this thread; the swap is left out then, unless the window was exposed
+        // since the last swap, which lost what the window showed.
+        const bool presentedByRenderer = std::exchange (framePresentedByRenderer, false);
+
+        if (presentedByRenderer && ! exposedSinceSwap.load())
+            return;
+
+        XWindowSystemUtilities::ScopedXLock xLock;
+        exposedSinceSwap = false;
+        glXSwapBuffers (display, embeddedWindow);
+    }")
+halden_patch_text(_halden_x11 "the renderer's own presentation"
+"//==============================================================================
+// Defined juce_linux_Windowing.cpp"
+"// Patched: what juce_leaveOutNextBufferSwap says to the next buffer swap on the render thread.
+static thread_local bool framePresentedByRenderer = false;
+
+// Patched: called on the render thread by a renderer (from renderOpenGL) that has copied what its
+// frame changed to the window itself: the buffer swap that ends the frame is left out, unless the
+// window was exposed since the last swap. The back buffer must then hold the whole frame.
+void juce_leaveOutNextBufferSwap() noexcept { framePresentedByRenderer = true; }
+
+//==============================================================================
+// Defined juce_linux_Windowing.cpp")
 
 file(READ "${_halden_gl_module_source}" _halden_gl)
 set(_halden_gl_FILE "${_halden_gl_module_source}")
