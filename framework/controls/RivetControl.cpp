@@ -433,6 +433,25 @@ float gridTowardZero(float x, float step)
     const float q = x / step;
     return std::trunc(q >= 0.0f ? q + 0.49999997f : q - 0.49999997f) * step;
 }
+
+/// The first value of the mode's grid beyond `g` (upward or downward), or `end`: the walk goes by
+/// the finest steps and snaps each place to the mode's grid. A coarser grid than the finest one
+/// (half a decibel over tenths) pulls the first few places back onto `g`, so the walk keeps its
+/// own fine place rather than restarting from the snapped one, which would never get away.
+float walkToNextGridValue(int index, int mode, bool up, float g, float end)
+{
+    float fine = g;
+    while (true)
+    {
+        const StepRatio s = nextStepValue(index, up, fine);
+        const float size = float(s.numerator) / float(s.denominator);
+        const float further = snapToStepGrid(index, granularityPrecision, up ? fine + size : fine - size);
+        const float next = snapToStepGrid(index, mode, further);
+        if ((up ? next > g : next < g) || next == end || further == fine) // a walk that cannot move ends too
+            return next;
+        fine = further;
+    }
+}
 } // namespace
 
 float RivetControl::nextValueUp(int mode, float x)
@@ -453,21 +472,14 @@ float RivetControl::nextValueUp(int mode, float x)
     const StepRatio ratio = stepRatioForValue(index, mode, x);
     const float step = float(ratio.numerator) / float(ratio.denominator);
     const float g = gridTowardZero(x, step);
-    if (g > x)
+    // A grid value that differs from x only by the rounding of the grid's arithmetic (-6 on the
+    // tenths' grid is -6.0000002) is x itself: the step goes on from it.
+    if (g - x > step * 1e-3f)
         return g;
     const float top = gridTowardZero(description.maxValue, step);
     if (std::isnan(g) || g == top)
         return g;
-    float r = g;
-    while (true)
-    {
-        const StepRatio up = nextStepValue(index, true, r);
-        float next = r + float(up.numerator) / float(up.denominator);
-        next = snapToStepGrid(index, mode, snapToStepGrid(index, granularityPrecision, next));
-        if (next > g || next == top || next == r) // a walk that cannot move any further ends too
-            return next;
-        r = next;
-    }
+    return walkToNextGridValue(index, mode, true, g, top);
 }
 
 float RivetControl::nextValueDown(int mode, float x)
@@ -486,21 +498,12 @@ float RivetControl::nextValueDown(int mode, float x)
     const StepRatio ratio = stepRatioForValue(index, mode, x);
     const float step = float(ratio.numerator) / float(ratio.denominator);
     const float g = gridTowardZero(x, step);
-    if (g < x)
+    if (x - g > step * 1e-3f)
         return g;
     const float bottom = gridTowardZero(description.minValue, step);
     if (std::isnan(g) || g == bottom)
         return g;
-    float r = g;
-    while (true)
-    {
-        const StepRatio down = nextStepValue(index, false, r);
-        float next = r - float(down.numerator) / float(down.denominator);
-        next = snapToStepGrid(index, mode, snapToStepGrid(index, granularityPrecision, next));
-        if (next < g || next == bottom || next == r)
-            return next;
-        r = next;
-    }
+    return walkToNextGridValue(index, mode, false, g, bottom);
 }
 
 bool RivetControl::isStepAllowed(int mode, float from, float to)

@@ -96,7 +96,12 @@ void RivetControlPainter::loadParameterDrawings(const Data& d)
     }
     // The document is read as the copy it is at this moment; a merge publishes a new one.
     const RvDrawingJSON::Document document = drawingDocument->document();
-    backgroundShapes = RvDrawingData::readDrawingData(rvLookup(*document, {"param-bgs", index}), style, {});
+    // A slider whose scale numbers have a fraction has them drawn with a decimal comma too.
+    const nlohmann::json& withComma = rvLookup(*document, {"param-bgs-decimal-comma", index});
+    backgroundShapes = RvDrawingData::readDrawingData(
+        RivetLanguage::writesDecimalComma(d.language) && !withComma.is_null() ? withComma
+                                                                               : rvLookup(*document, {"param-bgs", index}),
+        style, {});
     labelShapes =
         RvDrawingData::readDrawingData(rvLanguageList(rvLookup(*document, {"param-labels", index}), tag), style, {});
 }

@@ -136,7 +136,9 @@ void RivetIndexedControl::ControlPainter::paintArrows(SkCanvas* canvas, uint32_t
         glyph.transform(m);
         SkPaint paint;
         paint.setAntiAlias(true);
-        paint.setColor(argbWithAlphaf(rgb, 0.25f + 0.75f * h));
+        // At rest at least 3:1 against the panel in both themes (a quarter of the colour was 1.5:1);
+        // the pointer over an arrow grows it and makes it whole.
+        paint.setColor(argbWithAlphaf(rgb, 0.8f + 0.2f * h));
         canvas->drawPath(glyph, paint);
     }
 }

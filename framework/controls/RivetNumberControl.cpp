@@ -250,34 +250,60 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
     else
         canvas->drawRect(SkRect::MakeLTRB(std::min(at, from), Y, std::max(at, from), Y + H), fill);
 
-    // The indicator never crosses the text: the text's padded band is clipped out across the whole
-    // box, so no piece of the line shows between its characters.
+    // The indicator is drawn whole at every value, its dot never under the text: where the dot would
+    // meet the text, a text across a horizontal box moves aside (to the nearer side where it fits),
+    // and along a vertical box's line the dot moves aside of the text.
+    const float r = 2.0f * std::sqrt(std::abs(1.0f - 2.0f * a)) + 2.0f;
+    constexpr float dotGap = 3.0f; // between the dot and the text's ink
+    const SkRect box = SkRect::MakeXYWH(X, Y, W, H);
+    SkMatrix placement = text != nullptr ? fittedPlacement(*text, box, valueTextInset) : SkMatrix::I();
+    SkRect b = text != nullptr ? placement.mapRect(text->inkBounds()) : SkRect::MakeEmpty();
+    float dotX = vertical ? X + W / 2 : at, dotY = vertical ? at : Y + H / 2;
+    const bool textShown = text != nullptr && text->ready.load() && !b.isEmpty();
+    const auto meets = [](float lo, float hi, float textLo, float textHi) { return hi + dotGap > textLo && lo - dotGap < textHi; };
+    if (textShown && !vertical && meets(at - r, at + r, b.left(), b.right()))
+    {
+        const float toLeft = at - r - dotGap - b.right(), toRight = at + r + dotGap - b.left();
+        const bool leftFits = b.left() + toLeft >= X + valueTextInset;
+        const bool rightFits = b.right() + toRight <= X + W - valueTextInset;
+        const bool left = leftFits && rightFits ? -toLeft <= toRight : (leftFits || (!rightFits && -toLeft <= toRight));
+        const float dx = left ? toLeft : toRight;
+        placement.postTranslate(dx, 0.0f);
+        b.offset(dx, 0.0f);
+    }
+    else if (textShown && vertical && meets(at - r, at + r, b.top(), b.bottom()) && meets(dotX - r, dotX + r, b.left(), b.right()))
+    {
+        const float leftX = b.left() - dotGap - r, rightX = b.right() + dotGap + r;
+        const bool leftFits = leftX - r >= X + 1.0f, rightFits = rightX + r <= X + W - 1.0f;
+        dotX = leftFits && (!rightFits || dotX - leftX <= rightX - dotX) ? leftX : rightX;
+    }
+
+    // The line stops at the dot, so that no pixel gets both colours. It never crosses the text: the
+    // text's padded band is clipped out across the whole box, so no piece of the line shows between
+    // its characters.
+    fill.setColor(rgb | (vertical ? 0xB2000000u : 0xCC000000u));
     const int saved = canvas->getSaveCount();
     canvas->save();
-    if (text != nullptr)
+    if (textShown)
     {
-        const SkRect b = fittedTextLineBounds(*text, SkRect::MakeXYWH(X, Y, W, H), valueTextInset);
-        const SkRect band = vertical ? SkRect::MakeLTRB(X, b.top() - 3.0f, X + W, b.bottom() + 3.0f)
+        const SkRect band = vertical ? SkRect::MakeLTRB(b.left() - 4.0f, b.top() - 3.0f, b.right() + 4.0f, b.bottom() + 3.0f)
                                      : SkRect::MakeLTRB(b.left() - 4.0f, Y, b.right() + 4.0f, Y + H);
         canvas->clipRect(band, SkClipOp::kDifference, true);
     }
-    const float r = 2.0f * std::sqrt(std::abs(1.0f - 2.0f * a)) + 2.0f;
-    SkPath indicator;
     if (vertical)
     {
-        indicator.addRect(SkRect::MakeLTRB(X, at - 0.5f, X + W, at + 0.5f));
-        indicator.addCircle(X + W / 2, at, r);
-        fill.setColor(rgb | 0xB2000000u);
+        canvas->drawRect(SkRect::MakeLTRB(X, at - 0.5f, dotX - r, at + 0.5f), fill);
+        canvas->drawRect(SkRect::MakeLTRB(dotX + r, at - 0.5f, X + W, at + 0.5f), fill);
     }
     else
     {
-        indicator.addRect(SkRect::MakeLTRB(at - 0.5f, Y, at + 0.5f, Y + H));
-        indicator.addCircle(at, Y + H / 2, r);
-        fill.setColor(rgb | 0xCC000000u);
+        canvas->drawRect(SkRect::MakeLTRB(at - 0.5f, Y, at + 0.5f, dotY - r), fill);
+        canvas->drawRect(SkRect::MakeLTRB(at - 0.5f, dotY + r, at + 0.5f, Y + H), fill);
     }
-    canvas->drawPath(indicator, fill);
     canvas->restoreToCount(saved);
-    drawText(X, Y, W, H, valueTextInset);
+    canvas->drawCircle(dotX, dotY, r, fill);
+    if (text != nullptr)
+        drawPlacedTextLine(canvas, *text, placement);
 }
 
 } // namespace juce

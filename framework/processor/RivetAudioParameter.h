@@ -210,7 +210,9 @@ public:
     float convertValue(int kind, float x) const noexcept;
 
     /// The text of plain `value` of parameter `index` (value names, labels, then the formatted
-    /// number; the decimal point is always '.'). Throws std::out_of_range "array::at" for an
+    /// number, whose decimal separator is the language's: ',' in Portuguese, French, Italian and
+    /// Spanish, '.' in the others and in the host's text, language 0, whatever the process's locale).
+    /// Throws std::out_of_range "array::at" for an
     /// index outside 0 to 23.
     static ParameterValueText valueToText(int index, bool useSingleName, int language, bool keepZeroFormat,
                                           float value);

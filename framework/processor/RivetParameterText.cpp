@@ -4,6 +4,7 @@
 
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
+#include "framework/graphics/language/RivetLanguage.h"
 
 #include <clocale>
 #include <cmath>
@@ -148,7 +149,10 @@ RivetAudioParameter::ParameterValueText RivetAudioParameter::valueToText(int ind
             format = "%0.0f";
         }
     }
-    return {juce::String::fromUTF8(formatNumber(format, argument).c_str()), false};
+    // Written with the language's decimal separator ("-6,0" in French), as its translated value
+    // names are; the host's text (language 0) keeps the point.
+    return {juce::String::fromUTF8(RivetLanguage::withDecimalSeparator(formatNumber(format, argument), language).c_str()),
+            false};
 }
 
 juce::String RivetAudioParameter::unitText(int index, bool ignoreTextStyle, float value)

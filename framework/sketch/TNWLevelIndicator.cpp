@@ -81,14 +81,22 @@ void TNWLevelIndicator::update(const MeterData& record)
     const int index = info->boundParameter.get();
     windowValue = snapToDisplayPrecision(index, w);
     targetPosition = normalisedPosition(windowValue);
+    levelHeard = targetPosition > 0.0f;
 }
 
-float TNWLevelIndicator::fadeGoal() const { return showPointer ? fadeTarget * (faint ? 0.25f : 1.0f) : 0.0f; }
+float TNWLevelIndicator::fadeGoal() const
+{
+    return showPointer && levelHeard ? fadeTarget * (faint ? 0.25f : 1.0f) : 0.0f;
+}
 
 void TNWLevelIndicator::animate(float dt)
 {
     const float shownPosition = position, shownFade = fade;
-    position = targetPosition + (position - targetPosition) * std::exp(-1000.0f / glideMs * dt);
+    // A hidden pointer has no place to glide from: it appears where the level is.
+    if (fade == 0.0f)
+        position = targetPosition;
+    else
+        position = targetPosition + (position - targetPosition) * std::exp(-1000.0f / glideMs * dt);
     if (std::abs(position - targetPosition) <= settledFraction)
         position = targetPosition;
     const float goal = fadeGoal();
@@ -116,6 +124,7 @@ void TNWLevelIndicator::reset()
     chunkSeconds = 0.0;
     windowValue = initialValue;
     targetPosition = position = normalisedPosition(initialValue);
+    levelHeard = false;
     fadeTarget = 1.0f;
     fade = 0.0f;
 }

@@ -40,7 +40,7 @@ public:
     float secondsUntilChange() const override;
     /// The pointer where the last draw put it and where the draw before did, with its shadow.
     Rectangle<float> changedArea() const override;
-    /// Back to `initialValue`, invisible; the window is kept.
+    /// Back to `initialValue`, invisible until the next closed chunk holds a level; the window is kept.
     void reset() override;
 
     static constexpr size_t windowChunks = 12;
@@ -66,6 +66,10 @@ public:
     float fadeTarget = 1.0f;
     float fade = 0.0f;
     float valid = 1.0f;
+    /// Whether the window holds a level above the scale's bottom. Until then (no audio at all, or
+    /// silence, which the meter reports as the bottom) there is nothing to point at and the pointer
+    /// stays hidden; a reset hides it until the next closed chunk.
+    bool levelHeard = false;
     float glideMs = 250.0f;
 
 private:

@@ -701,12 +701,19 @@ std::string scaleNumber(const RivetParameterDescription& row, float value)
 /// as little as it must, so that the box standing at any other mark or at the default value leaves it
 /// clear; a number that finds no such place inside the track (the box stopping at a mark next to it)
 /// stands beyond the track's end, where the box at that end hides it.
-std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParameterDescription& row)
+/// With `decimalComma` the numbers are written with a decimal comma ("0,1"), as the languages that
+/// write one read them.
+std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParameterDescription& row,
+                                      bool decimalComma)
 {
     const auto& a = row.activeBounds;
     std::vector<std::string> texts;
     for (const ScaleMark& mark : row.scaleMarks)
+    {
         texts.push_back(scaleNumber(row, mark.value));
+        if (decimalComma)
+            std::replace(texts.back().begin(), texts.back().end(), '.', ',');
+    }
     const float boxWidth = float(std::max(row.handleSize, 0));
     const float boxLeft = a.getX() + 0.5f * (a.getWidth() - boxWidth);
     const float half = 0.5f * setter.capHeight(scaleNumberSize);
@@ -813,7 +820,7 @@ Colours wellFor(const RivetParameterDescription& row)
     return well;
 }
 
-json controlBackground(const TextSetter& setter, const RivetParameterDescription& row)
+json controlBackground(const TextSetter& setter, const RivetParameterDescription& row, bool decimalComma = false)
 {
     json list = json::array();
     const Box active = toBox(row.activeBounds);
@@ -826,7 +833,7 @@ json controlBackground(const TextSetter& setter, const RivetParameterDescription
         {
             list.push_back(filledEntry(name + " track", PathData::roundedRect(active, row.cornerRadius), wellColours,
                                        rectBounds(active)));
-            const std::vector<TextOutline> numbers = scaleNumbers(setter, row);
+            const std::vector<TextOutline> numbers = scaleNumbers(setter, row, decimalComma);
             for (std::size_t m = 0; m < numbers.size(); ++m)
                 list.push_back(textEntry(name + " scale " + scaleNumber(row, row.scaleMarks[m].value), numbers[m], ink));
             break;
@@ -863,6 +870,23 @@ json parameterBackgrounds(const TextSetter& setter)
         if (p == 18)
             continue; // the sidechain listen button draws itself
         all[std::to_string(p)] = controlBackground(setter, d.at(static_cast<std::size_t>(p)));
+    }
+    return all;
+}
+
+/// The backgrounds of the sliders whose scale numbers have a fraction ("0.1"), with a decimal comma
+/// in them: the languages that write one read these instead (the entries keep their English labels).
+json decimalCommaBackgrounds(const TextSetter& setter)
+{
+    json all = json::object();
+    for (const RivetParameterDescription& row : parameterDescriptions())
+    {
+        bool fraction = false;
+        if (row.controlType == 0)
+            for (const ScaleMark& mark : row.scaleMarks)
+                fraction = fraction || scaleNumber(row, mark.value).find('.') != std::string::npos;
+        if (fraction)
+            all[std::to_string(row.index)] = controlBackground(setter, row, true);
     }
     return all;
 }
@@ -1139,6 +1163,7 @@ int main(int argc, char** argv)
         doc["bg"] = mainBackground();
         doc["bg-adv"] = advancedBackground();
         doc["param-bgs"] = parameterBackgrounds(setter);
+        doc["param-bgs-decimal-comma"] = decimalCommaBackgrounds(setter);
         doc["flags"] = json{{"arm", json::array()}};
         doc["checksum"] = checksum(doc.dump());
         writeIfChanged(argv[2], gzip(doc.dump()));

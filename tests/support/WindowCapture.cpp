@@ -20,6 +20,17 @@ bool movePointerOff()
     return true;
 }
 
+std::pair<unsigned long, int> rootWindow()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return {0ul, 0};
+    const int screen = DefaultScreen(display);
+    const std::pair<unsigned long, int> root{RootWindow(display, screen), DisplayWidth(display, screen)};
+    XCloseDisplay(display);
+    return root;
+}
+
 juce::Image capture(unsigned long window, std::string& error)
 {
     const juce::TemporaryFile file(".png");

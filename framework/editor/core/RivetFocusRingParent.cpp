@@ -57,13 +57,14 @@ void RivetFocusRingParent::Painter::paint(SkCanvas* canvas)
     // One full dash cycle every 90 paints, the remainder keeping the dividend's sign.
     phase = std::fmod(phase - 0.011111112f, 1.0f);
 
+    // Dashes in the theme's text colour, whole: they stand out (well above 3:1) from the panels and
+    // the boxes they pass beside in both themes; the element's own colour at 65 % was 1.6:1 to 2.2:1
+    // over some. Without a component (a painter drawn alone) the light theme's.
     SkPaint paint;
     paint.setAntiAlias(true);
     paint.setStyle(SkPaint::kStroke_Style);
     paint.setStrokeWidth(data.strokeWidth);
-    auto channel = [](float v) { return U8CPU(std::clamp(std::lround(double(v) * 255.0), 0L, 255L)); };
-    paint.setColor(SkColorSetARGB(channel(data.colour[3] * 0.65f), channel(data.colour[0]), channel(data.colour[1]),
-                                  channel(data.colour[2])));
+    paint.setColor(SkColor(scaffold != nullptr ? scaffold->findColour(0x3000005) : 0xFF000000u) | 0xFF000000u);
 
     const SkPath path = outline(data);
     // The dashes fit the first contour a whole number of times; a contour shorter than half a cycle

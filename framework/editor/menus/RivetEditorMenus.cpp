@@ -3,6 +3,7 @@
 #include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/controls/RivetPopupMenu.h"
 #include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/language/RivetLanguage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -130,12 +131,16 @@ juce::PopupMenu::Item submenu(const std::string& text, juce::PopupMenu menu)
 
 juce::String str(const std::string& s) { return juce::String(juce::CharPointer_UTF8(s.c_str())); }
 
-/// A window size's name ("Small (0.8x)") with its name in the interface language and its factor kept.
+/// A window size's name ("Small (0.8x)") with its name in the interface language and its factor
+/// written with the language's decimal separator ("Petite (0,8x)").
 juce::String sizeText(const std::string& valueName)
 {
     const juce::String text = str(valueName);
     const int factor = text.lastIndexOf(" (");
-    return factor < 0 ? tr(text) : tr(text.substring(0, factor)) + text.substring(factor);
+    if (factor < 0)
+        return tr(text);
+    return tr(text.substring(0, factor))
+           + str(RivetLanguage::withDecimalSeparator(text.substring(factor).toStdString(), RivetInterfaceText::language()));
 }
 } // namespace
 

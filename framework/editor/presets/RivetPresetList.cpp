@@ -35,6 +35,24 @@ TNWChecked<unsigned> currentIndexOf(const RivetPresetController& controller)
 }
 } // namespace
 
+juce::String shownPresetName(const RivetPresetRecord& record)
+{
+    if (record.sourceKind == presetSourceFactory && record.name == "Default")
+        return RivetInterfaceText::tr(record.name);
+    return record.name;
+}
+
+juce::String shownPresetName(const juce::String& name, const std::vector<RivetPresetRecord>& presets)
+{
+    for (const RivetPresetRecord& r : presets)
+        if (r.name == name && r.sourceKind != presetSourceFactory)
+            return name;
+    for (const RivetPresetRecord& r : presets)
+        if (r.name == name)
+            return shownPresetName(r);
+    return name;
+}
+
 // ---- row
 
 RivetPresetElement::Painter::Painter(RivetSkiaComponent::Scaffold* s, int own)
@@ -90,11 +108,12 @@ int RivetPresetElement::layoutForWidth(int width)
     const uint32_t c = scaffold->findColour(0x3000005);
     auto paragraph = std::make_shared<RivetParagraph>();
     paragraph->reset(false);
-    paragraph->addText(record.name.toStdString(), makeFont(0, c, 0, 0, 0, 14.0f));
+    paragraph->addText(shownPresetName(record).toStdString(), makeFont(0, c, 0, 0, 0, 14.0f));
     if (record.note.isNotEmpty())
     {
         paragraph->addText("\xE2\x80\x89\xE2\x80\x93\xE2\x80\x89", makeFont(1, withAlpha(c, 0x40), 0, 0, 0, 14.0f));
-        paragraph->addText(record.note.toStdString(), makeFont(1, withAlpha(c, 0x80), 0, 0, 0, 14.0f));
+        // Fainter than the name, yet at least 4.5:1 on the list and on the highlighted row, in both themes.
+        paragraph->addText(record.note.toStdString(), makeFont(1, withAlpha(c, 0xA6), 0, 0, 0, 14.0f));
     }
     const int scrollBarWidth = scaffold->lookAndFeel != nullptr ? scaffold->lookAndFeel->getDefaultScrollbarWidth() : 8;
     // Read right to left the text keeps the scroll bar's width from the left edge too.

@@ -23,6 +23,12 @@
 #include <string>
 #include <vector>
 
+/// The name a preset shows as: the factory's "Default" is a word of the interface and reads in the
+/// interface language; every other name (the factory presets' own, a user's) as it is written.
+juce::String shownPresetName(const RivetPresetRecord& record);
+/// The same for a name alone, as the toolbar receives it: a user preset of that name keeps it.
+juce::String shownPresetName(const juce::String& name, const std::vector<RivetPresetRecord>& presets);
+
 /// One preset: its name and note as one wrapping paragraph, a highlight when it is current and a
 /// marker when it is the default preset.
 class RivetPresetElement : public juce::RivetComponent, public RivetSignals::Trackable

@@ -2,6 +2,7 @@
 
 #include "framework/controls/RivetFocusRing.h"
 #include "framework/editor/menus/RivetMidiLearnMode.h"
+#include "framework/editor/presets/RivetPresetList.h"
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetWindowEvents.h"
@@ -253,6 +254,9 @@ void RivetAudioProcessorEditor::showRecordedPreset()
     // No preset (or one without a name) goes to the toolbar as an empty name, which it shows as
     // "None" in the interface's language.
     const TNWChecked<unsigned> recorded = presetController->findPresetByKey(key);
+    mainToolbar->presetNameShown = [controller = presetController.get()](const String& name) {
+        return shownPresetName(name, controller->presets);
+    };
     mainToolbar->setPresetModified(presetController->modified);
     mainToolbar->setPresetName(recorded.isValid() ? presetController->presets[recorded.get()].name : String(), false);
     presetController->presetNameChanged.connect(&RivetMainToolbar::setPresetName, mainToolbar.get());

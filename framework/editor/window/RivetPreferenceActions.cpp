@@ -35,6 +35,9 @@ void RivetPreferenceActions::setLanguage(int language)
     publishLayout(editor.mainLayout, effective, theme);
     publishLayout(editor.advancedLayout, effective, theme);
     editor.hud->loadLabels(unsigned(effective));
+    editor.bannerToolbar->updateZoomTooltips();
+    if (editor.mainToolbar->presetName.isValid() && editor.mainToolbar->presetModified.isValid())
+        editor.mainToolbar->updatePresetName(false); // "None" and "Default" in the new language
     applyLanguageAndTheme(editor, effective, theme);
     editor.renderer.backgroundDirty = true;
 }

@@ -3,6 +3,7 @@
 #include "product/data/RivetEditorLayout.h"
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/language/RivetLanguage.h"
 #include "framework/editor/core/RivetWindowSize.h"
 
 #include <cmath>
@@ -36,10 +37,12 @@ void setShape(RivetTextButton& b, int32_t style, bool outlined)
     d->outlined = outlined;
 }
 
-/// One decimal of percent / 100, then "x": 120 -> "1.2x".
+/// One decimal of percent / 100, then "x", with the interface language's decimal separator: 120 ->
+/// "1.2x", "1,2x" in French.
 std::string zoomText(float percent)
 {
-    return String(std::round(double(percent) / 10.0) / 10.0, 1).toStdString() + "x";
+    return RivetLanguage::withDecimalSeparator(String(std::round(double(percent) / 10.0) / 10.0, 1).toStdString() + "x",
+                                               RivetInterfaceText::language());
 }
 
 void setTooltipIfDifferent(RivetTextButton& b, const String& text)
@@ -221,6 +224,7 @@ void RivetToolbar::updateZoomButtons(int scalePercent, int minWidth, int maxWidt
 {
     if (buttons.count(taskZoomIn) == 0 || buttons.count(taskZoomOut) == 0)
         return;
+    lastZoom = std::array<int, 4>{scalePercent, minWidth, maxWidth, baseWidth};
     const WindowSizeSteps steps = getWindowSizeSteps(scalePercent, minWidth, maxWidth, baseWidth);
     RivetTextButton& in = *buttons.at(taskZoomIn);
     RivetTextButton& out = *buttons.at(taskZoomOut);
@@ -228,6 +232,12 @@ void RivetToolbar::updateZoomButtons(int scalePercent, int minWidth, int maxWidt
     out.setState(steps.canShrink ? 1 : 0, false);
     setTooltipIfDifferent(in, itemName(taskZoomIn) + ": " + zoomText(steps.larger));
     setTooltipIfDifferent(out, itemName(taskZoomOut) + ": " + zoomText(steps.smaller));
+}
+
+void RivetToolbar::updateZoomTooltips()
+{
+    if (lastZoom)
+        updateZoomButtons((*lastZoom)[0], (*lastZoom)[1], (*lastZoom)[2], (*lastZoom)[3]);
 }
 
 void RivetToolbar::resized()
@@ -293,7 +303,9 @@ void RivetMainToolbar::setPresetModified(bool modified)
 
 void RivetMainToolbar::updatePresetName(bool force)
 {
-    const String name = presetName.get().isEmpty() ? RivetInterfaceText::tr("None") : presetName.get();
+    const String name = presetName.get().isEmpty() ? RivetInterfaceText::tr("None")
+                        : presetNameShown           ? presetNameShown(presetName.get())
+                                                    : presetName.get();
     const bool modified = presetModified.get();
     if (shownOnce && shownName == name && shownModified == modified && !force)
         return;

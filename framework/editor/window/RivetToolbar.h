@@ -14,7 +14,10 @@
 #include "framework/controls/RivetTextButton.h"
 #include "dsp/checked/TNWChecked.h"
 
+#include <array>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -37,6 +40,9 @@ public:
     /// Zoom buttons' states and tooltips for the scale `scalePercent` and the width limits; only on a
     /// toolbar that has both zoom buttons.
     void updateZoomButtons(int scalePercent, int minWidth, int maxWidth, int baseWidth);
+    /// The zoom tooltips again for the last scale, their factors ("0.8x") written with the decimal
+    /// separator of the interface language now set.
+    void updateZoomTooltips();
 
     /// Each button at its table rectangle less the toolbar's position.
     void resized() override;
@@ -54,6 +60,10 @@ public:
 protected:
     /// The theme's text colour, read through the scaffold each time.
     uint32_t textColour() const;
+
+private:
+    /// The arguments of the last updateZoomButtons (scale percent, width limits, base width).
+    std::optional<std::array<int, 4>> lastZoom;
 };
 
 class RivetMainToolbar : public RivetToolbar
@@ -77,6 +87,8 @@ public:
 
     void lookAndFeelChanged() override;
 
+    /// The name a preset's name shows as (its own, or the interface's word for it); unset: as it is.
+    std::function<String(const String&)> presetNameShown;
     TNWChecked<String> presetName;
     TNWChecked<bool> presetModified;
     String shownName;

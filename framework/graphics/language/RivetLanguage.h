@@ -3,6 +3,7 @@
 // its drawn texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace RivetLanguage
@@ -31,6 +32,27 @@ inline bool readsRightToLeft(int language) { return language == Arabic || langua
 inline bool writtenInCJK(int language)
 {
     return language == Korean || language == Japanese || language == ChineseSimplified || language == ChineseTraditional;
+}
+
+/// Whether language index `language` writes a decimal comma (Portuguese, French, Italian, Spanish):
+/// every number the interface shows in it then has the comma, as its own words do ("33,3 tours").
+/// Any thread.
+inline bool writesDecimalComma(int language)
+{
+    return language == Portuguese || language == French || language == Italian || language == Spanish;
+}
+
+/// `text` with each decimal point (a '.' between two digits) written as language index `language`
+/// writes it: a comma where it writes one, else unchanged. Any thread.
+inline std::string withDecimalSeparator(std::string text, int language)
+{
+    if (!writesDecimalComma(language))
+        return text;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == '.' && digit(text[i - 1]) && digit(text[i + 1]))
+            text[i] = ',';
+    return text;
 }
 
 /// The tag of language index `language`: "en", "ko", "ja", "pt", "fr", "it", "es", "ar", "zh-Hans",

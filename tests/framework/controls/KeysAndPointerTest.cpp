@@ -1,6 +1,7 @@
 // Keys and pointer input through the peer of the test editor window (real JUCE dispatch: focus, key
 // listeners, mouse sources, click counting), with the fixture processor recording what the host hears.
 #include "tests/support/ControlHarness.h"
+#include "tests/support/ProductControls.h"
 #include "framework/controls/RivetControl.h"
 #include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
@@ -213,6 +214,76 @@ TEST_F(Window, LeftAndRightMoveTheCaretOfATypedNumber)
     EXPECT_TRUE(window->key(arrow(KeyPress::upKey)));
     EXPECT_TRUE(c->keys.getTypedText().isEmpty()) << "Up leaves the entry and steps";
     EXPECT_GT(plain(20), before);
+}
+
+// The arrow keys step every continuous control of the product, each of its own kind (slider or
+// number box): from a value inside the range Up moves it up by at most one standard step and Down
+// takes it back. The decibel controls step a tenth finer than they show: their standard grid (half a
+// decibel, one for Noise) lies over the tenths of the display, and Up once stayed where it was.
+// Then the decibel controls in numbers: presses, Shift for the coarse step, Command for the finest.
+TEST_F(Window, ArrowsStepEveryContinuousControlByItsGrid)
+{
+    auto controls = ControlHarness::makeProductControls([this](unsigned i) -> RivetAudioParameter& {
+        return processor.parameter(int(i));
+    });
+    const auto press = [this](int code, ModifierKeys m = {}) {
+        window->key(arrow(code, m));
+        window->keyRelease();
+    };
+    for (auto& c : controls)
+    {
+        const auto& d = c->description;
+        if (d.controlType != RivetControlType::slider && d.controlType != RivetControlType::number)
+            continue;
+        const int index = int(c->parameterIndex);
+        SCOPED_TRACE(d.name);
+        window->add(*c, c->description.bounds.toNearestInt());
+        const float start = snapToStepGrid(index, granularityStandard, plainFromNormalised(index, 0.37f));
+        c->setParameterFromPlainValue(false, start);
+        show(*c);
+        window->focus(*c);
+        ASSERT_TRUE(c->hasKeyboardFocus(false));
+        press(KeyPress::upKey);
+        const float step = float(stepRatioForValue(index, granularityStandard, start).value());
+        EXPECT_GT(plain(index), start);
+        EXPECT_LE(plain(index) - start, step * 1.0001f);
+        show(*c);
+        press(KeyPress::downKey);
+        EXPECT_EQ(plain(index), start);
+        window->focus(window->editor);
+    }
+
+    const struct
+    {
+        int index;
+        float start;
+        ModifierKeys modifiers;
+        int code, presses;
+        float expected;
+    } cases[] = {
+        {param::inputGain, -6.0f, {}, KeyPress::upKey, 10, -1.0f},
+        {param::inputGain, -6.0f, {}, KeyPress::rightKey, 60, 12.0f}, // stops at the top
+        {param::outputGain, 0.0f, {}, KeyPress::downKey, 3, -1.5f},
+        {param::outputGain, 0.0f, ModifierKeys::shiftModifier, KeyPress::upKey, 2, 6.0f},
+        {param::loFiNoiseGain, -6.0f, {}, KeyPress::upKey, 4, -2.0f},
+        {param::loFiNoiseGain, -6.0f, ModifierKeys::commandModifier, KeyPress::leftKey, 3, -6.3f},
+        {param::preprocessInputGain, 0.0f, {}, KeyPress::upKey, 5, 2.5f},
+        {param::postprocessOutputGain, 1.0f, ModifierKeys::shiftModifier, KeyPress::downKey, 1, 0.0f},
+    };
+    for (const auto& k : cases)
+    {
+        auto& c = *controls.at(size_t(k.index));
+        SCOPED_TRACE(c.description.name);
+        c.setParameterFromPlainValue(false, k.start);
+        show(c);
+        window->focus(c);
+        for (int i = 0; i < k.presses; ++i)
+        {
+            press(k.code, k.modifiers);
+            show(c);
+        }
+        EXPECT_NEAR(plain(k.index), k.expected, 1e-4f) << k.presses << " presses from " << k.start;
+    }
 }
 
 TEST_F(Window, PopupClickGoesToTheEditorAndChangesNothing)

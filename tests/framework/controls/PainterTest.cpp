@@ -413,3 +413,92 @@ TEST(NumberControlPicture, PreprocessInputGainAtMinusSixDecibels)
         EXPECT_TRUE(PictureCompare::matchesReference(sheet(cells, 2, scale), "controls",
                                                      scale == 1.0f ? "number_minus6db_1x" : "number_minus6db_2x"));
 }
+
+namespace
+{
+/// The largest difference of one channel between two pixels.
+int channelDistance(Colour a, Colour b)
+{
+    return std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                     std::abs(a.getBlue() - b.getBlue()), std::abs(a.getAlpha() - b.getAlpha())});
+}
+
+/// The control's painter drawn until its animations have settled, at `scale`, over the editor's dark ground.
+Image settledPainting(RivetControl& c, float scale)
+{
+    Image image;
+    for (int frame = 0; frame < 20; ++frame)
+        image = ControlHarness::renderPainter(*c.painter, 130, 60, scale, 0xFF303036u);
+    return image;
+}
+} // namespace
+
+// A horizontal number box's indicator (a line across the box and a dot on it at the fill's edge) is
+// whole at every value, and its text stays readable beside it: Sidechain External and Tilt, every
+// whole percent of the range, light and dark, at 200 %. Each pixel of the dot (its disc less the
+// smoothed rim) is the one the box draws without a text, the line shows nowhere inside the text's
+// ink, and the text stays inside the box. The dot was cut by the text from 25 to 75 % (about the
+// middle neither line nor dot showed) and Tilt at 2 % drew its line between "2" and "%".
+TEST(NumberControlPicture, IndicatorWholeAndClearOfTheTextAtEveryValue)
+{
+    FixtureProcessor processor;
+    const float scale = 2.0f;
+    for (const int index : {param::sidechainExternal, param::sidechainTilt})
+        for (const int theme : {0, 1})
+        {
+            RivetNumberControl withText(&processor.parameter(index), unsigned(index));
+            RivetNumberControl bare(&processor.parameter(index), unsigned(index));
+            const auto& painter = static_cast<const RivetNumberControl::ControlPainter&>(*withText.painter);
+            const float X = painter.valueBox[0], Y = painter.valueBox[1], W = painter.valueBox[2], H = painter.valueBox[3];
+            for (RivetNumberControl* c : {&withText, &bare})
+                c->applyLanguageAndTheme({0, theme}, false);
+            for (int percent = 0; percent <= 100; ++percent)
+            {
+                const float a = float(percent) / 100.0f;
+                SCOPED_TRACE(std::string(withText.description.name) + (theme == 1 ? " dark" : " light") + " at "
+                             + std::to_string(percent) + " %");
+                for (RivetNumberControl* c : {&withText, &bare})
+                {
+                    c->setDisplayedValue(a);
+                    c->animate(true);
+                }
+                bare.painter->data.staging.textData.reset();
+                bare.painter->data.publish();
+                const Image shown = settledPainting(withText, scale), plain = settledPainting(bare, scale);
+
+                // The text's ink: where the two pictures differ.
+                Rectangle<int> ink;
+                for (int y = 0; y < shown.getHeight(); ++y)
+                    for (int x = 0; x < shown.getWidth(); ++x)
+                        if (channelDistance(shown.getPixelAt(x, y), plain.getPixelAt(x, y)) > 40)
+                            ink = ink.isEmpty() ? Rectangle<int>(x, y, 1, 1) : ink.getUnion({x, y, 1, 1});
+                ASSERT_FALSE(ink.isEmpty()) << "no text drawn";
+                EXPECT_GE(ink.getX(), int(std::floor(X * scale))) << "the text leaves the box";
+                EXPECT_LE(ink.getRight(), int(std::ceil((X + W) * scale)));
+
+                const float at = X + 5.0f + a * (W - 10.0f), cy = Y + H / 2.0f;
+                const float r = 2.0f * std::sqrt(std::abs(1.0f - 2.0f * a)) + 2.0f;
+                int cut = 0;
+                for (int y = int((cy - r) * scale); y <= int((cy + r) * scale); ++y)
+                    for (int x = int((at - r) * scale); x <= int((at + r) * scale); ++x)
+                        if (std::hypot(float(x) + 0.5f - at * scale, float(y) + 0.5f - cy * scale) <= r * scale - 1.5f
+                            && channelDistance(shown.getPixelAt(x, y), plain.getPixelAt(x, y)) > 8)
+                            ++cut;
+                EXPECT_EQ(cut, 0) << "pixels of the dot changed by the text";
+
+                int lineInText = 0;
+                for (int y = ink.getY(); y < ink.getBottom(); ++y)
+                    for (int x = int(std::floor((at - 0.5f) * scale)); x < int(std::ceil((at + 0.5f) * scale)); ++x)
+                        if (ink.contains(x, y) && channelDistance(shown.getPixelAt(x, y), plain.getPixelAt(x, y)) <= 8
+                            && channelDistance(plain.getPixelAt(x, y), plain.getPixelAt(ink.getX(), y)) > 40)
+                            ++lineInText;
+                EXPECT_EQ(lineInText, 0) << "line pixels showing inside the text's ink box " << ink.toString();
+                if (cut != 0 || lineInText != 0)
+                {
+                    PictureCompare::writeOutput(shown, "controls", "indicator-" + std::to_string(index) + "-"
+                                                                        + std::to_string(percent) + ".png");
+                    return;
+                }
+            }
+        }
+}

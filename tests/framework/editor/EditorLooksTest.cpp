@@ -95,12 +95,12 @@ struct TextReading
 /// The text in the area measured glyph by glyph against the area's ground (its most frequent
 /// colour, or the colour given: a box's fill). The text's own pixels are those set apart from the
 /// ground (above 1.1:1); they form glyphs as 8-connected groups of at least four pixels (with
-/// `leaveOutEdges`, a group touching the area's edge is left out: the rim of a box found by its fill,
-/// or a neighbour). A glyph reads at the contrast its strongest tenth of pixels reaches (its
-/// strokes' core, not their smoothed rim), so that a faint glyph beside a strong one (a unit after
-/// its number) is seen as faint.
+/// `leaveOutEdges`, a group reaching within `rim` pixels of the area's edge is left out: the rim of
+/// a box found by its fill, or a neighbour). A glyph reads at the contrast of its strongest pixel, the colour it is
+/// drawn in (at 80 % a stroke is about a pixel wide and few of its pixels are whole), so that a faint
+/// glyph beside a strong one (a unit after its number) is seen as faint.
 TextReading readText(const Image& image, Rectangle<int> area, std::optional<Colour> knownGround = {},
-                     bool leaveOutEdges = false)
+                     bool leaveOutEdges = false, int rim = 1)
 {
     const Colour ground = knownGround.value_or(groundOf(image, area));
     const int w = area.getWidth(), h = area.getHeight();
@@ -124,7 +124,7 @@ TextReading readText(const Image& image, Rectangle<int> area, std::optional<Colo
             const int i = stack.back();
             stack.pop_back();
             const int x = i % w, y = i / w;
-            edge = edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            edge = edge || std::min({x, y, w - 1 - x, h - 1 - y}) < rim;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                 {
@@ -146,7 +146,7 @@ TextReading readText(const Image& image, Rectangle<int> area, std::optional<Colo
         for (int i : glyph)
             r.push_back(ratio[size_t(i)]);
         std::sort(r.begin(), r.end(), std::greater<>());
-        reading.faintest = std::min(reading.faintest, r[r.size() / 10]);
+        reading.faintest = std::min(reading.faintest, r.front());
         ++reading.glyphs;
     }
     if (reading.glyphs == 0)
@@ -267,13 +267,61 @@ struct OpenEditor
 };
 } // namespace
 
-// Every text at least 4.5:1 and every trace at least 3:1 against the ground it stands on, in both
-// themes, measured on the window at 150 %: the HUD's two states, Sidechain Listen off and on (its
-// label on its filled body), the advanced pane's bottom strip (HQ, Reset Meters and the pre- and
-// post-gain values on their strip), the gain-reduction trace, the Dismiss x of a preset dialog, every
-// value box with its number and its unit ("dB", "%", "x", the degree sign), the sidechain's two
-// number boxes and the "Get Current Settings" glyph. A text is read glyph by glyph (readText), so a
-// faint unit beside a strong number, or a glyph of its ground's colour, fails.
+namespace
+{
+/// The whole window: one wider than the screen (the pane open at 200 %) is captured from the screen
+/// in two parts, the window moved so that each shows, and the parts put together; it is back at
+/// the screen's left edge afterwards.
+Image captureWhole(RivetAudioProcessorEditor& editor, std::string& error)
+{
+    const auto [root, screenWidth] = WindowCapture::rootWindow();
+    if (editor.getWidth() <= screenWidth || root == 0ul)
+        return WindowCapture::capture(windowOf(editor), error);
+    Image whole(Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        Graphics g(whole);
+        for (const int left : {screenWidth - editor.getWidth(), 0})
+        {
+            editor.setTopLeftPosition(left, 0);
+            MessageLoopPump::runFor(700);
+            const Image screen = WindowCapture::capture(root, error);
+            if (!screen.isValid())
+                return {};
+            g.drawImage(screen, -left, 0, screenWidth, editor.getHeight(), 0, 0, screenWidth, editor.getHeight());
+        }
+    }
+    return whole;
+}
+
+/// How a cue drawn over the picture `before` stands out in `after` within `area`: the pixels it
+/// changed (by more than 24 in a channel) against what they showed before, read at the contrast of
+/// their strongest tenth (the stroke's core); 1 when nothing changed.
+double cueContrast(const Image& before, const Image& after, Rectangle<int> area)
+{
+    std::vector<double> r;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const Colour a = before.getPixelAt(x, y).withAlpha(uint8(255)), b = after.getPixelAt(x, y).withAlpha(uint8(255));
+            if (channelDistance(a, b) > 24)
+                r.push_back(contrast(a, b));
+        }
+    if (r.empty())
+        return 1.0;
+    std::sort(r.begin(), r.end(), std::greater<>());
+    return r[r.size() / 10];
+}
+} // namespace
+
+// Every text at least 4.5:1 and every trace and cue at least 3:1 against the ground it stands on, in
+// both themes, measured on the window at 150 and 200 % (the whole window, wider than the screen at
+// 200 %, put together from two captures): the HUD's two states, Sidechain Listen off
+// and on (its label on its filled body), the advanced pane's bottom strip (HQ, Reset Meters and the
+// pre- and post-gain values on their strip), the gain-reduction trace, the Dismiss x of a preset
+// dialog, every value box with its number and its unit ("dB", "%", "x", the degree sign), the
+// sidechain's two number boxes and the "Get Current Settings" glyph; the speed and type fields' step
+// arrows; the keyboard-focus ring around the speed field and a number box, against what it covers. A text is read glyph by glyph (readText), so a faint unit beside a strong number, or a
+// glyph of its ground's colour, fails; a glyph touching its box's edge is read too.
 TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
 {
     if (!editorTestDisplayAvailable())
@@ -282,18 +330,27 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
     {
         running,  // noise on, Sidechain Listen on, the compressor working on noise
         quiet,    // noise off, Sidechain Listen off
-        dialog    // the Save dialog over the window
+        dialog,   // the Save dialog over the window
+        focused   // first of the scenes with a control focused (focusedControls, in order)
     };
     const float text = 4.5f, trace = 3.0f;
     const Rectangle<float> hud = hudControlSpec().bounds;
     const auto active = [](int index) { return inEditor(index, parameterDescriptions().at(size_t(index)).activeBounds); };
+    // Beside a field's box, where its step arrows stand (the field's rows, outside the box).
+    const auto arrowSide = [](int index, bool right) {
+        const auto& d = parameterDescriptions().at(size_t(index));
+        const Rectangle<float>& a = d.activeBounds;
+        const Rectangle<float> side = right ? Rectangle<float>(a.getRight() + 1.0f, a.getY(), d.bounds.getWidth() - a.getRight() - 1.0f, a.getHeight())
+                                            : Rectangle<float>(0.0f, a.getY(), a.getX() - 1.0f, a.getHeight());
+        return inEditor(index, side);
+    };
     const struct
     {
         const char* name;
         Scene scene;
         Rectangle<float> area; ///< editor coordinates; empty: the Dismiss button
         float minimum;
-        bool rimsOut = true; ///< what touches the area's edge is a box's rim, not the text
+        bool rimsOut = true; ///< what lies along the area's edge is a box's rim, not the text
     } places[] = {
         {"HUD \"Noise On\"", running, hud.reduced(3.0f), text},
         {"HUD \"Noise Off\"", quiet, hud.reduced(3.0f), text},
@@ -308,85 +365,116 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
         {"External value", quiet, active(19).reduced(2.0f), text},
         {"Tilt value", quiet, active(20).reduced(2.0f), text},
         {"\"Get Current Settings\" glyph", quiet, settingsGlyph().reduced(12.0f), text},
+        {"Speed's left arrow", quiet, arrowSide(param::wowFlutterSpeed, false), trace},
+        {"Speed's right arrow", quiet, arrowSide(param::wowFlutterSpeed, true), trace},
+        {"Type's left arrow", quiet, arrowSide(param::loFiType, false), trace},
+        {"Type's right arrow", quiet, arrowSide(param::loFiType, true), trace},
     };
     // The sliders' value boxes, found by their fill (the parameter's colour) in the control's box.
     const int valueBoxes[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 17};
+    // The controls whose focus ring is measured: a choice field and a number box.
+    const int focusedControls[] = {param::wowFlutterSpeed, param::sidechainExternal};
 
-    const float scale = 1.5f;
-    for (const DarkMode theme : {darkModeOff, darkModeOn})
-    {
-        SCOPED_TRACE(themeName(theme));
-        OpenEditor open({150, true, theme});
-        RivetAudioProcessorEditor& editor = *open.editor;
-        showAndWaitForDrawing(editor);
-        if (HasFatalFailure())
-            return;
-
-        // Captured a second and a half after each change, when the controls' fades have ended (the
-        // meters and the dialog's caret keep moving, so the window never stands quite still); the
-        // compressor works on noise all that time before its trace is captured.
-        std::map<Scene, Image> shots;
-        std::string error;
-        Random random(11);
-        const auto capture = [&](Scene scene) {
-            if (scene == running)
-                feedNoiseUntil(open.processor, random, [] { return false; }, 1500);
-            else
-                MessageLoopPump::runFor(1500);
-            shots[scene] = WindowCapture::capture(windowOf(editor), error);
-            return shots[scene].isValid();
-        };
-        setPlain(open.processor, 18, 1.0f);
-        setPlain(open.processor, 2, 1.0f);
-        ASSERT_TRUE(capture(running)) << error;
-
-        setPlain(open.processor, 18, 0.0f);
-        setPlain(open.processor, 13, 0.0f);
-        ASSERT_TRUE(capture(quiet)) << error;
-
-        editor.modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
-        ASSERT_TRUE(capture(dialog)) << error;
-        const Rectangle<int> dismiss =
-            editor.getLocalArea(editor.modalViewer.get(), editor.modalViewer->dismissButton->getBounds());
-
-        const auto report = [&](Scene scene, const std::string& what, double ratio, double minimum, int glyphs,
-                                Rectangle<int> area, Colour ground) {
-            EXPECT_GE(ratio, minimum) << what << ": ground " << ground.toDisplayString(false) << ", in "
-                                      << area.toString().toStdString();
-            EXPECT_GE(glyphs, 1) << what << ": no text found in " << area.toString().toStdString();
-            if (ratio < minimum || glyphs < 1)
-                PictureCompare::writeOutput(shots[scene], "editor",
-                                            std::string("contrast-") + themeName(theme) + "-" + std::to_string(scene) + ".png");
-        };
-        for (const auto& place : places)
+    for (const int percent : {150, 200})
+        for (const DarkMode theme : {darkModeOff, darkModeOn})
         {
-            SCOPED_TRACE(place.name);
-            const Rectangle<int> area = place.area.isEmpty() ? dismiss.reduced(2) : pixels(place.area, scale, 1);
-            const Image& shot = shots[place.scene];
-            if (place.minimum == trace)
+            const float scale = float(percent) / 100.0f;
+            SCOPED_TRACE(std::string(themeName(theme)) + " at " + std::to_string(percent) + " %");
+            OpenEditor open({percent, true, theme});
+            RivetAudioProcessorEditor& editor = *open.editor;
+            showAndWaitForDrawing(editor);
+            if (HasFatalFailure())
+                return;
+
+            // Captured a second and a half after each change, when the controls' fades have ended (the
+            // meters and the dialog's caret keep moving, so the window never stands quite still); the
+            // compressor works on noise all that time before its trace is captured.
+            std::map<int, Image> shots;
+            std::string error;
+            Random random(11);
+            const auto capture = [&](int scene) {
+                if (scene == running)
+                    feedNoiseUntil(open.processor, random, [] { return false; }, 1500);
+                else
+                    MessageLoopPump::runFor(1500);
+                shots[scene] = captureWhole(editor, error);
+                return shots[scene].isValid();
+            };
+            setPlain(open.processor, 18, 1.0f);
+            setPlain(open.processor, 2, 1.0f);
+            ASSERT_TRUE(capture(running)) << error;
+
+            setPlain(open.processor, 18, 0.0f);
+            setPlain(open.processor, 13, 0.0f);
+            ASSERT_TRUE(capture(quiet)) << error;
+
+            // Each ring where the editor's overlay for it lies (editor coordinates before scaling).
+            std::vector<Rectangle<float>> rings;
+            // The overlay draws no ring for the first focus the window gets: a warm-up focus first.
+            editor.controls.at(size_t(param::hqMode))->grabKeyboardFocus();
+            MessageLoopPump::runFor(300);
+            for (size_t k = 0; k < std::size(focusedControls); ++k)
             {
-                report(place.scene, place.name, inkContrast(shot, area), trace, 1, area, groundOf(shot, area));
-                continue;
+                editor.controls.at(size_t(focusedControls[k]))->grabKeyboardFocus();
+                ASSERT_TRUE(capture(focused + int(k))) << error;
+                rings.push_back(editor.focusRing->getBounds().toFloat());
             }
-            const TextReading reading = readText(shot, area, {}, place.rimsOut);
-            report(place.scene, place.name, reading.faintest, text, reading.glyphs, area, groundOf(shot, area));
+            editor.grabKeyboardFocus();
+
+            editor.modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
+            ASSERT_TRUE(capture(dialog)) << error;
+            const Rectangle<int> dismiss =
+                editor.getLocalArea(editor.modalViewer.get(), editor.modalViewer->dismissButton->getBounds());
+
+            const auto report = [&](int scene, const std::string& what, double ratio, double minimum, int glyphs,
+                                    Rectangle<int> area, Colour ground) {
+                EXPECT_GE(ratio, minimum) << what << ": ground " << ground.toDisplayString(false) << ", in "
+                                          << area.toString().toStdString();
+                EXPECT_GE(glyphs, 1) << what << ": no text found in " << area.toString().toStdString();
+                if (ratio < minimum || glyphs < 1)
+                    PictureCompare::writeOutput(shots[scene], "editor",
+                                                std::string("contrast-") + themeName(theme) + "-" + std::to_string(percent)
+                                                    + "-" + std::to_string(scene) + ".png");
+            };
+            const int rim = 1; // a group touching the edge
+            for (const auto& place : places)
+            {
+                SCOPED_TRACE(place.name);
+                const Rectangle<int> area = place.area.isEmpty() ? dismiss.reduced(2) : pixels(place.area, scale, 1);
+                const Image& shot = shots[place.scene];
+                if (place.minimum == trace)
+                {
+                    report(place.scene, place.name, inkContrast(shot, area), trace, 1, area, groundOf(shot, area));
+                    continue;
+                }
+                const TextReading reading = readText(shot, area, {}, place.rimsOut, rim);
+                report(place.scene, place.name, reading.faintest, text, reading.glyphs, area, groundOf(shot, area));
+            }
+            for (const int index : valueBoxes)
+            {
+                const std::string name = parameterDescriptions().at(size_t(index)).name;
+                SCOPED_TRACE(name);
+                const Colour fill(parameterColourFor(parameterDescriptions().at(size_t(index)), theme == darkModeOn ? 1 : 0));
+                const Image& shot = shots[quiet];
+                const Rectangle<int> box =
+                    boxOfColour(shot, pixels(inEditor(index, {0, 0, parameterDescriptions().at(size_t(index)).bounds.getWidth(),
+                                                              parameterDescriptions().at(size_t(index)).bounds.getHeight()}),
+                                             scale),
+                                fill, 1);
+                ASSERT_FALSE(box.isEmpty()) << "no value box of " << fill.toDisplayString(false);
+                const TextReading reading = readText(shot, box, fill, true, rim);
+                report(quiet, name + " value box", reading.faintest, text, reading.glyphs, box, fill);
+            }
+            for (size_t k = 0; k < std::size(focusedControls); ++k)
+            {
+                const int index = focusedControls[k];
+                const Rectangle<int> band = pixels(rings[k], scale);
+                ASSERT_FALSE(band.isEmpty()) << "no ring around " << parameterDescriptions().at(size_t(index)).name;
+                const std::string name = std::string("focus ring around ") + parameterDescriptions().at(size_t(index)).name;
+                report(focused + int(k), name, cueContrast(shots[quiet], shots[focused + int(k)], band), trace, 1, band,
+                       groundOf(shots[quiet], band));
+            }
         }
-        for (const int index : valueBoxes)
-        {
-            const std::string name = parameterDescriptions().at(size_t(index)).name;
-            SCOPED_TRACE(name);
-            const Colour fill(parameterColourFor(parameterDescriptions().at(size_t(index)), theme == darkModeOn ? 1 : 0));
-            const Image& shot = shots[quiet];
-            const Rectangle<int> box =
-                boxOfColour(shot, pixels(inEditor(index, {0, 0, parameterDescriptions().at(size_t(index)).bounds.getWidth(),
-                                                          parameterDescriptions().at(size_t(index)).bounds.getHeight()}),
-                                         scale),
-                            fill, 1);
-            ASSERT_FALSE(box.isEmpty()) << "no value box of " << fill.toDisplayString(false);
-            const TextReading reading = readText(shot, box, fill, true);
-            report(quiet, name + " value box", reading.faintest, text, reading.glyphs, box, fill);
-        }
-    }
 }
 
 namespace

@@ -2,6 +2,8 @@
 // enablement, built from plain inputs.
 #include "tests/framework/editor/EditorStoreFixture.h"
 #include "framework/editor/menus/RivetEditorMenus.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/language/RivetLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +361,14 @@ TEST(PreferencesMenu, OrderIdsTicksAndTheSingleDarkModeItem)
         EXPECT_EQ(sub[size_t(i)].ticked, i == 1);
     }
     EXPECT_EQ(sub[1].text, "Standard (1.0x)");
+    // In a language that writes a decimal comma the factors have it too ("Petite (0,8x)").
+    RivetInterfaceText::setLanguage(RivetLanguage::French);
+    std::vector<Row> french;
+    ASSERT_NE(submenuRows(buildPreferencesMenu(prefs, gpuEnabled, false), RivetInterfaceText::tr("Window Size"), french), nullptr);
+    RivetInterfaceText::setLanguage(RivetLanguage::English);
+    ASSERT_EQ(french.size(), 5u);
+    EXPECT_TRUE(french[0].text.endsWith(" (0,8x)")) << french[0].text;
+    EXPECT_TRUE(french[1].text.endsWith(" (1,0x)")) << french[1].text;
     const int toggles[][2] = {{3, 153}, {4, 91}, {5, 105}, {6, 120}};
     for (const auto& t : toggles)
         EXPECT_EQ(rows[size_t(t[0])].id, t[1]);

@@ -644,3 +644,29 @@ TEST(InterfaceTexts, APresetDialogInArabicMatchesItsReference)
     }
     resetPreferences();
 }
+
+// The factory's "Default" is a word of the interface: in French it reads "Par défaut" in the list and
+// in the preset bar; the factory presets' own names and a user's preset named "Default" stay as they
+// are written.
+TEST(InterfaceTexts, TheFactoryDefaultReadsInTheInterfaceLanguage)
+{
+    SupportFolderFixture support;
+    support.installShippedFiles();
+    RivetPresetRecord factoryDefault, factoryOther, userDefault;
+    factoryDefault.name = "Default";
+    factoryOther.name = "Gentle Glue";
+    userDefault.name = "Default";
+    userDefault.sourceKind = presetSourceUser;
+    RivetInterfaceText::setLanguage(RivetLanguage::French);
+    const juce::String shown = shownPresetName(factoryDefault);
+    const juce::String other = shownPresetName(factoryOther), own = shownPresetName(userDefault);
+    const juce::String fromBar = shownPresetName("Default", {factoryOther, factoryDefault});
+    const juce::String fromBarWithOwn = shownPresetName("Default", {factoryDefault, userDefault});
+    RivetInterfaceText::setLanguage(RivetLanguage::English);
+    EXPECT_EQ(shown, juce::String::fromUTF8("Par d\xc3\xa9" "faut"));
+    EXPECT_EQ(fromBar, shown);
+    EXPECT_EQ(other, "Gentle Glue");
+    EXPECT_EQ(own, "Default");
+    EXPECT_EQ(fromBarWithOwn, "Default") << "a user's own preset of that name keeps it";
+    EXPECT_EQ(shownPresetName(factoryDefault), "Default");
+}

@@ -6,6 +6,8 @@
 #include "product/data/RivetEditorLayout.h"
 #include "framework/editor/window/RivetTaskButtons.h"
 #include "framework/editor/window/RivetToolbar.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/language/RivetLanguage.h"
 #include "framework/editor/core/RivetWindowSize.h"
 
 #include "tests/support/MessageLoopPump.h"
@@ -179,6 +181,13 @@ TEST(Toolbar, ZoomButtonsFollowTheSteps)
 
     banner.updateZoomButtons(80, 100, 2000, editorBaseWidthClosed);
     EXPECT_EQ(banner.button(taskZoomOut).currentState, 0u);
+    EXPECT_EQ(banner.button(taskZoomIn).tooltipText, "Zoom: 1.0x");
+    // A language that writes a decimal comma writes the factor with it, once the language is set.
+    RivetInterfaceText::setLanguage(RivetLanguage::Spanish);
+    banner.updateZoomTooltips();
+    RivetInterfaceText::setLanguage(RivetLanguage::English);
+    EXPECT_EQ(banner.button(taskZoomIn).tooltipText, "Zoom: 1,0x");
+    banner.updateZoomTooltips();
     EXPECT_EQ(banner.button(taskZoomIn).tooltipText, "Zoom: 1.0x");
 
     banner.updateZoomButtons(200, 453, 1511, editorBaseWidthOpen); // AAX, open: 140 % is the largest

@@ -123,3 +123,32 @@ TEST(ParameterText, DecimalPointUnderADecimalCommaLocale)
     EXPECT_FLOAT_EQ(input.getValueForText("-6.0 dB"), 0.5f);
     std::setlocale(LC_ALL, saved.c_str());
 }
+
+// A number is written with its language's decimal separator, as the language's own words are ("33,3
+// tours"): a comma in Portuguese, French, Italian and Spanish, a point in the others and in the
+// host's text. The value names keep their own ("33.3 RPM" is translated, never rewritten).
+TEST(ParameterText, DecimalSeparatorOfTheLanguage)
+{
+    using L = RivetLanguage::Language;
+    const struct
+    {
+        int index;
+        float value;
+        L language;
+        const char* expected;
+    } cases[] = {
+        {1, -6.0f, L::French, "-6,0"},       {1, -6.0f, L::English, "-6.0"},
+        {7, 1.0f, L::Spanish, "1,0"},        {8, 0.5f, L::Portuguese, "0,5"},
+        {22, 3.0f, L::Italian, "+3,0"},      {7, 1.0f, L::Japanese, "1.0"},
+        {6, 5.5f, L::Portuguese, "5,5"},     {6, 55.0f, L::French, "55"},
+        {13, -96.0f, L::French, "Off"},      {1, -6.0f, L::Arabic, "-6.0"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(RivetAudioParameter::valueToText(k.index, false, k.language, true, k.value).text.toStdString(),
+                  k.expected)
+            << k.index << " at " << k.value << " in language " << int(k.language);
+    EXPECT_EQ(RivetLanguage::withDecimalSeparator("Small (0.8x)", L::French), "Small (0,8x)");
+    EXPECT_EQ(RivetLanguage::withDecimalSeparator("1990's v1.2.", L::Italian), "1990's v1,2.")
+        << "only a point between two digits";
+    EXPECT_EQ(RivetAudioParameter(1).getText(0.5f, 100), "-6.0 dB") << "the host's text keeps the point";
+}

@@ -295,14 +295,31 @@ TEST(LevelIndicator, ZeroFrameRecordOpeningAMeanChunkTakesItsValue)
     EXPECT_TRUE(std::isfinite(mean.targetPosition));
 }
 
-TEST(LevelIndicator, FadeInOnceDrawnAndHiddenByInfiniteLevels)
+// Without a level there is nothing to point at: with no audio (no record at all) and with silence
+// (the meter reports its floor, the scale's bottom) the pointer stays hidden; it once stood at 0 dB,
+// full scale, with no audio device. The first level shows it where the level is, at once before its
+// first drawing and fading in after; an infinite level hides it at once; a reset hides it until the
+// next closed chunk.
+TEST(LevelIndicator, HiddenWithoutALevelFadesInOnceDrawnAndHiddenByInfiniteLevels)
 {
     TNWLevelIndicator indicator(4, audio48k(), 0.0f);
     indicator.animate(frame);
+    EXPECT_EQ(indicator.fade, 0.0f) << "no audio: no pointer";
+    for (int i = 0; i < 12; ++i)
+        indicator.update(levelRecord(-36.0f, 6000));
+    indicator.animate(frame);
+    EXPECT_EQ(indicator.fade, 0.0f) << "silence: no pointer";
+    indicator.update(levelRecord(-9.0f, 6000));
+    indicator.animate(frame);
     EXPECT_EQ(indicator.fade, 1.0f); // not drawn yet: no smoothing
+    EXPECT_EQ(indicator.position, 0.75f) << "shown where the level is, not gliding from elsewhere";
+
     indicator.reset();
     render(indicator, 1.0f);
     EXPECT_TRUE(indicator.drawn);
+    indicator.animate(frame);
+    EXPECT_EQ(indicator.fade, 0.0f) << "reset: hidden until the next chunk";
+    indicator.update(levelRecord(-10.0f, 6000));
     indicator.animate(frame);
     EXPECT_NEAR(indicator.fade, 1.0f - std::exp(-4.0f * frame), 1e-6);
     indicator.update(levelRecord(-INFINITY, 512));
@@ -782,7 +799,7 @@ TEST(Settling, LevelIndicatorSettlesOnItsPositionAndFade)
     ManualClock clock;
     TNWLevelIndicator indicator(4, audio48k(), 0.0f);
     Raster raster(int(std::ceil(indicator.info->bounds.getWidth())), int(std::ceil(indicator.info->bounds.getHeight())));
-    EXPECT_LE(framesUntilSettled(indicator, clock, 1000, raster.canvas), 2) << "shown at once before its first drawing";
+    EXPECT_LE(framesUntilSettled(indicator, clock, 1000, raster.canvas), 2) << "hidden without a level";
     expectStillSettled(indicator, clock, 600);
     // An infinite level hides the pointer at once: at rest, hidden.
     indicator.update(levelRecord(-INFINITY, 512));
@@ -790,7 +807,7 @@ TEST(Settling, LevelIndicatorSettlesOnItsPositionAndFade)
     indicator.draw(raster.canvas, false);
     EXPECT_EQ(indicator.fade, 0.0f);
     expectStillSettled(indicator, clock, 600);
-    // A level: the pointer glides there (250 ms) while it fades back in (4 per second), then stops.
+    // A level: the hidden pointer appears there and fades back in (4 per second), then stops.
     for (int i = 0; i < 12; ++i)
         indicator.update(levelRecord(-18.0f, 6000));
     indicator.animate(frame);
