@@ -42,10 +42,11 @@ endfunction()
 # Writes the file `copy`: JUCE's `source` (a path in JUCE's modules folder) with the patch files
 # after it applied in order (halden_apply_patches). So that the copy compiles from the build tree,
 # each include of a JUCE file named relative to `source` becomes a module path
-# ("native/x.cpp" in juce_gui_basics/ becomes <juce_gui_basics/native/x.cpp>). In the patched text
-# @HALDEN_COPY_DIR@ stands for the folder of the copy (where copies of other files it includes
-# stand) and @HALDEN_PLUGIN_DIR@ for the plug-in's source folder. The copy is replaced only when its
-# text changed, so that a reconfigure rebuilds nothing.
+# ("native/x.cpp" in juce_gui_basics/ becomes <juce_gui_basics/native/x.cpp>); a patch makes a
+# copy include another copy by its name alone (the copies of a folder stand side by side), and our
+# own headers by their path from the repository root, so that the copy's text names no folder of
+# this machine's and ccache can reuse its object in another clone. The copy is replaced only when
+# its text changed, so that a reconfigure rebuilds nothing.
 # halden_juce_copy(<source> <copy> [<patch file>...]).
 function(halden_juce_copy source copy)
     halden_apply_patches(_text "${JUCE_MODULES_DIR}/${source}" ${ARGN})
@@ -60,9 +61,6 @@ function(halden_juce_copy source copy)
             string(REPLACE "${_include}" "#include <${_module_path}>" _text "${_text}")
         endif()
     endforeach()
-    get_filename_component(_copy_dir "${copy}" DIRECTORY)
-    string(REPLACE "@HALDEN_COPY_DIR@" "${_copy_dir}" _text "${_text}")
-    string(REPLACE "@HALDEN_PLUGIN_DIR@" "${PROJECT_SOURCE_DIR}/plugin" _text "${_text}")
     file(WRITE "${copy}.new" "${_text}")
     configure_file("${copy}.new" "${copy}" COPYONLY)
 endfunction()

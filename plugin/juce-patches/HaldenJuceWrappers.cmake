@@ -6,7 +6,7 @@
 # Adding a patch: write it as a unified diff of the file as the patches listed before it leave it
 # (diff -u of the copy in build/plugin/juce_patched/ and your edited copy, with its includes of
 # "../utility/" as JUCE writes them), give it a first line that says why, and add its name at the
-# end of that file's list. In a patch, @HALDEN_PLUGIN_DIR@ stands for this plug-in's source folder.
+# end of that file's list. A patch includes our headers by their path from the repository root.
 include_guard(GLOBAL)
 include(${PROJECT_SOURCE_DIR}/cmake/HaldenJucePatch.cmake)
 
