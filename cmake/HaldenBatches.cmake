@@ -6,7 +6,7 @@
 # headers compiles its sources in batches: one translation unit includes up to HALDEN_BATCH_SIZE of
 # the target's sources, and JUCE's headers cost once a batch instead of once a source. (Four of the
 # editor window's sources: 53 CPU-seconds one by one, 15 as one batch.) Targets that compile JUCE's
-# modules themselves (halden_juce_core, the plug-in, the hosting and state fuzz programs) keep one
+# modules themselves (halden_juce_core, halden_juce_hosting, the plug-in, the state fuzz test) keep one
 # translation unit a source, as JUCE's modules are written to be compiled.
 #
 # A batch is a file of the build tree, build/<folder>/halden_batches/<target>/batch-<n>.cpp, that
