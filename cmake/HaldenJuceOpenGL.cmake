@@ -33,7 +33,8 @@ set(_halden_gl_out_dir ${CMAKE_BINARY_DIR}/juce_patched/juce_opengl)
 set(_halden_gl_patches ${CMAKE_CURRENT_LIST_DIR}/juce-patches)
 halden_juce_copy(juce_opengl/native/juce_OpenGL_linux_X11.h ${_halden_gl_out_dir}/juce_OpenGL_linux_X11.h
     ${_halden_gl_patches}/opengl-swap-keeps-back-buffer.patch
-    ${_halden_gl_patches}/opengl-context-leaves-its-own-peer.patch)
+    ${_halden_gl_patches}/opengl-context-leaves-its-own-peer.patch
+    ${_halden_gl_patches}/opengl-swap-left-out-when-presented.patch)
 # The module's source, including the copy in place of JUCE's file.
 halden_juce_copy(juce_opengl/juce_opengl.cpp ${_halden_gl_out_dir}/juce_opengl.cpp
     ${_halden_gl_patches}/opengl-module-copy.patch)

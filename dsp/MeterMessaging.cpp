@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <type_traits>
 
 using SharedMeterTypes::DataArray;
 using SharedMeterTypes::DataPoint;
@@ -11,7 +12,8 @@ MeterMessaging::MeterMessaging(std::uint32_t meterCount_)
     : meterCount(meterCount_),
       stores(std::make_unique<std::atomic<DataStore*>[]>(std::size_t(meterCount_) * slotsPerMeter)),
       consumers(std::size_t(meterCount_) * slotsPerMeter),
-      enabled(std::make_unique<std::atomic<bool>[]>(std::size_t(meterCount_) * slotsPerMeter))
+      enabled(std::make_unique<std::atomic<bool>[]>(std::size_t(meterCount_) * slotsPerMeter)),
+      openRecords(std::make_unique<OpenRecord[]>(meterCount_))
 {
     const std::size_t keys = std::size_t(meterCount) * slotsPerMeter;
     for (std::size_t k = 0; k < keys; ++k)
@@ -139,7 +141,15 @@ void MeterMessaging::push(std::uint32_t meter, Fill&& fill) noexcept
         overflow.exchange(true);
         return;
     }
-    fill(*record);
+    // A fill that takes the store as well decides whether the record is published now (a record
+    // that chunks of a block part fill stays in the write slot until the last).
+    if constexpr (std::is_invocable_v<Fill, DataStore const&, Record&>)
+    {
+        if (!fill(static_cast<DataStore const&>(*store), *record))
+            return;
+    }
+    else
+        fill(*record);
     typed->publish();
     recordsWaiting.store(true, std::memory_order_release);
 }
@@ -152,6 +162,44 @@ void MeterMessaging::pushAudioBuffer(std::uint32_t meter, TNWAudioBuffer<double>
         const std::uint32_t n = std::min(numSamples, record.capacity());
         record.numSamples = n;
         record.buffer->copyFrom(source, n);
+    });
+}
+
+void MeterMessaging::pushAudioBufferChunk(std::uint32_t meter, TNWAudioBuffer<double> const& source,
+                                          std::uint32_t numSamples, bool continues, bool ends) noexcept
+{
+    if (meter >= meterCount)
+        return;
+    OpenRecord& open = openRecords[meter];
+    OpenRecord const before = open;
+    open = {};
+    if (!continues && ends)
+    {
+        pushAudioBuffer(meter, source, numSamples);
+        return;
+    }
+    push<TNWAudioBufferMeter<double>>(meter, [&](DataStore const& store, TNWAudioBufferMeter<double>& record) {
+        std::uint32_t offset = 0;
+        if (continues)
+        {
+            // The part's record is this store's write slot only while the same store holds it.
+            if (before.store != &store)
+                return false;
+            offset = before.samples;
+        }
+        // The record's size came from the editor's side: never copy more than it holds.
+        std::uint32_t const n = std::min(numSamples, record.capacity() - std::min(offset, record.capacity()));
+        auto& into = *record.buffer;
+        std::uint32_t const from = source.numChannels();
+        std::uint32_t const channels = from == 1 ? into.numChannels() : std::min(into.numChannels(), from);
+        if (n != 0)
+            for (std::uint32_t c = 0; c < channels; ++c)
+                std::copy_n(source.channel(from == 1 ? 0 : c), n, into.channel(c) + offset);
+        record.numSamples = offset + n;
+        if (ends)
+            return true;
+        open = {&store, offset + n};
+        return false;
     });
 }
 

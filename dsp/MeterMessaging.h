@@ -72,6 +72,14 @@ public:
     /// Audio thread: copies min(numSamples, record capacity) samples per channel of `source` into
     /// the next record of `meter` (copyFrom's channel rule).
     void pushAudioBuffer(std::uint32_t meter, TNWAudioBuffer<double> const& source, std::uint32_t numSamples) noexcept;
+    /// Audio thread: one chunk of a block part that the DSP runs in chunks, into one record for the
+    /// whole part: a chunk that `continues` the part goes after the samples the earlier chunks put
+    /// into the record (as many as the record holds), and the record is published with the chunk
+    /// that `ends` the part. A part whose earlier chunks missed the record (the meter enabled or
+    /// its store replaced meanwhile, or the store full) publishes nothing. continues false and
+    /// ends true is pushAudioBuffer.
+    void pushAudioBufferChunk(std::uint32_t meter, TNWAudioBuffer<double> const& source, std::uint32_t numSamples,
+                              bool continues, bool ends) noexcept;
     /// Audio thread: one value.
     void pushDataPoint(std::uint32_t meter, float value) noexcept;
     /// Audio thread: min(count, record capacity) values.
@@ -103,6 +111,14 @@ private:
     template <typename Record, typename Fill>
     void push(std::uint32_t meter, Fill&& fill) noexcept;
 
+    /// A record that chunks of a block part are filling, unpublished: the store it is in (null:
+    /// none) and the samples written. Audio thread only.
+    struct OpenRecord
+    {
+        DataStore const* store = nullptr;
+        std::uint32_t samples = 0;
+    };
+
     std::uint32_t const meterCount;
     std::uint32_t const queueLength = defaultQueueLength;
     /// Per key: the store, replaced only by registerConsumer, freed only once no push is in flight.
@@ -111,6 +127,8 @@ private:
     std::vector<std::vector<Consumer>> consumers;
     /// Per key: a consumer is registered, so the DSP should push.
     std::unique_ptr<std::atomic<bool>[]> enabled;
+    /// Per meter.
+    std::unique_ptr<OpenRecord[]> openRecords;
     /// Pushes between their first check and their last touch of a store.
     std::atomic<std::uint32_t> pushesInFlight{0};
     std::atomic<bool> overflow{false};

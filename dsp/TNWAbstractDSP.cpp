@@ -131,8 +131,12 @@ void TNWAbstractDSP::setLatency(unsigned int samples)
 void TNWAbstractDSP::beginBlock()
 {
     meteringActive.update(meterMessaging != nullptr && meterMessaging->isActive());
-    if (isPlaying.changed && isPlaying.value && !isNonRealtime)
+    // An offline render starts where playback would: a host that bounces without transport, or
+    // renders a stopped pre-roll before it starts its transport, gets what playback from the same
+    // position sounded like.
+    if (renderStarting || (isPlaying.changed && isPlaying.value))
         onPlaybackStarted();
+    renderStarting = false;
     for (auto const& child : children)
         child->beginBlock();
 }
@@ -192,6 +196,7 @@ void TNWAbstractDSP::takeOverStateFrom(TNWAbstractDSP const& previous) noexcept
     timeInSeconds = previous.timeInSeconds;
     frameRate = previous.frameRate;
     isNonRealtime = previous.isNonRealtime;
+    renderStarting = previous.renderStarting;
 }
 
 void TNWAbstractDSP::setPpqPositionAndBpm(double ppq, double newBpm)
@@ -219,6 +224,7 @@ void TNWAbstractDSP::setTimeInSeconds(double seconds)
 
 void TNWAbstractDSP::setNonRealtime(bool nonRealtime)
 {
+    renderStarting = renderStarting || (nonRealtime && !isNonRealtime);
     isNonRealtime = nonRealtime;
     for (auto const& child : children)
         child->setNonRealtime(nonRealtime);

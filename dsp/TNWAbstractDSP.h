@@ -48,6 +48,18 @@ public:
         std::vector<std::int32_t> inputChannelTypes; ///< channel-type code of each main input channel
         std::int32_t wrapperType = 0;           ///< plug-in wrapper type, 1 to 8, else 0
 
+        /// The longest stretch of a host block that a DSP object processes in one call, host
+        /// samples. A longer block runs as consecutive chunks of it, so that every buffer sized by
+        /// the block is sized by the chunk and an instance's memory stays the same whatever
+        /// maximum block the host asks for.
+        static constexpr std::int32_t maxChunkLength = 512;
+        /// The chunk length for this configuration: the maximum block, at most maxChunkLength (0
+        /// for none).
+        std::int32_t chunkLength() const noexcept
+        {
+            return maxBlockSize < 0 ? 0 : (maxBlockSize < maxChunkLength ? maxBlockSize : maxChunkLength);
+        }
+
         bool operator==(HostConfig const&) const = default;
     };
 
@@ -110,11 +122,14 @@ public:
     virtual void onLinkedParameterChange(RivetMetaParameter& target, RivetMetaParameter& source);
     /// Own latency plus the children's, depth first, samples at the DSP's own rate.
     virtual unsigned int getLatencySamples() const;
-    /// Before process: follows the meter registry's active flag, reports a playback start.
+    /// Before process: follows the meter registry's active flag, reports a playback start: the
+    /// transport's start (offline too), and the start of an offline render, so that a bounce from
+    /// a position sounds as playback from it did.
     virtual void beginBlock();
     /// After the block: clears the block's flags.
     virtual void endBlock();
-    /// Playback has just started (or the object was reset). Does nothing here.
+    /// Playback has just started, an offline render has just begun, or the object was reset.
+    /// Does nothing here.
     virtual void onPlaybackStarted();
     /// Whether the next block's output can depend on the sidechain (read after the block's
     /// parameters are handed over, before process). While it cannot, the host may pass silence
@@ -133,11 +148,22 @@ public:
     void setNonRealtime(bool nonRealtime);
     void setFrameRate(int code);
 
+    /// Where the next process call stands in the block part the DSP host was handed: whether it
+    /// carries on the part the last call began (a long part runs in chunks) and whether it ends
+    /// the part. A meter that reports once per block part gathers over the chunks and reports
+    /// with the last, so that a long block reports what it did in one call. Before each call,
+    /// by the DSP host; a part of one call (false, true) unless set. Audio thread.
+    void setChunkPosition(bool continuesPart, bool endsPart) noexcept
+    {
+        chunkContinuesPart = continuesPart;
+        chunkEndsPart = endsPart;
+    }
+
     /// Takes over from the object this one replaces (the DSP host's switch): a copy of all its
     /// parameter slots, each then marked changed so that the next block re-derives every
     /// parameter-driven value, and its transport state (position and tempo with the tempo flag,
-    /// playing state with its flags, time, frame rate, non-realtime flag). Both objects have the
-    /// same parameter count. Allocates nothing.
+    /// playing state with its flags, time, frame rate, non-realtime flag and a render's start not
+    /// yet reported). Both objects have the same parameter count. Allocates nothing.
     void takeOverStateFrom(TNWAbstractDSP const& previous) noexcept;
 
     std::vector<ParameterSlot> const& getParameterSlots() const noexcept { return parameterSlots; }
@@ -204,6 +230,12 @@ protected:
     std::int32_t frameRate = 0; ///< host frame-rate code
     TrackedFlag meteringActive; ///< follows the meter registry's active flag
     bool isNonRealtime = false; ///< the host renders offline
+    /// The host has turned to offline rendering since the last beginBlock.
+    bool renderStarting = false;
+
+    /// The position of the current process call in its block part (setChunkPosition).
+    bool chunkContinuesPart = false;
+    bool chunkEndsPart = true;
 
     /// Child DSP objects; they follow the transport, the block protocol and reset.
     std::vector<std::shared_ptr<TNWAbstractDSP>> children;

@@ -4,6 +4,7 @@
 // before the first instance exists.
 #include "framework/processor/RivetAudioProcessor.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "plugin/RivetPublicDSPHost.h"
 #include "plugin/view/TNW0002RivetSketch.h"
 
 #if defined(__linux__)
@@ -35,5 +36,5 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     keepPixmanLoaded();
     RivetAudioProcessorEditor::setSketchFactory(juce::TNW0002RivetSketch::make);
     RivetAudioProcessor::setEditorFactory(makeEditor);
-    return new RivetAudioProcessor();
+    return new RivetAudioProcessor(makePublicDSPHost);
 }

@@ -1,10 +1,8 @@
-// The plug-in's DSP host: the product's TNWPublicDSP behind the processor's narrow interface, and
-// the processor's default constructor, which builds it. Kept beside the plug-in, so that the
-// processor library never links the signal chain.
-#include "framework/processor/RivetAudioProcessor.h"
-#include "framework/processor/RivetDSPHost.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include "product/dsp/TNWPublicDSP.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -39,6 +37,10 @@ public:
         host.processBlock(input, output, sidechain != nullptr ? *sidechain : noSidechain, n,
                           sidechain != nullptr && sidechainActive);
     }
+    void setNextCallPosition(bool continuesPart, bool endsPart) override
+    {
+        host.setNextCallPosition(continuesPart, endsPart);
+    }
     int getLatencySamples() const override { return host.getLatencySamples(); }
 
     void setTimeInSeconds(double seconds) override { host.getActiveDSP()->setTimeInSeconds(seconds); }
@@ -52,7 +54,11 @@ public:
         const std::shared_ptr<TNWAbstractDSP> active = host.getActiveDSP();
         if (active == nullptr)
             return {};
-        return {true, static_cast<std::int32_t>(active->blockSize), active->sampleRate, active->meterMessaging};
+        // A meter record holds a whole block part of the host's: the object reports once per part
+        // however many chunks it runs it in.
+        const std::int32_t factor = active->isOversampled ? std::int32_t(active->oversamplingFactor) : 1;
+        return {true, std::max(host.getHostConfig().maxBlockSize, 0) * factor, active->sampleRate,
+                active->meterMessaging};
     }
     const std::vector<float>& getHostMeterValues() const override
     {
@@ -80,5 +86,3 @@ std::shared_ptr<RivetDSPHost> makePublicDSPHost(const TNWAbstractDSP::HostConfig
 {
     return std::make_shared<RivetPublicDSPHost>(config, hqOn);
 }
-
-RivetAudioProcessor::RivetAudioProcessor() : RivetAudioProcessor(RivetDSPHostFactory(makePublicDSPHost)) {}

@@ -19,14 +19,38 @@ standalone_poll() {
     done
 }
 
+# `xdotool search` with the given arguments: prints the ids of the windows found, one a line, and
+# succeeds when it found one; status 1 when it found none, 2 when it could not look. xdotool walks
+# every window of the display and ends at the first X error, with the status of finding nothing: a
+# window that goes while it looks (a menu closing, a window of another program) is such an error. A
+# look ended so is made again, at most 100 times.
+standalone_search() {
+    local output
+    for _ in $(seq 100); do
+        output=$(xdotool search "$@" 2>&1)
+        if ! grep -q "X Error" <<<"$output"; then
+            output=$(grep -E '^[0-9]+$' <<<"$output")
+            [ -n "$output" ] || return 1
+            echo "$output"
+            return 0
+        fi
+    done
+    return 2
+}
+
+# Sets SA_WIN to the program's window named "Halden Compressor 3"; fails while there is none.
+standalone_window_found() {
+    SA_WIN=$(standalone_search --all --onlyvisible --pid "$SA_PID" --name "Halden Compressor 3" | head -n 1)
+    [ -n "$SA_WIN" ]
+}
+
 # Starts PROGRAM with its output in LOG; sets SA_PID and SA_WIN (the window's id, found by its name
 # among the program's own windows). Fails when no window appears within 60 s.
 standalone_start() {
     local program=$1 log=$2
     "$program" >"$log" 2>&1 &
     SA_PID=$!
-    SA_WIN=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$SA_PID" --name "Halden Compressor 3" | head -n 1)
-    [ -n "$SA_WIN" ]
+    standalone_poll 60 standalone_window_found
 }
 
 # Sets SA_WIN_X, SA_WIN_Y, SA_WIN_W, SA_WIN_H from the window's geometry.

@@ -33,7 +33,9 @@ fi
 # does not change with the fonts a machine happens to have.
 export JUCE_FONT_PATH=/usr/share/fonts/truetype/dejavu
 export HALDEN_TEST_ENVIRONMENT=complete
-# A test that fails is run once more before it counts as failed: the window tests share one X
-# display and a few of them time real menu delays, which a machine loaded by other work can stretch.
-# A fault fails both runs.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD" --output-on-failure --repeat until-pass:2 -j "$JOBS" "$@"
+# The display's server never starts over: Xvfb does by default whenever its last client leaves, and
+# meanwhile drops the connections being set up, so a test program starting as another one ends
+# would find no display (tests/tools/TestDisplayTest.cpp starts one with these options).
+export HALDEN_TEST_XVFB_ARGS="-screen 0 1280x1024x24 -noreset"
+# Every test runs once: a test that fails counts as failed.
+xvfb-run -a -s "$HALDEN_TEST_XVFB_ARGS" ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" "$@"

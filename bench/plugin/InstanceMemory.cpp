@@ -19,7 +19,6 @@ namespace pluginbench
 namespace
 {
 constexpr unsigned instanceCount = 32;
-constexpr std::uint32_t block = 512;
 /// Starts the child's result line (a plug-in may print lines of its own).
 constexpr char const* resultMarker = "instance-memory ";
 
@@ -47,8 +46,9 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-/// Half a second of a quiet tone through every input, so that the instance's buffers are in use.
-void runAudio(HaldenLv2::Host& host)
+/// Half a second of a quiet tone through every input in blocks of `block`, so that the instance's
+/// buffers are in use.
+void runAudio(HaldenLv2::Host& host, std::uint32_t block)
 {
     for (std::uint32_t done = 0; done < std::uint32_t(rate / 2); done += block)
     {
@@ -69,9 +69,9 @@ void settleAndRead(double& rss, double& pss)
 }
 } // namespace
 
-int instanceMemoryChild(unsigned index)
+int instanceMemoryChild(unsigned index, std::uint32_t maxBlock)
 {
-    if (index >= plugins().size())
+    if (index >= plugins().size() || maxBlock == 0)
         return 2;
     Plugin const& plugin = plugins()[index];
     useBuildTreeLv2();
@@ -88,7 +88,7 @@ int instanceMemoryChild(unsigned index)
     {
         auto const wall = std::chrono::steady_clock::now();
         double const cpu = processCpuSeconds();
-        hosts.push_back(std::make_unique<HaldenLv2::Host>(world, plugin.uri, rate, block, plugin.controls));
+        hosts.push_back(std::make_unique<HaldenLv2::Host>(world, plugin.uri, rate, maxBlock, plugin.controls));
         double const ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
         if (k == 0)
             m.firstLoadMs = ms;
@@ -99,21 +99,26 @@ int instanceMemoryChild(unsigned index)
         }
         if (plugin.hq)
             hosts.back()->setProperty(hqProperty(plugin), *plugin.hq);
-        runAudio(*hosts.back());
+        runAudio(*hosts.back(), maxBlock);
         if (k == 0)
+        {
+            HaldenLv2::Host const& first = *hosts.back();
+            std::size_t const audioPorts = first.mainInputCount() + first.sidechainInputCount() + first.outputCount();
+            m.hostBuffersKb = double(audioPorts) * double(first.maxBlock()) * sizeof(float) / 1024.0;
             settleAndRead(m.rssOneKb, m.pssOneKb);
+        }
     }
     settleAndRead(m.rssManyKb, m.pssManyKb);
     m.loadMedianMs = benchsupport::median(wallMs);
     m.loadMinMs = benchsupport::quantile(wallMs, 0.0);
     m.loadCpuMedianMs = benchsupport::median(cpuMs);
-    std::printf("%s%u %.1f %.1f %.1f %.1f %.4f %.4f %.4f %.4f\n", resultMarker, m.instances, m.rssOneKb, m.rssManyKb, m.pssOneKb,
-                m.pssManyKb, m.firstLoadMs, m.loadMedianMs, m.loadMinMs, m.loadCpuMedianMs);
+    std::printf("%s%u %.1f %.1f %.1f %.1f %.4f %.4f %.4f %.4f %.1f\n", resultMarker, m.instances, m.rssOneKb, m.rssManyKb,
+                m.pssOneKb, m.pssManyKb, m.firstLoadMs, m.loadMedianMs, m.loadMinMs, m.loadCpuMedianMs, m.hostBuffersKb);
     std::fflush(stdout);
     return 0;
 }
 
-std::optional<InstanceMemory> measureInstanceMemory(unsigned index)
+std::optional<InstanceMemory> measureInstanceMemory(unsigned index, std::uint32_t maxBlock)
 {
     char self[4096];
     ssize_t const length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -123,7 +128,8 @@ std::optional<InstanceMemory> measureInstanceMemory(unsigned index)
     // Only the result line comes back; the plug-ins' log lines (a Calf library reports on its
     // synthesiser settings while loading) are dropped with the child's stderr.
     std::string const command =
-        std::string("'") + self + "' " + instanceMemoryOption + std::to_string(index) + " 2>/dev/null";
+        std::string("'") + self + "' " + instanceMemoryOption + std::to_string(index) + ":" + std::to_string(maxBlock) +
+        " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return std::nullopt;
@@ -133,11 +139,11 @@ std::optional<InstanceMemory> measureInstanceMemory(unsigned index)
     std::string const marker = resultMarker;
     while (std::fgets(line, sizeof line, pipe) != nullptr)
         if (marker.compare(0, marker.size(), line, marker.size()) == 0)
-            fields = std::sscanf(line + marker.size(), "%u %lf %lf %lf %lf %lf %lf %lf %lf", &m.instances,
+            fields = std::sscanf(line + marker.size(), "%u %lf %lf %lf %lf %lf %lf %lf %lf %lf", &m.instances,
                                  &m.rssOneKb, &m.rssManyKb, &m.pssOneKb, &m.pssManyKb, &m.firstLoadMs,
-                                 &m.loadMedianMs, &m.loadMinMs, &m.loadCpuMedianMs);
+                                 &m.loadMedianMs, &m.loadMinMs, &m.loadCpuMedianMs, &m.hostBuffersKb);
     int const status = pclose(pipe);
-    if (fields != 9 || status != 0 || m.instances < 2)
+    if (fields != 10 || status != 0 || m.instances < 2)
         return std::nullopt;
     return m;
 }

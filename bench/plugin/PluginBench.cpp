@@ -11,8 +11,10 @@
 // round and reported as the median (against its target) and the minimum of the rounds.
 //
 // Memory and instantiation (BM_PluginMemory): per plug-in a child process loads 1 and then 32
-// instances (InstanceMemory.h): resident and proportional set size per extra instance, and the
-// processor time to load the second and later instances.
+// instances (InstanceMemory.h) told a maximum block of 512: resident and proportional set size per
+// extra instance, and the processor time to load the second and later instances. The same for ours
+// alone at maximum blocks of 16 to 8192, HQ off and on (BM_PluginMemoryPerMaximumBlock), so that a
+// host's long maximum block shows what it costs.
 //
 // The CPU runs twice: in this process, with the vector library's class the processor's best, and in a
 // child process started with HALDEN_SIMD_MAX_CLASS=avx2 (docs/performance.md), where the processor
@@ -22,7 +24,8 @@
 // Targets, for both classes: ours HQ off at most 0.35 x (LSP Compressor Stereo + Calf Vinyl) at
 // every block from 16 to 2048; a fixed cost per run() call (least squares over the blocks) of at
 // most 0.6 us HQ off; HQ on at most 4.7 x HQ off at block 512. Memory and load: at most 1.2 MB
-// resident per extra instance; at most 10 ms of CPU to load the second and later instances.
+// resident per extra instance (3.5 MB with HQ on) at every maximum block; at most 10 ms of CPU to
+// load the second and later instances.
 #include "bench/plugin/InstanceMemory.h"
 #include "bench/plugin/InterleavedCpu.h"
 #include "bench/support/PeerComparisonSignal.h"
@@ -31,13 +34,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 #include "platform/maths/TNWPlatformCPU.h"
@@ -363,6 +369,53 @@ void BM_PluginMemory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PluginMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// Ours alone, HQ off and on, at each of these maximum blocks: a host's maximum block must not
+/// make an instance dearer.
+constexpr std::uint32_t memoryMaximumBlocks[] = {16, 512, 1024, 4096, 8192};
+
+void BM_PluginMemoryPerMaximumBlock(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        // Each instance in our host has port buffers of its own, of the maximum block: resident
+        // with it, but the host's (a real host shares them between its plug-ins). The targets are
+        // on the plug-in's share, the RSS per extra instance less those buffers.
+        std::printf("Memory per extra instance (32 instances) by the host's maximum block: the plug-in's share "
+                    "(RSS less the host's port buffers) and the RSS:\n"
+                    "  maximum block  host buffers   HQ off (<= 1.2 MB)     HQ on (<= 3.5 MB)\n");
+        bool any = false;
+        for (std::uint32_t const maxBlock : memoryMaximumBlocks)
+        {
+            std::optional<InstanceMemory> const off = measureInstanceMemory(oursHqOff, maxBlock);
+            std::optional<InstanceMemory> const on = measureInstanceMemory(oursHqOn, maxBlock);
+            auto cell = [](std::optional<InstanceMemory> const& m) {
+                return m ? format("%.2f MB (RSS %.2f)", m->pluginPerExtraMb(), m->rssPerExtraMb()) : std::string("failed");
+            };
+            double const hostKb = off ? off->hostBuffersKb : on ? on->hostBuffersKb : 0.0;
+            std::printf("  %13u  %9.0f kB   %19s   %19s\n", maxBlock, hostKb, cell(off).c_str(), cell(on).c_str());
+            std::string const run = "PluginMemoryPerMaximumBlock";
+            std::string const block = std::to_string(maxBlock);
+            for (auto const& [m, name, limit] :
+                 {std::tuple{&off, "hq_off", 1.2}, std::tuple{&on, "hq_on", 3.5}})
+                if (*m)
+                    benchsupport::reportTarget(
+                        state, run, std::string("mb_") + name + "_max_block_" + block, (*m)->pluginPerExtraMb(), limit,
+                        "MB",
+                        format("RSS %.2f MB per extra instance, the host's port buffers %.0f kB of it; PSS %.2f MB; "
+                               "load CPU %.1f ms",
+                               (*m)->rssPerExtraMb(), (*m)->hostBuffersKb, (*m)->pssPerExtraMb(),
+                               (*m)->loadCpuMedianMs));
+            any = any || off || on;
+        }
+        if (!any)
+        {
+            state.SkipWithError("our LV2 is not in the build tree: build HaldenCompressor3_LV2");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PluginMemoryPerMaximumBlock)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -372,7 +425,13 @@ int main(int argc, char** argv)
         return cpuFiguresChild();
     std::size_t const optionLength = std::strlen(instanceMemoryOption);
     if (argc == 2 && std::strncmp(argv[1], instanceMemoryOption, optionLength) == 0)
-        return instanceMemoryChild(unsigned(std::strtoul(argv[1] + optionLength, nullptr, 10)));
+    {
+        char* rest = nullptr;
+        unsigned long const index = std::strtoul(argv[1] + optionLength, &rest, 10);
+        std::uint32_t const maxBlock =
+            *rest == ':' ? std::uint32_t(std::strtoul(rest + 1, nullptr, 10)) : defaultMaximumBlock;
+        return instanceMemoryChild(unsigned(index), maxBlock);
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

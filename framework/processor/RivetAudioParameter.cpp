@@ -78,6 +78,26 @@ float RivetAudioParameter::getValue() const
     return normalisedThroughCache(currentValue.load());
 }
 
+float RivetAudioParameter::snappedThroughCache(float plain) noexcept
+{
+    const RivetFloatPair cached = snapCache.load();
+    if (cached.first == plain)
+        return cached.second;
+    const float snapped = snapToDisplayPrecision(index, plain);
+    snapCache.store({plain, snapped});
+    return snapped;
+}
+
+float RivetAudioParameter::audioValue() noexcept
+{
+    return snappedThroughCache(currentValue.load());
+}
+
+float RivetAudioParameter::takeAudioPreviousValue() noexcept
+{
+    return snappedThroughCache(previousValue.exchange(currentValue.load()));
+}
+
 float RivetAudioParameter::setValueInternal(float normalised) noexcept
 {
     const float p = snapToDisplayPrecision(index, plainFromNormalised(index, normalised));

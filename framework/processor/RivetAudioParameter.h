@@ -153,6 +153,23 @@ public:
     /// links; returns the plain value before the call. Any thread, lock-free.
     float setValueInternal(float normalised) noexcept;
 
+    /// The plain value now, on the display precision. Any thread.
+    float plainValue() const noexcept { return currentValue.load(); }
+    /// The plain value before the latest change. Any thread.
+    float previousPlainValue() const noexcept { return previousValue.load(); }
+
+    // What the audio thread takes (the processor's block runner, polling every parameter).
+    /// The plain value now, snapped to the display precision through a one-entry cache.
+    float audioValue() noexcept;
+    /// The plain value before the latest change, snapped the same way; from here on the value now
+    /// counts as the one before, so that a momentary press between two polls goes out once.
+    float takeAudioPreviousValue() noexcept;
+    /// The audio thread's snapping cache: {plain input, snapped result}.
+    RivetFloatPair audioSnapCache() const noexcept { return snapCache.load(); }
+    /// Has every setValueInternal count `count` up (release), so that the audio thread skips
+    /// polling while nothing was written. Once, before the parameter is shared.
+    void countWritesIn(std::atomic<std::uint32_t>& count) noexcept { writeCount = &count; }
+
     /// Opens a change gesture of `source` (a RivetGestureSource); the host hears a begin only when
     /// no source had one open.
     void beginChangeGestureFrom(int source);
@@ -221,22 +238,22 @@ public:
     std::atomic<bool> enabled{true};
     /// A layout rule hides the control.
     std::atomic<bool> layoutUnavailable{false};
-    /// Plain, always on the display precision.
-    std::atomic<float> currentValue;
-    /// Plain value before the latest change.
-    std::atomic<float> previousValue;
-    /// Counted up (release) after every setValueInternal, when set: the processor's count of
-    /// parameter writes, by which its audio thread skips polling while nothing was written. Set
-    /// once, before the parameter is shared.
-    std::atomic<std::uint32_t>* writeCount = nullptr;
     /// Plain value the editor saw at its latest poll.
     std::atomic<float> lastPolledValue;
-    /// {plain input, snapped result}: the audio thread's one-entry snapping cache.
-    RivetAtomicFloatPair snapCache;
     /// {plain, normalised}: getValue's one-entry conversion cache.
     mutable RivetAtomicFloatPair valueCache;
 
 private:
     float normalisedThroughCache(float plain) const noexcept;
+    float snappedThroughCache(float plain) noexcept;
     int openGestures() const noexcept;
+
+    /// Plain, always on the display precision.
+    std::atomic<float> currentValue;
+    /// Plain value before the latest change.
+    std::atomic<float> previousValue;
+    /// Counted up (release) after every setValueInternal, when set (countWritesIn).
+    std::atomic<std::uint32_t>* writeCount = nullptr;
+    /// {plain input, snapped result}: the audio thread's one-entry snapping cache.
+    RivetAtomicFloatPair snapCache;
 };

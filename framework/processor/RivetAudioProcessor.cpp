@@ -1,4 +1,5 @@
-// Construction, identity, teardown, preparation and bus layouts of the audio processor.
+// Construction, identity, teardown, preparation, bus layouts and the forwarding of blocks and resets
+// to the block runner.
 #include "framework/processor/RivetAudioProcessor.h"
 
 #include "framework/processor/RivetChannelLayouts.h"
@@ -8,7 +9,6 @@
 #include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 namespace
@@ -89,8 +89,6 @@ RivetAudioProcessor::RivetAudioProcessor(RivetDSPHostFactory factory)
 
 void RivetAudioProcessor::construct()
 {
-    reserveMidiLists();
-    listRepeatedParameters();
     connectPresetController();
     // Loading reaches the plug-in state through the connections above; it must not (and does not)
     // emit presetsChanged, whose slot needs the parameters that do not exist yet.
@@ -101,24 +99,6 @@ void RivetAudioProcessor::construct()
     // switch inside a block, a linked value) is reported from the message thread's timer.
     announcer->startTimer(announcementIntervalMs);
     addHostMeterParameters();
-}
-
-void RivetAudioProcessor::reserveMidiLists()
-{
-    // A block's changes live in a list reserved once, so that MIDI in an ordinary block does not
-    // allocate; only a block with more mapped messages than this grows it.
-    midiChanges.reserve(1024);
-    spareMidiNode = makeSpareMidiNode();
-}
-
-void RivetAudioProcessor::listRepeatedParameters()
-{
-    for (int k = 0; k < parameterCount; ++k)
-        momentaryParameters[std::size_t(k)] = describe(k).momentary == 1;
-    repeatedParameterCount = 0;
-    for (int k = 0; k < parameterCount; ++k)
-        if (k == hqModeParameter || momentaryParameters[std::size_t(k)])
-            repeatedParameters[std::size_t(repeatedParameterCount++)] = k;
 }
 
 void RivetAudioProcessor::connectPresetController()
@@ -149,7 +129,7 @@ void RivetAudioProcessor::createParameters(const PresetValues& presetValues)
             plainDefault = limitToRange(k, plainFromNormalised(k, presetValues[std::size_t(k)].get()));
         auto* parameter = new RivetAudioParameter(k, plainDefault);
         parameter->announcedByOwner = true;
-        parameter->writeCount = &parameterWrites;
+        blockRunner.countWritesOf(*parameter);
         parameters[std::size_t(k)] = parameter;
         parameterUIs[std::size_t(k)] = parameter;
         addParameter(parameter);
@@ -227,9 +207,9 @@ RivetAudioProcessor::~RivetAudioProcessor()
     announcer->detach();
     if (!juce::MessageManager::existsAndIsCurrentThread())
         juce::MessageManager::callAsync([held = std::shared_ptr<Announcer>(std::move(announcer))] {});
-    // Members go in reverse declaration order: the MIDI map, then the asynchronous queue with its
-    // trigger thread (nothing queued runs any more), the managers and the preset controller, the
-    // rings, and the DSP host last.
+    // Members go in reverse declaration order: the block runner with its MIDI map, then the
+    // asynchronous queue with its trigger thread (nothing queued runs any more), the managers and
+    // the preset controller, the rings, and the DSP host last.
 }
 
 void RivetAudioProcessor::updateParameterDefaults()
@@ -343,14 +323,13 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
 {
     const TNWAbstractDSP::HostConfig config = makeHostConfig(sampleRate, maximumExpectedSamplesPerBlock);
 
-    blocksBegunAtPreparation.store(blocksBegun.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    blockRunner.markPreparation();
     if (dspHost != nullptr && config == dspHost->getHostConfig())
     {
         dspHost->reset();
-        dspNonRealtime = isNonRealtime();
-        dspHost->setNonRealtime(dspNonRealtime);
+        blockRunner.handNonRealtimeOver(*dspHost);
         // HQ Mode may have changed since the DSP host was built (a state restored meanwhile).
-        handHqModeOverBeforeFirstBlock();
+        blockRunner.handHqModeOverBeforeFirstBlock();
         return;
     }
 
@@ -359,7 +338,7 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         std::shared_ptr<RivetDSPHost> host;
         {
             const std::lock_guard<std::mutex> lock(dspHostMutex);
-            const bool hqOn = parameters[hqModeParameter]->getValue() == 1.0f;
+            const bool hqOn = parameters[param::hqMode]->getValue() == 1.0f;
             host = dspHostFactory(config, hqOn);
             dspHost = host;
         }
@@ -372,22 +351,8 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         setLatencySamples(host->getLatencySamples());
         host->latencyChanged().connect(&RivetAudioProcessor::updateLatency, this);
         host->latencyChanged().connect(&RivetAudioProcessor::publishHostInfo, this);
-        dspNonRealtime = isNonRealtime();
-        host->setNonRealtime(dspNonRealtime);
-
-        const auto length = static_cast<unsigned int>(config.maxBlockSize);
-        stagingInput = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numInputChannels), length);
-        stagingOutput = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numOutputChannels), length);
-        stagingSidechain = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numSidechainChannels), length);
-        inputView = TNWAudioBuffer<float>(stagingInput, 0, stagingInput.numChannels());
-        outputView = TNWAudioBuffer<float>(stagingOutput, 0, stagingOutput.numChannels());
-        sidechainView = TNWAudioBuffer<float>(stagingSidechain, 0, stagingSidechain.numChannels());
-        blockInput = TNWAudioBuffer<float>::unboundView(stagingInput.numChannels());
-        blockOutput = TNWAudioBuffer<float>::unboundView(stagingOutput.numChannels());
-        blockSidechain = TNWAudioBuffer<float>::unboundView(stagingSidechain.numChannels());
-        // A new DSP host has its own slots: every value goes over at its first block.
-        handedValues.fill(std::numeric_limits<float>::quiet_NaN());
-        pollDue = true;
+        blockRunner.handNonRealtimeOver(*host);
+        blockRunner.prepare(config);
 
         applyLayoutRules(config);
         preparationError.clear();
@@ -405,12 +370,7 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
         portLatency.store(0, std::memory_order_relaxed);
         setLatencySamples(0);
         publishHostInfo();
-        // Blocks pass the main inputs through: room for them, a part of at most 4096 samples at a
-        // time.
-        passThroughInputs = std::max(0, config.numInputChannels);
-        passThroughOutputs = std::max(0, config.numOutputChannels);
-        passThroughInput = TNWAudioBuffer<float>(static_cast<unsigned int>(passThroughInputs),
-                                                 static_cast<unsigned int>(std::clamp(config.maxBlockSize, 1, 4096)));
+        blockRunner.preparePassThrough(config);
     }
 }
 
@@ -499,7 +459,7 @@ void RivetAudioProcessor::publishHostInfo()
     // The records go in by exchange. On the audio thread (a swap inside a block) the meter
     // registry references they displace go to the timer: the last one of a replaced object's
     // registry frees its memory.
-    const bool inBlock = blockState.load(std::memory_order_relaxed) == blockProcessing;
+    const bool inBlock = blockRunner.inBlock();
     for (auto* handOver : {&timerHostInfo, &renderHostInfo})
     {
         AudioParamsForUI record = info;
@@ -520,7 +480,7 @@ void RivetAudioProcessor::updateLatency()
     portLatency.store(latency, std::memory_order_relaxed);
     // A swap inside a block: JUCE would tell the host and every listener from the audio thread,
     // taking their locks there. The timer reports it on the message thread instead.
-    if (blockState.load(std::memory_order_relaxed) == blockProcessing)
+    if (blockRunner.inBlock())
     {
         latencyAnnouncementPending.store(true, std::memory_order_release);
         return;
@@ -542,7 +502,7 @@ void RivetAudioProcessor::Announcer::timerCallback()
     if (processor == nullptr)
         return;
     processor->announcePendingChanges();
-    const std::uint32_t blocks = processor->blocksBegun.load(std::memory_order_relaxed);
+    const std::uint32_t blocks = processor->blockRunner.blockCount();
     ticksWithoutBlocks = blocks != blocksSeen ? 0 : ticksWithoutBlocks + 1;
     blocksSeen = blocks;
     const int interval =
@@ -567,4 +527,46 @@ void RivetAudioProcessor::announcePendingChanges()
     for (RivetAudioParameter* p : parameters)
         if (p->hostAnnouncementPending.exchange(false, std::memory_order_acq_rel))
             p->sendValueChangedMessageToListeners(p->getValue());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocks and resets: the block runner's
+
+void RivetAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    blockRunner.process(buffer, midi, RivetBlockRunner::processing);
+}
+
+void RivetAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    blockRunner.process(buffer, midi, RivetBlockRunner::bypassed);
+}
+
+void RivetAudioProcessor::processPorts(const Ports& ports, juce::MidiBuffer& midi, bool bypassed)
+{
+    blockRunner.processPorts(ports, midi, bypassed ? RivetBlockRunner::bypassed : RivetBlockRunner::processing);
+}
+
+void RivetAudioProcessor::reset()
+{
+    blockRunner.reset();
+}
+
+void RivetAudioProcessor::announceMidiChanges()
+{
+    for (RivetAudioParameter* p : parameters)
+        if (p->midiChangePending.exchange(false))
+        {
+            p->beginChangeGestureFrom(gestureFromValueSet);
+            p->endChangeGestureFrom(gestureFromValueSet);
+            p->sendValueChangedMessageToListeners(p->getValue());
+        }
+}
+
+void RivetAudioProcessor::storeLearnedMidi(RivetBlockRunner::LearnedMidi learned)
+{
+    RivetMidiMap map = pluginState.getMidiMap();
+    map[{static_cast<MidiMessageType>(learned.type), learned.number}] = learned.target;
+    pluginState.setMidiMap(map);
+    midiMapUpdated();
 }

@@ -1,32 +1,25 @@
 // RivetAudioProcessor: the plug-in instance the host creates, prepares and calls for every audio
 // block. It owns the buses, the 24 host-visible parameters, the plug-in state, the undo and
-// parameter managers, the preset controller, the rings that carry work between its threads and,
-// from the first preparation on, the DSP host that runs the signal chain.
+// parameter managers, the preset controller, the rings that carry work between its threads, the
+// block runner that does its audio-thread work (RivetBlockRunner.h) and, from the first
+// preparation on, the DSP host that runs the signal chain.
 //
-// Per block it runs the work queued for the audio thread, turns learned MIDI messages into
-// parameter changes at their sample positions, reads the host's transport, splits the block at
-// the positions of the changes, hands every parameter value and the transport to the DSP host at
-// the start of each part, lets it process the part and measures the load. MIDI learn turns the
-// next unmapped message into a mapping of the control under the editor's focus.
-//
-// The DSP host is reached only through RivetDSPHost, built by the factory given at construction;
-// the plug-in always uses makePublicDSPHost. The default constructor, which passes it, is defined
-// with it in plugin/RivetPublicDSPHost.cpp (the object library halden_dsp_host); the editor's tests
-// link tests/support/StubDSPHost.cpp instead, which defines it with a stand-in host.
+// The DSP host is reached only through RivetDSPHost, built by the factory the constructor is
+// given: the plug-in passes makePublicDSPHost (plugin/RivetPublicDSPHost.h), the editor's tests a
+// stand-in (tests/support/StubDSPHost.h), the processor's tests a recording one.
 //
 // Threads: construction, teardown, preparation, layouts, host state and the slots of the
-// managers' signals on the message thread; processBlock on the audio thread, where it never
-// allocates, locks, waits or tells JUCE's listeners anything (a block with more MIDI changes than
-// its reserved list holds is the one exception): what the message thread must learn from a block
-// goes through the asynchronous queue or a flag that the processor's message-thread timer reads
-// (a latency changed by an HQ switch, a linked parameter's value). reset on any thread, also while
-// blocks run on another: a reset waits for a running block to end, and a block that starts while a
-// reset runs is silent instead of waiting.
+// managers' signals on the message thread; processBlock, processBlockBypassed and processPorts
+// go to the block runner on the audio thread, reset to the block runner on any thread (see there).
+// What the message thread must learn from a block goes through the asynchronous queue or a flag
+// that the processor's message-thread timer reads (a latency changed by an HQ switch, a linked
+// parameter's value).
 #pragma once
 
 #include "framework/processor/LockFreeAsyncUpdateQueue.h"
 #include "framework/processor/LockFreeFunctionFifo.h"
 #include "framework/processor/RivetAudioParameter.h"
+#include "framework/processor/RivetBlockRunner.h"
 #include "framework/processor/RivetDSPHost.h"
 #include "framework/processor/RivetDrawingDocumentHold.h"
 #include "framework/processor/RivetHostInfoHandOver.h"
@@ -129,38 +122,7 @@ public:
         double m2Copy = 0.0;
     };
 
-    /// 1 from processBlock, 0 from processBlockBypassed.
-    enum BypassState : int
-    {
-        bypassed = 0,
-        processing = 1
-    };
-
-    /// One decoded MIDI message.
-    struct MidiEvent
-    {
-        std::int32_t samplePosition = 0;
-        MidiMessageType type = MidiMessageType(3);
-        std::int32_t number = 0;
-        float value = 0.0f;
-        bool noteOn = false;
-        bool isNote = false;
-    };
-
-    /// A parameter change from MIDI at a sample position of the block.
-    struct PositionedChange
-    {
-        std::int32_t position = 0;
-        float normalisedValue = 0.0f;
-        std::int32_t parameterIndex = 0;
-    };
-
-    /// The change list of a block: ordered by position, and by arrival within a position.
-    using ChangeList = std::vector<PositionedChange>;
-
-    /// The plug-in's processor, with the product's DSP host.
-    RivetAudioProcessor();
-    /// A processor whose DSP hosts come from `factory` (tests).
+    /// A processor whose DSP hosts come from `factory`.
     explicit RivetAudioProcessor(RivetDSPHostFactory factory);
     ~RivetAudioProcessor() override;
 
@@ -230,19 +192,13 @@ public:
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
-    void processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, BypassState state);
     void processPorts(const Ports& ports, juce::MidiBuffer& midi, bool bypassed) override;
     int getPortLatencySamples() const noexcept override { return portLatency.load(std::memory_order_relaxed); }
-    /// Clears the audio state for a new start. An HQ switch that HQ Mode asks for is built while
-    /// the processor is not held, so a block that comes meanwhile runs on the object that exists.
+    /// Clears the audio state for a new start (RivetBlockRunner::reset).
     void reset() override;
-
-    // MIDI.
-    /// Decodes one message of a block of `numSamples` samples at `position`.
-    static MidiEvent decodeMidi(const juce::uint8* data, int numBytes, int position, int numSamples) noexcept;
-    /// Turns a mapped event into a change in `changes`; false when the event maps to nothing or
-    /// to a value the parameter does not take.
-    bool applyMappedMidi(const MidiEvent& event, ChangeList& changes, const RivetMidiMap& map);
+    /// The audio-thread half: what the blocks hold (the MIDI map, the transport, the buffers).
+    RivetBlockRunner& runner() noexcept { return blockRunner; }
+    const RivetBlockRunner& runner() const noexcept { return blockRunner; }
 
     // Host state. A blob that fails RivetStateGuards' checks, or that JUCE's parser or the root
     // tag refuses, changes nothing; the reason goes to JUCE's log. Neither lets an exception out:
@@ -268,25 +224,8 @@ public:
     juce::String getPreparationError() const { return preparationError; }
 
 private:
-    // The steps of a block, in order (audio thread).
-    struct BlockContext;
-    /// The host's transport for this block, read afresh.
-    void readHostTransport();
-    /// The block on the host's channels; false, with nothing done, when a reset holds the
-    /// processor (the caller silences the outputs).
-    bool processPortsInternal(const Ports& ports, juce::MidiBuffer& midi, BypassState state);
-    bool sidechainPresentIn(const Ports& ports) const;
-    /// Points the block views at a chunk of the host's channels (at most the prepared block size).
-    void pointChunkAt(const Ports& ports, int chunkStart, bool sidechainPresent);
-    /// One chunk in parts between MIDI-mapped changes: parameters, transport, the DSP host.
-    void processChunk(BlockContext& block, int chunkStart, int length);
-    void handTransportOver(const BlockContext& block, int blockPosition);
-    void startCpuMeasurement();
-    void finishCpuMeasurement(int n, double rate);
-    /// AAX only: the DSP's meter values as the host's meter parameters.
-    void publishAaxMeters(RivetDSPHost& host);
-    /// Marks the parameters that MIDI changed in this block and has them announced.
-    void queueMidiChangeAnnouncements();
+    /// The block runner reads the DSP host and posts learned entries and MIDI announcements.
+    friend class RivetBlockRunner;
 
     void saveHostState(juce::MemoryBlock& destination);
     /// Sets the plug-in state and the parameters from a parsed document with the right root.
@@ -294,11 +233,6 @@ private:
     static BusesProperties makeBuses();
     // The steps of construction, in order (message thread).
     void construct();
-    /// Reserves the block's list of MIDI changes and a spare map node, so that MIDI in an ordinary
-    /// block allocates nothing.
-    void reserveMidiLists();
-    /// Fills momentaryParameters and repeatedParameters from the descriptions.
-    void listRepeatedParameters();
     /// Gives the parameter manager the preset controller and connects the controller's and the
     /// plug-in state's signals to their slots.
     void connectPresetController();
@@ -315,55 +249,11 @@ private:
     /// AAX only: one host meter parameter per entry of the product's host meter list.
     void addHostMeterParameters();
     void applyLayoutRules(const TNWAbstractDSP::HostConfig& config);
-    void updateHostData();
-    /// Decodes and maps the block's MIDI into `midiChanges`, learning when armed.
-    void mapMidi(juce::MidiBuffer& midi, int numSamples);
-    /// Reads every parameter into currentValues / latchedValues, a step of every block part.
-    void pollParameters() noexcept;
-    /// Hands the polled values that changed to the DSP host, a later step of the same part.
-    void handParametersOver(RivetDSPHost& host) noexcept;
-    /// HQ Mode's index: handed over in every part.
-    static constexpr int hqModeParameter = param::hqMode;
-    /// Before the first block after preparation or reset (a restored state, a value the host set
-    /// before it prepared): hands HQ Mode's value to the DSP host at once and waits here, on the
-    /// calling thread, for the object it asks for, so that the first block runs it. Nothing once a
-    /// block has begun.
-    void handHqModeOverBeforeFirstBlock();
-    /// After HQ Mode went over before the first block: waits for the switch's object without
-    /// holding the processor (a block meanwhile runs on the object that exists, and the new one
-    /// takes over through the switch's fade), then, still before the first block, has it take
-    /// over at once.
-    void finishSwitchBeforeFirstBlock(RivetDSPHost& host);
-    /// Outside the DSP host (a rate it refuses): the main inputs to the outputs, by the channel
-    /// rule (a mono input into every output), whatever buffers the host's ports share.
-    void passAudioThrough(const Ports& ports) noexcept;
-    /// Whether this part must poll: a parameter was written since the last poll, the bypass
-    /// state changed, or a new DSP host or a reset asks for it. Takes the write count.
-    bool takeParameterPoll(BypassState state) noexcept;
-    /// A part that polls nothing hands over again what goes over in every part (HQ Mode and the
-    /// momentary values), as the values last handed, while the DSP host wants them.
-    void handRepeatedParametersOver(RivetDSPHost& host) noexcept;
-    float snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept;
+    /// Message thread: tells JUCE's listeners of the parameters MIDI changed in a block.
     void announceMidiChanges();
-    /// An entry learned on the audio thread, on its way to the plug-in state.
-    struct LearnedMidi
-    {
-        std::int16_t type;
-        std::int16_t number;
-        std::int32_t target;
-    };
     /// Message thread: stores a learned entry in the plug-in state and hands the map over.
-    void storeLearnedMidi(LearnedMidi learned);
-    /// Audio thread: posts a learned entry to the message thread, or keeps it for a later block
-    /// while the queue is full or entries kept earlier still wait (they go first).
-    void sendLearnedMidi(LearnedMidi learned) noexcept;
-    /// Audio thread: posts the entries kept by sendLearnedMidi, as many as the queue takes.
-    void sendUnsentLearnedMidi() noexcept;
-    /// A map node for the audio thread to learn an entry into without allocating.
-    static RivetMidiMap::node_type makeSpareMidiNode();
+    void storeLearnedMidi(RivetBlockRunner::LearnedMidi learned);
 
-    /// Holds the processor for a block or a reset, never both (blockState).
-    class BlockClaim;
     /// Calls announcePendingChanges on the message thread: every 20 ms while blocks come, every
     /// 500 ms once none has come for 200 ms (an idle instance barely wakes its message thread; what
     /// the first blocks after a rest change is reported within those 500 ms).
@@ -391,16 +281,11 @@ private:
 
     RivetDSPHostFactory dspHostFactory;
     juce::String preparationError;
-    /// The description's momentary flag by index (Reset Meters).
-    std::array<bool, parameterCount> momentaryParameters{};
-    /// The indices handRepeatedParametersOver hands over (HQ Mode, then the momentary ones in
-    /// index order), the first repeatedParameterCount of them.
-    std::array<int, parameterCount> repeatedParameters{};
-    int repeatedParameterCount = 0;
+    std::shared_ptr<RivetDSPHost> dspHost;
+    /// Held where dspHost is replaced, and by a thread that copies it outside a block.
+    std::mutex dspHostMutex;
 
 public:
-    std::shared_ptr<RivetDSPHost> dspHost;
-    std::mutex dspHostMutex;
     /// The MIDI map changed (learned or restored).
     RivetSignals::Signal<void()> midiMapChanged;
     EditorFifo editorTimerFifo{true};
@@ -412,25 +297,6 @@ public:
     LockFreeFunctionFifo<RivetAudioProcessor> audioThreadFifo{false};
     RivetHostInfoHandOver<AudioParamsForUI> timerHostInfo;
     RivetHostInfoHandOver<AudioParamsForUI> renderHostInfo;
-    TNWAudioBuffer<float> stagingInput, stagingOutput, inputView, outputView, stagingSidechain, sidechainView;
-    /// Views of the host buffer's channels for the current chunk of a block (main inputs, main
-    /// outputs, sidechain), which the part views point into; stagingInput's silent channels stand
-    /// in for inputs the buffer lacks, stagingOutput's for outputs it lacks.
-    TNWAudioBuffer<float> blockInput, blockOutput, blockSidechain;
-    /// A JUCE buffer's channels as the ports of processPortsInternal: every channel is an input
-    /// and an output (processed in place).
-    static constexpr int maxBufferChannels = 8;
-    std::array<float*, maxBufferChannels> bufferChannels{};
-    /// The plain value last handed to the DSP host per parameter (NaN: none yet to this host).
-    std::array<float, parameterCount> handedValues{};
-    /// Every parameter's setValueInternal counts here (any thread); the audio thread compares it
-    /// with the count it last polled at.
-    std::atomic<std::uint32_t> parameterWrites{0};
-    std::uint32_t polledWrites = 0;
-    /// The next part polls whether or not a parameter was written (a new DSP host, a reset);
-    /// the bypass state of the last poll. Audio thread, and preparation between blocks.
-    bool pollDue = true;
-    BypassState polledState = processing;
     std::array<RivetAudioParameter*, parameterCount> parameters{};
     std::array<RivetAudioParameterUI*, parameterCount> parameterUIs{};
     RivetPluginState pluginState;
@@ -443,66 +309,21 @@ public:
     std::shared_ptr<RivetPresetController> presetController;
     std::shared_ptr<CPUUsage> audioCpuUsage;
     std::shared_ptr<CPUUsage> renderCpuUsage;
-    TNWChecked<bool> hostIsPlaying;
-    TNWChecked<double> hostBpm;
-    TNWChecked<std::int32_t> hostFrameRate;
-    TNWChecked<double> hostTimeInSeconds;
-    TNWChecked<double> hostPpqPosition;
-    std::array<TNWChecked<float>, parameterCount> currentValues{};
-    std::array<TNWChecked<float>, parameterCount> latchedValues{};
-    /// This block's MIDI changes (reserved at construction).
-    ChangeList midiChanges;
-    /// Parameters MIDI changed in this block.
-    std::array<bool, parameterCount> midiChangedParameters{};
-    /// Some entry of midiChangedParameters is set (most blocks have none to clear or announce).
-    bool anyMidiChangedParameter = false;
     LockFreeAsyncUpdateQueue asyncUpdateQueue;
     std::atomic<bool> midiLearnActive{false};
     std::atomic<std::int32_t> midiLearnTarget{-1};
-    RivetMidiMap audioMidiMap;
-    /// Audio thread: the node the next learned entry goes into; replaced at each map hand-over.
-    RivetMidiMap::node_type spareMidiNode;
-    /// Audio thread: learned entries that found asyncUpdateQueue full, by key (pitch bend, control
-    /// changes 0-255, notes 0-255), each the latest target learned for its key plus one (0: none).
-    /// They are posted again at the start of every block until the queue takes them: the message
-    /// thread's map, which replaces this thread's at every hand-over, must come to hold every entry
-    /// learned.
-    std::array<std::int32_t, 513> unsentLearnedTargets{};
-    int unsentLearnedCount = 0;
 
-    /// What holds the processor: nothing, a block (the audio thread) or a reset.
-    enum BlockState : int
-    {
-        blockIdle = 0,
-        blockProcessing = 1,
-        blockResetting = 2
-    };
-    std::atomic<int> blockState{blockIdle};
-    /// Resets waiting for a block to end; blocks stay out (silent) while it is not 0.
-    std::atomic<int> resetsWaiting{0};
+private:
     /// Set on the audio thread when a swap changed the latency; the timer reports it.
     std::atomic<bool> latencyAnnouncementPending{false};
     /// The DSP host's latency as of the latest preparation or swap (getPortLatencySamples).
     std::atomic<int> portLatency{0};
-    /// The main input and output channel counts of the latest preparation, and room for one part
-    /// of the main inputs, for passAudioThrough (filled by a preparation the DSP host refused).
-    int passThroughInputs = 0;
-    int passThroughOutputs = 0;
-    TNWAudioBuffer<float> passThroughInput;
-    /// Block calls, counted for the timer's pace (wraps).
-    std::atomic<std::uint32_t> blocksBegun{0};
-    /// blocksBegun at the latest preparation or reset: equal while no block has begun since.
-    std::atomic<std::uint32_t> blocksBegunAtPreparation{0};
     /// Meter registry references the audio thread's publications displaced: the last reference
     /// to a replaced DSP object's registry frees it, so the timer drops them.
     RivetReleaseRing<std::weak_ptr<MeterMessaging>, 128> displacedMeterReferences;
-    /// The non-realtime flag as last handed to the DSP host (preparing thread, then audio thread).
-    bool dspNonRealtime = false;
-
-private:
+    /// After the parameters and the rings it reads; reset and blocks go to it.
+    RivetBlockRunner blockRunner{*this};
     /// Declared last; detached in the destructor, before anything it reads goes.
     std::unique_ptr<Announcer> announcer = std::make_unique<Announcer>(*this);
 };
 
-/// The frame-rate code of a host frame rate (0 for a base rate outside the table).
-std::int32_t frameRateCode(const juce::AudioPlayHead::FrameRate& rate) noexcept;

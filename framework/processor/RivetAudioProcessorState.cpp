@@ -107,7 +107,7 @@ bool RivetAudioProcessor::restoreCheckedState(const void* data, std::size_t size
             return false;
         }
         restoreHostState(*root);
-        handHqModeOverBeforeFirstBlock();
+        blockRunner.handHqModeOverBeforeFirstBlock();
         return true;
     }
     catch (...)
@@ -150,21 +150,15 @@ void RivetAudioProcessor::restoreHostState(const juce::XmlElement& root)
         parameterManager.comparisonFromXml(*comparison);
 }
 
-RivetMidiMap::node_type RivetAudioProcessor::makeSpareMidiNode()
-{
-    RivetMidiMap source{{{MidiMessageType(3), 0}, -1}};
-    return source.extract(source.begin());
-}
-
 void RivetAudioProcessor::midiMapUpdated()
 {
     // The ring's slot keeps the callable after it ran: the map and the spare node that the audio
     // thread gives up are swapped into it and freed later here, on the message thread, when the
     // slot is reused. The fresh node lets the audio thread learn its next entry without allocating.
-    auto spare = std::make_shared<RivetMidiMap::node_type>(makeSpareMidiNode());
+    auto spare = std::make_shared<RivetMidiMap::node_type>(RivetBlockRunner::makeSpareMidiNode());
     audioThreadFifo.push([map = pluginState.getMidiMap(), spare](RivetAudioProcessor* processor) mutable {
-        std::swap(processor->audioMidiMap, map);
-        std::swap(processor->spareMidiNode, *spare);
+        processor->runner().swapMidiMap(map);
+        processor->runner().swapSpareMidiNode(*spare);
     });
     midiMapChanged.emit();
 }

@@ -1,5 +1,5 @@
 // RivetDSPHost: what the audio processor uses of its DSP host, and nothing more. The plug-in drives
-// the product's TNWPublicDSP through it (plugin/RivetPublicDSPHost.cpp); tests drive a recording stand-in
+// the product's TNWPublicDSP through it (plugin/RivetPublicDSPHost.h); tests drive a recording stand-in
 // with a latency they set, so that preparation, block splitting, MIDI and host state are checked
 // without the signal chain.
 //
@@ -28,7 +28,9 @@ public:
     struct ActiveDSPInfo
     {
         bool present = false;
-        std::int32_t blockSize = 0;  ///< at the object's own rate (host block x oversampling)
+        /// The longest block a meter record holds, at the object's own rate: the host's maximum
+        /// block x oversampling (the object itself works in shorter chunks, reporting per block).
+        std::int32_t blockSize = 0;
         double sampleRate = 0.0;     ///< the object's own rate, Hz
         std::weak_ptr<MeterMessaging> meterMessaging;
     };
@@ -67,6 +69,11 @@ public:
     /// sidechain before it writes the output.
     virtual void processBlock(const TNWAudioBuffer<float>& input, TNWAudioBuffer<float>& output,
                               const TNWAudioBuffer<float>* sidechain, unsigned int n, bool sidechainActive) = 0;
+    /// Where the next processBlock call stands in the host's block part, when the processor runs
+    /// a long part as several calls: whether it carries on the part the last call began, and
+    /// whether it ends it. Meters that report once per part report once for all of its calls.
+    /// For the next call only. Audio thread; nothing by default.
+    virtual void setNextCallPosition(bool /*continuesPart*/, bool /*endsPart*/) {}
     /// The latency to report to the host, host samples.
     virtual int getLatencySamples() const = 0;
 
@@ -87,8 +94,6 @@ public:
 };
 
 /// Builds a DSP host for a configuration and the HQ flag; may throw (a refused rate, no memory).
+/// The processor's constructor takes one.
 using RivetDSPHostFactory =
     std::function<std::shared_ptr<RivetDSPHost>(const TNWAbstractDSP::HostConfig&, bool hqOn)>;
-
-/// The plug-in's factory: the product's TNWPublicDSP.
-std::shared_ptr<RivetDSPHost> makePublicDSPHost(const TNWAbstractDSP::HostConfig& config, bool hqOn);

@@ -169,6 +169,7 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling, std::opt
       crunchMakeup(blockSize, true),
       crunchPairs((channels + 1) / 2),
       compressor(TNWAudioConfig{blockSize, sampleRate, resetter, channels}, channels),
+      partReductionDb(std::max(channels, 1u), 0.0f),
       shaperScratch(2, channels * blockSize)
 {
     configureEasedValues();
@@ -529,7 +530,10 @@ void TNW0002DSP::setTargets(unsigned n)
 void TNW0002DSP::publishDigitalReference(TNWAudioBuffer<float> const& input, unsigned n)
 {
     if (!metersActive())
+    {
+        referencePart.open = false;
         return;
+    }
     float peak = input.numChannels() == 0 ? digitalReferenceFloor : 0.0f;
     for (unsigned c = 0; c < input.numChannels(); ++c)
     {
@@ -537,12 +541,22 @@ void TNW0002DSP::publishDigitalReference(TNWAudioBuffer<float> const& input, uns
         vTNW_maxMag(input.channel(c), &p, n);
         peak = std::max(peak, p);
     }
+    // A block part run in chunks reports once, its peak over every chunk and its whole length.
+    float frames = float(n);
+    if (chunkContinuesPart && referencePart.open)
+    {
+        peak = std::max(peak, referencePart.peak);
+        frames += referencePart.frames;
+    }
+    referencePart = {!chunkEndsPart, peak, frames};
+    if (!chunkEndsPart)
+        return;
     // The comparisons also turn a NaN peak into the floor.
     if (!(peak >= digitalReferenceFloor))
         peak = digitalReferenceFloor;
     if (peak > 1.0f)
         peak = 1.0f;
-    float const record[2] = {std::log(peak) * float(decibelsPerNeper), float(n)};
+    float const record[2] = {std::log(peak) * float(decibelsPerNeper), frames};
     meterMessaging->pushDataArray(MeterId::DigitalReference, record, 2);
 }
 
@@ -561,7 +575,7 @@ void TNW0002DSP::applyInputGain(unsigned n)
         inputGainEasing.process(n);
     applyGain(inputGainEasing, mainBuffer, n);
     if (metersActive())
-        meterMessaging->pushAudioBuffer(MeterId::Input, mainBuffer, n);
+        meterMessaging->pushAudioBufferChunk(MeterId::Input, mainBuffer, n, chunkContinuesPart, chunkEndsPart);
 }
 
 void TNW0002DSP::applyDigitalReference(unsigned n)
@@ -845,7 +859,7 @@ void TNW0002DSP::buildKey(unsigned n)
         TNWAudioBuffer<double>& detector = compressor.getDetectorBuffer();
         detector.copyFrom(keyFromMain ? mainBuffer : sidechainBuffer, n);
         divideByDigitalReference(detector, n);
-        meterMessaging->pushAudioBuffer(MeterId::Sidechain, detector, n);
+        meterMessaging->pushAudioBufferChunk(MeterId::Sidechain, detector, n, chunkContinuesPart, chunkEndsPart);
     }
 }
 
@@ -881,17 +895,27 @@ void TNW0002DSP::detectAndComputeGain(unsigned n)
 void TNW0002DSP::publishGainReduction()
 {
     // The gain-reduction meter and the host's meter value: linked, channel 0's; else the mean.
+    // A block part run in chunks reports once: per channel the largest reduction of its chunks.
     auto const& comp = compressor;
-    float g = comp.getGainReductionDb(0);
-    if (!(stereoLinked && channels >= 2))
+    bool const linked = stereoLinked && channels >= 2;
+    unsigned const reported = linked ? 1 : channels;
+    bool const gather = chunkContinuesPart && reductionPartOpen;
+    for (unsigned c = 0; c < reported; ++c)
+    {
+        float const chunk = comp.getGainReductionDb(c);
+        partReductionDb[c] = gather ? std::min(chunk, partReductionDb[c]) : chunk;
+    }
+    reductionPartOpen = !chunkEndsPart;
+    float g = partReductionDb[0];
+    if (!linked)
     {
         float sum = 0.0f;
         for (unsigned c = 0; c < channels; ++c)
-            sum += comp.getGainReductionDb(c);
+            sum += partReductionDb[c];
         g = sum / float(channels);
     }
     hostMeterValues[0] = 1.0f - std::exp(g * float(nepersPerDecibel));
-    if (metersActive())
+    if (chunkEndsPart && metersActive())
         meterMessaging->pushDataPoint(MeterId::GainReduction, g);
 }
 
@@ -1173,7 +1197,7 @@ void TNW0002DSP::outputStage(unsigned n)
     applyGain(outputGainEasing, mainBuffer, n);
     divideByDigitalReference(mainBuffer, n);
     if (metersActive())
-        meterMessaging->pushAudioBuffer(MeterId::Output, mainBuffer, n);
+        meterMessaging->pushAudioBufferChunk(MeterId::Output, mainBuffer, n, chunkContinuesPart, chunkEndsPart);
 }
 
 void TNW0002DSP::listenNormal(TNWAudioBuffer<double>&, unsigned)
@@ -1227,6 +1251,8 @@ void TNW0002DSP::reset()
     if (latencyDelay)
         latencyDelay->clear();
     planSettled = false;
+    reductionPartOpen = false;
+    referencePart.open = false;
     TNWAbstractDSP::reset();
 }
 

@@ -292,6 +292,17 @@ private:
     /// mainDelay's channels' histories, which the compressor's gain moves on.
     std::vector<double*> mainDelayHistories;
     TNWCompressorGainComputer compressor;
+    /// The gain-reduction meter of the block part so far, per channel (channel 0 alone when
+    /// linked), dB; the part is open while its chunks go on.
+    std::vector<float> partReductionDb;
+    bool reductionPartOpen = false;
+    /// The Digital Ref meter of the block part so far: its peak input level and its frames.
+    struct ReferencePart
+    {
+        bool open = false;
+        float peak = 0.0f;
+        float frames = 0.0f;
+    } referencePart;
     /// C x B each: the shaped signal, then the delayed signal times the gain, channel after channel.
     TNWAudioBuffer<double> shaperScratch;
     /// The gain's kernel call: what stays from block to block set with the look-ahead delays, a

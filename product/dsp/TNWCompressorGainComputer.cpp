@@ -141,10 +141,9 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       averagingLength(static_cast<std::uint32_t>(std::lround(80.0 * config.sampleRate / 88200.0))),
       timeScale(1000.0 / (640.0 * config.sampleRate)),
       detectorBuffer(std::make_unique<TNWAudioBuffer<double>>(outputChannels, config.blockSize + lookAhead)),
-      peakLevel(config.blockSize, true),
-      peakPasses{TNWArray<double>(config.blockSize + lookAhead, true), TNWArray<double>(config.blockSize + lookAhead, true)},
+      runningMax(std::make_unique<TNWConsecMax<double>>(config.blockSize, lookAhead)),
       channelGain(config.numChannels, config.blockSize), gainReductionDb(outputChannels, 0.0f),
-      thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true), levelRuns(config.blockSize, true),
+      thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true),
       amountEasing(config), attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
       timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC()),
       rateConstants(timeScale), pieceTarget(smoothing::piece, true), pieceWeight(smoothing::piece, true),
@@ -167,17 +166,9 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
     for (unsigned r = 0; r <= lastAmountRow; ++r)
         grTableRows[r] = table[r].data();
 
-    peakCall.in = detectorBuffer->channel(0);
-    peakCall.window = lookAhead + 1;
-    peakCall.scale = decibelsPerNeper;
-    peakCall.out = peakLevel.data();
-    peakCall.scratch[0] = peakPasses[0].data();
-    peakCall.scratch[1] = peakPasses[1].data();
-    peakCall.firsts = levelRuns.data();
-
     TNWGainSmoothing& block = smoothingCall;
     block.averagingLength = averagingLength;
-    block.level = peakLevel.data();
+    block.level = runningMax->output.data();
     block.threshold = thresholdDb.data();
     block.attack = attackEasing.buffer();
     block.release = releaseEasing.buffer();
@@ -324,8 +315,7 @@ void TNWCompressorGainComputer::measureLevels(unsigned n)
 {
     // The peak over the look-ahead window and its level in dB, in one call of a stage kernel
     // (which takes the logarithm once per run of equal peaks).
-    peakCall.n = n;
-    stageKernels().windowPeakLog(peakCall);
+    runningMax->processLog(detectorBuffer->channel(0), lookAhead + 1, n, decibelsPerNeper);
 }
 
 double TNWCompressorGainComputer::smooth(unsigned n, double const* recent, double sum, double prev, double* y)

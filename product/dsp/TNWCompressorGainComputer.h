@@ -25,6 +25,7 @@
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCircularBuffer.h"
 #include "dsp/TNWEasingFloat.h"
+#include "product/dsp/TNWConsec.h"
 #include "product/dsp/TNWProductDspTables.h"
 #include "dsp/TNWResettable.h"
 #include "product/dsp/kernels/TNWStageRecords.h"
@@ -113,10 +114,8 @@ public:
 private:
     /// Co channels of L + B samples: the detector of the block in channel 0.
     std::unique_ptr<TNWAudioBuffer<double>> detectorBuffer;
-    /// The detector's peak over L + 1 samples, then its level in dB (B), and the passes' working
-    /// space (L + B each).
-    TNWArray<double> peakLevel;
-    std::array<TNWArray<double>, 2> peakPasses;
+    /// The detector's peak over L + 1 samples, then its level in dB, in its output (B).
+    std::unique_ptr<TNWConsecMax<double>> runningMax;
     /// Per output channel the smoothed gain reduction in dB (>= 0), one value per sample; size
     /// B + W, starting full of zeros.
     std::vector<std::unique_ptr<TNWCircularBuffer<double>>> grHistory;
@@ -128,8 +127,6 @@ private:
     TNWArray<double> thresholdDb;
     /// Linear makeup per sample (B), or in element 0 only while amount and blend are steady.
     TNWArray<double> makeupGain;
-    /// Scratch (B): the first peak of each run of equal peaks, then its level in dB.
-    TNWArray<double> levelRuns;
     /// Amount 0 to 20 (span 20, 200/3 per second, limited to 0..20).
     TNWEasingFloat<double> amountEasing;
     /// Attack and release multipliers of the time constants (span 4, 80/3 per second).
@@ -188,7 +185,7 @@ private:
 
     // The steps of compute, in order.
     /// The detector's peak over the look-ahead window, in dB (silence gives -inf), for n samples,
-    /// into peakLevel.
+    /// into runningMax's output.
     void measureLevels(unsigned n);
     /// The smoothed reduction in dB of n samples into y, from the levels and the channel's history
     /// (which then takes them in).
@@ -209,10 +206,9 @@ private:
     ScaledLnRate attackLn;
     ScaledLnRate releaseLn;
 
-    /// What the stage kernels' window peak and smoothing read that stays from block to block
+    /// What the stage kernels' smoothing reads that stays from block to block
     /// (pointers into this object's storage, the rates' constants, the tables), set once by the
     /// constructor; a block writes only its own fields.
-    TNWWindowPeak peakCall{};
     TNWGainSmoothing smoothingCall{};
 
     /// The smoothing kernel reads these: one piece's targets, second-column weights and

@@ -24,16 +24,24 @@ unsigned int count(std::int32_t n)
     return n > 0 ? static_cast<unsigned int>(n) : 0u;
 }
 
-/// The configuration's block size and channel counts (a negative one as 0).
+/// The configuration's chunk length (what every buffer of a block is sized by) and channel counts
+/// (a negative one as 0).
 struct Sizes
 {
     explicit Sizes(TNWAbstractDSP::HostConfig const& c)
-        : maxBlock(count(c.maxBlockSize)), numIn(count(c.numInputChannels)), numOut(count(c.numOutputChannels)),
+        : chunk(count(c.chunkLength())), numIn(count(c.numInputChannels)), numOut(count(c.numOutputChannels)),
           numSidechain(count(c.numSidechainChannels))
     {
     }
-    unsigned int maxBlock, numIn, numOut, numSidechain;
+    unsigned int chunk, numIn, numOut, numSidechain;
 };
+
+/// The configuration a DSP object is built for: the host's, with the chunk as its largest block.
+TNWAbstractDSP::HostConfig chunkConfig(TNWAbstractDSP::HostConfig config)
+{
+    config.maxBlockSize = config.chunkLength();
+    return config;
+}
 
 /// Takes n samples of every channel by the channel rule (equal counts one to one, a mono source
 /// into every channel, else the smaller count), each through copy(in, out, n); channels the source
@@ -188,15 +196,16 @@ void TNWPublicDSP::DryPath::clear()
 
 TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, DSPFactory factory,
                            std::uint32_t workerQueueLength)
-    : mFactory(std::move(factory)), mHostConfig(config),
-      mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u), mWorker(workerQueueLength)
+    : mFactory(std::move(factory)), mHostConfig(config), mDSPConfig(chunkConfig(config)),
+      mChunkLength(count(config.chunkLength())), mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u),
+      mWorker(workerQueueLength)
 {
     // Above the product's rates its delay lines, tables and filters would only grow.
     if (!(config.sampleRate <= maxHostSampleRate))
         throw std::runtime_error("TNWPublicDSP: host sample rate is out of bounds");
 
     // The worker (a member) already runs: it is needed by the first switch only.
-    auto const [maxBlock, numIn, numOut, numSidechain] = Sizes(config);
+    auto const [chunk, numIn, numOut, numSidechain] = Sizes(config);
     double const rate = config.sampleRate;
     unsigned int const F = mOversamplingFactor;
 
@@ -217,7 +226,7 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
     int const otherLatency = hostLatency(mFactory.latency(mHostConfig, otherFactor), otherFactor != 0);
     unsigned int const maxLatency = static_cast<unsigned int>(std::max({hostLatency(*mActiveDSP), otherLatency, 0}));
 
-    mFade = makeEased(maxBlock, rate, 1.0f, 20.0f);
+    mFade = makeEased(chunk, rate, 1.0f, 20.0f);
     mFade->lowerLimit = 0.0f;
     mFade->upperLimit = 1.0f;
     mFade->jumpTo(1.0f);
@@ -230,7 +239,7 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
     mLatencySamples = hostLatency(*mActiveDSP);
     mUpcomingLatencySamples = mLatencySamples.load();
 
-    mHostInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, maxBlock);
+    mHostInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, chunk);
     mHostMainInput = std::make_unique<TNWAudioBuffer<float>>(*mHostInput, 0, numIn);
     if (numSidechain != 0)
         mHostSidechainInput = std::make_unique<TNWAudioBuffer<float>>(*mHostInput, numIn, numIn + numSidechain);
@@ -241,11 +250,11 @@ TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, 
         mPartSidechainInput = std::make_unique<TNWAudioBuffer<float>>(*mHostInput, numIn, numIn + numSidechain);
     mPartOutput = std::make_unique<TNWAudioBuffer<float>>(TNWAudioBuffer<float>::unboundView(numOut));
 
-    mDryPath = std::make_unique<DryPath>(numOut, maxBlock, rate, maxLatency);
+    mDryPath = std::make_unique<DryPath>(numOut, chunk, rate, maxLatency);
 
     // 0 dB at first; the first targets are taken at once, as after a reset.
-    mPreGain = makeEased(maxBlock, rate, 12.0f, 240.0f);
-    mPostGain = makeEased(maxBlock, rate, 12.0f, 240.0f);
+    mPreGain = makeEased(chunk, rate, 12.0f, 240.0f);
+    mPostGain = makeEased(chunk, rate, 12.0f, 240.0f);
     for (auto* gain : {mPreGain.get(), mPostGain.get()})
     {
         gain->addOperation(0);
@@ -258,7 +267,7 @@ TNWPublicDSP::~TNWPublicDSP() = default;
 
 std::shared_ptr<TNWAbstractDSP> TNWPublicDSP::makeDSP(unsigned int factor) const
 {
-    std::shared_ptr<TNWAbstractDSP> dsp = mFactory.build(mHostConfig, factor);
+    std::shared_ptr<TNWAbstractDSP> dsp = mFactory.build(mDSPConfig, factor);
     dsp->reset();
     return dsp;
 }
@@ -286,26 +295,26 @@ void TNWPublicDSP::prepareOversampling()
 {
     if (mConverters->mUpConverter.isSetUp())
         return;
-    auto const [maxBlock, numIn, numOut, numSidechain] = Sizes(mHostConfig);
+    auto const [chunk, numIn, numOut, numSidechain] = Sizes(mHostConfig);
     double const rate = mHostConfig.sampleRate;
     unsigned int const F = mOversamplingFactor;
     {
-        unsigned int source = maxBlock;
+        unsigned int source = chunk;
         mConverters->mUpConverter.setup(&source, nullptr, numIn, 0, 0, rate, rate * F);
     }
     if (numSidechain != 0)
     {
-        unsigned int source = maxBlock;
+        unsigned int source = chunk;
         mConverters->mSidechainUpConverter.setup(&source, nullptr, numSidechain, 0, 0, rate, rate * F);
     }
     {
-        unsigned int source = maxBlock * F;
+        unsigned int source = chunk * F;
         mConverters->mDownConverter.setup(&source, nullptr, numOut, 0, 0, rate * F, rate);
     }
     resetConverters();
 
-    mOversampledInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, maxBlock * F);
-    mOversampledOutput = std::make_unique<TNWAudioBuffer<float>>(numOut, maxBlock * F);
+    mOversampledInput = std::make_unique<TNWAudioBuffer<float>>(numIn + numSidechain, chunk * F);
+    mOversampledOutput = std::make_unique<TNWAudioBuffer<float>>(numOut, chunk * F);
     mOversampledMainInput = std::make_unique<TNWAudioBuffer<float>>(*mOversampledInput, 0, numIn);
     if (numSidechain != 0)
         mOversampledSidechainInput =
@@ -353,21 +362,50 @@ void TNWPublicDSP::processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuf
     assert(n <= count(mHostConfig.maxBlockSize));
     // A block has begun: from here on a request's build is awaited only offline, never built here.
     mAudioStarted = true;
-    takeBoundedInput(*mHostMainInput, mainIn, n);
-    mHostOutput->pointAt(out, 0, n);
-    // In parts: a switch's fade-out ends a part at the sample where it reaches 0, so that the next
-    // part starts with the swap rather than the next block.
-    unsigned int done = 0;
-    while (done < n)
+    bool const callContinuesPart = mNextCallContinuesPart;
+    bool const callEndsPart = mNextCallEndsPart;
+    mNextCallContinuesPart = false;
+    mNextCallEndsPart = true;
+    if (!callContinuesPart)
+        mPartOpen = false;
+    // In chunks of at most the chunk length, each taken in just before it is processed: the output
+    // may be the input, and a chunk writes only where it was read. Within a chunk, in parts: a
+    // switch's fade-out ends a part at the sample where it reaches 0, so that the next part starts
+    // with the swap rather than the next block.
+    for (unsigned int chunkStart = 0; chunkStart < n; chunkStart += mChunkLength)
     {
-        advanceSwitch();
-        unsigned int part = n - done;
-        if (mFadingForSwitch)
-            if (unsigned int const left = mFade->rampSamplesLeft(); left != 0 && left < part)
-                part = left;
-        processInternal(done, part, sidechain, sidechainActive);
-        done += part;
+        unsigned int const length = std::min(mChunkLength, n - chunkStart);
+        takeBoundedInput(*mHostMainInput, mainIn, length, chunkStart);
+        mHostOutput->pointAt(out, 0, length);
+        if (chunkStart != 0)
+            mHostOutput->pointIntoAt(out, chunkStart);
+        unsigned int done = 0;
+        while (done < length)
+        {
+            advanceSwitch();
+            unsigned int part = length - done;
+            bool fadeEnds = false;
+            if (mFadingForSwitch)
+                if (unsigned int const left = mFade->rampSamplesLeft(); left != 0 && left <= part)
+                {
+                    part = left;
+                    fadeEnds = true;
+                }
+            // The object's meters report once for the host's part: where the fade-out ends the
+            // part ends too (the swap may follow), as it does with the call's last chunk unless
+            // the next call carries it on.
+            bool const last = chunkStart + done + part == n;
+            processInternal(done, part, sidechain, chunkStart + done, sidechainActive,
+                            fadeEnds || (last && callEndsPart));
+            done += part;
+        }
     }
+}
+
+void TNWPublicDSP::setNextCallPosition(bool continuesPart, bool endsPart) noexcept
+{
+    mNextCallContinuesPart = continuesPart;
+    mNextCallEndsPart = endsPart;
 }
 
 void TNWPublicDSP::takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigned int offset, unsigned int n,
@@ -388,7 +426,7 @@ void TNWPublicDSP::takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigne
 }
 
 void TNWPublicDSP::processInternal(unsigned int offset, unsigned int n, TNWAudioBuffer<float> const& sidechain,
-                                   bool sidechainActive)
+                                   unsigned int sidechainOffset, bool sidechainActive, bool endsPart)
 {
     vTNW_dazftzSentry const dazftz;
 
@@ -427,10 +465,12 @@ void TNWPublicDSP::processInternal(unsigned int offset, unsigned int n, TNWAudio
 
     // Held for the part: a swap happens only above.
     TNWAbstractDSP& dsp = *mActiveDSP;
+    dsp.setChunkPosition(mPartOpen, endsPart);
+    mPartOpen = !endsPart;
     dsp.beginBlock();
     // Taken in only once the part's object is known: it says whether it listens.
     if (mHostSidechainInput)
-        takeSidechain(sidechain, offset, n, sidechainActive && dsp.listensToSidechain());
+        takeSidechain(sidechain, sidechainOffset, n, sidechainActive && dsp.listensToSidechain());
 
     mFade->process(n);
     bool const fadeInUse = mFade->isRamping() || mFade->value() != 1.0f;
@@ -753,6 +793,8 @@ void TNWPublicDSP::swapInUpcomingDSP(bool checkFade, bool cleanupOnWorker)
         mUpcomingDSP->takeOverStateFrom(*mActiveDSP);
     mInactiveDSP = mActiveDSP;
     mActiveDSP = mUpcomingDSP;
+    // The new object's first call begins a part of its own.
+    mPartOpen = false;
     mLatencySamples = hostLatency(*mActiveDSP);
 
     latencyChanged.emit();
@@ -797,6 +839,9 @@ void TNWPublicDSP::reset()
     takeFailedBuild();
     mAudioStarted = false;
     mSounding = false;
+    mPartOpen = false;
+    mNextCallContinuesPart = false;
+    mNextCallEndsPart = true;
     resetConverters();
     finishReadySwitchAtOnce();
 

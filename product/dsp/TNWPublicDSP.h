@@ -5,6 +5,13 @@
 // a 50 ms linear crossfade to the dry input delayed by the active latency, the pre-process and
 // post-process gains, the Reset Meters trigger, and the fade that hides an HQ switch.
 //
+// A block longer than the configuration's chunk length (HostConfig::chunkLength) runs as
+// consecutive chunks of it: the DSP objects are built with the chunk as their largest block, and the
+// host's own buffers, converters and ramps are sized by it, so that an instance's memory does not
+// follow the host's maximum block. The object's meters still report once per block part: the host
+// tells it where each call stands in the part (TNWAbstractDSP::setChunkPosition), and the caller
+// may carry one part over several calls (setNextCallPosition).
+//
 // Only the object for the mode asked at construction is built then; the other mode's is built when
 // a switch first asks for it.
 //
@@ -100,7 +107,8 @@ public:
     TNWPublicDSP(TNWPublicDSP const&) = delete;
     TNWPublicDSP& operator=(TNWPublicDSP const&) = delete;
 
-    /// One block part of n samples (1 to the maximum block size). `mainIn` may have fewer or more
+    /// One block part of n samples (1 to the maximum block size), in chunks of at most the chunk
+    /// length. `mainIn` may have fewer or more
     /// channels than configured (a mono input fills every channel); `out` has at least the
     /// configured main output channels and may be `mainIn` itself; `sidechain` is read only with
     /// sidechain channels configured and `sidechainActive`, and only while the active object
@@ -108,6 +116,10 @@ public:
     /// count as 0, and every input sample is limited to +-1000 (+60 dBFS). Audio thread.
     void processBlock(TNWAudioBuffer<float> const& mainIn, TNWAudioBuffer<float>& out,
                       TNWAudioBuffer<float> const& sidechain, unsigned int n, bool sidechainActive);
+    /// Where the next processBlock call stands in the caller's block part, for the meters that
+    /// report once per part: whether it carries on the part the last call began, and whether it
+    /// ends it. For that call only; a part of one call (false, true) unless set. Audio thread.
+    void setNextCallPosition(bool continuesPart, bool endsPart) noexcept;
 
     /// Hands one parameter's plain value to the active object (Comp Stereo Link follows the
     /// layout for mono inputs); with ParameterTransform::apply the object maps the value through
@@ -207,9 +219,11 @@ private:
         TNWSRC mSidechainUpConverter;
     };
 
-    /// One part of the block: `n` samples from sample `offset` of the block's input and output.
+    /// One part of a chunk: `n` samples from sample `offset` of the chunk's input and output and
+    /// from sample `sidechainOffset` of the block's sidechain; `endsPart` when the object's meters
+    /// report with it.
     void processInternal(unsigned int offset, unsigned int n, TNWAudioBuffer<float> const& sidechain,
-                         bool sidechainActive);
+                         unsigned int sidechainOffset, bool sidechainActive, bool endsPart);
     /// The sidechain's n samples from `offset` bounded into the part's host-rate input when
     /// `heard`, else silence there.
     void takeSidechain(TNWAudioBuffer<float> const& sidechain, unsigned int offset, unsigned int n, bool heard);
@@ -255,10 +269,19 @@ private:
 
     DSPFactory mFactory;
     TNWAbstractDSP::HostConfig mHostConfig;
+    /// What the DSP objects are built for: mHostConfig with the chunk length as the largest block.
+    TNWAbstractDSP::HostConfig mDSPConfig;
+    /// The longest stretch of a block processed at once, host samples.
+    unsigned int mChunkLength;
     std::uint32_t mOversamplingFactor;
     bool mIsPlaying = false;
     bool mNonRealtime = false;
     bool mAudioStarted = false;
+    /// The active object's last call left its block part open: the next one carries it on.
+    bool mPartOpen = false;
+    /// setNextCallPosition's values for the next processBlock call.
+    bool mNextCallContinuesPart = false;
+    bool mNextCallEndsPart = true;
     /// A block part has gone through the host since construction or reset: a switch fades.
     bool mSounding = false;
     /// The fade is going down for the switch whose object is ready. Audio thread.

@@ -271,14 +271,27 @@ TEST(AbstractDSP, TransportPlaybackStartAndChildren)
     EXPECT_TRUE(log.empty());
     parent.endBlock();
 
-    // Offline rendering does not report a playback start.
+    // The start of an offline render is a playback start, once, and so is the transport's start
+    // within one; staying offline, or going back to real time, is not.
+    struct Step
+    {
+        bool nonRealtime, playing, reported;
+    };
     parent.setIsPlaying(false);
     parent.endBlock();
-    parent.setNonRealtime(true);
-    parent.setIsPlaying(true);
-    parent.beginBlock();
-    EXPECT_TRUE(log.empty());
-    parent.endBlock();
+    for (Step step : {Step{true, false, true}, Step{true, false, false}, Step{true, true, true},
+                      Step{true, true, false}, Step{false, true, false}, Step{true, true, true},
+                      Step{false, false, false}, Step{false, true, true}})
+    {
+        parent.setNonRealtime(step.nonRealtime);
+        parent.setIsPlaying(step.playing);
+        parent.beginBlock();
+        Log const expected = step.reported ? Log{"parent started", "child started", "grandchild started"} : Log{};
+        EXPECT_EQ(log, expected)
+            << "offline " << step.nonRealtime << " playing " << step.playing;
+        parent.endBlock();
+        log.clear();
+    }
 
     // Latency: own plus the children's, depth first.
     parent.setOwnLatency(3);

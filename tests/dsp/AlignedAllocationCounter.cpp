@@ -7,6 +7,7 @@
 namespace
 {
 std::atomic<std::size_t> count{0};
+std::atomic<std::size_t> byteCount{0};
 thread_local std::size_t threadCount = 0;
 } // namespace
 
@@ -20,9 +21,15 @@ std::size_t AlignedAllocationCounter::threadAllocations()
     return threadCount;
 }
 
+std::size_t AlignedAllocationCounter::bytes()
+{
+    return byteCount.load();
+}
+
 extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size)
 {
     ++count;
+    byteCount += size;
     ++threadCount;
     void* p = memalign(alignment, size);
     if (p == nullptr)

@@ -15,12 +15,21 @@ namespace AlignedAllocationCounter
 std::size_t allocations();
 /** posix_memalign calls on the calling thread since it started. */
 std::size_t threadAllocations();
+/** Bytes asked of posix_memalign since the program started. */
+std::size_t bytes();
 } // namespace AlignedAllocationCounter
 
 /** Every allocation on the calling thread so far: operator new and posix_memalign. */
 inline std::size_t allThreadAllocations()
 {
     return CountingAllocator::threadAllocations() + AlignedAllocationCounter::threadAllocations();
+}
+
+/** Bytes asked so far of operator new and of posix_memalign (an over-aligned operator new, which
+    takes its block from posix_memalign, counts in both). */
+inline std::size_t allBytes()
+{
+    return CountingAllocator::bytes() + AlignedAllocationCounter::bytes();
 }
 
 /** Every allocation so far: operator new and posix_memalign. */

@@ -204,3 +204,51 @@ TEST_F(Registry, RefusedPushesChangeNothing)
     EXPECT_TRUE(log.empty());
     unchanged("after dispatch");
 }
+
+TEST_F(Registry, ChunksOfOnePartFillOneRecord)
+{
+    // A part the DSP runs in chunks: one record holds the chunks end to end, published with the
+    // last; a part whose earlier chunks missed the record publishes nothing.
+    registry.registerConsumer<AudioRecord>(0, [](MeterData const&) {}, 2u, 64u);
+    registry.open();
+    auto front = [&]() -> AudioRecord const& { return dynamic_cast<AudioRecord const&>(registry.storeOf(0)->front()); };
+    const TNWAudioBuffer<double> stereo = block(2, 40);
+
+    registry.pushAudioBufferChunk(0, stereo, 20, false, false);
+    registry.pushAudioBufferChunk(0, stereo, 10, true, false);
+    EXPECT_EQ(available(0), 0u) << "unpublished until the part ends";
+    registry.pushAudioBufferChunk(0, stereo, 5, true, true);
+    ASSERT_EQ(available(0), 1u);
+    EXPECT_EQ(front().numSamples, 35u);
+    EXPECT_EQ(front().buffer->channel(1)[19], 2019.0);
+    EXPECT_EQ(front().buffer->channel(1)[20], 2000.0);
+    EXPECT_EQ(front().buffer->channel(0)[34], 1004.0);
+    registry.storeOf(0)->pop();
+
+    // Longer than the record (64): what fits, and the record says so.
+    registry.pushAudioBufferChunk(0, stereo, 40, false, false);
+    registry.pushAudioBufferChunk(0, stereo, 40, true, true);
+    ASSERT_EQ(available(0), 1u);
+    EXPECT_EQ(front().numSamples, 64u);
+    EXPECT_EQ(front().buffer->channel(0)[63], 1023.0);
+    registry.storeOf(0)->pop();
+
+    // The store replaced between chunks (the editor registered again): the part is dropped, the
+    // next one is whole.
+    registry.pushAudioBufferChunk(0, stereo, 20, false, false);
+    registry.registerConsumer<AudioRecord>(0, [](MeterData const&) {}, 2u, 64u);
+    registry.pushAudioBufferChunk(0, stereo, 20, true, true);
+    EXPECT_EQ(available(0), 0u);
+    registry.pushAudioBufferChunk(0, stereo, 7, false, true);
+    ASSERT_EQ(available(0), 1u);
+    EXPECT_EQ(front().numSamples, 7u);
+
+    // A part whose first chunk came while the meter was closed is dropped too.
+    registry.storeOf(0)->pop();
+    registry.detachAll();
+    registry.pushAudioBufferChunk(0, stereo, 20, false, false);
+    registry.registerConsumer<AudioRecord>(0, [](MeterData const&) {}, 2u, 64u);
+    registry.open();
+    registry.pushAudioBufferChunk(0, stereo, 20, true, true);
+    EXPECT_EQ(available(0), 0u);
+}

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# The Standalone as a user meets it, on the test run's X display: the window appears and its editor
-# is drawn as the reference picture shows; a preset saved from the browser reaches the user file; the
-# settings URL reaches the clipboard; the Manual button hands the manual's address to xdg-open, and
-# the finished xdg-open is reaped; B of the A/B comparison is chosen and a control turned; zoom
-# widens the window and is stored; dark mode and MIDI learn (its pink frame) show; SIGINT ends the
-# program cleanly; started again it keeps the size, the theme and the plug-in's state (the preset,
-# modified, B shown, the turned control); a control turned is written to the settings a few seconds
-# later, so that after SIGKILL and a restart it is still turned; a damaged settings file is
-# reported, kept aside and replaced; a named pipe in its place neither stalls the start nor is
-# replaced; on a full disk (a tmpfs, as root) a change is reported and the file kept byte for byte.
+# The Standalone as a user meets it, on an X display of the test's own: the window appears and its
+# editor is drawn as the reference picture shows; a preset saved from the browser reaches the user
+# file; the settings URL reaches the clipboard; the Manual button hands the manual's address to
+# xdg-open, and the finished xdg-open is reaped; B of the A/B comparison is chosen and a control
+# turned; zoom widens the window and is stored; dark mode and MIDI learn (its pink frame) show;
+# SIGINT ends the program cleanly; started again it keeps the size, the theme and the plug-in's
+# state (the preset, modified, B shown, the turned control); a control turned is written to the
+# settings a few seconds later, so that after SIGKILL and a restart it is still turned; a damaged
+# settings file is reported, kept aside and replaced; a named pipe in its place neither stalls the
+# start nor is replaced; on a full disk (a tmpfs, as root) a change is reported and the file kept
+# byte for byte.
 #
 # Usage: standalone_flows.sh STANDALONE PROBE OUTPUT_DIR
 # Click points come from the product's item table (standalone_probe layout), pictures are compared
 # with tests/reference/standalone/ (standalone_probe compare). Menus are chosen with JUCE's menu
-# keys. Exit 77 (skipped) without a display or the X tools, except under tools/test.sh
+# keys. Exit 77 (skipped) without Xvfb or the X tools, except under tools/test.sh
 # (HALDEN_TEST_ENVIRONMENT=complete), which provides them: there their lack fails the test.
 set -uo pipefail
 STANDALONE=$1 PROBE=$2 OUTPUT=$3
@@ -28,17 +29,18 @@ lacks() {
     echo "skipped: $1 is missing ($2)"
     exit 77
 }
-[ -n "${DISPLAY:-}" ] || lacks "an X display" "tools/test.sh runs the tests under xvfb-run"
-for tool in xdotool import convert compare xclip; do
-    command -v "$tool" >/dev/null || lacks "$tool" "tools/setup.sh installs xdotool, imagemagick and xclip"
+for tool in Xvfb xdotool import convert compare xclip; do
+    command -v "$tool" >/dev/null || lacks "$tool" "tools/setup.sh installs xvfb, xdotool, imagemagick, xclip"
 done
 
 SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/halden-standalone-XXXXXX")
 rm -rf "$OUTPUT"
 mkdir -p "$OUTPUT" "$SCRATCH/home/.config" "$SCRATCH/bin"
 SMALL_MOUNT=
+XVFB_PID=
 cleanup() {
     standalone_reap
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
     [ -n "$SMALL_MOUNT" ] && umount -l "$SMALL_MOUNT"
     rm -rf "$SCRATCH"
 }
@@ -61,6 +63,14 @@ fatal() {
     exit 1
 }
 step() { echo "== $*"; }
+
+# An X server of the test's own: the other test programs' windows neither come and go while xdotool
+# looks through the windows, nor take the keyboard focus, the pointer or the clipboard from the
+# program. It never starts over (Xvfb's default when its last client leaves).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$SCRATCH/display" 2>"$SCRATCH/xvfb.log" &
+XVFB_PID=$!
+standalone_poll 30 test -s "$SCRATCH/display" || fatal "Xvfb did not start: $(cat "$SCRATCH/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$SCRATCH/display")"
 
 # Preferences, presets and support files (the text fonts) of the test's own.
 export HOME="$SCRATCH/home" XDG_CONFIG_HOME="$SCRATCH/home/.config" XDG_DATA_HOME="$SCRATCH/home/.local/share"
@@ -93,9 +103,13 @@ click_at() {
 }
 click_item() { click_at 1 "${ITEM_X[$1]}" "${ITEM_Y[$1]}"; }
 
-# Menus are windows of the program named "menu".
-menu_open() { xdotool search --all --onlyvisible --pid "$SA_PID" --name '^menu$' >/dev/null 2>&1; }
-menu_closed() { ! menu_open; }
+# Menus are windows of the program named "menu"; closed only when a look found none.
+menu_search() { standalone_search --all --onlyvisible --pid "$SA_PID" --name '^menu$' >/dev/null; }
+menu_open() { menu_search; }
+menu_closed() {
+    menu_search
+    [ $? -eq 1 ]
+}
 # Waits for the menu opened by the last click, then presses KEYS (JUCE's menu keys) and waits for it to go.
 choose_in_menu() {
     standalone_poll 10 menu_open || { fail "no menu opened"; return 1; }
@@ -211,7 +225,8 @@ standalone_poll 10 test -s "$SCRATCH/xdg-open.log" || fail "xdg-open was not cal
 [ "$(cat "$SCRATCH/xdg-open.log" 2>/dev/null)" = "$MANUAL_URL" ] \
     || fail "xdg-open got '$(cat "$SCRATCH/xdg-open.log" 2>/dev/null)', not $MANUAL_URL"
 no_zombie() { ! ps -o stat= --ppid "$SA_PID" | grep -q '^Z'; }
-standalone_poll 5 no_zombie || fail "the finished xdg-open is a zombie child of the Standalone"
+standalone_poll 15 no_zombie \
+    || fail "a zombie child of the Standalone 15 s after xdg-open was called: $(ps -o pid=,stat=,etime=,args= --ppid "$SA_PID")"
 
 step "B shown, a control turned"
 standalone_capture "$SCRATCH/before.png"

@@ -8,6 +8,7 @@ namespace
 {
 std::atomic<std::size_t> allocationCount {0};
 std::atomic<std::size_t> liveCount {0};
+std::atomic<std::size_t> byteCount {0};
 std::atomic<std::size_t> failCountdown {0};
 thread_local std::size_t threadCount = 0;
 
@@ -28,6 +29,7 @@ void* allocate(std::size_t size, std::size_t alignment = 0)
     if (p == nullptr)
         throw std::bad_alloc();
     ++allocationCount;
+    byteCount += size;
     ++threadCount;
     ++liveCount;
     return p;
@@ -44,6 +46,7 @@ void release(void* p) noexcept
 
 std::size_t CountingAllocator::allocations() { return allocationCount.load(); }
 std::size_t CountingAllocator::threadAllocations() { return threadCount; }
+std::size_t CountingAllocator::bytes() { return byteCount.load(); }
 std::size_t CountingAllocator::liveBlocks() { return liveCount.load(); }
 void CountingAllocator::failAt(std::size_t n) { failCountdown.store(n); }
 

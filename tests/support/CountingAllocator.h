@@ -15,6 +15,9 @@ std::size_t allocations();
 /** Allocations made through operator new on the calling thread since it started. */
 std::size_t threadAllocations();
 
+/** Bytes asked of operator new since the program started. */
+std::size_t bytes();
+
 /** Blocks allocated and not yet freed. */
 std::size_t liveBlocks();
 

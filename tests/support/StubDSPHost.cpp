@@ -1,7 +1,6 @@
 #include "tests/support/StubDSPHost.h"
 
 #include "dsp/MeterMessaging.h"
-#include "framework/processor/RivetAudioProcessor.h"
 #include "product/defs/MeterIds.h"
 
 #include <algorithm>
@@ -88,5 +87,3 @@ std::shared_ptr<RivetDSPHost> makeStubDSPHost(const TNWAbstractDSP::HostConfig& 
 {
     return std::make_shared<StubDSPHost>(config);
 }
-
-RivetAudioProcessor::RivetAudioProcessor() : RivetAudioProcessor(RivetDSPHostFactory(makeStubDSPHost)) {}

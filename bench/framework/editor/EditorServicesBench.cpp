@@ -15,6 +15,7 @@
 #include "framework/editor/core/RivetUserPrefs.h"
 
 #include "platform/skia/core/SkSurface.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +60,7 @@ BENCHMARK(BM_MakePresetUrl23Changed)->Unit(benchmark::kMicrosecond);
 void BM_ApplyPresetUrl23Changed(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     const juce::String url = RivetPresetUrl::makePresetUrl(changedValues());
     for (auto _ : state)
         RivetPresetUrl::applyPresetUrl(processor, url);

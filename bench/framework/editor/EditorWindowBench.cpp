@@ -18,6 +18,10 @@
 //   frame at every tick of the timer but at most 5 % of them (2); the same at 200 %, for
 //   information (3); open and left alone at 200 %, for information (4). BM_EmptyWindowCost: for comparison, the same window with an empty component
 //   whose 16 ms timer does nothing (JUCE's own floor beneath the idle editor), for information.
+// - BM_EditorScreenCost: the whole process's share of one core, its threads on every core, the
+//   median of five rounds of 2 s after 3 s of settling: a control focused (its ring marching) with
+//   no audio at most 3 % at 100 % and at 200 % (arguments 0, 1); the meters moving on pink noise at
+//   most 8 % at 100 % (2) and 12 % at 200 % (3), the host's audio thread included.
 // - BM_EditorResidentGrowth: the resident size after twenty opens and closes at most 4 MB above the
 //   size after the first.
 // - BM_ContextMenuBuild: building the context menu for a control (argument 0, Input Gain) and for
@@ -36,8 +40,10 @@
 #include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/editor/presets/RivetPresetView.h"
 #include "plugin/view/TNW0002RivetSketch.h"
+#include "product/defs/TNWParameterTable.h"
 
 #include "bench/support/TargetReport.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,7 +95,7 @@ void BM_EditorOpenAndClose(benchmark::State& state)
             if (processor == nullptr || newProcessorEachTime)
             {
                 processor.reset();
-                processor = std::make_unique<RivetAudioProcessor>();
+                processor = std::make_unique<RivetAudioProcessor>(makePublicDSPHost);
             }
             const auto start = Clock::now();
             auto editor = std::make_unique<RivetAudioProcessorEditor>(*processor);
@@ -216,7 +222,7 @@ void BM_EditorFrames(benchmark::State& state)
     const int percent = int(state.range(0));
     const std::string run = "EditorFrames/" + std::to_string(percent) + " %";
     openingPreferences(percent);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
     AudioFeed feed(processor);
     HostWindow window;
@@ -337,7 +343,7 @@ void BM_EditorCost(benchmark::State& state)
         return;
     const IdleCase& c = idleCases[state.range(0)];
     openingPreferences(c.percent);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     std::unique_ptr<AudioFeed> feed;
     if (c.load == HostLoad::none)
     {
@@ -414,6 +420,88 @@ void BM_EditorCost(benchmark::State& state)
 }
 BENCHMARK(BM_EditorCost)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond);
 
+/// What BM_EditorScreenCost measures.
+struct ScreenCase
+{
+    const char* name;
+    int percent;
+    bool meters; ///< pink noise moves the meters; else no audio and a control focused (its ring marching)
+    double target; ///< the whole process's share of one core, percent
+};
+
+constexpr ScreenCase screenCases[] = {
+    {"EditorScreenCost/focus ring at rest, 100 %", 100, false, 3.0},
+    {"EditorScreenCost/focus ring at rest, 200 %", 200, false, 3.0},
+    {"EditorScreenCost/meters moving, 100 %", 100, true, 8.0},
+    {"EditorScreenCost/meters moving, 200 %", 200, true, 12.0},
+};
+
+/// The editor as a user leaves it after a click, and with the meters moving: the whole process's CPU
+/// time (every thread: the host's audio thread, the message and render threads, Mesa's rasteriser
+/// threads) as a share of one core, the threads free to run on every core as in a host, the median
+/// of five rounds of 2 s after 3 s of settling. A focused control's ring marches at every frame, so
+/// both cases draw at every tick of the timer: what a frame draws and copies to the screen is what
+/// they cost.
+void BM_EditorScreenCost(benchmark::State& state)
+{
+    if (!requireDisplay(state))
+        return;
+    const ScreenCase& c = screenCases[state.range(0)];
+    openingPreferences(c.percent);
+    RivetAudioProcessor processor{makePublicDSPHost};
+    std::unique_ptr<AudioFeed> feed;
+    if (c.meters)
+        feed = std::make_unique<AudioFeed>(processor);
+    else
+    {
+        processor.setPlayConfigDetails(2, 2, AudioFeed::sampleRate, AudioFeed::blockSize);
+        processor.prepareToPlay(AudioFeed::sampleRate, AudioFeed::blockSize);
+    }
+    HostWindow window;
+    auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
+    window.show(*editor);
+    if (!pumpUntilFirstFrame(*editor))
+    {
+        state.SkipWithError("the editor drew no frame within 10 s");
+        return;
+    }
+    if (!c.meters)
+    {
+        // Input Gain focused, as a click on it leaves it (the window manager hands the focus over in
+        // its own time: asked again until it came).
+        editor->toFront(true);
+        RivetControl& input = *editor->controls.at(param::inputGain);
+        MessageLoopPump::until(
+            [&] {
+                if (!input.hasKeyboardFocus(false))
+                    input.grabKeyboardFocus();
+                return editor->focusRing->currentRecord() != nullptr;
+            },
+            10000);
+    }
+    ShareRounds shares;
+    int frames = 0, partial = 0;
+    for (auto _ : state)
+    {
+        MessageLoopPump::runBlockingFor(3000);
+        const int frames0 = editor->counts.framesDrawn.load(), partial0 = editor->counts.partialFrames.load();
+        shares = measureShareRounds(feed.get());
+        frames = editor->counts.framesDrawn.load() - frames0;
+        partial = editor->counts.partialFrames.load() - partial0;
+    }
+    state.counters["fps"] = double(frames) / shares.seconds;
+    state.counters["partial_frames_pct"] = frames > 0 ? 100.0 * partial / frames : 0.0;
+    state.counters["ring_shown"] = editor->focusRing->currentRecord() != nullptr ? 1.0 : 0.0;
+    state.counters["meters_moving"] = inputMeterRise(*editor) > 0.0f ? 1.0 : 0.0;
+    reportTarget(state, c.name, "process_core_pct", median(shares.process), c.target, "%", leastOf(shares.process));
+    if (c.meters)
+        reportFigure(state, c.name, "without_host_audio_thread_core_pct", median(shares.editor), "%");
+    reportFigure(state, c.name, "fps", double(frames) / shares.seconds, "fps");
+    editor.reset();
+    openingPreferences(100);
+}
+BENCHMARK(BM_EditorScreenCost)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
+
 /// The floor beneath the idle editor, for comparison: the same host window holding an empty component
 /// whose 16 ms timer does nothing, that is what JUCE's timer and message machinery and the window's
 /// own refresh timer cost any editor with the editor's timer.
@@ -451,7 +539,7 @@ void BM_EditorResidentGrowth(benchmark::State& state)
     if (!requireDisplay(state))
         return;
     openingPreferences(100);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     AudioFeed feed(processor);
     HostWindow window;
     const auto openAndClose = [&] {
@@ -495,7 +583,7 @@ struct OpenEditor
         editor.reset();
     }
 
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makePublicDSPHost};
     HostWindow window;
     std::unique_ptr<RivetAudioProcessorEditor> editor;
     bool drawn = false;

@@ -56,7 +56,7 @@ void processBlock(benchmark::State& state)
     RivetAudioProcessor processor(
         [](const TNWAbstractDSP::HostConfig& c, bool) { return std::make_shared<PassThroughHost>(c); });
     processor.prepareToPlay(sampleRate, block);
-    processor.audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    processor.runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
 
     juce::AudioBuffer<float> buffer(4, block);
     for (int c = 0; c < 4; ++c)

@@ -13,6 +13,7 @@
 #include "framework/processor/RivetAudioProcessor.h"
 
 #include "bench/support/TargetReport.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,7 @@ std::string rateName(double rate)
 /// A processor with HQ on, ready to be prepared.
 std::unique_ptr<RivetAudioProcessor> makeProcessor()
 {
-    auto processor = std::make_unique<RivetAudioProcessor>();
+    auto processor = std::make_unique<RivetAudioProcessor>(makePublicDSPHost);
     processor->getParameters()[param::hqMode]->setValue(1.0f);
     return processor;
 }

@@ -29,7 +29,7 @@ PlainValues collectPlainValues(const RivetAudioProcessor& processor)
     PlainValues values{};
     for (int i = 0; i < parameterCount; ++i)
         values[size_t(i)] = processor.parameters[size_t(i)] != nullptr
-                                ? processor.parameters[size_t(i)]->currentValue.load()
+                                ? processor.parameters[size_t(i)]->plainValue()
                                 : parameterDescriptions().at(size_t(i)).defaultValue;
     return values;
 }

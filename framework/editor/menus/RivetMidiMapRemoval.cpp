@@ -16,7 +16,7 @@ bool RivetMidiMapRemoval::postPending(RivetAudioProcessor& processor)
     if (!pending)
         return true;
     // The copy travels inside the callable; swapping hands the audio side's old map back to it.
-    auto handOver = [copy = *pending](RivetAudioProcessor* p) mutable { std::swap(p->audioMidiMap, copy); };
+    auto handOver = [copy = *pending](RivetAudioProcessor* p) mutable { p->runner().swapMidiMap(copy); };
     if (!processor.audioThreadFifo.push(std::move(handOver)))
         return false;
     pending.reset();

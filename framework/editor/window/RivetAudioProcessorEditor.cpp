@@ -134,12 +134,13 @@ RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
     // last focused parameter with nothing on screen to show it.
     processor->midiLearnActive.store(false);
     processor->midiLearnTarget.store(-1);
-    processor->editorTimerFifo.consumerSeen.store(false);
-    processor->editorRenderFifo.consumerSeen.store(false);
-    processor->editorResetFifo.consumerSeen.store(false);
     Desktop::getInstance().removeFocusChangeListener(this);
     Desktop::getInstance().removeDarkModeSettingListener(this);
-    openGLContext.detach();
+    openGLContext.detach(); // returns once a frame the render thread had begun has ended
+    // The rings close only now: a frame still running until the detach took its jobs, and its drains
+    // would have marked a ring closed before it as seen again, open to work nobody takes.
+    for (auto* fifo : {&processor->editorTimerFifo, &processor->editorRenderFifo, &processor->editorResetFifo})
+        fifo->consumerSeen.store(false);
     PopupMenu::dismissAllActiveMenus();
     linkOpener.closeAlert(); // it was placed around this editor
     for (int i = getNumChildComponents(); --i >= 0;)

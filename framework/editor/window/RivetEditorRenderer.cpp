@@ -170,6 +170,11 @@ void RivetEditorRenderer::renderOpenGL()
     compositeAreas(areas, whole, shown.sketch);
     compositeNodes.clear();
     gpuRenderer->popRenderTarget();
+    // The window gets what changed, not the whole back buffer: a ring's dashes marching or a meter
+    // moving copy their own areas to the screen (nothing when nothing changed), where the buffer
+    // swap would copy every pixel of the window at every frame.
+    if (!whole)
+        presentChangedAreas(areas);
 
     backBufferHoldsFrame = backBufferKept;
     heldFrame = shown;
@@ -306,6 +311,15 @@ void RivetEditorRenderer::compositeAreas(const std::vector<Rectangle<int>>& area
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     glDisable(GL_SCISSOR_TEST);
+}
+
+void RivetEditorRenderer::presentChangedAreas(const std::vector<Rectangle<int>>& areas)
+{
+    presentAreas.clear();
+    for (const Rectangle<int>& a : areas)
+        presentAreas.push_back({a.getX(), a.getY(), a.getWidth(), a.getHeight()});
+    // Where the window system cannot copy part of the back buffer, the swap presents it whole.
+    presentAreasOfCurrentGLWindow(presentAreas.data(), int(presentAreas.size()));
 }
 
 void RivetEditorRenderer::scheduleNextFrame(bool firstFramesRun, bool drewSketch, const RenderSnapshot* snapshot)

@@ -9,7 +9,10 @@
 //
 // Where the window keeps its back buffer across swaps, a frame in which only the sketch's elements
 // changed redraws only their areas, and a frame with nothing new (one an expose of the window asked
-// for) draws nothing at all.
+// for) draws nothing at all. Where the window system can copy part of the back buffer to the window,
+// such a frame copies only those areas to the screen instead of swapping the whole buffer (an expose
+// still gets the whole): a focus ring's marching dashes or a moving meter then cost their own pixels
+// at every frame, not the window's.
 //
 // Threads: the OpenGLRenderer callbacks and the frame steps run on the render thread; publish,
 // requestFrameIfWanted and setMeterSource on the message thread. The two sides share only atomics
@@ -20,6 +23,7 @@
 #include "framework/editor/core/RivetFocusRingParent.h"
 #include "framework/editor/core/RivetModalViewer.h"
 #include "framework/editor/window/RivetEditorActivityCounts.h"
+#include "framework/graphics/RivetGLWindow.h"
 #include "framework/graphics/RivetLayoutComponent.h"
 #include "framework/graphics/RivetRenderTree.h"
 #include "framework/graphics/TNWDataMover.h"
@@ -139,6 +143,9 @@ private:
     bool prepareChangedContent(const RenderSnapshot& snapshot, bool drawSketch, float scale);
     /// Background, sketch and components composited into each area (scissored unless `whole`).
     void compositeAreas(const std::vector<juce::Rectangle<int>>& areas, bool whole, bool drawSketch);
+    /// A frame that drew only `areas` (scissor rectangles) copies them alone to the window, and
+    /// leaves out the swap that would copy all of it.
+    void presentChangedAreas(const std::vector<juce::Rectangle<int>>& areas);
     /// At the end of a frame: the wake time for the next one.
     void scheduleNextFrame(bool firstFramesRun, bool drewSketch, const RenderSnapshot* snapshot);
 
@@ -155,6 +162,7 @@ private:
     float backgroundScale = 0.0f;
     std::vector<juce::RenderTreeNode> compositeNodes;   ///< the frame's copy of the snapshot's tree
     std::vector<juce::Rectangle<int>> changedAreas;     ///< the frame's changed sketch elements
+    std::vector<juce::GLWindowArea> presentAreas;       ///< the frame's areas copied to the window
 
     // Frames on demand, message thread: what changed since the last frame was asked for, and what
     // the last tick published to compare the next one with.

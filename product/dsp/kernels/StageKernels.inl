@@ -59,6 +59,12 @@ inline void windowPeak(TNWWindowPeak const& p)
     largerOf(spans, spans + (window - span), p.out, n);
 }
 
+inline void windowPeakOnly(TNWWindowPeak const& p)
+{
+    if (p.n != 0)
+        windowPeak(p);
+}
+
 inline void windowPeakLog(TNWWindowPeak const& p)
 {
     if (p.n == 0)

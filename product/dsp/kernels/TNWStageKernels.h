@@ -31,6 +31,12 @@ struct TNWStageKernels
     /// from the record and written back.
     void (*crunchPair)(TNWCrunchPair& run, unsigned n);
 
+    /// The peak of every window of peak.window values of peak.in into peak.out (TNWWindowPeak,
+    /// its scale and firsts unused): the largest value of each window as a > b ? a : b finds it
+    /// over spans that double from pass to pass, so a NaN stands only where that comparison keeps
+    /// it.
+    void (*windowPeak)(TNWWindowPeak const& peak);
+
     /// The peak of every window of peak.window values of peak.in, as its logarithm times
     /// peak.scale (TNWWindowPeak): the largest value of each window as a > b ? a : b finds it over
     /// spans that double from pass to pass (so a NaN stands only where that comparison keeps it),

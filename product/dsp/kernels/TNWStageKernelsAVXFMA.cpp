@@ -19,6 +19,7 @@ struct Class : AVXFMAClass
 extern TNWStageKernels const kernels;
 TNWStageKernels const kernels{
     .crunchPair = stage::crunchPair,
+    .windowPeak = stage::windowPeakOnly,
     .windowPeakLog = stage::windowPeakLog,
     .humAndNoise = stage::humAndNoise,
     .shapeDelayedGain = stage::shapeDelayedGain,

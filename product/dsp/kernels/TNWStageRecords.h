@@ -94,9 +94,9 @@ struct TNWWowRead
     bool quadratic;
 };
 
-/// The peak of every window of `window` consecutive values, as a logarithm
-/// (TNWStageKernels::windowPeakLog): out[i] = ln(the largest of in[i] .. in[i + window - 1]) x
-/// scale, the logarithm taken once per run of equal peaks.
+/// The peak of every window of `window` consecutive values (TNWStageKernels::windowPeak): out[i] =
+/// the largest of in[i] .. in[i + window - 1]; or as a logarithm (TNWStageKernels::windowPeakLog):
+/// out[i] = ln(that peak) x scale, the logarithm taken once per run of equal peaks.
 struct TNWWindowPeak
 {
     double const* in;   ///< window + n - 1 values

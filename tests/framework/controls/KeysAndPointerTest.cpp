@@ -70,7 +70,7 @@ struct Window : ::testing::Test
     {
         return c.getPosition().toFloat() + Point<float>(x, y);
     }
-    float plain(int index) { return processor.parameter(index).currentValue.load(); }
+    float plain(int index) { return processor.parameter(index).plainValue(); }
     void show(RivetControl& c) { c.setDisplayedValue(processor.parameter(int(c.parameterIndex)).getValue()); }
 };
 

@@ -63,7 +63,7 @@ struct NumberControl : ::testing::Test
     }
     void place(RivetNumberControl& c) { window->add(c, c.description.bounds.toNearestInt()); }
     Point<float> centre(const RivetNumberControl& c) { return c.getPosition().toFloat() + c.valueBox.getCentre(); }
-    float plain(int index) { return processor.parameter(index).currentValue.load(); }
+    float plain(int index) { return processor.parameter(index).plainValue(); }
     void show(RivetControl& c) { c.setDisplayedValue(processor.parameter(int(c.parameterIndex)).getValue()); }
 };
 

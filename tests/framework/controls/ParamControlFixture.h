@@ -40,7 +40,7 @@ struct ParamControlTest : ::testing::Test
             a.progress.store(1.0f);
         c.animate(true);
     }
-    float plain(int index) { return processor.parameter(index).currentValue.load(); }
+    float plain(int index) { return processor.parameter(index).plainValue(); }
     void setPlain(juce::RivetControl& c, float value)
     {
         c.setParameterFromPlainValue(false, value);

@@ -150,16 +150,24 @@ TEST_F(Menus, ClickOnACustomItemDismissesAfterItsDelay)
         auto* item = firstCustom(menu);
         ASSERT_NE(item, nullptr);
         menu.showMenuAsync(options());
-        ASSERT_TRUE(pumpUntil(1000, [&] { return item->isShowing(); }));
+        ASSERT_TRUE(pumpUntil(10000, [&] { return item->isShowing(); }));
 
+        const double pressed = Time::getMillisecondCounterHiRes();
         item->mouseDown(pressOn(*item));
-        pump(400);
-        EXPECT_TRUE(item->isShowing()) << "still open at 400 ms";
+        while (dispatchNextMessageOnSystemQueue(true)) // what the press posted
+        {
+        }
+        EXPECT_TRUE(item->isShowing()) << "not dismissed by the press itself";
         if (delay != 0)
-            EXPECT_TRUE(pumpUntil(3000, [&] { return !item->isShowing(); }));
+        {
+            ASSERT_TRUE(pumpUntil(10000, [&] { return !item->isShowing(); })) << "dismissed after its delay";
+            // JUCE's timer thread counts a new timer's time from its own last wake, so a timer may fire
+            // early by up to about 300 ms (what that thread waits for a callback before it looks again).
+            EXPECT_GE(Time::getMillisecondCounterHiRes() - pressed, delay / 2.0) << "not long before its delay";
+        }
         else
         {
-            pump(600);
+            pump(1000);
             EXPECT_TRUE(item->isShowing()) << "a delay of 0 never dismisses";
         }
         PopupMenu::dismissAllActiveMenus();

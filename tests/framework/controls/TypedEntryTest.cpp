@@ -44,7 +44,7 @@ struct Entry : ::testing::Test
         for (const char* p = text; *p != 0; ++p)
             c.keys.handleTypedCharacter(juce_wchar(*p));
     }
-    float plain(int index) { return processor.parameter(index).currentValue.load(); }
+    float plain(int index) { return processor.parameter(index).plainValue(); }
 };
 
 RivetControl::Options entry(int kind)

@@ -5,6 +5,7 @@
 #include "framework/editor/core/RivetClipboard.h"
 
 #include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST(EditorContextMenu, DismissedMenuAndLateResults)
         RivetUserPrefs prefs;
         prefs.uiScale.set(100);
     }
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     RivetMenuDispatcher::handleMenuResult(435, nullptr, {}); // the editor is gone: nothing
 
@@ -57,7 +58,7 @@ TEST(EditorContextMenu, CopyAndPasteTheSettingsUrl)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     RivetClipboard::ScopedMemoryClipboard clipboard;
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     RivetMenuDispatcher::handleMenuResult(1, &editor, {});
     EXPECT_EQ(clipboard.copies, 1);

@@ -10,6 +10,7 @@
 #include "tests/framework/editor/EditorTestDisplay.h"
 
 #include "tests/support/MessageLoopPump.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,7 +35,7 @@ TEST(EditorLifecycle, TenOpensAndClosesOnOneProcessor)
         prefs.uiScale.set(100);
         prefs.alwaysOpenAdvPane.set(advPaneOpen);
     }
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
 
@@ -87,6 +89,47 @@ TEST(EditorLifecycle, TenOpensAndClosesOnOneProcessor)
     // The leak check now, while the system's OpenGL libraries are still loaded (they are unloaded at
     // exit), so that what they keep is told apart from what an editor left behind.
     __lsan_do_leak_check();
+}
+
+// An editor closed while its render thread is inside a frame, taking the processor's jobs: the close
+// waits for that frame, and only then are the rings closed to new work. Closed before it, the frame's
+// drains would mark them as seen again, and the audio thread would go on posting to a ring no editor
+// takes. One of the frame's jobs holds it until the close has begun, and for a while after.
+TEST(EditorLifecycle, ClosedWhileARenderFrameTakesItsJobs)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    resetEditorPreferences();
+    RivetAudioProcessor processor{makeStubDSPHost};
+    processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+    processor.prepareToPlay(48000.0, 512);
+    auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    ASSERT_TRUE(waitForFramesDrawn(*editor, 3));
+
+    // No audio thread runs here: this thread is the rings' one producer.
+    std::atomic<bool> jobRunning{false}, closing{false};
+    ASSERT_TRUE(processor.editorRenderFifo.push([&](RivetProcessorEditorEvents*) {
+        jobRunning = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!closing.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }));
+    MessageLoopPump::until([&] { return jobRunning.load(); }, 10000);
+    ASSERT_TRUE(jobRunning.load()) << "a frame took the job";
+    closing = true;
+    editor.reset();
+
+    for (auto* fifo : {&processor.editorTimerFifo, &processor.editorRenderFifo, &processor.editorResetFifo})
+    {
+        EXPECT_FALSE(fifo->consumerSeen.load());
+        EXPECT_FALSE(fifo->push([](RivetProcessorEditorEvents*) {})) << "work posted for no editor";
+    }
+    processor.releaseResources();
+    resetEditorPreferences();
+    __lsan_do_leak_check(); // while the OpenGL libraries are loaded, as above
 }
 
 namespace
@@ -146,7 +189,7 @@ TEST(EditorLifecycle, TakenOutMovedAndPutBackThenDeletedInAnyOrder)
     resetEditorPreferences();
     XWindows x;
     ASSERT_NE(x.display, nullptr);
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
 

@@ -20,6 +20,7 @@
 
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/PictureCompare.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ struct OpenEditor
         processor.releaseResources();
         resetPreferences();
     }
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     std::unique_ptr<RivetAudioProcessorEditor> editor;
 };
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/framework/editor/EditorTestDisplay.h"
 
 #include "tests/support/MessageLoopPump.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     {
         RivetAudioProcessorEditor editor(processor);
         EXPECT_FALSE(editor.midiLearnOn);
@@ -55,7 +56,7 @@ TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     using T = MidiMessageType;
     processor.pluginState.setMidiMap({{{T::controlChange, 20}, 6}, {{T::note, 61}, 1}});
     RivetAudioProcessorEditor editor(processor);
@@ -64,7 +65,7 @@ TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
     EXPECT_EQ(editor.midiMap, expected);
     EXPECT_EQ(processor.pluginState.getMidiMap(), expected);
     processor.audioThreadFifo.drain(&processor); // the start of the next block
-    EXPECT_EQ(processor.audioMidiMap, expected);
+    EXPECT_EQ(processor.runner().midiMap(), expected);
 
     // A full audio ring: the removal waits in the editor and its timer posts it once blocks ran again.
     int filler = 0;
@@ -75,10 +76,10 @@ TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
     EXPECT_TRUE(processor.pluginState.getMidiMap().empty());
     EXPECT_TRUE(editor.midiMapRemoval.hasPending());
     processor.audioThreadFifo.drain(&processor); // blocks run again
-    EXPECT_EQ(processor.audioMidiMap, expected);
+    EXPECT_EQ(processor.runner().midiMap(), expected);
     MessageLoopPump::until([&] { return !editor.midiMapRemoval.hasPending(); }, 10000);
     processor.audioThreadFifo.drain(&processor);
-    EXPECT_TRUE(processor.audioMidiMap.empty());
+    EXPECT_TRUE(processor.runner().midiMap().empty());
 
     // A mapping the audio side learned reaches the editor's copy (and so the MIDI Learn menu).
     processor.pluginState.setMidiMap({{{T::controlChange, 7}, 6}});
@@ -94,7 +95,7 @@ TEST(EditorMidiLearn, ClickFocusFollowsOneRuleThroughFocusSettingAndLearning)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     const auto clickFocus = [&](int index) {
         return editor.controls.at(size_t(index))->getMouseClickGrabsKeyboardFocus();

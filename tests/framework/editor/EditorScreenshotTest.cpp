@@ -6,6 +6,7 @@
 // of the Window Size menu drawing the whole editor alike in every language, in both themes, on a
 // screen of its own that holds the largest window.
 #include "tests/framework/editor/EditorFrameWait.h"
+#include "tests/framework/editor/GLXPresentTally.h"
 #include "tests/framework/editor/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
 #include "tests/framework/editor/EditorWindowShots.h"
@@ -13,6 +14,7 @@
 #include "framework/editor/window/RivetEditorRules.h"
 
 #include "product/data/MeterElements.h"
+#include "product/defs/TNWParameterTable.h"
 #include "product/data/RivetEditorLayout.h"
 #include "product/data/RivetLanguageLists.h"
 #include "plugin/view/TNW0002RivetSketch.h"
@@ -23,6 +25,7 @@
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowCapture.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +70,7 @@ TEST(EditorScreenshots, WindowMatchesItsReferences)
     {
         SCOPED_TRACE(c.reference);
         setPreferences(c.look);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", c.look.paneOpen ? "1" : "0");
         RivetAudioProcessorEditor editor(processor);
         showAndWaitForDrawing(editor);
@@ -135,7 +138,7 @@ TEST(EditorScreenshots, WindowInOtherLanguagesMatchesItsReferences)
     {
         SCOPED_TRACE(c.reference);
         setPreferences(c.look);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
         RivetAudioProcessorEditor editor(processor);
         ASSERT_EQ(editor.getLanguageIndex(), int(c.look.language));
@@ -159,7 +162,7 @@ TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({100, false, darkModeOff});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -207,7 +210,7 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({100, false, darkModeOff});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -260,7 +263,7 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({200, true, darkModeOn});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
@@ -318,6 +321,76 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     resetPreferences();
 }
 
+// The frames of a marching focus ring and of moving meters drew only their areas, yet each ended in
+// a buffer swap that copied the whole window to the screen: under software OpenGL at 200 % a focused
+// control at rest cost more than four cores. Each such frame reaches the screen as its changed areas
+// alone: no swap, and per frame no more pixels than the ring's overlay covers, or the meters.
+TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    const struct
+    {
+        int percent;
+        bool meters; ///< noise moves the meters, no control has the focus; else a ring at rest
+    } cases[] = {{100, false}, {200, false}, {100, true}, {200, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.percent) + (c.meters ? " %, meters moving" : " %, a ring at rest"));
+        setPreferences({c.percent, false, darkModeOff});
+        RivetAudioProcessor processor{makeStubDSPHost};
+        processor.setPlayConfigDetails(2, 2, 48000.0, 512);
+        processor.prepareToPlay(48000.0, 512);
+        RivetAudioProcessorEditor editor(processor);
+        showAndWaitForDrawing(editor);
+        MessageLoopPump::runFor(500);
+        const float scale = editor.editorScale.load();
+        // The most a frame may copy: the overlay's texture (its area grown to whole device pixels),
+        // or the meters' elements with a pixel of anti-aliasing around each.
+        int64_t limit = 0;
+        if (c.meters)
+            for (const auto& [index, element] : meterElements())
+            {
+                const Rectangle<int> area = (element.bounds * scale).getSmallestIntegerContainer().expanded(1);
+                limit += int64_t(area.getWidth()) * area.getHeight();
+            }
+        else
+        {
+            // The window manager hands the focus over in its own time: asked again until it came.
+            editor.toFront(true);
+            RivetControl& control = *editor.controls.at(param::inputGain);
+            MessageLoopPump::until(
+                [&] {
+                    if (!control.hasKeyboardFocus(false))
+                        control.grabKeyboardFocus();
+                    return editor.focusRing->currentRecord() != nullptr;
+                },
+                10000);
+            ASSERT_NE(editor.focusRing->currentRecord(), nullptr) << "the ring shows";
+            MessageLoopPump::runFor(300);
+            const Rectangle<float> overlay =
+                editor.getLocalArea(editor.focusRing.get(), editor.focusRing->getLocalBounds().toFloat());
+            limit = int64_t(std::ceil(overlay.getWidth() + 2.0f)) * int64_t(std::ceil(overlay.getHeight() + 2.0f));
+        }
+        const GLXPresentTally::Counts before = GLXPresentTally::read();
+        const int frames0 = editor.counts.framesDrawn.load();
+        Random random(3);
+        if (c.meters)
+            feedNoiseUntil(processor, random, [] { return false; }, 1500);
+        else
+            MessageLoopPump::runFor(1500);
+        const GLXPresentTally::Counts after = GLXPresentTally::read();
+        const int frames = editor.counts.framesDrawn.load() - frames0;
+        EXPECT_GT(frames, 30) << "the ring marches, the meters move, at every tick";
+        EXPECT_EQ(after.swaps - before.swaps, 0) << "frames that copied the whole window";
+        EXPECT_GT(after.copies - before.copies, 0) << "the changed areas reach the screen";
+        EXPECT_LE((after.copiedPixels - before.copiedPixels) / std::max(frames, 1), limit)
+            << "pixels copied per frame, of the window's " << editor.getWidth() * editor.getHeight();
+        processor.releaseResources();
+    }
+    resetPreferences();
+}
+
 namespace
 {
 /// What the screen shows of the editor (the root window's pixels, not what the server keeps of the
@@ -352,7 +425,7 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     setPreferences({100, false, darkModeOff});
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -545,7 +618,7 @@ TEST(EditorScreenshots, DISABLED_EverySizeInEveryLanguage)
         // Opened at the smallest size with the pane closed; then each size in turn, as the Window Size
         // menu sets it, up to the largest; the pane opened there and the sizes walked back down.
         setPreferences({sizes.front(), false, theme, RivetLanguage::Language(language)});
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", "0");
         RivetAudioProcessorEditor editor(processor);
         ASSERT_EQ(editor.getLanguageIndex(), language);

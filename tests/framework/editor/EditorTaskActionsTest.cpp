@@ -16,6 +16,7 @@
 #include "product/data/RivetProductInfo.h"
 
 #include "tests/support/MessageLoopPump.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(EditorTaskActions, ZoomUrlPaneAndParameterIndex)
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
     RivetClipboard::ScopedMemoryClipboard clipboard;
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     ASSERT_EQ(editor.getWidth(), 457);
 
@@ -99,7 +100,7 @@ TEST(EditorTaskActions, ModalStatesAndTheirHistory)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     ASSERT_NE(editor.presetView, nullptr);
     using State = RivetModalState;
@@ -168,7 +169,7 @@ TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     auto& controller = *editor.presetController;
     if (!TestEnvironment::check(controller.presets.size() >= 2, factoryPresets))
@@ -194,7 +195,7 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     auto press = [&](juce::ModifierKeys mods) {
         const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {200.0f, 200.0f}, mods,
@@ -218,7 +219,7 @@ TEST(EditorTaskActions, BackgroundMenuOffersEveryGeneralSubmenu)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     PopupInfo info;
     const auto in = editor.menuDispatcher.contextMenuInputs({30, 391}, &editor.content, info);
@@ -248,7 +249,7 @@ TEST(EditorTaskActions, DiagnosticsReportTheHostsConfiguration)
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
     RivetClipboard::ScopedMemoryClipboard clipboard;
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -293,7 +294,7 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
         tried.push_back(url);
         return false;
     });
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     editor.setTopLeftPosition(0, 0);
     editor.addToDesktop(0);
@@ -355,7 +356,7 @@ TEST(EditorTaskActions, ALauncherThatEndsWithAnErrorIsReportedInAnAlert)
     const juce::String path = juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin:/bin");
     ::setenv("PATH", bin.getFullPathName().toRawUTF8(), 1);
 
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     editor.setTopLeftPosition(0, 0);
     editor.addToDesktop(0);
@@ -391,7 +392,7 @@ TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     auto& controller = *editor.presetController;
     if (!TestEnvironment::check(controller.presets.size() > controller.defaultPresetIndex, factoryPresets))
@@ -421,12 +422,12 @@ TEST(EditorTaskActions, PresetStateAtOpeningAndThePowerSwitch)
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
     {
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
         RivetAudioProcessorEditor editor(processor);
         EXPECT_EQ(editor.mainToolbar->shownName, "None");
     }
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     auto& controller = *processor.presetController;
     if (!TestEnvironment::check(!controller.presets.empty(), factoryPresets))
         GTEST_SKIP() << "the factory presets are not beside the test";

@@ -15,6 +15,7 @@
 
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/MessageLoopPump.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST(EditorWindow, SizesPaneAndPresets)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneIsOpen", "0");
     // Work waiting for an earlier editor is discarded, not run.
     int stale = 0;
@@ -159,7 +160,7 @@ TEST(EditorWindow, OpeningSizeByScalePaneAndWrapper)
             prefs.uiScale.set(c.uiScale);
         }
         AudioProcessor::setTypeOfNextNewPlugin(c.wrapper);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         AudioProcessor::setTypeOfNextNewPlugin(AudioProcessor::wrapperType_Undefined);
         ASSERT_EQ(processor.wrapperType, c.wrapper);
         processor.pluginState.element.setAttribute("AdvancedPaneOpen", c.open ? "1" : "0");
@@ -177,7 +178,7 @@ TEST(EditorWindow, PaneStateFromThePluginState)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneIsOpen", "1");
     RivetAudioProcessorEditor editor(processor);
     EXPECT_TRUE(editor.advancedPaneOpen);
@@ -191,7 +192,7 @@ TEST(EditorWindow, OpenGLFrameDraws)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "1");
     processor.renderCpuUsage->enabled = true;
     RivetAudioProcessorEditor editor(processor);
@@ -227,7 +228,7 @@ TEST(EditorWindow, MenuActions)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     struct Recorder : AudioProcessorListener
     {
         void audioProcessorParameterChanged(AudioProcessor*, int index, float value) override
@@ -328,7 +329,7 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     ASSERT_TRUE(editor.mainToolbar->shownOnce);
     const String key = processor.presetController->getLastPresetRecorded();
@@ -367,7 +368,7 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     const auto ticks = [&](int n) {
         const int target = editor.counts.snapshotsPublished.load() + n;
@@ -453,7 +454,7 @@ TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     editor.addToDesktop(0);
     editor.setVisible(true);
@@ -554,7 +555,7 @@ TEST(EditorWindow, LiveViewFromTheInstalledMaker)
     {
         SCOPED_TRACE(maker == nullptr ? "no maker" : "the product's maker");
         RivetAudioProcessorEditor::setSketchFactory(maker);
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         std::unique_ptr<RivetAudioProcessorEditor> editor = std::make_unique<RivetAudioProcessorEditor>(processor);
         RivetAudioProcessorEditor::setSketchFactory(installed);
         editor->addToDesktop(0);
@@ -582,7 +583,7 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetEditorPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
@@ -604,11 +605,6 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
         }
         return quiet(1000);
     };
-    const auto framesDuring = [&](const std::function<void()>& run) {
-        const int drawn = editor.counts.framesDrawn.load();
-        run();
-        return editor.counts.framesDrawn.load() - drawn;
-    };
 
     EXPECT_TRUE(comesToRest()) << "the opened editor settles (the gain-reduction trace grows in for 1.5 s)";
     const int ticks = editor.counts.snapshotsPublished.load();
@@ -619,16 +615,17 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
 
     // A parameter change from the host: the control glides to it, then all is quiet again.
     processor.parameters[param::outputGain]->setValueNotifyingHost(0.9f);
-    EXPECT_GT(framesDuring([] { MessageLoopPump::runFor(300); }), 0);
+    const int drawnBeforeTheChange = editor.counts.framesDrawn.load();
+    MessageLoopPump::until([&] { return editor.counts.framesDrawn.load() > drawnBeforeTheChange; }, 10000);
+    EXPECT_GT(editor.counts.framesDrawn.load(), drawnBeforeTheChange) << "the glide draws";
     EXPECT_TRUE(comesToRest());
 
-    // Meters fed for a second: frames at the timer's rate (60 a second; a loaded machine gets fewer).
+    // Meters fed: frame after frame while they move (at the timer's rate, 60 a second, where the
+    // machine keeps up; a loaded one only takes longer to draw them).
     Random random(7);
-    const auto feedFor = [&](int ms) {
-        const auto end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
-        feedNoiseUntil(processor, random, [&] { return juce::Time::getMillisecondCounter() >= end; }, ms + 1000);
-    };
-    EXPECT_GT(framesDuring([&] { feedFor(1000); }), 20);
+    const int drawnBefore = editor.counts.framesDrawn.load();
+    feedNoiseUntil(processor, random, [&] { return editor.counts.framesDrawn.load() >= drawnBefore + 30; }, 20000);
+    EXPECT_GE(editor.counts.framesDrawn.load(), drawnBefore + 30) << "frames while the meters move";
     EXPECT_TRUE(comesToRest()) << "the input stopped: the meters hold, the reduction returns to rest";
     processor.releaseResources();
     resetEditorPreferences();
@@ -706,7 +703,7 @@ TEST(EditorWindow, PreferenceActionsChangeWhatTheyNameAndNothingElse)
         prefs.tooltips.set(tooltipsEnabled);
         prefs.hoverMarkers.set(hoverMarkersEnabled);
     }
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     struct Case
     {

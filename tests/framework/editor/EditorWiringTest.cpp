@@ -14,6 +14,7 @@
 #include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/MessageLoopPump.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
 
     ASSERT_EQ(editor.controls.size(), std::size_t(parameterCount));
@@ -113,7 +114,7 @@ TEST(EditorWiring, PreferencesReachEveryControl)
         prefs.tooltips.set(tooltipsDisabled);
         prefs.granularity.set(controlGranularityCoarse);
     }
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     for (const auto& c : editor.controls)
     {
@@ -131,7 +132,7 @@ TEST(EditorWiring, PowerOffDisablesTheOtherControlsAndHostConfigurationRules)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     for (const auto& c : editor.controls)
         EXPECT_FALSE(c->disabled.load()) << c->parameterIndex;
@@ -160,7 +161,7 @@ TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
 
     // A lock the control refuses (parameter 0) is stored corrected.
@@ -200,7 +201,7 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
     };
     {
         // Never prepared: nothing published, the sketch is built for 48 kHz from the seventh frame.
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         RivetAudioProcessorEditor editor(processor);
         editor.addToDesktop(0);
         editor.setVisible(true);
@@ -219,7 +220,7 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
     }
     {
         // Prepared: the sketch takes the processor's configuration and its meters.
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         processor.setPlayConfigDetails(2, 2, 44100.0, 512);
         processor.prepareToPlay(44100.0, 512);
         RivetAudioProcessorEditor editor(processor);
@@ -239,7 +240,7 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
 
     const std::vector<Component*> expected{&editor.sketch,         &editor.advancedGroup,    &editor.mainGroup,
@@ -284,7 +285,7 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     // no ring target, and this editor's MIDI-learn target is none.
     focusUntil(*editor.controls[param::inputGain], [&] { return editor.focusRing->currentRecord() != nullptr; });
     ASSERT_NE(editor.focusRing->currentRecord(), nullptr);
-    RivetAudioProcessor otherProcessor;
+    RivetAudioProcessor otherProcessor{makeStubDSPHost};
     RivetBlankControl elsewhere(otherProcessor.parameters[param::wowFlutterAmount], param::wowFlutterAmount,
                                 RivetBlankControl::Options{});
     elsewhere.setBounds(900, 0, 100, 100);
@@ -304,7 +305,7 @@ TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     editor.addToDesktop(0);
     editor.setVisible(true);
@@ -341,7 +342,7 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
     if (!editorTestDisplayAvailable())
         GTEST_SKIP() << "no X display";
     resetPreferences();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);

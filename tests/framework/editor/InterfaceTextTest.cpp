@@ -30,6 +30,7 @@
 #include "tests/support/PictureCompare.h"
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/WindowCapture.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -457,7 +458,7 @@ TEST(InterfaceTexts, EveryLanguageShowsTheWholeInterfaceInIt)
         const std::string tag = RivetLanguage::toLanguageTag(language);
         SCOPED_TRACE(tag);
         setPreferences({100, true, darkModeOff, RivetLanguage::Language(language)});
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         RivetAudioProcessorEditor editor(processor);
         ASSERT_EQ(RivetInterfaceText::language(), language);
         const std::vector<Shown> texts = gatherTexts(editor, processor);
@@ -509,7 +510,7 @@ TEST(InterfaceTexts, MenuItemsKeepTheirIconsInEveryLanguage)
     {
         SCOPED_TRACE(RivetLanguage::toLanguageTag(language));
         setPreferences({100, true, darkModeOff, RivetLanguage::Language(language)});
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         RivetAudioProcessorEditor editor(processor);
         PopupInfo onControlInfo, backgroundInfo;
         std::vector<std::pair<std::string, std::string>> shown; // text and icon, in menu order
@@ -572,7 +573,7 @@ TEST(InterfaceTexts, DialogButtonsFitTheirTextsInReadingOrderInEveryLanguage)
     const ScopedHome home;
     SupportFolderFixture support;
     support.installShippedFiles();
-    RivetAudioProcessor processor;
+    RivetAudioProcessor processor{makeStubDSPHost};
     const String key = processor.presetController->saveNewPreset("Mine", "", RivetPresetUrl::getPresetUrl(processor),
                                                                   RivetPresetUrl::collectPlainValues(processor));
     for (const int language : interfaceLanguages())
@@ -622,7 +623,7 @@ TEST(InterfaceTexts, APresetDialogInArabicMatchesItsReference)
     support.installShippedFiles();
     setPreferences({100, false, darkModeOff, RivetLanguage::Arabic});
     {
-        RivetAudioProcessor processor;
+        RivetAudioProcessor processor{makeStubDSPHost};
         RivetAudioProcessorEditor editor(processor);
         showAndWaitForDrawing(editor);
         if (HasFatalFailure())

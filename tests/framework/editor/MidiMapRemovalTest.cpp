@@ -35,7 +35,7 @@ TEST(MidiMapRemoval, ReReadsTheStateSoLaterLearnedMappingsSurvive)
     EXPECT_EQ(midiMapFromJson(p.pluginState.element.getStringAttribute("MidiMap").toStdString()), expected);
 
     runAudioBlockStart(p);
-    EXPECT_EQ(p.audioMidiMap, expected);
+    EXPECT_EQ(p.runner().midiMap(), expected);
     EXPECT_FALSE(removal.hasPending());
 }
 
@@ -45,7 +45,7 @@ TEST(MidiMapRemoval, ClearAllEmptiesStateAndAudioSideWithoutAllocatingOnTheAudio
     auto& p = *f.processor;
     const RivetMidiMap map{{{T::pitchBend, -1}, 0}, {{T::controlChange, 7}, 6}, {{T::note, 60}, 1}};
     p.pluginState.setMidiMap(map);
-    p.audioMidiMap = map;
+    p.runner().midiMap() = map;
 
     RivetMidiMapRemoval removal;
     std::vector<RivetMidiMapRemoval::Key> all;
@@ -59,7 +59,7 @@ TEST(MidiMapRemoval, ClearAllEmptiesStateAndAudioSideWithoutAllocatingOnTheAudio
     runAudioBlockStart(p);
     EXPECT_EQ(CountingAllocator::allocations(), before);
     EXPECT_EQ(CountingAllocator::liveBlocks(), liveBefore); // the old map left with the callable
-    EXPECT_TRUE(p.audioMidiMap.empty());
+    EXPECT_TRUE(p.runner().midiMap().empty());
 }
 
 TEST(MidiMapRemoval, EmptyListStillStoresAndPosts)
@@ -70,7 +70,7 @@ TEST(MidiMapRemoval, EmptyListStillStoresAndPosts)
     RivetMidiMapRemoval removal;
     removal.clear(p, {});
     runAudioBlockStart(p);
-    EXPECT_EQ(p.audioMidiMap, (RivetMidiMap{{{T::controlChange, 1}, 2}}));
+    EXPECT_EQ(p.runner().midiMap(), (RivetMidiMap{{{T::controlChange, 1}, 2}}));
 }
 
 TEST(MidiMapRemoval, AFullRingKeepsTheNewestMapPendingUntilTheRingTakesIt)
@@ -78,7 +78,7 @@ TEST(MidiMapRemoval, AFullRingKeepsTheNewestMapPendingUntilTheRingTakesIt)
     ProcessorTest::Fixture f;
     auto& p = *f.processor;
     p.pluginState.setMidiMap({{{T::controlChange, 7}, 6}, {{T::controlChange, 8}, 5}});
-    p.audioMidiMap = p.pluginState.getMidiMap();
+    p.runner().midiMap() = p.pluginState.getMidiMap();
     int filler = 0;
     while (p.audioThreadFifo.push([&filler](RivetAudioProcessor*) { ++filler; }))
     {
@@ -93,9 +93,9 @@ TEST(MidiMapRemoval, AFullRingKeepsTheNewestMapPendingUntilTheRingTakesIt)
 
     runAudioBlockStart(p);
     EXPECT_EQ(filler, 99);
-    EXPECT_EQ(p.audioMidiMap.size(), 2u); // the audio side has not been told yet
+    EXPECT_EQ(p.runner().midiMap().size(), 2u); // the audio side has not been told yet
     EXPECT_TRUE(removal.postPending(p));  // the editor's next timer tick
     runAudioBlockStart(p);
-    EXPECT_TRUE(p.audioMidiMap.empty());
+    EXPECT_TRUE(p.runner().midiMap().empty());
     EXPECT_FALSE(removal.hasPending());
 }

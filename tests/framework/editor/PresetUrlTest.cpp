@@ -33,7 +33,7 @@ PlainValues defaults()
 
 const std::string page = productPageUrl() + "/3.15.0";
 
-float plainOf(const RivetAudioProcessor& p, int index) { return p.parameters[size_t(index)]->currentValue.load(); }
+float plainOf(const RivetAudioProcessor& p, int index) { return p.parameters[size_t(index)]->plainValue(); }
 
 class PresetUrl : public ::testing::Test
 {

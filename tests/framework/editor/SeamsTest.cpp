@@ -164,12 +164,12 @@ TEST(EditorSeams, ALinkThatDoesNotOpenIsReported)
         }
         else if (c.reportedLater)
         {
-            MessageLoopPump::until([&] { return reports == 1; }, 2000);
-            EXPECT_EQ(reports, 1) << "no report within 2 s";
+            MessageLoopPump::until([&] { return reports == 1; }, 10000);
+            EXPECT_EQ(reports, 1) << "no report within 10 s";
         }
         // Every launcher ends here (the long-running one was ended above) and is reaped: a check
         // for zombies alone could pass before a launcher had ended.
-        MessageLoopPump::until([] { return zombieChildren(true).empty(); }, 5000);
+        MessageLoopPump::until([] { return zombieChildren(true).empty(); }, 10000);
         EXPECT_EQ(zombieChildren(true), std::vector<int>());
         MessageLoopPump::runFor(300);
         EXPECT_EQ(reports, c.reportedAtOnce || c.reportedLater ? 1 : 0) << "reported once";

@@ -23,6 +23,7 @@
 
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/SupportFolderFixture.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                 const String name =
                     folder + "/" + tag + "-" + size + "-" + (theme == darkModeOn ? "dark" : "light") + "-";
                 setPreferences({percent, false, theme, RivetLanguage::Language(language)});
-                RivetAudioProcessor processor;
+                RivetAudioProcessor processor{makeStubDSPHost};
                 auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
                 showAndWaitForDrawing(*editor, {0, 0});
                 std::string error;

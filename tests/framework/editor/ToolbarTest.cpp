@@ -288,7 +288,8 @@ TEST(AsyncFunction, FiresOnceAndCancels)
     {
         RivetHelpers::AsyncFunction f([&] { ++calls; });
         f.start(20);
-        pumpMessages(150);
+        MessageLoopPump::until([&] { return calls > 0; }, 10000);
+        pumpMessages(100);
         EXPECT_EQ(calls, 1);
         EXPECT_FALSE(f.isPending());
         f.start(20);

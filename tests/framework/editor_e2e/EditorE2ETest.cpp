@@ -523,8 +523,9 @@ bool onAValue(Point<float> p)
     return false;
 }
 
-/// The table: every title and caption (its middle and both ends), every scale label (its middle),
-/// and the ground of every control's box around its active parts (corners and edge middles).
+/// The table: every title and caption (its middle and both ends), every scale label (the middle of
+/// its part on its mark's span), and the ground of every control's box around its active parts
+/// (corners and edge middles).
 std::vector<PressPoint> pressTable(bool advancedPane)
 {
     std::vector<PressPoint> table;
@@ -557,9 +558,25 @@ std::vector<PressPoint> pressTable(bool advancedPane)
             for (const auto& entry : backgrounds)
             {
                 const std::string label = entry.value("label", std::string());
-                if (label.rfind(prefix, 0) == 0)
-                    table.push_back({label, (boundsOf(entry) + d.bounds.getPosition()).getCentre(), int(d.index),
-                                     std::stof(label.substr(prefix.size()))});
+                if (label.rfind(prefix, 0) != 0)
+                    continue;
+                const float value = std::stof(label.substr(prefix.size()));
+                // Pressed in the middle of the part of the number that lies on its mark's span: a
+                // number at a horizontal track's end stands inside the track, off the end its span
+                // is centred on, so part of it lies beside the span (where a press moves the box
+                // under the pointer); elsewhere that is the number's middle.
+                const Rectangle<float> ink = boundsOf(entry) + d.bounds.getPosition();
+                const auto mark = std::min_element(d.scaleMarks.begin(), d.scaleMarks.end(), [&](const auto& a, const auto& b) {
+                    return std::abs(a.value - value) < std::abs(b.value - value);
+                });
+                const float origin = d.isHorizontal ? d.bounds.getX() : d.bounds.getY();
+                const float from = std::max(mark->from + origin, d.isHorizontal ? ink.getX() : ink.getY());
+                const float to = std::min(mark->to + origin, d.isHorizontal ? ink.getRight() : ink.getBottom());
+                EXPECT_GE(to - from, 4.0f) << label << " lies on its span";
+                const float middle = 0.5f * (from + to);
+                table.push_back({label,
+                                 d.isHorizontal ? Point<float>(middle, ink.getCentreY()) : Point<float>(ink.getCentreX(), middle),
+                                 int(d.index), value});
             }
         const Rectangle<float> box = d.bounds.reduced(2.0f);
         for (const Point<float> p : {box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight(),
@@ -574,7 +591,8 @@ std::vector<PressPoint> pressTable(bool advancedPane)
 
 // A press moves a value only on that value's scale label (or a control's own active part): the
 // titles, the group captions and the ground around the controls never move one, at 100 % and at
-// 200 %, for every kind of control. Each scale label sets its slider to the label's value.
+// 200 %, for every kind of control. Each scale label sets its slider to the label's value (pressed
+// where it lies on its mark's span, at least 4 pixels of it).
 TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
 {
     s().click(editor().taskButtons->button(taskAdvancedControls));
@@ -621,7 +639,7 @@ TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
             {
                 const float now = processor().parameters[size_t(p)]->getValue();
                 if (p == press.parameter)
-                    EXPECT_NEAR(processor().parameters[size_t(p)]->currentValue.load(), press.value,
+                    EXPECT_NEAR(processor().parameters[size_t(p)]->plainValue(), press.value,
                                 1e-3f * std::max(1.0f, std::abs(press.value)))
                         << "the label's value";
                 else

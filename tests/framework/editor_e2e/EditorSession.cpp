@@ -2,6 +2,7 @@
 
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/WindowCapture.h"
+#include "tests/support/StubDSPHost.h"
 
 #include <chrono>
 #include <cmath>
@@ -123,7 +124,7 @@ Session::~Session() { close(); }
 
 void Session::open()
 {
-    plugin = std::make_unique<RivetAudioProcessor>();
+    plugin = std::make_unique<RivetAudioProcessor>(makeStubDSPHost);
     plugin->setRateAndBufferSizeDetails(sampleRate, blockSize);
     plugin->prepareToPlay(sampleRate, blockSize);
     hostThread = std::make_unique<HostThread>(*plugin);

@@ -115,11 +115,13 @@ TEST(FontLookup, FallbackCharactersResolveToTheFaceThatHasThem)
         SkUnichar character;
         const char* family; ///< the face that has it first in the order; empty for none
     };
-    // Mono lacks Hebrew, which DejaVu Sans has; no DejaVu face has CJK, which the CJK face has; no
-    // face has the ideographs beyond the first plane.
+    // Mono lacks Hebrew, which DejaVu Sans has. The tests' configuration is a system without a
+    // Japanese, Korean or Chinese face: no face it lists has an ideograph, of the first plane or
+    // beyond (the interface takes those letters from the CJK face it installs, through its own font
+    // manager, whose fallback the text tests check: Typefaces.FallbackTakesCjkLettersFromTheInstalledFace).
     const Case cases[] = {{'A', "DejaVu Sans Mono"},
                           {0x5D0, "DejaVu Sans"},
-                          {0x65E5, "WenQuanYi Micro Hei"},
+                          {0x65E5, ""},
                           {0x20000, ""},
                           {0x2013, "DejaVu Sans Mono"}};
     std::vector<sk_sp<SkTypeface>> first;

@@ -123,6 +123,63 @@ TEST(Typefaces, TextFontsFromTheSupportFolder)
     EXPECT_FALSE(upright == slanted);
 }
 
+// Letters a text's face lacks come through the interface's font manager: the Japanese, Korean and
+// Chinese ones from the CJK face installed beside the text fonts (.textcjk.1 in the support folder),
+// even where a system face has them too; the others from the system's faces first, then from the
+// CJK face. The tests' fontconfig has no CJK face (like many a system): without the installed one
+// those letters have no face at all, and a shaped text draws them as missing glyphs.
+TEST(Typefaces, FallbackTakesCjkLettersFromTheInstalledFace)
+{
+    const bool installed = textFontsPresent();
+    const char* cjk = installed ? "WenQuanYi Micro Hei" : "";
+    struct Case
+    {
+        SkUnichar character;
+        const char* family; ///< the face it falls back to; empty for none
+    };
+    const Case cases[] = {
+        {'A', "DejaVu Sans Mono"},                           // the requested face has it
+        {0x5D0, "DejaVu Sans"},                              // Hebrew: a system face
+        {0x2013, "DejaVu Sans Mono"},                        // a dash both have: the system's first
+        {0x65E5, cjk},                                       // a Han ideograph
+        {0x3042, cjk},                                       // Hiragana
+        {0xAC00, cjk},                                       // Hangul
+        {0x3016, installed ? cjk : "DejaVu Math TeX Gyre"},  // a CJK bracket a system face has too
+        {0x246A, cjk},                                       // a circled number only the CJK face has
+        {0x20000, ""},                                       // beyond the first plane: no face has it
+    };
+    const sk_sp<SkFontMgr> manager = interfaceFontManager();
+    const SkFontStyle style(500, SkFontStyle::kNormal_Width, SkFontStyle::kUpright_Slant);
+    const char* english[] = {"en"};
+    for (const Case& c : cases)
+    {
+        const sk_sp<SkTypeface> tf =
+            manager->matchFamilyStyleCharacter("DejaVu Sans Mono", style, english, 1, c.character);
+        std::string family;
+        if (tf != nullptr)
+        {
+            tf->getFamilyName(&family);
+            EXPECT_NE(tf->unicharToGlyph(c.character), 0) << "U+" << std::hex << c.character;
+        }
+        EXPECT_EQ(family, c.family) << "U+" << std::hex << c.character;
+        if (installed && std::string(c.family) == cjk)
+            EXPECT_EQ(tf, cjkTypeface()) << "U+" << std::hex << c.character;
+    }
+
+    // A text shaped as the interface shapes it: the Japanese run in the installed face.
+    RivetTextItem item;
+    makeShapedTextBlob(item, "Gain \u65E5\u672C", makeFont(0, 0xFF000000, 0, 0xFF111111, 0, 14), {0, 0});
+    ASSERT_NE(item.blob, nullptr);
+    const auto& runs = item.blob->runs();
+    ASSERT_FALSE(runs.empty());
+    const auto& last = runs.back();
+    ASSERT_EQ(last.glyphs.size(), 2u);
+    for (const SkGlyphID g : last.glyphs)
+        EXPECT_EQ(g != 0, installed);
+    if (installed)
+        EXPECT_EQ(last.font.getTypeface(), cjkTypeface().get());
+}
+
 TEST(Typefaces, FontCollectionRegistersTheListedIds)
 {
     auto collection = rivetFontCollection();

@@ -41,7 +41,8 @@ TEST(AudioThreadAllocation, ParameterValues)
         for (float n : {0.1f, 0.7f, 0.7f, 1.0f})
         {
             p->setValue(n);
-            sink += p->getValue() + p->setValueInternal(n) + p->currentValue.load() + p->previousValue.exchange(0.0f);
+            sink += p->getValue() + p->setValueInternal(n) + p->plainValue() + p->takeAudioPreviousValue()
+                    + p->audioValue();
         }
     EXPECT_EQ(CountingAllocator::allocations(), before);
     EXPECT_NE(sink, 0.0f);

@@ -42,8 +42,8 @@ TEST(AudioParameter, ConstructionState)
     EXPECT_EQ(p.getVersionHint(), 0x10000);
     EXPECT_EQ(RivetAudioParameter(21).getVersionHint(), 0x30A00);
     EXPECT_EQ(RivetAudioParameter(param::postprocessOutputGain).getVersionHint(), 0x30C00);
-    EXPECT_EQ(p.currentValue.load(), -18.0f);
-    EXPECT_EQ(p.previousValue.load(), -18.0f);
+    EXPECT_EQ(p.plainValue(), -18.0f);
+    EXPECT_EQ(p.previousPlainValue(), -18.0f);
     EXPECT_EQ(p.lastPolledValue.load(), -18.0f);
     EXPECT_FLOAT_EQ(p.getValue(), 0.5f);
     EXPECT_FLOAT_EQ(p.getDefaultValue(), 0.5f);
@@ -51,8 +51,8 @@ TEST(AudioParameter, ConstructionState)
     EXPECT_TRUE(p.enabled.load());
     EXPECT_TRUE(p.active.load());
     EXPECT_FALSE(p.layoutUnavailable.load());
-    EXPECT_EQ(p.snapCache.load().first, -18.0f);
-    EXPECT_EQ(p.snapCache.load().second, -18.0f);
+    EXPECT_EQ(p.audioSnapCache().first, -18.0f);
+    EXPECT_EQ(p.audioSnapCache().second, -18.0f);
     EXPECT_EQ(p.lastChange.load().first, p.lastChange.load().second);
     EXPECT_EQ(p.linkKind, 0);
     EXPECT_FALSE(p.isMetaParameter());
@@ -83,8 +83,8 @@ TEST(AudioParameter, SetValueStoresTheSnappedValue)
 {
     RivetAudioParameter p(1);
     p.setValue(0.5f);
-    EXPECT_EQ(p.currentValue.load(), -6.0f);
-    EXPECT_EQ(p.previousValue.load(), 0.0f);
+    EXPECT_EQ(p.plainValue(), -6.0f);
+    EXPECT_EQ(p.previousPlainValue(), 0.0f);
     EXPECT_EQ(p.lastPolledValue.load(), 0.0f);
     EXPECT_TRUE(p.changed.load());
     EXPECT_NEAR(p.getValue(), 0.5f, 1e-6f);
@@ -93,12 +93,12 @@ TEST(AudioParameter, SetValueStoresTheSnappedValue)
     // The same value again: previous stays the value before the first call, the flag is raised.
     p.changed = false;
     EXPECT_EQ(p.setValueInternal(0.5f), -6.0f);
-    EXPECT_EQ(p.previousValue.load(), 0.0f);
+    EXPECT_EQ(p.previousPlainValue(), 0.0f);
     EXPECT_TRUE(p.changed.load());
 
     RivetAudioParameter mix(6);
     mix.setValue(0.0996f);
-    EXPECT_EQ(mix.currentValue.load(), 10.0f);
+    EXPECT_EQ(mix.plainValue(), 10.0f);
     EXPECT_EQ(mix.getText(0.0996f, 100), "10 %");
 }
 
@@ -108,14 +108,14 @@ TEST(AudioParameter, NonFiniteNormalisedValues)
     p.setValue(0.5f);
     p.changed = false;
     p.setValue(nanValue);
-    EXPECT_EQ(p.currentValue.load(), -6.0f);
+    EXPECT_EQ(p.plainValue(), -6.0f);
     EXPECT_FALSE(p.changed.load());
     p.setValue(infValue);
-    EXPECT_EQ(p.currentValue.load(), 12.0f);
+    EXPECT_EQ(p.plainValue(), 12.0f);
     p.setValue(-infValue);
-    EXPECT_EQ(p.currentValue.load(), -24.0f);
+    EXPECT_EQ(p.plainValue(), -24.0f);
     p.setValue(1.2f); // 19.2 dB is limited by the snap
-    EXPECT_EQ(p.currentValue.load(), 12.0f);
+    EXPECT_EQ(p.plainValue(), 12.0f);
 }
 
 TEST(AudioParameter, PollReportsOneChangeWithTheValueBeforeTheLaterSet)
@@ -143,10 +143,10 @@ TEST(AudioParameter, DisabledOrInactiveStillNotifiesTheHost)
         HostListener host(p);
         (disable ? p.enabled : p.active) = false;
         p.setValue(0.9f);
-        EXPECT_EQ(p.currentValue.load(), 50.0f);
+        EXPECT_EQ(p.plainValue(), 50.0f);
         EXPECT_FALSE(p.changed.load());
         p.setValueNotifying(true, 0.9f);
-        EXPECT_EQ(p.currentValue.load(), 50.0f);
+        EXPECT_EQ(p.plainValue(), 50.0f);
         ASSERT_EQ(host.values.size(), 1u);
         EXPECT_EQ(host.values[0], 0.9f);
         EXPECT_EQ(host.begins, 0);
@@ -160,7 +160,7 @@ TEST(AudioParameter, SetValueNotifyingIsOneGesture)
     RivetAudioParameter p(2);
     HostListener host(p);
     p.setValueNotifying(true, 0.3f);
-    EXPECT_EQ(p.currentValue.load(), 30.0f);
+    EXPECT_EQ(p.plainValue(), 30.0f);
     EXPECT_EQ(host.values, std::vector<float>{0.3f});
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.ends, 1);
@@ -348,16 +348,16 @@ TEST_F(LinkFixture, GateHoldsTheTargetOnTheSourceValue)
     HostListener host(target);
     EXPECT_TRUE(source.isMetaParameter());
     source.setValue(0.3f);
-    EXPECT_EQ(target.currentValue.load(), 15.0f); // gate closed: nothing follows
+    EXPECT_EQ(target.plainValue(), 15.0f); // gate closed: nothing follows
 
     gate.setValue(1.0f); // opens: the target takes the source's value and ignores its own setValue
-    EXPECT_EQ(target.currentValue.load(), 30.0f);
+    EXPECT_EQ(target.plainValue(), 30.0f);
     EXPECT_FALSE(target.active.load());
     target.setValue(0.9f);
-    EXPECT_EQ(target.currentValue.load(), 30.0f);
+    EXPECT_EQ(target.plainValue(), 30.0f);
 
     source.setValue(0.6f);
-    EXPECT_EQ(target.currentValue.load(), 60.0f);
+    EXPECT_EQ(target.plainValue(), 60.0f);
 
     gate.setValue(1.0f); // unchanged gate value: no reaction
     EXPECT_TRUE(host.values.empty());
@@ -366,12 +366,12 @@ TEST_F(LinkFixture, GateHoldsTheTargetOnTheSourceValue)
     EXPECT_TRUE(target.active.load());
     EXPECT_EQ(host.values, std::vector<float>{0.6f});
     source.setValue(0.1f);
-    EXPECT_EQ(target.currentValue.load(), 60.0f);
+    EXPECT_EQ(target.plainValue(), 60.0f);
     target.setValue(0.2f);
-    EXPECT_EQ(target.currentValue.load(), 20.0f);
+    EXPECT_EQ(target.plainValue(), 20.0f);
 
     target.linkedParameterChanged(7); // not a linking parameter
-    EXPECT_EQ(target.currentValue.load(), 20.0f);
+    EXPECT_EQ(target.plainValue(), 20.0f);
 }
 
 TEST_F(LinkFixture, InvertedTargetTakesOneMinusTheValue)
@@ -379,9 +379,9 @@ TEST_F(LinkFixture, InvertedTargetTakesOneMinusTheValue)
     target.RivetMetaParameter::inverted = true;
     source.setValue(0.25f);
     gate.setValue(1.0f);
-    EXPECT_EQ(target.currentValue.load(), 75.0f);
+    EXPECT_EQ(target.plainValue(), 75.0f);
     source.setValue(0.9f);
-    EXPECT_EQ(target.currentValue.load(), 10.0f);
+    EXPECT_EQ(target.plainValue(), 10.0f);
 }
 
 TEST_F(LinkFixture, KindThreeReachesTheDSPWhileItExists)
@@ -393,5 +393,5 @@ TEST_F(LinkFixture, KindThreeReachesTheDSPWhileItExists)
     EXPECT_EQ(dsp->calls, (std::vector<std::pair<int, int>>{{3, 2}}));
     dsp.reset();
     source.setValue(0.5f); // the host is gone: nothing to call
-    EXPECT_EQ(target.currentValue.load(), 15.0f);
+    EXPECT_EQ(target.plainValue(), 15.0f);
 }

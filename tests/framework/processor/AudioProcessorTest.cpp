@@ -113,7 +113,7 @@ TEST(AudioProcessorConstruction, ParametersBusesAndFreshState)
         EXPECT_FALSE(locked);
     EXPECT_EQ(p.midiLearnTarget.load(), -1);
     EXPECT_FALSE(p.midiLearnActive.load());
-    EXPECT_TRUE(p.audioMidiMap.empty());
+    EXPECT_TRUE(p.runner().midiMap().empty());
     EXPECT_EQ(p.audioCpuUsage->load.load(), -1.0f);
     EXPECT_EQ(p.renderCpuUsage->load.load(), -1.0f);
     EXPECT_EQ(p.drawingDocument, nullptr);
@@ -153,10 +153,10 @@ TEST(AudioProcessorConstruction, DefaultPresetValuesStartOnTheDisplayGrid)
     for (const int index : {1, 3, 7, 8, 13, 17})
     {
         SCOPED_TRACE(index);
-        const float start = p.parameters[size_t(index)]->currentValue.load();
+        const float start = p.parameters[size_t(index)]->plainValue();
         EXPECT_EQ(start, parameterDescriptions().at(size_t(index)).defaultValue);
         p.parameters[size_t(index)]->setValue(p.parameters[size_t(index)]->getValue());
-        EXPECT_EQ(p.parameters[size_t(index)]->currentValue.load(), start) << "a recall of the same value";
+        EXPECT_EQ(p.parameters[size_t(index)]->plainValue(), start) << "a recall of the same value";
     }
 }
 
@@ -238,9 +238,9 @@ TEST(AudioProcessorPreparation, AnyChangedFieldRebuilds)
     ASSERT_EQ(f.fakes.built.size(), 4u);
     EXPECT_EQ(f.host().config.inputLayoutIndex, 0);
     EXPECT_EQ(f.host().config.numSidechainChannels, 1);
-    EXPECT_EQ(f.processor->stagingInput.numChannels(), 1u);
-    EXPECT_EQ(f.processor->stagingOutput.numChannels(), 2u);
-    EXPECT_EQ(f.processor->stagingSidechain.length(), 256u);
+    EXPECT_EQ(f.processor->runner().stagingBuffers().input.numChannels(), 1u);
+    EXPECT_EQ(f.processor->runner().stagingBuffers().output.numChannels(), 2u);
+    EXPECT_EQ(f.processor->runner().stagingBuffers().sidechain.length(), 256u);
     // The stored copy differing only in the wrapper type.
     f.host().config.wrapperType = 2;
     f.prepare(44100.0, 256);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace ProcessorTest;
 
 namespace
@@ -54,6 +56,25 @@ std::vector<std::vector<int>> parametersPerPart(const FakeDSPHost& host)
     return out;
 }
 
+/// Per process call whether it carries on the part of the call before and whether it ends its part,
+/// as the last position call before it said (a lone part without one).
+std::vector<std::pair<bool, bool>> positionsPerPart(const FakeDSPHost& host)
+{
+    std::vector<std::pair<bool, bool>> out;
+    std::pair<bool, bool> next{false, true};
+    for (const Call& c : host.calls)
+    {
+        if (c.kind == Call::position)
+            next = {c.a != 0.0, c.b != 0.0};
+        if (c.kind == Call::process)
+        {
+            out.push_back(next);
+            next = {false, true};
+        }
+    }
+    return out;
+}
+
 std::vector<int> allParameters()
 {
     std::vector<int> all;
@@ -89,7 +110,7 @@ struct BlockFixture : Fixture
 TEST(BlockProcessing, ControllerSplitsTheBlock)
 {
     BlockFixture f;
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 127), 100);
     f.run(256, midi);
@@ -152,7 +173,7 @@ TEST(BlockProcessing, RepeatedValuesGoOverOnlyWhileTheHostWantsThem)
 TEST(BlockProcessing, TwoEventsAtOnePositionApplyInArrivalOrder)
 {
     BlockFixture f;
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 127), 50);
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 0), 50);
@@ -181,7 +202,7 @@ TEST(BlockProcessing, ResetMetersIsLatched)
 TEST(BlockProcessing, BypassedBlockSendsMasterOff)
 {
     BlockFixture f;
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 30), 10);
     f.run(128, midi, true);
@@ -194,7 +215,7 @@ TEST(BlockProcessing, BypassedBlockSendsMasterOff)
 TEST(BlockProcessing, TransportOffsetsLaterParts)
 {
     BlockFixture f(48000);
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     PositionInfo position;
     position.setBpm(120.0);
     position.setPpqPosition(8.0);
@@ -207,16 +228,26 @@ TEST(BlockProcessing, TransportOffsetsLaterParts)
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 2), 36000);
     f.run(48000, midi);
 
+    // The block goes over in parts that begin where the changes fall, each in chunks; every call
+    // gets the time and position of its first sample.
     const auto times = f.host().callsOf(Call::time);
     const auto positions = f.host().callsOf(Call::ppqAndBpm);
-    ASSERT_EQ(times.size(), 3u);
-    ASSERT_EQ(positions.size(), 3u);
-    EXPECT_DOUBLE_EQ(times[1].a, 2.5);
-    EXPECT_DOUBLE_EQ(times[2].a, 2.75);
-    EXPECT_DOUBLE_EQ(positions[0].a, 8.0);
-    EXPECT_DOUBLE_EQ(positions[1].a, 9.0);
-    EXPECT_DOUBLE_EQ(positions[2].a, 9.5);
-    EXPECT_EQ(positions[2].b, 120.0);
+    const std::vector<int> lengths = partLengths(f.host());
+    ASSERT_EQ(times.size(), lengths.size());
+    ASSERT_EQ(positions.size(), lengths.size());
+    std::vector<int> starts;
+    int start = 0;
+    for (std::size_t k = 0; k < lengths.size(); ++k)
+    {
+        starts.push_back(start);
+        EXPECT_DOUBLE_EQ(times[k].a, 2.0 + start / 48000.0) << start;
+        EXPECT_DOUBLE_EQ(positions[k].a, 8.0 + start / 24000.0) << start;
+        EXPECT_EQ(positions[k].b, 120.0);
+        start += lengths[k];
+    }
+    EXPECT_EQ(start, 48000);
+    for (const int change : {24000, 36000})
+        EXPECT_NE(std::find(starts.begin(), starts.end(), change), starts.end()) << change;
     const auto rates = f.host().callsOf(Call::frameRate);
     ASSERT_EQ(rates.size(), 1u); // the first part only
     EXPECT_EQ(rates[0].a, 5.0);
@@ -235,7 +266,7 @@ TEST(BlockProcessing, TempoWithoutPositionSetsNeither)
     f.playHead.position = position;
     f.run(64);
     EXPECT_TRUE(f.host().callsOf(Call::ppqAndBpm).empty());
-    EXPECT_FALSE(f.processor->hostBpm.isValid());
+    EXPECT_FALSE(f.processor->runner().transport().bpm.isValid());
     f.processor->editorTimerFifo.drain(&editor);
     EXPECT_TRUE(editor.timerPositions.empty());
 }
@@ -275,7 +306,7 @@ TEST(BlockProcessing, EmptyBlock)
     position.setBpm(90.0);
     position.setPpqPosition(1.0);
     f.playHead.position = position;
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 127), 0);
 
@@ -318,7 +349,7 @@ TEST(BlockProcessing, OversizedBlockRunsAsChunks)
     auto setUp = [](BlockFixture& f) {
         f.host().rampStep = 1e-4f;
         f.host().sidechainWeight = 0.5f;
-        f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+        f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
     };
     auto at = [](double seconds) {
         PositionInfo p;
@@ -361,6 +392,41 @@ TEST(BlockProcessing, OversizedBlockRunsAsChunks)
     for (std::size_t i = 0; i < wholeTimes.size(); ++i)
         EXPECT_NEAR(wholeTimes[i].a, partTimes[i].a, 1e-12);
     EXPECT_EQ(whole.host().callsOf(Call::frameRate).size(), 0u);
+}
+
+TEST(BlockProcessing, LongBlockGoesOverInChunksAsOnePartPerChange)
+{
+    // A host maximum far above the chunk: the DSP host gets chunks, told which of them carry one
+    // part on (for its meters), and a controller change still ends a part where it falls.
+    const int chunk = TNWAbstractDSP::HostConfig::maxChunkLength;
+    struct Case
+    {
+        int changeAt; ///< -1: none
+        std::vector<int> lengths;
+        std::vector<std::pair<bool, bool>> positions; ///< (continues, ends) per call
+    };
+    const Case cases[] = {
+        {-1, {chunk, chunk, 276}, {{false, false}, {true, false}, {true, true}}},
+        {700, {chunk, 188, 324, 276}, {{false, false}, {true, true}, {false, false}, {true, true}}},
+        {chunk, {chunk, chunk, 276}, {{false, true}, {false, false}, {true, true}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.changeAt);
+        BlockFixture f(2048);
+        f.host().rampStep = 1e-4f;
+        f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
+        juce::MidiBuffer midi;
+        if (c.changeAt >= 0)
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 90), c.changeAt);
+        f.run(2 * chunk + 276, midi);
+        EXPECT_EQ(partLengths(f.host()), c.lengths);
+        EXPECT_EQ(positionsPerPart(f.host()), c.positions);
+        // The parts cover the block once, in order: the ramp the stand-in adds runs on unbroken.
+        const juce::AudioBuffer<float> in = Fixture::ramps(4, 2 * chunk + 276);
+        for (int i = 0; i < 2 * chunk + 276; i += 97)
+            ASSERT_NEAR(f.buffer.getSample(0, i) - in.getSample(0, i), 1e-4f * float(i), 1e-5f) << i;
+    }
 }
 
 TEST(BlockProcessing, FewerChannelsThanPrepared)

@@ -90,9 +90,9 @@ TEST(HostState, RoundTrip)
     EXPECT_EQ(mapChanges.count, 1);
 
     // The restored map reaches the audio thread at the start of the next block.
-    EXPECT_TRUE(b.audioMidiMap.empty());
+    EXPECT_TRUE(b.runner().midiMap().empty());
     b.prepareToPlay(48000.0, 64);
-    EXPECT_EQ(b.audioMidiMap.size(), 1u); // drained at the end of a rebuilding preparation
+    EXPECT_EQ(b.runner().midiMap().size(), 1u); // drained at the end of a rebuilding preparation
     juce::MemoryBlock again;
     b.getStateInformation(again);
     EXPECT_EQ(again, blob);

@@ -37,9 +37,9 @@ struct MidiFixture : Fixture
     float value(int index) const { return processor->parameters[std::size_t(index)]->getValue(); }
 };
 
-RivetAudioProcessor::MidiEvent decode(std::vector<juce::uint8> bytes, int position = 0, int n = 256)
+RivetBlockRunner::MidiEvent decode(std::vector<juce::uint8> bytes, int position = 0, int n = 256)
 {
-    return RivetAudioProcessor::decodeMidi(bytes.data(), int(bytes.size()), position, n);
+    return RivetBlockRunner::decodeMidi(bytes.data(), int(bytes.size()), position, n);
 }
 } // namespace
 
@@ -86,7 +86,7 @@ TEST(MidiDecoding, Messages)
 TEST(MidiMapping, ControllerOnInputGain)
 {
     MidiFixture f;
-    f.processor->audioMidiMap[{Type::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{Type::controlChange, 7}] = 1;
     f.run({{juce::MidiMessage::controllerEvent(1, 7, 64), 40}});
     EXPECT_NEAR(f.value(1), (-5.9f + 24.0f) / 36.0f, 1e-6f);
     EXPECT_NEAR(f.value(1), 0.50278f, 1e-5f);
@@ -102,8 +102,8 @@ TEST(MidiMapping, ControllerOnInputGain)
 TEST(MidiMapping, NotesOnSwitchesAndOtherParameters)
 {
     MidiFixture f;
-    f.processor->audioMidiMap[{Type::note, 60}] = 18; // a switch
-    f.processor->audioMidiMap[{Type::note, 62}] = 7;  // Comp Attack Time Constant, 0.1 .. 8
+    f.processor->runner().midiMap()[{Type::note, 60}] = 18; // a switch
+    f.processor->runner().midiMap()[{Type::note, 62}] = 7;  // Comp Attack Time Constant, 0.1 .. 8
     f.run({{juce::MidiMessage::noteOn(1, 60, juce::uint8(100)), 0}});
     EXPECT_EQ(f.value(18), 1.0f);
     f.run({{juce::MidiMessage::aftertouchChange(1, 60, 0), 0}});
@@ -116,7 +116,7 @@ TEST(MidiMapping, NotesOnSwitchesAndOtherParameters)
     f.run({{juce::MidiMessage::noteOff(1, 62, juce::uint8(64)), 5}});
     EXPECT_EQ(f.value(7), attack);                // plain 0 is not allowed
     // ... so the message became the candidate and now maps to parameter 3.
-    EXPECT_EQ(f.processor->audioMidiMap.at({Type::note, 62}), 3);
+    EXPECT_EQ(f.processor->runner().midiMap().at({Type::note, 62}), 3);
     EXPECT_EQ(f.value(3), 0.0f);                  // and applied: note off gives 0
 }
 
@@ -146,10 +146,10 @@ TEST(MidiLearn, WhatIsLearned)
             midi.addEvent(m, position += 10);
         juce::AudioBuffer<float> buffer(4, 256);
         f.processor->processBlock(buffer, midi);
-        EXPECT_EQ(f.processor->audioMidiMap.size(), r.learned ? 1u : 0u) << r.name;
+        EXPECT_EQ(f.processor->runner().midiMap().size(), r.learned ? 1u : 0u) << r.name;
         if (r.learned)
         {
-            EXPECT_EQ(f.processor->audioMidiMap.at({Type::controlChange, 20}), r.target) << r.name;
+            EXPECT_EQ(f.processor->runner().midiMap().at({Type::controlChange, 20}), r.target) << r.name;
             EXPECT_EQ(f.value(r.target), 1.0f) << r.name; // the learned message applies at once
         }
         EXPECT_TRUE(f.processor->midiLearnActive.load()); // the editor switches learning off
@@ -189,7 +189,7 @@ TEST(MidiLearn, ALearnThatFindsTheQueueFullGoesOverLater)
     f.run({{juce::MidiMessage::noteOn(1, 60, 1.0f), 0}});
     f.learn(4);
     f.run({{juce::MidiMessage::noteOn(1, 60, 1.0f), 0}}); // a newer target for the same key
-    EXPECT_EQ(f.processor->audioMidiMap.at({Type::controlChange, 7}), 5);
+    EXPECT_EQ(f.processor->runner().midiMap().at({Type::controlChange, 7}), 5);
     EXPECT_EQ(f.value(5), 1.0f);
 
     queue.handleAsyncUpdate(); // the 99 waiting callables; the learned entries were not among them
@@ -204,15 +204,15 @@ TEST(MidiLearn, ALearnThatFindsTheQueueFullGoesOverLater)
     f.run({{juce::MidiMessage::pitchWheel(1, 0x2000), 0}});
     queue.handleAsyncUpdate();
     f.run({});
-    EXPECT_EQ(f.processor->audioMidiMap,
+    EXPECT_EQ(f.processor->runner().midiMap(),
               (RivetMidiMap{{{Type::pitchBend, -1}, 2}, {{Type::controlChange, 7}, 5}, {{Type::note, 60}, 4}}));
-    EXPECT_EQ(f.processor->pluginState.getMidiMap(), f.processor->audioMidiMap);
+    EXPECT_EQ(f.processor->pluginState.getMidiMap(), f.processor->runner().midiMap());
 }
 
 TEST(MidiLearn, MappedAndLearnedMessagesAllocateNothing)
 {
     MidiFixture f;
-    f.processor->audioMidiMap[{Type::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{Type::controlChange, 7}] = 1;
     juce::AudioBuffer<float> buffer(4, 256);
     buffer.clear();
     juce::MidiBuffer none;
@@ -226,7 +226,7 @@ TEST(MidiLearn, MappedAndLearnedMessagesAllocateNothing)
     const std::size_t before = CountingAllocator::threadAllocations();
     f.processor->processBlock(buffer, midi);
     EXPECT_EQ(CountingAllocator::threadAllocations(), before);
-    EXPECT_EQ(f.processor->audioMidiMap.at({Type::controlChange, 20}), 2);
+    EXPECT_EQ(f.processor->runner().midiMap().at({Type::controlChange, 20}), 2);
     EXPECT_EQ(f.value(2), 1.0f);
 
     // The message thread stores the learned entry and hands the map back with a fresh node, so
@@ -240,14 +240,14 @@ TEST(MidiLearn, MappedAndLearnedMessagesAllocateNothing)
     const std::size_t second = CountingAllocator::threadAllocations();
     f.processor->processBlock(buffer, again);
     EXPECT_EQ(CountingAllocator::threadAllocations(), second);
-    EXPECT_EQ(f.processor->audioMidiMap.at({Type::controlChange, 21}), 3);
+    EXPECT_EQ(f.processor->runner().midiMap().at({Type::controlChange, 21}), 3);
 }
 
 TEST(MidiMapping, UncheckedEntriesMapNothing)
 {
     MidiFixture f;
-    f.processor->audioMidiMap[{Type::controlChange, 7}] = 99;
-    f.processor->audioMidiMap[{Type(3), 0}] = 1;
+    f.processor->runner().midiMap()[{Type::controlChange, 7}] = 99;
+    f.processor->runner().midiMap()[{Type(3), 0}] = 1;
     const float before = f.value(1);
     f.run({{juce::MidiMessage::controllerEvent(1, 7, 100), 0}, {juce::MidiMessage::programChange(1, 0), 1},
            {juce::MidiMessage::midiClock(), 2}});
@@ -256,7 +256,7 @@ TEST(MidiMapping, UncheckedEntriesMapNothing)
     // Learning may map such a controller anew.
     f.learn(4);
     f.run({{juce::MidiMessage::controllerEvent(1, 7, 127), 0}});
-    EXPECT_EQ(f.processor->audioMidiMap.at({Type::controlChange, 7}), 4);
+    EXPECT_EQ(f.processor->runner().midiMap().at({Type::controlChange, 7}), 4);
 }
 
 TEST(MidiMapping, ChangesAreAnnouncedOnTheMessageThread)
@@ -274,7 +274,7 @@ TEST(MidiMapping, ChangesAreAnnouncedOnTheMessageThread)
         std::vector<std::pair<int, float>> changes;
         int begins = 0, ends = 0;
     } listener;
-    f.processor->audioMidiMap[{Type::controlChange, 7}] = 1;
+    f.processor->runner().midiMap()[{Type::controlChange, 7}] = 1;
     f.run({{juce::MidiMessage::controllerEvent(1, 7, 127), 3}});
     f.processor->addListener(&listener);
     f.processor->asyncUpdateQueue.handleAsyncUpdate();

@@ -25,7 +25,7 @@ TEST(AudioProcessorConstruction, DestroyedWithAnAnnouncementInFlight)
     {
         Fixture f;
         f.prepare();
-        f.processor->audioMidiMap[{MidiMessageType::controlChange, 7}] = 1;
+        f.processor->runner().midiMap()[{MidiMessageType::controlChange, 7}] = 1;
         juce::AudioBuffer<float> buffer(4, 64);
         buffer.clear();
         juce::MidiBuffer midi;

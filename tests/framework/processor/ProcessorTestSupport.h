@@ -30,12 +30,13 @@ struct Call
         frameRate,
         process,
         reset,
-        nonRealtime
+        nonRealtime,
+        position
     };
     Kind kind;
     int index = 0;      ///< parameter index; for process the sample count
-    double a = 0.0;     ///< parameter value, time, position, frame rate, playing
-    double b = 0.0;     ///< tempo; for process whether a sidechain came
+    double a = 0.0;     ///< parameter value, time, position, frame rate, playing; for position whether it continues
+    double b = 0.0;     ///< tempo; for process whether a sidechain came; for position whether it ends the part
 };
 
 /// Passes the main input through and adds a ramp that continues from part to part, so that the
@@ -93,6 +94,10 @@ public:
                 output.channel(c)[i] = in + sidechainWeight * side + rampStep * float(processed + i);
             }
         processed += n;
+    }
+    void setNextCallPosition(bool continuesPart, bool endsPart) override
+    {
+        record({Call::position, 0, continuesPart ? 1.0 : 0.0, endsPart ? 1.0 : 0.0});
     }
     int getLatencySamples() const override { return latency.load(); }
     void setTimeInSeconds(double s) override { record({Call::time, 0, s}); }

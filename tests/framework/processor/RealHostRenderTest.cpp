@@ -1,9 +1,11 @@
 // The whole processor with the product's DSP host: rendering at 48 kHz with HQ off and on, the
 // power switch's delayed dry path, non-finite input, rates refused and taken, HQ Mode before the
-// first block (and blocks that come while its object is built), and the latency a format reads
-// after each block.
+// first block (and blocks that come while its object is built), the latency a format reads after
+// each block, and a bounce that sounds as playback from the same position did.
 #include "tests/framework/processor/PresetTestSupport.h"
+#include "tests/framework/processor/ProcessorTestSupport.h"
 #include "framework/processor/RivetAudioProcessor.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +64,7 @@ TEST(AudioProcessorWithDSPHost, RendersAndPowerOffIsTheDelayedInput)
     for (bool hq : {false, true})
     {
         PresetTestSupport::ScratchHome home;
-        RivetAudioProcessor p;
+        RivetAudioProcessor p{makePublicDSPHost};
         p.parameters[param::hqMode]->setValue(hq ? 1.0f : 0.0f);
         p.prepareToPlay(rate, block);
         ASSERT_NE(p.getDSPHost(), nullptr) << p.getPreparationError();
@@ -86,7 +88,7 @@ TEST(AudioProcessorWithDSPHost, RendersAndPowerOffIsTheDelayedInput)
 TEST(AudioProcessorWithDSPHost, NonFiniteInputGivesFiniteOutput)
 {
     PresetTestSupport::ScratchHome home;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.prepareToPlay(rate, block);
     ASSERT_NE(p.getDSPHost(), nullptr);
     const float values[] = {std::nanf(""), INFINITY, -INFINITY};
@@ -108,7 +110,7 @@ TEST(AudioProcessorWithDSPHost, NonFiniteInputGivesFiniteOutput)
 TEST(AudioProcessorWithDSPHost, RatesAndOddBlocks)
 {
     PresetTestSupport::ScratchHome home;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.prepareToPlay(4000.0, 512); // below what the converters take
     EXPECT_EQ(p.getDSPHost(), nullptr);
     EXPECT_FALSE(p.getPreparationError().isEmpty());
@@ -139,7 +141,7 @@ TEST(AudioProcessorWithDSPHost, RatesAndOddBlocks)
 TEST(AudioProcessorWithDSPHost, RatesBeyondTheProductAreRefusedAndFractionalRatesPrepare)
 {
     PresetTestSupport::ScratchHome home;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.getParameters()[param::hqMode]->setValue(1.0f); // HQ: the converters are in the path
     // The first failure ends the test: a refused fractional rate would otherwise design a filter of
     // millions of taps.
@@ -181,7 +183,7 @@ TEST(AudioProcessorWithDSPHost, HqAskedForBeforeTheFirstBlockIsBuiltThere)
     juce::MemoryBlock state;
     int hqLatency = 0;
     {
-        RivetAudioProcessor source;
+        RivetAudioProcessor source{makePublicDSPHost};
         source.parameters[param::hqMode]->setValue(1.0f);
         source.prepareToPlay(rate, block);
         hqLatency = source.getLatencySamples();
@@ -190,7 +192,7 @@ TEST(AudioProcessorWithDSPHost, HqAskedForBeforeTheFirstBlockIsBuiltThere)
     for (const bool restored : {true, false})
     {
         SCOPED_TRACE(restored ? "a state restored after preparation" : "a value set before a preparation");
-        RivetAudioProcessor p;
+        RivetAudioProcessor p{makePublicDSPHost};
         p.prepareToPlay(rate, block);
         ASSERT_NE(p.getLatencySamples(), hqLatency);
         if (restored)
@@ -224,7 +226,7 @@ TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTh
     PresetTestSupport::ScratchHome home;
     int hostRateLatency = 0, hqLatency = 0;
     {
-        RivetAudioProcessor probe;
+        RivetAudioProcessor probe{makePublicDSPHost};
         probe.prepareToPlay(rate, block);
         hostRateLatency = probe.getLatencySamples();
         probe.parameters[param::hqMode]->setValue(1.0f);
@@ -234,7 +236,7 @@ TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTh
     }
     ASSERT_NE(hostRateLatency, hqLatency);
 
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.setNonRealtime(true);
     p.prepareToPlay(rate, block);
     EXPECT_EQ(p.getPortLatencySamples(), hostRateLatency);
@@ -257,7 +259,7 @@ TEST(AudioProcessorWithDSPHost, OfflineTheLatencyForThePortChangesInTheBlockOfTh
     }
 
     // HQ with the first block of a render.
-    RivetAudioProcessor first;
+    RivetAudioProcessor first{makePublicDSPHost};
     first.setNonRealtime(true);
     first.prepareToPlay(rate, block);
     first.parameters[param::hqMode]->setValue(1.0f);
@@ -276,13 +278,13 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
     juce::MemoryBlock state;
     int hqLatency = 0;
     {
-        RivetAudioProcessor source;
+        RivetAudioProcessor source{makePublicDSPHost};
         source.parameters[param::hqMode]->setValue(1.0f);
         source.prepareToPlay(rate, block);
         hqLatency = source.getLatencySamples();
         source.getStateInformation(state);
     }
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     p.prepareToPlay(rate, block);
     std::thread restorer([&] { p.setStateInformation(state.getData(), int(state.getSize())); });
     // The blocks begin once the restore is under way: while it holds the processor to hand HQ Mode
@@ -291,7 +293,7 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
     auto handed = std::chrono::steady_clock::time_point::max();
     for (auto now = start; now - start < std::chrono::milliseconds(20); now = std::chrono::steady_clock::now())
     {
-        if (p.blockState.load() == RivetAudioProcessor::blockResetting)
+        if (p.runner().resetHolds())
             break;
         if (handed == std::chrono::steady_clock::time_point::max() && p.parameters[param::hqMode]->getValue() == 1.0f)
             handed = now;
@@ -328,4 +330,105 @@ TEST(AudioProcessorWithDSPHost, BlocksDuringTheBuildOfARestoresHqModeSound)
     // object was built were silent for its whole build.
     std::printf("longest quiet run %zu samples\n", longest);
     EXPECT_LT(longest, 700u) << "blocks were silenced while the HQ object was built";
+}
+
+// The wow and flutter start their phase when playback starts; an offline render starts it too,
+// whatever ran before (blocks in real time since the preparation, a host's stopped pre-roll): a
+// bounce from a position is what playback from it sounded like. Every setting but the wow's at
+// its default, the noise at its lowest (the noise and the hum run on whatever the transport does);
+// every way runs long enough before its render for the values set before the preparation to have
+// eased in.
+TEST(AudioProcessorWithDSPHost, ABounceSoundsAsPlaybackFromTheSamePosition)
+{
+    struct Way
+    {
+        const char* name;
+        int realTimeBlocks;  ///< stopped blocks of silence in real time since the preparation
+        bool preparedAgain;  ///< the host prepares again once it says it renders offline (VST3 hosts)
+        int stoppedPreRoll;  ///< offline blocks of silence with the transport stopped
+        bool transport;      ///< the render plays the transport (else no play head at all)
+    };
+    const Way heard{"playback", 150, false, 0, true};
+    const Way bounces[] = {
+        {"a render without transport", 200, false, 0, false},
+        {"a render with the transport from its first block", 200, false, 0, true},
+        {"a stopped pre-roll, then the transport", 200, false, 30, true},
+        {"prepared again offline, a stopped pre-roll, then the transport", 200, true, 17, true},
+        {"prepared again offline, the transport from the first block", 200, true, 0, true},
+    };
+    const int renderBlocks = int(1.5 * rate) / block;
+
+    const auto render = [&](const Way& way, bool offline) {
+        PresetTestSupport::ScratchHome home;
+        RivetAudioProcessor p{makePublicDSPHost};
+        ProcessorTest::TestPlayHead head;
+        p.setPlayHead(&head);
+        p.parameters[param::wowFlutterAmount]->setValue(0.35f);
+        p.parameters[param::loFiNoiseGain]->setValue(0.0f);
+        p.prepareToPlay(rate, block);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer(4, block);
+        const auto stopped = [&] {
+            juce::AudioPlayHead::PositionInfo info;
+            info.setIsPlaying(false);
+            info.setTimeInSamples(0);
+            info.setTimeInSeconds(0.0);
+            head.position = info;
+            buffer.clear();
+            p.processBlock(buffer, midi);
+        };
+        for (int b = 0; b < way.realTimeBlocks; ++b)
+            stopped();
+        p.setNonRealtime(offline);
+        if (way.preparedAgain)
+            p.prepareToPlay(rate, block);
+        for (int b = 0; b < way.stoppedPreRoll; ++b)
+            stopped();
+        std::vector<std::vector<float>> out(2);
+        for (int b = 0; b < renderBlocks; ++b)
+        {
+            const int start = b * block;
+            if (way.transport)
+            {
+                juce::AudioPlayHead::PositionInfo info;
+                info.setIsPlaying(true);
+                info.setTimeInSamples(start);
+                info.setTimeInSeconds(start / rate);
+                head.position = info;
+            }
+            else
+            {
+                head.position = {};
+            }
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(c, i, signalAt(c % 2, start + i));
+            p.processBlock(buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                out[std::size_t(c)].insert(out[std::size_t(c)].end(), buffer.getReadPointer(c),
+                                           buffer.getReadPointer(c) + block);
+        }
+        p.setPlayHead(nullptr);
+        return out;
+    };
+
+    const auto played = render(heard, false);
+    for (const Way& way : bounces)
+    {
+        const auto bounced = render(way, true);
+        double difference = 0.0, signal = 0.0;
+        float worst = 0.0f;
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = 0; i < played[c].size(); ++i)
+            {
+                const double d = double(bounced[c][i]) - double(played[c][i]);
+                difference += d * d;
+                signal += double(played[c][i]) * double(played[c][i]);
+                worst = std::max(worst, float(std::abs(d)));
+            }
+        // The lo-fi quantiser's steps, where the noise tips a sample over one, are the rest.
+        const double db = 10.0 * std::log10(difference / signal);
+        std::printf("%s: difference %.1f dB below the signal, largest %.3g\n", way.name, db, double(worst));
+        EXPECT_LT(db, -90.0) << way.name;
+    }
 }

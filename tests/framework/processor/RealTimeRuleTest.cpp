@@ -8,6 +8,7 @@
 #include "tests/framework/processor/ProcessorTestSupport.h"
 #include "tests/support/RtProbe.h"
 #include "dsp/TNWSingleFunctionWorkThread.h"
+#include "plugin/RivetPublicDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -139,12 +140,14 @@ TEST(RealTimeProbe, CountsEveryKindOnAMarkedThreadOnly)
 TEST(WorkerHandOver, APostWhileTheWorkerIsBusyNeitherWaitsNorLocks)
 {
     TNWSingleFunctionWorkThread worker;
-    std::atomic<bool> started{false}, release{false};
+    // The running job ends only when released (or after a minute, should the posts wait for it).
+    std::atomic<bool> started{false}, release{false}, ended{false};
     ASSERT_TRUE(worker.post([&] {
         started = true;
-        const auto end = std::chrono::steady_clock::now() + 2s;
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while (!release.load() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(1ms);
+        ended = true;
     }));
     while (!started.load())
         std::this_thread::sleep_for(100us);
@@ -152,17 +155,16 @@ TEST(WorkerHandOver, APostWhileTheWorkerIsBusyNeitherWaitsNorLocks)
     std::vector<int> order;
     order.reserve(3);
     std::array<bool, 3> accepted{};
-    const auto start = std::chrono::steady_clock::now();
     const HaldenRtCounts counts = counted([&] {
         for (int i = 0; i < 3; ++i)
             accepted[std::size_t(i)] = worker.post([&order, i] { order.push_back(i); });
     });
-    const auto posting = std::chrono::steady_clock::now() - start;
+    const bool endedBeforeThePostsReturned = ended.load();
     release = true;
     worker.waitUntilIdle();
 
     EXPECT_EQ(rtProbeTotal(counts), 0u) << countsText(counts);
-    EXPECT_LT(posting, 500ms) << "the posts waited for the running job";
+    EXPECT_FALSE(endedBeforeThePostsReturned) << "the posts waited for the running job";
     EXPECT_EQ(accepted, (std::array<bool, 3>{true, true, true}));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
@@ -272,7 +274,7 @@ TEST(ProcessorRealTime, ALinkedParameterMovedByMidiReachesJuceOnTheMessageThread
 
     // A controller closes the gate inside a block: the target is free again, and the host must
     // hear its value, from the message thread.
-    f.processor->audioMidiMap[{MidiMessageType::controlChange, 20}] = gate.index;
+    f.processor->runner().midiMap()[{MidiMessageType::controlChange, 20}] = gate.index;
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 20, 0), 10);
     juce::AudioBuffer<float> buffer = Fixture::ramps(4, 256);
@@ -306,12 +308,12 @@ TEST(ProcessorRealTime, ALearnThatFindsTheQueueFullWaitsWithoutAllocating)
     HaldenRtCounts first{}, second{};
     std::thread audio([&] { first = counted([&] { f.processor->processBlock(buffer, learn); }); });
     audio.join();
-    EXPECT_EQ(f.processor->unsentLearnedCount, 1);
+    EXPECT_EQ(f.processor->runner().learnedEntriesWaiting(), 1);
     f.processor->asyncUpdateQueue.handleAsyncUpdate();
     std::thread later([&] { second = counted([&] { f.processor->processBlock(buffer, none); }); });
     later.join();
     EXPECT_EQ(rtProbeTotal(sum(first, second)), 0u) << countsText(sum(first, second));
-    EXPECT_EQ(f.processor->unsentLearnedCount, 0);
+    EXPECT_EQ(f.processor->runner().learnedEntriesWaiting(), 0);
     f.processor->asyncUpdateQueue.triggerThread.waitUntilIdle();
     f.processor->asyncUpdateQueue.handleAsyncUpdate();
     EXPECT_EQ(f.processor->pluginState.getMidiMap().at({MidiMessageType::controlChange, 20}), 2);
@@ -328,7 +330,7 @@ struct ProductProcessor
 {
     PresetTestSupport::ScratchHome home;
     juce::ScopedJuceInitialiser_GUI juce;
-    RivetAudioProcessor p;
+    RivetAudioProcessor p{makePublicDSPHost};
     juce::AudioBuffer<float> buffer = Fixture::ramps(4, 256);
     juce::MidiBuffer midi;
     RivetAudioProcessor::AudioParamsForUI record;

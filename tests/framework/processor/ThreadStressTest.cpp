@@ -81,5 +81,5 @@ TEST(ThreadStress, ParameterValueAcrossThreads)
     automation.join();
     EXPECT_EQ(badReads, 0);
     EXPECT_EQ(badPolls, 0);
-    EXPECT_EQ(parameter.currentValue.load(), 75.0f);
+    EXPECT_EQ(parameter.plainValue(), 75.0f);
 }

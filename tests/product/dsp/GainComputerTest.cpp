@@ -13,8 +13,12 @@
 
 #include "tests/dsp/AlignedAllocationCounter.h"
 #include "product/dsp/TNWCompressorGainComputer.h"
+#include "product/dsp/TNWConsec.h"
 #include "product/dsp/TNWProductDspTables.h"
 #include "tests/support/KernelHarness.h"
+#include "platform/maths/TNWPlatformCPU.h"
+#include "product/dsp/kernels/TNWStageKernels.h"
+#include "vector/vTNW.h"
 
 namespace
 {
@@ -234,6 +238,78 @@ struct ActiveClass
     ActiveClass& operator=(ActiveClass const&) = delete;
 };
 } // namespace
+
+TEST(GainComputer, RunningMaximumFollowsAStreamAcrossBlocks)
+{
+    // A detector stream fed block by block as the compressor feeds it (the newest window - 1
+    // samples of one block are the history of the next), against the largest of each window of the
+    // whole stream; and the peak with its logarithm (the compressor's levels) against the
+    // logarithm of each peak, bit for bit. Every class the processor runs; the look-ahead at 44.1,
+    // 48, 96, 192 and 384 kHz; windows from 1 to the whole look-ahead; blocks of 1, odd, around a
+    // power of two and the longest, in an order that lets every length follow every other.
+    unsigned const maxBlock = 512;
+    std::vector<unsigned> const blocks{1, 7, 64, 2, 511, 1, 3, 65, 512, 5, 63, 1, 17, 1, 256, 2};
+    for (tnwtest::SimdClass const& cls : smoothingClasses())
+    {
+        TNWStageKernels const* kernels = stageKernelsFor(tnw::platform::instructionSetFor(cls.level, cls.fma));
+        ASSERT_NE(kernels, nullptr) << cls.name;
+        for (unsigned lookAhead : {12u, 13u, 26u, 52u, 104u})
+        {
+            TNWConsecMax<double> peak(maxBlock, lookAhead, kernels);
+            TNWConsecMax<double> levels(maxBlock, lookAhead, kernels);
+            for (unsigned window : {1u, 2u, 3u, lookAhead / 2 + 1, lookAhead, lookAhead + 1})
+            {
+                std::mt19937 rng(window * 131 + lookAhead);
+                std::uniform_int_distribution<int> value(0, 6); // ties, zeros, and a rare large peak
+                std::vector<double> stream;
+                // The detector as the compressor keeps it: the look-ahead's history (silence at
+                // first), then the block.
+                std::vector<double> detector(lookAhead + maxBlock, 0.0);
+                unsigned last = 0;
+                for (unsigned round = 0; round < 3; ++round)
+                    for (unsigned n : blocks)
+                    {
+                        std::copy(detector.begin() + last, detector.begin() + last + lookAhead, detector.begin());
+                        last = n;
+                        for (unsigned i = 0; i < n; ++i)
+                        {
+                            int const v = value(rng);
+                            double const sample = v == 6 ? 1.0e6 : v * 0.125;
+                            detector[lookAhead + i] = sample;
+                            stream.push_back(sample);
+                        }
+                        double const* input = detector.data() + (lookAhead + 1 - window);
+                        if (n < maxBlock)
+                            peak.output[n] = levels.output[n] = -7.0;
+                        peak.process(input, window, n);
+                        levels.processLog(input, window, n, 8.685889638065037);
+                        std::size_t const first = stream.size() - n;
+                        for (unsigned i = 0; i < n; ++i)
+                        {
+                            // The window ending at this sample; before the stream, the history's
+                            // silence (every value is 0 or more).
+                            std::size_t const at = first + i;
+                            double largest = 0.0;
+                            for (std::size_t k = (at + 1 >= window ? at + 1 - window : 0); k <= at; ++k)
+                                largest = std::max(largest, stream[k]);
+                            ASSERT_EQ(peak.output[i], largest) << cls.name << " look-ahead " << lookAhead << " window "
+                                                               << window << " block " << n << " i " << i;
+                            double logarithm = 0.0;
+                            vTNW_vLog(&largest, &logarithm, 1);
+                            ASSERT_EQ(tnwtest::bitsOf(levels.output[i]), tnwtest::bitsOf(logarithm * 8.685889638065037))
+                                << cls.name << " look-ahead " << lookAhead << " window " << window << " block " << n
+                                << " i " << i;
+                        }
+                        if (n < maxBlock)
+                        {
+                            ASSERT_EQ(peak.output[n], -7.0) << "written beyond the block";
+                            ASSERT_EQ(levels.output[n], -7.0) << "written beyond the block";
+                        }
+                    }
+            }
+        }
+    }
+}
 
 TEST(GainComputer, DerivedLengthsFollowTheRate)
 {

@@ -1,10 +1,14 @@
-// Block processing, reset and MIDI learn of the audio processor.
-#include "framework/processor/RivetAudioProcessor.h"
+#include "framework/processor/RivetBlockRunner.h"
 
+#include "framework/processor/RivetAudioProcessor.h"
 #include "framework/processor/RivetCPUUsage.h"
+#include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -34,12 +38,12 @@ std::int32_t frameRateCode(const juce::AudioPlayHead::FrameRate& rate) noexcept
     }
 }
 
-/// Takes the processor for a block (the audio thread: never waits, fails while a reset holds or
+/// Takes the runner for a block (the audio thread: never waits, fails while a reset holds or
 /// wants it) or for a reset (waits until no block runs). Released at the end of the scope.
-class RivetAudioProcessor::BlockClaim
+class RivetBlockRunner::BlockClaim
 {
 public:
-    static BlockClaim forBlock(RivetAudioProcessor& p) noexcept
+    static BlockClaim forBlock(RivetBlockRunner& p) noexcept
     {
         int idle = blockIdle;
         const bool held = p.resetsWaiting.load(std::memory_order_acquire) == 0
@@ -47,7 +51,7 @@ public:
         return BlockClaim(p, held);
     }
 
-    static BlockClaim forReset(RivetAudioProcessor& p)
+    static BlockClaim forReset(RivetBlockRunner& p)
     {
         // From here on no block starts; a block that runs now is waited for.
         p.resetsWaiting.fetch_add(1, std::memory_order_acq_rel);
@@ -59,34 +63,103 @@ public:
         return BlockClaim(p, true);
     }
 
-    BlockClaim(BlockClaim&& other) noexcept : processor(other.processor), held(other.held) { other.held = false; }
+    BlockClaim(BlockClaim&& other) noexcept : runner(other.runner), held(other.held) { other.held = false; }
     BlockClaim(const BlockClaim&) = delete;
     BlockClaim& operator=(const BlockClaim&) = delete;
     ~BlockClaim()
     {
         if (held)
-            processor.blockState.store(blockIdle, std::memory_order_release);
+            runner.blockState.store(blockIdle, std::memory_order_release);
     }
     explicit operator bool() const noexcept { return held; }
 
 private:
-    BlockClaim(RivetAudioProcessor& p, bool h) noexcept : processor(p), held(h) {}
-    RivetAudioProcessor& processor;
+    BlockClaim(RivetBlockRunner& p, bool h) noexcept : runner(p), held(h) {}
+    RivetBlockRunner& runner;
     bool held;
 };
 
-void RivetAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+RivetBlockRunner::RivetBlockRunner(RivetAudioProcessor& owner) : processor(owner), parameters(owner.parameters)
 {
-    processBlockInternal(buffer, midi, processing);
+    // A block's changes live in a list reserved once, so that MIDI in an ordinary block does not
+    // allocate; only a block with more mapped messages than this grows it.
+    midiChanges.reserve(1024);
+    spareMidiNode = makeSpareMidiNode();
+
+    for (int k = 0; k < parameterCount; ++k)
+        momentaryParameters[std::size_t(k)] = parameterDescriptions().at(std::size_t(k)).momentary == 1;
+    repeatedParameterCount = 0;
+    for (int k = 0; k < parameterCount; ++k)
+        if (k == hqModeParameter || momentaryParameters[std::size_t(k)])
+            repeatedParameters[std::size_t(repeatedParameterCount++)] = k;
 }
 
-void RivetAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+// ---------------------------------------------------------------------------------------------
+// Preparation
+
+void RivetBlockRunner::prepare(const TNWAbstractDSP::HostConfig& config)
 {
-    processBlockInternal(buffer, midi, bypassed);
+    // Sized by the chunk: a longer block goes to the DSP host in chunks (processPortsInternal).
+    const auto length = static_cast<unsigned int>(config.chunkLength());
+    staging.input = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numInputChannels), length);
+    staging.output = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numOutputChannels), length);
+    staging.sidechain = TNWAudioBuffer<float>(static_cast<unsigned int>(config.numSidechainChannels), length);
+    inputView = TNWAudioBuffer<float>(staging.input, 0, staging.input.numChannels());
+    outputView = TNWAudioBuffer<float>(staging.output, 0, staging.output.numChannels());
+    sidechainView = TNWAudioBuffer<float>(staging.sidechain, 0, staging.sidechain.numChannels());
+    blockInput = TNWAudioBuffer<float>::unboundView(staging.input.numChannels());
+    blockOutput = TNWAudioBuffer<float>::unboundView(staging.output.numChannels());
+    blockSidechain = TNWAudioBuffer<float>::unboundView(staging.sidechain.numChannels());
+    // A new DSP host has its own slots: every value goes over at its first block.
+    handedValues.fill(std::numeric_limits<float>::quiet_NaN());
+    pollDue = true;
 }
+
+void RivetBlockRunner::preparePassThrough(const TNWAbstractDSP::HostConfig& config)
+{
+    // Blocks pass the main inputs through: room for them, a chunk at a time.
+    passThroughInputs = std::max(0, config.numInputChannels);
+    passThroughOutputs = std::max(0, config.numOutputChannels);
+    passThroughInput = TNWAudioBuffer<float>(static_cast<unsigned int>(passThroughInputs),
+                                             static_cast<unsigned int>(std::max(config.chunkLength(), 1)));
+}
+
+void RivetBlockRunner::handNonRealtimeOver(RivetDSPHost& host)
+{
+    dspNonRealtime = processor.isNonRealtime();
+    host.setNonRealtime(dspNonRealtime);
+}
+
+void RivetBlockRunner::markPreparation() noexcept
+{
+    blocksBegunAtPreparation.store(blocksBegun.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void RivetBlockRunner::countWritesOf(RivetAudioParameter& parameter) noexcept
+{
+    parameter.countWritesIn(parameterWrites);
+}
+
+bool RivetBlockRunner::inBlock() const noexcept
+{
+    return blockState.load(std::memory_order_relaxed) == blockProcessing;
+}
+
+bool RivetBlockRunner::resetHolds() const noexcept
+{
+    return blockState.load() == blockResetting;
+}
+
+std::uint32_t RivetBlockRunner::blockCount() const noexcept
+{
+    return blocksBegun.load(std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocks
 
 /// What every part of one host block shares.
-struct RivetAudioProcessor::BlockContext
+struct RivetBlockRunner::BlockContext
 {
     RivetDSPHost& host;
     BypassState state;
@@ -97,10 +170,13 @@ struct RivetAudioProcessor::BlockContext
     bool sidechainPresent;
     /// The next of midiChanges to apply.
     std::size_t nextChange = 0;
+    /// The total length of the block, samples.
+    int length = 0;
+    /// The last call to the DSP host left its part open: the next call carries it on.
+    bool partOpen = false;
 };
 
-void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                                               BypassState state)
+void RivetBlockRunner::process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, BypassState state)
 {
     // The buffer is processed in place: each channel is an input and an output. Layouts have far
     // fewer channels than maxBufferChannels; those beyond are never read.
@@ -113,28 +189,28 @@ void RivetAudioProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer,
         buffer.clear();
 }
 
-void RivetAudioProcessor::processPorts(const Ports& ports, juce::MidiBuffer& midi, bool bypassed)
+void RivetBlockRunner::processPorts(const Ports& ports, juce::MidiBuffer& midi, BypassState state)
 {
-    if (processPortsInternal(ports, midi, bypassed ? BypassState::bypassed : BypassState::processing))
+    if (processPortsInternal(ports, midi, state))
         return;
     for (int c = 0; c < ports.numOutputs; ++c)
         if (float* out = ports.outputs[c])
             std::fill(out, out + ports.numSamples, 0.0f);
 }
 
-bool RivetAudioProcessor::processPortsInternal(const Ports& ports, juce::MidiBuffer& midi, BypassState state)
+bool RivetBlockRunner::processPortsInternal(const Ports& ports, juce::MidiBuffer& midi, BypassState state)
 {
     // The audio thread is the only writer: a plain increment, without a locked instruction.
     blocksBegun.store(blocksBegun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    // A reset on another thread holds the processor: this block is silence rather than a wait.
+    // A reset on another thread holds the runner: this block is silence rather than a wait.
     const BlockClaim claim = BlockClaim::forBlock(*this);
     if (!claim)
         return false;
 
-    audioThreadFifo.drain(this);
+    processor.audioThreadFifo.drain(&processor);
 
     // Read without the mutex: preparation never runs while a block does.
-    RivetDSPHost* host = dspHost.get();
+    RivetDSPHost* host = processor.dspHost.get();
     if (host == nullptr)
     {
         // Not prepared, or at a rate the DSP host refuses: the audio goes through untouched.
@@ -145,9 +221,9 @@ bool RivetAudioProcessor::processPortsInternal(const Ports& ports, juce::MidiBuf
     // An HQ switch this block's parameters ask for is built on the worker, never here.
     host->blockStarting();
     // The wrappers tell the processor per block whether the host renders offline.
-    if (isNonRealtime() != dspNonRealtime)
+    if (processor.isNonRealtime() != dspNonRealtime)
     {
-        dspNonRealtime = isNonRealtime();
+        dspNonRealtime = processor.isNonRealtime();
         host->setNonRealtime(dspNonRealtime);
     }
 
@@ -159,27 +235,30 @@ bool RivetAudioProcessor::processPortsInternal(const Ports& ports, juce::MidiBuf
     if (n > 0 && config.maxBlockSize > 0)
     {
         startCpuMeasurement();
-        BlockContext block{*host, state, config.sampleRate, hostTimeInSeconds, hostPpqPosition,
+        BlockContext block{*host, state, config.sampleRate, hostTransport.timeInSeconds, hostTransport.ppqPosition,
                            sidechainPresentIn(ports)};
-        // A block longer than the prepared maximum (outside the host contract, but some wrappers
-        // pass one on) runs as consecutive chunks of at most that length.
-        const int maxBlock = config.maxBlockSize;
-        for (int chunkStart = 0; chunkStart < n; chunkStart += maxBlock)
+        block.length = n;
+        // In chunks of at most the configuration's chunk length (a block longer than the prepared
+        // maximum, outside the host contract but passed on by some wrappers, too), so that the
+        // buffers that stand in for missing channels are sized by the chunk; the DSP host's
+        // meters still report once for each part of the block.
+        const int chunk = config.chunkLength();
+        for (int chunkStart = 0; chunkStart < n; chunkStart += chunk)
         {
-            const int length = std::min(maxBlock, n - chunkStart);
+            const int length = std::min(chunk, n - chunkStart);
             pointChunkAt(ports, chunkStart, block.sidechainPresent);
             processChunk(block, chunkStart, length);
         }
         finishCpuMeasurement(n, config.sampleRate);
     }
 
-    if (wrapperType == wrapperType_AAX)
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_AAX)
         publishAaxMeters(*host);
     queueMidiChangeAnnouncements();
     return true;
 }
 
-void RivetAudioProcessor::passAudioThrough(const Ports& ports) noexcept
+void RivetBlockRunner::passAudioThrough(const Ports& ports) noexcept
 {
     const int numIn = std::min(passThroughInputs, ports.numInputs);
     const int numOut = std::min(passThroughOutputs, ports.numOutputs);
@@ -211,53 +290,54 @@ void RivetAudioProcessor::passAudioThrough(const Ports& ports) noexcept
     }
 }
 
-void RivetAudioProcessor::readHostTransport()
+void RivetBlockRunner::readHostTransport()
 {
-    clearChecked(hostIsPlaying);
-    clearChecked(hostBpm);
-    clearChecked(hostFrameRate);
-    clearChecked(hostTimeInSeconds);
-    clearChecked(hostPpqPosition);
+    clearChecked(hostTransport.isPlaying);
+    clearChecked(hostTransport.bpm);
+    clearChecked(hostTransport.frameRate);
+    clearChecked(hostTransport.timeInSeconds);
+    clearChecked(hostTransport.ppqPosition);
     updateHostData();
 }
 
-bool RivetAudioProcessor::sidechainPresentIn(const Ports& ports) const
+bool RivetBlockRunner::sidechainPresentIn(const Ports& ports) const
 {
     // Fewer input channels than prepared are never read beyond their end: missing main inputs
     // are silence, a missing sidechain is absent.
-    const int numIn = static_cast<int>(stagingInput.numChannels());
-    const int numSidechain = static_cast<int>(stagingSidechain.numChannels());
-    return getBusCount(true) >= 2 && getBus(true, 1) != nullptr && numSidechain > 0
+    const int numIn = static_cast<int>(staging.input.numChannels());
+    const int numSidechain = static_cast<int>(staging.sidechain.numChannels());
+    return processor.getBusCount(true) >= 2 && processor.getBus(true, 1) != nullptr && numSidechain > 0
            && numIn + numSidechain <= ports.numInputs;
 }
 
-void RivetAudioProcessor::pointChunkAt(const Ports& ports, int chunkStart, bool sidechainPresent)
+void RivetBlockRunner::pointChunkAt(const Ports& ports, int chunkStart, bool sidechainPresent)
 {
     // The DSP host reads the host's channels where they are and writes its output over the
     // host's output channels (it takes in the input and the sidechain before it writes, so an
     // output may be an input): nothing is copied on the way in or out but by the DSP host. A
     // channel missing or not connected is silence on the way in, and goes to a scratch channel
     // on the way out.
-    const int numIn = static_cast<int>(stagingInput.numChannels());
-    const int numOut = static_cast<int>(stagingOutput.numChannels());
-    const int numSidechain = static_cast<int>(stagingSidechain.numChannels());
+    const int numIn = static_cast<int>(staging.input.numChannels());
+    const int numOut = static_cast<int>(staging.output.numChannels());
+    const int numSidechain = static_cast<int>(staging.sidechain.numChannels());
     auto input = [&](int c, float* silence) {
         const float* in = c < ports.numInputs ? ports.inputs[c] : nullptr;
         return in != nullptr ? const_cast<float*>(in + chunkStart) : silence;
     };
     for (int c = 0; c < numIn; ++c)
-        blockInput.pointChannelAt(unsigned(c), input(c, stagingInput.channel(unsigned(c))));
+        blockInput.pointChannelAt(unsigned(c), input(c, staging.input.channel(unsigned(c))));
     for (int c = 0; c < numOut; ++c)
     {
         float* out = c < ports.numOutputs ? ports.outputs[c] : nullptr;
-        blockOutput.pointChannelAt(unsigned(c), out != nullptr ? out + chunkStart : stagingOutput.channel(unsigned(c)));
+        blockOutput.pointChannelAt(unsigned(c),
+                                   out != nullptr ? out + chunkStart : staging.output.channel(unsigned(c)));
     }
     if (sidechainPresent)
         for (int c = 0; c < numSidechain; ++c)
-            blockSidechain.pointChannelAt(unsigned(c), input(numIn + c, stagingSidechain.channel(unsigned(c))));
+            blockSidechain.pointChannelAt(unsigned(c), input(numIn + c, staging.sidechain.channel(unsigned(c))));
 }
 
-void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int length)
+void RivetBlockRunner::processChunk(BlockContext& block, int chunkStart, int length)
 {
     // In parts that end where a MIDI-mapped change falls.
     int s = 0;
@@ -305,13 +385,23 @@ void RivetAudioProcessor::processChunk(BlockContext& block, int chunkStart, int 
             handRepeatedParametersOver(block.host);
 
         if (end > s)
+        {
+            // A part that runs on into the next chunk (no change where this one ends) is one part
+            // for the DSP host's meters.
+            const int next = chunkStart + end;
+            const bool runsOn = end == length && next < block.length
+                                && !(block.nextChange < midiChanges.size() && midiChanges[block.nextChange].position == next);
+            if (block.partOpen || runsOn)
+                block.host.setNextCallPosition(block.partOpen, !runsOn);
+            block.partOpen = runsOn;
             block.host.processBlock(partInput, partOutput, block.sidechainPresent ? &partSidechain : nullptr,
                                     unsigned(end - s), block.sidechainPresent);
+        }
         s = end;
     }
 }
 
-void RivetAudioProcessor::handTransportOver(const BlockContext& block, int blockPosition)
+void RivetBlockRunner::handTransportOver(const BlockContext& block, int blockPosition)
 {
     // A later part's time and position move on from the block's start; its frame rate and
     // playing state are the block's start's only.
@@ -319,26 +409,26 @@ void RivetAudioProcessor::handTransportOver(const BlockContext& block, int block
     {
         const double offset = double(blockPosition) / block.rate;
         if (block.startTime.isValid())
-            hostTimeInSeconds = block.startTime.get() + offset;
-        if (block.startPpq.isValid() && hostBpm.isValid())
-            hostPpqPosition = block.startPpq.get() + offset * hostBpm.get() / 60.0;
-        clearChecked(hostFrameRate);
-        clearChecked(hostIsPlaying);
+            hostTransport.timeInSeconds = block.startTime.get() + offset;
+        if (block.startPpq.isValid() && hostTransport.bpm.isValid())
+            hostTransport.ppqPosition = block.startPpq.get() + offset * hostTransport.bpm.get() / 60.0;
+        clearChecked(hostTransport.frameRate);
+        clearChecked(hostTransport.isPlaying);
     }
     RivetDSPHost& host = block.host;
-    if (hostTimeInSeconds.isValid())
-        host.setTimeInSeconds(hostTimeInSeconds.get());
-    if (hostPpqPosition.isValid() && hostBpm.isValid())
-        host.setPpqPositionAndBpm(hostPpqPosition.get(), hostBpm.get());
-    if (hostFrameRate.isValid())
-        host.setFrameRate(hostFrameRate.get());
-    if (hostIsPlaying.isValid())
-        host.setIsPlaying(hostIsPlaying.get());
+    if (hostTransport.timeInSeconds.isValid())
+        host.setTimeInSeconds(hostTransport.timeInSeconds.get());
+    if (hostTransport.ppqPosition.isValid() && hostTransport.bpm.isValid())
+        host.setPpqPositionAndBpm(hostTransport.ppqPosition.get(), hostTransport.bpm.get());
+    if (hostTransport.frameRate.isValid())
+        host.setFrameRate(hostTransport.frameRate.get());
+    if (hostTransport.isPlaying.isValid())
+        host.setIsPlaying(hostTransport.isPlaying.get());
 }
 
-void RivetAudioProcessor::startCpuMeasurement()
+void RivetBlockRunner::startCpuMeasurement()
 {
-    CPUUsage& cpu = *audioCpuUsage;
+    RivetAudioProcessor::CPUUsage& cpu = *processor.audioCpuUsage;
     if (cpu.enabled.load(std::memory_order_relaxed))
     {
         if (cpu.load.load(std::memory_order_relaxed) == -1.0f)
@@ -348,9 +438,9 @@ void RivetAudioProcessor::startCpuMeasurement()
     }
 }
 
-void RivetAudioProcessor::finishCpuMeasurement(int n, double rate)
+void RivetBlockRunner::finishCpuMeasurement(int n, double rate)
 {
-    CPUUsage& cpu = *audioCpuUsage;
+    RivetAudioProcessor::CPUUsage& cpu = *processor.audioCpuUsage;
     if (cpu.measuring)
     {
         cpu.measuring = false;
@@ -360,10 +450,10 @@ void RivetAudioProcessor::finishCpuMeasurement(int n, double rate)
     }
 }
 
-void RivetAudioProcessor::publishAaxMeters(RivetDSPHost& host)
+void RivetBlockRunner::publishAaxMeters(RivetDSPHost& host)
 {
     const std::vector<float>& meters = host.getHostMeterValues();
-    const auto& hostParameters = getParameters();
+    const auto& hostParameters = processor.getParameters();
     for (std::size_t k = 0; k < meters.size(); ++k)
     {
         const int position = parameterCount + int(k);
@@ -376,7 +466,7 @@ void RivetAudioProcessor::publishAaxMeters(RivetDSPHost& host)
     }
 }
 
-void RivetAudioProcessor::queueMidiChangeAnnouncements()
+void RivetBlockRunner::queueMidiChangeAnnouncements()
 {
     if (!anyMidiChangedParameter)
         return;
@@ -388,23 +478,13 @@ void RivetAudioProcessor::queueMidiChangeAnnouncements()
             anyMidiChange = true;
         }
     if (anyMidiChange)
-        asyncUpdateQueue.push([this](LockFreeAsyncUpdateQueue*) { announceMidiChanges(); });
+        processor.asyncUpdateQueue.push(
+            [owner = &processor](LockFreeAsyncUpdateQueue*) { owner->announceMidiChanges(); });
 }
 
-void RivetAudioProcessor::announceMidiChanges()
+void RivetBlockRunner::updateHostData()
 {
-    for (RivetAudioParameter* p : parameters)
-        if (p->midiChangePending.exchange(false))
-        {
-            p->beginChangeGestureFrom(gestureFromValueSet);
-            p->endChangeGestureFrom(gestureFromValueSet);
-            p->sendValueChangedMessageToListeners(p->getValue());
-        }
-}
-
-void RivetAudioProcessor::updateHostData()
-{
-    juce::AudioPlayHead* playHead = getPlayHead();
+    juce::AudioPlayHead* playHead = processor.getPlayHead();
     if (playHead == nullptr)
         return;
     const auto position = playHead->getPosition();
@@ -412,38 +492,31 @@ void RivetAudioProcessor::updateHostData()
         return;
 
     const bool playing = position->getIsPlaying();
-    hostIsPlaying = playing;
-    if (playing != dspHost->isPlaying())
-        editorRenderFifo.push([playing](RivetProcessorEditorEvents* editor) { editor->hostPlayingChanged(playing); });
+    hostTransport.isPlaying = playing;
+    if (playing != processor.dspHost->isPlaying())
+        processor.editorRenderFifo.push(
+            [playing](RivetProcessorEditorEvents* editor) { editor->hostPlayingChanged(playing); });
     if (const auto frameRate = position->getFrameRate())
-        hostFrameRate = frameRateCode(*frameRate);
+        hostTransport.frameRate = frameRateCode(*frameRate);
     if (const auto seconds = position->getTimeInSeconds())
-        hostTimeInSeconds = *seconds;
+        hostTransport.timeInSeconds = *seconds;
     const auto bpm = position->getBpm();
     const auto ppq = position->getPpqPosition();
     if (bpm.hasValue() && ppq.hasValue())
     {
-        hostPpqPosition = *ppq;
-        hostBpm = *bpm;
+        hostTransport.ppqPosition = *ppq;
+        hostTransport.bpm = *bpm;
         // Two plain doubles: small enough for std::function to keep in place, without allocating.
         const double q = *ppq;
         const double t = *bpm;
-        editorTimerFifo.push([q, t](RivetProcessorEditorEvents* editor) { editor->hostPositionForTimer(q, t); });
-        editorRenderFifo.push([q, t](RivetProcessorEditorEvents* editor) { editor->hostPositionForRender(q, t); });
+        processor.editorTimerFifo.push(
+            [q, t](RivetProcessorEditorEvents* editor) { editor->hostPositionForTimer(q, t); });
+        processor.editorRenderFifo.push(
+            [q, t](RivetProcessorEditorEvents* editor) { editor->hostPositionForRender(q, t); });
     }
 }
 
-float RivetAudioProcessor::snappedThroughCache(RivetAudioParameter& parameter, float plain) noexcept
-{
-    const RivetFloatPair cached = parameter.snapCache.load();
-    if (cached.first == plain)
-        return cached.second;
-    const float snapped = snapToDisplayPrecision(parameter.index, plain);
-    parameter.snapCache.store({plain, snapped});
-    return snapped;
-}
-
-void RivetAudioProcessor::pollParameters() noexcept
+void RivetBlockRunner::pollParameters() noexcept
 {
     for (int i = 0; i < parameterCount; ++i)
     {
@@ -452,18 +525,17 @@ void RivetAudioProcessor::pollParameters() noexcept
         {
             // The value before the latest change goes out once, so a press between two blocks is
             // not lost.
-            const float previous = p.previousValue.exchange(p.currentValue.load());
-            latchedValues[std::size_t(i)] = snappedThroughCache(p, previous);
+            latchedValues[std::size_t(i)] = p.takeAudioPreviousValue();
         }
         else
         {
             clearChecked(latchedValues[std::size_t(i)]);
         }
-        currentValues[std::size_t(i)] = snappedThroughCache(p, p.currentValue.load());
+        currentValues[std::size_t(i)] = p.audioValue();
     }
 }
 
-bool RivetAudioProcessor::takeParameterPoll(BypassState state) noexcept
+bool RivetBlockRunner::takeParameterPoll(BypassState state) noexcept
 {
     // Acquire: a count that moved comes with the values written before it moved. A write whose
     // count is not seen yet is polled in the next part.
@@ -475,7 +547,7 @@ bool RivetAudioProcessor::takeParameterPoll(BypassState state) noexcept
     return poll;
 }
 
-void RivetAudioProcessor::handRepeatedParametersOver(RivetDSPHost& host) noexcept
+void RivetBlockRunner::handRepeatedParametersOver(RivetDSPHost& host) noexcept
 {
     for (int k = 0; k < repeatedParameterCount; ++k)
     {
@@ -484,7 +556,7 @@ void RivetAudioProcessor::handRepeatedParametersOver(RivetDSPHost& host) noexcep
     }
 }
 
-void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
+void RivetBlockRunner::handParametersOver(RivetDSPHost& host) noexcept
 {
     // A value goes over when it differs from the one the DSP host has (which ignores a value
     // equal to its slot's anyway). Two go over every time: HQ Mode, which a DSP host whose build
@@ -510,12 +582,12 @@ void RivetAudioProcessor::handParametersOver(RivetDSPHost& host) noexcept
     }
 }
 
-void RivetAudioProcessor::reset()
+void RivetBlockRunner::reset()
 {
     std::shared_ptr<RivetDSPHost> host;
     {
-        const std::lock_guard<std::mutex> lock(dspHostMutex);
-        host = dspHost;
+        const std::lock_guard<std::mutex> lock(processor.dspHostMutex);
+        host = processor.dspHost;
     }
     {
         const BlockClaim claim = BlockClaim::forReset(*this);
@@ -526,7 +598,7 @@ void RivetAudioProcessor::reset()
             clearChecked(latchedValues[param::masterOnOff]);
             clearChecked(currentValues[param::masterOnOff]);
             // HQ Mode goes over after the DSP host's reset, which waits for the worker: the object
-            // a switch asks for is then built while the processor is not held (below).
+            // a switch asks for is then built while the runner is not held (below).
             const TNWChecked<float> hq = currentValues[hqModeParameter];
             clearChecked(currentValues[hqModeParameter]);
             clearChecked(latchedValues[hqModeParameter]);
@@ -543,30 +615,30 @@ void RivetAudioProcessor::reset()
     }
     if (host != nullptr)
         finishSwitchBeforeFirstBlock(*host);
-    editorResetFifo.push([](RivetProcessorEditorEvents* editor) { editor->processorReset(); });
+    processor.editorResetFifo.push([](RivetProcessorEditorEvents* editor) { editor->processorReset(); });
 }
 
-void RivetAudioProcessor::handHqModeOverBeforeFirstBlock()
+void RivetBlockRunner::handHqModeOverBeforeFirstBlock()
 {
     // Once blocks run, the next block's hand-over brings the value (building on the worker).
     if (blocksBegun.load(std::memory_order_relaxed) != blocksBegunAtPreparation.load(std::memory_order_relaxed))
         return;
     std::shared_ptr<RivetDSPHost> host;
     {
-        const std::lock_guard<std::mutex> lock(dspHostMutex);
-        host = dspHost;
+        const std::lock_guard<std::mutex> lock(processor.dspHostMutex);
+        host = processor.dspHost;
     }
     if (host == nullptr)
         return;
     {
         const BlockClaim claim = BlockClaim::forReset(*this);
-        if (!host->setParameterBeforeFirstBlock(hqModeParameter, parameters[hqModeParameter]->currentValue.load()))
+        if (!host->setParameterBeforeFirstBlock(hqModeParameter, parameters[hqModeParameter]->plainValue()))
             return;
     }
     finishSwitchBeforeFirstBlock(*host);
 }
 
-void RivetAudioProcessor::finishSwitchBeforeFirstBlock(RivetDSPHost& host)
+void RivetBlockRunner::finishSwitchBeforeFirstBlock(RivetDSPHost& host)
 {
     // Not held meanwhile: a block that comes now is not silenced for the build's 50 ms; it runs on
     // the object that exists, and the new object takes over through the switch's fade.
@@ -578,7 +650,23 @@ void RivetAudioProcessor::finishSwitchBeforeFirstBlock(RivetDSPHost& host)
 // ---------------------------------------------------------------------------------------------
 // MIDI
 
-RivetAudioProcessor::MidiEvent RivetAudioProcessor::decodeMidi(const juce::uint8* data, int numBytes, int position,
+RivetMidiMap::node_type RivetBlockRunner::makeSpareMidiNode()
+{
+    RivetMidiMap source{{{MidiMessageType(3), 0}, -1}};
+    return source.extract(source.begin());
+}
+
+void RivetBlockRunner::swapMidiMap(RivetMidiMap& map) noexcept
+{
+    std::swap(audioMidiMap, map);
+}
+
+void RivetBlockRunner::swapSpareMidiNode(RivetMidiMap::node_type& node) noexcept
+{
+    std::swap(spareMidiNode, node);
+}
+
+RivetBlockRunner::MidiEvent RivetBlockRunner::decodeMidi(const juce::uint8* data, int numBytes, int position,
                                                                int numSamples) noexcept
 {
     MidiEvent event;
@@ -620,7 +708,7 @@ RivetAudioProcessor::MidiEvent RivetAudioProcessor::decodeMidi(const juce::uint8
     return event;
 }
 
-bool RivetAudioProcessor::applyMappedMidi(const MidiEvent& event, ChangeList& changes, const RivetMidiMap& map)
+bool RivetBlockRunner::applyMappedMidi(const MidiEvent& event, ChangeList& changes, const RivetMidiMap& map)
 {
     // Restored maps are not checked: an entry of another kind of message or for a parameter index
     // outside the table maps nothing.
@@ -664,7 +752,7 @@ bool RivetAudioProcessor::applyMappedMidi(const MidiEvent& event, ChangeList& ch
     return true;
 }
 
-void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
+void RivetBlockRunner::mapMidi(juce::MidiBuffer& midi, int numSamples)
 {
     if (unsentLearnedCount > 0)
         sendUnsentLearnedMidi();
@@ -673,8 +761,8 @@ void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
         midiChangedParameters.fill(false);
     anyMidiChangedParameter = false;
 
-    const bool learning = midiLearnActive.load();
-    const int target = midiLearnTarget.load();
+    const bool learning = processor.midiLearnActive.load();
+    const int target = processor.midiLearnTarget.load();
     bool hasCandidate = false;
     MidiEvent candidate;
     for (const juce::MidiMessageMetadata message : midi)
@@ -712,22 +800,23 @@ void RivetAudioProcessor::mapMidi(juce::MidiBuffer& midi, int numSamples)
 
 namespace
 {
-/// The slot of a learned entry's key among RivetAudioProcessor::unsentLearnedTargets: a decoded
+/// The slot of a learned entry's key among RivetBlockRunner::unsentLearnedTargets: a decoded
 /// control change or note carries a data byte as its number, pitch bend -1.
 std::size_t unsentSlot(std::int16_t type, std::int16_t number) noexcept
 {
-    if (type == std::int16_t(RivetAudioProcessor::MidiMessageType::pitchBend))
+    if (type == std::int16_t(MidiMessageType::pitchBend))
         return 0;
     const std::size_t byte = std::size_t(number) & 0xFF;
-    return type == std::int16_t(RivetAudioProcessor::MidiMessageType::controlChange) ? 1 + byte : 257 + byte;
+    return type == std::int16_t(MidiMessageType::controlChange) ? 1 + byte : 257 + byte;
 }
 } // namespace
 
-void RivetAudioProcessor::sendLearnedMidi(LearnedMidi learned) noexcept
+void RivetBlockRunner::sendLearnedMidi(LearnedMidi learned) noexcept
 {
     // Small enough for std::function to keep in place: the entry goes as three narrow numbers.
     if (unsentLearnedCount == 0
-        && asyncUpdateQueue.push([this, learned](LockFreeAsyncUpdateQueue*) { storeLearnedMidi(learned); }))
+        && processor.asyncUpdateQueue.push(
+               [owner = &processor, learned](LockFreeAsyncUpdateQueue*) { owner->storeLearnedMidi(learned); }))
         return;
     // The queue is full (its drain is on its way: a dropped push still sends the update), or
     // entries kept before wait: this one waits behind them, and replaces one of its own key.
@@ -737,7 +826,7 @@ void RivetAudioProcessor::sendLearnedMidi(LearnedMidi learned) noexcept
     slot = learned.target + 1;
 }
 
-void RivetAudioProcessor::sendUnsentLearnedMidi() noexcept
+void RivetBlockRunner::sendUnsentLearnedMidi() noexcept
 {
     for (std::size_t i = 0; i < unsentLearnedTargets.size() && unsentLearnedCount > 0; ++i)
     {
@@ -748,17 +837,10 @@ void RivetAudioProcessor::sendUnsentLearnedMidi() noexcept
         const LearnedMidi learned{static_cast<std::int16_t>(type),
                                   static_cast<std::int16_t>(i == 0 ? -1 : int((i - 1) % 256)),
                                   unsentLearnedTargets[i] - 1};
-        if (!asyncUpdateQueue.push([this, learned](LockFreeAsyncUpdateQueue*) { storeLearnedMidi(learned); }))
+        if (!processor.asyncUpdateQueue.push(
+               [owner = &processor, learned](LockFreeAsyncUpdateQueue*) { owner->storeLearnedMidi(learned); }))
             return;
         unsentLearnedTargets[i] = 0;
         --unsentLearnedCount;
     }
-}
-
-void RivetAudioProcessor::storeLearnedMidi(LearnedMidi learned)
-{
-    RivetMidiMap map = pluginState.getMidiMap();
-    map[{static_cast<MidiMessageType>(learned.type), learned.number}] = learned.target;
-    pluginState.setMidiMap(map);
-    midiMapUpdated();
 }
