@@ -1,21 +1,10 @@
-# Patching a copy of one of JUCE's sources at configure time. The reader of a source sets `var` to its
-# text and `var`_FILE to where it came from. Two ways: halden_patch_text replaces one text written in
-# the CMake file (the GUI and OpenGL modules), halden_apply_patches applies patch files (unified
-# diffs, the plug-in's wrappers: plugin/juce-patches/). Either fails the configuration when JUCE's
-# text is not what the patch expects.
+# Compiling patched copies of JUCE's sources: each copy is written at configure time from JUCE's file
+# with patch files (unified diffs) applied in order, and the targets compile the copy in place of
+# JUCE's file. One way for every copy: the GUI and OpenGL modules (cmake/juce-patches/, listed in
+# HaldenJuceGuiBasics.cmake and HaldenJuceOpenGL.cmake) and the plug-in's wrappers
+# (plugin/juce-patches/, listed in HaldenJuceWrappers.cmake). Configuring fails when JUCE's text is
+# not what a patch expects.
 include_guard(GLOBAL)
-
-# Replaces `old` by `new` in `var`; configuring fails when `old` is not there.
-function(halden_patch_text var what old new)
-    string(FIND "${${var}}" "${old}" _at)
-    if(_at EQUAL -1)
-        message(FATAL_ERROR
-            "Patching JUCE's source (${${var}_FILE}) failed: the text for ${what} was not found. "
-            "This JUCE version differs from 7.0.5; check whether it still needs the patch.")
-    endif()
-    string(REPLACE "${old}" "${new}" _patched "${${var}}")
-    set(${var} "${_patched}" PARENT_SCOPE)
-endfunction()
 
 find_program(HALDEN_PATCH_PROGRAM patch)
 
@@ -50,14 +39,28 @@ function(halden_apply_patches var source)
     set(${var}_FILE "${source}" PARENT_SCOPE)
 endfunction()
 
-# Writes patched texts into `dir`: the arguments after it are pairs of a file name and the variable
-# holding its text. Each file is replaced only when its text changed, so that a reconfigure rebuilds
-# nothing.
-function(halden_write_patched dir)
-    set(_pairs ${ARGN})
-    while(_pairs)
-        list(POP_FRONT _pairs _name _text)
-        file(WRITE ${dir}/${_name}.new "${${_text}}")
-        configure_file(${dir}/${_name}.new ${dir}/${_name} COPYONLY)
-    endwhile()
+# Writes the file `copy`: JUCE's `source` (a path in JUCE's modules folder) with the patch files
+# after it applied in order (halden_apply_patches). So that the copy compiles from the build tree,
+# each include of a JUCE file named relative to `source` becomes a module path
+# ("native/x.cpp" in juce_gui_basics/ becomes <juce_gui_basics/native/x.cpp>); a patch makes a
+# copy include another copy by its name alone (the copies of a folder stand side by side), and our
+# own headers by their path from the repository root, so that the copy's text names no folder of
+# this machine's and ccache can reuse its object in another clone. The copy is replaced only when
+# its text changed, so that a reconfigure rebuilds nothing.
+# halden_juce_copy(<source> <copy> [<patch file>...]).
+function(halden_juce_copy source copy)
+    halden_apply_patches(_text "${JUCE_MODULES_DIR}/${source}" ${ARGN})
+    get_filename_component(_source_dir "${source}" DIRECTORY)
+    string(REGEX MATCHALL "#include \"[^\"]+\"" _includes "${_text}")
+    list(REMOVE_DUPLICATES _includes)
+    foreach(_include IN LISTS _includes)
+        string(REGEX REPLACE "^#include \"(.*)\"$" "\\1" _named "${_include}")
+        set(_module_path "${_source_dir}/${_named}")
+        cmake_path(NORMAL_PATH _module_path)
+        if(EXISTS "${JUCE_MODULES_DIR}/${_module_path}" AND NOT IS_DIRECTORY "${JUCE_MODULES_DIR}/${_module_path}")
+            string(REPLACE "${_include}" "#include <${_module_path}>" _text "${_text}")
+        endif()
+    endforeach()
+    file(WRITE "${copy}.new" "${_text}")
+    configure_file("${copy}.new" "${copy}" COPYONLY)
 endfunction()

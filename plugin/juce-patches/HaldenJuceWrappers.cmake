@@ -6,38 +6,27 @@
 # Adding a patch: write it as a unified diff of the file as the patches listed before it leave it
 # (diff -u of the copy in build/plugin/juce_patched/ and your edited copy, with its includes of
 # "../utility/" as JUCE writes them), give it a first line that says why, and add its name at the
-# end of that file's list. In a patch, @HALDEN_PLUGIN_DIR@ stands for this plug-in's source folder.
+# end of that file's list. A patch includes our headers by their path from the repository root.
 include_guard(GLOBAL)
 include(${PROJECT_SOURCE_DIR}/cmake/HaldenJucePatch.cmake)
 
-get_target_property(_juce_client_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-list(FILTER _juce_client_sources INCLUDE REGEX "/juce_audio_plugin_client_LV2\\.cpp$")
-if(NOT _juce_client_sources)
-    message(FATAL_ERROR "JUCE's LV2 wrapper source juce_audio_plugin_client_LV2.cpp was not found")
-endif()
-get_filename_component(_juce_client_dir "${_juce_client_sources}" DIRECTORY)
 set(_juce_patches_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_juce_patched_dir ${CMAKE_CURRENT_BINARY_DIR}/juce_patched)
 
-# Writes juce_patched/`name`: JUCE's `source` (relative to the plug-in client module) with the
-# patches named after it applied. Its includes relative to the module become module paths, so that
-# the copy compiles from another folder.
+# Writes juce_patched/`name`: JUCE's `source` (a path in JUCE's modules folder) with the patches
+# named after it applied (halden_juce_copy).
 function(halden_patched_juce_copy source name)
     list(TRANSFORM ARGN PREPEND "${_juce_patches_dir}/" OUTPUT_VARIABLE _patches)
-    halden_apply_patches(_copy "${_juce_client_dir}/${source}" ${_patches})
-    string(REGEX REPLACE "#include \"\\.\\./utility/([^\"]+)\"" "#include <juce_audio_plugin_client/utility/\\1>"
-           _copy "${_copy}")
-    string(REPLACE "@HALDEN_PLUGIN_DIR@" "${PROJECT_SOURCE_DIR}/plugin" _copy "${_copy}")
-    halden_write_patched(${_juce_patched_dir} ${name} _copy)
+    halden_juce_copy(${source} ${_juce_patched_dir}/${name} ${_patches})
 endfunction()
 
 # JUCE's plug-in message thread, which both wrappers include from beside them.
-halden_patched_juce_copy(utility/juce_LinuxMessageThread.h juce_LinuxMessageThread.h
+halden_patched_juce_copy(juce_audio_plugin_client/utility/juce_LinuxMessageThread.h juce_LinuxMessageThread.h
     message-thread-waits-in-poll.patch
     message-thread-short-name.patch
     message-thread-display-on-demand.patch)
 
-halden_patched_juce_copy(LV2/juce_LV2_Client.cpp juce_audio_plugin_client_LV2.cpp
+halden_patched_juce_copy(juce_audio_plugin_client/LV2/juce_LV2_Client.cpp juce_audio_plugin_client_LV2.cpp
     lv2-message-thread-copy.patch
     lv2-unconnected-ports.patch
     lv2-run-without-callback-lock.patch
@@ -52,7 +41,7 @@ halden_patched_juce_copy(LV2/juce_LV2_Client.cpp juce_audio_plugin_client_LV2.cp
     lv2-latency-of-the-block.patch
     lv2-buffer-by-the-chunk.patch)
 
-halden_patched_juce_copy(VST3/juce_VST3_Wrapper.cpp juce_audio_plugin_client_VST3.cpp
+halden_patched_juce_copy(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp juce_audio_plugin_client_VST3.cpp
     vst3-message-thread-copy.patch
     vst3-state-checks-and-guards.patch
     vst3-host-values-without-listeners.patch
@@ -60,7 +49,7 @@ halden_patched_juce_copy(VST3/juce_VST3_Wrapper.cpp juce_audio_plugin_client_VST
     vst3-common-copy.patch)
 
 # JUCE's VST3 channel mapping, which in the plug-in only the VST3 wrapper includes (from beside it).
-halden_patched_juce_copy(../juce_audio_processors/format_types/juce_VST3Common.h juce_VST3Common.h
+halden_patched_juce_copy(juce_audio_processors/format_types/juce_VST3Common.h juce_VST3Common.h
     vst3-common-mapping-by-reference.patch)
 
 # Each format compiles its copy in place of JUCE's juce_audio_plugin_client_<format>.cpp.
