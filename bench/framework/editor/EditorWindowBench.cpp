@@ -286,6 +286,16 @@ enum class HostLoad
     noise    ///< pink noise at -14 dBFS: the meters move
 };
 
+/// The processor as the host leaves it: prepared with no audio, or fed blocks from a thread.
+std::unique_ptr<AudioFeed> startHost(RivetAudioProcessor& processor, HostLoad load)
+{
+    if (load != HostLoad::none)
+        return std::make_unique<AudioFeed>(processor, load == HostLoad::silence);
+    processor.setPlayConfigDetails(2, 2, AudioFeed::sampleRate, AudioFeed::blockSize);
+    processor.prepareToPlay(AudioFeed::sampleRate, AudioFeed::blockSize);
+    return nullptr;
+}
+
 struct IdleCase
 {
     const char* name;
@@ -344,14 +354,7 @@ void BM_EditorCost(benchmark::State& state)
     const IdleCase& c = idleCases[state.range(0)];
     openingPreferences(c.percent);
     RivetAudioProcessor processor{makePublicDSPHost};
-    std::unique_ptr<AudioFeed> feed;
-    if (c.load == HostLoad::none)
-    {
-        processor.setPlayConfigDetails(2, 2, AudioFeed::sampleRate, AudioFeed::blockSize);
-        processor.prepareToPlay(AudioFeed::sampleRate, AudioFeed::blockSize);
-    }
-    else
-        feed = std::make_unique<AudioFeed>(processor, c.load == HostLoad::silence);
+    const std::unique_ptr<AudioFeed> feed = startHost(processor, c.load);
     HostWindow window;
     auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
     window.show(*editor);
@@ -449,14 +452,7 @@ void BM_EditorScreenCost(benchmark::State& state)
     const ScreenCase& c = screenCases[state.range(0)];
     openingPreferences(c.percent);
     RivetAudioProcessor processor{makePublicDSPHost};
-    std::unique_ptr<AudioFeed> feed;
-    if (c.meters)
-        feed = std::make_unique<AudioFeed>(processor);
-    else
-    {
-        processor.setPlayConfigDetails(2, 2, AudioFeed::sampleRate, AudioFeed::blockSize);
-        processor.prepareToPlay(AudioFeed::sampleRate, AudioFeed::blockSize);
-    }
+    const std::unique_ptr<AudioFeed> feed = startHost(processor, c.meters ? HostLoad::noise : HostLoad::none);
     HostWindow window;
     auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
     window.show(*editor);
