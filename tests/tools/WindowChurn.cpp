@@ -20,7 +20,8 @@ int main()
     XStoreName(display, kept, "kept");
     XMapWindow(display, kept);
     XSync(display, False);
-    std::printf("ready\n");
+    // The id is told here: a look of the test's own could meet the churn it is there to survive.
+    std::printf("ready %lu\n", static_cast<unsigned long>(kept));
     std::fflush(stdout);
     for (;;)
     {

@@ -38,7 +38,7 @@ export DISPLAY=":$(head -n 1 "$SCRATCH/display")"
 "$CHURN" >"$SCRATCH/churn.log" 2>&1 &
 CHURN_PID=$!
 standalone_poll 10 grep -q ready "$SCRATCH/churn.log" || { echo "FAILED: window_churn did not start"; exit 1; }
-kept=$(xdotool search --all --name '^kept$' 2>/dev/null | head -n 1)
+kept=$(awk '/^ready/ { print $2; exit }' "$SCRATCH/churn.log")
 
 missed=0 wrong=0 phantom=0
 for _ in $(seq 40); do
