@@ -9,6 +9,7 @@
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/language/RivetLanguage.h"
 #include "framework/graphics/RivetParagraph.h"
+#include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "product/defs/TNWParameterRules.h"
 
