@@ -11,6 +11,7 @@
 #include "framework/graphics/RivetParagraph.h"
 #include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
+#include "framework/processor/RivetParameterText.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include "platform/skia/core/SkEffects.h"
@@ -573,7 +574,7 @@ PopupMenu RivetIndexedControl::buildChoiceMenu()
         }
         else
         {
-            const auto text = ::RivetAudioParameter::valueToText(int(parameterIndex), false, language, false, float(i));
+            const auto text = RivetParameterText::valueToText(int(parameterIndex), false, language, false, float(i));
             menu.addItem(i + 1, RivetInterfaceText::translated(text.text, language), enabled, ticked);
         }
     }
