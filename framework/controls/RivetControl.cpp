@@ -138,6 +138,12 @@ RivetControl::Options RivetBlankControl::optionsFor(const RivetParameterDescript
 
 void RivetControl::startAnimation(int slot) { painter->animations.at(size_t(slot)).start(); }
 
+void RivetControl::flash(float ms)
+{
+    painter->animations.at(6).setDuration(ms);
+    startAnimation(6);
+}
+
 float RivetControl::defaultNormalisedValue() const
 {
     return normalisedFromPlain(int(parameterIndex), description.defaultValue);
