@@ -9,6 +9,7 @@
 #include "platform/paths/TNWSupportPaths.h"
 
 #include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWUnits.h"
 #include "platform/skia/text/SkUTF.h"
 
 #include <algorithm>
@@ -172,7 +173,7 @@ Rectangle<int> RivetLookAndFeel::getTooltipBounds(const String& tipText, Point<i
     int percent = uiScalePercent.load();
     if (percent <= 0)
         percent = 100;
-    const double s = double(percent) * 0.01;
+    const double s = double(percent) * tnw_units::fractionPerPercent;
     const int left = int(std::floor(parentArea.getX() / s)), top = int(std::floor(parentArea.getY() / s));
     const int right = int(std::ceil(parentArea.getRight() / s)), bottom = int(std::ceil(parentArea.getBottom() / s));
     const int px = std::clamp(screenPos.x, left, std::max(left, right));

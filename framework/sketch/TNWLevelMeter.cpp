@@ -2,6 +2,7 @@
 
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
+#include "product/defs/TNWUnits.h"
 #include "vector/vTNW_Platform.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace
 /// moves 0.03 px less), and a thousandth of the clip blend (a quarter of an 8-bit colour step).
 constexpr float settledLevelFraction = 1e-4f;
 constexpr float settledClipAmount = 1e-3f;
-constexpr float decibelsPerNeper = 8.685889638065037f; // 20 / ln 10
+using tnw_units::decibelsPerNeperFloat;
 
 /// A bar of negative length (only without the display clamp) lies on the other side of its start.
 SkRect sorted(SkRect r)
@@ -109,7 +110,7 @@ unsigned int TNWLevelMeter::update(const MeterData& record)
     }
     float level = float(peak);
     if (toDecibels)
-        level = std::log(level) * decibelsPerNeper; // silence: -infinity, limited below
+        level = std::log(level) * decibelsPerNeperFloat; // silence: -infinity, limited below
     targetLevel = std::min(levelMax, std::max(level, levelMin));
     return block.numSamples;
 }

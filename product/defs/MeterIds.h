@@ -21,4 +21,7 @@ enum Value : std::uint32_t
 
 /// Number of product meters; the DSP's registry is built for this many.
 inline constexpr std::uint32_t count = 5;
+
+/// The DigitalReference meter's floor, -36 dB as a gain: a quieter or silent input shows it.
+inline constexpr float digitalReferenceFloor = 0.015848933f;
 } // namespace MeterId

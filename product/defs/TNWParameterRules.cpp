@@ -1,5 +1,7 @@
 #include "product/defs/TNWParameterRules.h"
 
+#include "product/defs/TNWUnits.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -187,6 +189,14 @@ float snapToStepGrid(const TNWParameterSpec& spec, int granularity, float x) noe
 
 // ---- Mapping between the scales ----------------------------------------------------------------
 
+namespace
+{
+/// The plain spans of the percentage parameters (a whole, 0 to 100 %) and of the phase (one turn in
+/// degrees), in the single precision the mapping works in.
+constexpr float percentFullScale = float(tnw_units::percentPerWhole);
+constexpr float degreesFullTurn = float(tnw_units::degreesPerTurn);
+} // namespace
+
 // The mapping per index. The constants are written as the single-precision values every reader
 // uses (ln 80, ln 10 and 1 / ln 80 for the time constants, so plain = 0.1 * 80^n), and the product
 // is formed before the sum, so the DSP, the host state, the presets and the controls agree to the bit.
@@ -204,7 +214,7 @@ float plainFromNormalised(int index, float n) noexcept
     case param::wowFlutterSpeed: case param::loFiType:
         return 2.0f * n;
     case param::wowFlutterPhase:
-        return 360.0f * n;
+        return degreesFullTurn * n;
     case param::loFiNoiseGain:
         return 108.0f * n - 96.0f;
     case param::digitalRefLevel:
@@ -215,7 +225,7 @@ float plainFromNormalised(int index, float n) noexcept
         return 60.0f * n - 30.0f;
     case param::compressionAmount: case param::wowFlutterAmount: case param::loFiAmount:
     case param::masterMix: case param::wowFlutterMix: case param::loFiCrunch: case param::sidechainExternal:
-        return 100.0f * n;
+        return percentFullScale * n;
     default:
         return 0.0f;
     }
@@ -235,7 +245,7 @@ float normalisedFromPlain(int index, float p) noexcept
     case param::wowFlutterSpeed: case param::loFiType:
         return 0.5f * p;
     case param::wowFlutterPhase:
-        return p / 360.0f;
+        return p / degreesFullTurn;
     case param::loFiNoiseGain:
         return (p + 96.0f) / 108.0f;
     case param::digitalRefLevel:
@@ -246,7 +256,7 @@ float normalisedFromPlain(int index, float p) noexcept
         return (p + 30.0f) / 60.0f;
     case param::compressionAmount: case param::wowFlutterAmount: case param::loFiAmount:
     case param::masterMix: case param::wowFlutterMix: case param::loFiCrunch: case param::sidechainExternal:
-        return p / 100.0f;
+        return p / percentFullScale;
     default:
         return 0.0f;
     }

@@ -1,5 +1,6 @@
-// Units of the product's signal processing, spelled once: decibels and nepers of a magnitude,
-// percentages and degrees. Constants only (the stage kernels' class sources include it).
+// Units of the product, spelled once: decibels and nepers of a magnitude, percentages and degrees,
+// for the signal processing (the stage kernels' class sources include it), the parameters' value
+// rules and the editor. Constants only.
 //
 // Threads: any thread; constants.
 #pragma once
@@ -10,6 +11,8 @@ namespace tnw_units
 inline constexpr double decibelsPerNeper = 8.685889638065037;
 /// Nepers per decibel of a magnitude: ln 10 / 20.
 inline constexpr double nepersPerDecibel = 0.11512925464970228;
+/// decibelsPerNeper in single precision, for the meters that work in floats.
+inline constexpr float decibelsPerNeperFloat = float(decibelsPerNeper);
 
 /// A fraction per percent: a percentage times this is the fraction. It rounds apart from the
 /// percentage divided by percentPerWhole, so each value keeps the form it is computed in.

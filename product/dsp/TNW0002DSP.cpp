@@ -39,8 +39,7 @@ double fractionOfPercent(double percent)
 /// computer's 21 table rows.
 constexpr double percentPerAmount = 5.0;
 
-/// The digital reference meter's floor, -36 dB as a gain: a quieter or silent input shows it.
-constexpr float digitalReferenceFloor = 0.015848933f;
+using MeterId::digitalReferenceFloor;
 
 // The crunch around its saturator (the curves and their constants are the stage kernels',
 // TNWCrunchCurve.h).

@@ -2,6 +2,7 @@
 
 #include "dsp/MeterMessaging.h"
 #include "product/defs/MeterIds.h"
+#include "product/defs/TNWUnits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +47,10 @@ public:
             return;
 
         // As the chain: the peak in dB, floored at -36 dB (a NaN too) and capped at 0 dB.
-        if (!(peak >= 0.015848933f))
-            peak = 0.015848933f;
+        if (!(peak >= MeterId::digitalReferenceFloor))
+            peak = MeterId::digitalReferenceFloor;
         peak = std::min(peak, 1.0f);
-        const float peakDb = std::log(peak) * 8.685889f;
+        const float peakDb = std::log(peak) * tnw_units::decibelsPerNeperFloat;
         const float reference[2] = {peakDb, float(n)};
         meters->pushDataArray(MeterId::DigitalReference, reference, 2);
         meters->pushAudioBuffer(MeterId::Input, input, n);

@@ -5,6 +5,7 @@
 
 #include "product/data/RivetCheckedTables.h"
 #include "product/data/RivetLanguageLists.h"
+#include "product/defs/TNWUnits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -205,7 +206,7 @@ std::string UIScalePref::valueName(int v) const
     default: name = "Custom"; break;
     }
     // Rounded to a tenth in single precision, written with one decimal and a '.' in any locale.
-    const float scale = std::round(float(v) / 100.0f / 0.1f) * 0.1f;
+    const float scale = std::round(float(v) / float(tnw_units::percentPerWhole) / 0.1f) * 0.1f;
     char text[64];
     const auto end = std::to_chars(text, text + sizeof(text), scale, std::chars_format::fixed, 1).ptr;
     return name + " (" + std::string(text, end) + "x)";
