@@ -18,7 +18,7 @@
 namespace juce
 {
 
-int stepModeForModifiers(ModifierKeys modifiers, int granularity)
+TNWGranularity stepModeForModifiers(ModifierKeys modifiers, int granularity)
 {
     const int m = modifierFlagsWithoutButtons(modifiers);
     if (m == ModifierKeys::commandModifier)
@@ -69,8 +69,9 @@ RivetControl::RivetControl(::RivetAudioParameter* p, unsigned int index, Options
 
     twoLineText = description.controlType == RivetControlType::sketch;
     bipolar = description.stepping != 1 && description.minValue < 0.0f && description.maxValue > 0.0f;
-    tempoUnits = description.valueKind == 8 || description.valueKind == 13
-                 || (description.valueKind == 5 && description.displayMode != 1);
+    const std::int32_t kind = description.valueKind;
+    tempoUnits = kind == RivetValueKind::milliseconds || kind == RivetValueKind::groupedWithMilliseconds
+                 || (kind == RivetValueKind::hertz && description.displayMode != RivetDisplayMode::kilo);
     displayedValue.store(parameter->getValue());
 
     if (description.dependencyMode == 1)
@@ -91,9 +92,9 @@ RivetControl::RivetControl(::RivetAudioParameter* p, unsigned int index, Options
         keys.tapTempo = std::make_unique<RivetControlKeys::TapTempo>();
         double window = 5.0;
         const double factor = description.tapTempoScale;
-        if (description.valueKind == 5 || description.valueKind == 6)
+        if (description.valueKind == RivetValueKind::hertz || description.valueKind == RivetValueKind::rate)
             window = factor / description.minValue;
-        else if (description.valueKind == 8)
+        else if (description.valueKind == RivetValueKind::milliseconds)
             window = description.maxValue / factor;
         keys.tapTempo->window = std::min(window * 1.2, 5.0);
     }
@@ -383,7 +384,7 @@ void RivetControl::mouseMove(const MouseEvent& e) { pointer.moved(e); }
 
 void RivetControl::updateMouseCursor() {}
 
-float RivetControl::applyDragDelta(int mode, float startValue, Point<float> delta)
+float RivetControl::applyDragDelta(TNWGranularity mode, float startValue, Point<float> delta)
 {
     const bool invert = description.isReversed;
     float v = invert ? 1.0f - startValue : startValue;
@@ -445,7 +446,7 @@ float gridTowardZero(float x, float step)
 /// the finest steps and snaps each place to the mode's grid. A coarser grid than the finest one
 /// (half a decibel over tenths) pulls the first few places back onto `g`, so the walk keeps its
 /// own fine place rather than restarting from the snapped one, which would never get away.
-float walkToNextGridValue(int index, int mode, bool up, float g, float end)
+float walkToNextGridValue(int index, TNWGranularity mode, bool up, float g, float end)
 {
     float fine = g;
     while (true)
@@ -461,7 +462,7 @@ float walkToNextGridValue(int index, int mode, bool up, float g, float end)
 }
 } // namespace
 
-float RivetControl::nextValueUp(int mode, float x)
+float RivetControl::nextValueUp(TNWGranularity mode, float x)
 {
     const int index = int(parameterIndex);
     if (options.wrapAround && x == description.maxValue)
@@ -489,7 +490,7 @@ float RivetControl::nextValueUp(int mode, float x)
     return walkToNextGridValue(index, mode, true, g, top);
 }
 
-float RivetControl::nextValueDown(int mode, float x)
+float RivetControl::nextValueDown(TNWGranularity mode, float x)
 {
     const int index = int(parameterIndex);
     if (options.wrapAround && x == description.minValue)
@@ -513,10 +514,10 @@ float RivetControl::nextValueDown(int mode, float x)
     return walkToNextGridValue(index, mode, false, g, bottom);
 }
 
-bool RivetControl::isStepAllowed(int mode, float from, float to)
+bool RivetControl::isStepAllowed(TNWGranularity mode, float from, float to)
 {
-    if (mode != granularityCoarse || parameterIndex != param::wowFlutterSpeed || description.valueKind != 10
-        || description.controlType != RivetControlType::toggleVariant)
+    if (mode != granularityCoarse || parameterIndex != param::wowFlutterSpeed
+        || description.valueKind != RivetValueKind::ratio || description.controlType != RivetControlType::toggleVariant)
         return true;
     if (from != std::floor(from) || from < 0.0f || from > 2.0f)
         return true;
@@ -530,7 +531,7 @@ void RivetControl::stepDown(ModifierKeys modifiers) { stepOnce(false, modifiers)
 void RivetControl::stepOnce(bool up, ModifierKeys modifiers)
 {
     keys.cancelTypedText();
-    const int mode = stepMode(modifiers);
+    const TNWGranularity mode = stepMode(modifiers);
     const float x = currentPlainValue();
     const auto next = [this, up, mode](float v) { return up ? nextValueUp(mode, v) : nextValueDown(mode, v); };
     float n = next(x);

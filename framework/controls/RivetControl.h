@@ -33,6 +33,7 @@
 
 #include "framework/processor/RivetAudioParameter.h"
 #include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
 #include "platform/signals/RivetSignals.h"
 #include "framework/graphics/RivetSkiaComponent.h"
 #include "dsp/checked/TNWChecked.h"
@@ -52,10 +53,11 @@ namespace juce
 
 class RvDrawingJSON;
 
-/// The mode a value change of the keys and the wheel uses, from the modifiers (button bits masked):
-/// exactly Command 0; exactly Shift 2 with granularity 0, else 1; anything else 1 with granularity 0,
-/// else 2.
-int stepModeForModifiers(ModifierKeys modifiers, int granularity);
+/// The granularity a value change of the keys and the wheel uses, from the modifiers (button bits
+/// masked) and the Granularity preference `granularity` (0 standard, 1 coarse): exactly Command the
+/// precision; exactly Shift the coarse step with preference 0, else the standard step; anything else
+/// the standard step with preference 0, else the coarse step.
+TNWGranularity stepModeForModifiers(ModifierKeys modifiers, int granularity);
 
 /// The modifier flags without the mouse-button bits.
 inline int modifierFlagsWithoutButtons(ModifierKeys modifiers)
@@ -166,7 +168,7 @@ public:
     bool keyUp(const HeldKey& key) override;
     virtual void stepUp(ModifierKeys modifiers);
     virtual void stepDown(ModifierKeys modifiers);
-    virtual bool isStepAllowed(int mode, float from, float to);
+    virtual bool isStepAllowed(TNWGranularity mode, float from, float to);
     /// Rebuilds the value text when it is dirty; returns the text bounds. The base builds nothing.
     virtual Rectangle<float> updateValueText();
     /// Called when the displayed value changed; nothing in the base.
@@ -178,15 +180,15 @@ public:
     /// Left and top edges in, right and bottom out.
     virtual bool isInsideControlArea(Point<float> position);
     /// Sets the value `startValue` plus a drag of `delta` pixels (mode's grid); returns the value set.
-    virtual float applyDragDelta(int mode, float startValue, Point<float> delta);
+    virtual float applyDragDelta(TNWGranularity mode, float startValue, Point<float> delta);
 
     // ---- stepping and the value text
-    float nextValueUp(int mode, float x);
-    float nextValueDown(int mode, float x);
+    float nextValueUp(TNWGranularity mode, float x);
+    float nextValueDown(TNWGranularity mode, float x);
     /// One step up or down on the mode's grid, past values the parameter or isStepAllowed refuses.
     void stepOnce(bool up, ModifierKeys modifiers);
     /// The step mode of `modifiers` at this control's granularity.
-    int stepMode(ModifierKeys modifiers) const { return stepModeForModifiers(modifiers, granularity.load()); }
+    TNWGranularity stepMode(ModifierKeys modifiers) const { return stepModeForModifiers(modifiers, granularity.load()); }
     /// Builds the value text into a new TextData and publishes it; returns the first line's bounds.
     Rectangle<float> buildTextData();
     void formatValueText(RivetTextLine& line, const ValueTextSource& source);

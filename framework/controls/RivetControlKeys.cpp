@@ -140,9 +140,9 @@ std::optional<float> readTypedValue(const String& text, const RivetParameterDesc
                     else if (parts[1].endsWithIgnoreCase("D"))
                         r *= 1.5;
                     const double s = r * 240.0 / hostTempo.get();
-                    if (d.valueKind == 8)
+                    if (d.valueKind == RivetValueKind::milliseconds)
                         value = finite(s * 1000.0);
-                    else if (d.valueKind == 5)
+                    else if (d.valueKind == RivetValueKind::hertz)
                         value = s > 0.0 ? finite(1.0 / s) : std::nullopt;
                     else
                         value = finite(s);
@@ -475,9 +475,9 @@ void RivetControlKeys::handleTapTempo(int source, int64_t timeMs)
     tap.hasSmoothed = true;
 
     std::optional<float> value;
-    if (control.description.valueKind == 5 || control.description.valueKind == 6)
+    if (control.description.valueKind == RivetValueKind::hertz || control.description.valueKind == RivetValueKind::rate)
         value = float(double(control.description.tapTempoScale) / d);
-    else if (control.description.valueKind == 8)
+    else if (control.description.valueKind == RivetValueKind::milliseconds)
         value = float(d * double(control.description.tapTempoScale));
     if (value)
     {

@@ -151,7 +151,7 @@ void RivetControlPointer::wheelMoved(const MouseEvent& e, const MouseWheelDetail
         wheelAccumulator = {};
     lastWheelTime = now;
 
-    const int mode = control.stepMode(e.mods);
+    const TNWGranularity mode = control.stepMode(e.mods);
     const Point<float> delta = wheelDelta(wheel, mode);
     if (!wheel.isSmooth)
         wheelNotchMoved(e.mods, mode, delta, now);
@@ -159,7 +159,7 @@ void RivetControlPointer::wheelMoved(const MouseEvent& e, const MouseWheelDetail
         wheelGlided(e.mods, mode, delta, now);
 }
 
-Point<float> RivetControlPointer::wheelDelta(const MouseWheelDetails& wheel, int mode) const
+Point<float> RivetControlPointer::wheelDelta(const MouseWheelDetails& wheel, TNWGranularity mode) const
 {
     float dy = wheel.deltaY;
     if (wheel.isReversed)
@@ -185,7 +185,7 @@ void RivetControlPointer::wheelStep(bool up, ModifierKeys modifiers)
         control.stepDown(modifiers);
 }
 
-void RivetControlPointer::wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now)
+void RivetControlPointer::wheelNotchMoved(ModifierKeys modifiers, TNWGranularity mode, Point<float> delta, int64_t now)
 {
     const float dx = delta.x, dy = delta.y;
     const float d = std::abs(dy) < std::abs(dx) ? -25.6f * dx : 25.6f * dy;
@@ -218,7 +218,7 @@ void RivetControlPointer::wheelNotchMoved(ModifierKeys modifiers, int mode, Poin
     wheelAccumulator = {};
 }
 
-void RivetControlPointer::wheelGlided(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now)
+void RivetControlPointer::wheelGlided(ModifierKeys modifiers, TNWGranularity mode, Point<float> delta, int64_t now)
 {
     wheelAccumulator += Point<float>(128.0f * delta.x, 128.0f * delta.y);
     const float d = std::abs(wheelAccumulator.y) < std::abs(wheelAccumulator.x) ? wheelAccumulator.x

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dsp/checked/TNWChecked.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,10 +62,10 @@ public:
 private:
     // The wheel's steps: the delta it moved (the fine mode a quarter), then a notched wheel's one
     // step or a smooth wheel's accumulated motion.
-    Point<float> wheelDelta(const MouseWheelDetails& wheel, int mode) const;
+    Point<float> wheelDelta(const MouseWheelDetails& wheel, TNWGranularity mode) const;
     void wheelStep(bool up, ModifierKeys modifiers);
-    void wheelNotchMoved(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now);
-    void wheelGlided(ModifierKeys modifiers, int mode, Point<float> delta, int64_t now);
+    void wheelNotchMoved(ModifierKeys modifiers, TNWGranularity mode, Point<float> delta, int64_t now);
+    void wheelGlided(ModifierKeys modifiers, TNWGranularity mode, Point<float> delta, int64_t now);
 
     RivetControl& control;
 };

@@ -65,7 +65,7 @@ SkRect fittedTextLineBounds(const RivetTextLine& line, const SkRect& box, float 
 RivetControl::Options RivetNumberControl::optionsFor(const RivetParameterDescription& d)
 {
     Options o;
-    o.entryKind = d.valueKind == 5 && d.displayMode == 1 ? 3 : 1;
+    o.entryKind = d.valueKind == RivetValueKind::hertz && d.displayMode == RivetDisplayMode::kilo ? 3 : 1;
     o.gestureOnPress = true;
     setTapOptions(o, d);
     o.ignoreKeyRepeat = o.tapTempo;
@@ -127,7 +127,7 @@ void RivetNumberControl::mouseDrag(const MouseEvent& e)
 
     if (m != ModifierKeys::commandModifier)
     {
-        int mode = m == ModifierKeys::shiftModifier ? granularityCoarse : granularityStandard;
+        TNWGranularity mode = m == ModifierKeys::shiftModifier ? granularityCoarse : granularityStandard;
         if (granularity.load() == 1)
             mode = mode == granularityCoarse ? granularityStandard : granularityCoarse;
         applyDragDelta(mode, pointer.anchorValue.get(), Point<float>(float(dx), float(dy)));
@@ -160,7 +160,7 @@ void RivetNumberControl::mouseDrag(const MouseEvent& e)
     pointer.anchorPosition = e.getPosition();
 }
 
-float RivetNumberControl::applyDragDelta(int mode, float startValue, Point<float> delta)
+float RivetNumberControl::applyDragDelta(TNWGranularity mode, float startValue, Point<float> delta)
 {
     float x = description.isHorizontal ? startValue + delta.x / dragSpan : startValue - delta.y / dragSpan;
     x = !(x > 0.0f) ? 0.0f : (!(x < 1.0f) ? 1.0f : x);

@@ -59,7 +59,7 @@ public:
     void updateMouseCursor() override;
     Rectangle<float> updateValueText() override;
     /// start + delta / dragSpan along the parameter's axis (no inversion), snapped to the mode's grid.
-    float applyDragDelta(int mode, float startValue, Point<float> delta) override;
+    float applyDragDelta(TNWGranularity mode, float startValue, Point<float> delta) override;
 
     Rectangle<float> valueBox;
     /// Pixels a drag needs to cross the whole range: max(box width, box height, 124).

@@ -53,13 +53,13 @@ void RivetSketchControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
 RivetControl::Options RivetSketchControl::optionsFor(const RivetParameterDescription& d)
 {
     Options o;
-    if (d.valueKind == 0)
+    if (d.valueKind == RivetValueKind::none)
     {
         o.entryKind = 2;
         o.wrapAround = true;
     }
     else
-        o.entryKind = d.valueKind == 5 ? 3 : 1;
+        o.entryKind = d.valueKind == RivetValueKind::hertz ? 3 : 1;
     o.gestureOnPress = true;
     o.invertWheel = false;
     setTapOptions(o, d);

@@ -165,7 +165,9 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
 RivetControl::Options RivetSlider::optionsFor(const RivetParameterDescription& d)
 {
     Options o;
-    o.entryKind = d.valueKind == 5 && d.displayMode == 1 ? 3 : (d.valueKind == 10 ? 4 : 1);
+    o.entryKind = d.valueKind == RivetValueKind::hertz && d.displayMode == RivetDisplayMode::kilo
+                      ? 3
+                      : (d.valueKind == RivetValueKind::ratio ? 4 : 1);
     o.wrapAround = false;
     o.gestureOnPress = true;
     o.invertWheel = false;
@@ -326,7 +328,7 @@ void RivetSlider::mouseDrag(const MouseEvent& e)
     const Point<int> anchor = pointer.anchorPosition.get();
     const float dx = float(e.getPosition().x - anchor.x);
     const float dy = float(e.getPosition().y - anchor.y);
-    const int mode = stepMode(e.mods);
+    const TNWGranularity mode = stepMode(e.mods);
     if (mode != 0)
     {
         applyDragDelta(mode, pointer.anchorValue.get(), {dx, dy});

@@ -112,12 +112,12 @@ ValueText valueToText(int index, bool useSingleName, int language, bool keepZero
         format.erase(0, 1);
 
     double argument = value;
-    if (d.displayMode == 1 && d.valueKind == 5 && value >= 1000.0f)
+    if (d.displayMode == RivetDisplayMode::kilo && d.valueKind == RivetValueKind::hertz && value >= 1000.0f)
     {
         format = value < 10000.0f ? "%0.2f" : "%0.1f";
         argument = double(value) / 1000.0;
     }
-    else if (d.displayMode == 7)
+    else if (d.displayMode == RivetDisplayMode::precisionDecimals)
     {
         const StepRatio lowest = stepRatioForValue(index, granularityPrecision, plainFromNormalised(index, 0.0f));
         const double digits = std::round(std::fmax(std::log10(double(lowest.denominator)), 0.0));
@@ -133,7 +133,7 @@ ValueText valueToText(int index, bool useSingleName, int language, bool keepZero
             static const std::regex decimalsPattern(R"(\.(\d+)f)");
             format = std::regex_replace(format, decimalsPattern, "." + std::to_string(places) + "f");
         }
-        else if (d.valueKind == 8)
+        else if (d.valueKind == RivetValueKind::milliseconds)
         {
             if (value >= 1000.0f)
             {
@@ -161,9 +161,9 @@ juce::String unitText(int index, bool ignoreTextStyle, float value)
     const RivetParameterDescription& d = parameterDescriptions().at(index);
     if (labelFor(d, value) != nullptr)
         return {};
-    if (d.displayMode == 1 && value >= 1000.0f && d.valueKind == 5)
+    if (d.displayMode == RivetDisplayMode::kilo && value >= 1000.0f && d.valueKind == RivetValueKind::hertz)
         return "kHz";
-    if (value >= 1000.0f && d.valueKind == 8)
+    if (value >= 1000.0f && d.valueKind == RivetValueKind::milliseconds)
         return "s";
     if (!ignoreTextStyle && d.lookVariant == RivetLook::sliderNamedBox
         && valueToText(index, true, 0, false, value).text.length() > 1)

@@ -341,7 +341,7 @@ auto parameterAt(const Parameters& parameters, int32_t index)
 }
 } // namespace
 
-void RivetSketchPublic::applyChange(const SketchParameterChange& change, int mode)
+void RivetSketchPublic::applyChange(const SketchParameterChange& change, TNWGranularity mode)
 {
     ::RivetAudioParameter* parameter = parameterAt(parameters, change.parameterIndex);
     if (parameter == nullptr)
@@ -365,7 +365,7 @@ void RivetSketchPublic::filesDropped(const StringArray& files, int x, int y)
             if (parameter == nullptr)
                 continue;
             parameter->beginChangeGestureFrom(gestureFromValueSet);
-            applyChange(change, 0);
+            applyChange(change, granularityPrecision);
             parameter->endChangeGestureFrom(gestureFromValueSet);
         }
     pendingChanges.clear();
@@ -421,17 +421,17 @@ void RivetSketchPublic::handleMouse(SketchMouseEventType type, const MouseEvent&
                         parameters[gesture.parameter]->beginChangeGestureFrom(gestureFromPointer);
                 for (const auto& change : pendingChanges)
                 {
-                    int mode = 0;
+                    TNWGranularity mode = granularityPrecision;
                     if (change.useGranularity)
                     {
                         const ModifierKeys m = ModifierKeys(change.modifiers).withoutMouseButtons();
                         const bool coarse = granularity.load() == 1;
                         if (m.getRawFlags() == ModifierKeys::commandModifier)
-                            mode = 0;
+                            mode = granularityPrecision;
                         else if (m.getRawFlags() == ModifierKeys::shiftModifier)
-                            mode = coarse ? 1 : 2;
+                            mode = coarse ? granularityStandard : granularityCoarse;
                         else
-                            mode = coarse ? 2 : 1;
+                            mode = coarse ? granularityCoarse : granularityStandard;
                     }
                     applyChange(change, mode);
                 }

@@ -19,6 +19,7 @@
 #include "dsp/MeterMessaging.h"
 #include "framework/controls/RivetFocusRing.h"
 #include "framework/processor/RivetHostInfoHandOver.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -167,7 +168,7 @@ private:
     void applyFocusMode();
     void applyDisabledTable();
     void handleMouse(SketchMouseEventType type, const MouseEvent& e);
-    void applyChange(const SketchParameterChange& change, int mode);
+    void applyChange(const SketchParameterChange& change, TNWGranularity mode);
 
     SketchFactory makeSketch;
 };

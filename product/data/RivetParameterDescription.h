@@ -141,6 +141,36 @@ enum Code : std::int32_t
 };
 } // namespace RivetLook
 
+/// `valueKind` codes: the unit a parameter's value is shown and typed in.
+namespace RivetValueKind
+{
+enum Code : std::int32_t
+{
+    none = 0,            ///< a choice without a unit
+    percent = 1,
+    switchPosition = 2,
+    degrees = 3,
+    decibels = 4,
+    hertz = 5,           ///< a frequency; kilohertz from 1000 Hz in the kilo display
+    rate = 6,
+    milliseconds = 8,    ///< a time; seconds from 1000 ms
+    multiplier = 9,
+    ratio = 10,
+    groupedWithMilliseconds = 13, ///< typed as milliseconds are (tempo units)
+};
+} // namespace RivetValueKind
+
+/// `displayMode` codes: how the number of a value is written beyond its format.
+namespace RivetDisplayMode
+{
+enum Code : std::int32_t
+{
+    standard = 0,          ///< the description's format
+    kilo = 1,              ///< kilohertz display and note entry of frequencies
+    precisionDecimals = 7, ///< as many decimals as the precision step at the lowest value has
+};
+} // namespace RivetDisplayMode
+
 struct RivetParameterDescription
 {
     std::int32_t index = 0;        ///< parameter index, equal to the record's position
@@ -170,14 +200,14 @@ struct RivetParameterDescription
     std::int32_t rangeUpperPartner = -1; ///< upper end of a range whose lower end is this, or -1
     std::int32_t rangeLowerPartner = -1; ///< lower end of a range whose upper end is this, or -1
     float rangeFactor = -1.0f;           ///< factor of the range constraint
-    std::int32_t valueKind = 0;          ///< unit-specific display and entry (codes below)
+    std::int32_t valueKind = 0;          ///< unit-specific display and entry (RivetValueKind)
     std::int32_t controlType = 0;        ///< the control class the editor makes (RivetControlType)
     std::int32_t lookVariant = 0;        ///< the look within the control class (RivetLook)
     std::int32_t valueTextAlignment = 0; ///< 0 centred, 1 left, 2 right
     std::vector<ParameterTextFont> valueFonts; ///< value text font; a second one for special texts
     std::int32_t momentary = 0;          ///< 1: returns to `defaultValue` on release
     std::int32_t stepping = 0;           ///< 0 continuous, 1 discrete, 2 continuous not automatable
-    std::int32_t displayMode = 0;        ///< 1 kHz display and note entry of frequencies; 7 decimals of the precision step
+    std::int32_t displayMode = 0;        ///< how the number is written (RivetDisplayMode)
     std::int32_t panel = 0;              ///< the panel that holds the control (RivetPanel)
     std::int32_t meterElementId = -1;    ///< meter element of a sketch control, or -1
     float tapTempoScale = 0.0f;          ///< 0: no tap tempo
@@ -227,9 +257,6 @@ struct RivetParameterDescription
     bool suppressInitialFade = false;
     std::map<std::string, juce::Point<float>> languageOffsets; ///< by language tag: control offset
 };
-
-// valueKind codes: 0 none (choice without unit), 1 percent, 2 switch, 3 degrees, 4 decibels,
-// 5 frequency in hertz, 6 rate, 8 time in milliseconds, 9 multiplier, 10 ratio, 13 grouped with 8.
 
 using RivetParameterDescriptionTable = RivetCheckedArray<RivetParameterDescription, parameterCount>;
 

@@ -270,9 +270,9 @@ TEST_F(Entry, StepWalkWrapsUsesCoarseStopsAndTheGrid)
     RivetControl::Options wrap;
     wrap.wrapAround = true;
     auto speed = control(11, wrap);
-    EXPECT_EQ(speed->nextValueUp(1, 2.0f), 0.0f);
-    EXPECT_EQ(speed->nextValueDown(1, 0.0f), 2.0f);
-    EXPECT_EQ(speed->nextValueUp(1, 1.0f), 2.0f);
+    EXPECT_EQ(speed->nextValueUp(granularityStandard, 2.0f), 0.0f);
+    EXPECT_EQ(speed->nextValueDown(granularityStandard, 0.0f), 2.0f);
+    EXPECT_EQ(speed->nextValueUp(granularityStandard, 1.0f), 2.0f);
 
     auto stops = row(param::compressionAmount);
     stops.snapValues = {0.0f, 25.0f, 50.0f, 100.0f};
@@ -283,18 +283,21 @@ TEST_F(Entry, StepWalkWrapsUsesCoarseStopsAndTheGrid)
         float x, expected;
     } coarse[] = {{true, 10, 25}, {true, 25, 50}, {true, 100, 100}, {false, 30, 25}, {false, 25, 0}, {false, 0, 0}};
     for (const auto& k : coarse)
-        EXPECT_EQ(k.up ? amount->nextValueUp(2, k.x) : amount->nextValueDown(2, k.x), k.expected) << k.x;
+    {
+        const float next = k.up ? amount->nextValueUp(granularityCoarse, k.x) : amount->nextValueDown(granularityCoarse, k.x);
+        EXPECT_EQ(next, k.expected) << k.x;
+    }
 
     auto tilt = control(20, {});
     for (float x : {-37.0f, 0.0f, 3.0f, 55.0f})
     {
         const float up = float(nextStepValue(param::sidechainTilt, true, x).value());
         const float down = float(nextStepValue(param::sidechainTilt, false, x).value());
-        EXPECT_EQ(tilt->nextValueUp(1, x), snapToStepGrid(param::sidechainTilt, 1, x + up)) << x;
-        EXPECT_EQ(tilt->nextValueDown(1, x), snapToStepGrid(param::sidechainTilt, 1, x - down)) << x;
+        EXPECT_EQ(tilt->nextValueUp(granularityStandard, x), snapToStepGrid(param::sidechainTilt, 1, x + up)) << x;
+        EXPECT_EQ(tilt->nextValueDown(granularityStandard, x), snapToStepGrid(param::sidechainTilt, 1, x - down)) << x;
     }
-    EXPECT_EQ(tilt->nextValueUp(1, 100.0f), 100.0f) << "the top stays";
-    EXPECT_EQ(tilt->nextValueDown(1, -100.0f), -100.0f);
+    EXPECT_EQ(tilt->nextValueUp(granularityStandard, 100.0f), 100.0f) << "the top stays";
+    EXPECT_EQ(tilt->nextValueDown(granularityStandard, -100.0f), -100.0f);
 }
 
 TEST_F(Entry, SteppingSkipsExcludedChoicesAndEndsWhenNoneIsAllowed)
