@@ -2,7 +2,7 @@
 // form's runs, the edge cases of the latency and usage texts, layout names and the preferences self-test.
 
 #include "tests/framework/editor/EditorStoreFixture.h"
-#include "tests/framework/editor/SystemFixture.h"
+#include "tests/framework/editor/core/SystemFixture.h"
 
 #include "framework/editor/core/RivetDiagnostic.h"
 #include "framework/processor/RivetPresetController.h"

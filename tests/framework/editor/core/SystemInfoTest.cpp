@@ -1,7 +1,7 @@
 // The system-information layer over a fixture root: the texts of a typical machine and what missing
 // or odd files give.
 
-#include "tests/framework/editor/SystemFixture.h"
+#include "tests/framework/editor/core/SystemFixture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -6,7 +6,7 @@
 // an editor left behind (LeakSanitizer, at exit) fails the run.
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
-#include "tests/framework/editor/EditorFrameWait.h"
+#include "tests/framework/editor/window/EditorFrameWait.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
 
 #include "tests/support/MessageLoopPump.h"

@@ -3,9 +3,9 @@
 // choice menus of the speed and type fields (rows, width, tick and margins, where they open, their
 // pictures in both themes at 100 and 200 %), and the sliders' scale numbers, on their marks and
 // readable wherever a value box stops.
-#include "tests/framework/editor/EditorNoiseFeed.h"
+#include "tests/framework/editor/window/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
-#include "tests/framework/editor/EditorWindowShots.h"
+#include "tests/framework/editor/window/EditorWindowShots.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
 #include "product/data/MeterElements.h"

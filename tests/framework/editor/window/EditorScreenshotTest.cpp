@@ -5,11 +5,11 @@
 // frames that redraw only what changed leaving the window as a whole frame draws it, and every size
 // of the Window Size menu drawing the whole editor alike in every language, in both themes, on a
 // screen of its own that holds the largest window.
-#include "tests/framework/editor/EditorFrameWait.h"
-#include "tests/framework/editor/GLXPresentTally.h"
-#include "tests/framework/editor/EditorNoiseFeed.h"
+#include "tests/framework/editor/window/EditorFrameWait.h"
+#include "tests/framework/editor/window/GLXPresentTally.h"
+#include "tests/framework/editor/window/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
-#include "tests/framework/editor/EditorWindowShots.h"
+#include "tests/framework/editor/window/EditorWindowShots.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/editor/window/RivetEditorRules.h"
 

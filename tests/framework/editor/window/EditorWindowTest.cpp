@@ -2,8 +2,8 @@
 // the scale, the pane's attributes in the plug-in state, size presets accepted and refused by a
 // host, the discarded editor rings, and the OpenGL frame reaching the drawing state. With
 // HALDEN_EDITOR_HOLD_MS set, the window stays up that long for a screenshot of the display.
-#include "tests/framework/editor/EditorFrameWait.h"
-#include "tests/framework/editor/EditorNoiseFeed.h"
+#include "tests/framework/editor/window/EditorFrameWait.h"
+#include "tests/framework/editor/window/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/editor/core/RivetFileAlert.h"

@@ -1,8 +1,8 @@
 // The editor's controls: one per parameter of the right kind, placed in its group in focus order,
 // with the preferences handed to each; the initial value fan-out, the power switch disabling the
 // other controls, the host configuration's enablement rule, the host tempo and the lock read-back.
-#include "tests/framework/editor/EditorFrameWait.h"
-#include "tests/framework/editor/EditorNoiseFeed.h"
+#include "tests/framework/editor/window/EditorFrameWait.h"
+#include "tests/framework/editor/window/EditorNoiseFeed.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 

@@ -1,4 +1,4 @@
-#include "tests/framework/editor/GLXPresentTally.h"
+#include "tests/framework/editor/window/GLXPresentTally.h"
 
 #include <GL/glx.h>
 #include <dlfcn.h>

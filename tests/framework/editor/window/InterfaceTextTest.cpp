@@ -5,7 +5,7 @@
 // number or an address that none needs); in each other language no text that has a translation is
 // shown in English. No text passes for the characters it holds.
 #include "tests/framework/editor/EditorTestDisplay.h"
-#include "tests/framework/editor/EditorWindowShots.h"
+#include "tests/framework/editor/window/EditorWindowShots.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/editor/core/RivetDiagnostic.h"
 #include "framework/editor/menus/RivetEditorMenus.h"

@@ -9,7 +9,7 @@
 //   editor_window_tests --gtest_also_run_disabled_tests --gtest_filter='SurfaceWalk*'
 // (languages by their codes: en, ko, ja, pt, fr, it, es, ar, zh-Hans, zh-Hant; sizes in percent,
 // 80,100,200 when not given).
-#include "tests/framework/editor/EditorWindowShots.h"
+#include "tests/framework/editor/window/EditorWindowShots.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/editor/window/RivetEditorRules.h"
 
