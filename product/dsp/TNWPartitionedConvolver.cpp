@@ -65,7 +65,7 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
     head.response.isIdentity = false;
 
     tailActive = false;
-    bool secondActive = false;
+    secondActive = false;
     for (unsigned p = 0; p < numPartitions; ++p)
     {
         Partition& record = partitions[numPartitions - 1 - p];
@@ -118,6 +118,7 @@ void TNWPartitionedConvolver::reset()
     nextTailPartition = 0;
     written = 0;
     headStale = true;
+    spectraSkipped = false;
 }
 
 void TNWPartitionedConvolver::reloadHeadHistory()
@@ -130,9 +131,8 @@ void TNWPartitionedConvolver::reloadHeadHistory()
     headStale = false;
 }
 
-void TNWPartitionedConvolver::transformInputBlock()
+void TNWPartitionedConvolver::transformStaged(unsigned read)
 {
-    unsigned const read = inputStage->readIndex();
     for (unsigned c = 0; c < numChannels; ++c)
     {
         std::memcpy(transformInput.data(), inputStage->channel(c) + read, B * sizeof(float));
@@ -140,6 +140,11 @@ void TNWPartitionedConvolver::transformInputBlock()
         float const* rows[2] = {transformRe.data(), transformIm.data()};
         spectra[c]->write(rows, 0, B); // the oldest spectrum drops out
     }
+}
+
+void TNWPartitionedConvolver::transformInputBlock()
+{
+    transformStaged(inputStage->readIndex());
     inputStage->drop(B);
     tailPending = true;
     nextTailPartition = 0;
@@ -182,7 +187,7 @@ void TNWPartitionedConvolver::inverseAndClear(TNWAudioBuffer<float>& result)
 
 void TNWPartitionedConvolver::computeTail()
 {
-    if (!tailPending)
+    if (!tailPending || !tailActive)
         return;
     // Partition p (record P - 1 - p) meets the spectrum that entered p - 2 blocks before the
     // newest: position i + 3 for record i.
@@ -193,26 +198,12 @@ void TNWPartitionedConvolver::computeTail()
 
     if (inputStage->fillCount() <= B / 2)
         return; // the inverse transform waits until more than half of the next block is here
-    if (!tailActive)
+    inverseAndClear(nearOutput);
+    for (unsigned c = 0; c < numChannels; ++c)
     {
-        // Nothing was accumulated: the transform would be zeros, so the block is the overlap
-        // alone and the next overlap is zero. (The tone equaliser's minimum-phase filters end
-        // within the head at the product's floor, so this is its usual case.)
-        for (unsigned c = 0; c < numChannels; ++c)
-        {
-            std::memcpy(tailBlock.channel(c), tailOverlap.channel(c), B * sizeof(float));
-            vTNW_vFill(tailOverlap.channel(c), 0.0f, B);
-        }
-    }
-    else
-    {
-        inverseAndClear(nearOutput);
-        for (unsigned c = 0; c < numChannels; ++c)
-        {
-            float* y = nearOutput.channel(c);
-            vTNW_vAdd(y, tailOverlap.channel(c), tailBlock.channel(c), B);
-            std::memcpy(tailOverlap.channel(c), y + B, B * sizeof(float));
-        }
+        float* y = nearOutput.channel(c);
+        vTNW_vAdd(y, tailOverlap.channel(c), tailBlock.channel(c), B);
+        std::memcpy(tailOverlap.channel(c), y + B, B * sizeof(float));
     }
     tailOutput->write(tailBlock.channels(), 0, B);
     tailPending = false;
@@ -248,9 +239,16 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
     written = std::min(written + count, N);
     computeTail();
 
+    // Without a tail the tail's output stays the zeros a reset leaves, and is left out.
     unsigned const tailRead = tailOutput->readIndex();
     if (aligned)
     {
+        if (lastCallDirect && spectraSkipped)
+        {
+            // The short calls before left the previous block untransformed: it is still staged,
+            // just before this one (and came after the last reset, which clears the flag).
+            transformStaged(inputStage->readIndex() + N - B);
+        }
         transformInputBlock();
         if (lastCallDirect)
         {
@@ -265,19 +263,37 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
         for (unsigned c = 0; c < numChannels; ++c)
         {
             float* y = nearOutput.channel(c);
+            float* target = out.channel(c) + offset;
             vTNW_vAdd(y, nearOverlap.channel(c), y, B);
             std::memcpy(nearOverlap.channel(c), y + B, B * sizeof(float));
-            vTNW_vAdd(y, tailOutput->channel(c) + tailRead, out.channel(c) + offset, B);
+            if (tailActive)
+                vTNW_vAdd(y, tailOutput->channel(c) + tailRead, target, B);
+            else
+                std::memcpy(target, y, B * sizeof(float));
         }
-        tailOutput->drop(B);
+        if (tailActive)
+            tailOutput->drop(B);
         lastCallDirect = false;
+        spectraSkipped = false;
         return;
     }
 
     if (inputStage->fillCount() == B)
-        transformInputBlock();
+    {
+        // The near part's spectra serve only the tail and a later aligned call's overlap; without
+        // a tail or partition 1, that call transforms the one block it needs itself.
+        if (tailActive || secondActive)
+            transformInputBlock();
+        else
+        {
+            inputStage->drop(B);
+            spectraSkipped = true;
+        }
+    }
     lastCallDirect = true;
     head.process(in.channels(), out.channels(), offset, count);
+    if (!tailActive)
+        return;
     for (unsigned c = 0; c < numChannels; ++c)
     {
         float* y = out.channel(c) + offset;

@@ -8,6 +8,9 @@
 // load. Partitions whose taps are negligible against the largest tap are skipped, partition 1 in
 // the head too (which then convolves with 128 taps). The head's history is brought up to date only
 // when an unaligned call needs it, from the staging ring, which still holds the last 256 inputs.
+// Without a tail and partition 1 (the tone equaliser's usual filters) short calls transform
+// nothing: the tail's output stays zero and is left out, and an aligned call that follows them
+// transforms the previous block itself for the overlap it needs.
 //
 // Spectra are in the platform's packed real format (bin 0: DC in the real part, Nyquist in the
 // imaginary part), scaled so that they equal the plain DFT.
@@ -71,6 +74,9 @@ private:
 
     /// Moves the oldest staged block into the frequency-domain delay line.
     void transformInputBlock();
+    /// The staged block at ring index read transformed into the delay line as its newest
+    /// spectrum.
+    void transformStaged(unsigned read);
     /// Tail accumulation of the newest spectrum, and its inverse transform once the next block
     /// has more than half arrived.
     void computeTail();
@@ -102,6 +108,11 @@ private:
     bool tailPending = false;
     /// Some partition from 2 on is active; without one the tail is silence and needs no transform.
     bool tailActive = true;
+    /// Partition 1 takes part.
+    bool secondActive = true;
+    /// Unaligned calls dropped a staged block without transforming it (no tail, no partition 1):
+    /// the next aligned call transforms the previous block first.
+    bool spectraSkipped = false;
     std::uint32_t nextTailPartition = 0;
     bool lastCallDirect = false;
     /// Aligned calls leave the head's history behind; the next unaligned call reloads it.
