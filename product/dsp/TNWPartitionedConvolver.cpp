@@ -6,12 +6,16 @@
 #include <cstring>
 
 #include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
 
 namespace
 {
 constexpr unsigned B = TNWPartitionedConvolver::blockSize;
 constexpr unsigned N = TNWPartitionedConvolver::fftSize;
 constexpr unsigned headLength = 2 * B;
+/// The staging ring: the block being staged and the 256 inputs before it, so that the head reads
+/// its window (up to 255 inputs before a call and the call's up to 127) out of it in one piece.
+constexpr unsigned stageLength = N + B;
 
 void zero(TNWAudioBuffer<float>& buffer)
 {
@@ -23,9 +27,9 @@ void zero(TNWAudioBuffer<float>& buffer)
 TNWPartitionedConvolver::TNWPartitionedConvolver(std::uint32_t channels, std::uint32_t length)
     : numChannels(channels),
       numPartitions(static_cast<std::uint32_t>(std::ceil(static_cast<float>(length) / static_cast<float>(B)))),
-      head(channels, B, headLength),
+      headTaps(headLength, true),
       partitions(numPartitions),
-      inputStage(std::make_unique<TNWCircularBuffer<float>>(channels, N, false)),
+      inputStage(std::make_unique<TNWCircularBuffer<float>>(channels, stageLength, false)),
       tailOutput(std::make_unique<TNWCircularBuffer<float>>(channels, N, false)),
       accRe(channels, B),
       accIm(channels, B),
@@ -61,8 +65,7 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
     float const largest = *std::max_element(taps, taps + length);
     float const skipBelow = std::pow(10.0f, floorDb / 20.0f) * largest;
 
-    std::memcpy(head.response.taps.data(), taps, headLength * sizeof(float));
-    head.response.isIdentity = false;
+    std::memcpy(headTaps.data(), taps, headLength * sizeof(float));
 
     tailActive = false;
     secondActive = false;
@@ -96,15 +99,16 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
     transformInput.clear();
     // Partition 1 below the floor costs nothing in the head either (the aligned path skips it
     // too): the head then convolves with partition 0's taps alone.
-    head.useTaps(secondActive || !partitions[numPartitions - 1].active ? headLength : B);
-    headStale = true;
+    headInUse = secondActive || !partitions[numPartitions - 1].active ? headLength : B;
 }
 
 void TNWPartitionedConvolver::reset()
 {
     for (auto& s : spectra)
         s->clear(); // zeros, still full
-    head.clearHistory();
+    // The staging ring is the head's history: zeros before the first input.
+    inputStage->clear();
+    inputStage->writeValue(stageLength, 0.0f);
     inputStage->clear();
     tailOutput->clear();
     tailOutput->writeValue(N, 0.0f);
@@ -116,19 +120,19 @@ void TNWPartitionedConvolver::reset()
     zero(accIm);
     tailPending = false;
     nextTailPartition = 0;
-    written = 0;
-    headStale = true;
     spectraSkipped = false;
 }
 
-void TNWPartitionedConvolver::reloadHeadHistory()
+void TNWPartitionedConvolver::processHead(float* const* out, unsigned offset, unsigned count)
 {
-    // The staging ring drops a block by moving its read index: it still holds the last N input
-    // samples, those before `written` reached N being older than the last reset.
-    unsigned const end = inputStage->writeIndex() + N;
+    // Each channel's window, the head's history and the call's inputs, is one piece of the ring
+    // (every sample is kept twice); out[k] = sum_m taps[m] x[k - m] as a correlation with the taps
+    // read backwards.
+    unsigned const L = headInUse;
+    unsigned const first = inputStage->writeIndex() + stageLength - count - L;
+    float const* lastTap = headTaps.data() + (L - 1);
     for (unsigned c = 0; c < numChannels; ++c)
-        head.loadHistory(c, inputStage->channel(c) + end, written);
-    headStale = false;
+        vTNW_vConv(inputStage->channel(c) + first + 1, 1, lastTap, -1, out[c] + offset, 1, count, L);
 }
 
 void TNWPartitionedConvolver::transformStaged(unsigned read)
@@ -231,12 +235,8 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
         return;
     }
 
-    // The head's history is brought up to date only when a call will read it (an unaligned one).
     bool const aligned = count == B && inputStage->fillCount() == 0;
-    if (!aligned && headStale)
-        reloadHeadHistory();
     inputStage->write(in.channels(), offset, count);
-    written = std::min(written + count, N);
     computeTail();
 
     // Without a tail the tail's output stays the zeros a reset leaves, and is left out.
@@ -247,7 +247,7 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
         {
             // The short calls before left the previous block untransformed: it is still staged,
             // just before this one (and came after the last reset, which clears the flag).
-            transformStaged(inputStage->readIndex() + N - B);
+            transformStaged(inputStage->readIndex() + stageLength - B);
         }
         transformInputBlock();
         if (lastCallDirect)
@@ -259,7 +259,6 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
                 std::memcpy(nearOverlap.channel(c), nearOutput.channel(c) + B, B * sizeof(float));
         }
         computeNear(numPartitions, nearOutput);
-        headStale = true;
         for (unsigned c = 0; c < numChannels; ++c)
         {
             float* y = nearOutput.channel(c);
@@ -291,7 +290,7 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
         }
     }
     lastCallDirect = true;
-    head.process(in.channels(), out.channels(), offset, count);
+    processHead(out.channels(), offset, count);
     if (!tailActive)
         return;
     for (unsigned c = 0; c < numChannels; ++c)
