@@ -867,15 +867,14 @@ void TNW0002DSP::detectAndComputeGain(unsigned n)
 {
     // The detector over the look-ahead window (the key's history, then the block), and the gain
     // computer: linked, once from the louder channel for all.
+    // The key's magnitudes, their peaks and levels are one kernel call per run.
     auto& comp = compressor;
-    unsigned const L = comp.lookAhead;
-    double* const detected = comp.detectorInput();
     TNWAudioBuffer<double> const& key = keyFromMain ? mainBuffer : sidechainBuffer;
     if (stereoLinked && channels >= 2)
     {
-        vTNW_vMaxMag(sidechainDelay->history(0), sidechainDelay->history(1), detected, L);
-        vTNW_vMaxMag(key.channel(0), key.channel(1), detected + L, n);
-        comp.compute(n, 0, mixEasing, sidechainBlendEasing);
+        TNWCompressorGainComputer::Key const linked{{sidechainDelay->history(0), sidechainDelay->history(1)},
+                                                    {key.channel(0), key.channel(1)}, 2};
+        comp.computeFromKey(n, 0, linked, mixEasing, sidechainBlendEasing);
         comp.shareChannelZero(n);
     }
     else
@@ -883,9 +882,8 @@ void TNW0002DSP::detectAndComputeGain(unsigned n)
         comp.separateChannels();
         for (unsigned c = 0; c < channels; ++c)
         {
-            vTNW_vAbs(sidechainDelay->history(c), detected, L);
-            vTNW_vAbs(key.channel(c), detected + L, n);
-            comp.compute(n, c, mixEasing, sidechainBlendEasing);
+            TNWCompressorGainComputer::Key const own{{sidechainDelay->history(c), nullptr}, {key.channel(c), nullptr}, 1};
+            comp.computeFromKey(n, c, own, mixEasing, sidechainBlendEasing);
         }
     }
     for (unsigned c = 0; c < channels; ++c)

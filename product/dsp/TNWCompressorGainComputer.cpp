@@ -305,10 +305,27 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     if (n == 0)
         return;
     measureLevels(n);
+    computeFromLevels(n, channel, mixEasing, sidechainBlendEasing);
+}
+
+void TNWCompressorGainComputer::computeFromKey(unsigned n, unsigned channel, Key const& key,
+                                               TNWEasingFloat<double> const& mixEasing,
+                                               TNWEasingFloat<double> const& sidechainBlendEasing)
+{
+    if (n == 0)
+        return;
+    runningMax->processKeyLog(key.history, key.block, key.channels, lookAhead, n, detectorBuffer->channel(0),
+                              decibelsPerNeper);
+    computeFromLevels(n, channel, mixEasing, sidechainBlendEasing);
+}
+
+void TNWCompressorGainComputer::computeFromLevels(unsigned n, unsigned channel,
+                                                  TNWEasingFloat<double> const& mixEasing,
+                                                  TNWEasingFloat<double> const& sidechainBlendEasing)
+{
     double* y = channelGain.channel(channel);
     smoothReduction(n, channel, y);
-    measureGainChange(n, channel, y, mixEasing);
-    applyMakeupAndMix(n, y, mixEasing, sidechainBlendEasing);
+    applyMakeupAndMix(n, channel, y, mixEasing, sidechainBlendEasing);
 }
 
 void TNWCompressorGainComputer::measureLevels(unsigned n)
@@ -383,40 +400,41 @@ void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, do
     history.write(&newest, 0, n);
 }
 
-void TNWCompressorGainComputer::measureGainChange(unsigned n, unsigned channel, double const* y,
-                                                  TNWEasingFloat<double> const& mixEasing)
-{
-    // The gain change in dB is the reduction negated: the smallest change is the largest
-    // reduction, negated.
-    double largest = 0.0;
-    vTNW_max(y, &largest, n);
-    gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(-largest);
-}
-
-void TNWCompressorGainComputer::applyMakeupAndMix(unsigned n, double* y, TNWEasingFloat<double> const& mixEasing,
+void TNWCompressorGainComputer::applyMakeupAndMix(unsigned n, unsigned channel, double* y,
+                                                  TNWEasingFloat<double> const& mixEasing,
                                                   TNWEasingFloat<double> const& sidechainBlendEasing)
 {
+    // The meter's gain change in dB is the reduction negated: the smallest change is the largest
+    // reduction, negated, scaled by the mix.
+    auto meter = [&](double largest) {
+        gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(-largest);
+    };
     // Steady makeup M and master mix mu: the gain (exp(-c y) M)^mu is exp(mu (ln M - c y)), one
-    // pass and one exponential (mu = 0: exactly 1).
+    // pass that also finds the largest reduction, and one exponential (mu = 0: exactly 1).
     bool const makeupRamps = amountEasing.isRamping() || sidechainBlendEasing.isRamping();
     if (!makeupRamps && !mixEasing.isRamping())
     {
         double const mu = mixEasing.value();
         if (mu == 0.0)
-            vTNW_vFill(y, 1.0, n);
-        else
         {
-            if (!(makeupGain[0] == steadyMakeup))
-            {
-                steadyMakeup = makeupGain[0];
-                steadyMakeupLn = std::log(steadyMakeup);
-            }
-            vTNW_vsMulsAdd(y, -nepersPerDecibel * mu, mu * steadyMakeupLn, y, n);
-            vTNW_vExp(y, y, n);
+            double largest = 0.0;
+            vTNW_max(y, &largest, n);
+            meter(largest);
+            vTNW_vFill(y, 1.0, n);
+            return;
         }
+        if (!(makeupGain[0] == steadyMakeup))
+        {
+            steadyMakeup = makeupGain[0];
+            steadyMakeupLn = std::log(steadyMakeup);
+        }
+        meter(stageKernels().finishGain(TNWGainFinish{y, n, -nepersPerDecibel * mu, mu * steadyMakeupLn}));
         return;
     }
 
+    double largest = 0.0;
+    vTNW_max(y, &largest, n);
+    meter(largest);
     // Otherwise: linear, with the makeup; the negation rides on the conversion factor (exactly).
     vTNW_vsMul(y, -nepersPerDecibel, y, n);
     vTNW_vExp(y, y, n);

@@ -47,6 +47,19 @@ public:
     void compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
                  TNWEasingFloat<double> const& sidechainBlendEasing);
 
+    /// The key whose magnitude computeFromKey detects: per channel its last L samples (history)
+    /// and the block's (block); with two channels the larger magnitude of the two (stereo link).
+    struct Key
+    {
+        double const* history[2];
+        double const* block[2];
+        unsigned channels;
+    };
+    /// As compute, the detector formed from the key's magnitudes in the same kernel call as its
+    /// levels (into detector channel 0).
+    void computeFromKey(unsigned n, unsigned channel, Key const& key, TNWEasingFloat<double> const& mixEasing,
+                        TNWEasingFloat<double> const& sidechainBlendEasing);
+
     /// Refills every history with zeros. The timing rows stay: they depend on the amount only.
     void reset();
 
@@ -190,10 +203,12 @@ private:
     /// The smoothed reduction in dB of n samples into y, from the levels and the channel's history
     /// (which then takes them in).
     void smoothReduction(unsigned n, unsigned channel, double* y);
-    /// The block's gain change for the meter, from the reductions y.
-    void measureGainChange(unsigned n, unsigned channel, double const* y, TNWEasingFloat<double> const& mixEasing);
-    /// The reductions y in dB into the linear gain, with the makeup and the master mix.
-    void applyMakeupAndMix(unsigned n, double* y, TNWEasingFloat<double> const& mixEasing,
+    /// The smoothing, the meter's value and the gains, once the levels are measured.
+    void computeFromLevels(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
+                           TNWEasingFloat<double> const& sidechainBlendEasing);
+    /// The reductions y in dB into the linear gain, with the makeup and the master mix, and the
+    /// block's gain change for the meter from them.
+    void applyMakeupAndMix(unsigned n, unsigned channel, double* y, TNWEasingFloat<double> const& mixEasing,
                            TNWEasingFloat<double> const& sidechainBlendEasing);
 
 

@@ -1,7 +1,8 @@
 // TNWStageKernels: the product's stage kernels of one instruction-set class, a table of functions.
 // Loops that the vector library's block routines cannot express, because each sample depends on
 // the one before (the compressor's gain smoothing, the crunch's filters and saturator) or because
-// they join several of its passes into one (the compressor's detector, hum and noise, the gain on
+// they join several of its passes into one (the compressor's detector from the key's magnitudes to
+// its levels, the reductions turned into gains with the meter's largest, hum and noise, the gain on
 // the delayed block with the shaper, the wow and flutter read). The records they take are plain
 // data (TNWStageRecords.h).
 //
@@ -43,6 +44,15 @@ struct TNWStageKernels
     /// then the logarithm of each run of equal peaks (vTNW_vLog) and the product with the scale.
     /// A peak of 0 gives -inf.
     void (*windowPeakLog)(TNWWindowPeak const& peak);
+
+    /// The compressor's detector: the key's magnitudes over the look-ahead history and the block,
+    /// then windowPeakLog over them (TNWDetectorLevels).
+    void (*detectLevels)(TNWDetectorLevels const& detector);
+
+    /// The compressor's block of reductions in dB turned into linear gains with a steady makeup
+    /// and mix, in one pass and one exponential; returns the block's largest reduction
+    /// (TNWGainFinish).
+    double (*finishGain)(TNWGainFinish const& block);
 
     /// Hum and noise added to every channel of a block, the generators' states advanced
     /// (TNWHumAndNoise).

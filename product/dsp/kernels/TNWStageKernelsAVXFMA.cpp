@@ -21,6 +21,8 @@ TNWStageKernels const kernels{
     .crunchPair = stage::crunchPair,
     .windowPeak = stage::windowPeakOnly,
     .windowPeakLog = stage::windowPeakLog,
+    .detectLevels = stage::detectLevels,
+    .finishGain = stage::finishGain,
     .humAndNoise = stage::humAndNoise,
     .shapeDelayedGain = stage::shapeDelayedGain,
     .wowRead = stage::wowRead,
