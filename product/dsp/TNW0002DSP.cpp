@@ -865,9 +865,9 @@ void TNW0002DSP::buildKey(unsigned n)
 
 void TNW0002DSP::detectAndComputeGain(unsigned n)
 {
-    // The detector over the look-ahead window (the key's history, then the block), and the gain
-    // computer: linked, once from the louder channel for all.
-    // The key's magnitudes, their peaks and levels are one kernel call per run.
+    // The detector over the look-ahead window (the key's history, then the block: its magnitudes,
+    // their peaks and levels in one kernel call), and the gain computer: linked, once from the
+    // louder channel for all.
     auto& comp = compressor;
     TNWAudioBuffer<double> const& key = keyFromMain ? mainBuffer : sidechainBuffer;
     if (stereoLinked && channels >= 2)
@@ -882,7 +882,8 @@ void TNW0002DSP::detectAndComputeGain(unsigned n)
         comp.separateChannels();
         for (unsigned c = 0; c < channels; ++c)
         {
-            TNWCompressorGainComputer::Key const own{{sidechainDelay->history(c), nullptr}, {key.channel(c), nullptr}, 1};
+            TNWCompressorGainComputer::Key const own{
+                {sidechainDelay->history(c), nullptr}, {key.channel(c), nullptr}, 1};
             comp.computeFromKey(n, c, own, mixEasing, sidechainBlendEasing);
         }
     }
