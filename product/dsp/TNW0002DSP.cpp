@@ -880,12 +880,18 @@ void TNW0002DSP::detectAndComputeGain(unsigned n)
     else
     {
         comp.separateChannels();
-        for (unsigned c = 0; c < channels; ++c)
+        auto own = [&](unsigned c) {
+            return TNWCompressorGainComputer::Key{{sidechainDelay->history(c), nullptr}, {key.channel(c), nullptr}, 1};
+        };
+        // A stereo pair's two smoothings side by side (their serial chains overlap).
+        unsigned c = 0;
+        if (channels == 2)
         {
-            TNWCompressorGainComputer::Key const own{
-                {sidechainDelay->history(c), nullptr}, {key.channel(c), nullptr}, 1};
-            comp.computeFromKey(n, c, own, mixEasing, sidechainBlendEasing);
+            comp.computePairFromKeys(n, own(0), own(1), mixEasing, sidechainBlendEasing);
+            c = 2;
         }
+        for (; c < channels; ++c)
+            comp.computeFromKey(n, c, own(c), mixEasing, sidechainBlendEasing);
     }
     for (unsigned c = 0; c < channels; ++c)
         sidechainDelay->keep(c, key.channel(c), n);

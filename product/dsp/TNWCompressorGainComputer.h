@@ -60,6 +60,12 @@ public:
     void computeFromKey(unsigned n, unsigned channel, Key const& key, TNWEasingFloat<double> const& mixEasing,
                         TNWEasingFloat<double> const& sidechainBlendEasing);
 
+    /// As computeFromKey for channels 0 and 1 of a stereo pair that is not linked (first and
+    /// second each one channel's key), their smoothings side by side in one kernel call so that
+    /// the two serial chains overlap; the same results as two calls of computeFromKey.
+    void computePairFromKeys(unsigned n, Key const& first, Key const& second, TNWEasingFloat<double> const& mixEasing,
+                             TNWEasingFloat<double> const& sidechainBlendEasing);
+
     /// Refills every history with zeros. The timing rows stay: they depend on the amount only.
     void reset();
 
@@ -159,10 +165,6 @@ private:
     /// The column pair of two neighbouring timing columns' a, b and c (lane 0 the first column).
     TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
 
-    /// The smoothing (a stage kernel) over n samples into y, from the levels in dB
-    /// that measureLevels wrote, the history's last W values (recent), their sum and the newest
-    /// value. Returns the sum of the newest W outputs, as the smoothing carried it.
-    double smooth(unsigned n, double const* recent, double sum, double prev, double* y);
 
     /// The smoothing's constants from the time scale, computed once.
     struct RateConstants
@@ -203,6 +205,14 @@ private:
     /// The smoothed reduction in dB of n samples into y, from the levels and the channel's history
     /// (which then takes them in).
     void smoothReduction(unsigned n, unsigned channel, double* y);
+    /// The same for channels 0 and 1 at once (their levels in runningMax's and secondRunningMax's
+    /// outputs).
+    void smoothReductionPair(unsigned n, double* y0, double* y1);
+    /// A channel's smoothing call for n samples into y (record: smoothingCall or
+    /// secondSmoothingCall): the history's last W values, their sum and the newest.
+    void setUpSmoothing(unsigned n, unsigned channel, double* y, TNWGainSmoothing& record);
+    /// After a channel's smoothing: its carried sum, and the history takes the n outputs y.
+    void keepSmoothed(unsigned n, unsigned channel, double const* y, double sum);
     /// The smoothing, the meter's value and the gains, once the levels are measured.
     void computeFromLevels(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
                            TNWEasingFloat<double> const& sidechainBlendEasing);
@@ -225,6 +235,8 @@ private:
     /// (pointers into this object's storage, the rates' constants, the tables), set once by the
     /// constructor; a block writes only its own fields.
     TNWGainSmoothing smoothingCall{};
+    /// Channel 1's, when a stereo pair is smoothed side by side (its own levels and scratch).
+    TNWGainSmoothing secondSmoothingCall{};
 
     /// The smoothing kernel reads these: one piece's targets, second-column weights and
     /// column indices, and a ramping amount's column pairs, one per sample of the piece.
@@ -232,6 +244,12 @@ private:
     TNWArray<double> pieceWeight;
     TNWArray<unsigned> pieceColumns;
     std::vector<TNWGainColumns> pieceColumnPairs;
+    /// The same for channel 1 of a stereo pair, and its levels (with two or more output channels).
+    TNWArray<double> secondPieceTarget;
+    TNWArray<double> secondPieceWeight;
+    TNWArray<unsigned> secondPieceColumns;
+    std::vector<TNWGainColumns> secondPieceColumnPairs;
+    std::unique_ptr<TNWConsecMax<double>> secondRunningMax;
     /// At cachedAmount: every timing column with the next, and the gain table's row.
     std::array<TNWGainColumns, TNWProductDspTables::compTimingColumns> settledPairs{};
     std::array<double, TNWProductDspTables::compGainColumns> settledGainRow{};

@@ -81,6 +81,10 @@ inline void windowPeakLog(TNWWindowPeak const& p)
 
 // ---- The compressor's detector and the gains from its reductions ---------------------------
 
+// GCC's AVX-512 maximum and and-not pass an undefined merge operand (see largerOf).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 /// out[i] = |a[i]|, or with b the larger of |a[i]| and |b[i]|: the sign bits cleared, the larger
 /// by the vector maximum (as the vector library's magnitude routines take them).
 inline void magnitudes(double const* a, double const* b, double* out, unsigned count)
@@ -143,6 +147,7 @@ inline double finishGain(TNWGainFinish const& g)
     vTNW_vExp(y, y, n);
     return top;
 }
+#pragma GCC diagnostic pop
 
 // ---- Hum and noise -----------------------------------------------------------------------------
 

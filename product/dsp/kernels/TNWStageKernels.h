@@ -68,6 +68,11 @@ struct TNWStageKernels
     /// newest W outputs as the smoothing carried it.
     double (*smoothGain)(TNWGainSmoothing const& block);
 
+    /// Two channels' gain smoothings over the same block side by side, sample by sample in turn,
+    /// so that their serial chains overlap: each channel's outputs exactly as smoothGain gives
+    /// them alone; sums[0] and sums[1] as smoothGain returns them.
+    void (*smoothGainPair)(TNWGainSmoothing const& first, TNWGainSmoothing const& second, double* sums);
+
     /// The smoothing factor exp(-exp(exponent)) of one step, as the smoothing computes it from the
     /// decay table (TNWGainSmoothing::decayTable).
     double (*smoothingDecay)(double exponent, double const* decayTable);

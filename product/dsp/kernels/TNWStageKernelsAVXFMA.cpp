@@ -27,6 +27,7 @@ TNWStageKernels const kernels{
     .shapeDelayedGain = stage::shapeDelayedGain,
     .wowRead = stage::wowRead,
     .smoothGain = smoothing::smoothGain,
+    .smoothGainPair = smoothing::smoothGainPair,
     .smoothingDecay = smoothing::smoothingDecay,
 };
 } // namespace halden_avxfma
