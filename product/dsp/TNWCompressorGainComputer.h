@@ -7,9 +7,11 @@
 //
 // The product DSP object owns one. Each block its compressor stage sets the targets of the three
 // eased values held here and processes them (processEasings), writes the block's inputs (the
-// detector, the threshold and the makeup) and calls compute once per output channel (once for
-// channel 0 when the stereo link is on, then shareChannelZero). The master mix and the sidechain
-// blend belong to the product object and are passed in.
+// threshold and the makeup) and calls computeFromKey once per output channel with that channel's
+// key (once for channel 0 with both channels' keys when the stereo link is on, then
+// shareChannelZero; computePairFromKeys for an unlinked stereo pair). compute does the same from a
+// detector the caller has written. The master mix and the sidechain blend belong to the product
+// object and are passed in.
 //
 // Threads: built on the thread that builds the DSP object; compute and reset on the audio thread,
 // allocating and locking nothing.
