@@ -155,7 +155,7 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
         secondPieceWeight = TNWArray<double>(smoothing::piece, true);
         secondPieceColumns = TNWArray<unsigned>(smoothing::piece, true);
         secondPieceColumnPairs.resize(smoothing::piece);
-        secondRunningMax = std::make_unique<TNWConsecMax<double>>(config.blockSize, lookAhead);
+        secondLevels = TNWArray<double>(config.blockSize, true);
     }
     decayTable(); // built here, never on the audio thread
     for (unsigned c = 0; c < outputChannels; ++c)
@@ -199,11 +199,11 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
     block.pieceColumnPairs = pieceColumnPairs.data();
 
     // Channel 1 of a pair: the same but for its levels and scratch.
-    if (secondRunningMax)
+    if (outputChannels >= 2)
     {
         TNWGainSmoothing& second = secondSmoothingCall;
         second = block;
-        second.level = secondRunningMax->output.data();
+        second.level = secondLevels.data();
         second.pieceTarget = secondPieceTarget.data();
         second.pieceWeight = secondPieceWeight.data();
         second.pieceColumns = secondPieceColumns.data();
@@ -345,11 +345,11 @@ void TNWCompressorGainComputer::computePairFromKeys(unsigned n, Key const& first
 {
     if (n == 0)
         return;
-    assert(secondRunningMax && channelGain.numChannels() >= 2);
+    assert(secondLevels.size() >= n && channelGain.numChannels() >= 2);
     runningMax->processKeyLog(first.history, first.block, first.channels, lookAhead, n, detectorBuffer->channel(0),
                               decibelsPerNeper);
-    secondRunningMax->processKeyLog(second.history, second.block, second.channels, lookAhead, n,
-                                    detectorBuffer->channel(1), decibelsPerNeper);
+    runningMax->processKeyLog(second.history, second.block, second.channels, lookAhead, n,
+                              detectorBuffer->channel(1), decibelsPerNeper, secondLevels.data());
     double* y0 = channelGain.channel(0);
     double* y1 = channelGain.channel(1);
     smoothReductionPair(n, y0, y1);

@@ -207,8 +207,8 @@ private:
     /// The smoothed reduction in dB of n samples into y, from the levels and the channel's history
     /// (which then takes them in).
     void smoothReduction(unsigned n, unsigned channel, double* y);
-    /// The same for channels 0 and 1 at once (their levels in runningMax's and secondRunningMax's
-    /// outputs).
+    /// The same for channels 0 and 1 at once (their levels in runningMax's output and in
+    /// secondLevels).
     void smoothReductionPair(unsigned n, double* y0, double* y1);
     /// A channel's smoothing call for n samples into y (record: smoothingCall or
     /// secondSmoothingCall): the history's last W values, their sum and the newest.
@@ -246,12 +246,13 @@ private:
     TNWArray<double> pieceWeight;
     TNWArray<unsigned> pieceColumns;
     std::vector<TNWGainColumns> pieceColumnPairs;
-    /// The same for channel 1 of a stereo pair, and its levels (with two or more output channels).
+    /// The same for channel 1 of a stereo pair, and its levels in dB (B; runningMax measures them
+    /// with its own working space), with two or more output channels.
     TNWArray<double> secondPieceTarget;
     TNWArray<double> secondPieceWeight;
     TNWArray<unsigned> secondPieceColumns;
     std::vector<TNWGainColumns> secondPieceColumnPairs;
-    std::unique_ptr<TNWConsecMax<double>> secondRunningMax;
+    TNWArray<double> secondLevels;
     /// At cachedAmount: every timing column with the next, and the gain table's row.
     std::array<TNWGainColumns, TNWProductDspTables::compTimingColumns> settledPairs{};
     std::array<double, TNWProductDspTables::compGainColumns> settledGainRow{};

@@ -43,7 +43,7 @@ void TNWConsecMax<double>::processLog(double const* input, unsigned window, unsi
 
 void TNWConsecMax<double>::processKeyLog(double const* const (&history)[2], double const* const (&block)[2],
                                          unsigned channels, unsigned lookAhead, unsigned n, double* detected,
-                                         double scale)
+                                         double scale, double* levels)
 {
     TNWDetectorLevels& key = keyRecord;
     key.history[0] = history[0];
@@ -54,5 +54,7 @@ void TNWConsecMax<double>::processKeyLog(double const* const (&history)[2], doub
     key.lookAhead = lookAhead;
     key.detected = detected;
     key.peak = call(detected, lookAhead + 1, n, scale);
+    if (levels != nullptr)
+        key.peak.out = levels;
     table().detectLevels(key);
 }

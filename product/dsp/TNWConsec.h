@@ -54,9 +54,10 @@ public:
 
     /// The magnitudes of a key (with two channels the larger of the two) over its last
     /// `lookAhead` samples (history) and the block's n (block) into `detected`, then processLog
-    /// over them with a window of lookAhead + 1, in one kernel call (TNWDetectorLevels).
+    /// over them with a window of lookAhead + 1, in one kernel call (TNWDetectorLevels). The
+    /// levels go into `levels` (n values) when given, else into `output`.
     void processKeyLog(double const* const (&history)[2], double const* const (&block)[2], unsigned channels,
-                       unsigned lookAhead, unsigned n, double* detected, double scale);
+                       unsigned lookAhead, unsigned n, double* detected, double scale, double* levels = nullptr);
 
     unsigned maxBlock() const noexcept { return blockLimit; }
     unsigned maxLookAhead() const noexcept { return lookAheadLimit; }
