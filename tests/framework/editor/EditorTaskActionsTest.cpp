@@ -207,7 +207,7 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
     EXPECT_FALSE(editor.popupMenuShowing);
     press(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE(editor.popupMenuShowing);
-    RivetMenuDispatcher::handleMenuResult(0, &editor, {});
+    editor.menuDispatcher.handleMenuResult(0, {});
     EXPECT_FALSE(editor.popupMenuShowing);
     juce::PopupMenu::dismissAllActiveMenus();
 }

@@ -694,24 +694,24 @@ TEST_F(EditorE2ETest, DiagnosticsMenuFromTheButtonAndTheContextMenu)
 {
     s().click(s().toolbarButton(taskDiagnostics));
     ASSERT_TRUE(Session::waitForMenu());
-    EXPECT_TRUE(editor().audioUsage->enabled.load());
-    EXPECT_TRUE(editor().gpuUsage->enabled.load());
+    EXPECT_TRUE(processor().audioCpuUsage->enabled.load());
+    EXPECT_TRUE(processor().renderCpuUsage->enabled.load());
     EXPECT_TRUE(editor().popupMenuShowing);
     ASSERT_TRUE(s().chooseMenuItem({""}));
     EXPECT_EQ(s().clipboard.copies, 1);
     EXPECT_TRUE(s().clipboard.text.isNotEmpty());
-    EXPECT_FALSE(editor().audioUsage->enabled.load());
-    EXPECT_FALSE(editor().gpuUsage->enabled.load());
-    EXPECT_EQ(editor().audioUsage->load.load(), -1.0f);
+    EXPECT_FALSE(processor().audioCpuUsage->enabled.load());
+    EXPECT_FALSE(processor().renderCpuUsage->enabled.load());
+    EXPECT_EQ(processor().audioCpuUsage->load.load(), -1.0f);
     EXPECT_FALSE(editor().popupMenuShowing);
     EXPECT_EQ(editor().bannerToolbar->button(taskDiagnostics).currentState, 0u);
 
     s().click(editor().taskButtons->button(taskShowPluginOptions));
     ASSERT_TRUE(s().openSubmenu({"Diagnostics"}));
-    EXPECT_TRUE(editor().audioUsage->enabled.load());
+    EXPECT_TRUE(processor().audioCpuUsage->enabled.load());
     ASSERT_TRUE(s().chooseMenuItem({""}));
     EXPECT_EQ(s().clipboard.copies, 2);
-    EXPECT_FALSE(editor().audioUsage->enabled.load());
+    EXPECT_FALSE(processor().audioCpuUsage->enabled.load());
 }
 
 // The context menu for what lies under the pointer: a control's own section (no lock item for
