@@ -14,7 +14,10 @@
 // parameter actions (RivetParameterActions: resets, locks, the meters' reset, linked values), the
 // preference actions (RivetPreferenceActions: each preference set and passed to the views), the
 // modal surfaces (RivetModalSurfaces: the preset browser and dialogs, their history, the dimming)
-// and the task actions (RivetTaskActions: what the toolbars' and task buttons' clicks do).
+// and the task actions (RivetTaskActions: what the toolbars' and task buttons' clicks do). Each
+// collaborator takes the views and services it works on as references (its Views or Services) and
+// asks the window itself through RivetEditorWindowActions, so the editor's views and collaborators
+// stay private; its tests look at them through RivetEditorTestAccess, the one friend.
 //
 // Threads: message thread, except the renderer's frames (render thread), which share with it only
 // atomics (`editorScale`, the renderer's status, background flag and wake time, the counts), the
@@ -130,7 +133,6 @@ public:
     void midiClearMap(const std::vector<RivetMidiMapRemoval::Key>& keys) override;
     /// Slot of the processor's MIDI-map signal: `midiMap` becomes the plug-in state's map.
     void refreshMidiMap();
-    bool midiLearnOn = false;
 
     /// The editor's own press: the context menu (Control or right button), a linked control's value
     /// to its link group (Shift or Command), else the keyboard focus to the editor or away.
@@ -143,9 +145,14 @@ public:
     RivetModalState modalState() const noexcept { return modalSurfaces.state(); }
     std::size_t modalHistorySize() const noexcept { return modalSurfaces.historySize(); }
 
+private:
+    /// The tests' and benchmarks' view of the editor's parts (tests/support/EditorTestAccess.h).
+    friend struct RivetEditorTestAccess;
+
     std::shared_ptr<RivetMidiLearnOverlay> midiLearnOverlay;
     RivetMidiMapRemoval midiMapRemoval;
 
+    bool midiLearnOn = false;
     RivetMidiMap midiMap;
     bool systemDarkMode = false;
     RivetAudioProcessor* const processor;
@@ -187,7 +194,6 @@ public:
     RivetModalSurfaces modalSurfaces;
     RivetTaskActions taskActions;
 
-private:
     /// The views after the window took the pane's size: content, sketch, glow, group, plug-in state.
     void showAdvancedPane(bool open);
     void timerCallback() override;
