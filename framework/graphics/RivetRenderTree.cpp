@@ -188,6 +188,14 @@ void compositePrepared(RivetGPURenderer* renderer, const std::vector<RenderTreeN
         n.scaffold->compositeTree(renderer);
 }
 
+void redrawChangedLayers(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes)
+{
+    if (renderer == nullptr)
+        return;
+    for (const RenderTreeNode& n : nodes)
+        n.scaffold->redrawChangedLayers(renderer);
+}
+
 // ---- render thread
 
 void RivetSkiaComponent::Scaffold::applyRenderNode(const RenderTreeNode& node)
@@ -676,6 +684,20 @@ void RivetSkiaComponent::Scaffold::redrawLayer(RivetGPURenderer* R, RivetRenderT
     glScissor(windowScissor[0], windowScissor[1], windowScissor[2], windowScissor[3]);
     if (scissored != GL_TRUE)
         glDisable(GL_SCISSOR_TEST);
+}
+
+void RivetSkiaComponent::Scaffold::redrawChangedLayers(RivetGPURenderer* R)
+{
+    if (!subtreeNeedsRedraw())
+        return;
+    for (const RenderTreeNode& c : children)
+        c.scaffold->redrawChangedLayers(R);
+    if (const std::shared_ptr<RivetRenderTarget> lay = layer.lock())
+        if (subtreeNeedsRedraw())
+        {
+            const std::shared_ptr<RivetTexture> tex = texture.lock();
+            redrawLayer(R, *lay, tex.get());
+        }
 }
 
 void RivetSkiaComponent::Scaffold::compositeTree(RivetGPURenderer* R)

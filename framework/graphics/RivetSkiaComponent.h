@@ -121,6 +121,8 @@ public:
         bool subtreeMoving() const;
         /// Draws this node and its subtree into the current target.
         void compositeTree(RivetGPURenderer* renderer);
+        /// Draws again the layers of this subtree whose content changed, inner ones first.
+        void redrawChangedLayers(RivetGPURenderer* renderer);
 
         bool forceLayer = false;                 // M, once
         bool needsComposite = true;              // R

@@ -292,6 +292,10 @@ void RivetEditorRenderer::compositeAreas(const std::vector<Rectangle<int>>& area
     if (!whole)
         for (const Rectangle<int>& area : areas)
             gpuRenderer->frameAreas.push_back(area.withY(viewportHeight - area.getBottom()));
+    // The layers first: the window's drawing then reaches the rasteriser as one batch.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    redrawChangedLayers(gpuRenderer.get(), compositeNodes);
     for (const Rectangle<int>& area : areas)
     {
         if (whole)
