@@ -11,7 +11,7 @@
 #include "product/defs/TNWParameterRules.h"
 #include "product/defs/TNWParameterTable.h"
 #include "product/dsp/TNWProductDspTables.h"
-#include "product/dsp/TNWUnits.h"
+#include "product/defs/TNWUnits.h"
 #include "product/dsp/kernels/TNWCrunchCurve.h"
 #include "product/dsp/kernels/TNWStageKernels.h"
 #include "dsp/TNWRandom.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "product/dsp/TNWUnits.h"
+#include "product/defs/TNWUnits.h"
 #include "product/dsp/kernels/TNWStageKernels.h"
 #include "vector/vTNW.h"
 
