@@ -39,7 +39,8 @@ halden_patched_juce_copy(juce_audio_plugin_client/LV2/juce_LV2_Client.cpp juce_a
     lv2-activate-resets.patch
     lv2-ports-in-place.patch
     lv2-latency-of-the-block.patch
-    lv2-buffer-by-the-chunk.patch)
+    lv2-buffer-by-the-chunk.patch
+    lv2-position-port.patch)
 
 halden_patched_juce_copy(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp juce_audio_plugin_client_VST3.cpp
     vst3-message-thread-copy.patch
