@@ -12,13 +12,13 @@
 #include "framework/graphics/RivetColorPalette.h"
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetParagraph.h"
+#include "framework/graphics/RivetTextLayoutCache.h"
 
 #include "dsp/checked/TNWChecked.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,37 +35,6 @@ public:
     /// The opaque ARGB colour of a parameter's control; std::out_of_range "array::at" above 23.
     virtual uint32_t getParameterColour(int parameterIndex) = 0;
 };
-
-/// A laid-out text's cache key: the text, then font id, size, colour and alignment (the style's font,
-/// stroke colour and stroke width take no part), then the interface's reading direction.
-struct TextLayoutKey
-{
-    std::string text;
-    RivetTextStyle style;
-    bool rightToLeft = false;
-    bool operator<(const TextLayoutKey& o) const;
-};
-
-/// Laid-out texts, first in first out, at most `capacity`. Message thread only.
-class TextLayoutCache
-{
-public:
-    explicit TextLayoutCache(int capacityLimit) : capacity(capacityLimit) {}
-    /// The paragraph of (text, style), laid out at width 300; made (and the oldest entry dropped when
-    /// full) on a miss. A hit does not change the order. Valid until the next get.
-    RivetParagraph& get(const std::string& text, const RivetTextStyle& style);
-
-    int capacity;
-    std::deque<TextLayoutKey> order;
-    std::map<TextLayoutKey, RivetParagraph> entries;
-};
-
-/// Draws `text` in font id 3 at `size`, centred horizontally by its measured width in the box, with the
-/// baseline at the box's middle plus half the cap height.
-void drawGlyphInBox(SkCanvas* canvas, const std::string& text, uint32_t colour, SkPoint topLeft, SkPoint bottomRight,
-                    float size);
-/// drawGlyphInBox over a rectangle.
-void drawCentredText(SkCanvas* canvas, const std::string& text, uint32_t colour, SkRect rect, float size);
 
 class RivetLookAndFeel : public LookAndFeel_V4, public RivetControlLookAndFeelMethods
 {
@@ -149,27 +118,6 @@ private:
 
     Typeface::Ptr cjkTypeface; ///< JUCE's typeface of the installed CJK face, loaded on first use
     bool cjkTypefaceLoaded = false;
-};
-
-/// JUCE's alert window sized to its text as the look and feel sets it (JUCE measures it in its own
-/// faces, with a blank line under the title, which left an empty band above the buttons), its
-/// buttons in a row under the text, in reading order (the first at the right in a right-to-left
-/// interface).
-class RivetAlertWindow : public AlertWindow
-{
-public:
-    using AlertWindow::AlertWindow;
-
-    /// Where the text starts: from the top edge, and from the window's sides.
-    static constexpr int textTop = 14, textSide = 10;
-    /// The gap between the text and the buttons, and under the buttons.
-    static constexpr int gapAboveButtons = 18, gapBelowButtons = 14;
-
-    /// The room JUCE's icon takes left of the text: 80 px, none without an icon.
-    static int iconRoom(const AlertWindow& alert) { return alert.getAlertType() != MessageBoxIconType::NoIcon ? 80 : 0; }
-    /// Sizes the window to its text at the width JUCE chose and places the buttons under it.
-    void layOutForText();
-    void lookAndFeelChanged() override;
 };
 
 /// The shared RivetLookAndFeel: JUCE's default look and feel from construction until destruction.

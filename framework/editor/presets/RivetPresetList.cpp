@@ -5,6 +5,7 @@
 
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/graphics/RivetSymbolGlyph.h"
 
 #include "platform/skia/core/SkPaint.h"
 #include "platform/skia/core/SkEffects.h"

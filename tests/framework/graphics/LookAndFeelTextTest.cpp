@@ -5,6 +5,8 @@
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/language/RivetLanguage.h"
 #include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/graphics/RivetTextLayoutCache.h"
+#include "framework/graphics/RivetSymbolGlyph.h"
 #include "framework/graphics/RivetParagraph.h"
 #include "framework/graphics/RivetTextItem.h"
 #include "platform/skia/text/SkUTF.h"
