@@ -47,7 +47,8 @@ halden_patched_juce_copy(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp juc
     vst3-state-checks-and-guards.patch
     vst3-host-values-without-listeners.patch
     vst3-process-without-callback-lock.patch
-    vst3-common-copy.patch)
+    vst3-common-copy.patch
+    vst3-buffers-in-place.patch)
 
 # JUCE's VST3 channel mapping, which in the plug-in only the VST3 wrapper includes (from beside it).
 halden_patched_juce_copy(juce_audio_processors/format_types/juce_VST3Common.h juce_VST3Common.h
