@@ -23,6 +23,9 @@
 #include "framework/processor/RivetAudioProcessor.h"
 #include "plugin/StandaloneSettings.h"
 
+// JUCE's Standalone window needs its wrapper's headers in this order (as JUCE's own Standalone
+// source includes them): kept out of the include sorting.
+// clang-format off
 #include <juce_core/system/juce_TargetPlatform.h>
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
 #include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
@@ -33,6 +36,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+// clang-format on
 
 #include <iostream>
 #include <memory>
