@@ -18,6 +18,13 @@ Point<int> buttonOrigin(RvTaskButtonId id)
     const ToolbarItemLayout& item = toolbarItemLayout().at(int(id));
     return {int(item.x), int(item.y)};
 }
+
+/// The context menu a task button opens starts at the bottom-left corner of the button's rectangle.
+Point<int> buttonBottomLeft(RvTaskButtonId id)
+{
+    const ToolbarItemLayout& item = toolbarItemLayout().at(int(id));
+    return {int(item.x), int(item.y + item.height)};
+}
 } // namespace
 
 void RivetTaskActions::toolbarButtonClicked(unsigned int state, unsigned int id)
@@ -101,7 +108,7 @@ void RivetTaskActions::handleTaskButtons(RvTaskButtonId id, int flag)
     switch (id)
     {
     case taskAdvancedControls: services.window.setAdvancedPaneOpen(flag != 0, false); break;
-    case taskShowPluginOptions: services.menus.showContextMenu({399, 400}, nullptr); break;
+    case taskShowPluginOptions: services.menus.showContextMenu(buttonBottomLeft(id), nullptr); break;
     case taskGetCurrentSettings: services.linkOpener.openLink(RivetPresetUrl::getPresetUrl(services.processor)); break;
     default: break;
     }
