@@ -90,7 +90,7 @@ void RivetTaskActions::handleTaskButtonAltClick(RvTaskButtonId id)
     if (id == taskZoomIn || id == taskZoomOut)
         applyZoom(1.0f, 100);
     else if (id == taskPresets)
-        reloadCurrentPreset();
+        services.parameterActions.reloadCurrentPreset();
 }
 
 void RivetTaskActions::handleTaskButtonCommandClick(RvTaskButtonId id)
@@ -120,17 +120,6 @@ void RivetTaskActions::handleABAction(RivetControl::ABAction action)
         handleTaskButton(taskToggleA, 0);
     else if (action == RivetControl::copyActiveSide)
         handleTaskButton(taskCopyAB, 0);
-}
-
-void RivetTaskActions::reloadCurrentPreset()
-{
-    const auto& presetController = services.presetController;
-    if (presetController == nullptr)
-        return;
-    // The recorded preset may be gone (a deleted user preset): then there is nothing to reload.
-    if (!presetController->findPresetByKey(presetController->getLastPresetRecorded()).isValid())
-        return;
-    presetController->recallPresetByKey(presetController->getLastPresetRecorded().toStdString());
 }
 
 void RivetTaskActions::stepPreset(int direction)
