@@ -325,7 +325,8 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
 // The frames of a marching focus ring and of moving meters drew only their areas, yet each ended in
 // a buffer swap that copied the whole window to the screen: under software OpenGL at 200 % a focused
 // control at rest cost more than four cores. Each such frame reaches the screen as its changed areas
-// alone: no swap, and per frame no more pixels than the ring's overlay covers, or the meters.
+// alone: no swap, and per frame no more pixels than the meters cover, or the band along the ring's
+// outline (its dashes change nothing else of the overlay's box, which spans the whole control).
 TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
 {
     if (!editorTestDisplayAvailable())
@@ -346,8 +347,8 @@ TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
         showAndWaitForDrawing(editor);
         MessageLoopPump::runFor(500);
         const float scale = editorParts(editor).editorScale.load();
-        // The most a frame may copy: the overlay's texture (its area grown to whole device pixels),
-        // or the meters' elements with a pixel of anti-aliasing around each.
+        // The most a frame may copy: the meters' elements with a pixel of anti-aliasing around
+        // each, or a band two tiles of the changed areas wide along the ring's outline.
         int64_t limit = 0;
         if (c.meters)
             for (const auto& [index, element] : meterElements())
@@ -367,11 +368,38 @@ TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
                     return editorParts(editor).focusRing->currentRecord() != nullptr;
                 },
                 10000);
-            ASSERT_NE(editorParts(editor).focusRing->currentRecord(), nullptr) << "the ring shows";
-            MessageLoopPump::runFor(300);
-            const Rectangle<float> overlay =
-                editor.getLocalArea(editorParts(editor).focusRing.get(), editorParts(editor).focusRing->getLocalBounds().toFloat());
-            limit = int64_t(std::ceil(overlay.getWidth() + 2.0f)) * int64_t(std::ceil(overlay.getHeight() + 2.0f));
+            const std::shared_ptr<RivetFocusRing::Data> ring = editorParts(editor).focusRing->currentRecord();
+            ASSERT_NE(ring, nullptr) << "the ring shows";
+            // The history of the sidebar glides in after the start: the ring's frames alone follow.
+            MessageLoopPump::until(
+                [&] {
+                    for (int i = 0; i < 10; ++i)
+                    {
+                        MessageLoopPump::runFor(50);
+                        if (editorParts(editor).renderer.metersMovedInLastFrame.load())
+                            return false;
+                    }
+                    return true;
+                },
+                10000);
+            // The outline's box in the window's device pixels (the overlay draws it 8 points in).
+            const float m = ring->margin + ring->strokeWidth / 2.0f;
+            const float* t = ring->transform;
+            Point<float> low(1e9f, 1e9f), high(-1e9f, -1e9f);
+            for (const Point<float> corner : {Point<float>(ring->x - m, ring->y - m),
+                                              Point<float>(ring->x + ring->width + m, ring->y - m),
+                                              Point<float>(ring->x - m, ring->y + ring->height + m),
+                                              Point<float>(ring->x + ring->width + m, ring->y + ring->height + m)})
+            {
+                const Point<float> p(t[0] * corner.x + t[1] * corner.y + t[2] + 8.0f,
+                                     t[3] * corner.x + t[4] * corner.y + t[5] + 8.0f);
+                low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+                high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+            }
+            const Rectangle<float> box =
+                editor.getLocalArea(editorParts(editor).focusRing.get(), Rectangle<float>(low, high)) * scale;
+            const float band = 2.0f * float(RivetSkiaComponent::Scaffold::changedPartTile);
+            limit = int64_t(std::ceil(2.0f * (box.getWidth() + box.getHeight()) * band));
         }
         const GLXPresentTally::Counts before = GLXPresentTally::read();
         const int frames0 = editorParts(editor).counts.framesDrawn.load();
