@@ -31,7 +31,11 @@ if(_halden_gui_sources MATCHES "/juce_gui_basics\\.cpp(;|$)")
     # where they fit there, and takes the Left key for opening a submenu and Right for closing it.
     halden_juce_copy(juce_gui_basics/menus/juce_PopupMenu.cpp ${_halden_gui_out_dir}/juce_PopupMenu.cpp
         ${_halden_gui_patches}/gui-menus-right-to-left.patch)
-    # The module's source, including the three copies in place of JUCE's files.
+    # A settings reader JUCE runs (gsettings, dconf) that has not answered in time is ended and
+    # reaped, not left to end later as a zombie child of the host.
+    halden_juce_copy(juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp ${_halden_gui_out_dir}/juce_linux_XWindowSystem.cpp
+        ${_halden_gui_patches}/gui-settings-readers-reaped.patch)
+    # The module's source, including the four copies in place of JUCE's files.
     halden_juce_copy(juce_gui_basics/juce_gui_basics.cpp ${_halden_gui_out_dir}/juce_gui_basics.cpp
         ${_halden_gui_patches}/gui-module-copies.patch)
     list(TRANSFORM _halden_gui_sources REPLACE ".*/juce_gui_basics\\.cpp$" "${_halden_gui_out_dir}/juce_gui_basics.cpp")

@@ -206,7 +206,7 @@ TEST(Lv2RealTime, PortsProcessedInPlaceAllocateNothingAndSoundAsSeparateOnes)
 {
     // A host may connect each output to its input's buffer: the plug-in reads the block before it
     // writes it. Power off the output is the input delayed; on, it matches an instance given
-    // buffers of its own (within its noise floor, which each instance seeds afresh).
+    // buffers of its own (the lo-fi noise off: each instance seeds its own afresh).
     ASSERT_TRUE(probeWorks()) << "run with LD_PRELOAD=libhalden_rt_probe.so: the probe is not counting";
     for (const float power : {0.0f, 1.0f})
     {
@@ -223,6 +223,7 @@ TEST(Lv2RealTime, PortsProcessedInPlaceAllocateNothingAndSoundAsSeparateOnes)
         {
             host->setProperty(property(param::masterOnOff), power);
             host->setProperty(property(param::sidechainExternal), 50.0f); // half the key from the sidechain
+            host->setProperty(property(param::loFiNoiseGain), -96.0f);
         }
         for (std::size_t at = 0; at + 64 <= input.size(); at += 64)
         {
@@ -255,7 +256,9 @@ TEST(Lv2RealTime, PortsProcessedInPlaceAllocateNothingAndSoundAsSeparateOnes)
         {
             EXPECT_LT(fromInput, 1e-5f);
         }
-        EXPECT_LT(fromApart, 1e-3f) << "power " << power;
+        std::printf("power %g: in place and apart differ by at most %g\n", double(power), double(fromApart));
+        // What is left is the noise's glide to silence from its default level (7.3e-6 at most).
+        EXPECT_LT(fromApart, 2e-5f) << "power " << power;
     }
 }
 

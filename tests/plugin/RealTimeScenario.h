@@ -322,9 +322,7 @@ struct Gap
 };
 
 /// The same dips: each starting and ending within 32 samples (under a millisecond) of the other.
-/// Their edges are where a fade meets the threshold, so the lo-fi noise, which differs between
-/// renders, can move them by a few samples; a switch that waited on the clock would move them by
-/// whole blocks.
+/// A switch that waited on the clock would move them by whole blocks.
 inline bool sameGaps(const std::vector<Gap>& a, const std::vector<Gap>& b)
 {
     const auto near = [](std::size_t x, std::size_t y) { return std::max(x, y) - std::min(x, y) <= 32; };
@@ -380,6 +378,9 @@ inline std::vector<float> renderWithHqSwitches(PluginSession& session, const std
     std::vector<float> in(size), silence(size, 0.0f), outL(size), outR(size);
     std::uint32_t noise = 99u;
     bool hq = hqAtStart;
+    // The lo-fi noise off (its gain at the bottom of its range): every DSP object seeds its noise
+    // afresh, so with it two renders of the same switches could differ by chance alone.
+    session.setParameter(param::loFiNoiseGain, 0.0f);
     std::size_t next = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (std::size_t frame = 0;; frame += size)
@@ -417,14 +418,17 @@ inline std::size_t longestQuietRun(const std::vector<float>& signal, std::size_t
     return longest;
 }
 
+/// How far two renders of the same switches may differ (-120 dBFS): they measured within 4.5e-8,
+/// their last bits.
+constexpr float renderTolerance = 1e-6f;
+
 /// The first samples of a render that may be quiet: the plug-in's latency in HQ (98 samples at
 /// 48 kHz) and the chain filling in, well within the first 512.
 constexpr std::size_t renderStart = 512;
 
 /// What makes two offline renders of the same switches differ in their timing ("" when nothing):
 /// each switch must dip at the same place in both (sameGaps), for no longer than its designed dip.
-/// Elsewhere they may differ only by the lo-fi noise, which every DSP object draws from a
-/// generator of its own, freshly seeded.
+/// Elsewhere they agree within the renders' tolerance (the lo-fi noise is off in these renders).
 inline std::string switchTimingDifference(const std::vector<float>& first, const std::vector<float>& second,
                                           std::size_t switches)
 {
@@ -445,7 +449,9 @@ inline std::string switchTimingDifference(const std::vector<float>& first, const
     for (const Gap& gap : gaps)
         if (gap.length > dipSamples)
             problem << "quiet for " << gap.length << " samples at sample " << gap.start << "; ";
-    if (const float difference = largestDifference(first, second); difference >= 1e-3f)
+    const float difference = largestDifference(first, second);
+    std::printf("the renders differ by at most %g\n", double(difference));
+    if (difference >= renderTolerance)
         problem << "the renders differ by " << difference << "; ";
     return problem.str();
 }
@@ -500,7 +506,7 @@ inline void expectOnlyTheDipAtEveryBlockSize(const BlockSessionMaker& make)
 }
 
 /// Three renders of one session set-up (the offline flag, or HQ in a restored state) agree within
-/// 1e-3 at every sample (the lo-fi noise, freshly seeded per DSP object, is the only difference).
+/// the renders' tolerance at every sample.
 /// With HQ on from the first block they have no quiet run before the first switch at `firstSwitch`
 /// seconds (the first block runs HQ), and none longer than a switch's dip anywhere.
 inline void expectRendersAgree(const SessionMaker& make, const std::vector<double>& switches, bool hqAtStart,
@@ -516,7 +522,11 @@ inline void expectRendersAgree(const SessionMaker& make, const std::vector<doubl
         << "HQ did not run from the first block";
     EXPECT_LE(longestQuietRun(renders[0], renderStart), dipSamples);
     for (int i = 1; i < 3; ++i)
-        EXPECT_LT(largestDifference(renders[0], renders[std::size_t(i)]), 1e-3f) << "render " << i + 1;
+    {
+        const float difference = largestDifference(renders[0], renders[std::size_t(i)]);
+        std::printf("render %d differs from the first by at most %g\n", i + 1, double(difference));
+        EXPECT_LT(difference, renderTolerance) << "render " << i + 1;
+    }
 }
 
 /// Runs the scenario; `itemCentres` gives each clicked item's centre in editor pixels.

@@ -9,7 +9,8 @@
 # settings a few seconds later, so that after SIGKILL and a restart it is still turned; a damaged
 # settings file is reported, kept aside and replaced; a named pipe in its place neither stalls the
 # start nor is replaced; on a full disk (a tmpfs, as root) a change is reported and the file kept
-# byte for byte.
+# byte for byte. Started with a slow settings reader (a gsettings that answers after a second, in a
+# mount namespace of its own, as root), it leaves no zombie child behind.
 #
 # Usage: standalone_flows.sh STANDALONE PROBE OUTPUT_DIR
 # Click points come from the product's item table (standalone_probe layout), pictures are compared
@@ -82,6 +83,22 @@ printf '%s\n' "\$*" >>"$SCRATCH/xdg-open.log"
 EOF
 chmod +x "$SCRATCH/bin/xdg-open"
 export PATH="$SCRATCH/bin:$PATH"
+# JUCE asks gsettings for the theme and the display's scale, and waits 200 ms for the answer. The
+# first start runs with a stand-in that answers after a second (bound over /usr/bin/gsettings in a
+# mount namespace of the program's own, which takes root): a reader not finished in time must not
+# end later as a zombie child of the program.
+cat >"$SCRATCH/gsettings-slow" <<EOF
+#!/bin/sh
+echo started >>"$SCRATCH/gsettings.log"
+sleep 1
+echo "'Adwaita'"
+EOF
+chmod +x "$SCRATCH/gsettings-slow"
+cat >"$SCRATCH/bin/standalone-slow-settings" <<EOF
+#!/bin/sh
+exec unshare --mount --propagation private sh -c 'mount --bind "\$1" /usr/bin/gsettings && exec "\$2"' sh "$SCRATCH/gsettings-slow" "$STANDALONE"
+EOF
+chmod +x "$SCRATCH/bin/standalone-slow-settings"
 USER_PRESETS="$HOME/Music/Tarnwell/TnwUserPresets.json"
 PRODUCT_PREFS="$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.0002.settings"
 MAKER_PREFS="$XDG_CONFIG_HOME/Tarnwell/example.tarnwell.settings"
@@ -176,11 +193,12 @@ interrupt() {
     [ "$SA_STATUS" -eq 0 ] || fail "the Standalone ended with status $SA_STATUS after SIGINT"
 }
 
-# Starts the program; finds the editor's origin once from the window and the editor's size at SCALE.
+# Starts the program (PROGRAM, the Standalone when not given); finds the editor's origin once from
+# the window and the editor's size at SCALE.
 start() {
-    local round=$1 scale=$2
+    local round=$1 scale=$2 program=${3:-$STANDALONE}
     step "start ($round)"
-    standalone_start "$STANDALONE" "$SCRATCH/standalone-$round.log" || fatal "no window named Halden Compressor 3 appeared"
+    standalone_start "$program" "$SCRATCH/standalone-$round.log" || fatal "no window named Halden Compressor 3 appeared"
     load_layout 100
     EDITOR_EDGE_W=$(( EDITOR_W * scale / 100 )) EDITOR_EDGE_H=$(( EDITOR_H * scale / 100 ))
     standalone_editor_origin "$EDITOR_EDGE_W" "$EDITOR_EDGE_H" || fatal "the window is smaller than the editor"
@@ -191,8 +209,21 @@ start() {
     load_layout "$scale"
 }
 
+children() { ps -o pid=,stat=,etime=,args= --ppid "$SA_PID"; }
+no_zombie() { ! ps -o stat= --ppid "$SA_PID" | grep -q '^Z'; }
+no_reader_running() { ! ps -o stat=,comm= --ppid "$SA_PID" | grep -v '^Z' | grep -q gsettings; }
+
 # ---------------------------------------------------------------------------------------------
-start 1 100
+if [ "$(id -u)" -ne 0 ] || [ ! -f /usr/bin/gsettings ]; then
+    echo "note: not root, or no /usr/bin/gsettings: the start with a slow settings reader is left out"
+    start 1 100
+else
+    start 1 100 "$SCRATCH/bin/standalone-slow-settings"
+    step "slow settings readers leave no zombie"
+    [ -s "$SCRATCH/gsettings.log" ] || fail "the program ran no settings reader (the stand-in was not called)"
+    standalone_poll 10 no_reader_running || fail "a settings reader still runs 10 s after the start: $(children)"
+    no_zombie || fail "a settings reader that did not answer in time is left as a zombie child: $(children)"
+fi
 step "window size"
 [ "$SA_WIN_W" -eq $(( EDITOR_W + 2 )) ] || fail "window width $SA_WIN_W, the editor is $EDITOR_W wide"
 compare_with_reference window-default
@@ -224,9 +255,7 @@ click_item 14
 standalone_poll 10 test -s "$SCRATCH/xdg-open.log" || fail "xdg-open was not called"
 [ "$(cat "$SCRATCH/xdg-open.log" 2>/dev/null)" = "$MANUAL_URL" ] \
     || fail "xdg-open got '$(cat "$SCRATCH/xdg-open.log" 2>/dev/null)', not $MANUAL_URL"
-no_zombie() { ! ps -o stat= --ppid "$SA_PID" | grep -q '^Z'; }
-standalone_poll 15 no_zombie \
-    || fail "a zombie child of the Standalone 15 s after xdg-open was called: $(ps -o pid=,stat=,etime=,args= --ppid "$SA_PID")"
+standalone_poll 15 no_zombie || fail "a zombie child of the Standalone 15 s after xdg-open was called: $(children)"
 
 step "B shown, a control turned"
 standalone_capture "$SCRATCH/before.png"

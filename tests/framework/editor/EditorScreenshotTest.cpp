@@ -326,7 +326,8 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
 // a buffer swap that copied the whole window to the screen: under software OpenGL at 200 % a focused
 // control at rest cost more than four cores. Each such frame reaches the screen as its changed areas
 // alone: no swap, and per frame no more pixels than the meters cover, or the band along the ring's
-// outline (its dashes change nothing else of the overlay's box, which spans the whole control).
+// outline (its dashes change nothing else of the overlay's box, which spans the whole control),
+// copied as one area.
 TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
 {
     if (!editorTestDisplayAvailable())
@@ -413,6 +414,9 @@ TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
         EXPECT_GT(frames, 30) << "the ring marches, the meters move, at every tick";
         EXPECT_EQ(after.swaps - before.swaps, 0) << "frames that copied the whole window";
         EXPECT_GT(after.copies - before.copies, 0) << "the changed areas reach the screen";
+        // Each copied area is a round trip to the X server: the sides of a ring's outline go as one.
+        if (!c.meters)
+            EXPECT_LE(after.copies - before.copies, frames) << "areas copied, in " << frames << " frames";
         EXPECT_LE((after.copiedPixels - before.copiedPixels) / std::max(frames, 1), limit)
             << "pixels copied per frame, of the window's " << editor.getWidth() * editor.getHeight();
         processor.releaseResources();
