@@ -135,7 +135,7 @@ std::uint16_t TNWSRC::setup(unsigned* sourceLength, unsigned* destLength, unsign
         }
     }
 
-    if (mMode == 1 && !mIsFractional)
+    if (mMode == 1 && !mIsFractional && !mUpByBranches)
     {
         mConvolver = std::make_unique<TNWFFTConvolver>(mNumTaps);
         mConvolver->setFilter(mTaps.data(), mNumTaps);
@@ -437,7 +437,15 @@ void TNWSRC::processUp(unsigned n, TNWAudioBuffer<float>& dest, unsigned* destLe
     else
     {
         unsigned const channels = std::min(mChannels, dest.numChannels());
-        if (mConvolver->convolvesDirectly(nOut))
+        if (mUpByBranches)
+        {
+            // The zero-stuffed input's correlation with the taps, only its products with the
+            // input samples formed, straight into the destination.
+            for (unsigned c = 0; c < channels; ++c)
+                vTNW_vUpsample(mSourceCirc->channel(c) + mSourceCirc->readIndex(), static_cast<int>(R), mTaps.data(),
+                               mNumTaps, dest.channel(c), nOut);
+        }
+        else if (mConvolver->convolvesDirectly(nOut))
         {
             for (unsigned c = 0; c < channels; ++c)
                 convolveUpDirectly(mSourceCirc->channel(c) + mSourceCirc->readIndex(), dest.channel(c), nOut);

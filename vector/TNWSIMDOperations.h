@@ -56,6 +56,7 @@
     X(void, vDownsample, (double const*, int, double const*, unsigned int, double*, unsigned int), signal) \
     X(void, vDownsample2, (float const*, float const*, int, float const*, unsigned int, float*, float*, unsigned int), signal) \
     X(void, vDownsample2, (double const*, double const*, int, double const*, unsigned int, double*, double*, unsigned int), signal) \
+    X(void, vUpsample, (float const*, int, float const*, unsigned int, float*, unsigned int), signal) \
     X(void, vFill, (float*, float, unsigned int), arith) \
     X(void, vFill, (double*, double, unsigned int), arith) \
     X(void, vFloor, (float const*, float*, unsigned int), shaping) \

@@ -162,6 +162,11 @@ void vTNW_vDownsample2(double const* x1, double const* x2, int factor, double co
     vTNW_activeSIMD->vDownsample2(x1, x2, factor, h, lenH, out1, out2, nOut);
 }
 
+void vTNW_vUpsample(float const* x, int factor, float const* h, unsigned int lenH, float* out, unsigned int nOut)
+{
+    vTNW_activeSIMD->vUpsample(x, factor, h, lenH, out, nOut);
+}
+
 void vTNW_vFill(float* out, float value, unsigned int n) { vTNW_activeSIMD->vFill(out, value, n); }
 void vTNW_vFill(double* out, double value, unsigned int n) { vTNW_activeSIMD->vFill(out, value, n); }
 

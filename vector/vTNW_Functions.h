@@ -83,6 +83,12 @@ void vTNW_vDownsample2(float const* x1, float const* x2, int factor, float const
 void vTNW_vDownsample2(double const* x1, double const* x2, int factor, double const* h, unsigned int lenH,
                        double* out1, double* out2, unsigned int nOut);
 
+/// The zero-stuffed x (x[i] at every factor-th place, zeros between) correlated with h, without
+/// the products with the zeros: out[j] = sum over p < lenH with (j + p) a multiple of factor of
+/// h[p] * x[(j + p) / factor], for j < nOut; reads x[0] to x[(nOut + lenH - 2) / factor]. Each
+/// output is the sequential sum of its products in the order of p, from +0.
+void vTNW_vUpsample(float const* x, int factor, float const* h, unsigned int lenH, float* out, unsigned int nOut);
+
 /// out[i] = value (the bits of value stored unchanged).
 void vTNW_vFill(float* out, float value, unsigned int n);
 void vTNW_vFill(double* out, double value, unsigned int n);

@@ -6,7 +6,8 @@
 // - FFTConvolver: at n = 2048, T = 521 the FFT path at least 2x faster than the direct path.
 // - Down-converter (192 kHz to 48 kHz, stereo) at least 3x faster than the scalar polyphase loop.
 // - The host's x4 pair at 48 kHz, stereo, block 512: reported as microseconds per second of audio
-//   (us_per_audio_second).
+//   (us_per_audio_second), and each converter alone (up through the FFT convolution and by
+//   branches, down).
 // The machine is shared: compare the best of several repetitions
 // (--benchmark_repetitions=N --benchmark_enable_random_interleaving=true).
 #include <benchmark/benchmark.h>
@@ -81,9 +82,10 @@ void FFTConvolverPath(benchmark::State& state)
 void FFTConvolverFFT(benchmark::State& state) { FFTConvolverPath<true>(state); }
 void FFTConvolverDirect(benchmark::State& state) { FFTConvolverPath<false>(state); }
 
-std::unique_ptr<TNWSRC> converter(double source, double dest, unsigned sourceLength)
+std::unique_ptr<TNWSRC> converter(double source, double dest, unsigned sourceLength, bool upByBranches = false)
 {
     auto src = std::make_unique<TNWSRC>();
+    src->setUpConversionByBranches(upByBranches);
     src->setup(&sourceLength, nullptr, 2, 0, 0, source, dest);
     return src;
 }
@@ -113,11 +115,11 @@ void HostPairX4(benchmark::State& state)
     state.counters["us_per_audio_second"] = perAudioSecond(512, 48000);
 }
 
-/// One converter of the pair on its own, stereo: up from 512 samples at 48 kHz, or down from
-/// 2048 at 192 kHz.
-void ConverterX4(benchmark::State& state, double source, double dest, unsigned n)
+/// One converter of the pair on its own, stereo: up from 512 samples at 48 kHz (through the FFT
+/// convolution, or by branches as the DSP host's sidechain converter), or down from 2048 at 192 kHz.
+void ConverterX4(benchmark::State& state, double source, double dest, unsigned n, bool upByBranches)
 {
-    auto src = converter(source, dest, n);
+    auto src = converter(source, dest, n, upByBranches);
     TNWAudioBuffer<float> in(2, n), out(2, src->getMaxDestLength() + 4);
     fillNoise(in.channel(0), n);
     fillNoise(in.channel(1), n);
@@ -151,6 +153,9 @@ BENCHMARK(DesignMinimumPhase)->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::k
 BENCHMARK(FFTConvolverFFT)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
 BENCHMARK(FFTConvolverDirect)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
 BENCHMARK(HostPairX4)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
-BENCHMARK_CAPTURE(ConverterX4, Up, 48000.0, 192000.0, 512u)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
-BENCHMARK_CAPTURE(ConverterX4, Down, 192000.0, 48000.0, 2048u)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
+BENCHMARK_CAPTURE(ConverterX4, Up, 48000.0, 192000.0, 512u, false)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
+BENCHMARK_CAPTURE(ConverterX4, UpByBranches, 48000.0, 192000.0, 512u, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", best);
+BENCHMARK_CAPTURE(ConverterX4, Down, 192000.0, 48000.0, 2048u, false)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
 BENCHMARK(DownScalarPolyphaseX4)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);

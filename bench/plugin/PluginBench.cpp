@@ -23,7 +23,7 @@
 //
 // Targets, for both classes: ours HQ off at most 0.35 x (LSP Compressor Stereo + Calf Vinyl) at
 // every block from 16 to 2048; a fixed cost per run() call (least squares over the blocks) of at
-// most 0.6 us HQ off; HQ on at most 4.7 x HQ off at block 512. Memory and load: at most 1.2 MB
+// most 0.6 us HQ off; HQ on at most 4.5 x HQ off at block 512. Memory and load: at most 1.2 MB
 // resident per extra instance (3.5 MB with HQ on) at every maximum block; at most 10 ms of CPU to
 // load the second and later instances.
 #include "bench/plugin/InstanceMemory.h"
@@ -107,7 +107,7 @@ std::string spread(std::vector<double> const& values)
 
 constexpr double peerRatioTarget = 0.35;
 constexpr double fixedCostTarget = 0.6; // us per run() call, HQ off
-constexpr double hqRatioTarget = 4.7;
+constexpr double hqRatioTarget = 4.5;
 constexpr char const* cpuChildOption = "--cpu-figures-child";
 
 /// One figure of the CPU run, against its target (or for information).

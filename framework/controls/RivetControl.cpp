@@ -7,6 +7,7 @@
 #include "framework/graphics/language/RivetLanguage.h"
 #include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/processor/RivetParameterValues.h"
+#include "framework/processor/RivetParameterText.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "product/defs/TNWParameterRules.h"
 
@@ -136,6 +137,12 @@ RivetControl::Options RivetBlankControl::optionsFor(const RivetParameterDescript
 // ---- state
 
 void RivetControl::startAnimation(int slot) { painter->animations.at(size_t(slot)).start(); }
+
+void RivetControl::flash(float ms)
+{
+    painter->animations.at(6).setDuration(ms);
+    startAnimation(6);
+}
 
 float RivetControl::defaultNormalisedValue() const
 {
@@ -617,7 +624,7 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         allowed = parameter->isValueAllowed(x);
         if (source.line != 2)
         {
-            const auto text = ::RivetAudioParameter::valueToText(int(parameterIndex), false, staging.language, false, x);
+            const auto text = RivetParameterText::valueToText(int(parameterIndex), false, staging.language, false, x);
             // A value in words ("Off", a choice's name) reads in the interface's language; a number stays.
             main = text.isLabel || !description.valueLabels.empty()
                        ? RivetInterfaceText::translated(text.text, staging.language)
@@ -629,7 +636,7 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         {
             const bool slider = description.controlType == RivetControlType::slider;
             const int glyphStyle = style->fontId == 13 ? (slider ? 2 : 1) : 0;
-            unit = unitToSymbolGlyphs(::RivetAudioParameter::unitText(int(parameterIndex), false, x), glyphStyle);
+            unit = unitToSymbolGlyphs(RivetParameterText::unitText(int(parameterIndex), false, x), glyphStyle);
         }
     }
 

@@ -270,12 +270,6 @@ bool RivetControlKeys::moveTypedCaret(bool right)
     return true;
 }
 
-void RivetControl::flash(float ms)
-{
-    painter->animations.at(6).setDuration(ms);
-    startAnimation(6);
-}
-
 bool RivetControlKeys::handleTypedCharacter(juce_wchar c)
 {
     if (typedText.isEmpty())

@@ -1,4 +1,5 @@
 #include "framework/controls/RivetControlPainter.h"
+#include "framework/graphics/RvDrawingData.h"
 
 #include "product/data/MeterElements.h"
 #include "framework/graphics/language/RivetLanguage.h"

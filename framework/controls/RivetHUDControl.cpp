@@ -1,4 +1,5 @@
 #include "framework/controls/RivetHUDControl.h"
+#include "framework/graphics/RvDrawingData.h"
 
 #include "framework/graphics/language/RivetLanguage.h"
 #include "product/data/RivetParameterDescription.h"

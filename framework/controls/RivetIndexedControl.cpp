@@ -9,7 +9,9 @@
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/language/RivetLanguage.h"
 #include "framework/graphics/RivetParagraph.h"
+#include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
+#include "framework/processor/RivetParameterText.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include "platform/skia/core/SkEffects.h"
@@ -572,7 +574,7 @@ PopupMenu RivetIndexedControl::buildChoiceMenu()
         }
         else
         {
-            const auto text = ::RivetAudioParameter::valueToText(int(parameterIndex), false, language, false, float(i));
+            const auto text = RivetParameterText::valueToText(int(parameterIndex), false, language, false, float(i));
             menu.addItem(i + 1, RivetInterfaceText::translated(text.text, language), enabled, ticked);
         }
     }

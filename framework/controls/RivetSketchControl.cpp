@@ -3,6 +3,7 @@
 #include "framework/controls/RivetControlKind.h"
 
 #include "framework/controls/RivetNumberControl.h"
+#include "framework/processor/RivetParameterText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -155,7 +156,7 @@ Rectangle<float> RivetSketchControl::updateValueText()
     const String name = String::fromUTF8(description.name != nullptr ? description.name : "");
     String text = name;
     if (showValueInTooltip)
-        text = name + ": " + ::RivetAudioParameter::valueTextWithUnit(*parameter, painter->data.staging.language,
+        text = name + ": " + RivetParameterText::valueTextWithUnit(*parameter, painter->data.staging.language,
                                                                       currentPlainValue());
     if (text != tooltipText)
         setTooltipText(text);

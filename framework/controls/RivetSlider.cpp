@@ -3,6 +3,7 @@
 #include "framework/controls/RivetArgb.h"
 #include "framework/controls/RivetControlKind.h"
 #include "framework/controls/RivetNumberControl.h"
+#include "framework/processor/RivetParameterText.h"
 
 #include "product/defs/TNWParameterRules.h"
 
@@ -408,7 +409,7 @@ Rectangle<float> RivetSlider::updateValueText()
         {
             const float plain = snapToDisplayPrecision(int(parameterIndex), currentPlainValue());
             setTooltipText(String::fromUTF8(description.name != nullptr ? description.name : "") + ": "
-                           + ::RivetAudioParameter::valueToText(int(parameterIndex), false,
+                           + RivetParameterText::valueToText(int(parameterIndex), false,
                                                                 painter->data.staging.language, false, plain)
                                  .text);
         }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "framework/graphics/RivetSkiaJuceComponent.h"
+#include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "framework/graphics/RvDrawingShape.h"
 #include "framework/graphics/TNWDataMover.h"

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iostream>
@@ -187,6 +188,14 @@ void compositePrepared(RivetGPURenderer* renderer, const std::vector<RenderTreeN
         n.scaffold->compositeTree(renderer);
 }
 
+void redrawChangedLayers(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes)
+{
+    if (renderer == nullptr)
+        return;
+    for (const RenderTreeNode& n : nodes)
+        n.scaffold->redrawChangedLayers(renderer);
+}
+
 // ---- render thread
 
 void RivetSkiaComponent::Scaffold::applyRenderNode(const RenderTreeNode& node)
@@ -195,7 +204,10 @@ void RivetSkiaComponent::Scaffold::applyRenderNode(const RenderTreeNode& node)
     for (size_t i = 0; !changed && i < children.size(); ++i)
         changed = children[i].scaffold != node.children[i].scaffold;
     if (changed)
+    {
         needsComposite = true;
+        changedPartsKnown = false;
+    }
     alpha = node.alpha;
     visible = node.visible;
     focusState = node.focusState;
@@ -286,6 +298,8 @@ bool RivetSkiaComponent::Scaffold::replaceSurface(RivetGPURenderer& R, const Sur
                                                   std::shared_ptr<RivetRenderTarget>& lay)
 {
     needsComposite = true;
+    changedPartsKnown = false;
+    coverageOrigin = TNWChecked<Point<float>>(); // a new texture: its coverage is found anew
     cachedSize = {bounds.getWidth(), bounds.getHeight()};
     cachedScale = s;
     surfaceSize = area.size;
@@ -327,6 +341,7 @@ void RivetSkiaComponent::Scaffold::updateLayer(RivetGPURenderer& R, const RivetT
 {
     // A translucent or forced node draws its subtree through a layer of its own; an opaque one drops it.
     needsComposite = true;
+    changedPartsKnown = false;
     cachedAlpha = alpha;
     if (alpha < 1.0f || forceLayer)
     {
@@ -371,6 +386,7 @@ void RivetSkiaComponent::Scaffold::renderOrMove(RivetGPURenderer& R, RivetTextur
             // A pure move: the old texture is drawn at the new place; a full render re-aligns it to the
             // pixel grid three unchanged frames later.
             needsComposite = true;
+            changedPartsKnown = false;
             const Point<float> offset = devicePosition - renderedOffset.get() + surfaceOrigin;
             tex.position = offset;
             if (lay != nullptr)
@@ -396,6 +412,7 @@ void RivetSkiaComponent::Scaffold::renderOrMove(RivetGPURenderer& R, RivetTextur
 void RivetSkiaComponent::Scaffold::renderContent(RivetTexture& tex, RivetRenderTarget* lay, SkCanvas* canvas,
                                                  bool resized)
 {
+    const bool changedBefore = needsComposite;
     needsComposite = true;
     const Point<float> p = lastDevicePosition.get();
     const Point<float> ip(std::trunc(p.x), std::trunc(p.y));
@@ -431,6 +448,7 @@ void RivetSkiaComponent::Scaffold::renderContent(RivetTexture& tex, RivetRenderT
         }
     }
     const Point<float> at = ip + surfaceOrigin;
+    noteChangedParts(at, changedBefore);
     tex.upload(pixels.data(), at.x, at.y);
     if (lay != nullptr)
     {
@@ -439,6 +457,87 @@ void RivetSkiaComponent::Scaffold::renderContent(RivetTexture& tex, RivetRenderT
             lay->texture->position = at;
     }
     canvas->restoreToCount(saved);
+}
+
+void RivetSkiaComponent::Scaffold::noteChangedParts(Point<float> at, bool changedBefore)
+{
+    // A texel t of a texture drawn at p (linear filtering) reaches the window's pixels floor(p) + t
+    // and the one after, so the tiles are laid from floor(p) and reach one pixel past the texture.
+    constexpr int tile = changedPartTile;
+    const int w = surfaceSize.x, h = surfaceSize.y;
+    const Point<int> size((w + tile) / tile, (h + tile) / tile);
+    const bool comparable = coverageOrigin.isValid() && coverageOrigin.get() == at && coverageSize == size;
+    std::swap(coverage, previousCoverage);
+    coverage.assign(size_t(size.x) * size_t(size.y), 0);
+    coverageRow.resize(size_t(size.x));
+    coverageSize = size;
+    coverageOrigin = at;
+    const auto* texels = reinterpret_cast<const uint32_t*>(pixels.data());
+    for (int y = 0; y < h; ++y)
+    {
+        const uint32_t* row = texels + size_t(y) * size_t(w);
+        bool any = false;
+        std::fill(coverageRow.begin(), coverageRow.end(), uint8_t(0));
+        for (int x0 = 0; x0 < w; x0 += tile)
+        {
+            const int x1 = std::min(w, x0 + tile);
+            uint32_t alpha = 0;
+            for (int x = x0; x < x1; ++x)
+                alpha |= row[x] & 0xFF000000u; // premultiplied: a texel without alpha is empty
+            if (alpha == 0)
+                continue;
+            any = true;
+            coverageRow[size_t(x0 / tile)] = 1;
+            if ((row[x1 - 1] & 0xFF000000u) != 0)
+                coverageRow[size_t(x1 / tile)] = 1;
+        }
+        if (!any)
+            continue;
+        for (const int ty : {y / tile, (y + 1) / tile})
+        {
+            uint8_t* out = coverage.data() + size_t(ty) * size_t(size.x);
+            for (int tx = 0; tx < size.x; ++tx)
+                out[tx] |= coverageRow[size_t(tx)];
+        }
+    }
+    changedParts.clear();
+    changedPartsKnown = comparable && !changedBefore;
+    if (!changedPartsKnown)
+        return;
+    // The tiles reached before or now, as runs along each row of tiles; a run that the row above
+    // has alike grows the rectangle above it.
+    const Point<int> origin(int(std::floor(at.x)), int(std::floor(at.y)));
+    const Rectangle<int> limit = textureArea().getUnion(compositedArea);
+    for (int ty = 0; ty < size.y; ++ty)
+    {
+        const uint8_t* now = coverage.data() + size_t(ty) * size_t(size.x);
+        const uint8_t* before = previousCoverage.data() + size_t(ty) * size_t(size.x);
+        for (int tx = 0; tx < size.x;)
+        {
+            if ((now[tx] | before[tx]) == 0)
+            {
+                ++tx;
+                continue;
+            }
+            int end = tx + 1;
+            while (end < size.x && (now[end] | before[end]) != 0)
+                ++end;
+            const Rectangle<int> run(origin.x + tx * tile, origin.y + ty * tile, (end - tx) * tile, tile);
+            const auto above = std::find_if(changedParts.begin(), changedParts.end(), [&](const Rectangle<int>& r) {
+                return r.getX() == run.getX() && r.getWidth() == run.getWidth() && r.getBottom() == run.getY();
+            });
+            if (above != changedParts.end())
+                above->setHeight(above->getHeight() + tile);
+            else
+                changedParts.push_back(run);
+            tx = end;
+        }
+    }
+    for (Rectangle<int>& r : changedParts)
+        r = r.getIntersection(limit);
+    changedParts.erase(std::remove_if(changedParts.begin(), changedParts.end(),
+                                      [](const Rectangle<int>& r) { return r.isEmpty(); }),
+                       changedParts.end());
 }
 
 bool RivetSkiaComponent::Scaffold::subtreeMoving() const
@@ -479,6 +578,15 @@ bool collectChangedAreas(const RenderTreeNode& node, std::vector<Rectangle<int>>
     if (s.needsComposite)
     {
         const Rectangle<int> now = s.textureArea();
+        if (s.changedPartsKnown && now == s.compositedArea)
+        {
+            // Drawn again in place: the parts its pixels reach, not its box.
+            areas.insert(areas.end(), s.changedParts.begin(), s.changedParts.end());
+            for (const RenderTreeNode& c : node.children)
+                if (!collectChangedAreas(c, areas))
+                    return false;
+            return true;
+        }
         if (now.isEmpty() && s.compositedArea.isEmpty())
             return false; // a node without a texture of its own: its child list changed
         areas.push_back(now.isEmpty() ? s.compositedArea
@@ -570,11 +678,26 @@ void RivetSkiaComponent::Scaffold::redrawLayer(RivetGPURenderer* R, RivetRenderT
             c.scaffold->compositeTree(R);
     }
     needsComposite = false;
+    changedPartsKnown = false;
     R->popRenderTarget();
     glClearColor(previousClear[0], previousClear[1], previousClear[2], previousClear[3]);
     glScissor(windowScissor[0], windowScissor[1], windowScissor[2], windowScissor[3]);
     if (scissored != GL_TRUE)
         glDisable(GL_SCISSOR_TEST);
+}
+
+void RivetSkiaComponent::Scaffold::redrawChangedLayers(RivetGPURenderer* R)
+{
+    if (!subtreeNeedsRedraw())
+        return;
+    for (const RenderTreeNode& c : children)
+        c.scaffold->redrawChangedLayers(R);
+    if (const std::shared_ptr<RivetRenderTarget> lay = layer.lock())
+        if (subtreeNeedsRedraw())
+        {
+            const std::shared_ptr<RivetTexture> tex = texture.lock();
+            redrawLayer(R, *lay, tex.get());
+        }
 }
 
 void RivetSkiaComponent::Scaffold::compositeTree(RivetGPURenderer* R)
@@ -594,6 +717,7 @@ void RivetSkiaComponent::Scaffold::compositeTree(RivetGPURenderer* R)
     if (tex != nullptr)
         drawWhereShown(*R, *tex);
     needsComposite = false;
+    changedPartsKnown = false;
     for (const RenderTreeNode& c : children)
         c.scaffold->compositeTree(R);
 }

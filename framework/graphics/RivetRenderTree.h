@@ -49,6 +49,13 @@ bool prepareSnapshot(RivetGPURenderer* renderer, const std::vector<RenderTreeNod
 /// The second half: composites every node's tree (as often as the caller's scissor rectangles ask).
 void compositePrepared(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes);
 
+/// Between the halves, before anything is drawn into the target: draws again every layer whose
+/// subtree changed (inner layers first) where the renderer's frame areas fall on it, so that
+/// compositing then only draws the layers' textures. Under software OpenGL every switch of the
+/// render target hands what was drawn before it to the rasteriser's threads as a batch of its own;
+/// layers drawn in the middle of the window's drawing split it in two.
+void redrawChangedLayers(RivetGPURenderer* renderer, const std::vector<RenderTreeNode>& nodes);
+
 /// Render thread, after prepareSnapshot: appends, for every node that would show something new, the
 /// window area (device pixels, top-left origin) it covered when last composited together with the
 /// one it covers now, so that compositing only those areas shows what compositing everything would

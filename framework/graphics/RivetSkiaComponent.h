@@ -121,6 +121,8 @@ public:
         bool subtreeMoving() const;
         /// Draws this node and its subtree into the current target.
         void compositeTree(RivetGPURenderer* renderer);
+        /// Draws again the layers of this subtree whose content changed, inner ones first.
+        void redrawChangedLayers(RivetGPURenderer* renderer);
 
         bool forceLayer = false;                 // M, once
         bool needsComposite = true;              // R
@@ -146,6 +148,14 @@ public:
         Rectangle<int> compositedArea;           // R
         /// Where the texture is drawn now, rounded out to whole device pixels; empty without one.
         Rectangle<int> textureArea() const;
+        /// The window areas (device pixels, top-left origin) that the last drawing of the content
+        /// changed, when it was drawn again in place and nothing else of the node changed since it
+        /// was last composited: the tiles of `changedPartTile` device pixels that its old or its new
+        /// pixels reach (a ring's marching dashes change the band of its outline, not its box).
+        /// Unknown otherwise: the node's whole area then counts as changed.
+        std::vector<Rectangle<int>> changedParts; // R
+        bool changedPartsKnown = false;          // R
+        static constexpr int changedPartTile = 8;
         TNWChecked<Point<float>> lastDevicePosition; // R
         TNWChecked<Rectangle<float>> lastClip;   // R
         TNWChecked<Point<float>> renderedOffset; // R
@@ -183,7 +193,18 @@ public:
         /// did, and re-renders a moved node on the pixel grid three frames after its last move.
         void renderOrMove(RivetGPURenderer& renderer, RivetTexture& texture, RivetRenderTarget* layer, bool resized);
 
+        /// After a drawing of the content at `at` (the texture's position): `changedParts` from the
+        /// tiles its pixels reach now and reached at the last drawing, known when that drawing was at
+        /// the same place in the same texture and the node had no other change pending (`changedBefore`).
+        void noteChangedParts(Point<float> at, bool changedBefore);
+
         bool failureReported = false; // R: a painter failure of this node was reported
+        /// Which tiles of the window around the texture the content's pixels reach (one byte a tile,
+        /// rows of `coverageSize.x`), at the last drawing and the one before; where the last one lay.
+        std::vector<uint8_t> coverage, previousCoverage; // R
+        std::vector<uint8_t> coverageRow;               // R: one row's tiles while they are found
+        Point<int> coverageSize;                        // R
+        TNWChecked<Point<float>> coverageOrigin;        // R: unset for a new texture
     };
 
     RivetSkiaComponent();

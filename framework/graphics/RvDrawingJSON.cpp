@@ -1,7 +1,5 @@
 #include "framework/graphics/RvDrawingJSON.h"
 
-#include "framework/graphics/RvDrawingShape.h"
-
 #include <BinaryData.h>
 #include "product/data/RivetProductInfo.h"
 #include "platform/boundedread/TNWBoundedRead.h"
@@ -173,24 +171,6 @@ void RvDrawingJSON::mergeTranslations()
         reportTranslations(path, "unknown failure");
     }
 }
-
-// ---- RvDrawingData ------------------------------------------------------------------------------
-
-std::shared_ptr<RvDrawingData> RvDrawingData::getShared()
-{
-    static SpinLock lock;
-    static std::weak_ptr<RvDrawingData> weak;
-    const SpinLock::ScopedLockType hold(lock);
-    std::shared_ptr<RvDrawingData> shared = weak.lock();
-    if (shared == nullptr)
-    {
-        shared = std::make_shared<RvDrawingData>();
-        weak = shared;
-    }
-    return shared;
-}
-
-RvDrawingData::RvDrawingData() : json(RvDrawingJSON::getShared()) {}
 
 // ---- preloadDrawingJSON -------------------------------------------------------------------------
 

@@ -20,14 +20,11 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 
 namespace juce
 {
-class RvDrawingShapeList;
-
 /// Decompresses a gzip member and parses it as strict JSON (no comments). A null value for anything
 /// that is not gzip, is cut short, decompresses to more than `maxBytes`, is not valid JSON in
 /// valid UTF-8 or nests deeper than 64 levels. Any thread.
@@ -87,27 +84,6 @@ public:
 private:
     std::atomic<Document> current;
     std::atomic<int> translationReads{0};
-};
-
-/// The handle through which the layout components read drawings; shared by all of them.
-class RvDrawingData
-{
-public:
-    /// The process-wide handle, made when none is alive (it takes a reference to the shared
-    /// document, parsing it when none is alive).
-    static std::shared_ptr<RvDrawingData> getShared();
-
-    RvDrawingData();
-
-    /// The shared document this handle holds.
-    RvDrawingJSON& drawing() const { return *json; }
-
-    /// Reads one shape list of a document the caller holds (see RvDrawingShape.h).
-    static RvDrawingShapeList readDrawingData(const nlohmann::json& value, const std::string& styleName,
-                                              const std::set<int>& hiddenParameters);
-
-private:
-    std::shared_ptr<RvDrawingJSON> json;
 };
 
 /// The processor's hold on the document: its once-flag and the holder it fills.

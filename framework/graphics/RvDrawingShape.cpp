@@ -263,12 +263,6 @@ RvDrawingShapeList readDrawingShapes(const nlohmann::json& value, const std::str
     return list;
 }
 
-RvDrawingShapeList RvDrawingData::readDrawingData(const nlohmann::json& value, const std::string& styleName,
-                                                  const std::set<int>& hiddenParameters)
-{
-    return readDrawingShapes(value, styleName, hiddenParameters);
-}
-
 void RvDrawingShapeList::draw(SkCanvas* canvas) const
 {
     const int count = canvas->getSaveCount();

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -28,7 +27,7 @@ public:
     static constexpr std::int32_t capacity = 100;
 
     explicit LockFreeFunctionFifo(bool waitForConsumerFirst = false)
-        : slots(capacity), waitForConsumer(waitForConsumerFirst), lastDrainTime(std::chrono::steady_clock::now())
+        : slots(capacity), waitForConsumer(waitForConsumerFirst)
     {
     }
 
@@ -57,7 +56,6 @@ public:
     {
         if (!consumerSeen.load(std::memory_order_relaxed))
             consumerSeen.store(true, std::memory_order_release);
-        lastDrainTime.store(std::chrono::steady_clock::now(), std::memory_order_relaxed);
 
         std::int32_t read = readIndex.load(std::memory_order_relaxed);
         while (read != writeIndex.load(std::memory_order_acquire))
@@ -89,6 +87,4 @@ public:
     const bool waitForConsumer;
     /// Set by the consumer at its drains (also before a drain, by an editor that opens).
     std::atomic<bool> consumerSeen{false};
-    /// Time of the latest drain; the time of construction until the first one.
-    std::atomic<std::chrono::steady_clock::time_point> lastDrainTime;
 };

@@ -1,4 +1,5 @@
 #include "framework/processor/RivetAudioParameter.h"
+#include "framework/processor/RivetParameterText.h"
 
 #include "product/data/RivetCheckedTables.h"
 #include "product/data/RivetParameterDescription.h"
@@ -152,8 +153,8 @@ juce::String RivetAudioParameter::getText(float normalisedValue, int) const
     float v = snapToDisplayPrecision(index, plainFromNormalised(index, normalisedValue));
     if (v == 0.0f)
         v = 0.0f;
-    juce::String text = valueToText(index, false, 0, true, v).text;
-    const juce::String unit = unitText(index, true, v);
+    juce::String text = RivetParameterText::valueToText(index, false, 0, true, v).text;
+    const juce::String unit = RivetParameterText::unitText(index, true, v);
     if (unit.isNotEmpty())
         text << " " << unit;
     if (hasExcludedIntegers)

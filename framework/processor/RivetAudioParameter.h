@@ -12,9 +12,8 @@
 // thread), lock-free and allocation-free: every value member is an atomic changed by a single
 // store or exchange, and each cached pair is one 64-bit atomic word; a link that moves a
 // processor's parameter leaves JUCE's listeners to the processor's message-thread timer. Gestures,
-// the excluded-value
-// set, the link maps and the texts belong to the message thread (texts allocate; hosts may ask
-// for them on other threads, where they only read constant tables).
+// the excluded-value set and the link maps belong to the message thread. The value and unit texts
+// are RivetParameterText's.
 #pragma once
 
 #include "framework/processor/RivetAtomicFloatPair.h"
@@ -115,13 +114,6 @@ class RivetAudioParameter : public juce::AudioProcessorParameterWithID,
                             public RivetMetaParameter
 {
 public:
-    /// A value text and whether it is one of the parameter's value labels.
-    struct ParameterValueText
-    {
-        juce::String text;
-        bool isLabel = false;
-    };
-
     /// The parameter of `parameterIndex` (0 to 23) at the description's default: identifier the
     /// decimal index, the display name, no label, generic category, the description's version hint.
     /// Throws std::out_of_range "array::at" for another index.
@@ -208,19 +200,6 @@ public:
     bool isValueAllowed(float plain) const;
     /// Kind 0: snapToDisplayPrecision(index, x); 1: x; 2: normalisedFromPlain(index, x).
     float convertValue(int kind, float x) const noexcept;
-
-    /// The text of plain `value` of parameter `index` (value names, labels, then the formatted
-    /// number, whose decimal separator is the language's: ',' in Portuguese, French, Italian and
-    /// Spanish, '.' in the others and in the host's text, language 0, whatever the process's locale).
-    /// Throws std::out_of_range "array::at" for an
-    /// index outside 0 to 23.
-    static ParameterValueText valueToText(int index, bool useSingleName, int language, bool keepZeroFormat,
-                                          float value);
-    /// The unit shown after plain `value`: empty for a labelled value. Throws "array::at" for an
-    /// index outside 0 to 23.
-    static juce::String unitText(int index, bool ignoreTextStyle, float value);
-    /// The value text, one blank (always), the unit.
-    static juce::String valueTextWithUnit(const RivetAudioParameter& parameter, int language, float value);
 
     /// Open change gestures per source.
     std::map<int, int> gestureCounts{{gestureFromPointer, 0}, {gestureFromKeys, 0}, {gestureFromValueSet, 0}};

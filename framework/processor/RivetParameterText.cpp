@@ -1,4 +1,4 @@
-// The value and unit texts of RivetAudioParameter.
+#include "framework/processor/RivetParameterText.h"
 
 #include "framework/processor/RivetAudioParameter.h"
 
@@ -79,8 +79,9 @@ std::string decimalsFormat(long long decimals)
 }
 } // namespace
 
-RivetAudioParameter::ParameterValueText RivetAudioParameter::valueToText(int index, bool useSingleName, int language,
-                                                                         bool keepZeroFormat, float value)
+namespace RivetParameterText
+{
+ValueText valueToText(int index, bool useSingleName, int language, bool keepZeroFormat, float value)
 {
     const RivetParameterDescription& d = parameterDescriptions().at(index);
     // A zero of either sign is written as +0 ("0.0", never "-0.0").
@@ -155,7 +156,7 @@ RivetAudioParameter::ParameterValueText RivetAudioParameter::valueToText(int ind
             false};
 }
 
-juce::String RivetAudioParameter::unitText(int index, bool ignoreTextStyle, float value)
+juce::String unitText(int index, bool ignoreTextStyle, float value)
 {
     const RivetParameterDescription& d = parameterDescriptions().at(index);
     if (labelFor(d, value) != nullptr)
@@ -170,10 +171,11 @@ juce::String RivetAudioParameter::unitText(int index, bool ignoreTextStyle, floa
     return fromUTF8(d.unit);
 }
 
-juce::String RivetAudioParameter::valueTextWithUnit(const RivetAudioParameter& parameter, int language, float value)
+juce::String valueTextWithUnit(const RivetAudioParameter& parameter, int language, float value)
 {
     if (value == 0.0f)
         value = 0.0f;
     return valueToText(parameter.index, false, language, true, value).text + " "
            + unitText(parameter.index, true, value);
 }
+} // namespace RivetParameterText

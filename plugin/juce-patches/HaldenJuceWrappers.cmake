@@ -39,14 +39,16 @@ halden_patched_juce_copy(juce_audio_plugin_client/LV2/juce_LV2_Client.cpp juce_a
     lv2-activate-resets.patch
     lv2-ports-in-place.patch
     lv2-latency-of-the-block.patch
-    lv2-buffer-by-the-chunk.patch)
+    lv2-buffer-by-the-chunk.patch
+    lv2-position-port.patch)
 
 halden_patched_juce_copy(juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp juce_audio_plugin_client_VST3.cpp
     vst3-message-thread-copy.patch
     vst3-state-checks-and-guards.patch
     vst3-host-values-without-listeners.patch
     vst3-process-without-callback-lock.patch
-    vst3-common-copy.patch)
+    vst3-common-copy.patch
+    vst3-buffers-in-place.patch)
 
 # JUCE's VST3 channel mapping, which in the plug-in only the VST3 wrapper includes (from beside it).
 halden_patched_juce_copy(juce_audio_processors/format_types/juce_VST3Common.h juce_VST3Common.h

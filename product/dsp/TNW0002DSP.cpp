@@ -11,7 +11,7 @@
 #include "product/defs/TNWParameterRules.h"
 #include "product/defs/TNWParameterTable.h"
 #include "product/dsp/TNWProductDspTables.h"
-#include "product/dsp/TNWUnits.h"
+#include "product/defs/TNWUnits.h"
 #include "product/dsp/kernels/TNWCrunchCurve.h"
 #include "product/dsp/kernels/TNWStageKernels.h"
 #include "dsp/TNWRandom.h"
@@ -865,28 +865,33 @@ void TNW0002DSP::buildKey(unsigned n)
 
 void TNW0002DSP::detectAndComputeGain(unsigned n)
 {
-    // The detector over the look-ahead window (the key's history, then the block), and the gain
-    // computer: linked, once from the louder channel for all.
+    // The detector over the look-ahead window (the key's history, then the block: its magnitudes,
+    // their peaks and levels in one kernel call), and the gain computer: linked, once from the
+    // louder channel for all.
     auto& comp = compressor;
-    unsigned const L = comp.lookAhead;
-    double* const detected = comp.detectorInput();
     TNWAudioBuffer<double> const& key = keyFromMain ? mainBuffer : sidechainBuffer;
     if (stereoLinked && channels >= 2)
     {
-        vTNW_vMaxMag(sidechainDelay->history(0), sidechainDelay->history(1), detected, L);
-        vTNW_vMaxMag(key.channel(0), key.channel(1), detected + L, n);
-        comp.compute(n, 0, mixEasing, sidechainBlendEasing);
+        TNWCompressorGainComputer::Key const linked{{sidechainDelay->history(0), sidechainDelay->history(1)},
+                                                    {key.channel(0), key.channel(1)}, 2};
+        comp.computeFromKey(n, 0, linked, mixEasing, sidechainBlendEasing);
         comp.shareChannelZero(n);
     }
     else
     {
         comp.separateChannels();
-        for (unsigned c = 0; c < channels; ++c)
+        auto own = [&](unsigned c) {
+            return TNWCompressorGainComputer::Key{{sidechainDelay->history(c), nullptr}, {key.channel(c), nullptr}, 1};
+        };
+        // A stereo pair's two smoothings side by side (their serial chains overlap).
+        unsigned c = 0;
+        if (channels == 2)
         {
-            vTNW_vAbs(sidechainDelay->history(c), detected, L);
-            vTNW_vAbs(key.channel(c), detected + L, n);
-            comp.compute(n, c, mixEasing, sidechainBlendEasing);
+            comp.computePairFromKeys(n, own(0), own(1), mixEasing, sidechainBlendEasing);
+            c = 2;
         }
+        for (; c < channels; ++c)
+            comp.computeFromKey(n, c, own(c), mixEasing, sidechainBlendEasing);
     }
     for (unsigned c = 0; c < channels; ++c)
         sidechainDelay->keep(c, key.channel(c), n);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "product/dsp/TNWUnits.h"
+#include "product/defs/TNWUnits.h"
 #include "product/dsp/kernels/TNWStageKernels.h"
 #include "vector/vTNW.h"
 
@@ -149,6 +149,14 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       rateConstants(timeScale), pieceTarget(smoothing::piece, true), pieceWeight(smoothing::piece, true),
       pieceColumns(smoothing::piece, true), pieceColumnPairs(smoothing::piece), runningSums(outputChannels)
 {
+    if (outputChannels >= 2)
+    {
+        secondPieceTarget = TNWArray<double>(smoothing::piece, true);
+        secondPieceWeight = TNWArray<double>(smoothing::piece, true);
+        secondPieceColumns = TNWArray<unsigned>(smoothing::piece, true);
+        secondPieceColumnPairs.resize(smoothing::piece);
+        secondLevels = TNWArray<double>(config.blockSize, true);
+    }
     decayTable(); // built here, never on the audio thread
     for (unsigned c = 0; c < outputChannels; ++c)
         grHistory.push_back(std::make_unique<TNWCircularBuffer<double>>(1, config.blockSize + averagingLength, true));
@@ -189,6 +197,18 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
     block.pieceWeight = pieceWeight.data();
     block.pieceColumns = pieceColumns.data();
     block.pieceColumnPairs = pieceColumnPairs.data();
+
+    // Channel 1 of a pair: the same but for its levels and scratch.
+    if (outputChannels >= 2)
+    {
+        TNWGainSmoothing& second = secondSmoothingCall;
+        second = block;
+        second.level = secondLevels.data();
+        second.pieceTarget = secondPieceTarget.data();
+        second.pieceWeight = secondPieceWeight.data();
+        second.pieceColumns = secondPieceColumns.data();
+        second.pieceColumnPairs = secondPieceColumnPairs.data();
+    }
 }
 
 void TNWCompressorGainComputer::reset()
@@ -305,10 +325,45 @@ void TNWCompressorGainComputer::compute(unsigned n, unsigned channel, TNWEasingF
     if (n == 0)
         return;
     measureLevels(n);
+    computeFromLevels(n, channel, mixEasing, sidechainBlendEasing);
+}
+
+void TNWCompressorGainComputer::computeFromKey(unsigned n, unsigned channel, Key const& key,
+                                               TNWEasingFloat<double> const& mixEasing,
+                                               TNWEasingFloat<double> const& sidechainBlendEasing)
+{
+    if (n == 0)
+        return;
+    runningMax->processKeyLog(key.history, key.block, key.channels, lookAhead, n, detectorBuffer->channel(0),
+                              decibelsPerNeper);
+    computeFromLevels(n, channel, mixEasing, sidechainBlendEasing);
+}
+
+void TNWCompressorGainComputer::computePairFromKeys(unsigned n, Key const& first, Key const& second,
+                                                    TNWEasingFloat<double> const& mixEasing,
+                                                    TNWEasingFloat<double> const& sidechainBlendEasing)
+{
+    if (n == 0)
+        return;
+    assert(secondLevels.size() >= n && channelGain.numChannels() >= 2);
+    runningMax->processKeyLog(first.history, first.block, first.channels, lookAhead, n, detectorBuffer->channel(0),
+                              decibelsPerNeper);
+    runningMax->processKeyLog(second.history, second.block, second.channels, lookAhead, n,
+                              detectorBuffer->channel(1), decibelsPerNeper, secondLevels.data());
+    double* y0 = channelGain.channel(0);
+    double* y1 = channelGain.channel(1);
+    smoothReductionPair(n, y0, y1);
+    applyMakeupAndMix(n, 0, y0, mixEasing, sidechainBlendEasing);
+    applyMakeupAndMix(n, 1, y1, mixEasing, sidechainBlendEasing);
+}
+
+void TNWCompressorGainComputer::computeFromLevels(unsigned n, unsigned channel,
+                                                  TNWEasingFloat<double> const& mixEasing,
+                                                  TNWEasingFloat<double> const& sidechainBlendEasing)
+{
     double* y = channelGain.channel(channel);
     smoothReduction(n, channel, y);
-    measureGainChange(n, channel, y, mixEasing);
-    applyMakeupAndMix(n, y, mixEasing, sidechainBlendEasing);
+    applyMakeupAndMix(n, channel, y, mixEasing, sidechainBlendEasing);
 }
 
 void TNWCompressorGainComputer::measureLevels(unsigned n)
@@ -318,39 +373,11 @@ void TNWCompressorGainComputer::measureLevels(unsigned n)
     runningMax->processLog(detectorBuffer->channel(0), lookAhead + 1, n, decibelsPerNeper);
 }
 
-double TNWCompressorGainComputer::smooth(unsigned n, double const* recent, double sum, double prev, double* y)
-{
-    double const lnTimeScale = rateConstants.lnTimeScale;
-    TNWGainSmoothing& block = smoothingCall;
-    block.n = n;
-    block.recent = recent;
-    block.sum = sum;
-    block.prev = prev;
-    block.y = y;
-    block.attackRamps = attackEasing.isRamping();
-    block.releaseRamps = releaseEasing.isRamping();
-    block.amountRamps = amountEasing.isRamping();
-    // Settled multipliers keep their logarithms from block to block.
-    block.lnAttack = attackLn.of(lnTimeScale, block.attack[0]);
-    block.lnRelease = releaseLn.of(lnTimeScale, block.release[0]);
-    return stageKernels().smoothGain(block);
-}
-
-void TNWCompressorGainComputer::followAmount(double alpha)
-{
-    if (!cachedAmountValid || alpha != cachedAmount)
-    {
-        cachedAmount = alpha;
-        cachedAmountValid = true;
-        interpolateTimingRows(alpha);
-    }
-}
-
-void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, double* y)
+void TNWCompressorGainComputer::setUpSmoothing(unsigned n, unsigned channel, double* y, TNWGainSmoothing& record)
 {
     // The history's last W values and their sum: the ring keeps every value twice, so the W up to
     // the write position, read from the second copy on, are contiguous.
-    TNWCircularBuffer<double>& history = *grHistory[channel];
+    TNWCircularBuffer<double> const& history = *grHistory[channel];
     unsigned const W = averagingLength;
     double const* newestEnd = history.channel(0) + history.writeIndex() + history.size();
     double const* recent = newestEnd - W;
@@ -366,57 +393,104 @@ void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, do
         vTNW_sum(recent, &sum, W);
         running.samples = 0;
     }
-    double const prev = newestEnd[-1];
 
+    double const lnTimeScale = rateConstants.lnTimeScale;
+    record.n = n;
+    record.recent = recent;
+    record.sum = sum;
+    record.prev = newestEnd[-1];
+    record.y = y;
+    record.attackRamps = attackEasing.isRamping();
+    record.releaseRamps = releaseEasing.isRamping();
+    record.amountRamps = amountEasing.isRamping();
+    // Settled multipliers keep their logarithms from block to block.
+    record.lnAttack = attackLn.of(lnTimeScale, record.attack[0]);
+    record.lnRelease = releaseLn.of(lnTimeScale, record.release[0]);
+}
+
+void TNWCompressorGainComputer::keepSmoothed(unsigned n, unsigned channel, double const* y, double sum)
+{
+    RunningSum& running = runningSums[channel];
+    running.sum = sum;
+    running.samples += n;
+    running.valid = std::isfinite(sum); // a non-finite sum is never carried
+    grHistory[channel]->write(&y, 0, n);
+}
+
+void TNWCompressorGainComputer::followAmount(double alpha)
+{
+    if (!cachedAmountValid || alpha != cachedAmount)
+    {
+        cachedAmount = alpha;
+        cachedAmountValid = true;
+        interpolateTimingRows(alpha);
+    }
+}
+
+void TNWCompressorGainComputer::smoothReduction(unsigned n, unsigned channel, double* y)
+{
     // The timing rows (and what the smoothing reads of them) follow the amount: once here while
     // it is settled; a ramping amount is read sample by sample, and the rows end at its last value.
     bool const amountRamps = amountEasing.isRamping();
     if (!amountRamps)
         followAmount(amountEasing.buffer()[0]);
-    running.sum = smooth(n, recent, sum, prev, y);
-    running.samples += n;
-    running.valid = std::isfinite(running.sum); // a non-finite sum is never carried
+    setUpSmoothing(n, channel, y, smoothingCall);
+    double const sum = stageKernels().smoothGain(smoothingCall);
     if (amountRamps)
         followAmount(amountEasing.buffer()[n - 1]);
-
-    double const* newest = y;
-    history.write(&newest, 0, n);
+    keepSmoothed(n, channel, y, sum);
 }
 
-void TNWCompressorGainComputer::measureGainChange(unsigned n, unsigned channel, double const* y,
-                                                  TNWEasingFloat<double> const& mixEasing)
+void TNWCompressorGainComputer::smoothReductionPair(unsigned n, double* y0, double* y1)
 {
-    // The gain change in dB is the reduction negated: the smallest change is the largest
-    // reduction, negated.
-    double largest = 0.0;
-    vTNW_max(y, &largest, n);
-    gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(-largest);
+    bool const amountRamps = amountEasing.isRamping();
+    if (!amountRamps)
+        followAmount(amountEasing.buffer()[0]);
+    setUpSmoothing(n, 0, y0, smoothingCall);
+    setUpSmoothing(n, 1, y1, secondSmoothingCall);
+    double sums[2] = {0.0, 0.0};
+    stageKernels().smoothGainPair(smoothingCall, secondSmoothingCall, sums);
+    if (amountRamps)
+        followAmount(amountEasing.buffer()[n - 1]);
+    keepSmoothed(n, 0, y0, sums[0]);
+    keepSmoothed(n, 1, y1, sums[1]);
 }
 
-void TNWCompressorGainComputer::applyMakeupAndMix(unsigned n, double* y, TNWEasingFloat<double> const& mixEasing,
+void TNWCompressorGainComputer::applyMakeupAndMix(unsigned n, unsigned channel, double* y,
+                                                  TNWEasingFloat<double> const& mixEasing,
                                                   TNWEasingFloat<double> const& sidechainBlendEasing)
 {
+    // The meter's gain change in dB is the reduction negated: the smallest change is the largest
+    // reduction, negated, scaled by the mix.
+    auto meter = [&](double largest) {
+        gainReductionDb[channel] = static_cast<float>(mixEasing.value()) * static_cast<float>(-largest);
+    };
     // Steady makeup M and master mix mu: the gain (exp(-c y) M)^mu is exp(mu (ln M - c y)), one
-    // pass and one exponential (mu = 0: exactly 1).
+    // pass that also finds the largest reduction, and one exponential (mu = 0: exactly 1).
     bool const makeupRamps = amountEasing.isRamping() || sidechainBlendEasing.isRamping();
     if (!makeupRamps && !mixEasing.isRamping())
     {
         double const mu = mixEasing.value();
         if (mu == 0.0)
-            vTNW_vFill(y, 1.0, n);
-        else
         {
-            if (!(makeupGain[0] == steadyMakeup))
-            {
-                steadyMakeup = makeupGain[0];
-                steadyMakeupLn = std::log(steadyMakeup);
-            }
-            vTNW_vsMulsAdd(y, -nepersPerDecibel * mu, mu * steadyMakeupLn, y, n);
-            vTNW_vExp(y, y, n);
+            double largest = 0.0;
+            vTNW_max(y, &largest, n);
+            meter(largest);
+            vTNW_vFill(y, 1.0, n);
+            return;
         }
+        if (!(makeupGain[0] == steadyMakeup))
+        {
+            steadyMakeup = makeupGain[0];
+            steadyMakeupLn = std::log(steadyMakeup);
+        }
+        meter(stageKernels().finishGain(TNWGainFinish{y, n, -nepersPerDecibel * mu, mu * steadyMakeupLn}));
         return;
     }
 
+    double largest = 0.0;
+    vTNW_max(y, &largest, n);
+    meter(largest);
     // Otherwise: linear, with the makeup; the negation rides on the conversion factor (exactly).
     vTNW_vsMul(y, -nepersPerDecibel, y, n);
     vTNW_vExp(y, y, n);

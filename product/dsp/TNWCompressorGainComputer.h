@@ -7,9 +7,11 @@
 //
 // The product DSP object owns one. Each block its compressor stage sets the targets of the three
 // eased values held here and processes them (processEasings), writes the block's inputs (the
-// detector, the threshold and the makeup) and calls compute once per output channel (once for
-// channel 0 when the stereo link is on, then shareChannelZero). The master mix and the sidechain
-// blend belong to the product object and are passed in.
+// threshold and the makeup) and calls computeFromKey once per output channel with that channel's
+// key (once for channel 0 with both channels' keys when the stereo link is on, then
+// shareChannelZero; computePairFromKeys for an unlinked stereo pair). compute does the same from a
+// detector the caller has written. The master mix and the sidechain blend belong to the product
+// object and are passed in.
 //
 // Threads: built on the thread that builds the DSP object; compute and reset on the audio thread,
 // allocating and locking nothing.
@@ -46,6 +48,25 @@ public:
     /// for this block. n = 0 changes nothing.
     void compute(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
                  TNWEasingFloat<double> const& sidechainBlendEasing);
+
+    /// The key whose magnitude computeFromKey detects: per channel its last L samples (history)
+    /// and the block's (block); with two channels the larger magnitude of the two (stereo link).
+    struct Key
+    {
+        double const* history[2];
+        double const* block[2];
+        unsigned channels;
+    };
+    /// As compute, the detector formed from the key's magnitudes in the same kernel call as its
+    /// levels (into detector channel 0).
+    void computeFromKey(unsigned n, unsigned channel, Key const& key, TNWEasingFloat<double> const& mixEasing,
+                        TNWEasingFloat<double> const& sidechainBlendEasing);
+
+    /// As computeFromKey for channels 0 and 1 of a stereo pair that is not linked (first and
+    /// second each one channel's key), their smoothings side by side in one kernel call so that
+    /// the two serial chains overlap; the same results as two calls of computeFromKey.
+    void computePairFromKeys(unsigned n, Key const& first, Key const& second, TNWEasingFloat<double> const& mixEasing,
+                             TNWEasingFloat<double> const& sidechainBlendEasing);
 
     /// Refills every history with zeros. The timing rows stay: they depend on the amount only.
     void reset();
@@ -146,10 +167,6 @@ private:
     /// The column pair of two neighbouring timing columns' a, b and c (lane 0 the first column).
     TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
 
-    /// The smoothing (a stage kernel) over n samples into y, from the levels in dB
-    /// that measureLevels wrote, the history's last W values (recent), their sum and the newest
-    /// value. Returns the sum of the newest W outputs, as the smoothing carried it.
-    double smooth(unsigned n, double const* recent, double sum, double prev, double* y);
 
     /// The smoothing's constants from the time scale, computed once.
     struct RateConstants
@@ -190,10 +207,20 @@ private:
     /// The smoothed reduction in dB of n samples into y, from the levels and the channel's history
     /// (which then takes them in).
     void smoothReduction(unsigned n, unsigned channel, double* y);
-    /// The block's gain change for the meter, from the reductions y.
-    void measureGainChange(unsigned n, unsigned channel, double const* y, TNWEasingFloat<double> const& mixEasing);
-    /// The reductions y in dB into the linear gain, with the makeup and the master mix.
-    void applyMakeupAndMix(unsigned n, double* y, TNWEasingFloat<double> const& mixEasing,
+    /// The same for channels 0 and 1 at once (their levels in runningMax's output and in
+    /// secondLevels).
+    void smoothReductionPair(unsigned n, double* y0, double* y1);
+    /// A channel's smoothing call for n samples into y (record: smoothingCall or
+    /// secondSmoothingCall): the history's last W values, their sum and the newest.
+    void setUpSmoothing(unsigned n, unsigned channel, double* y, TNWGainSmoothing& record);
+    /// After a channel's smoothing: its carried sum, and the history takes the n outputs y.
+    void keepSmoothed(unsigned n, unsigned channel, double const* y, double sum);
+    /// The smoothing, the meter's value and the gains, once the levels are measured.
+    void computeFromLevels(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
+                           TNWEasingFloat<double> const& sidechainBlendEasing);
+    /// The reductions y in dB into the linear gain, with the makeup and the master mix, and the
+    /// block's gain change for the meter from them.
+    void applyMakeupAndMix(unsigned n, unsigned channel, double* y, TNWEasingFloat<double> const& mixEasing,
                            TNWEasingFloat<double> const& sidechainBlendEasing);
 
 
@@ -210,6 +237,8 @@ private:
     /// (pointers into this object's storage, the rates' constants, the tables), set once by the
     /// constructor; a block writes only its own fields.
     TNWGainSmoothing smoothingCall{};
+    /// Channel 1's, when a stereo pair is smoothed side by side (its own levels and scratch).
+    TNWGainSmoothing secondSmoothingCall{};
 
     /// The smoothing kernel reads these: one piece's targets, second-column weights and
     /// column indices, and a ramping amount's column pairs, one per sample of the piece.
@@ -217,6 +246,13 @@ private:
     TNWArray<double> pieceWeight;
     TNWArray<unsigned> pieceColumns;
     std::vector<TNWGainColumns> pieceColumnPairs;
+    /// The same for channel 1 of a stereo pair, and its levels in dB (B; runningMax measures them
+    /// with its own working space), with two or more output channels.
+    TNWArray<double> secondPieceTarget;
+    TNWArray<double> secondPieceWeight;
+    TNWArray<unsigned> secondPieceColumns;
+    std::vector<TNWGainColumns> secondPieceColumnPairs;
+    TNWArray<double> secondLevels;
     /// At cachedAmount: every timing column with the next, and the gain table's row.
     std::array<TNWGainColumns, TNWProductDspTables::compTimingColumns> settledPairs{};
     std::array<double, TNWProductDspTables::compGainColumns> settledGainRow{};

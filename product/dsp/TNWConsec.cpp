@@ -40,3 +40,21 @@ void TNWConsecMax<double>::processLog(double const* input, unsigned window, unsi
 {
     table().windowPeakLog(call(input, window, n, scale));
 }
+
+void TNWConsecMax<double>::processKeyLog(double const* const (&history)[2], double const* const (&block)[2],
+                                         unsigned channels, unsigned lookAhead, unsigned n, double* detected,
+                                         double scale, double* levels)
+{
+    TNWDetectorLevels& key = keyRecord;
+    key.history[0] = history[0];
+    key.history[1] = history[1];
+    key.block[0] = block[0];
+    key.block[1] = block[1];
+    key.channels = channels;
+    key.lookAhead = lookAhead;
+    key.detected = detected;
+    key.peak = call(detected, lookAhead + 1, n, scale);
+    if (levels != nullptr)
+        key.peak.out = levels;
+    table().detectLevels(key);
+}

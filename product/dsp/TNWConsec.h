@@ -52,6 +52,13 @@ public:
     /// taken once per run of equal peaks: the same values as taking it of every one.
     void processLog(double const* input, unsigned window, unsigned n, double scale);
 
+    /// The magnitudes of a key (with two channels the larger of the two) over its last
+    /// `lookAhead` samples (history) and the block's n (block) into `detected`, then processLog
+    /// over them with a window of lookAhead + 1, in one kernel call (TNWDetectorLevels). The
+    /// levels go into `levels` (n values) when given, else into `output`.
+    void processKeyLog(double const* const (&history)[2], double const* const (&block)[2], unsigned channels,
+                       unsigned lookAhead, unsigned n, double* detected, double scale, double* levels = nullptr);
+
     unsigned maxBlock() const noexcept { return blockLimit; }
     unsigned maxLookAhead() const noexcept { return lookAheadLimit; }
 
@@ -68,6 +75,7 @@ private:
     TNWStageKernels const* kernels;
     /// processLog's runs of equal peaks, maxBlock values.
     TNWArray<double> runFirsts;
-    /// The kernel's record, pointing into this object's arrays.
+    /// The kernel's records, pointing into this object's arrays.
     TNWWindowPeak record{};
+    TNWDetectorLevels keyRecord{};
 };

@@ -6,12 +6,16 @@
 #include <cstring>
 
 #include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
 
 namespace
 {
 constexpr unsigned B = TNWPartitionedConvolver::blockSize;
 constexpr unsigned N = TNWPartitionedConvolver::fftSize;
 constexpr unsigned headLength = 2 * B;
+/// The staging ring: the block being staged and the 256 inputs before it, so that the head reads
+/// its window (up to 255 inputs before a call and the call's up to 127) out of it in one piece.
+constexpr unsigned stageLength = N + B;
 
 void zero(TNWAudioBuffer<float>& buffer)
 {
@@ -23,9 +27,9 @@ void zero(TNWAudioBuffer<float>& buffer)
 TNWPartitionedConvolver::TNWPartitionedConvolver(std::uint32_t channels, std::uint32_t length)
     : numChannels(channels),
       numPartitions(static_cast<std::uint32_t>(std::ceil(static_cast<float>(length) / static_cast<float>(B)))),
-      head(channels, B, headLength),
+      headTaps(headLength, true),
       partitions(numPartitions),
-      inputStage(std::make_unique<TNWCircularBuffer<float>>(channels, N, false)),
+      inputStage(std::make_unique<TNWCircularBuffer<float>>(channels, stageLength, false)),
       tailOutput(std::make_unique<TNWCircularBuffer<float>>(channels, N, false)),
       accRe(channels, B),
       accIm(channels, B),
@@ -61,11 +65,10 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
     float const largest = *std::max_element(taps, taps + length);
     float const skipBelow = std::pow(10.0f, floorDb / 20.0f) * largest;
 
-    std::memcpy(head.response.taps.data(), taps, headLength * sizeof(float));
-    head.response.isIdentity = false;
+    std::memcpy(headTaps.data(), taps, headLength * sizeof(float));
 
     tailActive = false;
-    bool secondActive = false;
+    secondActive = false;
     for (unsigned p = 0; p < numPartitions; ++p)
     {
         Partition& record = partitions[numPartitions - 1 - p];
@@ -96,15 +99,16 @@ void TNWPartitionedConvolver::loadFilter(float const* taps, std::uint32_t length
     transformInput.clear();
     // Partition 1 below the floor costs nothing in the head either (the aligned path skips it
     // too): the head then convolves with partition 0's taps alone.
-    head.useTaps(secondActive || !partitions[numPartitions - 1].active ? headLength : B);
-    headStale = true;
+    headInUse = secondActive || !partitions[numPartitions - 1].active ? headLength : B;
 }
 
 void TNWPartitionedConvolver::reset()
 {
     for (auto& s : spectra)
         s->clear(); // zeros, still full
-    head.clearHistory();
+    // The staging ring is the head's history: zeros before the first input.
+    inputStage->clear();
+    inputStage->writeValue(stageLength, 0.0f);
     inputStage->clear();
     tailOutput->clear();
     tailOutput->writeValue(N, 0.0f);
@@ -116,23 +120,23 @@ void TNWPartitionedConvolver::reset()
     zero(accIm);
     tailPending = false;
     nextTailPartition = 0;
-    written = 0;
-    headStale = true;
+    spectraSkipped = false;
 }
 
-void TNWPartitionedConvolver::reloadHeadHistory()
+void TNWPartitionedConvolver::processHead(float* const* out, unsigned offset, unsigned count)
 {
-    // The staging ring drops a block by moving its read index: it still holds the last N input
-    // samples, those before `written` reached N being older than the last reset.
-    unsigned const end = inputStage->writeIndex() + N;
+    // Each channel's window, the head's history and the call's inputs, is one piece of the ring
+    // (every sample is kept twice); out[k] = sum_m taps[m] x[k - m] as a correlation with the taps
+    // read backwards.
+    unsigned const L = headInUse;
+    unsigned const first = inputStage->writeIndex() + stageLength - count - L;
+    float const* lastTap = headTaps.data() + (L - 1);
     for (unsigned c = 0; c < numChannels; ++c)
-        head.loadHistory(c, inputStage->channel(c) + end, written);
-    headStale = false;
+        vTNW_vConv(inputStage->channel(c) + first + 1, 1, lastTap, -1, out[c] + offset, 1, count, L);
 }
 
-void TNWPartitionedConvolver::transformInputBlock()
+void TNWPartitionedConvolver::transformStaged(unsigned read)
 {
-    unsigned const read = inputStage->readIndex();
     for (unsigned c = 0; c < numChannels; ++c)
     {
         std::memcpy(transformInput.data(), inputStage->channel(c) + read, B * sizeof(float));
@@ -140,6 +144,11 @@ void TNWPartitionedConvolver::transformInputBlock()
         float const* rows[2] = {transformRe.data(), transformIm.data()};
         spectra[c]->write(rows, 0, B); // the oldest spectrum drops out
     }
+}
+
+void TNWPartitionedConvolver::transformInputBlock()
+{
+    transformStaged(inputStage->readIndex());
     inputStage->drop(B);
     tailPending = true;
     nextTailPartition = 0;
@@ -182,7 +191,7 @@ void TNWPartitionedConvolver::inverseAndClear(TNWAudioBuffer<float>& result)
 
 void TNWPartitionedConvolver::computeTail()
 {
-    if (!tailPending)
+    if (!tailPending || !tailActive)
         return;
     // Partition p (record P - 1 - p) meets the spectrum that entered p - 2 blocks before the
     // newest: position i + 3 for record i.
@@ -193,26 +202,12 @@ void TNWPartitionedConvolver::computeTail()
 
     if (inputStage->fillCount() <= B / 2)
         return; // the inverse transform waits until more than half of the next block is here
-    if (!tailActive)
+    inverseAndClear(nearOutput);
+    for (unsigned c = 0; c < numChannels; ++c)
     {
-        // Nothing was accumulated: the transform would be zeros, so the block is the overlap
-        // alone and the next overlap is zero. (The tone equaliser's minimum-phase filters end
-        // within the head at the product's floor, so this is its usual case.)
-        for (unsigned c = 0; c < numChannels; ++c)
-        {
-            std::memcpy(tailBlock.channel(c), tailOverlap.channel(c), B * sizeof(float));
-            vTNW_vFill(tailOverlap.channel(c), 0.0f, B);
-        }
-    }
-    else
-    {
-        inverseAndClear(nearOutput);
-        for (unsigned c = 0; c < numChannels; ++c)
-        {
-            float* y = nearOutput.channel(c);
-            vTNW_vAdd(y, tailOverlap.channel(c), tailBlock.channel(c), B);
-            std::memcpy(tailOverlap.channel(c), y + B, B * sizeof(float));
-        }
+        float* y = nearOutput.channel(c);
+        vTNW_vAdd(y, tailOverlap.channel(c), tailBlock.channel(c), B);
+        std::memcpy(tailOverlap.channel(c), y + B, B * sizeof(float));
     }
     tailOutput->write(tailBlock.channels(), 0, B);
     tailPending = false;
@@ -240,17 +235,20 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
         return;
     }
 
-    // The head's history is brought up to date only when a call will read it (an unaligned one).
     bool const aligned = count == B && inputStage->fillCount() == 0;
-    if (!aligned && headStale)
-        reloadHeadHistory();
     inputStage->write(in.channels(), offset, count);
-    written = std::min(written + count, N);
     computeTail();
 
+    // Without a tail the tail's output stays the zeros a reset leaves, and is left out.
     unsigned const tailRead = tailOutput->readIndex();
     if (aligned)
     {
+        if (lastCallDirect && spectraSkipped)
+        {
+            // The short calls before left the previous block untransformed: it is still staged,
+            // just before this one (and came after the last reset, which clears the flag).
+            transformStaged(inputStage->readIndex() + stageLength - B);
+        }
         transformInputBlock();
         if (lastCallDirect)
         {
@@ -261,23 +259,40 @@ void TNWPartitionedConvolver::process(TNWAudioBuffer<float> const& in, TNWAudioB
                 std::memcpy(nearOverlap.channel(c), nearOutput.channel(c) + B, B * sizeof(float));
         }
         computeNear(numPartitions, nearOutput);
-        headStale = true;
         for (unsigned c = 0; c < numChannels; ++c)
         {
             float* y = nearOutput.channel(c);
+            float* target = out.channel(c) + offset;
             vTNW_vAdd(y, nearOverlap.channel(c), y, B);
             std::memcpy(nearOverlap.channel(c), y + B, B * sizeof(float));
-            vTNW_vAdd(y, tailOutput->channel(c) + tailRead, out.channel(c) + offset, B);
+            if (tailActive)
+                vTNW_vAdd(y, tailOutput->channel(c) + tailRead, target, B);
+            else
+                std::memcpy(target, y, B * sizeof(float));
         }
-        tailOutput->drop(B);
+        if (tailActive)
+            tailOutput->drop(B);
         lastCallDirect = false;
+        spectraSkipped = false;
         return;
     }
 
     if (inputStage->fillCount() == B)
-        transformInputBlock();
+    {
+        // The near part's spectra serve only the tail and a later aligned call's overlap; without
+        // a tail or partition 1, that call transforms the one block it needs itself.
+        if (tailActive || secondActive)
+            transformInputBlock();
+        else
+        {
+            inputStage->drop(B);
+            spectraSkipped = true;
+        }
+    }
     lastCallDirect = true;
-    head.process(in.channels(), out.channels(), offset, count);
+    processHead(out.channels(), offset, count);
+    if (!tailActive)
+        return;
     for (unsigned c = 0; c < numChannels; ++c)
     {
         float* y = out.channel(c) + offset;

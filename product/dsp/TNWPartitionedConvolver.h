@@ -6,8 +6,11 @@
 // ahead: its spectral work runs in the call right after a block is transformed and its inverse
 // transform once more than half of the next block has arrived, so short host blocks share the
 // load. Partitions whose taps are negligible against the largest tap are skipped, partition 1 in
-// the head too (which then convolves with 128 taps). The head's history is brought up to date only
-// when an unaligned call needs it, from the staging ring, which still holds the last 256 inputs.
+// the head too (which then convolves with 128 taps). The head reads its history where the staging
+// ring keeps it, with the last 256 inputs before the block being staged.
+// Without a tail and partition 1 (the tone equaliser's usual filters) short calls transform
+// nothing: the tail's output stays zero and is left out, and an aligned call that follows them
+// transforms the previous block itself for the overlap it needs.
 //
 // Spectra are in the platform's packed real format (bin 0: DC in the real part, Nyquist in the
 // imaginary part), scaled so that they equal the plain DFT.
@@ -24,7 +27,6 @@
 #include "vector/TNWArray.h"
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCircularBuffer.h"
-#include "product/dsp/TNWDirectConvolver.h"
 #include "vector/vTNW_FFT.h"
 
 class TNWPartitionedConvolver
@@ -71,6 +73,9 @@ private:
 
     /// Moves the oldest staged block into the frequency-domain delay line.
     void transformInputBlock();
+    /// The staged block at ring index read transformed into the delay line as its newest
+    /// spectrum.
+    void transformStaged(unsigned read);
     /// Tail accumulation of the newest spectrum, and its inverse transform once the next block
     /// has more than half arrived.
     void computeTail();
@@ -81,12 +86,15 @@ private:
     void inverseAndClear(TNWAudioBuffer<float>& result);
     /// Near part (partitions 0 and 1) with the spectra ending at position newest.
     void computeNear(std::uint32_t newest, TNWAudioBuffer<float>& result);
-    /// The head's history from the staging ring: the input before the coming call.
-    void reloadHeadHistory();
+    /// The head's part of a call's count samples, read from the staging ring (which holds them),
+    /// into samples offset .. offset + count - 1 of out's channels.
+    void processHead(float* const* out, unsigned offset, unsigned count);
 
     std::uint32_t numChannels;
     std::uint32_t numPartitions;
-    TNWDirectConvolver head;
+    TNWArray<float> headTaps; // the first 256 taps
+    /// Taps the head convolves with: 256, or 128 when partition 1 is skipped.
+    std::uint32_t headInUse = 2 * blockSize;
     std::vector<Partition> partitions; // record P - 1 - p holds partition p
     std::vector<std::unique_ptr<TNWCircularBuffer<float>>> spectra; // per channel: rows re, im
     std::unique_ptr<TNWCircularBuffer<float>> inputStage;
@@ -102,10 +110,11 @@ private:
     bool tailPending = false;
     /// Some partition from 2 on is active; without one the tail is silence and needs no transform.
     bool tailActive = true;
+    /// Partition 1 takes part.
+    bool secondActive = true;
+    /// Unaligned calls dropped a staged block without transforming it (no tail, no partition 1):
+    /// the next aligned call transforms the previous block first.
+    bool spectraSkipped = false;
     std::uint32_t nextTailPartition = 0;
     bool lastCallDirect = false;
-    /// Aligned calls leave the head's history behind; the next unaligned call reloads it.
-    bool headStale = true;
-    /// Input samples since the last reset, up to the staging ring's size.
-    unsigned written = 0;
 };

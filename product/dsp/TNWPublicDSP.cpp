@@ -305,6 +305,9 @@ void TNWPublicDSP::prepareOversampling()
     if (numSidechain != 0)
     {
         unsigned int source = chunk;
+        // The key reaches the output only through the gain, so its converter's rounding may
+        // differ from the main path's: it takes the cheaper branches at every block length.
+        mConverters->mSidechainUpConverter.setUpConversionByBranches(true);
         mConverters->mSidechainUpConverter.setup(&source, nullptr, numSidechain, 0, 0, rate, rate * F);
     }
     {

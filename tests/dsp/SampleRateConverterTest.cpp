@@ -51,9 +51,11 @@ std::vector<float> convert(TNWSRC& src, std::vector<float> const& input, unsigne
     return result;
 }
 
-std::unique_ptr<TNWSRC> make(double source, double dest, unsigned sourceLength, unsigned channels = 1)
+std::unique_ptr<TNWSRC> make(double source, double dest, unsigned sourceLength, unsigned channels = 1,
+                             bool upByBranches = false)
 {
     auto src = std::make_unique<TNWSRC>();
+    src->setUpConversionByBranches(upByBranches);
     EXPECT_EQ(src->setup(&sourceLength, nullptr, channels, 0, 0, source, dest), 0);
     return src;
 }
@@ -331,17 +333,21 @@ TEST(SampleRateConverter, HostRateAndItsMultipleConvertByTheExactFactorAtFractio
 TEST(SampleRateConverter, UpConversionIsTheZeroStuffedConvolutionAtEveryBlockLength)
 {
     // Short blocks take the direct path (branch by branch), long ones the FFT path; a stream cut
-    // into both, odd lengths among them, against the zero-stuffed convolution in double.
+    // into both, odd lengths among them, against the zero-stuffed convolution in double. And the
+    // same stream through a converter that takes the branches at every length.
     struct Case
     {
         double source;
         double dest;
+        bool byBranches;
     };
     std::vector<unsigned> const blocks = {16, 1, 37, 100, 512, 64, 3, 200, 129, 512, 16, 300, 5};
-    for (Case c : {Case{48000, 96000}, Case{48000, 144000}, Case{44100, 176400}, Case{48000, 384000}})
+    for (Case c : {Case{48000, 96000, false}, Case{48000, 144000, false}, Case{44100, 176400, false},
+                   Case{48000, 384000, false}, Case{48000, 96000, true}, Case{48000, 144000, true},
+                   Case{44100, 176400, true}, Case{48000, 384000, true}})
     {
-        SCOPED_TRACE(c.dest);
-        auto up = make(c.source, c.dest, 512);
+        SCOPED_TRACE(std::to_string(c.dest) + (c.byBranches ? " by branches" : ""));
+        auto up = make(c.source, c.dest, 512, 1, c.byBranches);
         ASSERT_EQ(up->getMode(), 1);
         unsigned const R = static_cast<unsigned>(up->getFactor());
         unsigned const T = up->getNumTaps();

@@ -12,6 +12,7 @@
 #include "tests/support/SupportFolderFixture.h"
 
 #include <BinaryData.h>
+#include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "framework/graphics/RvDrawingShape.h"
 

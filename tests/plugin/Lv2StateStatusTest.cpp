@@ -6,7 +6,9 @@
 // that the next save gives the same string; every preset the bundle lists applies when a host
 // applies it; and a project's state file restored in a DAW's order (a block, the restore,
 // deactivation and activation) renders as the project sounds, where without the reset at
-// activation HQ Mode would come in through a switch after the render's start.
+// activation HQ Mode would come in through a switch after the render's start; and exports in
+// Ardour's order, the transport sent only where Ardour sends it on an audio track, agree wherever
+// freeWheeling comes on.
 #include "tools/lv2render/Lv2Host.h"
 #include "framework/processor/guards/RivetStateGuards.h"
 #include "tests/support/XmlStateBlob.h"
@@ -246,4 +248,87 @@ TEST(Lv2State, AProjectRestoredInADawsOrderRendersAsItSounds)
     const std::vector<float> unreset = restoredRender(false);
     EXPECT_GT(longestQuietRun(unreset, 512), 100u);
     std::filesystem::remove_all(folder);
+}
+
+namespace
+{
+/// One export of a project with Wow/Flutter at 0.35 in the order Ardour 7.3 runs it on an audio
+/// track (blocks of 1024): at the project's load a block, deactivation and activation, another
+/// block, deactivation and activation again; then `beforeFreeWheeling` blocks in real time and
+/// freeWheeling on (the cycle varies between exports), the transport stopped until block
+/// `transportBlock`, and the latency's pre-roll (`preroll` samples, then the latency, 17) before
+/// the transport starts at the project's frame 0 in the rest of that cycle, where a second of a
+/// 1 kHz tone begins. The transport goes where Ardour sends it (sendTransportAsArdour), or nowhere
+/// (`transport` false). The left output from frame 0 on.
+std::vector<float> ardourExport(int beforeFreeWheeling, int transportBlock, std::uint32_t preroll = 751,
+                                bool transport = true)
+{
+    constexpr std::uint32_t cycle = 1024;
+    HaldenLv2::Host host(pluginUri, 48000.0, cycle);
+    host.sendTransportAsArdour(true);
+    host.setProperty(std::string(pluginUri) + ":3", 0.35f); // Wow/Flutter Amount
+    const auto block = [&](std::uint32_t n, bool playing, std::int64_t frame) {
+        if (transport)
+            host.queueTransport(playing, 120.0, double(frame) / 24000.0, frame);
+        for (std::size_t c = 0; c < host.mainInputCount(); ++c)
+            for (std::uint32_t i = 0; i < n; ++i)
+                host.mainInput(c)[i] =
+                    frame + i >= 0 ? 0.2f * float(std::sin(2.0 * M_PI * 1000.0 * double(frame + i) / 48000.0)) : 0.0f;
+        host.run(n);
+    };
+    host.setFreeWheeling(false);
+    block(cycle, false, -2000);
+    host.deactivate();
+    host.activate();
+    block(cycle, false, -2000);
+    host.deactivate();
+    host.activate();
+    for (int b = 0; b < transportBlock; ++b)
+    {
+        host.setFreeWheeling(b >= beforeFreeWheeling);
+        block(cycle, false, -2000);
+    }
+    block(preroll, false, -std::int64_t(preroll) - 17);
+    block(17, false, -17);
+    std::vector<float> out;
+    for (std::int64_t frame = 0; frame < 48000;)
+    {
+        const std::uint32_t n = frame == 0 ? cycle - preroll - 17 : cycle;
+        block(n, true, frame);
+        out.insert(out.end(), host.output(0), host.output(0) + n);
+        frame += n;
+    }
+    out.resize(48000);
+    return out;
+}
+
+double rmsDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sum += double(a[i] - b[i]) * double(a[i] - b[i]);
+    return std::sqrt(sum / double(a.size()));
+}
+} // namespace
+
+// Ardour 7.3 turns freeWheeling on at a cycle that varies between exports of one project (the
+// second to the ninth after the last activation, seen in its Dummy backend's exports), the
+// transport starts a few cycles later or earlier too, and the pre-roll is 751 or 735 samples; the
+// wow and flutter restart where the transport starts, which Ardour tells the plug-in's own
+// transport input.
+TEST(Lv2Export, ExportsInArdoursOrderAgreeWhereverFreeWheelingComesOn)
+{
+    struct Case
+    {
+        int beforeFreeWheeling;
+        int transportBlock;
+        std::uint32_t preroll;
+    };
+    const std::vector<float> first = ardourExport(2, 100);
+    for (const Case& c : {Case{3, 100, 751}, Case{4, 100, 751}, Case{9, 104, 751}, Case{3, 100, 735}})
+        EXPECT_LT(rmsDifference(first, ardourExport(c.beforeFreeWheeling, c.transportBlock, c.preroll)), 1e-4)
+            << "freeWheeling on after " << c.beforeFreeWheeling << " blocks, the transport started after "
+            << c.transportBlock << ", a pre-roll of " << c.preroll;
+    // Without the transport the wow counts from freeWheeling: the exports differ.
+    EXPECT_GT(rmsDifference(ardourExport(2, 100, 751, false), ardourExport(3, 100, 751, false)), 1e-2);
 }

@@ -10,6 +10,7 @@
 #include "product/data/RivetLanguageLists.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
+#include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "framework/graphics/RvDrawingShape.h"
 #include "framework/editor/core/RivetWindowSize.h"

@@ -92,6 +92,8 @@ struct AtomPort
 {
     std::uint32_t index;
     bool isInput;
+    /// An input that takes time:Position and not MIDI (Ardour's transport input on an audio track).
+    bool positionOnly;
     std::vector<std::uint64_t> buffer; // 64-bit words: atoms are 8-byte aligned
 };
 
@@ -210,6 +212,7 @@ struct Host::Impl
     std::vector<std::uint32_t> sidechainPorts;
     std::vector<std::uint32_t> outputPorts;
     bool inPlace = false;
+    bool transportAsArdour = false;
     void (*enterRun)() = nullptr;
     void (*leaveRun)() = nullptr;
     std::vector<float> observedValues;
@@ -231,6 +234,28 @@ struct Host::Impl
         }
     }
 
+    /// The queued transport as a time:Position at frame 0 of the sequence being forged.
+    void writeTransport()
+    {
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time(&forge, 0);
+        lv2_atom_forge_object(&forge, &object, 0, timePosition);
+        lv2_atom_forge_key(&forge, timeFrame);
+        lv2_atom_forge_long(&forge, transport.frame);
+        lv2_atom_forge_key(&forge, timeSpeed);
+        lv2_atom_forge_float(&forge, transport.playing ? 1.0f : 0.0f);
+        lv2_atom_forge_key(&forge, timeBpm);
+        lv2_atom_forge_float(&forge, float(transport.beatsPerMinute));
+        lv2_atom_forge_key(&forge, timeBeat);
+        lv2_atom_forge_double(&forge, transport.beat);
+        lv2_atom_forge_key(&forge, timeBeatsPerBar);
+        lv2_atom_forge_float(&forge, 4.0f);
+        lv2_atom_forge_key(&forge, timeBeatUnit);
+        lv2_atom_forge_int(&forge, 4);
+        lv2_atom_forge_pop(&forge, &object);
+        transport.queued = false;
+    }
+
     void prepareAtoms()
     {
         bool patchesWritten = false;
@@ -249,29 +274,13 @@ struct Host::Impl
             LV2_Atom_Forge_Frame sequence;
             lv2_atom_forge_sequence_head(&forge, &sequence, 0);
             // Parameter changes, the transport and MIDI go to the first atom input (the plug-in's
-            // control port), in frame order.
+            // control port), in frame order; the transport as Ardour sends it only to an input of
+            // its own.
+            bool const transportHere = transportAsArdour ? port.positionOnly : !patchesWritten;
+            if (transportHere && transport.queued)
+                writeTransport();
             if (!patchesWritten)
             {
-                if (transport.queued)
-                {
-                    LV2_Atom_Forge_Frame object;
-                    lv2_atom_forge_frame_time(&forge, 0);
-                    lv2_atom_forge_object(&forge, &object, 0, timePosition);
-                    lv2_atom_forge_key(&forge, timeFrame);
-                    lv2_atom_forge_long(&forge, transport.frame);
-                    lv2_atom_forge_key(&forge, timeSpeed);
-                    lv2_atom_forge_float(&forge, transport.playing ? 1.0f : 0.0f);
-                    lv2_atom_forge_key(&forge, timeBpm);
-                    lv2_atom_forge_float(&forge, float(transport.beatsPerMinute));
-                    lv2_atom_forge_key(&forge, timeBeat);
-                    lv2_atom_forge_double(&forge, transport.beat);
-                    lv2_atom_forge_key(&forge, timeBeatsPerBar);
-                    lv2_atom_forge_float(&forge, 4.0f);
-                    lv2_atom_forge_key(&forge, timeBeatUnit);
-                    lv2_atom_forge_int(&forge, 4);
-                    lv2_atom_forge_pop(&forge, &object);
-                    transport.queued = false;
-                }
                 for (auto const& set : pending)
                 {
                     LV2_Atom_Forge_Frame object;
@@ -295,6 +304,7 @@ struct Host::Impl
         }
         pending.clear();
         midi.clear();
+        transport.queued = false; // a plug-in without the input Ardour sends it to hears none
     }
 
     // Notes the patch:Set messages in the atom outputs the plug-in has just written.
@@ -445,6 +455,9 @@ void Host::Impl::connectPorts()
     Node audioClass(world, LV2_CORE__AudioPort);
     Node inputClass(world, LV2_CORE__InputPort);
     Node atomClass(world, LV2_ATOM__AtomPort);
+    Node atomSupports(world, LV2_ATOM__supports);
+    Node timePositionClass(world, LV2_TIME__Position);
+    Node midiEventClass(world, LV2_MIDI__MidiEvent);
     Node controlClass(world, LV2_CORE__ControlPort);
     Node sideChain(world, LV2_CORE_PREFIX "isSideChain");
     Node groupPredicate(world, LV2_PORT_GROUPS__group);
@@ -494,7 +507,14 @@ void Host::Impl::connectPorts()
         }
         else if (lilv_port_is_a(plugin, port, atomClass))
         {
-            atoms.push_back({i, isInput, std::vector<std::uint64_t>(atomCapacity / sizeof(std::uint64_t), 0)});
+            bool positionOnly = false;
+            if (LilvNodes* supports = lilv_port_get_value(plugin, port, atomSupports))
+            {
+                positionOnly = isInput && lilv_nodes_contains(supports, timePositionClass)
+                               && !lilv_nodes_contains(supports, midiEventClass);
+                lilv_nodes_free(supports);
+            }
+            atoms.push_back({i, isInput, positionOnly, std::vector<std::uint64_t>(atomCapacity / sizeof(std::uint64_t), 0)});
             lilv_instance_connect_port(instance, i, atoms.back().buffer.data());
         }
         else
@@ -573,6 +593,8 @@ void Host::queueTransport(bool playing, double beatsPerMinute, double beat, std:
 {
     impl->transport = {true, playing, beatsPerMinute, beat, frame};
 }
+
+void Host::sendTransportAsArdour(bool ardour) { impl->transportAsArdour = ardour; }
 
 void Host::connectSidechain(bool connected)
 {

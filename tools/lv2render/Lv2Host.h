@@ -12,7 +12,8 @@
 //   block and each atom output its full capacity (type Chunk) before each run;
 // - parameters as patch properties (a patch:Set with an atom:Float value at frame 0 of the next
 //   block), which is how JUCE 7's LV2 wrapper exposes them;
-// - MIDI messages and the transport (a time:Position) in the same input sequence, the sidechain
+// - MIDI messages and the transport (a time:Position) in the same input sequence (or the transport
+//   alone where Ardour sends it on an audio track: sendTransportAsArdour), the sidechain
 //   inputs connected or left unconnected, and the patch:Set messages the plug-in writes back;
 // - what a UI host needs: the instance handle (instance-access), the URID map and the plug-in's
 //   X11 UI.
@@ -103,6 +104,11 @@ public:
     bool queueMidi(std::uint32_t frame, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
     /// Queues the transport as a time:Position at frame 0 of the next run().
     void queueTransport(bool playing, double beatsPerMinute, double beat, std::int64_t frame);
+    /// Where the transport goes: with the parameter changes and MIDI into the first atom input
+    /// (false, as after construction), or, as Ardour sends it on a track without MIDI, only into
+    /// an atom input that takes time:Position and not MIDI, and nowhere when the plug-in has none
+    /// (true). Between runs.
+    void sendTransportAsArdour(bool ardour);
     /// Connects the sidechain inputs to their buffers (true, as after construction) or leaves
     /// them unconnected (false). Between runs.
     void connectSidechain(bool connected);

@@ -537,6 +537,137 @@ inline void downsampleKernel(typename V::T const* const (&x)[NS], int factor, ty
         }
 }
 
+/// Lanes of two registers zipped: element by element (Unit 1) or pair by pair (Unit 2), from the
+/// low halves (High false) or the high halves.
+template <unsigned Unit, bool High, typename R, std::size_t... I>
+[[gnu::always_inline]] inline R zipLanes(R a, R b, std::index_sequence<I...>)
+{
+    constexpr unsigned W = sizeof...(I);
+    constexpr auto index = [](unsigned t) {
+        unsigned const unit = t / Unit, within = t % Unit;
+        return (unit % 2 ? W : 0u) + (High ? W / 2 : 0u) + (unit / 2) * Unit + within;
+    };
+    return __builtin_shufflevector(a, b, index(I)...);
+}
+
+/// The zero-stuffed x (x[i] at every factor-th place, zeros between) correlated with h:
+/// out[j] = sum over p < hLen with (j + p) a multiple of factor of h[p] * x[(j + p) / factor].
+/// Only the products with the inputs are formed: output factor m + r takes the branch of taps
+/// s = (factor - r) mod factor, s + factor, ... against x[m + (r > 0) + k], in that order, each
+/// output a sequential sum from +0. For a factor of 2 or 4, blocks of outputs take every branch at
+/// once (U registers of outputs per branch, half the register file in all, then single registers),
+/// the branches zipped into place in the registers; the outputs after the last whole register, and
+/// other factors, one at a time.
+template <typename V, unsigned F = 0>
+inline void upsampleKernel(typename V::T const* x, int factor, typename V::T const* h, unsigned hLen,
+                           typename V::T* out, unsigned n)
+{
+    if constexpr (F == 0)
+    {
+        // The host's converters interpolate by 2 and 4.
+        if (factor == 4)
+            return upsampleKernel<V, 4>(x, factor, h, hLen, out, n);
+        if (factor == 2)
+            return upsampleKernel<V, 2>(x, factor, h, hLen, out, n);
+    }
+    using T = typename V::T;
+    using R = typename V::R;
+    using S = ScalarOf<V>;
+    constexpr unsigned W = V::W;
+    unsigned const Rf = F != 0 ? F : static_cast<unsigned>(factor);
+    if (Rf == 0 || hLen == 0)
+    {
+        for (unsigned j = 0; j < n; ++j)
+            out[j] = T(0);
+        return;
+    }
+    auto branchTaps = [&](unsigned s) { return s < hLen ? (hLen - s + Rf - 1) / Rf : 0u; };
+    auto one = [&](unsigned j) {
+        unsigned const m = j / Rf, r = j % Rf, s = (Rf - r) % Rf;
+        T const* const xm = x + m + (r > 0 ? 1 : 0);
+        unsigned const count = branchTaps(s);
+        T acc = 0;
+        for (unsigned k = 0; k < count; ++k)
+            acc = S::mulAdd(xm[k], h[s + Rf * k], acc);
+        out[j] = acc;
+    };
+    unsigned done = 0;
+    if constexpr (F == 2 || F == 4)
+    {
+        // Every branch's taps side by side as far as the shortest branch goes (F U independent sums
+        // per tap), then the longer branches' last taps.
+        unsigned counts[F];
+        unsigned common = ~0u;
+        for (unsigned r = 0; r < F; ++r)
+        {
+            counts[r] = branchTaps((F - r) % F);
+            common = counts[r] < common ? counts[r] : common;
+        }
+        constexpr auto lanes = std::make_index_sequence<W>{};
+        // Outputs m0 .. m0 + U W - 1 of every branch, zipped into outputs F m0 onwards.
+        auto block = [&](auto registers, unsigned m0) __attribute__((always_inline)) {
+            constexpr unsigned U = decltype(registers)::value;
+            R acc[F][U];
+#pragma GCC unroll 16
+            for (unsigned q = 0; q < F * U; ++q)
+                acc[q / U][q % U] = V::zero();
+            auto tapStep = [&](unsigned r, unsigned k) __attribute__((always_inline)) {
+                unsigned const s = (F - r) % F;
+                T const* const xk = x + m0 + (r > 0 ? 1 : 0) + k;
+                R const tap = V::set1(h[s + F * k]);
+#pragma GCC unroll 8
+                for (unsigned u = 0; u < U; ++u)
+                    acc[r][u] = V::mulAdd(V::loadu(xk + u * W), tap, acc[r][u]);
+            };
+            for (unsigned k = 0; k < common; ++k)
+            {
+#pragma GCC unroll 4
+                for (unsigned r = 0; r < F; ++r)
+                    tapStep(r, k);
+            }
+#pragma GCC unroll 4
+            for (unsigned r = 0; r < F; ++r)
+                for (unsigned k = common; k < counts[r]; ++k)
+                    tapStep(r, k);
+            T* const o = out + static_cast<std::size_t>(m0) * F;
+#pragma GCC unroll 8
+            for (unsigned u = 0; u < U; ++u)
+            {
+                T* const ou = o + u * W * F;
+                if constexpr (F == 2)
+                {
+                    V::store(ou, zipLanes<1, false>(acc[0][u], acc[1][u], lanes), UnalignedPath{});
+                    V::store(ou + W, zipLanes<1, true>(acc[0][u], acc[1][u], lanes), UnalignedPath{});
+                }
+                else
+                {
+                    R const low01 = zipLanes<1, false>(acc[0][u], acc[1][u], lanes);
+                    R const low23 = zipLanes<1, false>(acc[2][u], acc[3][u], lanes);
+                    R const high01 = zipLanes<1, true>(acc[0][u], acc[1][u], lanes);
+                    R const high23 = zipLanes<1, true>(acc[2][u], acc[3][u], lanes);
+                    V::store(ou, zipLanes<2, false>(low01, low23, lanes), UnalignedPath{});
+                    V::store(ou + W, zipLanes<2, true>(low01, low23, lanes), UnalignedPath{});
+                    V::store(ou + 2 * W, zipLanes<2, false>(high01, high23, lanes), UnalignedPath{});
+                    V::store(ou + 3 * W, zipLanes<2, true>(high01, high23, lanes), UnalignedPath{});
+                }
+            }
+        };
+        // U registers of outputs per branch, the branches' accumulators taking half the register
+        // file; then one register per branch.
+        constexpr unsigned U = Class::registers / 2 / F;
+        unsigned const whole = n / F; // outputs m of every branch
+        unsigned const wide = whole / (U * W) * (U * W);
+        unsigned const narrow = whole / W * W;
+        for (unsigned m0 = 0; m0 < wide; m0 += U * W)
+            block(std::integral_constant<unsigned, U>{}, m0);
+        for (unsigned m0 = wide; m0 < narrow; m0 += W)
+            block(std::integral_constant<unsigned, 1>{}, m0);
+        done = narrow * F;
+    }
+    for (unsigned j = done; j < n; ++j)
+        one(j);
+}
+
 /// out[i] = sum over j < taps of signal[i + j] * filter[j * filterStride]. Signal and output are
 /// always walked with unit stride. A filter stride of -1 reads each group of W taps as one load
 /// ending at filter[-gW] and reverses it in the register; any other stride reads groups forward.

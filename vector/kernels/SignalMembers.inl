@@ -73,6 +73,10 @@ void TNW_CLASS::vDownsample2(double const* x1, double const* x2, int factor, dou
     double* const outs[2] = {out1, out2};
     TNW_NS::downsampleKernel<TNW_NS::Class::Vd, 2>(xs, factor, h, hLen, outs, n);
 }
+void TNW_CLASS::vUpsample(float const* x, int factor, float const* h, unsigned int hLen, float* out, unsigned int n) const
+{
+    TNW_NS::upsampleKernel<TNW_NS::Class::Vf>(x, factor, h, hLen, out, n);
+}
 void TNW_CLASS::vMidSide(float const* a, float const* b, float* out1, float* out2, unsigned int n, bool halve) const
 {
     TNW_NS::midSideKernel<TNW_NS::Class::Vf>(a, b, out1, out2, n, halve);

@@ -2,6 +2,7 @@
 // one label list, and drawing the full editor background (both layout components) into a raster
 // surface at scale 1 and 2.
 #include "framework/graphics/RivetLayoutComponent.h"
+#include "framework/graphics/RvDrawingData.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -7,6 +7,7 @@
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
 #include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/TestSignals.h"
 
@@ -114,10 +115,10 @@ inline double processCpuMs()
 
 /// Runs the message loop until the editor's first frame is composited (the OpenGL check passed and
 /// a frame drew); false after 10 s without one.
-inline bool pumpUntilFirstFrame(const RivetAudioProcessorEditor& editor)
+inline bool pumpUntilFirstFrame(RivetAudioProcessorEditor& editor)
 {
-    MessageLoopPump::until([&] { return editor.renderer.glStatus.load() == 2; }, 10000);
-    return editor.renderer.glStatus.load() == 2;
+    MessageLoopPump::until([&] { return editorParts(editor).renderer.glStatus.load() == 2; }, 10000);
+    return editorParts(editor).renderer.glStatus.load() == 2;
 }
 
 /// A host's audio thread: stereo blocks of 512 at 48 kHz, one every 512 / 48000 s, of pink noise at

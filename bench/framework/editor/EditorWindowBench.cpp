@@ -45,6 +45,8 @@
 #include "bench/support/TargetReport.h"
 #include "plugin/RivetPublicDSPHost.h"
 
+#include "tests/support/EditorTestAccess.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_opengl/juce_opengl.h>
@@ -139,7 +141,7 @@ double threadCpuMs()
 class TimedRenderer : public OpenGLRenderer
 {
 public:
-    explicit TimedRenderer(RivetAudioProcessorEditor& e) : editorRenderer(e.renderer)
+    explicit TimedRenderer(RivetAudioProcessorEditor& e) : editorRenderer(editorParts(e).renderer)
     {
         wallMs.resize(capacity);
         cpuMs.resize(capacity);
@@ -210,8 +212,8 @@ private:
 /// How far the input meter stands above its floor (0 without a product sketch yet).
 float inputMeterRise(RivetAudioProcessorEditor& editor)
 {
-    const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
-    auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
+    const std::lock_guard<std::recursive_mutex> guard(editorParts(editor).sketch.lock);
+    auto* view = dynamic_cast<TNW0002RivetSketch*>(editorParts(editor).sketch.sketch.get());
     return view != nullptr ? view->inputMeter->targetLevel - view->inputMeter->levelMin : 0.0f;
 }
 
@@ -228,9 +230,9 @@ void BM_EditorFrames(benchmark::State& state)
     HostWindow window;
     auto editor = std::make_unique<RivetAudioProcessorEditor>(processor);
     TimedRenderer renderer(*editor);
-    editor->openGLContext.detach();
-    editor->openGLContext.setRenderer(&renderer);
-    editor->openGLContext.attachTo(*editor);
+    editorParts(*editor).openGLContext.detach();
+    editorParts(*editor).openGLContext.setRenderer(&renderer);
+    editorParts(*editor).openGLContext.attachTo(*editor);
     TimedTick tick(*editor);
     window.show(*editor);
     if (!pumpUntilFirstFrame(*editor))
@@ -372,15 +374,15 @@ void BM_EditorCost(benchmark::State& state)
         // message loop sleeps between events, as a host's does.
         MessageLoopPump::runBlockingFor(3000);
         const PinnedProcess pinned;
-        const int frames0 = editor->counts.framesDrawn.load(), ticks0 = editor->counts.snapshotsPublished.load();
-        const int partial0 = editor->counts.partialFrames.load(), unchanged0 = editor->counts.unchangedFrames.load();
+        const int frames0 = editorParts(*editor).counts.framesDrawn.load(), ticks0 = editorParts(*editor).counts.snapshotsPublished.load();
+        const int partial0 = editorParts(*editor).counts.partialFrames.load(), unchanged0 = editorParts(*editor).counts.unchangedFrames.load();
         const double audio0 = feed != nullptr ? feed->threadCpuMs() : 0.0;
         shares = measureShareRounds(feed.get());
         audioCpu = feed != nullptr ? feed->threadCpuMs() - audio0 : 0.0;
-        frames = editor->counts.framesDrawn.load() - frames0;
-        ticks = editor->counts.snapshotsPublished.load() - ticks0;
-        partial = editor->counts.partialFrames.load() - partial0;
-        unchanged = editor->counts.unchangedFrames.load() - unchanged0;
+        frames = editorParts(*editor).counts.framesDrawn.load() - frames0;
+        ticks = editorParts(*editor).counts.snapshotsPublished.load() - ticks0;
+        partial = editorParts(*editor).counts.partialFrames.load() - partial0;
+        unchanged = editorParts(*editor).counts.unchangedFrames.load() - unchanged0;
     }
     const double processShare = median(shares.process), editorShare = median(shares.editor);
     const double seconds = shares.seconds;
@@ -466,12 +468,12 @@ void BM_EditorScreenCost(benchmark::State& state)
         // Input Gain focused, as a click on it leaves it (the window manager hands the focus over in
         // its own time: asked again until it came).
         editor->toFront(true);
-        RivetControl& input = *editor->controls.at(param::inputGain);
+        RivetControl& input = *editorParts(*editor).controls.at(param::inputGain);
         MessageLoopPump::until(
             [&] {
                 if (!input.hasKeyboardFocus(false))
                     input.grabKeyboardFocus();
-                return editor->focusRing->currentRecord() != nullptr;
+                return editorParts(*editor).focusRing->currentRecord() != nullptr;
             },
             10000);
     }
@@ -480,14 +482,14 @@ void BM_EditorScreenCost(benchmark::State& state)
     for (auto _ : state)
     {
         MessageLoopPump::runBlockingFor(3000);
-        const int frames0 = editor->counts.framesDrawn.load(), partial0 = editor->counts.partialFrames.load();
+        const int frames0 = editorParts(*editor).counts.framesDrawn.load(), partial0 = editorParts(*editor).counts.partialFrames.load();
         shares = measureShareRounds(feed.get());
-        frames = editor->counts.framesDrawn.load() - frames0;
-        partial = editor->counts.partialFrames.load() - partial0;
+        frames = editorParts(*editor).counts.framesDrawn.load() - frames0;
+        partial = editorParts(*editor).counts.partialFrames.load() - partial0;
     }
     state.counters["fps"] = double(frames) / shares.seconds;
     state.counters["partial_frames_pct"] = frames > 0 ? 100.0 * partial / frames : 0.0;
-    state.counters["ring_shown"] = editor->focusRing->currentRecord() != nullptr ? 1.0 : 0.0;
+    state.counters["ring_shown"] = editorParts(*editor).focusRing->currentRecord() != nullptr ? 1.0 : 0.0;
     state.counters["meters_moving"] = inputMeterRise(*editor) > 0.0f ? 1.0 : 0.0;
     reportTarget(state, c.name, "process_core_pct", median(shares.process), c.target, "%", leastOf(shares.process));
     if (c.meters)
@@ -592,9 +594,9 @@ Point<int> backgroundPoint(RivetAudioProcessorEditor& editor)
         for (int x = 10; x < 390; x += 5)
         {
             bool free = true;
-            for (const auto& c : editor.controls)
+            for (const auto& c : editorParts(editor).controls)
                 if (c != nullptr && c->isShowing()
-                    && editor.content.getLocalArea(c.get(), c->getLocalBounds()).contains(x, y))
+                    && editorParts(editor).content.getLocalArea(c.get(), c->getLocalBounds()).contains(x, y))
                     free = false;
             if (free)
                 return {x, y};
@@ -618,12 +620,12 @@ void BM_ContextMenuBuild(benchmark::State& state)
             PopupInfo info;
             const auto t0 = Clock::now();
             PopupMenu menu =
-                RivetEditorMenus::buildContextMenu(editor.menuDispatcher.contextMenuInputs(where, &editor.content, info));
+                RivetEditorMenus::buildContextMenu(editorParts(editor).menuDispatcher.contextMenuInputs(where, &editorParts(editor).content, info));
             times.push_back(msBetween(t0, Clock::now()));
             benchmark::DoNotOptimize(menu.getNumItems());
             // The whole right-click for comparison: building, and JUCE's menu window on the display.
             const auto t1 = Clock::now();
-            editor.menuDispatcher.showContextMenu(where, &editor.content);
+            editorParts(editor).menuDispatcher.showContextMenu(where, &editorParts(editor).content);
             shown.push_back(msBetween(t1, Clock::now()));
             PopupMenu::dismissAllActiveMenus();
             MessageLoopPump::until([&] { return !editor.popupMenuShowing; }, 1000);
@@ -647,7 +649,7 @@ void BM_DiagnosticsMenuBuild(benchmark::State& state)
         for (int i = 0; i < repetitions; ++i)
         {
             const auto t0 = Clock::now();
-            PopupMenu menu = editor.menuDispatcher.buildDiagnosticsMenu();
+            PopupMenu menu = editorParts(editor).menuDispatcher.buildDiagnosticsMenu();
             times.push_back(msBetween(t0, Clock::now()));
             benchmark::DoNotOptimize(menu.getNumItems());
         }
@@ -662,22 +664,22 @@ void BM_ModalSwitchBrowserToSave(benchmark::State& state)
         return;
     OpenEditor open;
     auto& editor = *open.editor;
-    if (editor.presetView == nullptr)
+    if (editorParts(editor).presetView == nullptr)
     {
         state.SkipWithError("the editor has no preset browser");
         return;
     }
-    editor.modalSurfaces.setState(RivetModalState::PresetBrowser, true, {});
+    editorParts(editor).modalSurfaces.setState(RivetModalState::PresetBrowser, true, {});
     std::vector<double> times;
     bool switched = true;
     for (auto _ : state)
         for (int i = 0; i < repetitions; ++i)
         {
             const auto t0 = Clock::now();
-            editor.presetView->openDialog.emit(makeModalSettings(0)); // "Save" in the browser
+            editorParts(editor).presetView->openDialog.emit(makeModalSettings(0)); // "Save" in the browser
             times.push_back(msBetween(t0, Clock::now()));
             switched = switched && editor.modalState() == RivetModalState::PresetDialog;
-            editor.modalViewer->dismissed.emit(); // Cancel: back to the browser
+            editorParts(editor).modalViewer->dismissed.emit(); // Cancel: back to the browser
             MessageLoopPump::runFor(20);
         }
     if (!switched)

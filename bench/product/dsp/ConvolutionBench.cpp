@@ -67,7 +67,28 @@ void Direct(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 128);
 }
+/// The tone equaliser's usual filter at 48 kHz: 512 taps that fall below its -96 dB floor within
+/// the first 128, run in the host's short blocks (calls of 16, 32 and 64 samples).
+void PartitionedShortCalls(benchmark::State& state)
+{
+    unsigned const H = 512;
+    unsigned const block = static_cast<unsigned>(state.range(0));
+    std::vector<float> h(H);
+    for (unsigned k = 0; k < H; ++k)
+        h[k] = std::exp(-static_cast<float>(k) / 8.0f) * std::cos(0.3f * k);
+    TNWPartitionedConvolver conv(2, H);
+    conv.loadFilter(h.data(), H, -96.0f);
+    TNWAudioBuffer<float> io(2, block);
+    fill(io);
+    for (auto _ : state)
+    {
+        conv.process(io, io, block, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+}
 } // namespace
 
+BENCHMARK(PartitionedShortCalls)->Arg(16)->Arg(32)->Arg(64)->ComputeStatistics("min", best);
 BENCHMARK(Partitioned)->Arg(512)->Arg(2048)->ComputeStatistics("min", best);
 BENCHMARK(Direct)->Arg(512)->Arg(2048)->ComputeStatistics("min", best);

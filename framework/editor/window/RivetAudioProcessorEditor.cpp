@@ -52,8 +52,6 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
       processor(&p),
       gpuAcceleration(int(preferences.gpuAcceleration.value)),
       lookAndFeel(RivetLookAndFeelWrapper::getShared()),
-      audioUsage(p.audioCpuUsage),
-      gpuUsage(p.renderCpuUsage),
       sketch(p, gpuAcceleration == 1, liveViewMaker()),
       mainLayout(preloadThenLanguage(p, preferences), themeOf(int(preferences.darkMode.value), systemDarkMode), false),
       advancedLayout(getLanguageIndex(), themeOf(int(preferences.darkMode.value), systemDarkMode), true),
@@ -68,7 +66,17 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
       poller(p, controls, sketch, counts,
              [this](unsigned index, float value, float previous) { parameterValueChanged(index, value, previous); }),
       renderer({p, openGLContext, sketch, mainLayout, advancedLayout, *focusRing, *modalViewer, editorScale, counts}),
-      parameterActions(p, controls, presetController)
+      // The task actions and modal surfaces are made after the dispatcher (they open its menus): it
+      // only keeps their references until a menu's result runs.
+      menuDispatcher({p, presetController, preferences, *lookAndFeel, *this, content, *this, *this, gpuAcceleration,
+                      hostScaleFactor, poller.hostInfo, controls, bannerToolbar, parameterActions, preferenceActions,
+                      taskActions, modalSurfaces, linkOpener}),
+      parameterActions(p, controls, presetController),
+      preferenceActions({preferences, *this, *this, sketch, mainLayout, advancedLayout, *lookAndFeel, *modalViewer,
+                         controls, hud, mainToolbar, bannerToolbar, taskButtons, renderer.backgroundDirty}),
+      modalSurfaces({p, presetController, *modalViewer, linkOpener, *this, controls, presetView, mainToolbar}),
+      taskActions({p, presetController, preferences, *lookAndFeel, *this, menuDispatcher, modalSurfaces, linkOpener,
+                   mainToolbar})
 {
     placeGroups();
     passPreferencesToSketch();

@@ -14,7 +14,10 @@
 // parameter actions (RivetParameterActions: resets, locks, the meters' reset, linked values), the
 // preference actions (RivetPreferenceActions: each preference set and passed to the views), the
 // modal surfaces (RivetModalSurfaces: the preset browser and dialogs, their history, the dimming)
-// and the task actions (RivetTaskActions: what the toolbars' and task buttons' clicks do).
+// and the task actions (RivetTaskActions: what the toolbars' and task buttons' clicks do). Each
+// collaborator takes the views and services it works on as references (its Views or Services) and
+// asks the window itself through RivetEditorWindowActions, so the editor's views and collaborators
+// stay private; its tests look at them through RivetEditorTestAccess, the one friend.
 //
 // Threads: message thread, except the renderer's frames (render thread), which share with it only
 // atomics (`editorScale`, the renderer's status, background flag and wake time, the counts), the
@@ -30,6 +33,7 @@
 #include "framework/editor/window/RivetLinkOpener.h"
 #include "framework/editor/window/RivetControlFactory.h"
 #include "framework/editor/window/RivetEditorActivityCounts.h"
+#include "framework/editor/window/RivetEditorWindowActions.h"
 #include "framework/editor/window/RivetEditorRenderer.h"
 #include "framework/editor/window/RivetMenuDispatcher.h"
 #include "framework/editor/window/RivetModalSurfaces.h"
@@ -66,6 +70,7 @@
 class RivetAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public RivetPopupMenuHandler,
                                   public RivetSignals::Trackable,
+                                  public RivetEditorWindowActions,
                                   public juce::FileDragAndDropTarget,
                                   private juce::Timer,
                                   private juce::FocusChangeListener,
@@ -91,16 +96,15 @@ public:
     explicit RivetAudioProcessorEditor(RivetAudioProcessor& processor);
     ~RivetAudioProcessorEditor() override;
 
-    /// The language in effect (languageIndexFor of the Language preference and the host's code).
-    int getLanguageIndex() const;
-    /// Sets the window size for the pane state and scale; true when the host kept the size.
-    bool applyScale(bool advanced, float scale);
-    /// Opens or closes the advanced pane; `force` applies even an unchanged state.
-    void setAdvancedPaneOpen(bool open, bool force);
-    /// A size preset in percent: the UIScale preference follows only when the host kept the size.
-    void setWindowSizePreset(float percent);
-    /// The theme number of the DarkMode preference (2 follows the system).
-    int themeNumber() const;
+    // RivetEditorWindowActions: what the collaborators ask of the window.
+    int getLanguageIndex() const override;
+    int themeNumber() const override;
+    bool isAdvancedPaneOpen() const override { return advancedPaneOpen; }
+    bool applyScale(bool advanced, float scale) override;
+    void setAdvancedPaneOpen(bool open, bool force) override;
+    void setWindowSizePreset(float percent) override;
+    bool isMidiLearnOn() const override { return midiLearnOn; }
+    const RivetMidiMap& getMidiMap() const override { return midiMap; }
 
     /// The fan-out of one value change of parameter `index` (normalised `value`, previous `previous`):
     /// the control, the preset's modified state and the advanced pane's attention flash.
@@ -123,13 +127,12 @@ public:
     // MIDI learn: the mode and its overlay, and the removal of mappings.
     /// Inverts the learn flag, copies it to the processor, pulses or calms button 19, updates every
     /// control's flag and click focus, and shows or removes the overlay.
-    void toggleMidiLearn();
+    void toggleMidiLearn() override;
     /// Removes `keys` from the MIDI map re-read from the plug-in state and hands the result to the
     /// audio side; `midiMap` becomes the result.
-    void midiClearMap(const std::vector<RivetMidiMapRemoval::Key>& keys);
+    void midiClearMap(const std::vector<RivetMidiMapRemoval::Key>& keys) override;
     /// Slot of the processor's MIDI-map signal: `midiMap` becomes the plug-in state's map.
     void refreshMidiMap();
-    bool midiLearnOn = false;
 
     /// The editor's own press: the context menu (Control or right button), a linked control's value
     /// to its link group (Shift or Command), else the keyboard focus to the editor or away.
@@ -142,9 +145,14 @@ public:
     RivetModalState modalState() const noexcept { return modalSurfaces.state(); }
     std::size_t modalHistorySize() const noexcept { return modalSurfaces.historySize(); }
 
+private:
+    /// The tests' and benchmarks' view of the editor's parts (tests/support/EditorTestAccess.h).
+    friend struct RivetEditorTestAccess;
+
     std::shared_ptr<RivetMidiLearnOverlay> midiLearnOverlay;
     RivetMidiMapRemoval midiMapRemoval;
 
+    bool midiLearnOn = false;
     RivetMidiMap midiMap;
     bool systemDarkMode = false;
     RivetAudioProcessor* const processor;
@@ -153,7 +161,6 @@ public:
     std::shared_ptr<juce::RivetLookAndFeelWrapper> lookAndFeel;
     double hostTempo = 120.0, previousHostTempo = 120.0;
     bool hostTempoChanged = true, hostTempoNoneYet = true, hostTempoRose = false, hostTempoFell = false;
-    std::shared_ptr<RivetAudioProcessor::CPUUsage> audioUsage, gpuUsage;
     juce::OpenGLContext openGLContext;
     juce::RivetSketchPublic sketch;
     juce::RivetMetaComponent advancedGroup, content, mainGroup, sidebarGroup, footerGroup;
@@ -180,14 +187,13 @@ public:
     RivetControlFactory controlFactory;
     RivetParameterPoller poller;
     RivetEditorRenderer renderer;
-    RivetMenuDispatcher menuDispatcher{*this};
+    RivetMenuDispatcher menuDispatcher;
     RivetLinkOpener linkOpener{*this};
     RivetParameterActions parameterActions;
-    RivetPreferenceActions preferenceActions{*this};
-    RivetModalSurfaces modalSurfaces{*this};
-    RivetTaskActions taskActions{*this};
+    RivetPreferenceActions preferenceActions;
+    RivetModalSurfaces modalSurfaces;
+    RivetTaskActions taskActions;
 
-private:
     /// The views after the window took the pane's size: content, sketch, glow, group, plug-in state.
     void showAdvancedPane(bool open);
     void timerCallback() override;

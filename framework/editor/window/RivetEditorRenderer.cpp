@@ -292,6 +292,10 @@ void RivetEditorRenderer::compositeAreas(const std::vector<Rectangle<int>>& area
     if (!whole)
         for (const Rectangle<int>& area : areas)
             gpuRenderer->frameAreas.push_back(area.withY(viewportHeight - area.getBottom()));
+    // The layers first: the window's drawing then reaches the rasteriser as one batch.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    redrawChangedLayers(gpuRenderer.get(), compositeNodes);
     for (const Rectangle<int>& area : areas)
     {
         if (whole)
@@ -323,7 +327,9 @@ void RivetEditorRenderer::compositeAreas(const std::vector<Rectangle<int>>& area
 void RivetEditorRenderer::presentChangedAreas(const std::vector<Rectangle<int>>& areas)
 {
     presentAreas.clear();
-    for (const Rectangle<int>& a : areas)
+    // A few thousand pixels copied again cost less than another request answered.
+    constexpr int64_t sparePixels = 64 * 64;
+    for (const Rectangle<int>& a : presentedAreas(areas, sparePixels))
         presentAreas.push_back({a.getX(), a.getY(), a.getWidth(), a.getHeight()});
     // Where the window system cannot copy part of the back buffer, the swap presents it whole.
     presentAreasOfCurrentGLWindow(presentAreas.data(), int(presentAreas.size()));

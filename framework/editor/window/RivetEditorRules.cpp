@@ -141,6 +141,27 @@ bool frameWanted(const FrameDemand& d) noexcept
     return d.inputWaiting && (d.metersMoved || d.sinceLastFrame >= inputWatchInterval);
 }
 
+std::vector<juce::Rectangle<int>> presentedAreas(std::vector<juce::Rectangle<int>> areas, int64_t spare)
+{
+    const auto pixels = [](const juce::Rectangle<int>& r) { return int64_t(r.getWidth()) * int64_t(r.getHeight()); };
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        for (size_t i = 0; i < areas.size() && !merged; ++i)
+            for (size_t j = i + 1; j < areas.size() && !merged; ++j)
+            {
+                const juce::Rectangle<int> box = areas[i].getUnion(areas[j]);
+                if (pixels(box) <= pixels(areas[i]) + pixels(areas[j]) + spare)
+                {
+                    areas[i] = box;
+                    areas.erase(areas.begin() + long(j));
+                    merged = true;
+                }
+            }
+    }
+    return areas;
+}
+
 std::vector<juce::Rectangle<int>> scissorRectangles(std::vector<juce::Rectangle<int>> changed, int viewportWidth,
                                                     int viewportHeight)
 {

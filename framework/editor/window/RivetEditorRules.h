@@ -107,6 +107,13 @@ bool frameWanted(const FrameDemand& demand) noexcept;
 std::vector<juce::Rectangle<int>> scissorRectangles(std::vector<juce::Rectangle<int>> changed, int viewportWidth,
                                                     int viewportHeight);
 
+/// The areas a frame that redrew `areas` (scissor rectangles) copies to the window: where two of them
+/// lie so close that their bounding box holds at most `spare` pixels more than the two, the box. On
+/// X11 each copied area is a request the window system answers before the next (Mesa waits for its
+/// shared-memory image to be read), which costs more than a few thousand pixels copied again: a
+/// ring's outline goes as one area, not its four sides, while meters far apart go as their own.
+std::vector<juce::Rectangle<int>> presentedAreas(std::vector<juce::Rectangle<int>> areas, int64_t spare);
+
 /// What a popup menu was opened on: the component, and the parameter and the sketch element under
 /// the pointer when there is one. The context menu fills it; the menu actions take it.
 struct PopupInfo

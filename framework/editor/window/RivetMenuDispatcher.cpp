@@ -1,6 +1,7 @@
 #include "framework/editor/window/RivetMenuDispatcher.h"
 
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "framework/editor/window/RivetModalSurfaces.h"
+#include "framework/editor/window/RivetTaskActions.h"
 
 #include "framework/editor/core/RivetClipboard.h"
 #include "framework/editor/core/RivetDiagnostic.h"
@@ -41,54 +42,59 @@ PopupMenu::Options menuOptions(Component& content, Point<int> position)
         .withStandardItemHeight(22);
 }
 
-/// What the diagnostics report reads of the editor.
-RivetDiagnostic::EditorFacts diagnosticFacts(const RivetAudioProcessorEditor& editor)
+} // namespace
+
+RivetMenuDispatcher::RivetMenuDispatcher(Services services) : services(std::move(services)) {}
+
+RivetDiagnostic::EditorFacts RivetMenuDispatcher::diagnosticFacts() const
 {
     RivetDiagnostic::EditorFacts facts;
-    facts.wrapperType = int(editor.processor->wrapperType);
-    facts.scale = editor.hostScaleFactor;
+    facts.wrapperType = int(services.processor.wrapperType);
+    facts.scale = services.hostScaleFactor;
     // The host configuration the timer last took from the processor: rate, block size, layouts, latency.
-    if (editor.poller.hostInfo.applied)
-        facts.hostInfo = editor.poller.hostInfo.fields;
-    facts.presetController = editor.presetController;
-    facts.userPrefs = &editor.preferences;
-    facts.processor = editor.processor;
+    if (services.hostInfo.applied)
+        facts.hostInfo = services.hostInfo.fields;
+    facts.presetController = services.presetController;
+    facts.userPrefs = &services.preferences;
+    facts.processor = &services.processor;
     return facts;
 }
-} // namespace
 
 PopupMenu RivetMenuDispatcher::buildLanguageMenu() const
 {
-    return RivetEditorMenus::buildLanguageMenu(interfaceLanguages(), editor.getLanguageIndex());
+    return RivetEditorMenus::buildLanguageMenu(interfaceLanguages(), services.window.getLanguageIndex());
 }
 
 PopupMenu RivetMenuDispatcher::buildPreferencesMenu() const
 {
-    return RivetEditorMenus::buildPreferencesMenu(editor.preferences, editor.gpuAcceleration);
+    return RivetEditorMenus::buildPreferencesMenu(services.preferences, services.gpuAcceleration);
 }
 
 PopupMenu RivetMenuDispatcher::buildMidiLearnMenu()
 {
-    Component::SafePointer<RivetAudioProcessorEditor> self(&editor);
-    return RivetEditorMenus::buildMidiLearnMenu(editor.midiMap, editor.midiLearnOn, parameterName,
-                                                [self](std::vector<RivetEditorMenus::MidiKey> keys) {
-                                                    if (self != nullptr)
-                                                        self->midiClearMap(keys);
+    Component::SafePointer<Component> owner(&services.owner);
+    RivetEditorWindowActions& window = services.window;
+    return RivetEditorMenus::buildMidiLearnMenu(window.getMidiMap(), window.isMidiLearnOn(), parameterName,
+                                                [owner, &window](std::vector<RivetEditorMenus::MidiKey> keys) {
+                                                    if (owner != nullptr)
+                                                        window.midiClearMap(keys);
                                                 });
 }
 
 PopupMenu RivetMenuDispatcher::buildDiagnosticsMenu()
 {
     RivetDiagnostic::Map quick;
-    RivetDiagnostic::collect(quick, diagnosticFacts(editor), true);
-    return RivetDiagnostic::getPopupMenu(std::move(quick), editor.audioUsage, editor.gpuUsage, *editor.lookAndFeel,
-                                         [this] { copyDiagnosticsToClipboard(); });
+    RivetDiagnostic::collect(quick, diagnosticFacts(), true);
+    const RivetAudioProcessor& processor = services.processor;
+    return RivetDiagnostic::getPopupMenu(std::move(quick), processor.audioCpuUsage, processor.renderCpuUsage,
+                                         services.lookAndFeel, [this] { copyDiagnosticsToClipboard(); });
 }
 
 void RivetMenuDispatcher::copyDiagnosticsToClipboard()
 {
     RivetClipboard::copyText(
-        RivetDiagnostic::clipboardText(diagnosticFacts(editor), editor.audioUsage, editor.gpuUsage));
+        RivetDiagnostic::clipboardText(diagnosticFacts(), services.processor.audioCpuUsage,
+                                       services.processor.renderCpuUsage));
 }
 
 RivetEditorMenus::ContextTarget RivetMenuDispatcher::contextTargetFor(int index) const
@@ -96,7 +102,7 @@ RivetEditorMenus::ContextTarget RivetMenuDispatcher::contextTargetFor(int index)
     RivetEditorMenus::ContextTarget t;
     t.parameterIndex = index;
     t.displayName = parameterName(index);
-    const auto& controls = editor.controls;
+    const auto& controls = services.controls;
     const bool known = index >= 0 && size_t(index) < controls.size() && size_t(index) < parameterDescriptions().size();
     const RivetControl* control = known ? controls[size_t(index)].get() : nullptr;
     bool enabled = control != nullptr;
@@ -104,15 +110,15 @@ RivetEditorMenus::ContextTarget RivetMenuDispatcher::contextTargetFor(int index)
         enabled = enabled && c->isEnabled();
     t.controlEnabled = enabled;
     t.lockable = known && index != param::masterOnOff && parameterDescriptions().at(size_t(index)).momentary != 1;
-    t.locked = t.lockable && editor.processor->pluginState.getParameterLockStates().at(size_t(index));
+    t.locked = t.lockable && services.processor.pluginState.getParameterLockStates().at(size_t(index));
     return t;
 }
 
 RivetEditorMenus::ContextInputs RivetMenuDispatcher::contextMenuInputs(Point<int> position, Component* eventComponent,
                                                                        PopupInfo& info)
 {
-    const auto& controls = editor.controls;
-    const auto& presetController = editor.presetController;
+    const auto& controls = services.controls;
+    const auto& presetController = services.presetController;
     RivetEditorMenus::ContextInputs in;
     info.component = dynamic_cast<RivetComponent*>(eventComponent) != nullptr ? eventComponent : nullptr;
 
@@ -176,34 +182,39 @@ void RivetMenuDispatcher::showContextMenu(Point<int> position, Component* eventC
     PopupInfo info;
     const RivetEditorMenus::ContextInputs in = contextMenuInputs(position, eventComponent, info);
     PopupMenu::dismissAllActiveMenus();
-    editor.popupMenuShowing = true;
+    services.popups.popupMenuShowing = true;
     RivetEditorMenus::buildContextMenu(in).showMenuAsync(
-        menuOptions(editor.content, position).withMinimumWidth(30),
-        ModalCallbackFunction::forComponent(handleMenuResult, &editor, info));
+        menuOptions(services.content, position).withMinimumWidth(30), makeMenuCallback(info));
 }
 
 void RivetMenuDispatcher::showPopupMenu(Point<int> position, PopupMenu menu)
 {
     PopupMenu::dismissAllActiveMenus();
-    editor.popupMenuShowing = true;
-    menu.showMenuAsync(menuOptions(editor.content, position),
-                       ModalCallbackFunction::forComponent(handleMenuResult, &editor, PopupInfo{}));
+    services.popups.popupMenuShowing = true;
+    menu.showMenuAsync(menuOptions(services.content, position), makeMenuCallback(PopupInfo{}));
 }
 
-void RivetMenuDispatcher::handleMenuResult(int result, RivetAudioProcessorEditor* editor, PopupInfo info)
+ModalComponentManager::Callback* RivetMenuDispatcher::makeMenuCallback(PopupInfo info)
 {
-    if (editor == nullptr)
-        return; // closed while its menu was open
-    for (const auto& usage : {editor->audioUsage, editor->gpuUsage})
+    return ModalCallbackFunction::create([owner = Component::SafePointer<Component>(&services.owner), this,
+                                          info](int result) {
+        if (owner != nullptr) // otherwise closed while its menu was open, and the dispatcher with it
+            handleMenuResult(result, info);
+    });
+}
+
+void RivetMenuDispatcher::handleMenuResult(int result, const PopupInfo& info)
+{
+    for (const auto& usage : {services.processor.audioCpuUsage, services.processor.renderCpuUsage})
         if (usage != nullptr)
         {
             usage->enabled.store(false);
             usage->load.store(-1.0f);
             usage->idle.store(false);
         }
-    editor->popupMenuShowing = false;
-    if (editor->bannerToolbar != nullptr)
-        editor->bannerToolbar->resetMenuButtons();
+    services.popups.popupMenuShowing = false;
+    if (services.bannerToolbar != nullptr)
+        services.bannerToolbar->resetMenuButtons();
     if (auto* component = dynamic_cast<RivetComponent*>(info.component))
         component->resetInteraction();
 
@@ -213,45 +224,45 @@ void RivetMenuDispatcher::handleMenuResult(int result, RivetAudioProcessorEditor
     const int g = decoded->argument;
     switch (decoded->action)
     {
-    case RivetMenuIds::copyAsUrl: RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(*editor->processor)); break;
+    case RivetMenuIds::copyAsUrl: RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(services.processor)); break;
     case RivetMenuIds::pasteFromClipboard:
-        RivetPresetUrl::applyPresetUrl(*editor->processor, RivetClipboard::getText());
+        RivetPresetUrl::applyPresetUrl(services.processor, RivetClipboard::getText());
         break;
-    case RivetMenuIds::resetAllToDefaults: editor->parameterActions.resetAllToDefaults(); break;
-    case RivetMenuIds::resetMeters: editor->parameterActions.resetMeters(); break;
-    case RivetMenuIds::resetToPreset: editor->taskActions.reloadCurrentPreset(); break;
+    case RivetMenuIds::resetAllToDefaults: services.parameterActions.resetAllToDefaults(); break;
+    case RivetMenuIds::resetMeters: services.parameterActions.resetMeters(); break;
+    case RivetMenuIds::resetToPreset: services.taskActions.reloadCurrentPreset(); break;
     case RivetMenuIds::createNewPreset:
-        editor->modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
+        services.modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
         break;
     case RivetMenuIds::updatePreset:
     {
-        RivetAudioProcessorEditor::ModalSettings update = makeModalSettings(1);
-        if (editor->presetController != nullptr)
-            update.entries[3] = var(editor->presetController->getLastPresetRecorded());
-        editor->modalSurfaces.pushState(RivetModalState::PresetDialog, update);
+        RivetModalViewer::ModalSettings update = makeModalSettings(1);
+        if (services.presetController != nullptr)
+            update.entries[3] = var(services.presetController->getLastPresetRecorded());
+        services.modalSurfaces.pushState(RivetModalState::PresetDialog, update);
         break;
     }
-    case RivetMenuIds::resetToDefault: editor->parameterActions.resetToDefault(info); break;
-    case RivetMenuIds::showInManual: editor->linkOpener.showInManual(info); break;
+    case RivetMenuIds::resetToDefault: services.parameterActions.resetToDefault(info); break;
+    case RivetMenuIds::showInManual: services.linkOpener.showInManual(info); break;
     case RivetMenuIds::advancedPaneSetting:
-        editor->preferences.alwaysOpenAdvPane.set(g != 0 ? advPaneOpen : advPaneClosed);
+        services.preferences.alwaysOpenAdvPane.set(g != 0 ? advPaneOpen : advPaneClosed);
         break;
-    case RivetMenuIds::keyEntrySetting: editor->preferenceActions.setKeyboardFocusMode(g); break;
-    case RivetMenuIds::meteringToggle: editor->preferenceActions.toggleMetering(); break;
-    case RivetMenuIds::scrollingToggle: editor->preferenceActions.toggleScrollInput(); break;
-    case RivetMenuIds::tooltipsToggle: editor->preferenceActions.toggleTooltips(); break;
-    case RivetMenuIds::granularitySetting: editor->preferenceActions.setGranularity(g); break;
-    case RivetMenuIds::hoverMarkersToggle: editor->preferenceActions.toggleHoverMarkers(); break;
-    case RivetMenuIds::windowSize80: editor->setWindowSizePreset(80.0f); break;
-    case RivetMenuIds::windowSize100: editor->setWindowSizePreset(100.0f); break;
-    case RivetMenuIds::windowSize120: editor->setWindowSizePreset(120.0f); break;
-    case RivetMenuIds::windowSize140: editor->setWindowSizePreset(140.0f); break;
-    case RivetMenuIds::windowSize200: editor->setWindowSizePreset(200.0f); break;
+    case RivetMenuIds::keyEntrySetting: services.preferenceActions.setKeyboardFocusMode(g); break;
+    case RivetMenuIds::meteringToggle: services.preferenceActions.toggleMetering(); break;
+    case RivetMenuIds::scrollingToggle: services.preferenceActions.toggleScrollInput(); break;
+    case RivetMenuIds::tooltipsToggle: services.preferenceActions.toggleTooltips(); break;
+    case RivetMenuIds::granularitySetting: services.preferenceActions.setGranularity(g); break;
+    case RivetMenuIds::hoverMarkersToggle: services.preferenceActions.toggleHoverMarkers(); break;
+    case RivetMenuIds::windowSize80: services.window.setWindowSizePreset(80.0f); break;
+    case RivetMenuIds::windowSize100: services.window.setWindowSizePreset(100.0f); break;
+    case RivetMenuIds::windowSize120: services.window.setWindowSizePreset(120.0f); break;
+    case RivetMenuIds::windowSize140: services.window.setWindowSizePreset(140.0f); break;
+    case RivetMenuIds::windowSize200: services.window.setWindowSizePreset(200.0f); break;
     case RivetMenuIds::languageSetting:
     {
         const auto& offered = interfaceLanguages();
         if (std::find(offered.begin(), offered.end(), g) != offered.end())
-            editor->preferenceActions.setLanguage(g);
+            services.preferenceActions.setLanguage(g);
         break;
     }
     case RivetMenuIds::lockWhenSwitching:
@@ -260,16 +271,16 @@ void RivetMenuDispatcher::handleMenuResult(int result, RivetAudioProcessorEditor
             const auto spec = meterElements().find(info.elementId.get());
             if (spec != meterElements().end())
                 for (const int index : spec->second.controlParameters)
-                    editor->parameterActions.toggleParameterLock(index);
+                    services.parameterActions.toggleParameterLock(index);
             break;
         }
         if (info.parameterIndex.isValid())
-            editor->parameterActions.toggleParameterLock(info.parameterIndex.get());
+            services.parameterActions.toggleParameterLock(info.parameterIndex.get());
         break;
-    case RivetMenuIds::darkModeSetting: editor->preferenceActions.setDarkMode(g); break;
-    case RivetMenuIds::readManual: editor->linkOpener.openManual(); break;
-    case RivetMenuIds::gpuSetting: editor->preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced); break;
-    case RivetMenuIds::midiLearnToggle: editor->toggleMidiLearn(); break;
+    case RivetMenuIds::darkModeSetting: services.preferenceActions.setDarkMode(g); break;
+    case RivetMenuIds::readManual: services.linkOpener.openManual(); break;
+    case RivetMenuIds::gpuSetting: services.preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced); break;
+    case RivetMenuIds::midiLearnToggle: services.window.toggleMidiLearn(); break;
     default: break; // the diagnostics item has no action
     }
 }

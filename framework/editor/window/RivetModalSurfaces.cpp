@@ -1,8 +1,7 @@
 #include "framework/editor/window/RivetModalSurfaces.h"
 
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
-
 #include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/editor/core/RivetWindowSize.h"
 #include "framework/editor/presets/RivetPresetModal.h"
 
 #include "product/data/RivetEditorLayout.h"
@@ -37,7 +36,7 @@ void RivetModalSurfaces::popStates(unsigned int count)
 
 void RivetModalSurfaces::setControlsDimmed(bool dimmed, bool mainPaneOnly)
 {
-    for (auto& control : editor.controls)
+    for (auto& control : views.controls)
         if (control != nullptr)
         {
             const auto onMainPanel = [&] {
@@ -50,7 +49,7 @@ void RivetModalSurfaces::setControlsDimmed(bool dimmed, bool mainPaneOnly)
 
 void RivetModalSurfaces::hideModalViewer()
 {
-    RivetModalViewer& viewer = *editor.modalViewer;
+    RivetModalViewer& viewer = views.modalViewer;
     viewer.setVisible(false);
     viewer.shown.store(false);
     viewer.clearContent();
@@ -58,7 +57,7 @@ void RivetModalSurfaces::hideModalViewer()
 
 bool RivetModalSurfaces::showSurface(RivetModalState state, const ModalSettings& settings)
 {
-    const auto& presetView = editor.presetView;
+    const auto& presetView = views.presetView;
     switch (state)
     {
     case RivetModalState::None:
@@ -66,7 +65,7 @@ bool RivetModalSurfaces::showSurface(RivetModalState state, const ModalSettings&
             presetView->setVisible(false);
         hideModalViewer();
         setControlsDimmed(false, false);
-        editor.mainToolbar->button(taskPresets).setState(0, false);
+        views.mainToolbar->button(taskPresets).setState(0, false);
         return true;
     case RivetModalState::PresetBrowser:
         if (presetView == nullptr)
@@ -78,18 +77,18 @@ bool RivetModalSurfaces::showSurface(RivetModalState state, const ModalSettings&
         return true;
     case RivetModalState::PresetDialog:
     {
-        if (editor.presetController == nullptr)
+        if (views.presetController == nullptr)
             return false;
         // Made before anything changes: a request for which no dialog can be made leaves the
         // surfaces as they are.
-        const auto values = RivetPresetUrl::collectPlainValues(*editor.processor);
+        const auto values = RivetPresetUrl::collectPlainValues(views.processor);
         std::shared_ptr<RivetPresetModal> dialog =
-            RivetPresetModal::create(editor.presetController, RivetPresetUrl::makePresetUrl(values), settings, values);
+            RivetPresetModal::create(views.presetController, RivetPresetUrl::makePresetUrl(values), settings, values);
         if (dialog == nullptr)
             return false;
         dialog->closeRequested.connect(&RivetModalSurfaces::popStates, this);
         dialog->openDialog.connect(&RivetModalSurfaces::pushDialog, this);
-        dialog->linkNotOpened.connect(&RivetLinkOpener::showAlert, &editor.linkOpener);
+        dialog->linkNotOpened.connect(&RivetLinkOpener::showAlert, &views.linkOpener);
         if (presetView != nullptr)
             presetView->setVisible(false);
         showModal(dialog, settings);
@@ -101,7 +100,7 @@ bool RivetModalSurfaces::showSurface(RivetModalState state, const ModalSettings&
 
 void RivetModalSurfaces::showModal(std::shared_ptr<RivetComponent> modalContent, const ModalSettings& settings)
 {
-    RivetModalViewer& viewer = *editor.modalViewer;
+    RivetModalViewer& viewer = views.modalViewer;
     viewer.clearContent();
     // Opaque: under a veil that lets any of the window show, its labels, scale numbers and red value
     // boxes stood beside the dialog's own labels as if they were part of the form.
@@ -119,7 +118,7 @@ void RivetModalSurfaces::showModal(std::shared_ptr<RivetComponent> modalContent,
         viewer.dismissButton->resetInteraction();
         viewer.addAndMakeVisible(viewer.dismissButton.get());
     }
-    const int width = editorBaseWidth(editor.advancedPaneOpen);
+    const int width = editorBaseWidth(views.windowState.isAdvancedPaneOpen());
     viewer.setBounds(0, 0, width, editorBaseHeight);
     viewer.dismissButton->setBounds(width - 32, 4, 28, 28);
     // The viewer may keep its size (the same pane): the new content is laid out all the same.

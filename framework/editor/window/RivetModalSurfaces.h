@@ -9,23 +9,48 @@
 // Threads: message thread; the current state is stored atomically for readers on other threads.
 #pragma once
 
+#include "framework/controls/RivetControl.h"
 #include "framework/editor/core/RivetModalViewer.h"
+#include "framework/editor/presets/RivetPresetView.h"
+#include "framework/editor/window/RivetEditorWindowActions.h"
+#include "framework/editor/window/RivetLinkOpener.h"
 #include "framework/editor/window/RivetModalStates.h"
+#include "framework/editor/window/RivetToolbar.h"
+#include "framework/processor/RivetAudioProcessor.h"
+#include "framework/processor/RivetPresetController.h"
 
 #include "platform/signals/RivetSignals.h"
 
 #include <cstddef>
 #include <memory>
-
-class RivetAudioProcessorEditor;
+#include <utility>
+#include <vector>
 
 class RivetModalSurfaces : public RivetSignals::Trackable
 {
 public:
     using ModalSettings = RivetModalViewer::ModalSettings;
 
-    /// The surfaces of `editor`, which owns them.
-    explicit RivetModalSurfaces(RivetAudioProcessorEditor& editor) : editor(editor) {}
+    /// What the surfaces show, dim and read, all owned by the editor and outliving the surfaces. The
+    /// controls, the preset view and the main toolbar are made after the surfaces: they hold the
+    /// editor's holders of them, which are filled by the time a surface changes.
+    struct Views
+    {
+        RivetAudioProcessor& processor;
+        /// May be null: no preset browser and no preset dialogs then.
+        std::shared_ptr<RivetPresetController> presetController;
+        RivetModalViewer& modalViewer;
+        /// The dialogs' links that do not open are told through it.
+        RivetLinkOpener& linkOpener;
+        /// The advanced pane's state, which sets the viewer's width.
+        const RivetEditorWindowActions& windowState;
+        const std::vector<std::shared_ptr<juce::RivetControl>>& controls;
+        /// May hold null (no preset controller).
+        const std::shared_ptr<RivetPresetView>& presetView;
+        const std::shared_ptr<juce::RivetMainToolbar>& mainToolbar;
+    };
+
+    explicit RivetModalSurfaces(Views views) : views(std::move(views)) {}
 
     /// Switches the modal surface; false when nothing changed (an equal request, or a dialog that
     /// cannot be made).
@@ -48,7 +73,7 @@ private:
     /// Dims every control, or only the main pane's (Master On/Off excepted); undims the others.
     void setControlsDimmed(bool dimmed, bool mainPaneOnly);
 
-    RivetAudioProcessorEditor& editor;
+    Views views;
     RivetModalStates<ModalSettings> modalStates{
         [this](RivetModalState state, const ModalSettings& settings) { return showSurface(state, settings); }};
 };

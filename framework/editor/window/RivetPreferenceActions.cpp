@@ -1,6 +1,6 @@
 #include "framework/editor/window/RivetPreferenceActions.h"
 
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "framework/editor/window/RivetControlFactory.h"
 #include "framework/graphics/RivetInterfaceText.h"
 
 #include "product/data/RivetParameterDescription.h"
@@ -16,81 +16,81 @@ void publishLayout(RivetLayoutComponent& layout, int language, int theme)
     layout.dataMover.publish();
     layout.repaint();
 }
-
-void applyLanguageAndTheme(const RivetAudioProcessorEditor& editor, int language, int theme)
-{
-    for (auto& c : editor.controls)
-        if (c != nullptr)
-            c->applyLanguageAndTheme({language, theme}, editor.preferences.hoverMarkers.value != 0);
-}
 } // namespace
+
+void RivetPreferenceActions::applyLanguageAndTheme(int language, int theme)
+{
+    for (auto& c : views.controls)
+        if (c != nullptr)
+            c->applyLanguageAndTheme({language, theme}, views.preferences.hoverMarkers.value != 0);
+}
 
 void RivetPreferenceActions::setLanguage(int language)
 {
-    editor.preferences.language.set(RivetLanguage::Language(language));
-    const int effective = editor.getLanguageIndex();
+    views.preferences.language.set(RivetLanguage::Language(language));
+    const int effective = views.windowState.getLanguageIndex();
     RivetInterfaceText::setLanguage(effective);
-    const int theme = editor.themeNumber();
-    editor.sketch.setLanguage(effective);
-    publishLayout(editor.mainLayout, effective, theme);
-    publishLayout(editor.advancedLayout, effective, theme);
-    editor.hud->loadLabels(unsigned(effective));
-    editor.bannerToolbar->updateZoomTooltips();
-    if (editor.mainToolbar->presetName.isValid() && editor.mainToolbar->presetModified.isValid())
-        editor.mainToolbar->updatePresetName(false); // "None" and "Default" in the new language
-    applyLanguageAndTheme(editor, effective, theme);
-    editor.renderer.backgroundDirty = true;
+    const int theme = views.windowState.themeNumber();
+    views.sketch.setLanguage(effective);
+    publishLayout(views.mainLayout, effective, theme);
+    publishLayout(views.advancedLayout, effective, theme);
+    views.hud->loadLabels(unsigned(effective));
+    views.bannerToolbar->updateZoomTooltips();
+    if (views.mainToolbar->presetName.isValid() && views.mainToolbar->presetModified.isValid())
+        views.mainToolbar->updatePresetName(false); // "None" and "Default" in the new language
+    applyLanguageAndTheme(effective, theme);
+    views.backgroundDirty = true;
 }
 
 void RivetPreferenceActions::setDarkMode(int mode)
 {
-    editor.preferences.darkMode.set(DarkMode(mode));
-    const int theme = editor.themeNumber();
-    const int language = editor.getLanguageIndex();
-    editor.sketch.setDarkTheme(theme);
-    publishLayout(editor.mainLayout, language, theme);
-    publishLayout(editor.advancedLayout, language, theme);
-    editor.lookAndFeel->setTheme(theme);
-    editor.taskButtons->applyTheme(theme);
-    editor.sendLookAndFeelChange();
-    applyLanguageAndTheme(editor, language, theme);
-    editor.renderer.backgroundDirty = true;
+    views.preferences.darkMode.set(DarkMode(mode));
+    const int theme = views.windowState.themeNumber();
+    const int language = views.windowState.getLanguageIndex();
+    views.sketch.setDarkTheme(theme);
+    publishLayout(views.mainLayout, language, theme);
+    publishLayout(views.advancedLayout, language, theme);
+    views.lookAndFeel.setTheme(theme);
+    views.taskButtons->applyTheme(theme);
+    views.window.sendLookAndFeelChange();
+    applyLanguageAndTheme(language, theme);
+    views.backgroundDirty = true;
 }
 
 void RivetPreferenceActions::setGranularity(int granularity)
 {
-    editor.preferences.granularity.set(Granularity(granularity));
-    for (auto& c : editor.controls)
+    views.preferences.granularity.set(Granularity(granularity));
+    for (auto& c : views.controls)
         if (c != nullptr)
             c->granularity.store(granularity == 1 ? 1 : 0);
-    editor.sketch.setGranularity(granularity);
+    views.sketch.setGranularity(granularity);
 }
 
 void RivetPreferenceActions::setKeyboardFocusMode(int mode)
 {
-    editor.preferences.doubleClickKeyEntry.set(DoubleClickKeyEntry(mode));
-    editor.setWantsKeyboardFocus(mode != 1);
+    views.preferences.doubleClickKeyEntry.set(DoubleClickKeyEntry(mode));
+    views.window.setWantsKeyboardFocus(mode != 1);
     if (mode == 1)
         if (Component* focused = Component::getCurrentlyFocusedComponent();
-            focused != nullptr && (focused == &editor || editor.isParentOf(focused)))
+            focused != nullptr && (focused == &views.window || views.window.isParentOf(focused)))
             focused->giveAwayKeyboardFocus();
-    RivetControlFactory::applyFocusMode(editor.controls, mode);
-    editor.sketch.setFocusMode(mode);
-    editor.sketch.setMouseClickGrabsKeyboardFocus(mode != 1);
+    RivetControlFactory::applyFocusMode(views.controls, mode);
+    views.sketch.setFocusMode(mode);
+    views.sketch.setMouseClickGrabsKeyboardFocus(mode != 1);
 }
 
 void RivetPreferenceActions::toggleMetering()
 {
-    const bool on = editor.preferences.metering.value == 0;
-    editor.preferences.metering.set(on ? meteringEnabled : meteringDisabled);
-    editor.sketch.setMetering(on);
+    const bool on = views.preferences.metering.value == 0;
+    views.preferences.metering.set(on ? meteringEnabled : meteringDisabled);
+    views.sketch.setMetering(on);
 }
 
 void RivetPreferenceActions::toggleScrollInput()
 {
-    const bool wasOn = editor.preferences.scrolling.value != 0;
-    editor.preferences.scrolling.set(wasOn ? scrollingDisabled : scrollingEnabled);
-    for (auto& c : editor.controls)
+    const bool wasOn = views.preferences.scrolling.value != 0;
+    views.preferences.scrolling.set(wasOn ? scrollingDisabled : scrollingEnabled);
+    for (auto& c : views.controls)
         if (c != nullptr)
         {
             const int kind = parameterDescriptions().at(c->parameterIndex).controlType;
@@ -100,28 +100,28 @@ void RivetPreferenceActions::toggleScrollInput()
 
 void RivetPreferenceActions::toggleTooltips()
 {
-    const bool on = editor.preferences.tooltips.value == 0;
-    editor.preferences.tooltips.set(on ? tooltipsEnabled : tooltipsDisabled);
-    for (auto& c : editor.controls)
+    const bool on = views.preferences.tooltips.value == 0;
+    views.preferences.tooltips.set(on ? tooltipsEnabled : tooltipsDisabled);
+    for (auto& c : views.controls)
         if (c != nullptr)
             c->tooltipsEnabled.store(on);
     for (RivetToolbar* bar :
-         {static_cast<RivetToolbar*>(editor.mainToolbar.get()), static_cast<RivetToolbar*>(editor.bannerToolbar.get())})
+         {static_cast<RivetToolbar*>(views.mainToolbar.get()), static_cast<RivetToolbar*>(views.bannerToolbar.get())})
         for (auto& [id, b] : bar->buttons)
             b->tooltipsEnabled = on;
-    for (auto& [id, b] : editor.taskButtons->buttons)
+    for (auto& [id, b] : views.taskButtons->buttons)
         b->tooltipsEnabled = on;
     // The HUD's buttons and the modal viewer's Dismiss button read the preference only when made.
-    if (editor.hud != nullptr)
-        for (auto& b : editor.hud->buttons)
+    if (views.hud != nullptr)
+        for (auto& b : views.hud->buttons)
             b->tooltipsEnabled = on;
-    if (editor.modalViewer != nullptr && editor.modalViewer->dismissButton != nullptr)
-        editor.modalViewer->dismissButton->tooltipsEnabled = on;
+    if (views.modalViewer.dismissButton != nullptr)
+        views.modalViewer.dismissButton->tooltipsEnabled = on;
 }
 
 void RivetPreferenceActions::toggleHoverMarkers()
 {
-    auto& hoverMarkers = editor.preferences.hoverMarkers;
+    auto& hoverMarkers = views.preferences.hoverMarkers;
     hoverMarkers.set(hoverMarkers.value == 0 ? hoverMarkersEnabled : hoverMarkersDisabled);
-    applyLanguageAndTheme(editor, editor.getLanguageIndex(), editor.themeNumber());
+    applyLanguageAndTheme(views.windowState.getLanguageIndex(), views.windowState.themeNumber());
 }

@@ -1,9 +1,8 @@
 #include "framework/editor/window/RivetTaskActions.h"
 
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
-
 #include "framework/editor/core/RivetClipboard.h"
 #include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/editor/core/RivetWindowSize.h"
 
 #include "product/data/RivetEditorLayout.h"
 
@@ -43,8 +42,8 @@ void RivetTaskActions::taskButtonClicked(unsigned int state, unsigned int id)
 
 void RivetTaskActions::handleTaskButton(RvTaskButtonId id, int state)
 {
-    RivetAudioProcessor& processor = *editor.processor;
-    RivetMenuDispatcher& menus = editor.menuDispatcher;
+    RivetAudioProcessor& processor = services.processor;
+    RivetMenuDispatcher& menus = services.menus;
     switch (id)
     {
     case taskUndo: processor.undoManager.undo(); break;
@@ -53,25 +52,25 @@ void RivetTaskActions::handleTaskButton(RvTaskButtonId id, int state)
     case taskNextPreset: stepPreset(1); break;
     case taskPresets:
         if (state == 1)
-            editor.modalSurfaces.setState(RivetModalState::PresetBrowser, true, {});
+            services.modalSurfaces.setState(RivetModalState::PresetBrowser, true, {});
         else
-            editor.modalSurfaces.popState();
+            services.modalSurfaces.popState();
         break;
     case taskToggleA:
     case taskToggleB:
     case taskCopyAB:
     {
-        const auto& presetController = editor.presetController;
+        const auto& presetController = services.presetController;
         const String key = presetController != nullptr ? presetController->getLastPresetRecorded() : String();
         const int32_t ab = processor.parameterManager.toggleAB(key, id == taskCopyAB);
-        editor.mainToolbar->setABState(ab == 1);
+        services.mainToolbar->setABState(ab == 1);
         break;
     }
     case taskPreferences: menus.showPopupMenu(buttonOrigin(id), menus.buildPreferencesMenu()); break;
     case taskDiagnostics: menus.showPopupMenu(buttonOrigin(id), menus.buildDiagnosticsMenu()); break;
-    case taskManual: editor.linkOpener.openManual(); break;
+    case taskManual: services.linkOpener.openManual(); break;
     case taskLanguage: menus.showPopupMenu(buttonOrigin(id), menus.buildLanguageMenu()); break;
-    case taskSettingsURL: editor.linkOpener.openLink(RivetPresetUrl::getPresetUrl(processor)); break;
+    case taskSettingsURL: services.linkOpener.openLink(RivetPresetUrl::getPresetUrl(processor)); break;
     case taskZoomIn: zoomStep(true); break;
     case taskZoomOut: zoomStep(false); break;
     case taskMidiLearn: menus.showPopupMenu(buttonOrigin(id), menus.buildMidiLearnMenu()); break;
@@ -94,16 +93,16 @@ void RivetTaskActions::handleTaskButtonCommandClick(RvTaskButtonId id)
     else if (id == taskZoomIn)
         applyZoom(2.0f, 200);
     else if (id == taskSettingsURL)
-        RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(*editor.processor));
+        RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(services.processor));
 }
 
 void RivetTaskActions::handleTaskButtons(RvTaskButtonId id, int flag)
 {
     switch (id)
     {
-    case taskAdvancedControls: editor.setAdvancedPaneOpen(flag != 0, false); break;
-    case taskShowPluginOptions: editor.menuDispatcher.showContextMenu({399, 400}, nullptr); break;
-    case taskGetCurrentSettings: editor.linkOpener.openLink(RivetPresetUrl::getPresetUrl(*editor.processor)); break;
+    case taskAdvancedControls: services.window.setAdvancedPaneOpen(flag != 0, false); break;
+    case taskShowPluginOptions: services.menus.showContextMenu({399, 400}, nullptr); break;
+    case taskGetCurrentSettings: services.linkOpener.openLink(RivetPresetUrl::getPresetUrl(services.processor)); break;
     default: break;
     }
 }
@@ -118,7 +117,7 @@ void RivetTaskActions::handleABAction(RivetControl::ABAction action)
 
 void RivetTaskActions::reloadCurrentPreset()
 {
-    const auto& presetController = editor.presetController;
+    const auto& presetController = services.presetController;
     if (presetController == nullptr)
         return;
     // The recorded preset may be gone (a deleted user preset): then there is nothing to reload.
@@ -129,7 +128,7 @@ void RivetTaskActions::reloadCurrentPreset()
 
 void RivetTaskActions::stepPreset(int direction)
 {
-    const auto& presetController = editor.presetController;
+    const auto& presetController = services.presetController;
     if (presetController == nullptr || !presetController->hasCurrentPreset || presetController->presets.empty())
         return;
     const auto count = unsigned(presetController->presets.size());
@@ -140,9 +139,10 @@ void RivetTaskActions::stepPreset(int direction)
 
 void RivetTaskActions::zoomStep(bool larger)
 {
-    const EditorWidthLimits limits = editorWidthLimits(int(editor.processor->wrapperType));
-    const WindowSizeSteps steps = getWindowSizeSteps(editor.preferences.uiScale.value, limits.minWidth,
-                                                     limits.maxWidth, editorBaseWidth(editor.advancedPaneOpen));
+    const EditorWidthLimits limits = editorWidthLimits(int(services.processor.wrapperType));
+    const int baseWidth = editorBaseWidth(services.window.isAdvancedPaneOpen());
+    const WindowSizeSteps steps =
+        getWindowSizeSteps(services.preferences.uiScale.value, limits.minWidth, limits.maxWidth, baseWidth);
     const int percent = roundPercent(larger ? steps.larger : steps.smaller);
     applyZoom(float(percent) / 100.0f, percent);
 }
@@ -150,9 +150,9 @@ void RivetTaskActions::zoomStep(bool larger)
 void RivetTaskActions::applyZoom(float scale, int percent)
 {
     // The preference follows only a size the host accepted.
-    if (editor.applyScale(editor.advancedPaneOpen, scale))
+    if (services.window.applyScale(services.window.isAdvancedPaneOpen(), scale))
     {
-        editor.preferences.uiScale.set(percent);
-        editor.lookAndFeel->uiScalePercent.store(percent);
+        services.preferences.uiScale.set(percent);
+        services.lookAndFeel.uiScalePercent.store(percent);
     }
 }

@@ -11,17 +11,44 @@
 #pragma once
 
 #include "framework/controls/RivetControl.h"
+#include "framework/editor/core/RivetUserPrefs.h"
 #include "framework/editor/ids/RvTaskButtonId.h"
+#include "framework/editor/window/RivetEditorWindowActions.h"
+#include "framework/editor/window/RivetLinkOpener.h"
+#include "framework/editor/window/RivetMenuDispatcher.h"
+#include "framework/editor/window/RivetModalSurfaces.h"
+#include "framework/editor/window/RivetToolbar.h"
+#include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/processor/RivetAudioProcessor.h"
+#include "framework/processor/RivetPresetController.h"
 
 #include "platform/signals/RivetSignals.h"
 
-class RivetAudioProcessorEditor;
+#include <memory>
+#include <utility>
 
 class RivetTaskActions : public RivetSignals::Trackable
 {
 public:
-    /// The actions of `editor`, which owns them.
-    explicit RivetTaskActions(RivetAudioProcessorEditor& editor) : editor(editor) {}
+    /// What the buttons' clicks reach, all owned by the editor and outliving the actions. The main
+    /// toolbar is made after the actions: they hold the editor's holder of it, filled by the time a
+    /// button can be clicked.
+    struct Services
+    {
+        RivetAudioProcessor& processor;
+        /// May be null: the preset buttons then do nothing.
+        std::shared_ptr<RivetPresetController> presetController;
+        RivetUserPrefs& preferences;
+        juce::RivetLookAndFeelWrapper& lookAndFeel;
+        /// The window's size and advanced pane.
+        RivetEditorWindowActions& window;
+        RivetMenuDispatcher& menus;
+        RivetModalSurfaces& modalSurfaces;
+        RivetLinkOpener& linkOpener;
+        const std::shared_ptr<juce::RivetMainToolbar>& mainToolbar;
+    };
+
+    explicit RivetTaskActions(Services services) : services(std::move(services)) {}
 
     /// A plain click on a toolbar button; `state` is the button's state after the click.
     void handleTaskButton(RvTaskButtonId id, int state);
@@ -47,5 +74,5 @@ private:
     /// applyScale at `scale`; UIScale and the look and feel's percentage follow only on success.
     void applyZoom(float scale, int percent);
 
-    RivetAudioProcessorEditor& editor;
+    Services services;
 };

@@ -1,7 +1,7 @@
 // The crunch's saturator: its curves' constants and the curves themselves, one sample at a time.
 // No instruction-set code: included inside each class namespace of the stage kernels (whose crunch
 // pair runs the same curves two samples at a time) and at global scope by TNWCrunchCurve.h, the
-// product's scalar form of them. Its includer has included product/dsp/TNWUnits.h and
+// product's scalar form of them. Its includer has included product/defs/TNWUnits.h and
 // vector/vTNW_Platform.h first.
 //
 // Two curves picked by the sign of the signal before emphasis (s), each linear with slope 1 between

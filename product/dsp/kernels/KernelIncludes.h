@@ -5,5 +5,5 @@
 
 #include "vector/kernels/KernelIncludes.h"
 
-#include "product/dsp/TNWUnits.h"
+#include "product/defs/TNWUnits.h"
 #include "product/dsp/kernels/TNWStageKernels.h"

@@ -347,54 +347,71 @@ struct Columns
         prepareRampingColumns(b, from, count, b.level + from, threshold);
 }
 
-[[gnu::always_inline]] inline double smoothBody(TNWGainSmoothing const& b)
+/// The smoothing of K channels' blocks (1 or 2) side by side: the same steps for each, sample by
+/// sample in turn, so that the channels' serial chains, which share nothing, overlap. Every channel
+/// gets exactly what it would alone. sums[k]: the sum of channel k's newest W outputs.
+template <unsigned K>
+[[gnu::always_inline]] inline void smoothBody(TNWGainSmoothing const* const* blocks, double* sums)
 {
-    unsigned const n = b.n;
-    unsigned const W = b.averagingLength;
-    double const* attack = b.attack;
-    double const* release = b.release;
-    double const* recent = b.recent;
-    double* y = b.y;
+    TNWGainSmoothing const& first = *blocks[0];
+    unsigned const n = first.n;
+    unsigned const W = first.averagingLength;
+    double const inverseW = 1.0 / double(W);
 
     // The time constant enters only as timeScale / tau, so the smoothing factor is
     // exp(-exp(ln(timeScale / multiplier) - a T -+ b d)): no division on the serial chain, and the
     // logarithms of the multipliers come once per block unless they ramp. Exponents are kept on
     // the decay table's scale: (exponent - its start) x its steps per unit.
-    bool const attackRamps = b.attackRamps;
-    bool const releaseRamps = b.releaseRamps;
-    double const lnTimeScale = b.lnTimeScale;
-    auto lnRateScaled = [lnTimeScale](double multiplier)
-                            __attribute__((always_inline)) { return scaledLnRate(lnTimeScale, multiplier); };
-    double const lnAttack = b.lnAttack;
-    double const lnRelease = b.lnRelease;
-    double const inverseW = 1.0 / double(W);
-    DecayPaths const paths = DecayPaths::of(b);
+    struct Chain
+    {
+        TNWGainSmoothing const* b;
+        DecayPaths paths;
+        TNWGainColumns const* pairs;
+        // The outputs are kept in both lanes of a pair, as the lanes' sum leaves them and as both
+        // columns read them.
+        double split;         // for sample 0 the whole sum is known
+        DoublePair yIn;       // the output that completes the sum (none for sample 0)
+        DoublePair yPrev;
+        // The sum one output older (split with the output before yIn in yIn's place) picks the
+        // entry. It is kept as the previous step's split less its dropped value, plus that step's
+        // yIn and yPrev: the newest output then reaches the entry through one add and one
+        // multiply-add.
+        double olderKnown;
+        DoublePair olderNewest;
+    };
+    Chain chains[K];
+    for (unsigned k = 0; k < K; ++k)
+    {
+        TNWGainSmoothing const& b = *blocks[k];
+        chains[k] = Chain{&b,
+                          DecayPaths::of(b),
+                          b.amountRamps ? b.pieceColumnPairs : b.settledColumns,
+                          b.sum,
+                          DoublePair{0.0, 0.0},
+                          DoublePair{b.prev, b.prev},
+                          b.sum,
+                          DoublePair{0.0, 0.0}};
+    }
 
-    // The outputs are kept in both lanes of a pair, as the lanes' sum leaves them and as both
-    // columns read them.
-    double split = b.sum;       // for sample 0 the whole sum is known
-    DoublePair yIn{0.0, 0.0};   // the output that completes the sum (none for sample 0)
-    DoublePair yPrev{b.prev, b.prev};
-    // The sum one output older (split with the output before yIn in yIn's place) picks the entry.
-    // It is kept as the previous step's split less its dropped value, plus that step's yIn and
-    // yPrev: the newest output then reaches the entry through one add and one multiply-add.
-    double olderKnown = b.sum;
-    DoublePair olderNewest{0.0, 0.0};
-    TNWGainColumns const* const pairs = b.amountRamps ? b.pieceColumnPairs : b.settledColumns;
     for (unsigned from = 0; from < n; from += piece)
     {
         unsigned const count = sequence::least(piece, n - from);
-        prepareColumns(b, from, count);
-        double const* T = b.pieceTarget;
-        double const* weight = b.pieceWeight;
-        unsigned const* column = b.pieceColumns;
+        for (unsigned k = 0; k < K; ++k)
+            prepareColumns(*blocks[k], from, count);
 
         // One step along attack or release: the output for sample i of the piece.
-        auto step = [&](unsigned i, double s, bool rising) __attribute__((always_inline)) {
-            Columns const c(pairs[column[i]]);
+        auto step = [&](Chain const& ch, unsigned i, double s, bool rising) __attribute__((always_inline)) {
+            TNWGainSmoothing const& b = *ch.b;
+            double const* T = b.pieceTarget;
+            double const* weight = b.pieceWeight;
+            unsigned const* column = b.pieceColumns;
+            double const lnTimeScale = b.lnTimeScale;
+            auto lnRateScaled = [lnTimeScale](double multiplier)
+                                    __attribute__((always_inline)) { return scaledLnRate(lnTimeScale, multiplier); };
+            Columns const c(ch.pairs[column[i]]);
             double const target = T[i];
-            double const lnMultiplier = rising ? (attackRamps ? lnRateScaled(attack[from + i]) : lnAttack)
-                                               : (releaseRamps ? lnRateScaled(release[from + i]) : lnRelease);
+            double const lnMultiplier = rising ? (b.attackRamps ? lnRateScaled(b.attack[from + i]) : b.lnAttack)
+                                               : (b.releaseRamps ? lnRateScaled(b.release[from + i]) : b.lnRelease);
             // Attack: tau = exp(a T + b d) x attack, target T + cc d. Release: tau = max(0.015,
             // exp(a T - b d) x release), target T + 0.75 cc d. With d = T - sum / W the exponent
             // is k + slope x sum and the target goal - pull x sum. Both columns at once, one in
@@ -409,58 +426,83 @@ struct Columns
 
             // The entry nearest to the exponent with the sum one output older, and t for the
             // exponent with the newest output.
-            DoublePair const nearest = DecayPaths::nearestEntry((k + slope * olderKnown) + slope * olderNewest);
-            DoublePair const t = ((k - (nearest - expShift)) + slope * split) + slope * yIn;
+            DoublePair const nearest = DecayPaths::nearestEntry((k + slope * ch.olderKnown) + slope * ch.olderNewest);
+            DoublePair const t = ((k - (nearest - expShift)) + slope * ch.split) + slope * ch.yIn;
             // y_q = target + (prev - target) x decay, weighted. The weights are never negative,
             // so the weighted target is max(0, weighted sum); it and the weighted distance are
             // ready before the decay is, and join it inside its polynomial.
             DoublePair const weightedPull = weights * pull;
-            DoublePair weightedTarget = (weights * goal - weightedPull * split) - weightedPull * yIn;
+            DoublePair weightedTarget = (weights * goal - weightedPull * ch.split) - weightedPull * ch.yIn;
             weightedTarget = _mm_max_pd(weightedTarget, _mm_setzero_pd()); // max(0, target)
-            DoublePair const away = weights * yPrev - weightedTarget;
+            DoublePair const away = weights * ch.yPrev - weightedTarget;
 
-            DoublePair const yq = paths.step(t, nearest, k + slope * s, rising, away, weightedTarget);
+            DoublePair const yq = ch.paths.step(t, nearest, k + slope * s, rising, away, weightedTarget);
             return yq + DoublePair{yq[1], yq[0]};
         };
-        // Samples first .. last - 1 of the piece, each dropping `old[i]` from the sum.
-        auto run = [&](unsigned first, unsigned last, double const* old) __attribute__((always_inline)) {
-            for (unsigned i = first; i < last; ++i)
-            {
-                double const s = split + yIn[0];
-                bool const rising = T[i] - s * inverseW >= 0.0; // d >= 0
-                DoublePair const yi = rising ? step(i, s, true) : step(i, s, false);
-                olderKnown = split - old[i];
-                olderNewest = yIn + yPrev;
-                split = s - old[i];
-                y[from + i] = yi[0];
-                yPrev = yi;
-                yIn = yi;
-            }
+        // Sample i of every channel's piece, each dropping its own old value from its sum.
+        auto advance = [&](Chain& ch, unsigned i, double old) __attribute__((always_inline)) {
+            double const s = ch.split + ch.yIn[0];
+            bool const rising = ch.b->pieceTarget[i] - s * inverseW >= 0.0; // d >= 0
+            DoublePair const yi = rising ? step(ch, i, s, true) : step(ch, i, s, false);
+            ch.olderKnown = ch.split - old;
+            ch.olderNewest = ch.yIn + ch.yPrev;
+            ch.split = s - old;
+            ch.b->y[from + i] = yi[0];
+            ch.yPrev = yi;
+            ch.yIn = yi;
         };
         // The history's values leave the sum first, then this block's outputs.
         unsigned const fromHistory = from < W ? sequence::least(count, W - from) : 0u;
-        run(0, fromHistory, recent + from);
-        run(fromHistory, count, y + from - W);
+        for (unsigned i = 0; i < fromHistory; ++i)
+        {
+#pragma GCC unroll 2
+            for (unsigned k = 0; k < K; ++k)
+                advance(chains[k], i, blocks[k]->recent[from + i]);
+        }
+        for (unsigned i = fromHistory; i < count; ++i)
+        {
+#pragma GCC unroll 2
+            for (unsigned k = 0; k < K; ++k)
+                advance(chains[k], i, blocks[k]->y[from + i - W]);
+        }
     }
-    return split + yIn[0]; // the sum of the newest W outputs
+    for (unsigned k = 0; k < K; ++k)
+        sums[k] = chains[k].split + chains[k].yIn[0]; // the sum of the newest W outputs
 }
 
-inline double smoothPlain(TNWGainSmoothing const& b)
+template <unsigned K>
+inline void smoothPlain(TNWGainSmoothing const* const* blocks, double* sums)
 {
-    return smoothBody(b);
+    smoothBody<K>(blocks, sums);
 }
 
-// Fusion is allowed for this function alone (the build's -ffp-contract=off holds everywhere else).
-[[gnu::optimize("fp-contract=fast")]] inline double smoothFused(TNWGainSmoothing const& b)
+// Fusion is allowed for these functions alone (the build's -ffp-contract=off holds everywhere else).
+template <unsigned K>
+[[gnu::optimize("fp-contract=fast")]] inline void smoothFused(TNWGainSmoothing const* const* blocks, double* sums)
 {
-    return smoothBody(b);
+    smoothBody<K>(blocks, sums);
+}
+
+template <unsigned K>
+inline void smoothChannels(TNWGainSmoothing const* const* blocks, double* sums)
+{
+    if constexpr (Class::fusedSmoothing)
+        smoothFused<K>(blocks, sums);
+    else
+        smoothPlain<K>(blocks, sums);
 }
 
 inline double smoothGain(TNWGainSmoothing const& b)
 {
-    if constexpr (Class::fusedSmoothing)
-        return smoothFused(b);
-    else
-        return smoothPlain(b);
+    TNWGainSmoothing const* const blocks[1] = {&b};
+    double sum = 0.0;
+    smoothChannels<1>(blocks, &sum);
+    return sum;
+}
+
+inline void smoothGainPair(TNWGainSmoothing const& a, TNWGainSmoothing const& b, double* sums)
+{
+    TNWGainSmoothing const* const blocks[2] = {&a, &b};
+    smoothChannels<2>(blocks, sums);
 }
 } // namespace smoothing

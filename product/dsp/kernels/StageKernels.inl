@@ -79,6 +79,76 @@ inline void windowPeakLog(TNWWindowPeak const& p)
     runSpread(p.out, p.firsts, runs, p.n);
 }
 
+// ---- The compressor's detector and the gains from its reductions ---------------------------
+
+// GCC's AVX-512 maximum and and-not pass an undefined merge operand (see largerOf).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+/// out[i] = |a[i]|, or with b the larger of |a[i]| and |b[i]|: the sign bits cleared, the larger
+/// by the vector maximum (as the vector library's magnitude routines take them).
+inline void magnitudes(double const* a, double const* b, double* out, unsigned count)
+{
+    using V = Class::Vd;
+    using R = typename V::R;
+    R const sign = V::signBit();
+    unsigned i = 0;
+    if (b == nullptr)
+    {
+        for (; i + V::W <= count; i += V::W)
+            V::store(out + i, V::andNot(sign, V::loadu(a + i)), UnalignedPath{});
+        for (; i < count; ++i)
+            out[i] = __builtin_fabs(a[i]);
+        return;
+    }
+    for (; i + V::W <= count; i += V::W)
+        V::store(out + i, V::max(V::andNot(sign, V::loadu(a + i)), V::andNot(sign, V::loadu(b + i))),
+                 UnalignedPath{});
+    for (; i < count; ++i)
+    {
+        double const x = __builtin_fabs(a[i]), y = __builtin_fabs(b[i]);
+        out[i] = x > y ? x : y;
+    }
+}
+
+inline void detectLevels(TNWDetectorLevels const& d)
+{
+    bool const two = d.channels >= 2;
+    magnitudes(d.history[0], two ? d.history[1] : nullptr, d.detected, d.lookAhead);
+    magnitudes(d.block[0], two ? d.block[1] : nullptr, d.detected + d.lookAhead, d.peak.n);
+    windowPeakLog(d.peak);
+}
+
+inline double finishGain(TNWGainFinish const& g)
+{
+    using V = Class::Vd;
+    using R = typename V::R;
+    double* y = g.y;
+    unsigned const n = g.n;
+    R const slope = V::set1(g.slope), offset = V::set1(g.offset);
+    R largest = V::zero();
+    unsigned i = 0;
+    for (; i + V::W <= n; i += V::W)
+    {
+        R const v = V::loadu(y + i);
+        largest = V::max(largest, v);
+        V::store(y + i, V::add(V::mul(v, slope), offset), UnalignedPath{});
+    }
+    double lane[V::W];
+    V::store(lane, largest, UnalignedPath{});
+    double top = 0.0;
+    for (unsigned l = 0; l < V::W; ++l)
+        top = lane[l] > top ? lane[l] : top;
+    for (; i < n; ++i)
+    {
+        top = y[i] > top ? y[i] : top;
+        y[i] = y[i] * g.slope + g.offset;
+    }
+    vTNW_vExp(y, y, n);
+    return top;
+}
+#pragma GCC diagnostic pop
+
 // ---- Hum and noise -----------------------------------------------------------------------------
 
 /// Lanes of the class's double vectors: the first of each pair of a and b side by side (even), the

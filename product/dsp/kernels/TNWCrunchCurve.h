@@ -5,7 +5,7 @@
 // Threads: any thread; no state.
 #pragma once
 
-#include "product/dsp/TNWUnits.h"
+#include "product/defs/TNWUnits.h"
 #include "vector/vTNW_Platform.h"
 
 #include "product/dsp/kernels/CrunchCurve.inl"

@@ -1,7 +1,8 @@
 // TNWStageKernels: the product's stage kernels of one instruction-set class, a table of functions.
 // Loops that the vector library's block routines cannot express, because each sample depends on
 // the one before (the compressor's gain smoothing, the crunch's filters and saturator) or because
-// they join several of its passes into one (the compressor's detector, hum and noise, the gain on
+// they join several of its passes into one (the compressor's detector from the key's magnitudes to
+// its levels, the reductions turned into gains with the meter's largest, hum and noise, the gain on
 // the delayed block with the shaper, the wow and flutter read). The records they take are plain
 // data (TNWStageRecords.h).
 //
@@ -44,6 +45,15 @@ struct TNWStageKernels
     /// A peak of 0 gives -inf.
     void (*windowPeakLog)(TNWWindowPeak const& peak);
 
+    /// The compressor's detector: the key's magnitudes over the look-ahead history and the block,
+    /// then windowPeakLog over them (TNWDetectorLevels).
+    void (*detectLevels)(TNWDetectorLevels const& detector);
+
+    /// The compressor's block of reductions in dB turned into linear gains with a steady makeup
+    /// and mix, in one pass and one exponential; returns the block's largest reduction
+    /// (TNWGainFinish).
+    double (*finishGain)(TNWGainFinish const& block);
+
     /// Hum and noise added to every channel of a block, the generators' states advanced
     /// (TNWHumAndNoise).
     void (*humAndNoise)(TNWHumAndNoise const& block);
@@ -57,6 +67,11 @@ struct TNWStageKernels
     /// The compressor's gain smoothing over one block (TNWGainSmoothing); returns the sum of the
     /// newest W outputs as the smoothing carried it.
     double (*smoothGain)(TNWGainSmoothing const& block);
+
+    /// Two channels' gain smoothings over the same block side by side, sample by sample in turn,
+    /// so that their serial chains overlap: each channel's outputs exactly as smoothGain gives
+    /// them alone; sums[0] and sums[1] as smoothGain returns them.
+    void (*smoothGainPair)(TNWGainSmoothing const& first, TNWGainSmoothing const& second, double* sums);
 
     /// The smoothing factor exp(-exp(exponent)) of one step, as the smoothing computes it from the
     /// decay table (TNWGainSmoothing::decayTable).

@@ -21,10 +21,13 @@ TNWStageKernels const kernels{
     .crunchPair = stage::crunchPair,
     .windowPeak = stage::windowPeakOnly,
     .windowPeakLog = stage::windowPeakLog,
+    .detectLevels = stage::detectLevels,
+    .finishGain = stage::finishGain,
     .humAndNoise = stage::humAndNoise,
     .shapeDelayedGain = stage::shapeDelayedGain,
     .wowRead = stage::wowRead,
     .smoothGain = smoothing::smoothGain,
+    .smoothGainPair = smoothing::smoothGainPair,
     .smoothingDecay = smoothing::smoothingDecay,
 };
 } // namespace halden_avx512f

@@ -108,6 +108,33 @@ struct TNWWindowPeak
     double* firsts;     ///< n values, working space
 };
 
+/// The compressor's detector over one block (TNWStageKernels::detectLevels): the key's magnitude,
+/// its look-ahead history first and then the block, written into `detected` (L + n values: |x|,
+/// or with two channels the larger of |x0| and |x1|, each magnitude the value with its sign bit
+/// cleared), then the peak of every window of L + 1 of them as a level in dB, as windowPeakLog
+/// gives it (`peak`, whose `in` is `detected`, `window` L + 1 and `n` the block's length).
+struct TNWDetectorLevels
+{
+    double const* history[2]; ///< the key's last L samples before the block, per channel
+    double const* block[2];   ///< the block's n samples, per channel
+    unsigned channels;        ///< 1 or 2
+    unsigned lookAhead;       ///< L
+    double* detected;         ///< L + n values
+    TNWWindowPeak peak;
+};
+
+/// The end of the compressor's control path for one block (TNWStageKernels::finishGain): `y` holds
+/// n smoothed reductions in dB (>= 0); the kernel returns the largest of them (0 for none above
+/// it) and replaces each by the linear gain exp(y x slope + offset), the exponential as vTNW_vExp
+/// computes it (for a steady makeup M and mix mu: slope -mu ln 10 / 20, offset mu ln M).
+struct TNWGainFinish
+{
+    double* y;
+    unsigned n;
+    double slope;
+    double offset;
+};
+
 /// The compressor's gain smoothing: its tables' shapes and the decay table's scale.
 namespace tnw_gain_smoothing
 {

@@ -6,6 +6,7 @@
 #include "framework/controls/RivetNumberControl.h"
 #include "framework/controls/RivetSlider.h"
 #include "framework/processor/RivetFrameworkHelpers.h"
+#include "framework/processor/RivetParameterText.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
@@ -379,7 +380,7 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     EXPECT_EQ(line->items[1].text, " ");
     EXPECT_EQ(line->items[1].style.size, 4.5f);
     EXPECT_EQ(line->items[2].style.fontId, 4);
-    EXPECT_EQ(line->items[2].text, unitToSymbolGlyphs(RivetAudioParameter::unitText(20, false, 50.0f), 0).toStdString());
+    EXPECT_EQ(line->items[2].text, unitToSymbolGlyphs(RivetParameterText::unitText(20, false, 50.0f), 0).toStdString());
     const uint32_t colour = line->items[0].style.colour;
     EXPECT_EQ(line->items[2].style.colour, colour) << "a unit as readable as its number";
     EXPECT_EQ(line->alignment, hz.valueTextAlignment);
@@ -419,7 +420,7 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
         ASSERT_EQ(l.items.size(), 2u);
         EXPECT_EQ(l.items[1].style.size, 11.0f);
         EXPECT_EQ(l.items[1].text,
-                  unitToSymbolGlyphs(RivetAudioParameter::unitText(20, false, 50.0f), kind == 0 ? 2 : 1).toStdString());
+                  unitToSymbolGlyphs(RivetParameterText::unitText(20, false, 50.0f), kind == 0 ? 2 : 1).toStdString());
     }
 
     // Two lines for the sketch control kind: the value, then the unit.

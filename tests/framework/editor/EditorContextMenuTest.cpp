@@ -5,11 +5,13 @@
 #include "framework/editor/core/RivetClipboard.h"
 
 #include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 
 TEST(EditorContextMenu, DismissedMenuAndLateResults)
 {
@@ -20,36 +22,42 @@ TEST(EditorContextMenu, DismissedMenuAndLateResults)
         prefs.uiScale.set(100);
     }
     RivetAudioProcessor processor{makeStubDSPHost};
+    std::unique_ptr<juce::ModalComponentManager::Callback> late;
+    {
+        RivetAudioProcessorEditor gone(processor);
+        late.reset(editorParts(gone).menuDispatcher.makeMenuCallback({}));
+    }
+    late->modalStateFinished(435); // the editor is gone: nothing (435 would turn MIDI learn on)
+    EXPECT_FALSE(processor.midiLearnActive.load());
     RivetAudioProcessorEditor editor(processor);
-    RivetMenuDispatcher::handleMenuResult(435, nullptr, {}); // the editor is gone: nothing
 
-    editor.menuDispatcher.showPopupMenu({181, 380}, editor.menuDispatcher.buildMidiLearnMenu());
+    editorParts(editor).menuDispatcher.showPopupMenu({181, 380}, editorParts(editor).menuDispatcher.buildMidiLearnMenu());
     EXPECT_TRUE(editor.popupMenuShowing);
     EXPECT_FALSE(editor.hitTest(10, 10));
-    editor.bannerToolbar->button(taskMidiLearn).setState(1, false);
-    editor.audioUsage->enabled = true;
-    editor.audioUsage->load = 3.0f;
-    RivetMenuDispatcher::handleMenuResult(0, &editor, {});
+    editorParts(editor).bannerToolbar->button(taskMidiLearn).setState(1, false);
+    processor.audioCpuUsage->enabled = true;
+    processor.audioCpuUsage->load = 3.0f;
+    editorParts(editor).menuDispatcher.handleMenuResult(0, {});
     EXPECT_FALSE(editor.popupMenuShowing);
-    EXPECT_EQ(editor.bannerToolbar->button(taskMidiLearn).currentState, 0u);
-    EXPECT_FALSE(editor.audioUsage->enabled.load());
-    EXPECT_EQ(editor.audioUsage->load.load(), -1.0f);
+    EXPECT_EQ(editorParts(editor).bannerToolbar->button(taskMidiLearn).currentState, 0u);
+    EXPECT_FALSE(processor.audioCpuUsage->enabled.load());
+    EXPECT_EQ(processor.audioCpuUsage->load.load(), -1.0f);
 
     for (int junk : {-5, INT_MIN, INT_MAX, 2, 5, 351, 465, 100000})
-        RivetMenuDispatcher::handleMenuResult(junk, &editor, {});
-    EXPECT_FALSE(editor.midiLearnOn);
+        editorParts(editor).menuDispatcher.handleMenuResult(junk, {});
+    EXPECT_FALSE(editor.isMidiLearnOn());
     EXPECT_EQ(editor.getWidth(), 457);
 
-    RivetMenuDispatcher::handleMenuResult(435, &editor, {});
-    EXPECT_TRUE(editor.midiLearnOn);
+    editorParts(editor).menuDispatcher.handleMenuResult(435, {});
+    EXPECT_TRUE(editor.isMidiLearnOn());
     EXPECT_TRUE(processor.midiLearnActive.load());
-    RivetMenuDispatcher::handleMenuResult(435, &editor, {});
+    editorParts(editor).menuDispatcher.handleMenuResult(435, {});
     EXPECT_FALSE(processor.midiLearnActive.load());
 
-    RivetMenuDispatcher::handleMenuResult(253, &editor, {}); // Window Size 200
+    editorParts(editor).menuDispatcher.handleMenuResult(253, {}); // Window Size 200
     EXPECT_EQ(editor.getWidth(), 914);
-    EXPECT_EQ(editor.preferences.uiScale.value, 200);
-    RivetMenuDispatcher::handleMenuResult(190, &editor, {});
+    EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 200);
+    editorParts(editor).menuDispatcher.handleMenuResult(190, {});
     EXPECT_EQ(editor.getWidth(), 457);
 }
 
@@ -60,15 +68,15 @@ TEST(EditorContextMenu, CopyAndPasteTheSettingsUrl)
     RivetClipboard::ScopedMemoryClipboard clipboard;
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
-    RivetMenuDispatcher::handleMenuResult(1, &editor, {});
+    editorParts(editor).menuDispatcher.handleMenuResult(1, {});
     EXPECT_EQ(clipboard.copies, 1);
     EXPECT_TRUE(clipboard.text.contains("halden-comp"));
     const float before = processor.parameters[param::inputGain]->getValue();
     processor.parameters[param::inputGain]->setValueNotifyingHost(before > 0.5f ? 0.1f : 0.9f);
-    RivetMenuDispatcher::handleMenuResult(3, &editor, {});
+    editorParts(editor).menuDispatcher.handleMenuResult(3, {});
     EXPECT_NEAR(processor.parameters[param::inputGain]->getValue(), before, 1.0e-4f);
 
     clipboard.text = "\xff\xfe not a url at all";
-    RivetMenuDispatcher::handleMenuResult(3, &editor, {}); // untrusted text: nothing breaks
+    editorParts(editor).menuDispatcher.handleMenuResult(3, {}); // untrusted text: nothing breaks
     EXPECT_NEAR(processor.parameters[param::inputGain]->getValue(), before, 1.0e-4f);
 }

@@ -5,17 +5,18 @@
 
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 
 inline bool waitForFramesDrawn(RivetAudioProcessorEditor& editor, int n)
 {
-    const int target = editor.counts.framesDrawn.load() + n;
+    const int target = editorParts(editor).counts.framesDrawn.load() + n;
     MessageLoopPump::until(
         [&] {
-            if (editor.openGLContext.isAttached())
-                editor.openGLContext.triggerRepaint();
-            return editor.counts.framesDrawn.load() >= target;
+            if (editorParts(editor).openGLContext.isAttached())
+                editorParts(editor).openGLContext.triggerRepaint();
+            return editorParts(editor).counts.framesDrawn.load() >= target;
         },
         10000);
-    return editor.counts.framesDrawn.load() >= target;
+    return editorParts(editor).counts.framesDrawn.load() >= target;
 }

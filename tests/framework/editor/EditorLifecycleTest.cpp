@@ -9,6 +9,7 @@
 #include "tests/framework/editor/EditorFrameWait.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
 
@@ -66,8 +67,8 @@ TEST(EditorLifecycle, TenOpensAndClosesOnOneProcessor)
             editor.addToDesktop(0);
             editor.setVisible(true);
             // Frames that draw the sketch with its meters, and ticks that take the processor's jobs.
-            MessageLoopPump::until([&] { return editor.counts.sketchFrames.load() >= 3; }, 10000);
-            EXPECT_GE(editor.counts.sketchFrames.load(), 3);
+            MessageLoopPump::until([&] { return editorParts(editor).counts.sketchFrames.load() >= 3; }, 10000);
+            EXPECT_GE(editorParts(editor).counts.sketchFrames.load(), 3);
             EXPECT_TRUE(processor.editorTimerFifo.consumerSeen.load());
             EXPECT_TRUE(processor.editorRenderFifo.consumerSeen.load());
             if (round % 2 == 1)

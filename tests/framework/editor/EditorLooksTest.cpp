@@ -18,6 +18,7 @@
 #include "framework/editor/presets/RivetPresetView.h"
 #include "framework/graphics/RvDrawingJSON.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/StubDSPHost.h"
@@ -445,27 +446,27 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
             // Each ring where the editor's overlay for it lies (editor coordinates before scaling).
             std::vector<Rectangle<float>> rings;
             // The overlay draws no ring for the first focus the window gets: a warm-up focus first.
-            editor.controls.at(size_t(param::hqMode))->grabKeyboardFocus();
+            editorParts(editor).controls.at(size_t(param::hqMode))->grabKeyboardFocus();
             MessageLoopPump::runFor(300);
             for (size_t k = 0; k < std::size(focusedControls); ++k)
             {
-                editor.controls.at(size_t(focusedControls[k]))->grabKeyboardFocus();
+                editorParts(editor).controls.at(size_t(focusedControls[k]))->grabKeyboardFocus();
                 ASSERT_TRUE(capture(focused + int(k))) << error;
-                rings.push_back(editor.focusRing->getBounds().toFloat());
+                rings.push_back(editorParts(editor).focusRing->getBounds().toFloat());
             }
             editor.grabKeyboardFocus();
 
             ASSERT_TRUE(capture(settled)) << error;
-            for (auto& control : editor.controls)
+            for (auto& control : editorParts(editor).controls)
                 control->setModalDimmed(true);
             ASSERT_TRUE(capture(textless)) << error;
-            for (auto& control : editor.controls)
+            for (auto& control : editorParts(editor).controls)
                 control->setModalDimmed(false);
 
-            editor.modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
+            editorParts(editor).modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
             ASSERT_TRUE(capture(dialog)) << error;
             const Rectangle<int> dismiss =
-                editor.getLocalArea(editor.modalViewer.get(), editor.modalViewer->dismissButton->getBounds());
+                editor.getLocalArea(editorParts(editor).modalViewer.get(), editorParts(editor).modalViewer->dismissButton->getBounds());
 
             const auto report = [&](int scene, const std::string& what, double ratio, double minimum, int glyphs,
                                     Rectangle<int> area, Colour ground) {
@@ -565,11 +566,11 @@ TEST(EditorLooks, NothingShowsThroughAModalSurface)
         ASSERT_TRUE(bare.isValid()) << error;
         for (const RivetModalState surface : {RivetModalState::PresetBrowser, RivetModalState::PresetDialog})
         {
-            editor.modalSurfaces.pushState(surface, makeModalSettings(0));
+            editorParts(editor).modalSurfaces.pushState(surface, makeModalSettings(0));
             MessageLoopPump::runFor(1500);
             shots[surface] = WindowCapture::capture(windowOf(editor), error);
             ASSERT_TRUE(shots[surface].isValid()) << error;
-            editor.modalSurfaces.popState();
+            editorParts(editor).modalSurfaces.popState();
         }
         for (const auto& place : places)
         {
@@ -651,7 +652,7 @@ TEST(EditorLooks, ChoiceMenusOpenAsEveryMenu)
             {
                 SCOPED_TRACE(field.name);
                 const auto& d = parameterDescriptions().at(size_t(field.index));
-                auto* control = dynamic_cast<RivetIndexedControl*>(editor.controls.at(size_t(field.index)).get());
+                auto* control = dynamic_cast<RivetIndexedControl*>(editorParts(editor).controls.at(size_t(field.index)).get());
                 ASSERT_NE(control, nullptr);
                 setPlain(open.processor, field.index, float(field.choice) / d.maxValue);
                 MessageLoopPump::until([&] { return control->currentPlainValue() == float(field.choice); }, 2000);
@@ -670,7 +671,7 @@ TEST(EditorLooks, ChoiceMenusOpenAsEveryMenu)
                 const Rectangle<int> menuOnScreen = window->getScreenBounds();
                 for (const int label : field.labelsBelow)
                 {
-                    Component& owner = *editor.controls.at(size_t(label));
+                    Component& owner = *editorParts(editor).controls.at(size_t(label));
                     const Rectangle<int> labelOnScreen =
                         owner.localAreaToGlobal(parameterLabel(label)).getSmallestIntegerContainer();
                     ASSERT_FALSE(labelOnScreen.isEmpty()) << "label of parameter " << label;
@@ -831,7 +832,7 @@ TEST(EditorLooks, ScaleNumbersStandOnTheirMarksAndStayReadable)
         ASSERT_TRUE(shots.back().isValid()) << error;
         auto& round = boxes.emplace_back();
         for (const Slider& s : sliders)
-            if (auto* slider = dynamic_cast<RivetSlider*>(editor.controls.at(size_t(s.d->index)).get()))
+            if (auto* slider = dynamic_cast<RivetSlider*>(editorParts(editor).controls.at(size_t(s.d->index)).get()))
             {
                 SkMatrix toBox;
                 ASSERT_TRUE(RivetSlider::boxTransform(slider->layout, slider->box, float(slider->getHeight()), true)

@@ -5,6 +5,7 @@
 
 #include "tests/framework/editor/EditorTestDisplay.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
 
@@ -18,27 +19,27 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
     RivetAudioProcessor processor{makeStubDSPHost};
     {
         RivetAudioProcessorEditor editor(processor);
-        EXPECT_FALSE(editor.midiLearnOn);
+        EXPECT_FALSE(editor.isMidiLearnOn());
         editor.toggleMidiLearn();
-        ASSERT_NE(editor.midiLearnOverlay, nullptr);
+        ASSERT_NE(editorParts(editor).midiLearnOverlay, nullptr);
         EXPECT_TRUE(processor.midiLearnActive.load());
-        EXPECT_TRUE(editor.sketch.midiLearn);
-        EXPECT_EQ(editor.content.getChildComponent(editor.content.getNumChildComponents() - 1),
-                  editor.midiLearnOverlay.get());
-        EXPECT_EQ(editor.midiLearnOverlay->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
+        EXPECT_TRUE(editorParts(editor).sketch.midiLearn);
+        EXPECT_EQ(editorParts(editor).content.getChildComponent(editorParts(editor).content.getNumChildComponents() - 1),
+                  editorParts(editor).midiLearnOverlay.get());
+        EXPECT_EQ(editorParts(editor).midiLearnOverlay->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
 
         editor.setAdvancedPaneOpen(true, false); // the glow follows the pane
-        EXPECT_EQ(editor.midiLearnOverlay->getBounds(), juce::Rectangle<int>(0, 0, 793, 402));
+        EXPECT_EQ(editorParts(editor).midiLearnOverlay->getBounds(), juce::Rectangle<int>(0, 0, 793, 402));
 
         editor.toggleMidiLearn();
-        EXPECT_EQ(editor.midiLearnOverlay, nullptr);
+        EXPECT_EQ(editorParts(editor).midiLearnOverlay, nullptr);
         EXPECT_FALSE(processor.midiLearnActive.load());
-        EXPECT_FALSE(editor.midiLearnOn);
-        EXPECT_EQ(editor.bannerToolbar->button(taskMidiLearn).currentState, 0u); // at rest, not pulsing
-        EXPECT_TRUE(editor.bannerToolbar->button(taskMidiLearn).painter->animations.at(1).skipToEnd.load());
-        EXPECT_FALSE(editor.sketch.midiLearn);
-        for (int i = 0; i < editor.content.getNumChildComponents(); ++i)
-            EXPECT_EQ(dynamic_cast<RivetMidiLearnOverlay*>(editor.content.getChildComponent(i)), nullptr);
+        EXPECT_FALSE(editor.isMidiLearnOn());
+        EXPECT_EQ(editorParts(editor).bannerToolbar->button(taskMidiLearn).currentState, 0u); // at rest, not pulsing
+        EXPECT_TRUE(editorParts(editor).bannerToolbar->button(taskMidiLearn).painter->animations.at(1).skipToEnd.load());
+        EXPECT_FALSE(editorParts(editor).sketch.midiLearn);
+        for (int i = 0; i < editorParts(editor).content.getNumChildComponents(); ++i)
+            EXPECT_EQ(dynamic_cast<RivetMidiLearnOverlay*>(editorParts(editor).content.getChildComponent(i)), nullptr);
         editor.setAdvancedPaneOpen(false, false);
 
         editor.toggleMidiLearn();
@@ -48,7 +49,7 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
     EXPECT_FALSE(processor.midiLearnActive.load());
     EXPECT_EQ(processor.midiLearnTarget.load(), -1);
     RivetAudioProcessorEditor again(processor);
-    EXPECT_FALSE(again.midiLearnOn);
+    EXPECT_FALSE(again.isMidiLearnOn());
 }
 
 TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
@@ -62,7 +63,7 @@ TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
     RivetAudioProcessorEditor editor(processor);
     editor.midiClearMap({{T::controlChange, 20}});
     const RivetMidiMap expected{{{T::note, 61}, 1}};
-    EXPECT_EQ(editor.midiMap, expected);
+    EXPECT_EQ(editor.getMidiMap(), expected);
     EXPECT_EQ(processor.pluginState.getMidiMap(), expected);
     processor.audioThreadFifo.drain(&processor); // the start of the next block
     EXPECT_EQ(processor.runner().midiMap(), expected);
@@ -74,17 +75,17 @@ TEST(EditorMidiLearn, ClearMapWritesStateAndHandsTheMapOver)
     }
     editor.midiClearMap({{T::note, 61}});
     EXPECT_TRUE(processor.pluginState.getMidiMap().empty());
-    EXPECT_TRUE(editor.midiMapRemoval.hasPending());
+    EXPECT_TRUE(editorParts(editor).midiMapRemoval.hasPending());
     processor.audioThreadFifo.drain(&processor); // blocks run again
     EXPECT_EQ(processor.runner().midiMap(), expected);
-    MessageLoopPump::until([&] { return !editor.midiMapRemoval.hasPending(); }, 10000);
+    MessageLoopPump::until([&] { return !editorParts(editor).midiMapRemoval.hasPending(); }, 10000);
     processor.audioThreadFifo.drain(&processor);
     EXPECT_TRUE(processor.runner().midiMap().empty());
 
     // A mapping the audio side learned reaches the editor's copy (and so the MIDI Learn menu).
     processor.pluginState.setMidiMap({{{T::controlChange, 7}, 6}});
     processor.midiMapChanged.emit();
-    EXPECT_EQ(editor.midiMap, (RivetMidiMap{{{T::controlChange, 7}, 6}}));
+    EXPECT_EQ(editor.getMidiMap(), (RivetMidiMap{{{T::controlChange, 7}, 6}}));
 }
 
 // A click gives a control the keyboard focus by one rule wherever the rule is applied: at opening,
@@ -98,10 +99,10 @@ TEST(EditorMidiLearn, ClickFocusFollowsOneRuleThroughFocusSettingAndLearning)
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     const auto clickFocus = [&](int index) {
-        return editor.controls.at(size_t(index))->getMouseClickGrabsKeyboardFocus();
+        return editorParts(editor).controls.at(size_t(index))->getMouseClickGrabsKeyboardFocus();
     };
-    ASSERT_NE(editor.controls.at(param::hqMode), nullptr);
-    ASSERT_NE(editor.controls.at(param::compressionAmount), nullptr);
+    ASSERT_NE(editorParts(editor).controls.at(param::hqMode), nullptr);
+    ASSERT_NE(editorParts(editor).controls.at(param::compressionAmount), nullptr);
     EXPECT_TRUE(clickFocus(param::hqMode));
     EXPECT_TRUE(clickFocus(param::compressionAmount));
 
@@ -109,10 +110,10 @@ TEST(EditorMidiLearn, ClickFocusFollowsOneRuleThroughFocusSettingAndLearning)
     EXPECT_FALSE(clickFocus(param::hqMode)) << "learning: a click never makes HQ Mode the target";
     EXPECT_TRUE(clickFocus(param::compressionAmount));
 
-    editor.preferenceActions.setKeyboardFocusMode(1); // Double-Click: no click focuses
+    editorParts(editor).preferenceActions.setKeyboardFocusMode(1); // Double-Click: no click focuses
     EXPECT_FALSE(clickFocus(param::hqMode));
     EXPECT_FALSE(clickFocus(param::compressionAmount));
-    editor.preferenceActions.setKeyboardFocusMode(0); // back to a single click, still learning
+    editorParts(editor).preferenceActions.setKeyboardFocusMode(0); // back to a single click, still learning
     EXPECT_FALSE(clickFocus(param::hqMode)) << "the setting's change keeps HQ Mode spared while learning";
     EXPECT_TRUE(clickFocus(param::compressionAmount));
 

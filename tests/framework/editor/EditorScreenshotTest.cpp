@@ -19,6 +19,7 @@
 #include "product/data/RivetLanguageLists.h"
 #include "plugin/view/TNW0002RivetSketch.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PictureCompare.h"
@@ -99,7 +100,7 @@ TEST(EditorScreenshots, WindowMatchesItsReferences)
         // The sidebar stands where the layout puts it: between the HUD and the power switch nothing
         // covers it, and the window shows the main layout's painting there.
         Image layout(Image::ARGB, shot.getWidth(), shot.getHeight(), true);
-        paintComponentIntoImage(editor.mainLayout, layout, s);
+        paintComponentIntoImage(editorParts(editor).mainLayout, layout, s);
         const Rectangle<float> bar = sidebarBounds();
         const float top = hudControlSpec().bounds.getBottom() + 2.0f;
         const float bottom = parameterDescriptions().at(0).bounds.getY() - 2.0f;
@@ -172,8 +173,8 @@ TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
     // hold their level.
     Random random(7);
     const auto levels = [&] {
-        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
-        auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
+        const std::lock_guard<std::recursive_mutex> guard(editorParts(editor).sketch.lock);
+        auto* view = dynamic_cast<TNW0002RivetSketch*>(editorParts(editor).sketch.sketch.get());
         return view != nullptr ? std::min(view->inputMeter->displayLevel, view->outputMeter->displayLevel) : 0.0f;
     };
     feedNoiseUntil(processor, random, [&] { return levels() > 0.25f; }, 10000);
@@ -217,10 +218,10 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
     showAndWaitForDrawing(editor);
 
     Random random(11);
-    const int partialBefore = editor.counts.partialFrames.load();
+    const int partialBefore = editorParts(editor).counts.partialFrames.load();
     const auto level = [&] {
-        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
-        auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
+        const std::lock_guard<std::recursive_mutex> guard(editorParts(editor).sketch.lock);
+        auto* view = dynamic_cast<TNW0002RivetSketch*>(editorParts(editor).sketch.sketch.get());
         return view != nullptr ? view->inputMeter->displayLevel : 0.0f;
     };
     feedNoiseUntil(processor, random, [&] { return level() > 0.25f; }, 10000);
@@ -228,12 +229,12 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
     // At rest: the meters hold, the reduction returns and scrolls out, no frame is asked for.
     MessageLoopPump::until(
         [&] {
-            const int requested = editor.counts.framesRequested.load();
+            const int requested = editorParts(editor).counts.framesRequested.load();
             MessageLoopPump::runFor(500);
-            return editor.counts.framesRequested.load() == requested;
+            return editorParts(editor).counts.framesRequested.load() == requested;
         },
         10000);
-    EXPECT_GT(editor.counts.partialFrames.load(), partialBefore) << "the moving meters were drawn on their own";
+    EXPECT_GT(editorParts(editor).counts.partialFrames.load(), partialBefore) << "the moving meters were drawn on their own";
 
     const auto captureAfterFrame = [&](std::string& error) {
         waitForFramesDrawn(editor, 1);
@@ -241,11 +242,11 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
         return WindowCapture::capture(windowOf(editor), error);
     };
     std::string error;
-    const int unchangedBefore = editor.counts.unchangedFrames.load();
+    const int unchangedBefore = editorParts(editor).counts.unchangedFrames.load();
     const Image kept = captureAfterFrame(error);
     ASSERT_TRUE(kept.isValid()) << error;
-    EXPECT_GT(editor.counts.unchangedFrames.load(), unchangedBefore) << "a frame with nothing new draws nothing";
-    editor.renderer.backgroundDirty = true; // the next frame draws everything
+    EXPECT_GT(editorParts(editor).counts.unchangedFrames.load(), unchangedBefore) << "a frame with nothing new draws nothing";
+    editorParts(editor).renderer.backgroundDirty = true; // the next frame draws everything
     const Image whole = captureAfterFrame(error);
     ASSERT_TRUE(whole.isValid()) << error;
     EXPECT_TRUE(samePixels(kept, whole, {})) << "what the partial frames left is what a whole frame draws";
@@ -272,31 +273,31 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     MessageLoopPump::runFor(500);
 
     // The ring shows on a control that keys reached: a typed digit, then Escape's cancel.
-    auto& release = *editor.controls.at(8);
+    auto& release = *editorParts(editor).controls.at(8);
     release.grabKeyboardFocus();
     release.keys.handleTypedCharacter('2');
     Random random(7);
     const auto wholeFrames = [&] {
-        return editor.counts.framesDrawn.load() - editor.counts.partialFrames.load() - editor.counts.unchangedFrames.load();
+        return editorParts(editor).counts.framesDrawn.load() - editorParts(editor).counts.partialFrames.load() - editorParts(editor).counts.unchangedFrames.load();
     };
-    int whole0 = wholeFrames(), partial0 = editor.counts.partialFrames.load();
+    int whole0 = wholeFrames(), partial0 = editorParts(editor).counts.partialFrames.load();
     feedNoiseUntil(processor, random, [] { return false; }, 1500);
-    EXPECT_GT(editor.counts.partialFrames.load() - partial0, 20) << "typing, the meters moving";
+    EXPECT_GT(editorParts(editor).counts.partialFrames.load() - partial0, 20) << "typing, the meters moving";
     EXPECT_LE(wholeFrames() - whole0, 3) << "the caret's frames redraw its box, not the window";
     release.keys.cancelTypedText();
     ASSERT_TRUE(release.focusRingData->visible) << "the ring shows";
-    whole0 = wholeFrames(), partial0 = editor.counts.partialFrames.load();
+    whole0 = wholeFrames(), partial0 = editorParts(editor).counts.partialFrames.load();
     feedNoiseUntil(processor, random, [] { return false; }, 1500);
-    EXPECT_GT(editor.counts.partialFrames.load() - partial0, 20) << "the ring marching, the meters moving";
+    EXPECT_GT(editorParts(editor).counts.partialFrames.load() - partial0, 20) << "the ring marching, the meters moving";
     EXPECT_LE(wholeFrames() - whole0, 3) << "the ring's frames redraw its area, not the window";
 
     // The ring goes; at rest the window shows what a whole frame draws.
     editor.grabKeyboardFocus();
     MessageLoopPump::until(
         [&] {
-            const int requested = editor.counts.framesRequested.load();
+            const int requested = editorParts(editor).counts.framesRequested.load();
             MessageLoopPump::runFor(500);
-            return editor.counts.framesRequested.load() == requested;
+            return editorParts(editor).counts.framesRequested.load() == requested;
         },
         10000);
     const auto captureAfterFrame = [&](std::string& error) {
@@ -307,12 +308,12 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     std::string error;
     const Image kept = captureAfterFrame(error);
     ASSERT_TRUE(kept.isValid()) << error;
-    editor.renderer.backgroundDirty = true;
+    editorParts(editor).renderer.backgroundDirty = true;
     const Image drawnWhole = captureAfterFrame(error);
     ASSERT_TRUE(drawnWhole.isValid()) << error;
-    EXPECT_TRUE(samePixels(kept, drawnWhole, historyArea(editor.editorScale.load())))
+    EXPECT_TRUE(samePixels(kept, drawnWhole, historyArea(editorParts(editor).editorScale.load())))
         << "what the partial frames left is what a whole frame draws";
-    if (!samePixels(kept, drawnWhole, historyArea(editor.editorScale.load())))
+    if (!samePixels(kept, drawnWhole, historyArea(editorParts(editor).editorScale.load())))
     {
         PictureCompare::writeOutput(kept, "editor", "partial-kept.png");
         PictureCompare::writeOutput(drawnWhole, "editor", "partial-whole.png");
@@ -324,7 +325,8 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
 // The frames of a marching focus ring and of moving meters drew only their areas, yet each ended in
 // a buffer swap that copied the whole window to the screen: under software OpenGL at 200 % a focused
 // control at rest cost more than four cores. Each such frame reaches the screen as its changed areas
-// alone: no swap, and per frame no more pixels than the ring's overlay covers, or the meters.
+// alone: no swap, and per frame no more pixels than the meters cover, or the band along the ring's
+// outline (its dashes change nothing else of the overlay's box, which spans the whole control).
 TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
 {
     if (!editorTestDisplayAvailable())
@@ -344,9 +346,9 @@ TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
         RivetAudioProcessorEditor editor(processor);
         showAndWaitForDrawing(editor);
         MessageLoopPump::runFor(500);
-        const float scale = editor.editorScale.load();
-        // The most a frame may copy: the overlay's texture (its area grown to whole device pixels),
-        // or the meters' elements with a pixel of anti-aliasing around each.
+        const float scale = editorParts(editor).editorScale.load();
+        // The most a frame may copy: the meters' elements with a pixel of anti-aliasing around
+        // each, or a band two tiles of the changed areas wide along the ring's outline.
         int64_t limit = 0;
         if (c.meters)
             for (const auto& [index, element] : meterElements())
@@ -358,29 +360,56 @@ TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
         {
             // The window manager hands the focus over in its own time: asked again until it came.
             editor.toFront(true);
-            RivetControl& control = *editor.controls.at(param::inputGain);
+            RivetControl& control = *editorParts(editor).controls.at(param::inputGain);
             MessageLoopPump::until(
                 [&] {
                     if (!control.hasKeyboardFocus(false))
                         control.grabKeyboardFocus();
-                    return editor.focusRing->currentRecord() != nullptr;
+                    return editorParts(editor).focusRing->currentRecord() != nullptr;
                 },
                 10000);
-            ASSERT_NE(editor.focusRing->currentRecord(), nullptr) << "the ring shows";
-            MessageLoopPump::runFor(300);
-            const Rectangle<float> overlay =
-                editor.getLocalArea(editor.focusRing.get(), editor.focusRing->getLocalBounds().toFloat());
-            limit = int64_t(std::ceil(overlay.getWidth() + 2.0f)) * int64_t(std::ceil(overlay.getHeight() + 2.0f));
+            const std::shared_ptr<RivetFocusRing::Data> ring = editorParts(editor).focusRing->currentRecord();
+            ASSERT_NE(ring, nullptr) << "the ring shows";
+            // The history of the sidebar glides in after the start: the ring's frames alone follow.
+            MessageLoopPump::until(
+                [&] {
+                    for (int i = 0; i < 10; ++i)
+                    {
+                        MessageLoopPump::runFor(50);
+                        if (editorParts(editor).renderer.metersMovedInLastFrame.load())
+                            return false;
+                    }
+                    return true;
+                },
+                10000);
+            // The outline's box in the window's device pixels (the overlay draws it 8 points in).
+            const float m = ring->margin + ring->strokeWidth / 2.0f;
+            const float* t = ring->transform;
+            Point<float> low(1e9f, 1e9f), high(-1e9f, -1e9f);
+            for (const Point<float> corner : {Point<float>(ring->x - m, ring->y - m),
+                                              Point<float>(ring->x + ring->width + m, ring->y - m),
+                                              Point<float>(ring->x - m, ring->y + ring->height + m),
+                                              Point<float>(ring->x + ring->width + m, ring->y + ring->height + m)})
+            {
+                const Point<float> p(t[0] * corner.x + t[1] * corner.y + t[2] + 8.0f,
+                                     t[3] * corner.x + t[4] * corner.y + t[5] + 8.0f);
+                low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+                high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+            }
+            const Rectangle<float> box =
+                editor.getLocalArea(editorParts(editor).focusRing.get(), Rectangle<float>(low, high)) * scale;
+            const float band = 2.0f * float(RivetSkiaComponent::Scaffold::changedPartTile);
+            limit = int64_t(std::ceil(2.0f * (box.getWidth() + box.getHeight()) * band));
         }
         const GLXPresentTally::Counts before = GLXPresentTally::read();
-        const int frames0 = editor.counts.framesDrawn.load();
+        const int frames0 = editorParts(editor).counts.framesDrawn.load();
         Random random(3);
         if (c.meters)
             feedNoiseUntil(processor, random, [] { return false; }, 1500);
         else
             MessageLoopPump::runFor(1500);
         const GLXPresentTally::Counts after = GLXPresentTally::read();
-        const int frames = editor.counts.framesDrawn.load() - frames0;
+        const int frames = editorParts(editor).counts.framesDrawn.load() - frames0;
         EXPECT_GT(frames, 30) << "the ring marches, the meters move, at every tick";
         EXPECT_EQ(after.swaps - before.swaps, 0) << "frames that copied the whole window";
         EXPECT_GT(after.copies - before.copies, 0) << "the changed areas reach the screen";
@@ -440,8 +469,8 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
     window.setVisible(true);
     ASSERT_TRUE(window.isOpaque());
     ASSERT_TRUE(WindowCapture::movePointerOff());
-    MessageLoopPump::until([&] { return editor.renderer.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
-    ASSERT_EQ(editor.renderer.glStatus.load(), 2);
+    MessageLoopPump::until([&] { return editorParts(editor).renderer.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
+    ASSERT_EQ(editorParts(editor).renderer.glStatus.load(), 2);
     // Meters moved by noise, then at rest (the reduction returned and scrolled out): no frame asked
     // for in a second and a half, so that nothing but the expose asks for the next one.
     Random random(5);
@@ -449,9 +478,9 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
     bool resting = false;
     MessageLoopPump::until(
         [&] {
-            const int requested = editor.counts.framesRequested.load();
+            const int requested = editorParts(editor).counts.framesRequested.load();
             MessageLoopPump::runFor(1500);
-            return resting = editor.counts.framesRequested.load() == requested;
+            return resting = editorParts(editor).counts.framesRequested.load() == requested;
         },
         20000);
     ASSERT_TRUE(resting) << "the editor kept asking for frames";
@@ -469,7 +498,7 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
         ASSERT_TRUE(covered.isValid()) << error;
         ASSERT_FALSE(samePixels(covered, before, {})) << "the cover shows over the editor";
     }
-    const int renders = editor.counts.renderCalls.load();
+    const int renders = editorParts(editor).counts.renderCalls.load();
     Image after;
     MessageLoopPump::until(
         [&] {
@@ -478,7 +507,7 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
         },
         1000);
     EXPECT_TRUE(samePixels(after, before, {})) << "the covered part is drawn again";
-    EXPECT_LE(editor.counts.renderCalls.load() - renders, 3) << "within a frame or two of the expose";
+    EXPECT_LE(editorParts(editor).counts.renderCalls.load() - renders, 3) << "within a frame or two of the expose";
     if (!samePixels(after, before, {}))
         PictureCompare::writeOutput(after, "editor", "expose-after.png");
     window.clearContentComponent();

@@ -15,6 +15,7 @@
 #include "framework/editor/presets/RivetPresetView.h"
 #include "product/data/RivetProductInfo.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
 
@@ -43,47 +44,47 @@ TEST(EditorTaskActions, ZoomUrlPaneAndParameterIndex)
     RivetAudioProcessorEditor editor(processor);
     ASSERT_EQ(editor.getWidth(), 457);
 
-    editor.taskActions.handleTaskButton(taskZoomIn, 0);
-    EXPECT_EQ(editor.preferences.uiScale.value, 120);
+    editorParts(editor).taskActions.handleTaskButton(taskZoomIn, 0);
+    EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 120);
     EXPECT_EQ(editor.getWidth(), 548);
-    editor.taskActions.handleTaskButton(taskZoomOut, 0);
-    EXPECT_EQ(editor.preferences.uiScale.value, 100);
+    editorParts(editor).taskActions.handleTaskButton(taskZoomOut, 0);
+    EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 100);
     EXPECT_EQ(editor.getWidth(), 457);
-    editor.taskActions.handleTaskButtonCommandClick(taskZoomOut);
-    EXPECT_EQ(editor.preferences.uiScale.value, 80);
-    EXPECT_EQ(editor.lookAndFeel->uiScalePercent.load(), 80);
+    editorParts(editor).taskActions.handleTaskButtonCommandClick(taskZoomOut);
+    EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 80);
+    EXPECT_EQ(editorParts(editor).lookAndFeel->uiScalePercent.load(), 80);
     EXPECT_EQ(editor.getWidth(), 365);
-    editor.taskActions.handleTaskButtonCommandClick(taskZoomIn);
-    EXPECT_EQ(editor.preferences.uiScale.value, 200);
+    editorParts(editor).taskActions.handleTaskButtonCommandClick(taskZoomIn);
+    EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 200);
     EXPECT_EQ(editor.getWidth(), 914);
-    editor.taskActions.handleTaskButtonAltClick(taskZoomOut);
-    EXPECT_EQ(editor.preferences.uiScale.value, 100);
+    editorParts(editor).taskActions.handleTaskButtonAltClick(taskZoomOut);
+    EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 100);
     EXPECT_EQ(editor.getWidth(), 457);
 
-    editor.taskActions.handleTaskButtonCommandClick(taskSettingsURL);
+    editorParts(editor).taskActions.handleTaskButtonCommandClick(taskSettingsURL);
     EXPECT_EQ(clipboard.copies, 1);
     EXPECT_TRUE(clipboard.text.startsWith("https://tarnwell.example/products/halden-comp/")) << clipboard.text;
     for (int unknown : {-1, 1, 99})
     {
-        editor.taskActions.handleTaskButton(RvTaskButtonId(unknown), 1);
-        editor.taskActions.handleTaskButtonCommandClick(RvTaskButtonId(unknown));
-        editor.taskActions.handleTaskButtonAltClick(RvTaskButtonId(unknown));
-        editor.taskActions.handleTaskButtons(RvTaskButtonId(unknown), 1);
+        editorParts(editor).taskActions.handleTaskButton(RvTaskButtonId(unknown), 1);
+        editorParts(editor).taskActions.handleTaskButtonCommandClick(RvTaskButtonId(unknown));
+        editorParts(editor).taskActions.handleTaskButtonAltClick(RvTaskButtonId(unknown));
+        editorParts(editor).taskActions.handleTaskButtons(RvTaskButtonId(unknown), 1);
     }
     EXPECT_EQ(clipboard.copies, 1);
 
-    editor.taskActions.handleTaskButtons(taskAdvancedControls, 1);
+    editorParts(editor).taskActions.handleTaskButtons(taskAdvancedControls, 1);
     EXPECT_EQ(editor.getWidth(), 793);
-    EXPECT_TRUE(editor.advancedPaneOpen);
-    editor.taskActions.handleTaskButtons(taskAdvancedControls, 0);
+    EXPECT_TRUE(editor.isAdvancedPaneOpen());
+    editorParts(editor).taskActions.handleTaskButtons(taskAdvancedControls, 0);
     EXPECT_EQ(editor.getWidth(), 457);
 
     // Hosts leave an Alt-click to the control: no parameter while Alt alone is held.
-    juce::RivetControl& inputGain = *editor.controls.at(1);
+    juce::RivetControl& inputGain = *editorParts(editor).controls.at(1);
     const juce::ModifierKeys saved = juce::ModifierKeys::currentModifiers;
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     EXPECT_EQ(editor.getControlParameterIndex(inputGain), 1);
-    EXPECT_EQ(editor.getControlParameterIndex(editor.content), -1);
+    EXPECT_EQ(editor.getControlParameterIndex(editorParts(editor).content), -1);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::altModifier);
     EXPECT_EQ(editor.getControlParameterIndex(inputGain), -1);
     juce::ModifierKeys::currentModifiers =
@@ -102,66 +103,66 @@ TEST(EditorTaskActions, ModalStatesAndTheirHistory)
     resetEditorPreferences();
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
-    ASSERT_NE(editor.presetView, nullptr);
+    ASSERT_NE(editorParts(editor).presetView, nullptr);
     using State = RivetModalState;
 
     // Presets on: the browser, main-pane controls dimmed, Master On/Off and the advanced pane not.
-    editor.mainToolbar->button(taskPresets).setState(1, false);
-    editor.taskActions.handleTaskButton(taskPresets, 1);
+    editorParts(editor).mainToolbar->button(taskPresets).setState(1, false);
+    editorParts(editor).taskActions.handleTaskButton(taskPresets, 1);
     EXPECT_EQ(editor.modalState(), State::PresetBrowser);
-    EXPECT_TRUE(editor.presetView->isVisible());
+    EXPECT_TRUE(editorParts(editor).presetView->isVisible());
     EXPECT_EQ(editor.modalHistorySize(), 1u);
-    for (const auto& control : editor.controls)
+    for (const auto& control : editorParts(editor).controls)
     {
         const auto& d = parameterDescriptions().at(control->parameterIndex);
         EXPECT_EQ(dimmed(*control), control->parameterIndex != 0 && d.panel == 0) << control->parameterIndex;
     }
     // An equal request changes nothing and records nothing.
-    EXPECT_FALSE(editor.modalSurfaces.setState(State::PresetBrowser, true, {}));
+    EXPECT_FALSE(editorParts(editor).modalSurfaces.setState(State::PresetBrowser, true, {}));
     EXPECT_EQ(editor.modalHistorySize(), 1u);
 
     // Requests for which no dialog can be made change nothing.
     RivetModalViewer::ModalSettings unknownKind;
     unknownKind.entries[0] = 7;
-    editor.modalSurfaces.pushState(State::PresetDialog, unknownKind);
-    editor.modalSurfaces.pushState(State::PresetDialog, {});
+    editorParts(editor).modalSurfaces.pushState(State::PresetDialog, unknownKind);
+    editorParts(editor).modalSurfaces.pushState(State::PresetDialog, {});
     EXPECT_EQ(editor.modalState(), State::PresetBrowser);
     EXPECT_EQ(editor.modalHistorySize(), 1u);
-    EXPECT_FALSE(editor.modalViewer->shown.load());
+    EXPECT_FALSE(editorParts(editor).modalViewer->shown.load());
 
     // Save from the browser: the dialog in the viewer over the whole window, everything dimmed.
-    editor.presetView->openDialog.emit(makeModalSettings(0));
+    editorParts(editor).presetView->openDialog.emit(makeModalSettings(0));
     EXPECT_EQ(editor.modalState(), State::PresetDialog);
     EXPECT_EQ(editor.modalHistorySize(), 2u);
-    EXPECT_FALSE(editor.presetView->isVisible());
-    EXPECT_TRUE(editor.modalViewer->shown.load());
-    EXPECT_TRUE(editor.modalViewer->isVisible());
-    EXPECT_EQ(editor.modalViewer->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
-    EXPECT_EQ(editor.modalViewer->dismissButton->getBounds(), juce::Rectangle<int>(425, 4, 28, 28));
-    ASSERT_NE(editor.modalViewer->content, nullptr);
-    EXPECT_EQ(editor.modalViewer->content->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
-    for (const auto& control : editor.controls)
+    EXPECT_FALSE(editorParts(editor).presetView->isVisible());
+    EXPECT_TRUE(editorParts(editor).modalViewer->shown.load());
+    EXPECT_TRUE(editorParts(editor).modalViewer->isVisible());
+    EXPECT_EQ(editorParts(editor).modalViewer->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
+    EXPECT_EQ(editorParts(editor).modalViewer->dismissButton->getBounds(), juce::Rectangle<int>(425, 4, 28, 28));
+    ASSERT_NE(editorParts(editor).modalViewer->content, nullptr);
+    EXPECT_EQ(editorParts(editor).modalViewer->content->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
+    for (const auto& control : editorParts(editor).controls)
         EXPECT_TRUE(dimmed(*control)) << control->parameterIndex;
 
     // Cancel (the viewer's Dismiss): the browser is back; its close leaves nothing, Presets off.
-    editor.modalViewer->dismissed.emit();
+    editorParts(editor).modalViewer->dismissed.emit();
     EXPECT_EQ(editor.modalState(), State::PresetBrowser);
-    EXPECT_FALSE(editor.modalViewer->shown.load());
-    EXPECT_TRUE(editor.presetView->isVisible());
-    editor.presetView->closeRequested.emit();
+    EXPECT_FALSE(editorParts(editor).modalViewer->shown.load());
+    EXPECT_TRUE(editorParts(editor).presetView->isVisible());
+    editorParts(editor).presetView->closeRequested.emit();
     EXPECT_EQ(editor.modalState(), State::None);
     EXPECT_EQ(editor.modalHistorySize(), 0u);
-    EXPECT_FALSE(editor.presetView->isVisible());
-    EXPECT_EQ(editor.mainToolbar->button(taskPresets).currentState, 0u);
-    for (const auto& control : editor.controls)
+    EXPECT_FALSE(editorParts(editor).presetView->isVisible());
+    EXPECT_EQ(editorParts(editor).mainToolbar->button(taskPresets).currentState, 0u);
+    for (const auto& control : editorParts(editor).controls)
         EXPECT_FALSE(dimmed(*control)) << control->parameterIndex;
 
     // A dialog from nothing (the context menu's "Create New Preset"), then two pops: nothing left.
-    editor.modalSurfaces.pushState(State::PresetDialog, makeModalSettings(0));
+    editorParts(editor).modalSurfaces.pushState(State::PresetDialog, makeModalSettings(0));
     EXPECT_EQ(editor.modalState(), State::PresetDialog);
-    editor.modalSurfaces.popStates(2);
+    editorParts(editor).modalSurfaces.popStates(2);
     EXPECT_EQ(editor.modalState(), State::None);
-    EXPECT_FALSE(editor.modalViewer->shown.load());
+    EXPECT_FALSE(editorParts(editor).modalViewer->shown.load());
 }
 
 TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
@@ -171,20 +172,20 @@ TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
     resetEditorPreferences();
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
-    auto& controller = *editor.presetController;
+    auto& controller = *editorParts(editor).presetController;
     if (!TestEnvironment::check(controller.presets.size() >= 2, factoryPresets))
         GTEST_SKIP() << "the factory presets are not beside the test";
     const auto count = unsigned(controller.presets.size());
     controller.recallPreset(0, 1, true); // false when it is current already
     ASSERT_EQ(controller.currentPresetIndex, 0u);
-    editor.taskActions.handleTaskButton(taskPrevPreset, 0);
+    editorParts(editor).taskActions.handleTaskButton(taskPrevPreset, 0);
     EXPECT_EQ(controller.currentPresetIndex, count - 1);
-    editor.taskActions.handleTaskButton(taskNextPreset, 0);
+    editorParts(editor).taskActions.handleTaskButton(taskNextPreset, 0);
     EXPECT_EQ(controller.currentPresetIndex, 0u);
 
     processor.pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
-    editor.taskActions.reloadCurrentPreset(); // nothing, and nothing thrown
-    editor.taskActions.handleTaskButtonAltClick(taskPresets);
+    editorParts(editor).taskActions.reloadCurrentPreset(); // nothing, and nothing thrown
+    editorParts(editor).taskActions.handleTaskButtonAltClick(taskPresets);
     SUCCEED();
 }
 
@@ -199,7 +200,7 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
     RivetAudioProcessorEditor editor(processor);
     auto press = [&](juce::ModifierKeys mods) {
         const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {200.0f, 200.0f}, mods,
-                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor.content, &editor.content, juce::Time::getCurrentTime(),
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editorParts(editor).content, &editorParts(editor).content, juce::Time::getCurrentTime(),
                                  {200.0f, 200.0f}, juce::Time::getCurrentTime(), 1, false);
         editor.mouseDown(e);
     };
@@ -207,7 +208,7 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
     EXPECT_FALSE(editor.popupMenuShowing);
     press(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier));
     EXPECT_TRUE(editor.popupMenuShowing);
-    RivetMenuDispatcher::handleMenuResult(0, &editor, {});
+    editorParts(editor).menuDispatcher.handleMenuResult(0, {});
     EXPECT_FALSE(editor.popupMenuShowing);
     juce::PopupMenu::dismissAllActiveMenus();
 }
@@ -222,7 +223,7 @@ TEST(EditorTaskActions, BackgroundMenuOffersEveryGeneralSubmenu)
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     PopupInfo info;
-    const auto in = editor.menuDispatcher.contextMenuInputs({30, 391}, &editor.content, info);
+    const auto in = editorParts(editor).menuDispatcher.contextMenuInputs({30, 391}, &editorParts(editor).content, info);
     ASSERT_FALSE(in.target.has_value());
     const juce::PopupMenu menu = RivetEditorMenus::buildContextMenu(in);
     std::map<juce::String, const juce::PopupMenu::Item*> submenus;
@@ -253,11 +254,11 @@ TEST(EditorTaskActions, DiagnosticsReportTheHostsConfiguration)
     processor.setPlayConfigDetails(2, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
     RivetAudioProcessorEditor editor(processor);
-    MessageLoopPump::until([&] { return editor.counts.hostRecordsApplied.load() > 0; }, 10000);
-    ASSERT_GT(editor.counts.hostRecordsApplied.load(), 0);
+    MessageLoopPump::until([&] { return editorParts(editor).counts.hostRecordsApplied.load() > 0; }, 10000);
+    ASSERT_GT(editorParts(editor).counts.hostRecordsApplied.load(), 0);
     const juce::String latency(processor.getLatencySamples());
 
-    editor.menuDispatcher.copyDiagnosticsToClipboard();
+    editorParts(editor).menuDispatcher.copyDiagnosticsToClipboard();
     ASSERT_EQ(clipboard.copies, 1);
     const juce::StringArray lines = juce::StringArray::fromLines(clipboard.text);
     for (const char* expected : {"Channels: Stereo -> Stereo", "Max Buffer Size: 512", "Sample Rate: 48 kHz"})
@@ -267,7 +268,7 @@ TEST(EditorTaskActions, DiagnosticsReportTheHostsConfiguration)
         latencyLine = latencyLine || (line.startsWith("Latency: " + latency + " (") && line.endsWith(" ms)"));
     EXPECT_TRUE(latencyLine) << clipboard.text;
 
-    const juce::PopupMenu menu = editor.menuDispatcher.buildDiagnosticsMenu();
+    const juce::PopupMenu menu = editorParts(editor).menuDispatcher.buildDiagnosticsMenu();
     const RivetDiagnostic::TextCaches* panel = nullptr;
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         if (auto* item = dynamic_cast<juce::RivetPopupMenu::CustomComponent*>(it.getItem().customComponent.get()))
@@ -300,7 +301,7 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
     editor.addToDesktop(0);
     editor.setVisible(true);
     // At 80 %, at the screen's left edge: the editor is narrower than the alert.
-    editor.taskActions.handleTaskButtonCommandClick(taskZoomOut);
+    editorParts(editor).taskActions.handleTaskButtonCommandClick(taskZoomOut);
     ASSERT_EQ(editor.getWidth(), 365);
 
     const struct
@@ -314,13 +315,13 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.address);
-        editor.taskActions.handleTaskButton(c.button, 0);
+        editorParts(editor).taskActions.handleTaskButton(c.button, 0);
         ASSERT_FALSE(tried.empty());
         EXPECT_EQ(tried.back(), c.address);
         MessageLoopPump::runFor(50);
         auto* alert = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
         ASSERT_NE(alert, nullptr) << "no alert is shown";
-        EXPECT_EQ(alert, editor.linkOpener.alert.getComponent());
+        EXPECT_EQ(alert, editorParts(editor).linkOpener.alert.getComponent());
         EXPECT_EQ(alert->getName(), "Could Not Open Link");
         EXPECT_TRUE(alert->getDescription().contains(c.address)) << alert->getDescription();
         EXPECT_EQ(&alert->getLookAndFeel(), &editor.getLookAndFeel());
@@ -332,9 +333,9 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
     }
     // Opened: no alert.
     RivetUrlLauncher::ScopedOverride working([](const juce::String&) { return true; });
-    editor.linkOpener.alert->exitModalState(0);
+    editorParts(editor).linkOpener.alert->exitModalState(0);
     MessageLoopPump::runFor(50);
-    editor.taskActions.handleTaskButton(taskManual, 0);
+    editorParts(editor).taskActions.handleTaskButton(taskManual, 0);
     MessageLoopPump::runFor(50);
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
 }
@@ -362,19 +363,19 @@ TEST(EditorTaskActions, ALauncherThatEndsWithAnErrorIsReportedInAnAlert)
     editor.addToDesktop(0);
     editor.setVisible(true);
     const auto alertShown = [&] {
-        MessageLoopPump::until([&] { return editor.linkOpener.alert.getComponent() != nullptr; }, 3000);
-        auto* alert = dynamic_cast<juce::AlertWindow*>(editor.linkOpener.alert.getComponent());
+        MessageLoopPump::until([&] { return editorParts(editor).linkOpener.alert.getComponent() != nullptr; }, 3000);
+        auto* alert = dynamic_cast<juce::AlertWindow*>(editorParts(editor).linkOpener.alert.getComponent());
         return alert != nullptr && alert->getName() == "Could Not Open Link" && alert->isCurrentlyModal();
     };
 
-    editor.taskActions.handleTaskButton(taskManual, 0);
-    EXPECT_EQ(editor.linkOpener.alert.getComponent(), nullptr) << "the launcher has not ended yet";
+    editorParts(editor).taskActions.handleTaskButton(taskManual, 0);
+    EXPECT_EQ(editorParts(editor).linkOpener.alert.getComponent(), nullptr) << "the launcher has not ended yet";
     EXPECT_TRUE(alertShown()) << "the Manual button's failure";
-    editor.linkOpener.alert->exitModalState(0);
-    delete editor.linkOpener.alert.getComponent();
+    editorParts(editor).linkOpener.alert->exitModalState(0);
+    delete editorParts(editor).linkOpener.alert.getComponent();
 
-    editor.modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
-    auto* dialog = dynamic_cast<RivetPresetModal*>(editor.modalViewer->content.get());
+    editorParts(editor).modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
+    auto* dialog = dynamic_cast<RivetPresetModal*>(editorParts(editor).modalViewer->content.get());
     ASSERT_NE(dialog, nullptr);
     auto* link = dynamic_cast<RivetPresetHelpLink*>(dialog->elementList[5].get());
     ASSERT_NE(link, nullptr);
@@ -394,7 +395,7 @@ TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
     resetEditorPreferences();
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
-    auto& controller = *editor.presetController;
+    auto& controller = *editorParts(editor).presetController;
     if (!TestEnvironment::check(controller.presets.size() > controller.defaultPresetIndex, factoryPresets))
         GTEST_SKIP() << "the factory presets are not beside the test";
     const RivetPresetRecord& defaults = controller.presets[controller.defaultPresetIndex];
@@ -404,14 +405,14 @@ TEST(EditorTaskActions, ResetAllKeepsALockedParameterThenClearsEveryLock)
     const float locked = processor.parameters[param::wowFlutterAmount]->getValue();
     MessageLoopPump::until([&] { return controller.modified; }, 2000); // the timer sees the edits
     ASSERT_TRUE(controller.modified);
-    editor.parameterActions.toggleParameterLock(3);
+    editorParts(editor).parameterActions.toggleParameterLock(3);
     ASSERT_TRUE(processor.pluginState.getParameterLockStates()[3]);
 
-    editor.parameterActions.resetAllToDefaults();
+    editorParts(editor).parameterActions.resetAllToDefaults();
     EXPECT_FLOAT_EQ(processor.parameters[param::wowFlutterAmount]->getValue(), locked);
     EXPECT_NEAR(processor.parameters[param::loFiAmount]->getValue(), defaults.values[4].get(), 1e-4f);
     EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
-    EXPECT_FALSE(editor.controls[param::wowFlutterAmount]->painter->data.staging.locked);
+    EXPECT_FALSE(editorParts(editor).controls[param::wowFlutterAmount]->painter->data.staging.locked);
 }
 
 // The preset state at opening: a recorded key that names no preset shows "None"; the power switch
@@ -425,7 +426,7 @@ TEST(EditorTaskActions, PresetStateAtOpeningAndThePowerSwitch)
         RivetAudioProcessor processor{makeStubDSPHost};
         processor.pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
         RivetAudioProcessorEditor editor(processor);
-        EXPECT_EQ(editor.mainToolbar->shownName, "None");
+        EXPECT_EQ(editorParts(editor).mainToolbar->shownName, "None");
     }
     RivetAudioProcessor processor{makeStubDSPHost};
     auto& controller = *processor.presetController;
@@ -439,7 +440,7 @@ TEST(EditorTaskActions, PresetStateAtOpeningAndThePowerSwitch)
     power.setValueNotifyingHost(power.getValue() < 0.5f ? 1.0f : 0.0f);
     MessageLoopPump::runFor(100);
     EXPECT_FALSE(controller.modified);
-    EXPECT_FALSE(editor.mainToolbar->presetModified.get());
+    EXPECT_FALSE(editorParts(editor).mainToolbar->presetModified.get());
     RivetAudioParameter& output = *processor.parameters[param::outputGain];
     output.setValueNotifyingHost(output.getValue() < 0.5f ? 0.9f : 0.1f);
     MessageLoopPump::until([&] { return controller.modified; }, 2000);

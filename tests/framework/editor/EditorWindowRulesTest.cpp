@@ -312,3 +312,35 @@ TEST(EditorFrameRequest, ScissorRectanglesOfTheChangedAreas)
         EXPECT_EQ(scissorRectangles(c.changed, 200, 100), c.expected);
     }
 }
+
+// What a frame copies to the window: each area is a request the window system answers, so areas
+// whose bounding box adds few pixels go as that box (a ring's four sides as one), areas far apart as
+// their own (two meters at the window's two sides).
+TEST(EditorFrameRequest, PresentedAreasJoinWhereTheirBoxAddsFewPixels)
+{
+    using R = juce::Rectangle<int>;
+    struct Case
+    {
+        const char* what;
+        std::vector<R> areas;
+        int64_t spare;
+        std::vector<R> expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 100, {}},
+        {"one", {{1, 2, 3, 4}}, 100, {{1, 2, 3, 4}}},
+        {"a ring's four sides: one box", {{0, 0, 40, 8}, {0, 8, 8, 16}, {32, 8, 8, 16}, {0, 24, 40, 8}}, 512,
+         {{0, 0, 40, 32}}},
+        {"the same with too little to spare", {{0, 0, 40, 8}, {0, 8, 8, 16}, {32, 8, 8, 16}, {0, 24, 40, 8}}, 100,
+         {{0, 0, 40, 8}, {0, 8, 8, 16}, {32, 8, 8, 16}, {0, 24, 40, 8}}},
+        {"two meters far apart", {{30, 120, 17, 120}, {350, 120, 17, 120}}, 4096,
+         {{30, 120, 17, 120}, {350, 120, 17, 120}}},
+        {"exactly the spare pixels", {{0, 0, 10, 10}, {20, 0, 10, 10}}, 100, {{0, 0, 30, 10}}},
+        {"one pixel more", {{0, 0, 10, 10}, {20, 0, 10, 10}}, 99, {{0, 0, 10, 10}, {20, 0, 10, 10}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(presentedAreas(c.areas, c.spare), c.expected);
+    }
+}

@@ -11,6 +11,7 @@
 #include "product/data/MeterElements.h"
 #include "framework/graphics/language/RivetLanguage.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/WindowCapture.h"
 
@@ -48,8 +49,8 @@ inline void resetPreferences() { setPreferences({100, false, darkModeAuto, Rivet
 
 inline bool sketchBuilt(RivetAudioProcessorEditor& editor)
 {
-    const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
-    return editor.sketch.sketch != nullptr;
+    const std::lock_guard<std::recursive_mutex> guard(editorParts(editor).sketch.lock);
+    return editorParts(editor).sketch.sketch != nullptr;
 }
 
 /// The editor on the desktop at `topLeft`, drawing, with its sketch built and the pointer away from it.
@@ -59,8 +60,8 @@ inline void showAndWaitForDrawing(RivetAudioProcessorEditor& editor, juce::Point
     editor.addToDesktop(0);
     editor.setVisible(true);
     ASSERT_TRUE(WindowCapture::movePointerOff());
-    MessageLoopPump::until([&] { return editor.renderer.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
-    ASSERT_EQ(editor.renderer.glStatus.load(), 2);
+    MessageLoopPump::until([&] { return editorParts(editor).renderer.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
+    ASSERT_EQ(editorParts(editor).renderer.glStatus.load(), 2);
     ASSERT_TRUE(sketchBuilt(editor));
 }
 
@@ -121,7 +122,7 @@ inline juce::Image settledCapture(RivetAudioProcessorEditor& editor, std::string
     {
         MessageLoopPump::runFor(250);
         juce::Image next = WindowCapture::capture(windowOf(editor), error);
-        if (!next.isValid() || samePixels(previous, next, historyArea(editor.editorScale.load())))
+        if (!next.isValid() || samePixels(previous, next, historyArea(editorParts(editor).editorScale.load())))
             return next;
         previous = next;
     }

@@ -14,6 +14,7 @@
 #include "plugin/view/TNW0002RivetSketch.h"
 
 #include "tests/support/CountingAllocator.h"
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
 
@@ -57,38 +58,38 @@ TEST(EditorWindow, SizesPaneAndPresets)
         RivetAudioProcessorEditor editor(processor);
         EXPECT_EQ(stale, 0);
         EXPECT_EQ(processor.editorTimerFifo.pending(), 0);
-        EXPECT_TRUE(editor.content.scaffold->forceLayer);
+        EXPECT_TRUE(editorParts(editor).content.scaffold->forceLayer);
         EXPECT_EQ(editor.getWidth(), 457);
         EXPECT_EQ(editor.getHeight(), 402);
-        EXPECT_FALSE(editor.advancedPaneOpen);
+        EXPECT_FALSE(editor.isAdvancedPaneOpen());
         EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "0");
 
         editor.setAdvancedPaneOpen(true, false);
         EXPECT_EQ(editor.getBounds().getWidth(), 793);
-        EXPECT_EQ(editor.content.getWidth(), 793);
-        EXPECT_TRUE(editor.advancedGroup.isVisible());
-        EXPECT_EQ(editor.taskButtons->button(taskAdvancedControls).currentState, 0u)
+        EXPECT_EQ(editorParts(editor).content.getWidth(), 793);
+        EXPECT_TRUE(editorParts(editor).advancedGroup.isVisible());
+        EXPECT_EQ(editorParts(editor).taskButtons->button(taskAdvancedControls).currentState, 0u)
             << "an unforced open leaves the button to its own click";
         EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "1");
         EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneIsOpen"), "1");
 
         editor.setAdvancedPaneOpen(false, true);
         EXPECT_EQ(editor.getWidth(), 457);
-        EXPECT_FALSE(editor.advancedGroup.isVisible());
+        EXPECT_FALSE(editorParts(editor).advancedGroup.isVisible());
 
         editor.setWindowSizePreset(200.0f);
         EXPECT_EQ(editor.getWidth(), 914);
         EXPECT_EQ(editor.getHeight(), 804);
-        EXPECT_EQ(editor.preferences.uiScale.value, 200);
-        EXPECT_EQ(editor.lookAndFeel->uiScalePercent.load(), 200);
-        EXPECT_EQ(editor.bannerToolbar->button(taskZoomIn).currentState, 0u);
-        EXPECT_EQ(editor.bannerToolbar->button(taskZoomOut).tooltipText, "Zoom: 1.4x");
-        EXPECT_EQ(editor.content.getTransform(), AffineTransform::scale(2.0f));
+        EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 200);
+        EXPECT_EQ(editorParts(editor).lookAndFeel->uiScalePercent.load(), 200);
+        EXPECT_EQ(editorParts(editor).bannerToolbar->button(taskZoomIn).currentState, 0u);
+        EXPECT_EQ(editorParts(editor).bannerToolbar->button(taskZoomOut).tooltipText, "Zoom: 1.4x");
+        EXPECT_EQ(editorParts(editor).content.getTransform(), AffineTransform::scale(2.0f));
 
         editor.setWindowSizePreset(79.6f); // rounds to 80
         EXPECT_EQ(editor.getWidth(), 365);
         EXPECT_EQ(editor.getHeight(), 321);
-        EXPECT_EQ(editor.preferences.uiScale.value, 80);
+        EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 80);
 
         // A host that keeps 457 x 402: the preference stays, the content follows the kept size.
         RefusingHost host;
@@ -99,30 +100,30 @@ TEST(EditorWindow, SizesPaneAndPresets)
         host.addChildComponent(editor);
         editor.setWindowSizePreset(140.0f);
         EXPECT_EQ(editor.getWidth(), 457);
-        EXPECT_EQ(editor.preferences.uiScale.value, 100);
-        EXPECT_FLOAT_EQ(editor.editorScale.load(), 1.0f);
+        EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 100);
+        EXPECT_FLOAT_EQ(editorParts(editor).editorScale.load(), 1.0f);
 
         // A host that imposes a size of its own: the editor scale and the content follow it.
         host.keptWidth = 600;
         host.keptHeight = 525;
         editor.setWindowSizePreset(140.0f);
         EXPECT_EQ(editor.getWidth(), 600);
-        EXPECT_FLOAT_EQ(editor.editorScale.load(), 600.0f / 457.0f);
-        EXPECT_EQ(editor.content.getTransform(), AffineTransform::scale(600.0f / 457.0f));
-        EXPECT_EQ(editor.preferences.uiScale.value, 100);
+        EXPECT_FLOAT_EQ(editorParts(editor).editorScale.load(), 600.0f / 457.0f);
+        EXPECT_EQ(editorParts(editor).content.getTransform(), AffineTransform::scale(600.0f / 457.0f));
+        EXPECT_EQ(editorParts(editor).preferences.uiScale.value, 100);
         host.keptWidth = 457;
         host.keptHeight = 402;
         editor.setSize(457, 402);
 
         // Opening the pane in that host fails: the pane stays closed and button 0 goes back.
-        editor.taskButtons->button(taskAdvancedControls).setState(1, false);
+        editorParts(editor).taskButtons->button(taskAdvancedControls).setState(1, false);
         editor.setAdvancedPaneOpen(true, false);
-        EXPECT_FALSE(editor.advancedPaneOpen);
-        EXPECT_EQ(editor.taskButtons->button(taskAdvancedControls).currentState, 0u);
+        EXPECT_FALSE(editor.isAdvancedPaneOpen());
+        EXPECT_EQ(editorParts(editor).taskButtons->button(taskAdvancedControls).currentState, 0u);
         host.removeChildComponent(&editor);
 
         editor.setScaleFactor(1.0f); // unchanged: JUCE's base is not called
-        EXPECT_EQ(editor.hostScaleFactor, 1.0f);
+        EXPECT_EQ(editorParts(editor).hostScaleFactor, 1.0f);
     }
     EXPECT_FALSE(processor.editorTimerFifo.consumerSeen.load());
     EXPECT_FALSE(processor.editorRenderFifo.consumerSeen.load());
@@ -167,8 +168,8 @@ TEST(EditorWindow, OpeningSizeByScalePaneAndWrapper)
         RivetAudioProcessorEditor editor(processor);
         EXPECT_EQ(editor.getWidth(), c.width);
         EXPECT_EQ(editor.getHeight(), c.height);
-        EXPECT_EQ(editor.advancedPaneOpen, c.open);
-        EXPECT_EQ(editor.content.getTransform(), AffineTransform::scale(float(c.width) / (c.open ? 793.0f : 457.0f)));
+        EXPECT_EQ(editor.isAdvancedPaneOpen(), c.open);
+        EXPECT_EQ(editorParts(editor).content.getTransform(), AffineTransform::scale(float(c.width) / (c.open ? 793.0f : 457.0f)));
     }
     resetEditorPreferences();
 }
@@ -181,9 +182,9 @@ TEST(EditorWindow, PaneStateFromThePluginState)
     RivetAudioProcessor processor{makeStubDSPHost};
     processor.pluginState.element.setAttribute("AdvancedPaneIsOpen", "1");
     RivetAudioProcessorEditor editor(processor);
-    EXPECT_TRUE(editor.advancedPaneOpen);
+    EXPECT_TRUE(editor.isAdvancedPaneOpen());
     EXPECT_EQ(editor.getWidth(), 793);
-    EXPECT_EQ(editor.taskButtons->button(taskAdvancedControls).currentState, 1u);
+    EXPECT_EQ(editorParts(editor).taskButtons->button(taskAdvancedControls).currentState, 1u);
     EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneOpen"), "1");
 }
 
@@ -198,8 +199,8 @@ TEST(EditorWindow, OpenGLFrameDraws)
     RivetAudioProcessorEditor editor(processor);
     editor.addToDesktop(0);
     editor.setVisible(true);
-    pumpUntil([&] { return editor.renderer.glStatus.load() == 2; }, 20000);
-    EXPECT_EQ(editor.renderer.glStatus.load(), 2) << "Mesa's OpenGL passes the check and the frame draws";
+    pumpUntil([&] { return editorParts(editor).renderer.glStatus.load() == 2; }, 20000);
+    EXPECT_EQ(editorParts(editor).renderer.glStatus.load(), 2) << "Mesa's OpenGL passes the check and the frame draws";
     pumpUntil([&] { return processor.renderCpuUsage->busyNanoseconds.load() > 0; }, 5000);
     EXPECT_GT(processor.renderCpuUsage->busyNanoseconds.load(), 0) << "the GPU load is measured while asked for";
     if (const char* hold = std::getenv("HALDEN_EDITOR_HOLD_MS"))
@@ -243,7 +244,7 @@ TEST(EditorWindow, MenuActions)
     processor.addListener(&recorder);
     RivetAudioProcessorEditor editor(processor);
 
-    editor.parameterActions.resetMeters();
+    editorParts(editor).parameterActions.resetMeters();
     EXPECT_EQ(recorder.changes, (std::vector<std::pair<int, float>>{{21, 1.0f}, {21, 0.0f}}));
 
     // Reset to default without a gesture: the value and one host notification per parameter.
@@ -255,7 +256,7 @@ TEST(EditorWindow, MenuActions)
         recorder.gestures = 0;
         PopupInfo info;
         info.parameterIndex = index;
-        editor.parameterActions.resetToDefault(info);
+        editorParts(editor).parameterActions.resetToDefault(info);
         ASSERT_EQ(recorder.changes.size(), 1u);
         EXPECT_EQ(recorder.changes[0].first, index);
         EXPECT_EQ(recorder.gestures, 0);
@@ -264,10 +265,10 @@ TEST(EditorWindow, MenuActions)
     }
 
     // Locks: nothing for parameter 0 or a momentary one; a lockable one flips; reset-all clears.
-    editor.parameterActions.toggleParameterLock(0);
-    editor.parameterActions.toggleParameterLock(21);
+    editorParts(editor).parameterActions.toggleParameterLock(0);
+    editorParts(editor).parameterActions.toggleParameterLock(21);
     EXPECT_EQ(processor.pluginState.getParameterLockStates(), RivetPluginState::LockStates{});
-    editor.parameterActions.toggleParameterLock(3);
+    editorParts(editor).parameterActions.toggleParameterLock(3);
     EXPECT_TRUE(processor.pluginState.getParameterLockStates()[3]);
     {
         // This program has no factory presets beside it, as a Standalone moved away from its
@@ -278,7 +279,7 @@ TEST(EditorWindow, MenuActions)
             [&](const String& title, const String& message) { alerts.push_back({title, message}); });
         ASSERT_TRUE(processor.presetController->presets.empty());
         processor.parameters[2]->setValueNotifyingHost(0.9f);
-        editor.parameterActions.resetAllToDefaults();
+        editorParts(editor).parameterActions.resetAllToDefaults();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].first, "Reset All to Defaults");
         EXPECT_EQ(alerts[0].second, "The factory presets could not be read, so there are no defaults to reset to.\n"
@@ -295,31 +296,31 @@ TEST(EditorWindow, MenuActions)
     });
     PopupInfo inputGain;
     inputGain.parameterIndex = 1;
-    editor.linkOpener.showInManual(inputGain);
-    editor.linkOpener.showInManual(PopupInfo{});
-    editor.linkOpener.openManual();
+    editorParts(editor).linkOpener.showInManual(inputGain);
+    editorParts(editor).linkOpener.showInManual(PopupInfo{});
+    editorParts(editor).linkOpener.openManual();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], "https://tarnwell.example/products/halden-comp/manual/3.15#InputGain");
     EXPECT_EQ(opened[1], String(manualUrl()));
 
     // Tooltips off reaches every toolbar and task button; the theme reaches the look and feel.
-    editor.preferenceActions.toggleTooltips();
-    EXPECT_EQ(editor.preferences.tooltips.value, tooltipsDisabled);
-    EXPECT_FALSE(editor.bannerToolbar->button(taskZoomIn).tooltipsEnabled);
-    EXPECT_FALSE(editor.taskButtons->button(taskShowPluginOptions).tooltipsEnabled);
-    for (const auto& b : editor.hud->buttons)
+    editorParts(editor).preferenceActions.toggleTooltips();
+    EXPECT_EQ(editorParts(editor).preferences.tooltips.value, tooltipsDisabled);
+    EXPECT_FALSE(editorParts(editor).bannerToolbar->button(taskZoomIn).tooltipsEnabled);
+    EXPECT_FALSE(editorParts(editor).taskButtons->button(taskShowPluginOptions).tooltipsEnabled);
+    for (const auto& b : editorParts(editor).hud->buttons)
         EXPECT_FALSE(b->tooltipsEnabled);
-    EXPECT_FALSE(editor.modalViewer->dismissButton->tooltipsEnabled);
-    editor.preferenceActions.toggleTooltips();
-    editor.preferenceActions.setDarkMode(1);
-    EXPECT_EQ(editor.lookAndFeel->theme.load(), 1);
-    EXPECT_EQ(editor.mainLayout.dataMover.staging.theme, 1);
-    editor.preferenceActions.setDarkMode(0);
-    editor.preferenceActions.setLanguage(11); // Hebrew is never in effect
+    EXPECT_FALSE(editorParts(editor).modalViewer->dismissButton->tooltipsEnabled);
+    editorParts(editor).preferenceActions.toggleTooltips();
+    editorParts(editor).preferenceActions.setDarkMode(1);
+    EXPECT_EQ(editorParts(editor).lookAndFeel->theme.load(), 1);
+    EXPECT_EQ(editorParts(editor).mainLayout.dataMover.staging.theme, 1);
+    editorParts(editor).preferenceActions.setDarkMode(0);
+    editorParts(editor).preferenceActions.setLanguage(11); // Hebrew is never in effect
     EXPECT_EQ(editor.getLanguageIndex(), 0);
-    editor.preferenceActions.setLanguage(4);
-    EXPECT_EQ(editor.advancedLayout.dataMover.staging.language, 4);
-    editor.preferenceActions.setLanguage(12);
+    editorParts(editor).preferenceActions.setLanguage(4);
+    EXPECT_EQ(editorParts(editor).advancedLayout.dataMover.staging.language, 4);
+    editorParts(editor).preferenceActions.setLanguage(12);
     processor.removeListener(&recorder);
     resetEditorPreferences();
 }
@@ -331,29 +332,29 @@ TEST(EditorWindow, PresetNameAndUndoAtConstruction)
     resetEditorPreferences();
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
-    ASSERT_TRUE(editor.mainToolbar->shownOnce);
+    ASSERT_TRUE(editorParts(editor).mainToolbar->shownOnce);
     const String key = processor.presetController->getLastPresetRecorded();
     const TNWChecked<String> name = processor.presetController->getPresetName(key);
-    EXPECT_EQ(editor.mainToolbar->shownName, name.isValid() ? name.get() : String("None"));
-    EXPECT_FALSE(editor.mainToolbar->presetModified.get());
-    EXPECT_EQ(editor.mainToolbar->button(taskUndo).currentState, 0u);
-    EXPECT_EQ(editor.mainToolbar->button(taskRedo).currentState, 0u);
+    EXPECT_EQ(editorParts(editor).mainToolbar->shownName, name.isValid() ? name.get() : String("None"));
+    EXPECT_FALSE(editorParts(editor).mainToolbar->presetModified.get());
+    EXPECT_EQ(editorParts(editor).mainToolbar->button(taskUndo).currentState, 0u);
+    EXPECT_EQ(editorParts(editor).mainToolbar->button(taskRedo).currentState, 0u);
 
     // No host information yet: nothing applied. The first record is applied even when the host
     // configuration hides nothing; a hidden parameter reaches both layouts.
-    EXPECT_FALSE(editor.poller.hostInfo.applied);
+    EXPECT_FALSE(editorParts(editor).poller.hostInfo.applied);
     processor.timerHostInfo.publish(defaultAudioConfiguration());
-    pumpUntil([&] { return editor.poller.hostInfo.applied; }, 2000);
-    EXPECT_TRUE(editor.poller.hostInfo.applied);
-    EXPECT_TRUE(editor.poller.hiddenParameters.empty());
+    pumpUntil([&] { return editorParts(editor).poller.hostInfo.applied; }, 2000);
+    EXPECT_TRUE(editorParts(editor).poller.hostInfo.applied);
+    EXPECT_TRUE(editorParts(editor).poller.hiddenParameters.empty());
     processor.parameters[param::preprocessInputGain]->layoutUnavailable = true;
     RivetAudioProcessor::AudioParamsForUI mono = defaultAudioConfiguration();
     mono.numInputChannels = 1;
     processor.timerHostInfo.publish(mono);
-    pumpUntil([&] { return !editor.poller.hiddenParameters.empty(); }, 2000);
-    EXPECT_EQ(editor.poller.hiddenParameters, std::set<unsigned>{22});
-    EXPECT_EQ(editor.mainLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
-    EXPECT_EQ(editor.advancedLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
+    pumpUntil([&] { return !editorParts(editor).poller.hiddenParameters.empty(); }, 2000);
+    EXPECT_EQ(editorParts(editor).poller.hiddenParameters, std::set<unsigned>{22});
+    EXPECT_EQ(editorParts(editor).mainLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
+    EXPECT_EQ(editorParts(editor).advancedLayout.dataMover.staging.hiddenParameters, std::set<int>{22});
     processor.parameters[param::preprocessInputGain]->layoutUnavailable = false;
 
     EXPECT_NE(dynamic_cast<RivetKeyboardFocusTraverser*>(editor.createKeyboardFocusTraverser().get()), nullptr);
@@ -371,32 +372,32 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     const auto ticks = [&](int n) {
-        const int target = editor.counts.snapshotsPublished.load() + n;
-        pumpUntil([&] { return editor.counts.snapshotsPublished.load() >= target; }, 10000);
-        ASSERT_GE(editor.counts.snapshotsPublished.load(), target);
+        const int target = editorParts(editor).counts.snapshotsPublished.load() + n;
+        pumpUntil([&] { return editorParts(editor).counts.snapshotsPublished.load() >= target; }, 10000);
+        ASSERT_GE(editorParts(editor).counts.snapshotsPublished.load(), target);
     };
 
     // Not prepared: nothing published, nothing applied. Then a record of all zeros, once.
     ticks(1);
-    EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 0);
+    EXPECT_EQ(editorParts(editor).counts.hostRecordsApplied.load(), 0);
     RivetAudioProcessor::AudioParamsForUI zeros;
     zeros.inputLayoutIndex = zeros.outputLayoutIndex = 0;
     processor.timerHostInfo.publish(zeros);
     ticks(2);
-    EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 1);
+    EXPECT_EQ(editorParts(editor).counts.hostRecordsApplied.load(), 1);
     processor.timerHostInfo.publish(zeros);
     ticks(2);
-    EXPECT_EQ(editor.counts.hostRecordsApplied.load(), 1) << "an identical record is not applied again";
+    EXPECT_EQ(editorParts(editor).counts.hostRecordsApplied.load(), 1) << "an identical record is not applied again";
 
     // Two values between two ticks: one change, the latest value shown.
     RivetAudioParameter& output = *processor.parameters[param::outputGain];
     ticks(1);
-    const int polled = editor.counts.valueChangesPolled.load();
+    const int polled = editorParts(editor).counts.valueChangesPolled.load();
     output.setValue(0.2f);
     output.setValue(0.7f);
     ticks(2);
-    EXPECT_EQ(editor.counts.valueChangesPolled.load(), polled + 1);
-    EXPECT_FLOAT_EQ(editor.controls[param::outputGain]->displayedValue.load(), output.getValue());
+    EXPECT_EQ(editorParts(editor).counts.valueChangesPolled.load(), polled + 1);
+    EXPECT_FLOAT_EQ(editorParts(editor).controls[param::outputGain]->displayedValue.load(), output.getValue());
 
     // The attention flash (task button 0's second animation): an advanced parameter while the pane
     // is closed; never while it is open, never for a main-pane parameter.
@@ -408,12 +409,12 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     };
     ASSERT_EQ(parameterDescriptions().at(7).panel, 2);
     ASSERT_EQ(parameterDescriptions().at(5).panel, 0);
-    auto& flash = editor.taskButtons->button(taskAdvancedControls).painter->animations[1];
+    auto& flash = editorParts(editor).taskButtons->button(taskAdvancedControls).painter->animations[1];
     for (const Case c : {Case{false, 7, true}, Case{true, 7, false}, Case{false, 5, false}, Case{true, 5, false}})
     {
         SCOPED_TRACE(testing::Message() << "pane open " << c.paneOpen << ", parameter " << c.parameter);
         editor.setAdvancedPaneOpen(c.paneOpen, false);
-        ASSERT_EQ(editor.advancedPaneOpen, c.paneOpen);
+        ASSERT_EQ(editor.isAdvancedPaneOpen(), c.paneOpen);
         flash.running = false;
         RivetAudioParameter& p = *processor.parameters[c.parameter];
         p.setValue(p.getValue() < 0.5f ? 0.9f : 0.1f);
@@ -427,22 +428,22 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     // since a frame already under way ends by storing 2.
     editor.addToDesktop(0);
     editor.setVisible(true);
-    pumpUntil([&] { return editor.renderer.glStatus.load() == 2; }, 10000);
-    ASSERT_TRUE(editor.openGLContext.isAttached());
+    pumpUntil([&] { return editorParts(editor).renderer.glStatus.load() == 2; }, 10000);
+    ASSERT_TRUE(editorParts(editor).openGLContext.isAttached());
     pumpUntil(
         [&] {
-            editor.renderer.glStatus = 1;
-            return !editor.openGLContext.isAttached();
+            editorParts(editor).renderer.glStatus = 1;
+            return !editorParts(editor).openGLContext.isAttached();
         },
         5000);
-    EXPECT_FALSE(editor.openGLContext.isAttached());
-    editor.renderer.glStatus = 1;
-    const int published = editor.counts.snapshotsPublished.load();
+    EXPECT_FALSE(editorParts(editor).openGLContext.isAttached());
+    editorParts(editor).renderer.glStatus = 1;
+    const int published = editorParts(editor).counts.snapshotsPublished.load();
     output.setValue(0.3f);
-    pumpUntil([&] { return editor.controls[param::outputGain]->displayedValue.load() == output.getValue(); }, 2000);
+    pumpUntil([&] { return editorParts(editor).controls[param::outputGain]->displayedValue.load() == output.getValue(); }, 2000);
     MessageLoopPump::runFor(100);
-    EXPECT_EQ(editor.counts.snapshotsPublished.load(), published);
-    EXPECT_FLOAT_EQ(editor.controls[param::outputGain]->displayedValue.load(), output.getValue());
+    EXPECT_EQ(editorParts(editor).counts.snapshotsPublished.load(), published);
+    EXPECT_FLOAT_EQ(editorParts(editor).controls[param::outputGain]->displayedValue.load(), output.getValue());
     resetEditorPreferences();
 }
 
@@ -460,33 +461,33 @@ TEST(EditorWindow, FrameBuildsTheSketchAndPaintsTheBackgroundOncePerCause)
     editor.setVisible(true);
     const auto frames = [&](int n) { return waitForFramesDrawn(editor, n); };
     ASSERT_TRUE(frames(8));
-    EXPECT_EQ(editor.counts.defaultConfigurationFrame.load(), 7);
+    EXPECT_EQ(editorParts(editor).counts.defaultConfigurationFrame.load(), 7);
     {
-        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
-        ASSERT_NE(editor.sketch.sketch, nullptr);
-        EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 48000.0);
+        const std::lock_guard<std::recursive_mutex> guard(editorParts(editor).sketch.lock);
+        ASSERT_NE(editorParts(editor).sketch.sketch, nullptr);
+        EXPECT_EQ(editorParts(editor).sketch.audioConfig.sampleRate, 48000.0);
     }
 
     const auto settledPaints = [&] {
         EXPECT_TRUE(frames(3));
-        return editor.counts.backgroundPaints.load();
+        return editorParts(editor).counts.backgroundPaints.load();
     };
     const auto paintsFor = [&](const std::function<void()>& change) {
         const int before = settledPaints();
         change();
-        pumpUntil([&] { return editor.counts.backgroundPaints.load() > before; }, 5000);
+        pumpUntil([&] { return editorParts(editor).counts.backgroundPaints.load() > before; }, 5000);
         return settledPaints() - before;
     };
     const int first = settledPaints();
     EXPECT_GE(first, 1);
     EXPECT_EQ(settledPaints(), first) << "unchanged frames reuse the background";
-    EXPECT_EQ(paintsFor([&] { editor.renderer.backgroundDirty = true; }), 1) << "marked dirty";
+    EXPECT_EQ(paintsFor([&] { editorParts(editor).renderer.backgroundDirty = true; }), 1) << "marked dirty";
     EXPECT_EQ(paintsFor([&] { editor.setSize(500, 402); }), 1) << "another size";
-    EXPECT_EQ(paintsFor([&] { editor.editorScale = 1.25f; }), 1) << "another scale";
+    EXPECT_EQ(paintsFor([&] { editorParts(editor).editorScale = 1.25f; }), 1) << "another scale";
 
     // Only the first drawing frame of the context leaves the sketch out.
-    editor.openGLContext.detach();
-    EXPECT_EQ(editor.counts.sketchFrames.load(), editor.counts.framesDrawn.load() - 1);
+    editorParts(editor).openGLContext.detach();
+    EXPECT_EQ(editorParts(editor).counts.sketchFrames.load(), editorParts(editor).counts.framesDrawn.load() - 1);
     resetEditorPreferences();
 }
 
@@ -500,17 +501,17 @@ void expectIdleTickAllocatesNothingAndFindsAMove(RivetAudioProcessorEditor& edit
 {
     Timer& tick = *(Timer*)(&editor); // NOLINT
     tick.timerCallback();
-    const int requested = editor.counts.framesRequested.load(), published = editor.counts.snapshotsPublished.load();
+    const int requested = editorParts(editor).counts.framesRequested.load(), published = editorParts(editor).counts.snapshotsPublished.load();
     const std::size_t allocations = CountingAllocator::threadAllocations();
     for (int i = 0; i < 50; ++i)
         tick.timerCallback();
     EXPECT_EQ(CountingAllocator::threadAllocations() - allocations, 0u) << "allocations in 50 idle ticks";
-    EXPECT_EQ(editor.counts.framesRequested.load(), requested);
-    EXPECT_EQ(editor.counts.snapshotsPublished.load(), published + 50);
+    EXPECT_EQ(editorParts(editor).counts.framesRequested.load(), requested);
+    EXPECT_EQ(editorParts(editor).counts.snapshotsPublished.load(), published + 50);
 
     // The tree last handed over is the writer's working copy (the render thread reads the slots).
-    RivetControl& control = *editor.controls.at(5);
-    const std::vector<RenderTreeNode>& handedOver = editor.renderer.snapshots.staging.nodes;
+    RivetControl& control = *editorParts(editor).controls.at(5);
+    const std::vector<RenderTreeNode>& handedOver = editorParts(editor).renderer.snapshots.staging.nodes;
     const std::function<const RenderTreeNode*(const std::vector<RenderTreeNode>&)> find =
         [&](const std::vector<RenderTreeNode>& list) -> const RenderTreeNode* {
         for (const RenderTreeNode& n : list)
@@ -531,12 +532,12 @@ void expectIdleTickAllocatesNothingAndFindsAMove(RivetAudioProcessorEditor& edit
     EXPECT_EQ(node->topLeftInEditor, before + Point<float>(3.0f, 2.0f));
     // The frame for the move: asked at once, or, when a frame started less than the guard's 4 ms ago,
     // by a following tick (the change is kept until one asks).
-    for (int i = 0; i < 50 && editor.counts.framesRequested.load() == requested; ++i)
+    for (int i = 0; i < 50 && editorParts(editor).counts.framesRequested.load() == requested; ++i)
     {
         Thread::sleep(5);
         tick.timerCallback();
     }
-    EXPECT_EQ(editor.counts.framesRequested.load(), requested + 1) << "a frame for the move";
+    EXPECT_EQ(editorParts(editor).counts.framesRequested.load(), requested + 1) << "a frame for the move";
     control.setTopLeftPosition(place);
 }
 } // namespace
@@ -561,13 +562,13 @@ TEST(EditorWindow, LiveViewFromTheInstalledMaker)
         editor->addToDesktop(0);
         editor->setVisible(true);
         EXPECT_TRUE(waitForFramesDrawn(*editor, 8));
-        EXPECT_GT(editor->counts.sketchFrames.load(), 0);
+        EXPECT_GT(editorParts(*editor).counts.sketchFrames.load(), 0);
         {
-            const std::lock_guard<std::recursive_mutex> guard(editor->sketch.lock);
-            ASSERT_NE(editor->sketch.sketch, nullptr);
-            const bool productView = dynamic_cast<TNW0002RivetSketch*>(editor->sketch.sketch.get()) != nullptr;
+            const std::lock_guard<std::recursive_mutex> guard(editorParts(*editor).sketch.lock);
+            ASSERT_NE(editorParts(*editor).sketch.sketch, nullptr);
+            const bool productView = dynamic_cast<TNW0002RivetSketch*>(editorParts(*editor).sketch.sketch.get()) != nullptr;
             EXPECT_EQ(productView, maker != nullptr);
-            EXPECT_EQ(editor->sketch.sketch->elements.empty(), maker == nullptr);
+            EXPECT_EQ(editorParts(*editor).sketch.sketch->elements.empty(), maker == nullptr);
         }
         editor.reset();
     }
@@ -589,14 +590,14 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
     RivetAudioProcessorEditor editor(processor);
     editor.addToDesktop(0);
     editor.setVisible(true);
-    pumpUntil([&] { return editor.counts.sketchFrames.load() > 0; }, 10000);
-    ASSERT_GT(editor.counts.sketchFrames.load(), 0);
+    pumpUntil([&] { return editorParts(editor).counts.sketchFrames.load() > 0; }, 10000);
+    ASSERT_GT(editorParts(editor).counts.sketchFrames.load(), 0);
 
     // Whether a stretch of `ms` passes without a frame asked for or drawn.
     const auto quiet = [&](int ms) {
-        const int requested = editor.counts.framesRequested.load(), drawn = editor.counts.framesDrawn.load();
+        const int requested = editorParts(editor).counts.framesRequested.load(), drawn = editorParts(editor).counts.framesDrawn.load();
         MessageLoopPump::runFor(ms);
-        return editor.counts.framesRequested.load() == requested && editor.counts.framesDrawn.load() == drawn;
+        return editorParts(editor).counts.framesRequested.load() == requested && editorParts(editor).counts.framesDrawn.load() == drawn;
     };
     // Comes to rest within ten seconds, then stays quiet for a second.
     const auto comesToRest = [&] {
@@ -607,25 +608,25 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
     };
 
     EXPECT_TRUE(comesToRest()) << "the opened editor settles (the gain-reduction trace grows in for 1.5 s)";
-    const int ticks = editor.counts.snapshotsPublished.load();
+    const int ticks = editorParts(editor).counts.snapshotsPublished.load();
     EXPECT_TRUE(quiet(500));
-    EXPECT_GT(editor.counts.snapshotsPublished.load(), ticks) << "the timer keeps ticking";
+    EXPECT_GT(editorParts(editor).counts.snapshotsPublished.load(), ticks) << "the timer keeps ticking";
     expectIdleTickAllocatesNothingAndFindsAMove(editor);
     EXPECT_TRUE(comesToRest()) << "the control back in its place";
 
     // A parameter change from the host: the control glides to it, then all is quiet again.
     processor.parameters[param::outputGain]->setValueNotifyingHost(0.9f);
-    const int drawnBeforeTheChange = editor.counts.framesDrawn.load();
-    MessageLoopPump::until([&] { return editor.counts.framesDrawn.load() > drawnBeforeTheChange; }, 10000);
-    EXPECT_GT(editor.counts.framesDrawn.load(), drawnBeforeTheChange) << "the glide draws";
+    const int drawnBeforeTheChange = editorParts(editor).counts.framesDrawn.load();
+    MessageLoopPump::until([&] { return editorParts(editor).counts.framesDrawn.load() > drawnBeforeTheChange; }, 10000);
+    EXPECT_GT(editorParts(editor).counts.framesDrawn.load(), drawnBeforeTheChange) << "the glide draws";
     EXPECT_TRUE(comesToRest());
 
     // Meters fed: frame after frame while they move (at the timer's rate, 60 a second, where the
     // machine keeps up; a loaded one only takes longer to draw them).
     Random random(7);
-    const int drawnBefore = editor.counts.framesDrawn.load();
-    feedNoiseUntil(processor, random, [&] { return editor.counts.framesDrawn.load() >= drawnBefore + 30; }, 20000);
-    EXPECT_GE(editor.counts.framesDrawn.load(), drawnBefore + 30) << "frames while the meters move";
+    const int drawnBefore = editorParts(editor).counts.framesDrawn.load();
+    feedNoiseUntil(processor, random, [&] { return editorParts(editor).counts.framesDrawn.load() >= drawnBefore + 30; }, 20000);
+    EXPECT_GE(editorParts(editor).counts.framesDrawn.load(), drawnBefore + 30) << "frames while the meters move";
     EXPECT_TRUE(comesToRest()) << "the input stopped: the meters hold, the reduction returns to rest";
     processor.releaseResources();
     resetEditorPreferences();
@@ -637,8 +638,9 @@ namespace
 /// settings (changed flags consumed, so each reading shows what was raised since the last), the
 /// layouts' data, the controls' flags and painter data, the buttons' tooltip flags, the HUD's
 /// labels, the look and feel and the background flag.
-std::map<std::string, double> editorFacts(RivetAudioProcessorEditor& e)
+std::map<std::string, double> editorFacts(RivetAudioProcessorEditor& editor)
 {
+    const RivetEditorTestAccess e(editor);
     std::map<std::string, double> f;
     for (auto& [id, pref] : e.preferences.registry)
         f["pref." + pref->key()] = double(std::hash<std::string>{}(pref->currentValueName()) % 1000003);
@@ -680,7 +682,7 @@ std::map<std::string, double> editorFacts(RivetAudioProcessorEditor& e)
     f["viewer.tooltips"] = e.modalViewer->dismissButton->tooltipsEnabled;
     f["hud.labels"] = double(reinterpret_cast<uintptr_t>(e.hud->buttons.at(0)->states.at(0).get()) % 1000003);
     f["lookAndFeel.theme"] = e.lookAndFeel->theme.load();
-    f["editor.wantsFocus"] = e.getWantsKeyboardFocus();
+    f["editor.wantsFocus"] = editor.getWantsKeyboardFocus();
     f["backgroundDirty"] = e.renderer.backgroundDirty.exchange(false);
     return f;
 }
@@ -712,21 +714,21 @@ TEST(EditorWindow, PreferenceActionsChangeWhatTheyNameAndNothingElse)
         std::set<std::string> changes;
     };
     const Case cases[] = {
-        {"language", [&] { editor.preferenceActions.setLanguage(4); },
+        {"language", [&] { editorParts(editor).preferenceActions.setLanguage(4); },
          {"pref.Language", "sketch.language", "layout.main.language", "layout.advanced.language", "hud.labels",
           "controls.language", "backgroundDirty"}},
-        {"dark mode", [&] { editor.preferenceActions.setDarkMode(1); },
+        {"dark mode", [&] { editorParts(editor).preferenceActions.setDarkMode(1); },
          {"pref.DarkMode", "sketch.theme", "layout.main.theme", "layout.advanced.theme", "lookAndFeel.theme",
           "controls.theme", "backgroundDirty"}},
-        {"granularity", [&] { editor.preferenceActions.setGranularity(1); },
+        {"granularity", [&] { editorParts(editor).preferenceActions.setGranularity(1); },
          {"pref.Granularity", "controls.granularity", "sketch.granularity"}},
-        {"keyboard focus", [&] { editor.preferenceActions.setKeyboardFocusMode(1); },
+        {"keyboard focus", [&] { editorParts(editor).preferenceActions.setKeyboardFocusMode(1); },
          {"pref.DoubleClickKeyEntry", "controls.focusMode", "controls.clickFocus", "sketch.focusMode",
           "sketch.clickFocus", "editor.wantsFocus"}},
-        {"metering", [&] { editor.preferenceActions.toggleMetering(); }, {"pref.Metering", "sketch.metering"}},
-        {"scroll input", [&] { editor.preferenceActions.toggleScrollInput(); }, {"pref.Scrolling", "controls.scroll"}},
-        {"tooltips", [&] { editor.preferenceActions.toggleTooltips(); }, {"pref.Tooltips", "controls.tooltips", "buttons.tooltips", "hud.tooltips", "viewer.tooltips"}},
-        {"hover markers", [&] { editor.preferenceActions.toggleHoverMarkers(); }, {"pref.HoverMarkers", "controls.hoverMarkers"}},
+        {"metering", [&] { editorParts(editor).preferenceActions.toggleMetering(); }, {"pref.Metering", "sketch.metering"}},
+        {"scroll input", [&] { editorParts(editor).preferenceActions.toggleScrollInput(); }, {"pref.Scrolling", "controls.scroll"}},
+        {"tooltips", [&] { editorParts(editor).preferenceActions.toggleTooltips(); }, {"pref.Tooltips", "controls.tooltips", "buttons.tooltips", "hud.tooltips", "viewer.tooltips"}},
+        {"hover markers", [&] { editorParts(editor).preferenceActions.toggleHoverMarkers(); }, {"pref.HoverMarkers", "controls.hoverMarkers"}},
     };
     editorFacts(editor); // takes the flags the construction raised
     for (const Case& c : cases)

@@ -13,6 +13,7 @@
 #include "framework/controls/RivetToggle.h"
 #include "plugin/view/TNW0002RivetSketch.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
 
@@ -65,11 +66,11 @@ TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
 
-    ASSERT_EQ(editor.controls.size(), std::size_t(parameterCount));
+    ASSERT_EQ(editorParts(editor).controls.size(), std::size_t(parameterCount));
     for (unsigned i = 0; i < unsigned(parameterCount); ++i)
     {
         SCOPED_TRACE(i);
-        const RivetControl* c = editor.controls[i].get();
+        const RivetControl* c = editorParts(editor).controls[i].get();
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->parameterIndex, i);
         const int kind = parameterDescriptions().at(i).controlType;
@@ -86,9 +87,9 @@ TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
                   Rectangle<int>(int(r.getX()), int(r.getY()), int(r.getWidth()), int(r.getHeight())));
     }
 
-    EXPECT_EQ(indicesOf(editor.sidebarGroup), std::vector<unsigned>{0});
-    const std::vector<unsigned> mainIndices = indicesOf(editor.mainGroup);
-    const std::vector<unsigned> advancedIndices = indicesOf(editor.advancedGroup);
+    EXPECT_EQ(indicesOf(editorParts(editor).sidebarGroup), std::vector<unsigned>{0});
+    const std::vector<unsigned> mainIndices = indicesOf(editorParts(editor).mainGroup);
+    const std::vector<unsigned> advancedIndices = indicesOf(editorParts(editor).advancedGroup);
     EXPECT_EQ(mainIndices.size(), 6u);
     EXPECT_EQ(advancedIndices.size(), 17u);
     for (const auto* list : {&mainIndices, &advancedIndices})
@@ -99,7 +100,7 @@ TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
 
     // The initial fan-out showed every current value.
     for (unsigned i = 0; i < unsigned(parameterCount); ++i)
-        EXPECT_FLOAT_EQ(editor.controls[i]->displayedValue.load(), processor.parameters[i]->getValue()) << i;
+        EXPECT_FLOAT_EQ(editorParts(editor).controls[i]->displayedValue.load(), processor.parameters[i]->getValue()) << i;
 }
 
 TEST(EditorWiring, PreferencesReachEveryControl)
@@ -116,7 +117,7 @@ TEST(EditorWiring, PreferencesReachEveryControl)
     }
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
-    for (const auto& c : editor.controls)
+    for (const auto& c : editorParts(editor).controls)
     {
         EXPECT_EQ(c->keyboardFocusMode.load(), 1);
         EXPECT_FALSE(c->getMouseClickGrabsKeyboardFocus()) << "double-click entry: a click takes no focus";
@@ -134,26 +135,26 @@ TEST(EditorWiring, PowerOffDisablesTheOtherControlsAndHostConfigurationRules)
     resetPreferences();
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
-    for (const auto& c : editor.controls)
+    for (const auto& c : editorParts(editor).controls)
         EXPECT_FALSE(c->disabled.load()) << c->parameterIndex;
 
     editor.parameterValueChanged(0, 0.0f, 1.0f); // power off
-    EXPECT_FALSE(editor.controls[param::masterOnOff]->disabled.load());
+    EXPECT_FALSE(editorParts(editor).controls[param::masterOnOff]->disabled.load());
     for (unsigned i = 1; i < unsigned(parameterCount); ++i)
-        EXPECT_TRUE(editor.controls[i]->disabled.load()) << i;
+        EXPECT_TRUE(editorParts(editor).controls[i]->disabled.load()) << i;
     editor.parameterValueChanged(0, 1.0f, 0.0f); // back on
     for (unsigned i = 1; i < unsigned(parameterCount); ++i)
-        EXPECT_FALSE(editor.controls[i]->disabled.load()) << i;
+        EXPECT_FALSE(editorParts(editor).controls[i]->disabled.load()) << i;
 
     // A parameter the host configuration disables keeps its control disabled, power on or off.
     processor.parameters[param::outputGain]->enabled = false;
     processor.timerHostInfo.publish(defaultAudioConfiguration());
-    MessageLoopPump::until([&] { return editor.controls[param::outputGain]->disabled.load(); }, 2000);
-    EXPECT_TRUE(editor.controls[param::outputGain]->disabled.load());
+    MessageLoopPump::until([&] { return editorParts(editor).controls[param::outputGain]->disabled.load(); }, 2000);
+    EXPECT_TRUE(editorParts(editor).controls[param::outputGain]->disabled.load());
     editor.parameterValueChanged(0, 0.0f, 1.0f);
     editor.parameterValueChanged(0, 1.0f, 0.0f);
-    EXPECT_TRUE(editor.controls[param::outputGain]->disabled.load());
-    EXPECT_FALSE(editor.controls[param::loFiAmount]->disabled.load());
+    EXPECT_TRUE(editorParts(editor).controls[param::outputGain]->disabled.load());
+    EXPECT_FALSE(editorParts(editor).controls[param::loFiAmount]->disabled.load());
 }
 
 TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
@@ -168,18 +169,18 @@ TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
     RivetPluginState::LockStates locks{};
     locks[0] = true;
     locks[3] = true;
-    editor.parameterActions.applyParameterLocks(locks);
+    editorParts(editor).parameterActions.applyParameterLocks(locks);
     const RivetPluginState::LockStates stored = processor.pluginState.getParameterLockStates();
     EXPECT_FALSE(stored[0]);
     EXPECT_TRUE(stored[3]);
 
     // Tempo: 120 then 100 leaves current 100, previous 120, fell set.
-    editor.hostTempoNoneYet = true;
+    editorParts(editor).hostTempoNoneYet = true;
     processor.editorTimerFifo.push([](RivetProcessorEditorEvents* e) { e->hostPositionForTimer(0.0, 120.0); });
     processor.editorTimerFifo.push([](RivetProcessorEditorEvents* e) { e->hostPositionForTimer(4.0, 100.0); });
     bool sawTempoControl = false;
-    MessageLoopPump::until([&] { return editor.hostTempo == 100.0; }, 2000);
-    for (const auto& c : editor.controls)
+    MessageLoopPump::until([&] { return editorParts(editor).hostTempo == 100.0; }, 2000);
+    for (const auto& c : editorParts(editor).controls)
         if (c->tempoUnits)
         {
             sawTempoControl = true;
@@ -187,7 +188,7 @@ TEST(EditorWiring, TempoReachesTempoControlsAndLocksReadBack)
             EXPECT_DOUBLE_EQ(c->hostTempo.get(), 100.0);
         }
     (void)sawTempoControl; // the product may have no tempo-unit control
-    EXPECT_DOUBLE_EQ(editor.hostTempo, 100.0);
+    EXPECT_DOUBLE_EQ(editorParts(editor).hostTempo, 100.0);
 }
 
 TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
@@ -196,8 +197,8 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
         GTEST_SKIP() << "no X display";
     resetPreferences();
     const auto sketchBuilt = [](RivetAudioProcessorEditor& editor) {
-        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
-        return editor.sketch.sketch != nullptr;
+        const std::lock_guard<std::recursive_mutex> guard(editorParts(editor).sketch.lock);
+        return editorParts(editor).sketch.sketch != nullptr;
     };
     {
         // Never prepared: nothing published, the sketch is built for 48 kHz from the seventh frame.
@@ -207,14 +208,14 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
         editor.setVisible(true);
         MessageLoopPump::until([&] { return sketchBuilt(editor); }, 10000);
         ASSERT_TRUE(sketchBuilt(editor));
-        EXPECT_GE(editor.renderer.framesWithoutAudioInfo, 7);
-        EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 48000.0);
-        EXPECT_EQ(editor.sketch.meterMessaging, nullptr);
+        EXPECT_GE(editorParts(editor).renderer.framesWithoutAudioInfo, 7);
+        EXPECT_EQ(editorParts(editor).sketch.audioConfig.sampleRate, 48000.0);
+        EXPECT_EQ(editorParts(editor).sketch.meterMessaging, nullptr);
         editor.parameterValueChanged(0, 0.0f, 1.0f); // power off dims the sketch's elements 2 and 3
-        EXPECT_TRUE(editor.sketch.disabledTable.at(2).at(0));
-        EXPECT_TRUE(editor.sketch.disabledTable.at(3).at(0));
+        EXPECT_TRUE(editorParts(editor).sketch.disabledTable.at(2).at(0));
+        EXPECT_TRUE(editorParts(editor).sketch.disabledTable.at(3).at(0));
         editor.parameterValueChanged(0, 1.0f, 0.0f);
-        EXPECT_FALSE(editor.sketch.disabledTable.at(2).at(0));
+        EXPECT_FALSE(editorParts(editor).sketch.disabledTable.at(2).at(0));
         EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav", "/tmp/b.wav"}));
         EXPECT_FALSE(editor.isInterestedInFileDrag(StringArray{"/tmp/a.wav"}));
     }
@@ -226,11 +227,11 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
         RivetAudioProcessorEditor editor(processor);
         editor.addToDesktop(0);
         editor.setVisible(true);
-        MessageLoopPump::until([&] { return sketchBuilt(editor) && editor.renderer.glStatus.load() == 2; }, 10000);
+        MessageLoopPump::until([&] { return sketchBuilt(editor) && editorParts(editor).renderer.glStatus.load() == 2; }, 10000);
         ASSERT_TRUE(sketchBuilt(editor));
-        EXPECT_EQ(editor.sketch.audioConfig.sampleRate, 44100.0);
-        EXPECT_NE(editor.sketch.meterMessaging, nullptr);
-        EXPECT_LT(editor.renderer.framesWithoutAudioInfo, 7);
+        EXPECT_EQ(editorParts(editor).sketch.audioConfig.sampleRate, 44100.0);
+        EXPECT_NE(editorParts(editor).sketch.meterMessaging, nullptr);
+        EXPECT_LT(editorParts(editor).renderer.framesWithoutAudioInfo, 7);
         processor.releaseResources();
     }
 }
@@ -243,21 +244,21 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
 
-    const std::vector<Component*> expected{&editor.sketch,         &editor.advancedGroup,    &editor.mainGroup,
-                                           &editor.sidebarGroup,   editor.hud.get(),         editor.bannerToolbar.get(),
-                                           &editor.footerGroup,    editor.presetView.get(),  editor.mainToolbar.get(),
-                                           editor.taskButtons.get(), editor.focusRing.get(), editor.modalViewer.get()};
-    ASSERT_EQ(editor.content.getNumChildComponents(), int(expected.size()));
+    const std::vector<Component*> expected{&editorParts(editor).sketch,         &editorParts(editor).advancedGroup,    &editorParts(editor).mainGroup,
+                                           &editorParts(editor).sidebarGroup,   editorParts(editor).hud.get(),         editorParts(editor).bannerToolbar.get(),
+                                           &editorParts(editor).footerGroup,    editorParts(editor).presetView.get(),  editorParts(editor).mainToolbar.get(),
+                                           editorParts(editor).taskButtons.get(), editorParts(editor).focusRing.get(), editorParts(editor).modalViewer.get()};
+    ASSERT_EQ(editorParts(editor).content.getNumChildComponents(), int(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(editor.content.getChildComponent(int(i)), expected[i]) << i;
-    const std::vector<RivetComponent*> animated{editor.hud.get(),        editor.bannerToolbar.get(),
-                                                editor.presetView.get(), editor.mainToolbar.get(),
-                                                editor.taskButtons.get(), editor.focusRing.get()};
-    ASSERT_EQ(editor.content.children.size(), animated.size());
+        EXPECT_EQ(editorParts(editor).content.getChildComponent(int(i)), expected[i]) << i;
+    const std::vector<RivetComponent*> animated{editorParts(editor).hud.get(),        editorParts(editor).bannerToolbar.get(),
+                                                editorParts(editor).presetView.get(), editorParts(editor).mainToolbar.get(),
+                                                editorParts(editor).taskButtons.get(), editorParts(editor).focusRing.get()};
+    ASSERT_EQ(editorParts(editor).content.children.size(), animated.size());
     for (size_t i = 0; i < animated.size(); ++i)
-        EXPECT_EQ(editor.content.children[i].get(), animated[i]) << i;
-    EXPECT_FALSE(editor.presetView->isVisible());
-    EXPECT_FALSE(editor.modalViewer->isVisible());
+        EXPECT_EQ(editorParts(editor).content.children[i].get(), animated[i]) << i;
+    EXPECT_FALSE(editorParts(editor).presetView->isVisible());
+    EXPECT_FALSE(editorParts(editor).modalViewer->isVisible());
 
     // The HUD's choice reaches the parameter.
     editor.hudValueChosen(13, 0.0f);
@@ -268,23 +269,23 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     editor.addToDesktop(0);
     editor.setVisible(true);
     editor.toFront(true);
-    focusUntil(*editor.controls[param::inputGain], [&] { return editor.focusRing->currentRecord() != nullptr; });
-    EXPECT_EQ(editor.focusRing->currentRecord(), editor.controls[param::inputGain]->focusRingData);
-    EXPECT_EQ(processor.midiLearnTarget.load(), editor.controls[param::inputGain]->focusRingData->id);
-    EXPECT_EQ(editor.sketch.focusedElement.get(), editor.controls[param::inputGain]->focusRingData->id);
-    EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
-    const Rectangle<int> ringBounds = editor.focusRing->getBounds();
-    focusUntil(editor, [&] { return editor.focusRing->currentRecord() == nullptr; });
-    EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
-    EXPECT_EQ(editor.focusRing->getBounds(), ringBounds) << "a component without a ring does not move the ring";
+    focusUntil(*editorParts(editor).controls[param::inputGain], [&] { return editorParts(editor).focusRing->currentRecord() != nullptr; });
+    EXPECT_EQ(editorParts(editor).focusRing->currentRecord(), editorParts(editor).controls[param::inputGain]->focusRingData);
+    EXPECT_EQ(processor.midiLearnTarget.load(), editorParts(editor).controls[param::inputGain]->focusRingData->id);
+    EXPECT_EQ(editorParts(editor).sketch.focusedElement.get(), editorParts(editor).controls[param::inputGain]->focusRingData->id);
+    EXPECT_TRUE(editorParts(editor).sketch.focusedElement.consumeChange());
+    const Rectangle<int> ringBounds = editorParts(editor).focusRing->getBounds();
+    focusUntil(editor, [&] { return editorParts(editor).focusRing->currentRecord() == nullptr; });
+    EXPECT_EQ(editorParts(editor).focusRing->currentRecord(), nullptr);
+    EXPECT_EQ(editorParts(editor).focusRing->getBounds(), ringBounds) << "a component without a ring does not move the ring";
     EXPECT_EQ(processor.midiLearnTarget.load(), -1);
-    EXPECT_EQ(editor.sketch.focusedElement.get(), -1);
-    EXPECT_TRUE(editor.sketch.focusedElement.consumeChange());
+    EXPECT_EQ(editorParts(editor).sketch.focusedElement.get(), -1);
+    EXPECT_TRUE(editorParts(editor).sketch.focusedElement.consumeChange());
 
     // The focus in another window, even on a control with a ring (as in another instance's editor):
     // no ring target, and this editor's MIDI-learn target is none.
-    focusUntil(*editor.controls[param::inputGain], [&] { return editor.focusRing->currentRecord() != nullptr; });
-    ASSERT_NE(editor.focusRing->currentRecord(), nullptr);
+    focusUntil(*editorParts(editor).controls[param::inputGain], [&] { return editorParts(editor).focusRing->currentRecord() != nullptr; });
+    ASSERT_NE(editorParts(editor).focusRing->currentRecord(), nullptr);
     RivetAudioProcessor otherProcessor{makeStubDSPHost};
     RivetBlankControl elsewhere(otherProcessor.parameters[param::wowFlutterAmount], param::wowFlutterAmount,
                                 RivetBlankControl::Options{});
@@ -293,11 +294,11 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     elsewhere.addToDesktop(0);
     elsewhere.setVisible(true);
     elsewhere.toFront(true);
-    focusUntil(elsewhere, [&] { return editor.focusRing->currentRecord() == nullptr; });
-    EXPECT_EQ(editor.focusRing->currentRecord(), nullptr);
+    focusUntil(elsewhere, [&] { return editorParts(editor).focusRing->currentRecord() == nullptr; });
+    EXPECT_EQ(editorParts(editor).focusRing->currentRecord(), nullptr);
     EXPECT_TRUE(elsewhere.hasKeyboardFocus(false));
     EXPECT_EQ(processor.midiLearnTarget.load(), -1);
-    EXPECT_EQ(editor.sketch.focusedElement.get(), -1);
+    EXPECT_EQ(editorParts(editor).sketch.focusedElement.get(), -1);
 }
 
 TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
@@ -310,10 +311,10 @@ TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
     editor.addToDesktop(0);
     editor.setVisible(true);
     editor.setAdvancedPaneOpen(true, false);
-    ASSERT_TRUE(editor.advancedPaneOpen);
+    ASSERT_TRUE(editor.isAdvancedPaneOpen());
 
     // An unforced request for the state the pane has does nothing; a forced one runs again.
-    auto& paneButton = editor.taskButtons->button(taskAdvancedControls);
+    auto& paneButton = editorParts(editor).taskButtons->button(taskAdvancedControls);
     paneButton.setState(0, false);
     processor.pluginState.element.setAttribute("AdvancedPaneOpen", "untouched");
     editor.setAdvancedPaneOpen(true, false);
@@ -325,8 +326,8 @@ TEST(EditorWiring, AdvancedPaneRequestsAndTheFocusOfAClosingPane)
     EXPECT_EQ(processor.pluginState.element.getStringAttribute("AdvancedPaneIsOpen"), "1");
 
     // A focused control of the advanced pane loses the focus when the pane closes.
-    RivetControl& character = *editor.controls[param::compAttack];
-    ASSERT_TRUE(editor.advancedGroup.isParentOf(&character));
+    RivetControl& character = *editorParts(editor).controls[param::compAttack];
+    ASSERT_TRUE(editorParts(editor).advancedGroup.isParentOf(&character));
     editor.toFront(true);
     focusUntil(character, [&] { return character.hasKeyboardFocus(false); });
     ASSERT_TRUE(character.hasKeyboardFocus(false));
@@ -351,14 +352,14 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
 
     Random random(7);
     const auto inputLevel = [&] {
-        const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
-        auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get());
+        const std::lock_guard<std::recursive_mutex> guard(editorParts(editor).sketch.lock);
+        auto* view = dynamic_cast<TNW0002RivetSketch*>(editorParts(editor).sketch.sketch.get());
         return view != nullptr ? view->inputMeter->targetLevel - view->inputMeter->levelMin : 0.0f;
     };
     const auto feedUntilMoving = [&] {
         {
-            const std::lock_guard<std::recursive_mutex> guard(editor.sketch.lock);
-            if (auto* view = dynamic_cast<TNW0002RivetSketch*>(editor.sketch.sketch.get()))
+            const std::lock_guard<std::recursive_mutex> guard(editorParts(editor).sketch.lock);
+            if (auto* view = dynamic_cast<TNW0002RivetSketch*>(editorParts(editor).sketch.sketch.get()))
                 view->inputMeter->targetLevel = view->inputMeter->levelMin;
         }
         feedNoiseUntil(processor, random, [&] { return inputLevel() > 0.0f; }, 10000);
@@ -367,17 +368,17 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
     EXPECT_TRUE(feedUntilMoving()) << "the input meter receives the processor's records";
 
     // Hidden and shown again: JUCE closes and re-creates the context; the meters come back.
-    editor.openGLContext.detach();
-    editor.openGLContext.attachTo(editor);
+    editorParts(editor).openGLContext.detach();
+    editorParts(editor).openGLContext.attachTo(editor);
     EXPECT_TRUE(feedUntilMoving()) << "the meters move again after the context came back";
 
     // Under the modal viewer the sketch is not drawn, and its meters still take their records.
     const auto frames = [&](int n) { return waitForFramesDrawn(editor, n); };
-    editor.modalSurfaces.showModal(nullptr, RivetAudioProcessorEditor::ModalSettings{});
+    editorParts(editor).modalSurfaces.showModal(nullptr, RivetAudioProcessorEditor::ModalSettings{});
     ASSERT_TRUE(frames(2)); // a frame begun before the viewer showed may still draw the sketch
-    const int sketchFrames = editor.counts.sketchFrames.load();
+    const int sketchFrames = editorParts(editor).counts.sketchFrames.load();
     EXPECT_TRUE(feedUntilMoving()) << "the meters take their records under the modal viewer";
     EXPECT_TRUE(frames(3));
-    EXPECT_EQ(editor.counts.sketchFrames.load(), sketchFrames);
+    EXPECT_EQ(editorParts(editor).counts.sketchFrames.load(), sketchFrames);
     processor.releaseResources();
 }

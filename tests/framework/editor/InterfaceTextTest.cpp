@@ -26,6 +26,7 @@
 #include "product/defs/TNWParameterRules.h"
 #include "product/data/RivetProductInfo.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/PictureCompare.h"
 #include "tests/support/SupportFolderFixture.h"
@@ -154,13 +155,13 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     // preferences in both forms of the dark-mode item, the MIDI map, a choice control's menu, the
     // text fields' menu and a preset's menu in the browser.
     PopupInfo info;
-    auto onControl = editor.menuDispatcher.contextMenuInputs(editor.controls.at(2)->getBounds().getCentre(), editor.controls.at(2).get(), info);
+    auto onControl = editorParts(editor).menuDispatcher.contextMenuInputs(editorParts(editor).controls.at(2)->getBounds().getCentre(), editorParts(editor).controls.at(2).get(), info);
     addMenu(out, "context menu on a control", RivetEditorMenus::buildContextMenu(onControl));
     PopupInfo none;
-    auto onBackground = editor.menuDispatcher.contextMenuInputs({2, 2}, nullptr, none);
+    auto onBackground = editorParts(editor).menuDispatcher.contextMenuInputs({2, 2}, nullptr, none);
     onBackground.presetModified = true;
     addMenu(out, "context menu", RivetEditorMenus::buildContextMenu(onBackground));
-    addMenu(out, "preferences menu", RivetEditorMenus::buildPreferencesMenu(editor.preferences, 0, false));
+    addMenu(out, "preferences menu", RivetEditorMenus::buildPreferencesMenu(editorParts(editor).preferences, 0, false));
     RivetMidiMap map;
     map[{MidiMessageType::controlChange, 7}] = 1;
     map[{MidiMessageType::pitchBend, 0}] = 5;
@@ -169,21 +170,21 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
             RivetEditorMenus::buildMidiLearnMenu(map, true, [](int i) {
                 return String::fromUTF8(parameterDescriptions().at(size_t(i)).name);
             }, [](std::vector<RivetEditorMenus::MidiKey>) {}));
-    if (editor.presetView != nullptr)
-        addMenu(out, "preset menu", editor.presetView->makePresetMenu(unsigned(processor.presetController->presets.size())));
+    if (editorParts(editor).presetView != nullptr)
+        addMenu(out, "preset menu", editorParts(editor).presetView->makePresetMenu(unsigned(processor.presetController->presets.size())));
 
     // The preset bar's name: a fresh start has no preset recorded, which the bar calls "None".
-    out.push_back({"preset bar", editor.mainToolbar->shownName.toStdString()});
+    out.push_back({"preset bar", editorParts(editor).mainToolbar->shownName.toStdString()});
 
     // Tooltips: every control, toolbar button and task button, as the tooltip window shows them.
-    for (const auto& control : editor.controls)
+    for (const auto& control : editorParts(editor).controls)
         if (control != nullptr)
             out.push_back({"tooltip", RivetInterfaceText::trJoined(control->tooltipText).toStdString()});
-    for (const auto* bar : {static_cast<RivetToolbar*>(editor.mainToolbar.get()), static_cast<RivetToolbar*>(editor.bannerToolbar.get())})
+    for (const auto* bar : {static_cast<RivetToolbar*>(editorParts(editor).mainToolbar.get()), static_cast<RivetToolbar*>(editorParts(editor).bannerToolbar.get())})
         for (const auto& [id, button] : bar->buttons)
             if (button->tooltipText.isNotEmpty())
                 out.push_back({"tooltip", RivetInterfaceText::trJoined(button->tooltipText).toStdString()});
-    for (const auto& [id, button] : editor.taskButtons->buttons)
+    for (const auto& [id, button] : editorParts(editor).taskButtons->buttons)
         out.push_back({"tooltip", RivetInterfaceText::trJoined(button->tooltipText).toStdString()});
 
     // The preset dialogs of every kind, about a user preset.
@@ -207,10 +208,10 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
 
     // The browser: its title and its sections' names.
     out.push_back({"browser", RivetInterfaceText::tr("Presets").toStdString()});
-    if (editor.presetView != nullptr)
+    if (editorParts(editor).presetView != nullptr)
     {
-        editor.presetView->setVisible(true);
-        if (auto* list = dynamic_cast<RivetPresetComponent*>(editor.presetView->list.get()))
+        editorParts(editor).presetView->setVisible(true);
+        if (auto* list = dynamic_cast<RivetPresetComponent*>(editorParts(editor).presetView->list.get()))
             for (const auto& header : list->headers)
                 out.push_back({"browser section", header->painter->title.text});
     }
@@ -247,12 +248,12 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
             [&](const String& title, const String& message) { alerts.push_back({title, message}); });
         {
             const tnw::platform::ScopedWriteFault full({"/example.tarnwell.settings", 0});
-            editor.preferences.tooltips.set(tooltipsDisabled);
+            editorParts(editor).preferences.tooltips.set(tooltipsDisabled);
         }
-        editor.preferences.tooltips.set(tooltipsEnabled);
+        editorParts(editor).preferences.tooltips.set(tooltipsEnabled);
         // As without any preset (the user preset saved above is read again after).
         processor.presetController->presets.clear();
-        editor.parameterActions.resetAllToDefaults();
+        editorParts(editor).parameterActions.resetAllToDefaults();
         processor.presetController->load();
         EXPECT_EQ(alerts.size(), 2u) << "a preference not written and a reset without presets are told";
         for (const auto& [title, message] : alerts)
@@ -284,7 +285,7 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     // Values in words and the choices' names as the controls show them: each control at both ends of
     // its range, its default and, for a stepped one, at every value; the choice menus a control
     // offers in words; the tooltips of each choice.
-    for (const auto& control : editor.controls)
+    for (const auto& control : editorParts(editor).controls)
     {
         if (control == nullptr)
             continue;
@@ -314,15 +315,15 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     }
 
     // The HUD's buttons in each of their states, by the tooltips they show.
-    if (editor.hud != nullptr)
-        for (size_t i = 0; i < editor.hud->items.size(); ++i)
+    if (editorParts(editor).hud != nullptr)
+        for (size_t i = 0; i < editorParts(editor).hud->items.size(); ++i)
         {
-            const int index = editor.hud->items[i].parameterIndex;
+            const int index = editorParts(editor).hud->items[i].parameterIndex;
             const RivetParameterDescription& d = parameterDescriptions().at(size_t(index));
             for (const float value : {d.minValue, d.maxValue, d.defaultValue})
             {
-                editor.hud->parameterChanged(unsigned(index), normalisedFromPlain(index, value));
-                out.push_back({"HUD", RivetInterfaceText::trJoined(editor.hud->buttons[i]->tooltipText).toStdString()});
+                editorParts(editor).hud->parameterChanged(unsigned(index), normalisedFromPlain(index, value));
+                out.push_back({"HUD", RivetInterfaceText::trJoined(editorParts(editor).hud->buttons[i]->tooltipText).toStdString()});
             }
         }
 
@@ -341,9 +342,9 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
             if (auto* button = dynamic_cast<TextButton*>(child))
                 out.push_back({surface, button->getButtonText().toStdString()});
     };
-    editor.linkOpener.showAlert("https://tarnwell.example/manual#attack");
-    addAlert("link alert", editor.linkOpener.alert.getComponent());
-    editor.linkOpener.closeAlert();
+    editorParts(editor).linkOpener.showAlert("https://tarnwell.example/manual#attack");
+    addAlert("link alert", editorParts(editor).linkOpener.alert.getComponent());
+    editorParts(editor).linkOpener.closeAlert();
     RivetPresetFailure::show("Could not write the user preset file");
     MessageLoopPump::until([] { return dynamic_cast<AlertWindow*>(Component::getCurrentlyModalComponent()) != nullptr; },
                            2000);
@@ -515,10 +516,10 @@ TEST(InterfaceTexts, MenuItemsKeepTheirIconsInEveryLanguage)
         PopupInfo onControlInfo, backgroundInfo;
         std::vector<std::pair<std::string, std::string>> shown; // text and icon, in menu order
         for (const PopupMenu& menu :
-             {RivetEditorMenus::buildContextMenu(editor.menuDispatcher.contextMenuInputs(
-                  editor.controls.at(2)->getBounds().getCentre(), editor.controls.at(2).get(), onControlInfo)),
+             {RivetEditorMenus::buildContextMenu(editorParts(editor).menuDispatcher.contextMenuInputs(
+                  editorParts(editor).controls.at(2)->getBounds().getCentre(), editorParts(editor).controls.at(2).get(), onControlInfo)),
               RivetEditorMenus::buildContextMenu(
-                  editor.menuDispatcher.contextMenuInputs({2, 2}, nullptr, backgroundInfo))})
+                  editorParts(editor).menuDispatcher.contextMenuInputs({2, 2}, nullptr, backgroundInfo))})
             for (PopupMenu::MenuItemIterator it(menu, true); it.next();)
                 if (!it.getItem().isSeparator && it.getItem().text.isNotEmpty())
                     shown.push_back({it.getItem().text.toStdString(),
@@ -631,12 +632,12 @@ TEST(InterfaceTexts, APresetDialogInArabicMatchesItsReference)
         const String key = processor.presetController->saveNewPreset("Vocal Bus 2", "warm, 3 dB",
                                                                      RivetPresetUrl::getPresetUrl(processor),
                                                                      RivetPresetUrl::collectPlainValues(processor));
-        editor.mainToolbar->button(taskPresets).setState(1, false);
-        editor.taskActions.handleTaskButton(taskPresets, 1);
+        editorParts(editor).mainToolbar->button(taskPresets).setState(1, false);
+        editorParts(editor).taskActions.handleTaskButton(taskPresets, 1);
         RivetModalViewer::ModalSettings edit = makeModalSettings(2);
         edit.entries[3] = key;
-        editor.presetView->openDialog.emit(edit);
-        ASSERT_TRUE(editor.modalViewer->shown.load());
+        editorParts(editor).presetView->openDialog.emit(edit);
+        ASSERT_TRUE(editorParts(editor).modalViewer->shown.load());
         std::string error;
         const Image shot = settledCapture(editor, error);
         ASSERT_TRUE(shot.isValid()) << error;

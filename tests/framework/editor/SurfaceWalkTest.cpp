@@ -21,6 +21,7 @@
 #include "platform/filewrite/TNWWholeFileWrite.h"
 #include "framework/graphics/RivetInterfaceText.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/StubDSPHost.h"
@@ -95,34 +96,34 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                     RivetPresetUrl::collectPlainValues(processor));
 
                 // The browser.
-                editor->mainToolbar->button(taskPresets).setState(1, false);
-                editor->taskActions.handleTaskButton(taskPresets, 1);
+                editorParts(*editor).mainToolbar->button(taskPresets).setState(1, false);
+                editorParts(*editor).taskActions.handleTaskButton(taskPresets, 1);
                 save(settledCapture(*editor, error), name + "browser.png");
                 // The "+" dialog, then the Edit dialog of the user preset.
-                editor->presetView->openDialog.emit(makeModalSettings(0));
+                editorParts(*editor).presetView->openDialog.emit(makeModalSettings(0));
                 save(settledCapture(*editor, error), name + "dialog-save.png");
                 // The same dialog after a save the disk refused: it stays open and says why.
-                if (auto* dialog = dynamic_cast<RivetPresetSaveModal*>(editor->modalViewer->content.get()))
+                if (auto* dialog = dynamic_cast<RivetPresetSaveModal*>(editorParts(*editor).modalViewer->content.get()))
                 {
                     dialog->nameField->editor->setText("Vocal Bus 3");
                     const tnw::platform::ScopedWriteFault full({"TnwUserPresets.json", 0});
                     dialog->confirm();
                     save(settledCapture(*editor, error), name + "dialog-save-disk-full.png");
                 }
-                editor->modalViewer->dismissed.emit();
+                editorParts(*editor).modalViewer->dismissed.emit();
                 MessageLoopPump::runFor(200);
                 RivetModalViewer::ModalSettings edit = makeModalSettings(2);
                 edit.entries[3] = key;
-                editor->presetView->openDialog.emit(edit);
+                editorParts(*editor).presetView->openDialog.emit(edit);
                 save(settledCapture(*editor, error), name + "dialog-edit.png");
-                editor->modalViewer->dismissed.emit();
+                editorParts(*editor).modalViewer->dismissed.emit();
                 MessageLoopPump::runFor(200);
-                editor->presetView->closeRequested.emit();
+                editorParts(*editor).presetView->closeRequested.emit();
                 MessageLoopPump::runFor(200);
 
                 // The link alert.
-                editor->linkOpener.showAlert("https://tarnwell.example/manual#attack");
-                if (Component* alert = editor->linkOpener.alert.getComponent())
+                editorParts(*editor).linkOpener.showAlert("https://tarnwell.example/manual#attack");
+                if (Component* alert = editorParts(*editor).linkOpener.alert.getComponent())
                 {
                     save(captureComponent(*alert), name + "alert.png");
                     alert->exitModalState(0);
@@ -151,12 +152,12 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                     };
                     {
                         const tnw::platform::ScopedWriteFault full({"/example.tarnwell.settings", 0});
-                        editor->preferences.tooltips.set(tooltipsDisabled);
+                        editorParts(*editor).preferences.tooltips.set(tooltipsDisabled);
                     }
                     captureAlert("alert-preferences-disk-full.png");
-                    editor->preferences.tooltips.set(tooltipsEnabled);
+                    editorParts(*editor).preferences.tooltips.set(tooltipsEnabled);
                     processor.presetController->presets.clear();
-                    editor->parameterActions.resetAllToDefaults();
+                    editorParts(*editor).parameterActions.resetAllToDefaults();
                     captureAlert("alert-reset-without-presets.png");
                     processor.presetController->load();
                     RivetFileAlert::show("Halden Compressor 3",
@@ -172,21 +173,21 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                 }
 
                 // The background menu and its Diagnostics submenu.
-                editor->menuDispatcher.showContextMenu({30, 391}, &editor->content);
+                editorParts(*editor).menuDispatcher.showContextMenu({30, 391}, &editorParts(*editor).content);
                 if (Component* menu = desktopWindowNamed("menu"))
                     save(captureComponent(*menu), name + "menu.png");
                 PopupMenu::dismissAllActiveMenus();
                 MessageLoopPump::runFor(300);
                 {
                     PopupInfo info;
-                    const auto in = editor->menuDispatcher.contextMenuInputs({30, 391}, &editor->content, info);
+                    const auto in = editorParts(*editor).menuDispatcher.contextMenuInputs({30, 391}, &editorParts(*editor).content, info);
                     const PopupMenu menu = RivetEditorMenus::buildContextMenu(in);
                     int submenus = 0;
                     for (PopupMenu::MenuItemIterator it(menu); it.next();)
                         if (it.getItem().subMenu != nullptr)
                         {
                             const PopupMenu sub = *it.getItem().subMenu;
-                            editor->menuDispatcher.showPopupMenu({30, 100}, sub);
+                            editorParts(*editor).menuDispatcher.showPopupMenu({30, 100}, sub);
                             if (Component* window = desktopWindowNamed("menu"))
                                 save(captureComponent(*window), name + "submenu-" + String(++submenus) + ".png");
                             PopupMenu::dismissAllActiveMenus();
@@ -199,7 +200,7 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                     auto& laf = editor->getLookAndFeel();
                     // A name and a value, and a line mixing the language with Latin letters and figures.
                     const String tip = RivetInterfaceText::trJoined("Input Gain: 0.0 dB") + "\n"
-                                     + RivetInterfaceText::trJoined(editor->controls.at(2)->tooltipText) + " (HQ 2x)";
+                                     + RivetInterfaceText::trJoined(editorParts(*editor).controls.at(2)->tooltipText) + " (HQ 2x)";
                     const Rectangle<int> b = laf.getTooltipBounds(tip, {0, 0}, {0, 0, 1000, 1000});
                     const float s = float(percent) / 100.0f;
                     Image image(Image::ARGB, int(b.getWidth() * s), int(b.getHeight() * s), true, SoftwareImageType());

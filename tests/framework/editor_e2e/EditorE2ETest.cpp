@@ -9,6 +9,7 @@
 #include "framework/editor/core/RivetPresetUrl.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "product/defs/TNWParameterRules.h"
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/SupportFolderFixture.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ protected:
     bool browserHasFocus()
     {
         return pollUntil([&] {
-            const auto& list = editor().presetView->list;
+            const auto& list = editorParts(editor()).presetView->list;
             return list != nullptr && list->hasKeyboardFocus(true);
         });
     }
@@ -131,8 +132,8 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     // The preset name opens the browser over the main pane; only the main pane's controls dim.
     s().click(s().toolbarButton(taskPresets));
     EXPECT_EQ(editor().modalState(), RivetModalState::PresetBrowser);
-    ASSERT_TRUE(editor().presetView->isShowing());
-    for (const auto& c : editor().controls)
+    ASSERT_TRUE(editorParts(editor()).presetView->isShowing());
+    for (const auto& c : editorParts(editor()).controls)
         EXPECT_EQ(dimmed(*c), c->parameterIndex != masterOnOff && c->description.panel == 0) << c->parameterIndex;
     EXPECT_TRUE(screenChanges(closedShot, {10, 30, 370, 300}, 5000)) << "the browser is drawn over the main pane";
 
@@ -140,9 +141,9 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     ASSERT_TRUE(browserHasFocus());
     s().key(KeyPress(KeyPress::escapeKey));
     EXPECT_EQ(editor().modalState(), RivetModalState::None);
-    EXPECT_FALSE(editor().presetView->isVisible());
-    EXPECT_EQ(editor().mainToolbar->button(taskPresets).currentState, 0u);
-    for (const auto& c : editor().controls)
+    EXPECT_FALSE(editorParts(editor()).presetView->isVisible());
+    EXPECT_EQ(editorParts(editor()).mainToolbar->button(taskPresets).currentState, 0u);
+    for (const auto& c : editorParts(editor()).controls)
         EXPECT_FALSE(dimmed(*c)) << c->parameterIndex;
 
     // "n", a name, Return: the preset is in the user file with the URL of the values the dialog
@@ -163,7 +164,7 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     const String uuid = saved[0]["uuid"].toString();
     EXPECT_EQ(controller.getLastPresetRecorded(), uuid);
     EXPECT_EQ(controller.getCurrentPresetName(), "E2E Glue");
-    EXPECT_TRUE(pollUntil([&] { return editor().mainToolbar->shownName == "E2E Glue"; }));
+    EXPECT_TRUE(pollUntil([&] { return editorParts(editor()).mainToolbar->shownName == "E2E Glue"; }));
 
     // The same name again: Replace over Save; confirming goes back two levels, to the browser.
     ASSERT_TRUE(browserHasFocus());
@@ -181,14 +182,14 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     // Its row's menu, "Edit": renamed with Make Default.
     const RivetPresetElement* row = nullptr;
     ASSERT_TRUE(pollUntil([&] {
-        row = rowNamed(*editor().presetView, "E2E Glue");
+        row = rowNamed(*editorParts(editor()).presetView, "E2E Glue");
         return row != nullptr && row->isShowing();
     }));
     s().rightClick(const_cast<RivetPresetElement&>(*row));
     ASSERT_TRUE(Session::waitForMenu());
     ASSERT_TRUE(s().chooseMenuItem({"Edit"}));
     ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
-    auto* edit = dynamic_cast<RivetPresetEditModal*>(editor().modalViewer->content.get());
+    auto* edit = dynamic_cast<RivetPresetEditModal*>(editorParts(editor()).modalViewer->content.get());
     ASSERT_NE(edit, nullptr);
     s().click(*edit->nameField->editor);
     s().key(KeyPress('a', ModifierKeys::commandModifier, 'a'));
@@ -201,7 +202,7 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     ASSERT_EQ(userPresetsNamed("E2E Glue 2").size(), 1u);
     EXPECT_EQ(userPresetsNamed("E2E Glue 2")[0]["uuid"].toString(), replacedUuid);
     EXPECT_EQ(favorite(), replacedUuid);
-    ASSERT_TRUE(pollUntil([&] { return (row = rowNamed(*editor().presetView, "E2E Glue 2")) != nullptr; }));
+    ASSERT_TRUE(pollUntil([&] { return (row = rowNamed(*editorParts(editor()).presetView, "E2E Glue 2")) != nullptr; }));
     EXPECT_EQ(row->painter->defaultIndex.load(), row->painter->ownIndex) << "the star on its row";
 
     // Delete, Return: gone; the default (a factory preset again) is current, the values untouched.
@@ -221,9 +222,9 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
         EXPECT_EQ(s().value(i), before[size_t(i)]) << i;
 
     // The browser's close button: nothing modal left, the Presets button off.
-    s().click(*editor().presetView->buttons[2].button);
+    s().click(*editorParts(editor()).presetView->buttons[2].button);
     EXPECT_EQ(editor().modalState(), RivetModalState::None);
-    EXPECT_EQ(editor().mainToolbar->button(taskPresets).currentState, 0u);
+    EXPECT_EQ(editorParts(editor()).mainToolbar->button(taskPresets).currentState, 0u);
 }
 
 // A drag on Input Gain, Undo and Redo from the toolbar; the two buttons show what is left to do.
@@ -240,9 +241,9 @@ TEST_F(EditorE2ETest, EditDialogFromTheMenuTakesKeysAtOnce)
     s().key(KeyPress(KeyPress::returnKey));
     ASSERT_EQ(userPresetsNamed("Keys").size(), 1u);
     const RivetPresetElement* row = nullptr;
-    const auto showing = [&] { return (row = rowNamed(*editor().presetView, "Keys")) != nullptr && row->isShowing(); };
+    const auto showing = [&] { return (row = rowNamed(*editorParts(editor()).presetView, "Keys")) != nullptr && row->isShowing(); };
     if (!pollUntil(showing, 2000) && row != nullptr) // its section closed: opened
-        for (const auto& header : editor().presetView->list->headers)
+        for (const auto& header : editorParts(editor()).presetView->list->headers)
             for (const auto& r : header->rows)
                 if (r.get() == row)
                     s().click(header->arrow);
@@ -256,7 +257,7 @@ TEST_F(EditorE2ETest, EditDialogFromTheMenuTakesKeysAtOnce)
     ASSERT_TRUE(s().chooseMenuItem({"Edit"}));
     ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
     peer->handleFocusGain(); // and the window has it back
-    auto* edit = dynamic_cast<RivetPresetEditModal*>(editor().modalViewer->content.get());
+    auto* edit = dynamic_cast<RivetPresetEditModal*>(editorParts(editor()).modalViewer->content.get());
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(pollUntil([&] { return edit->nameField->editor->hasKeyboardFocus(false); }, 2000))
         << "the name field has the keyboard";
@@ -268,8 +269,8 @@ TEST_F(EditorE2ETest, EditDialogFromTheMenuTakesKeysAtOnce)
 
 TEST_F(EditorE2ETest, DragUndoRedo)
 {
-    auto& undo = editor().mainToolbar->button(taskUndo);
-    auto& redo = editor().mainToolbar->button(taskRedo);
+    auto& undo = editorParts(editor()).mainToolbar->button(taskUndo);
+    auto& redo = editorParts(editor()).mainToolbar->button(taskRedo);
     const float start = s().value(inputGain);
     s().drag(s().control(inputGain), {0.0f, -40.0f});
     const float dragged = s().value(inputGain);
@@ -290,7 +291,7 @@ TEST_F(EditorE2ETest, DragUndoRedo)
 // A/B: B, a change, A is back, B has the change, copying makes both equal.
 TEST_F(EditorE2ETest, CompareAAndB)
 {
-    auto& toolbar = *editor().mainToolbar;
+    auto& toolbar = *editorParts(editor()).mainToolbar;
     const float a = s().value(compressionAmount);
     s().click(s().toolbarButton(taskToggleB));
     EXPECT_EQ(toolbar.button(taskToggleB).currentState, 1u);
@@ -312,13 +313,13 @@ TEST_F(EditorE2ETest, CompareAAndB)
 // menu stops it.
 TEST_F(EditorE2ETest, MidiLearnMapAndRemove)
 {
-    s().click(editor().taskButtons->button(taskAdvancedControls)); // HQ Mode lives in the advanced pane
-    ASSERT_TRUE(editor().advancedPaneOpen);
-    auto& learnButton = editor().bannerToolbar->button(taskMidiLearn);
+    s().click(editorParts(editor()).taskButtons->button(taskAdvancedControls)); // HQ Mode lives in the advanced pane
+    ASSERT_TRUE(editor().isAdvancedPaneOpen());
+    auto& learnButton = editorParts(editor()).bannerToolbar->button(taskMidiLearn);
     s().click(learnButton);
     ASSERT_TRUE(Session::waitForMenu());
     ASSERT_TRUE(s().chooseMenuItem({"MIDI Learn" + ellipsis}));
-    ASSERT_NE(editor().midiLearnOverlay, nullptr);
+    ASSERT_NE(editorParts(editor()).midiLearnOverlay, nullptr);
     EXPECT_TRUE(processor().midiLearnActive.load());
     EXPECT_TRUE(pollUntil([&] {
         const Colour edge = Session::meanColour(s().screenshot(), {0, 150, 2, 100});
@@ -348,7 +349,7 @@ TEST_F(EditorE2ETest, MidiLearnMapAndRemove)
     EXPECT_TRUE(mapped[0].ticked);
     ASSERT_TRUE(s().chooseMenuItem({"MIDI Learn" + ellipsis}));
     EXPECT_FALSE(processor().midiLearnActive.load());
-    EXPECT_EQ(editor().midiLearnOverlay, nullptr);
+    EXPECT_EQ(editorParts(editor()).midiLearnOverlay, nullptr);
     EXPECT_EQ(learnButton.currentState, 0u);
 
     // The controller moves Master Mix: 127 is its top.
@@ -359,7 +360,7 @@ TEST_F(EditorE2ETest, MidiLearnMapAndRemove)
     s().click(learnButton);
     ASSERT_TRUE(s().chooseMenuItem({"Mapped (1) ", "CC #20: Master Mix"}));
     EXPECT_TRUE(processor().pluginState.getMidiMap().empty());
-    EXPECT_TRUE(editor().midiMap.empty());
+    EXPECT_TRUE(editor().getMidiMap().empty());
     ASSERT_TRUE(s().host().waitBlocks(2)); // the removal reaches the audio side at a block's start
     processor().parameters[masterMix]->setValueNotifyingHost(0.5f);
     s().host().queue(MidiMessage::controllerEvent(1, 20, 0));
@@ -383,9 +384,9 @@ TEST_F(EditorE2ETest, PreferencesFromTheMenusSurviveANewInstance)
     ASSERT_TRUE(s().chooseMenuItem({utf8("Fran\xc3\xa7" "ais")}));
     EXPECT_EQ(RivetUserPrefs().language.toStored(RivetUserPrefs().language.value), "French");
     EXPECT_EQ(editor().getLanguageIndex(), 4);
-    EXPECT_EQ(editor().mainLayout.dataMover.staging.language, 4);
-    EXPECT_EQ(editor().advancedLayout.dataMover.staging.language, 4);
-    for (const auto& c : editor().controls)
+    EXPECT_EQ(editorParts(editor()).mainLayout.dataMover.staging.language, 4);
+    EXPECT_EQ(editorParts(editor()).advancedLayout.dataMover.staging.language, 4);
+    for (const auto& c : editorParts(editor()).controls)
         EXPECT_EQ(c->painter->data.staging.language, 4) << c->parameterIndex;
     EXPECT_TRUE(screenChanges(shot, shot.getBounds(), 300)) << "the background is drawn again in French";
 
@@ -394,7 +395,7 @@ TEST_F(EditorE2ETest, PreferencesFromTheMenusSurviveANewInstance)
     s().click(s().toolbarButton(taskPreferences));
     ASSERT_TRUE(s().chooseMenuItem({"Dark Mode", "On"}));
     EXPECT_EQ(RivetUserPrefs().darkMode.value, darkModeOn);
-    EXPECT_EQ(editor().lookAndFeel->theme.load(), 1);
+    EXPECT_EQ(editorParts(editor()).lookAndFeel->theme.load(), 1);
     EXPECT_TRUE(pollUntil([&] {
         const Image now = s().screenshot();
         return Session::meanColour(now, now.getBounds()).getPerceivedBrightness() < lightness - 0.1f;
@@ -414,20 +415,20 @@ TEST_F(EditorE2ETest, PreferencesFromTheMenusSurviveANewInstance)
     ASSERT_TRUE(s().waitForDrawnFrame());
     EXPECT_EQ(editor().getWidth(), 951);
     EXPECT_EQ(editor().getHeight(), 482);
-    EXPECT_TRUE(editor().advancedPaneOpen);
+    EXPECT_TRUE(editor().isAdvancedPaneOpen());
     EXPECT_EQ(editor().getLanguageIndex(), 4);
     EXPECT_EQ(editor().themeNumber(), 1);
-    for (const auto& c : editor().controls)
+    for (const auto& c : editorParts(editor()).controls)
         EXPECT_FALSE(c->tooltipsEnabled.load()) << c->parameterIndex;
-    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(editor().mainToolbar.get()),
-                              static_cast<RivetToolbar*>(editor().bannerToolbar.get())})
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(editorParts(editor()).mainToolbar.get()),
+                              static_cast<RivetToolbar*>(editorParts(editor()).bannerToolbar.get())})
         for (const auto& [id, b] : bar->buttons)
             EXPECT_FALSE(b->tooltipsEnabled) << int(id);
-    for (const auto& [id, b] : editor().taskButtons->buttons)
+    for (const auto& [id, b] : editorParts(editor()).taskButtons->buttons)
         EXPECT_FALSE(b->tooltipsEnabled) << int(id);
-    for (const auto& b : editor().hud->buttons)
+    for (const auto& b : editorParts(editor()).hud->buttons)
         EXPECT_FALSE(b->tooltipsEnabled);
-    EXPECT_FALSE(editor().modalViewer->dismissButton->tooltipsEnabled);
+    EXPECT_FALSE(editorParts(editor()).modalViewer->dismissButton->tooltipsEnabled);
 }
 
 // A locked parameter keeps its value when the next preset comes.
@@ -449,7 +450,7 @@ TEST_F(EditorE2ETest, LockedParameterSurvivesNextPreset)
 // The settings URL through the clipboard: copied, two changes, pasted back; one Undo undoes the paste.
 TEST_F(EditorE2ETest, CopyAndPasteTheSettingsUrl)
 {
-    auto& options = editor().taskButtons->button(taskShowPluginOptions);
+    auto& options = editorParts(editor()).taskButtons->button(taskShowPluginOptions);
     s().click(options);
     ASSERT_TRUE(s().chooseMenuItem({"Copy as URL to Clipboard"}));
     EXPECT_EQ(s().clipboard.copies, 1);
@@ -588,20 +589,20 @@ std::vector<PressPoint> pressTable(bool advancedPane)
 // anywhere on it (at both its ends and in its middle).
 TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
 {
-    s().click(editor().taskButtons->button(taskAdvancedControls));
-    ASSERT_TRUE(editor().advancedPaneOpen);
+    s().click(editorParts(editor()).taskButtons->button(taskAdvancedControls));
+    ASSERT_TRUE(editor().isAdvancedPaneOpen());
     const std::vector<PressPoint> table = pressTable(true);
     ASSERT_GT(table.size(), 150u);
     for (const float percent : {100.0f, 200.0f})
     {
         SCOPED_TRACE(percent);
         editor().setWindowSizePreset(percent);
-        ASSERT_EQ(editor().editorScale.load(), percent / 100.0f);
+        ASSERT_EQ(editorParts(editor()).editorScale.load(), percent / 100.0f);
         for (const PressPoint& press : table)
         {
             SCOPED_TRACE(press.what + " at " + press.at.toString().toStdString());
             // The point on the screen: the pointer cannot leave it (the window at 200 % is wider).
-            const Point<int> screen = editor().content.localPointToGlobal(press.at).roundToInt();
+            const Point<int> screen = editorParts(editor()).content.localPointToGlobal(press.at).roundToInt();
             const auto area = Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
             if (!area.reduced(2).contains(screen))
             {
@@ -616,7 +617,7 @@ TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
                 auto& parameter = *processor().parameters[size_t(press.parameter)];
                 parameter.setValueNotifyingHost(normalisedFromPlain(press.parameter, press.value) < 0.5f ? 1.0f : 0.0f);
                 // Its box glides there: the press must not land on it on its way.
-                auto& control = editor().controls.at(size_t(press.parameter));
+                auto& control = editorParts(editor()).controls.at(size_t(press.parameter));
                 ASSERT_TRUE(pollUntil([&] {
                     return control->displayedValue.load() == parameter.getValue()
                            && !control->painter->animations[0].running.load();
@@ -625,7 +626,7 @@ TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
             std::vector<float> before;
             for (const auto& parameter : processor().parameters)
                 before.push_back(parameter->getValue());
-            s().clickAt(editor().content, press.at);
+            s().clickAt(editorParts(editor()).content, press.at);
             EXPECT_TRUE(Session::menuWindows().empty()) << "a menu opened";
             s().dismissMenus();
             for (int p = 0; p < parameterCount; ++p)
@@ -647,8 +648,8 @@ TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
 // and the control says so with its focus ring. HQ Mode never becomes the target by a click.
 TEST_F(EditorE2ETest, MidiLearnPicksTheControlWhoseTrackIsClicked)
 {
-    s().click(editor().taskButtons->button(taskAdvancedControls));
-    ASSERT_TRUE(editor().advancedPaneOpen);
+    s().click(editorParts(editor()).taskButtons->button(taskAdvancedControls));
+    ASSERT_TRUE(editor().isAdvancedPaneOpen());
     editor().toggleMidiLearn();
     ASSERT_TRUE(processor().midiLearnActive.load());
     for (const auto& d : parameterDescriptions())
@@ -676,7 +677,7 @@ TEST_F(EditorE2ETest, CommandClickOnZoomOutGoesTo80Percent)
 {
     s().click(s().toolbarButton(taskZoomOut), ModifierKeys::commandModifier);
     EXPECT_EQ(editor().getWidth(), 365);
-    EXPECT_EQ(editor().preferences.uiScale.value, 80);
+    EXPECT_EQ(editorParts(editor()).preferences.uiScale.value, 80);
     EXPECT_EQ(RivetUserPrefs().uiScale.value, 80);
     EXPECT_EQ(s().window().getContentComponent()->getWidth(), 365);
 }
@@ -687,24 +688,24 @@ TEST_F(EditorE2ETest, DiagnosticsMenuFromTheButtonAndTheContextMenu)
 {
     s().click(s().toolbarButton(taskDiagnostics));
     ASSERT_TRUE(Session::waitForMenu());
-    EXPECT_TRUE(editor().audioUsage->enabled.load());
-    EXPECT_TRUE(editor().gpuUsage->enabled.load());
+    EXPECT_TRUE(processor().audioCpuUsage->enabled.load());
+    EXPECT_TRUE(processor().renderCpuUsage->enabled.load());
     EXPECT_TRUE(editor().popupMenuShowing);
     ASSERT_TRUE(s().chooseMenuItem({""}));
     EXPECT_EQ(s().clipboard.copies, 1);
     EXPECT_TRUE(s().clipboard.text.isNotEmpty());
-    EXPECT_FALSE(editor().audioUsage->enabled.load());
-    EXPECT_FALSE(editor().gpuUsage->enabled.load());
-    EXPECT_EQ(editor().audioUsage->load.load(), -1.0f);
+    EXPECT_FALSE(processor().audioCpuUsage->enabled.load());
+    EXPECT_FALSE(processor().renderCpuUsage->enabled.load());
+    EXPECT_EQ(processor().audioCpuUsage->load.load(), -1.0f);
     EXPECT_FALSE(editor().popupMenuShowing);
-    EXPECT_EQ(editor().bannerToolbar->button(taskDiagnostics).currentState, 0u);
+    EXPECT_EQ(editorParts(editor()).bannerToolbar->button(taskDiagnostics).currentState, 0u);
 
-    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    s().click(editorParts(editor()).taskButtons->button(taskShowPluginOptions));
     ASSERT_TRUE(s().openSubmenu({"Diagnostics"}));
-    EXPECT_TRUE(editor().audioUsage->enabled.load());
+    EXPECT_TRUE(processor().audioCpuUsage->enabled.load());
     ASSERT_TRUE(s().chooseMenuItem({""}));
     EXPECT_EQ(s().clipboard.copies, 2);
-    EXPECT_FALSE(editor().audioUsage->enabled.load());
+    EXPECT_FALSE(processor().audioCpuUsage->enabled.load());
 }
 
 // The context menu for what lies under the pointer: a control's own section (no lock item for
@@ -712,8 +713,8 @@ TEST_F(EditorE2ETest, DiagnosticsMenuFromTheButtonAndTheContextMenu)
 // "General" section, and empty quotes when the recorded preset is gone.
 TEST_F(EditorE2ETest, ContextMenuForWhatLiesUnderThePointer)
 {
-    s().click(editor().taskButtons->button(taskAdvancedControls)); // Reset Meters lives in the advanced pane
-    ASSERT_TRUE(editor().advancedPaneOpen);
+    s().click(editorParts(editor()).taskButtons->button(taskAdvancedControls)); // Reset Meters lives in the advanced pane
+    ASSERT_TRUE(editor().isAdvancedPaneOpen());
     const String presetName = processor().presetController->getCurrentPresetName();
     ASSERT_TRUE(presetName.isNotEmpty());
     // A point of the content where only the groups lie (no control, toolbar or HUD).
@@ -722,17 +723,17 @@ TEST_F(EditorE2ETest, ContextMenuForWhatLiesUnderThePointer)
     for (int y = 4; y < 400 && !found; y += 6)
         for (int x = 4; x < 790 && !found; x += 6)
         {
-            Component* at = editor().content.getComponentAt(x, y);
-            if (at == &editor().content || at == &editor().mainGroup || at == &editor().advancedGroup
-                || at == &editor().sidebarGroup || at == &editor().footerGroup || at == &editor().sketch)
+            Component* at = editorParts(editor()).content.getComponentAt(x, y);
+            if (at == &editorParts(editor()).content || at == &editorParts(editor()).mainGroup || at == &editorParts(editor()).advancedGroup
+                || at == &editorParts(editor()).sidebarGroup || at == &editorParts(editor()).footerGroup || at == &editorParts(editor()).sketch)
             {
                 bool underControl = false;
-                for (const auto& c : editor().controls)
+                for (const auto& c : editorParts(editor()).controls)
                 {
-                    const Point<int> screen = editor().content.localPointToGlobal(Point<int>(x, y));
+                    const Point<int> screen = editorParts(editor()).content.localPointToGlobal(Point<int>(x, y));
                     underControl = underControl || (c->isShowing() && c->getScreenBounds().contains(screen));
                 }
-                if (!underControl && !editor().hud->getBounds().contains(x, y))
+                if (!underControl && !editorParts(editor()).hud->getBounds().contains(x, y))
                 {
                     background = {float(x), float(y)};
                     found = true;
@@ -752,12 +753,12 @@ TEST_F(EditorE2ETest, ContextMenuForWhatLiesUnderThePointer)
         {"Input Gain", [&] { s().rightClick(s().control(inputGain)); }, "Input Gain", true, false, presetName},
         {"Master On/Off", [&] { s().rightClick(s().control(masterOnOff)); }, "Master On/Off", false, false, presetName},
         {"Reset Meters", [&] { s().rightClick(s().control(resetMeters)); }, "Reset Meters", false, false, presetName},
-        {"HUD button", [&] { s().rightClick(*editor().hud); }, "Lo-Fi Noise Gain", true, false, presetName},
-        {"background", [&] { s().clickAt(editor().content, background, {}, true); }, "", false, true, presetName},
+        {"HUD button", [&] { s().rightClick(*editorParts(editor()).hud); }, "Lo-Fi Noise Gain", true, false, presetName},
+        {"background", [&] { s().clickAt(editorParts(editor()).content, background, {}, true); }, "", false, true, presetName},
         {"no current preset",
          [&] {
              processor().pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
-             s().click(editor().taskButtons->button(taskShowPluginOptions));
+             s().click(editorParts(editor()).taskButtons->button(taskShowPluginOptions));
          },
          "", false, true, String()},
     };
@@ -792,23 +793,23 @@ TEST_F(EditorE2ETest, ContextMenuPresetItems)
     const float saved = s().value(compressionAmount);
     processor().parameters[compressionAmount]->setValueNotifyingHost(saved > 0.5f ? 0.1f : 0.9f);
     ASSERT_TRUE(pollUntil([&] { return controller.modified; }));
-    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    s().click(editorParts(editor()).taskButtons->button(taskShowPluginOptions));
     ASSERT_TRUE(s().chooseMenuItem({"Reset to " + quoted(controller.getCurrentPresetName()) + " Preset"}));
     EXPECT_FLOAT_EQ(s().value(compressionAmount), saved);
 
-    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    s().click(editorParts(editor()).taskButtons->button(taskShowPluginOptions));
     ASSERT_TRUE(s().chooseMenuItem({"Create New Preset"}));
     ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
-    auto* dialog = dynamic_cast<RivetPresetModal*>(editor().modalViewer->content.get());
+    auto* dialog = dynamic_cast<RivetPresetModal*>(editorParts(editor()).modalViewer->content.get());
     ASSERT_NE(dialog, nullptr);
     s().click(*dialog->buttonRow->buttons[1]); // Cancel
     EXPECT_EQ(editor().modalState(), RivetModalState::None);
     EXPECT_EQ(editor().modalHistorySize(), 0u);
-    EXPECT_FALSE(editor().modalViewer->isVisible());
-    EXPECT_FALSE(editor().presetView->isVisible());
+    EXPECT_FALSE(editorParts(editor()).modalViewer->isVisible());
+    EXPECT_FALSE(editorParts(editor()).presetView->isVisible());
 
     // Saved from the context menu, changed, updated from it: the user file holds the new values' URL.
-    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    s().click(editorParts(editor()).taskButtons->button(taskShowPluginOptions));
     ASSERT_TRUE(s().chooseMenuItem({"Create New Preset"}));
     s().type("Context Preset");
     s().key(KeyPress(KeyPress::returnKey));
@@ -818,10 +819,10 @@ TEST_F(EditorE2ETest, ContextMenuPresetItems)
     ASSERT_TRUE(pollUntil([&] { return controller.modified; }));
     const String newUrl = RivetPresetUrl::getPresetUrl(processor());
     ASSERT_NE(userPresetsNamed("Context Preset")[0]["url"].toString(), newUrl);
-    s().click(editor().taskButtons->button(taskShowPluginOptions));
+    s().click(editorParts(editor()).taskButtons->button(taskShowPluginOptions));
     ASSERT_TRUE(s().chooseMenuItem({"Update " + quoted("Context Preset") + " Preset"}));
     ASSERT_EQ(editor().modalState(), RivetModalState::PresetDialog);
-    EXPECT_NE(dynamic_cast<RivetPresetUpdateModal*>(editor().modalViewer->content.get()), nullptr);
+    EXPECT_NE(dynamic_cast<RivetPresetUpdateModal*>(editorParts(editor()).modalViewer->content.get()), nullptr);
     s().key(KeyPress(KeyPress::returnKey));
     EXPECT_EQ(editor().modalState(), RivetModalState::None);
     ASSERT_EQ(userPresetsNamed("Context Preset").size(), 1u);

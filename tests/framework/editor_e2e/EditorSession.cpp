@@ -1,5 +1,6 @@
 #include "tests/framework/editor_e2e/EditorSession.h"
 
+#include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/WindowCapture.h"
 #include "tests/support/StubDSPHost.h"
@@ -178,11 +179,11 @@ std::int64_t Session::nextTime(std::int64_t gapMs)
 
 Component& Session::toolbarButton(RvTaskButtonId id)
 {
-    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(editor().mainToolbar.get()),
-                              static_cast<RivetToolbar*>(editor().bannerToolbar.get())})
+    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(editorParts(editor()).mainToolbar.get()),
+                              static_cast<RivetToolbar*>(editorParts(editor()).bannerToolbar.get())})
         if (const auto it = bar->buttons.find(id); it != bar->buttons.end())
             return *it->second;
-    return editor().taskButtons->button(id);
+    return editorParts(editor()).taskButtons->button(id);
 }
 
 void Session::pointTo(Component& target, Point<float> position)
@@ -439,7 +440,7 @@ Colour Session::meanColour(const Image& shot, Rectangle<int> area)
 
 bool Session::waitForDrawnFrame()
 {
-    if (!pollUntil([&] { return editor().renderer.glStatus.load() == 2; }))
+    if (!pollUntil([&] { return editorParts(editor()).renderer.glStatus.load() == 2; }))
         return false;
     // The frame on the screen: the editor's middle no longer shows the clear colour (0.2 grey) or black.
     return pollUntil([&] {

@@ -14,6 +14,7 @@
 #include "framework/editor/core/RivetUrlLauncher.h"
 
 #include "tests/support/ControlHarness.h"
+#include "tests/support/EditorTestAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,7 +75,7 @@ public:
     RivetAudioProcessorEditor& editor() { return *openEditor; }
     HostThread& host() { return *hostThread; }
     juce::DocumentWindow& window() { return *documentWindow; }
-    juce::Component& control(int parameterIndex) { return *editor().controls.at(size_t(parameterIndex)); }
+    juce::Component& control(int parameterIndex) { return *editorParts(editor()).controls.at(size_t(parameterIndex)); }
     juce::Component& toolbarButton(RvTaskButtonId id);
     float value(int parameterIndex) { return processor().parameters.at(size_t(parameterIndex))->getValue(); }
 

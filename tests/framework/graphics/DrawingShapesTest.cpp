@@ -2,6 +2,7 @@
 // lists (layers, shadow clips, save counts), the drawing layer's effects and their bounds on work,
 // and one sheet of every style case at scale 1 and 2.
 #include "tests/support/PictureCompare.h"
+#include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "framework/graphics/RvDrawingShape.h"
 #include "tests/support/TestRaster.h"

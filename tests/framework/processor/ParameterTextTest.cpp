@@ -2,6 +2,7 @@
 // an index outside the table, and a host process running under a decimal-comma locale.
 
 #include "framework/processor/RivetAudioParameter.h"
+#include "framework/processor/RivetParameterText.h"
 #include "framework/graphics/language/RivetLanguage.h"
 
 #include "tests/support/TestEnvironment.h"
@@ -17,13 +18,13 @@ namespace
 {
 std::string text(int index, float value)
 {
-    return RivetAudioParameter::valueToText(index, false, RivetLanguage::English, true, value).text.toStdString();
+    return RivetParameterText::valueToText(index, false, RivetLanguage::English, true, value).text.toStdString();
 }
 
 std::string withUnit(int index, float value)
 {
     const RivetAudioParameter parameter(index);
-    return RivetAudioParameter::valueTextWithUnit(parameter, RivetLanguage::English, value).toStdString();
+    return RivetParameterText::valueTextWithUnit(parameter, RivetLanguage::English, value).toStdString();
 }
 } // namespace
 
@@ -49,20 +50,20 @@ TEST(ParameterText, ValueTexts)
 
 TEST(ParameterText, LabelsStandAlone)
 {
-    const auto off = RivetAudioParameter::valueToText(13, false, RivetLanguage::English, true, -96.0f);
+    const auto off = RivetParameterText::valueToText(13, false, RivetLanguage::English, true, -96.0f);
     EXPECT_EQ(off.text, "Off");
     EXPECT_TRUE(off.isLabel);
-    EXPECT_TRUE(RivetAudioParameter::valueToText(13, false, 0, true, -95.995f).isLabel);
-    EXPECT_FALSE(RivetAudioParameter::valueToText(13, false, 0, true, -95.9f).isLabel);
-    EXPECT_FALSE(RivetAudioParameter::valueToText(0, false, 0, true, 1.0f).isLabel);
+    EXPECT_TRUE(RivetParameterText::valueToText(13, false, 0, true, -95.995f).isLabel);
+    EXPECT_FALSE(RivetParameterText::valueToText(13, false, 0, true, -95.9f).isLabel);
+    EXPECT_FALSE(RivetParameterText::valueToText(0, false, 0, true, 1.0f).isLabel);
 
-    EXPECT_EQ(RivetAudioParameter::unitText(13, true, -96.0f), "");
-    EXPECT_EQ(RivetAudioParameter::unitText(13, true, -95.9f), "dB");
-    EXPECT_EQ(RivetAudioParameter::unitText(19, false, 0.0f), "");
-    EXPECT_EQ(RivetAudioParameter::unitText(19, false, 1.0f), "%");
-    EXPECT_EQ(RivetAudioParameter::unitText(12, true, 90.0f), juce::String::fromUTF8("\xc2\xb0"));
-    EXPECT_EQ(RivetAudioParameter::unitText(7, true, 1.0f), "x");
-    EXPECT_EQ(RivetAudioParameter::unitText(22, true, 3.0f), "");
+    EXPECT_EQ(RivetParameterText::unitText(13, true, -96.0f), "");
+    EXPECT_EQ(RivetParameterText::unitText(13, true, -95.9f), "dB");
+    EXPECT_EQ(RivetParameterText::unitText(19, false, 0.0f), "");
+    EXPECT_EQ(RivetParameterText::unitText(19, false, 1.0f), "%");
+    EXPECT_EQ(RivetParameterText::unitText(12, true, 90.0f), juce::String::fromUTF8("\xc2\xb0"));
+    EXPECT_EQ(RivetParameterText::unitText(7, true, 1.0f), "x");
+    EXPECT_EQ(RivetParameterText::unitText(22, true, 3.0f), "");
 }
 
 TEST(ParameterText, TextWithUnitKeepsItsBlank)
@@ -81,7 +82,7 @@ TEST(ParameterText, IndexOutsideTheTableThrows)
     {
         try
         {
-            RivetAudioParameter::valueToText(index, false, 0, true, 1.0f);
+            RivetParameterText::valueToText(index, false, 0, true, 1.0f);
             ADD_FAILURE() << index;
         }
         catch (const std::out_of_range& e)
@@ -90,7 +91,7 @@ TEST(ParameterText, IndexOutsideTheTableThrows)
         }
         try
         {
-            RivetAudioParameter::unitText(index, true, 1.0f);
+            RivetParameterText::unitText(index, true, 1.0f);
             ADD_FAILURE() << index;
         }
         catch (const std::out_of_range& e)
@@ -99,8 +100,8 @@ TEST(ParameterText, IndexOutsideTheTableThrows)
         }
     }
     // A value that names no position of a name list is the list's range error.
-    EXPECT_THROW(RivetAudioParameter::valueToText(11, false, 0, true, 3.0f), std::out_of_range);
-    EXPECT_THROW(RivetAudioParameter::valueToText(11, false, 0, true, -1.0f), std::out_of_range);
+    EXPECT_THROW(RivetParameterText::valueToText(11, false, 0, true, 3.0f), std::out_of_range);
+    EXPECT_THROW(RivetParameterText::valueToText(11, false, 0, true, -1.0f), std::out_of_range);
 }
 
 TEST(ParameterText, DecimalPointUnderADecimalCommaLocale)
@@ -144,7 +145,7 @@ TEST(ParameterText, DecimalSeparatorOfTheLanguage)
         {13, -96.0f, L::French, "Off"},      {1, -6.0f, L::Arabic, "-6.0"},
     };
     for (const auto& k : cases)
-        EXPECT_EQ(RivetAudioParameter::valueToText(k.index, false, k.language, true, k.value).text.toStdString(),
+        EXPECT_EQ(RivetParameterText::valueToText(k.index, false, k.language, true, k.value).text.toStdString(),
                   k.expected)
             << k.index << " at " << k.value << " in language " << int(k.language);
     EXPECT_EQ(RivetLanguage::withDecimalSeparator("Small (0.8x)", L::French), "Small (0,8x)");

@@ -93,14 +93,11 @@ TEST(FunctionFifo, HoldsNinetyNineAndDropsTheHundredth)
 TEST(FunctionFifo, EditorRingOpensAtItsFirstDrain)
 {
     Ring ring(true);
-    const auto created = ring.lastDrainTime.load();
     EXPECT_FALSE(ring.push([](Consumer* c) { c->ran.push_back(1); }));
     EXPECT_EQ(ring.pending(), 0);
 
-    std::this_thread::sleep_for(1ms);
     ring.drain(nullptr); // the first editor drains an empty ring
     EXPECT_TRUE(ring.consumerSeen.load());
-    EXPECT_GT(ring.lastDrainTime.load(), created);
 
     // The editor is gone again: work is kept for the next one.
     EXPECT_TRUE(ring.push([](Consumer* c) { c->ran.push_back(2); }));

@@ -1,7 +1,7 @@
 // The compressor's gain computer on its own state: the running maximum against a plain loop, the
 // steady states the tables give, the master mix as an exponent, silent and NaN levels, the timing
-// column choice, and every gain of a minute of moving programme against a plain per-sample
-// reference of the computation.
+// column choice, every gain of a minute of moving programme against a plain per-sample
+// reference of the computation, and a stereo pair smoothed side by side against each channel alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -556,6 +556,78 @@ TEST(GainComputer, ZeroMultipliersJumpOnAttackAndHoldTheShortestRelease)
             auto const expected = reference.compute(block, n);
             for (unsigned i = 0; i < n; ++i)
                 ASSERT_NEAR(f.gc.getChannelGain().channel(0)[i], expected[i], 1e-9 * expected[i]) << b << " " << i;
+        }
+    }
+}
+
+TEST(GainComputer, APairSmoothedSideBySideGivesWhatEachChannelGivesAlone)
+{
+    // Two channels' keys of their own (signed, under moving envelopes, silences among them),
+    // moving amount, attack, release and mix, blocks of random length: the pair's call against
+    // one call per channel, gains, histories and meters bit for bit, on every class the processor
+    // runs.
+    for (tnwtest::SimdClass const& c : smoothingClasses())
+    {
+        SCOPED_TRACE(c.name);
+        ActiveClass const active(c);
+        GainComputerFixture paired, apart;
+        std::mt19937 rng(23);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::uniform_int_distribution<unsigned> blockLength(1, blockSize);
+        unsigned const L = paired.gc.lookAhead;
+        constexpr unsigned total = 4 * 48000;
+        std::vector<double> keys[2];
+        for (unsigned k = 0; k < 2; ++k)
+        {
+            double envelopeDb = -30.0, phase = 0.0;
+            keys[k].resize(L + total);
+            for (unsigned i = 0; i < L + total; ++i)
+            {
+                if (i % 4000 == 0)
+                    envelopeDb = unit(rng) < 0.2 ? -200.0 : -60.0 + 60.0 * unit(rng);
+                phase += 2.0 * M_PI * (k == 0 ? 220.0 : 330.0) / rate;
+                keys[k][i] = std::sin(phase) * fromDb(envelopeDb + 6.0 * unit(rng));
+            }
+        }
+        for (unsigned done = 0; done < total;)
+        {
+            unsigned const n = std::min(blockLength(rng), total - done);
+            double const amount = 20.0 * unit(rng), attack = 0.1 + 7.9 * unit(rng), release = 0.1 + 7.9 * unit(rng);
+            double const mixTarget = std::round(unit(rng) * 4.0) / 4.0, threshold = -60.0 + 20.0 * unit(rng);
+            bool const move = unit(rng) < 0.1, moveMix = unit(rng) < 0.05;
+            for (GainComputerFixture* f : {&paired, &apart})
+            {
+                if (move)
+                {
+                    f->gc.setAmountTarget(amount, 0.25);
+                    f->gc.setAttackTarget(attack, 0.25);
+                    f->gc.setReleaseTarget(release, 0.25);
+                }
+                if (moveMix)
+                    f->mix.setTarget(mixTarget, 0.25);
+                f->gc.processEasings(n);
+                for (auto* e : {&f->mix, &f->blend})
+                    e->process(n);
+                std::fill_n(f->gc.thresholdInput(), n, threshold);
+                std::fill_n(f->gc.makeupInput(), n, 3.5);
+            }
+            auto key = [&](unsigned k) {
+                double const* history = keys[k].data() + done;
+                return TNWCompressorGainComputer::Key{{history, nullptr}, {history + L, nullptr}, 1};
+            };
+            paired.gc.computePairFromKeys(n, key(0), key(1), paired.mix, paired.blend);
+            for (unsigned k = 0; k < 2; ++k)
+                apart.gc.computeFromKey(n, k, key(k), apart.mix, apart.blend);
+            for (unsigned k = 0; k < 2; ++k)
+            {
+                for (unsigned i = 0; i < n; ++i)
+                    ASSERT_EQ(tnwtest::bitsOf(paired.gc.getChannelGain().channel(k)[i]),
+                              tnwtest::bitsOf(apart.gc.getChannelGain().channel(k)[i]))
+                        << "channel " << k << " sample " << done + i;
+                ASSERT_EQ(tnwtest::bitsOf(paired.newestHistory(k)), tnwtest::bitsOf(apart.newestHistory(k))) << k;
+                ASSERT_EQ(paired.gc.getGainReductionDb(k), apart.gc.getGainReductionDb(k)) << k;
+            }
+            done += n;
         }
     }
 }

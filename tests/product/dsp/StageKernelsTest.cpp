@@ -3,7 +3,9 @@
 // drive steady and ramping, both lanes, a signal sweeping through the saturator's segments and its
 // knee, and the sections' states handed from block to block; the peak of sliding windows
 // (windowPeakLog) at every window length of the compressor's look-ahead at 48 and 192 kHz, with
-// ties and zeros; hum and noise on three channels, steady and per-sample levels, the hum table
+// ties and zeros; the compressor's detector (the key's magnitudes, one channel and the larger of two,
+// through the same peak and logarithm) and its gains from the reductions with the block's largest;
+// hum and noise on three channels, steady and per-sample levels, the hum table
 // wrapping inside the block; the gain on a delayed block and the shaper (shapeDelayedGain) against
 // the class's own table lookup, blocks shorter and longer than the delay, the history carried on;
 // the wow read against the class's own wave ramps and reads, offsets beyond both limits. And the
@@ -187,6 +189,93 @@ TEST_P(StageKernels, WindowPeakLogMatchesAPlainLoop)
                     ASSERT_EQ(out[n], 7.0) << "written beyond the outputs";
                 }
     }
+}
+
+TEST_P(StageKernels, DetectorLevelsAreTheKeysMagnitudesThroughThePeakLog)
+{
+    // One channel and two (the larger magnitude), the look-ahead at 48 and 192 kHz, blocks around
+    // the class's width; signed keys with zeros, negative zeros and equal magnitudes of both signs.
+    constexpr double scale = 8.685889638065037;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> value(-4, 4);
+    for (unsigned channels : {1u, 2u})
+        for (unsigned lookAhead : {13u, 52u})
+            for (unsigned n : {1u, 3u, 8u, 17u, 37u, 512u})
+            {
+                std::vector<double> history[2], block[2];
+                for (unsigned c = 0; c < 2; ++c)
+                {
+                    history[c].resize(lookAhead);
+                    block[c].resize(n);
+                    for (auto* v : {&history[c], &block[c]})
+                        for (double& x : *v)
+                            x = value(rng) == 0 ? -0.0 : value(rng) * 0.125;
+                }
+                std::vector<double> detected(lookAhead + n + 1, 7.0), out(n + 1, 7.0), firsts(n), a(lookAhead + n),
+                    b(lookAhead + n);
+                TNWDetectorLevels d{};
+                for (unsigned c = 0; c < 2; ++c)
+                {
+                    d.history[c] = history[c].data();
+                    d.block[c] = block[c].data();
+                }
+                d.channels = channels;
+                d.lookAhead = lookAhead;
+                d.detected = detected.data();
+                d.peak = TNWWindowPeak{detected.data(), lookAhead + 1, n, scale, out.data(), {a.data(), b.data()},
+                                       firsts.data()};
+                kernels->detectLevels(d);
+
+                std::vector<double> magnitude;
+                for (unsigned i = 0; i < lookAhead + n; ++i)
+                {
+                    auto at = [&](unsigned c) { return i < lookAhead ? history[c][i] : block[c][i - lookAhead]; };
+                    double const m0 = std::fabs(at(0)), m1 = std::fabs(at(1));
+                    magnitude.push_back(channels == 1 ? m0 : std::max(m0, m1));
+                }
+                for (unsigned i = 0; i < lookAhead + n; ++i)
+                    ASSERT_EQ(tnwtest::bitsOf(detected[i]), tnwtest::bitsOf(magnitude[i]))
+                        << "channels " << channels << " L " << lookAhead << " n " << n << " magnitude " << i;
+                for (unsigned i = 0; i < n; ++i)
+                {
+                    double largest = *std::max_element(magnitude.begin() + i, magnitude.begin() + i + lookAhead + 1);
+                    double logarithm = 0.0;
+                    vTNW_vLog(&largest, &logarithm, 1);
+                    ASSERT_EQ(tnwtest::bitsOf(out[i]), tnwtest::bitsOf(logarithm * scale))
+                        << "channels " << channels << " L " << lookAhead << " n " << n << " level " << i;
+                }
+                ASSERT_EQ(detected[lookAhead + n], 7.0) << "written beyond the magnitudes";
+                ASSERT_EQ(out[n], 7.0) << "written beyond the levels";
+            }
+}
+
+TEST_P(StageKernels, FinishedGainsAreTheExponentialsAndTheLargestReduction)
+{
+    // Reductions with ties and zeros, blocks around the class's width; the largest anywhere in
+    // the block (first, last, inside a register, in the tail after the registers).
+    std::mt19937 rng(13);
+    std::uniform_int_distribution<int> value(0, 40);
+    double const slope = -0.11512925464970228 * 0.7, offset = 0.7 * std::log(8.5);
+    for (unsigned n : {1u, 3u, 4u, 5u, 8u, 9u, 15u, 16u, 17u, 100u, 512u})
+        for (unsigned where : {0u, n / 2, n - 1})
+        {
+            std::vector<double> y(n + 1, 7.0);
+            for (unsigned i = 0; i < n; ++i)
+                y[i] = value(rng) * 0.25;
+            y[where] = 12.5;
+            std::vector<double> expected(n);
+            for (unsigned i = 0; i < n; ++i)
+                expected[i] = y[i] * slope + offset;
+            vTNW_vExp(expected.data(), expected.data(), n);
+            double const largest = kernels->finishGain(TNWGainFinish{y.data(), n, slope, offset});
+            EXPECT_EQ(largest, 12.5) << "n " << n << " at " << where;
+            for (unsigned i = 0; i < n; ++i)
+                ASSERT_EQ(tnwtest::bitsOf(y[i]), tnwtest::bitsOf(expected[i])) << "n " << n << " i " << i;
+            ASSERT_EQ(y[n], 7.0) << "written beyond the block";
+        }
+    // No reduction at all: 0, and the gains exp(offset).
+    std::vector<double> zeros(9, 0.0);
+    EXPECT_EQ(kernels->finishGain(TNWGainFinish{zeros.data(), 9, slope, offset}), 0.0);
 }
 
 TEST_P(StageKernels, HumAndNoiseEqualTheSampleBySampleRule)

@@ -1,4 +1,4 @@
-// Decimating FIR and strided convolution: W outputs by W taps per block with the lane tree and the
+// Decimating and interpolating FIR and strided convolution: W outputs by W taps per block with the lane tree and the
 // leftover taps after it, sequential sums for the outputs after the last block; every length around
 // the block sizes, unaligned arrays, guards around the outputs.
 #include "tests/vector/signal/SignalReference.h"
@@ -84,6 +84,31 @@ protected:
                 }
     }
 
+    /// Up-sampling by each factor, through whole blocks of the kernel's registers (at factors 2 and
+    /// 4: 8 W outputs with 16 registers, 16 W with 32), single registers after them (F W outputs)
+    /// and the outputs after those, filters shorter and longer than a register.
+    void checkUpsample()
+    {
+        Shape const s = wideShape<float>(cls());
+        unsigned const block = 8 * s.W;
+        for (unsigned factor : {1u, 2u, 3u, 4u, 8u})
+            for (unsigned hLen : {1u, s.W - 1, s.W + 1, 2 * s.W + 3, 64u, 337u})
+                for (unsigned n : {0u, 1u, 5u, 4 * s.W - 1, 4 * s.W + 3, 12 * s.W + 2, block, block + 1, 2 * block - 1,
+                                   2 * block + 7, 6 * block})
+                {
+                    auto const x = testValues<float>((n + hLen) / factor + 2, 31);
+                    auto const h = testValues<float>(hLen + 1, 32);
+                    std::string const where = std::string(cls().name) + " vUpsample factor=" + std::to_string(factor) +
+                                              " hLen=" + std::to_string(hLen) + " n=" + std::to_string(n);
+                    auto const expected = refUpsample(x.data() + 1, factor, h.data() + 1, hLen, n, s.fused);
+                    Outputs<float> o(n, 1);
+                    simd->vUpsample(x.data() + 1, int(factor), h.data() + 1, hLen, o.out, n);
+                    o.check(expected, where);
+                    if (::testing::Test::HasFailure())
+                        return;
+                }
+    }
+
     template <typename T>
     void checkConv()
     {
@@ -116,6 +141,11 @@ TEST_P(Filters, DownsampleMatchesTheBlockShapes)
 {
     checkDownsample<float>();
     checkDownsample<double>();
+}
+
+TEST_P(Filters, UpsampleIsTheZeroStuffedCorrelationInOrder)
+{
+    checkUpsample();
 }
 
 TEST_P(Filters, ConvolutionMatchesTheBlockShapes)

@@ -169,6 +169,22 @@ std::vector<T> refConv(T const* signal, T const* filter, int stride, unsigned n,
     return out;
 }
 
+/// out[j] = sum over p < hLen with (j + p) a multiple of factor of h[p] * x[(j + p) / factor]: the
+/// zero-stuffed x correlated with h, each output summed from +0 in the order of p.
+template <typename T>
+std::vector<T> refUpsample(T const* x, unsigned factor, T const* h, unsigned hLen, unsigned n, bool fused)
+{
+    std::vector<T> out(n);
+    for (unsigned j = 0; j < n; ++j)
+    {
+        T r = 0;
+        for (unsigned p = (factor - j % factor) % factor; p < hLen; p += factor)
+            r = refMulAdd(x[(j + p) / factor], h[p], r, fused);
+        out[j] = r;
+    }
+    return out;
+}
+
 /// One biquad cascade over a block, in the rounding of the class group.
 template <typename T>
 void refBiquad(T* x, unsigned n, T const* c, T* d, unsigned stages, bool fused)
