@@ -6,10 +6,11 @@
 #   halden_juce_core     STATIC: the modules of HALDEN_JUCE_MODULES compiled once with that
 #                        configuration, for executables that are not the plug-in (tests, tools), so
 #                        each of them does not recompile JUCE.
-# The plug-in target (plugin/) compiles the same modules with the same configuration itself, plus
-# JUCE's plug-in client, and must not link halden_juce_core as well (the module sources would be
-# linked twice). So that no JUCE class is compiled two ways, the module list and the definitions
-# below are the plug-in's: extend them here, never per target.
+# The plug-in target (plugin/) compiles the modules that read its own definitions (JucePlugin_...)
+# with the same configuration itself, plus JUCE's plug-in client, and takes the objects of the
+# others from halden_juce_core (halden_juce_take_shared_modules); it must not link halden_juce_core
+# as well (the module sources would be linked twice). So that no JUCE class is compiled two ways,
+# the module list and the definitions below are the plug-in's: extend them here, never per target.
 include_guard(GLOBAL)
 
 if(NOT TARGET juce::juce_core)
@@ -65,4 +66,41 @@ if(NOT TARGET halden_juce_core)
     unset(_halden_juce_module_targets)
     # JUCE's own sources are not held to this project's warning set.
     target_compile_options(halden_juce_core PRIVATE -w)
+    # Hidden symbols, as the plug-in compiles JUCE (juce_add_plugin's settings), so that the plug-in
+    # can take the modules below from here (halden_juce_take_shared_modules).
+    set_target_properties(halden_juce_core PROPERTIES
+        C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endif()
+
+# The modules whose sources read none of the plug-in's own definitions (JucePlugin_..., which the
+# GUI module reads for the window's splash screen and the accessible name, the audio devices for
+# the JACK client's name and the audio processors throughout): compiled with the plug-in's settings
+# otherwise, their objects in halden_juce_core are the ones the plug-in would compile.
+set(HALDEN_JUCE_SHARED_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_extra
+    juce_opengl juce_audio_basics juce_audio_formats juce_audio_utils)
+
+# Gives `target` (the plug-in's shared code, which compiles JUCE's modules itself) the objects of
+# HALDEN_JUCE_SHARED_MODULES from halden_juce_core instead of compiling those modules again.
+# -DHALDEN_JUCE_SHARE_MODULES=OFF compiles them in the plug-in as well.
+option(HALDEN_JUCE_SHARE_MODULES "The plug-in takes the JUCE modules it shares with the tests from halden_juce_core" ON)
+function(halden_juce_take_shared_modules target)
+    if(NOT HALDEN_JUCE_SHARE_MODULES)
+        return()
+    endif()
+    set(_objects)
+    foreach(_module IN LISTS HALDEN_JUCE_SHARED_MODULES)
+        get_target_property(_sources ${_module} INTERFACE_SOURCES)
+        foreach(_source IN LISTS _sources)
+            if(_source MATCHES "\\.(cpp|cc|cxx|c)$")
+                # Listed by the module's interface, compiled by halden_juce_core alone.
+                set_source_files_properties("${_source}" TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+                # Its object in halden_juce_core: <folder of the source>/<module>/<name>.o.
+                get_filename_component(_name "${_source}" NAME)
+                string(REPLACE "." "\\." _name "${_name}")
+                list(APPEND _objects "/${_module}/${_name}\\.o$")
+            endif()
+        endforeach()
+    endforeach()
+    list(JOIN _objects "|" _pattern)
+    target_sources(${target} PRIVATE "$<FILTER:$<TARGET_OBJECTS:halden_juce_core>,INCLUDE,${_pattern}>")
+endfunction()

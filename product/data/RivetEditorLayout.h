@@ -16,10 +16,23 @@
 #include <optional>
 #include <vector>
 
+/// The canvas: both panes side by side, in logical pixels. The editor window is the main pane
+/// (with the right-hand column) while the advanced pane is closed, and the whole canvas while it is
+/// open; the window scales them as one.
+inline constexpr int canvasWidth = 793;
+inline constexpr int canvasHeight = 402;
+/// The main pane's width, the right-hand column included; the advanced pane begins there.
+inline constexpr int mainPaneWidth = 457;
+
+/// The whole canvas: the live view and the two layouts cover it.
+inline juce::Rectangle<float> canvasBounds() noexcept { return {0.0f, 0.0f, float(canvasWidth), float(canvasHeight)}; }
 /// The main panel that holds the main pane's controls.
 inline juce::Rectangle<float> mainPanelBounds() noexcept { return {0.0f, 0.0f, 395.0f, 350.0f}; }
 /// The advanced pane; elements that slide with it are visible only inside its x extent.
-inline juce::Rectangle<float> advancedPaneBounds() noexcept { return {457.0f, 0.0f, 336.0f, 402.0f}; }
+inline juce::Rectangle<float> advancedPaneBounds() noexcept
+{
+    return {float(mainPaneWidth), 0.0f, float(canvasWidth - mainPaneWidth), float(canvasHeight)};
+}
 /// The right-hand column and the task buttons; an element inside it is a sidebar element.
 inline juce::Rectangle<float> sidebarBounds() noexcept { return {395.0f, 0.0f, 62.0f, 402.0f}; }
 /// The preset browser, over the main panel.

@@ -157,6 +157,10 @@ constexpr std::array<PlacementRow, parameterCount> placementRows{{
 }};
 
 // ---- Drawing (colours as integers 0 to 255) ----------------------------------------------------
+// The dark theme's reds are a little darker than the first ones chosen and the sidechain's pink a
+// little lighter: the white numbers on the red value boxes read at 4.5:1 and more even at 80 %,
+// where a stroke is hardly a pixel wide (3.8:1 to 4.3:1 before), and so does the sidechain's pink
+// text on its dark well (3.9:1 before).
 struct DrawingRow
 {
     float cornerRadius;
@@ -169,25 +173,25 @@ struct DrawingRow
 constexpr std::array<DrawingRow, parameterCount> drawingRows{{
     {23, {1.5f, 1.5f}, {49, 49}, {255, 255, 255}, {255, 255, 255}, 46},     // power
     {4, {1.5f, 2}, {75.5f, 286}, {76, 76, 76}, {116, 116, 116}, 51},        // in
-    {4, {2, 2}, {75, 286}, {172, 38, 45}, {216, 54, 62}, 40},               // cm
-    {4, {2, 2}, {75, 286}, {172, 38, 45}, {216, 54, 62}, 40},               // wf
-    {4, {2, 2}, {75, 286}, {172, 38, 45}, {216, 54, 62}, 40},               // lf
+    {4, {2, 2}, {75, 286}, {172, 38, 45}, {192, 37, 45}, 40},               // cm
+    {4, {2, 2}, {75, 286}, {172, 38, 45}, {192, 37, 45}, 40},               // wf
+    {4, {2, 2}, {75, 286}, {172, 38, 45}, {192, 37, 45}, 40},               // lf
     {4, {2, 2}, {75.5f, 286}, {76, 76, 76}, {116, 116, 116}, 51},           // out
-    {4, {1.5f, 2}, {392, 56}, {162, 49, 55}, {198, 64, 71}, 40},            // mix
-    {4, {1.5f, 2}, {52.5f, 156}, {162, 49, 55}, {198, 64, 71}, 34},         // cat
-    {4, {2, 2}, {52, 156}, {162, 49, 55}, {198, 64, 71}, 34},               // cre
+    {4, {1.5f, 2}, {392, 56}, {162, 49, 55}, {178, 53, 59}, 40},            // mix
+    {4, {1.5f, 2}, {52.5f, 156}, {162, 49, 55}, {178, 53, 59}, 34},         // cat
+    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 34},               // cre
     {2, {1.5f, 2}, {108.5f, 56}, {162, 49, 55}, {209, 103, 109}, 84},       // csl
-    {4, {2, 2}, {52, 156}, {162, 49, 55}, {198, 64, 71}, 40},               // wfm
+    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 40},               // wfm
     {13, {2, 2}, {108, 56}, {162, 49, 55}, {209, 103, 109}, 78},            // wfs
-    {4, {2, 2}, {52, 156}, {162, 49, 55}, {198, 64, 71}, 35},               // wfp
-    {4, {2, 2}, {52, 156}, {162, 49, 55}, {198, 64, 71}, 51},               // lfng
+    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 35},               // wfp
+    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 51},               // lfng
     {13, {2, 2}, {108.5f, 56}, {162, 49, 55}, {209, 103, 109}, 78},         // lft
-    {4, {2, 2}, {52.5f, 156}, {162, 49, 55}, {198, 64, 71}, 40},            // lfc
+    {4, {2, 2}, {52.5f, 156}, {162, 49, 55}, {178, 53, 59}, 40},            // lfc
     {1, {0, 4}, {30, 14}, {255, 255, 255}, {255, 255, 255}, 30},            // hq
     {4, {1.5f, 2}, {333, 56.5f}, {76, 76, 76}, {116, 116, 116}, 51},        // drl
-    {2, {1.5f, 2}, {37, 36.5f}, {134, 45, 45}, {210, 121, 121}, 34},        // scl
-    {4, {1.5f, 2}, {116.5f, 60}, {134, 45, 45}, {210, 121, 121}, 42},       // sce
-    {4, {2, 2}, {108.5f, 60}, {134, 45, 45}, {210, 121, 121}, 46},          // sct
+    {2, {1.5f, 2}, {37, 36.5f}, {134, 45, 45}, {220, 151, 151}, 34},        // scl
+    {4, {1.5f, 2}, {116.5f, 60}, {134, 45, 45}, {220, 151, 151}, 42},       // sce
+    {4, {2, 2}, {108.5f, 60}, {134, 45, 45}, {220, 151, 151}, 46},          // sct
     {1, {0, 4}, {26, 14}, {255, 255, 255}, {255, 255, 255}, 26},            // rstm
     {0, {1.5f, 1.5f}, {39, 18}, {255, 255, 255}, {255, 255, 255}, 38},      // ppig
     {0, {1.5f, 1.5f}, {39, 18}, {255, 255, 255}, {255, 255, 255}, 38},      // ppog
@@ -337,34 +341,37 @@ void addValueLabels(RivetParameterDescription& d, int i)
         d.specialValueTexts = {{0.0f, "Off"}};
 }
 
-// Scale marks: value, from, to (listed in this order, not sorted).
+// Scale marks: value, from, to (listed in this order, not sorted). Each span is centred on its mark
+// and holds the whole number drawn for it, with half a pixel to spare: a number at a track's end is
+// moved into the track, off its mark, and its span reaches as far (a press anywhere on the number
+// gives its value).
 void addScaleMarks(RivetParameterDescription& d, int i)
 {
     switch (i)
     {
         case param::inputGain: case param::outputGain:
-            d.scaleMarks = {{-24, 264, 280}, {12, 46, 62}, {0, 118.66666f, 134.66667f}, {-12, 191.33333f, 207.33333f}};
+            d.scaleMarks = {{-24, 262, 282}, {12, 44, 64}, {0, 118.66666f, 134.66667f}, {-12, 191.33333f, 207.33333f}};
             break;
         case param::compressionAmount: case param::wowFlutterAmount: case param::loFiAmount:
-            d.scaleMarks = {{0, 264, 280}, {100, 46, 62}, {50, 155, 171}, {25, 209.5f, 225.5f}, {75, 100.5f, 116.5f}};
+            d.scaleMarks = {{0, 262, 282}, {100, 44, 64}, {50, 155, 171}, {25, 209.5f, 225.5f}, {75, 100.5f, 116.5f}};
             break;
         case param::masterMix:
-            d.scaleMarks = {{0, 71, 87}, {100, 308, 324}, {50, 189.5f, 205.5f}, {25, 130.25f, 146.25f}, {75, 248.75f, 264.75f}};
+            d.scaleMarks = {{0, 71, 87}, {100, 298, 334}, {50, 189.5f, 205.5f}, {25, 130.25f, 146.25f}, {75, 248.75f, 264.75f}};
             break;
         case param::compAttack: case param::compRelease:
-            d.scaleMarks = {{0.1f, 119, 135}, {8, 10, 26}, {1, 61.72473f, 77.72472f}};
+            d.scaleMarks = {{0.1f, 117, 137}, {8, 8, 28}, {1, 61.72473f, 77.72472f}};
             break;
         case param::wowFlutterMix: case param::loFiCrunch:
-            d.scaleMarks = {{0, 119, 135}, {100, 10, 26}, {50, 64.5f, 80.5f}, {25, 91.75f, 107.75f}, {75, 37.25f, 53.25f}};
+            d.scaleMarks = {{0, 117, 137}, {100, 8, 28}, {50, 64.5f, 80.5f}, {25, 91.75f, 107.75f}, {75, 37.25f, 53.25f}};
             break;
         case param::wowFlutterPhase:
-            d.scaleMarks = {{0, 119, 135}, {360, 10, 26}, {180, 64.5f, 80.5f}};
+            d.scaleMarks = {{0, 117, 137}, {360, 8, 28}, {180, 64.5f, 80.5f}};
             break;
         case param::loFiNoiseGain:
-            d.scaleMarks = {{-96, 119, 135}, {12, 10, 26}, {0, 22.11111f, 38.11111f}};
+            d.scaleMarks = {{-96, 117, 137}, {12, 8, 28}, {0, 22.11111f, 38.11111f}};
             break;
         case param::digitalRefLevel:
-            d.scaleMarks = {{-36, 18, 34}, {0, 251, 267}};
+            d.scaleMarks = {{-36, 10, 42}, {0, 251, 267}};
             break;
         default:
             break;

@@ -70,6 +70,16 @@ constexpr Colours bannerStrip{0xFF595959u, 0xFF171717u};
 // pane button, a pill for the options dots), and on the dark sidebar the plate is a shade lighter
 // than the sidebar.
 constexpr Colours taskPlate{0xFF595959u, 0xFF2B2B2Bu};
+// The dark plates are only a shade off the dark sidebar (1.1:1, and the pane button's disc, darkened
+// while the pane is open, as dark as the sidebar): each is ringed just outside its edge in a grey that
+// stands out from the sidebar (about 4:1 where the ring covers whole pixels). The light plates stand
+// out by themselves (5.5:1) and have none.
+constexpr Colours plateRim{0x00000000u, 0xFF8C8C8Cu};
+constexpr float plateRimWidth = 1.5f;
+// The edge of the power button, the one control whose body nothing else draws: a line that stands out
+// from the sidebar in both themes (about 6:1 where it covers whole pixels; the separators' faint line
+// was 1.1:1 there).
+constexpr Colours powerEdge{0xA6000000u, 0xA6FFFFFFu};
 constexpr Colours advancedPane{0xFFF7F7F7u, 0xFF1A1A1Au};
 constexpr Colours line{0x1F000000u, 0x1FFFFFFFu};
 constexpr Colours well{0xFFE0E0E0u, 0xFF2A2A2Au};
@@ -114,13 +124,14 @@ json filledEntry(const std::string& label, const PathData& path, Colours c, cons
     return e;
 }
 
-/// A 1-px outline in both themes (no fill).
-json strokedEntry(const std::string& label, const PathData& path, Colours c, const json& bounds)
+/// An outline in both themes (no fill), 1 px wide unless told.
+json strokedEntry(const std::string& label, const PathData& path, Colours c, const json& bounds, float width = 1.0f)
 {
     json e = json::object();
     e["label"] = label;
-    const json light = json::array({c.light, 1});
-    const json dark = json::array({c.dark, 1});
+    const json w = width == 1.0f ? json(1) : json(width);
+    const json light = json::array({c.light, w});
+    const json dark = json::array({c.dark, w});
     e["default"] = style(json(), &light);
     e["dark"] = style(json(), &dark);
     writePath(e, path);
@@ -253,16 +264,21 @@ json mainBackground()
     list.push_back(filledEntry("sidebar", PathData::rect(toBox(sidebarBounds())), sidebar, canvasBounds()));
     list.push_back(filledEntry("bottom strip", PathData::rect(toBox(bottomBarBounds())), bannerStrip, canvasBounds()));
     {
+        // Each plate with its rim, which lies wholly outside it: what the button draws over its plate
+        // (the pane button's disc while the pane is open) leaves the rim as it is.
+        const auto plate = [&](const std::string& name, const Box& b, float radius) {
+            list.push_back(filledEntry(name + " plate", PathData::roundedRect(b, radius), taskPlate, canvasBounds()));
+            const float h = 0.5f * plateRimWidth;
+            list.push_back(strokedEntry(name + " plate rim", PathData::roundedRect(b.inset(-h), radius + h), plateRim,
+                                        canvasBounds(), plateRimWidth));
+        };
         const ToolbarItemLayout& pane = toolbarItemLayout().at(0);
-        list.push_back(filledEntry("pane button plate",
-                                   PathData::roundedRect({pane.x, pane.y, pane.width, pane.height}, pane.width * 0.5f),
-                                   taskPlate, canvasBounds()));
+        plate("pane button", {pane.x, pane.y, pane.width, pane.height}, pane.width * 0.5f);
         const ToolbarItemLayout& options = toolbarItemLayout().at(2);
-        const Box pill{options.x + options.width * 0.5f - 23.0f, options.y + options.height * 0.5f - 10.0f, 46.0f, 20.0f};
-        list.push_back(filledEntry("options button plate", PathData::roundedRect(pill, 10.0f), taskPlate, canvasBounds()));
+        plate("options button", {options.x + options.width * 0.5f - 23.0f, options.y + options.height * 0.5f - 10.0f, 46.0f, 20.0f},
+              10.0f);
         // The HUD's corners are rounded by 2, as the HUD clips its own drawing.
-        list.push_back(filledEntry("HUD plate", PathData::roundedRect(toBox(hudControlSpec().bounds), 2.0f), taskPlate,
-                                   canvasBounds()));
+        plate("HUD", toBox(hudControlSpec().bounds), 2.0f);
     }
     int column = 0;
     for (const Separator& s : mainSeparators())
@@ -855,7 +871,8 @@ json controlBackground(const TextSetter& setter, const RivetParameterDescription
             break;
         default: // indexed controls: an outline of the press area
             list.push_back(strokedEntry(name + " outline", PathData::roundedRect(active.inset(0.5f), row.cornerRadius),
-                                        lineColours, rectBounds(active)));
+                                        row.lookVariant == RivetLook::powerButton ? forRow(row, powerEdge) : lineColours,
+                                        rectBounds(active)));
             break;
     }
     return list;

@@ -234,7 +234,7 @@ TEST(ParameterDescriptions, ControlsAndPlacement)
     EXPECT_EQ(description(0).bounds, juce::Rectangle<float>(400, 217, 52, 52));
     EXPECT_EQ(description(6).activeBounds, juce::Rectangle<float>(79, 0, 237, 60));
     EXPECT_EQ(description(2).lightColour[0], 172.0f / 255.0f);
-    EXPECT_EQ(description(18).darkColour[1], 121.0f / 255.0f);
+    EXPECT_EQ(description(18).darkColour[1], 151.0f / 255.0f);
     EXPECT_EQ(description(1).focusFrameSize[0], 75.5f);
     EXPECT_EQ(description(2).focusFrameSize[0], 75.0f);
     EXPECT_EQ(description(0).cornerRadius, 23.0f);
@@ -253,8 +253,9 @@ TEST(ParameterDescriptions, StereoLinkToggleRectangles)
 
 TEST(ParameterDescriptions, ScaleMarksSitOnTheTrack)
 {
-    // Each mark spans 8 pixels either side of where its value lies on the track: the active area,
-    // from its bottom edge up (vertical) or its left edge rightwards (horizontal).
+    // Each mark is centred on where its value lies on the track (the active area, from its bottom
+    // edge up (vertical) or its left edge rightwards (horizontal)) and spans at least 8 pixels either
+    // side of it; the marks at a track's end reach further, over the whole number drawn for them.
     int marked = 0;
     for (int i = 0; i < parameterCount; ++i)
     {
@@ -265,8 +266,8 @@ TEST(ParameterDescriptions, ScaleMarksSitOnTheTrack)
             const double n = normalised(i, m.value);
             const auto& a = d.activeBounds;
             const double point = d.isHorizontal ? a.getX() + n * a.getWidth() : a.getBottom() - n * a.getHeight();
-            EXPECT_NEAR(m.from, point - 8.0, 1e-3);
-            EXPECT_NEAR(m.to, point + 8.0, 1e-3);
+            EXPECT_NEAR(0.5 * (m.from + m.to), point, 1e-3);
+            EXPECT_GE(m.to - m.from, 16.0 - 1e-3);
             EXPECT_GE(m.value, d.minValue);
             EXPECT_LE(m.value, d.maxValue);
             ++marked;

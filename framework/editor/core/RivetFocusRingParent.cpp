@@ -59,12 +59,21 @@ void RivetFocusRingParent::Painter::paint(SkCanvas* canvas)
 
     // Dashes in the theme's text colour, whole: they stand out (well above 3:1) from the panels and
     // the boxes they pass beside in both themes; the element's own colour at 65 % was 1.6:1 to 2.2:1
-    // over some. Without a component (a painter drawn alone) the light theme's.
+    // over some. Without a component (a painter drawn alone) the light theme's. A ring inside its
+    // element (a slider's, within its value box) runs over the element's fill instead: it takes the
+    // colour the element writes on that fill (the record's), as the light theme's black on a red box
+    // was under 3:1 at 80 %.
     SkPaint paint;
     paint.setAntiAlias(true);
     paint.setStyle(SkPaint::kStroke_Style);
     paint.setStrokeWidth(data.strokeWidth);
-    paint.setColor(SkColor(scaffold != nullptr ? scaffold->findColour(0x3000005) : 0xFF000000u) | 0xFF000000u);
+    if (data.margin < 0.0f)
+    {
+        auto channel = [](float v) { return U8CPU(std::clamp(std::lround(double(v) * 255.0), 0L, 255L)); };
+        paint.setColor(SkColorSetARGB(0xFF, channel(data.colour[0]), channel(data.colour[1]), channel(data.colour[2])));
+    }
+    else
+        paint.setColor(SkColor(scaffold != nullptr ? scaffold->findColour(0x3000005) : 0xFF000000u) | 0xFF000000u);
 
     const SkPath path = outline(data);
     // The dashes fit the first contour a whole number of times; a contour shorter than half a cycle

@@ -1,12 +1,15 @@
-// The editor window's size rules: the window is drawn in base coordinates (457 by 402 with the
-// advanced pane closed, 793 by 402 with it open) and scaled as one. These functions decide the
-// size asked of the host for a scale and the zoom steps offered at a scale; the editor applies
-// them (RivetAudioProcessorEditor::applyScale, the zoom buttons). Pure; any thread.
+// The editor window's size rules: the window is drawn in base coordinates (the product's main
+// pane with the advanced pane closed, its whole canvas with it open) and scaled as one. These
+// functions decide the size asked of the host for a scale and the zoom steps offered at a scale;
+// the editor applies them (RivetAudioProcessorEditor::applyScale, the zoom buttons). Pure; any
+// thread.
 #pragma once
 
-constexpr int editorBaseWidthClosed = 457;
-constexpr int editorBaseWidthOpen = 793;
-constexpr int editorBaseHeight = 402;
+#include "product/data/RivetEditorLayout.h"
+
+constexpr int editorBaseWidthClosed = mainPaneWidth;
+constexpr int editorBaseWidthOpen = canvasWidth;
+constexpr int editorBaseHeight = canvasHeight;
 
 /// JUCE's wrapper type number of AAX; that wrapper narrows the widths the host accepts.
 constexpr int wrapperTypeAAX = 5;

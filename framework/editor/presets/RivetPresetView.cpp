@@ -94,8 +94,10 @@ RivetPresetView::Painter::Painter(RivetSkiaComponent::Scaffold* s) : scaffold(s)
 
 void RivetPresetView::Painter::paint(SkCanvas* canvas)
 {
+    // Opaque: through a 95 % veil the main pane's value boxes tinted the rows above them pink and its
+    // scale numbers stood between the presets.
     SkPaint fill;
-    fill.setColor((scaffold->findColour(0x3000008) & 0x00FFFFFFu) | 0xF2000000u);
+    fill.setColor(scaffold->findColour(0x3000008) | 0xFF000000u);
     canvas->drawRect(SkRect::MakeWH(float(scaffold->bounds.getWidth()), float(scaffold->bounds.getHeight())), fill);
 }
 

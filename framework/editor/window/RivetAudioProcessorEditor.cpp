@@ -8,6 +8,8 @@
 #include "framework/graphics/RivetWindowEvents.h"
 #include "framework/graphics/RvDrawingJSON.h"
 
+#include "product/data/RivetEditorLayout.h"
+
 #include <set>
 
 using namespace juce;
@@ -23,6 +25,12 @@ int preloadThenLanguage(RivetAudioProcessor& p, RivetUserPrefs& prefs)
 }
 
 int themeOf(int darkMode, bool systemDark) { return darkMode == 2 ? (systemDark ? 1 : 0) : darkMode; }
+
+/// A rectangle of the product's layout as a component's bounds: each of its numbers truncated.
+Rectangle<int> placed(Rectangle<float> r)
+{
+    return {int(r.getX()), int(r.getY()), int(r.getWidth()), int(r.getHeight())};
+}
 
 /// The product's live view maker of the program, installed once at start-up.
 std::atomic<RivetAudioProcessorEditor::SketchFactory> sketchFactory{nullptr};
@@ -66,17 +74,17 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
       poller(p, controls, sketch, counts,
              [this](unsigned index, float value, float previous) { parameterValueChanged(index, value, previous); }),
       renderer({p, openGLContext, sketch, mainLayout, advancedLayout, *focusRing, *modalViewer, editorScale, counts}),
-      // The task actions and modal surfaces are made after the dispatcher (they open its menus): it
-      // only keeps their references until a menu's result runs.
+      // The actions and modal surfaces are made after the dispatcher: it only keeps their references
+      // until a menu's result runs.
       menuDispatcher({p, presetController, preferences, *lookAndFeel, *this, content, *this, *this, gpuAcceleration,
                       hostScaleFactor, poller.hostInfo, controls, bannerToolbar, parameterActions, preferenceActions,
-                      taskActions, modalSurfaces, linkOpener}),
+                      modalSurfaces, linkOpener}),
       parameterActions(p, controls, presetController),
       preferenceActions({preferences, *this, *this, sketch, mainLayout, advancedLayout, *lookAndFeel, *modalViewer,
                          controls, hud, mainToolbar, bannerToolbar, taskButtons, renderer.backgroundDirty}),
       modalSurfaces({p, presetController, *modalViewer, linkOpener, *this, controls, presetView, mainToolbar}),
       taskActions({p, presetController, preferences, *lookAndFeel, *this, menuDispatcher, modalSurfaces, linkOpener,
-                   mainToolbar})
+                   parameterActions, mainToolbar})
 {
     placeGroups();
     passPreferencesToSketch();
@@ -156,17 +164,18 @@ RivetAudioProcessorEditor::~RivetAudioProcessorEditor()
         removeChildComponent(i);
 }
 
-// Groups in base coordinates; the content is the only child the editor adds itself.
+// Groups in base coordinates, where the product's layout puts them; the content is the only child
+// the editor adds itself.
 void RivetAudioProcessorEditor::placeGroups()
 {
     content.setBounds(0, 0, editorBaseWidthClosed, editorBaseHeight);
     content.scaffold->forceLayer = true; // the scaled content composites through a layer
-    advancedGroup.setBounds(457, 0, 336, 402);
-    mainGroup.setBounds(0, 0, 395, 350);
-    sidebarGroup.setBounds(395, 0, 62, 402);
-    footerGroup.setBounds(0, 380, 395, 22);
-    mainLayout.setBounds(0, 0, 793, 402);
-    advancedLayout.setBounds(0, 0, 793, 402);
+    advancedGroup.setBounds(placed(advancedPaneBounds()));
+    mainGroup.setBounds(placed(mainPanelBounds()));
+    sidebarGroup.setBounds(placed(sidebarBounds()));
+    footerGroup.setBounds(placed(bottomBarBounds()));
+    mainLayout.setBounds(placed(canvasBounds()));
+    advancedLayout.setBounds(placed(canvasBounds()));
 }
 
 // The modal viewer with its Dismiss button (the viewer turns the button's click into `dismissed`).
@@ -203,15 +212,14 @@ void RivetAudioProcessorEditor::makeToolbarsAndViews()
     taskButtons->applyTheme(themeNumber());
     mainToolbar = std::make_shared<RivetMainToolbar>(processor->parameterManager.abState == 1);
     bannerToolbar = std::make_shared<RivetBannerToolbar>();
-    taskButtons->setBounds(395, 0, 62, 402);
-    mainToolbar->setBounds(0, 350, 395, 30);
-    bannerToolbar->setBounds(0, 380, 395, 22);
+    taskButtons->setBounds(placed(sidebarBounds()));
+    mainToolbar->setBounds(placed(mainToolbarBounds()));
+    bannerToolbar->setBounds(placed(bottomBarBounds()));
 
-    sketch.setBounds(0, 0, 793, 402);
+    sketch.setBounds(placed(canvasBounds()));
 
     hud = std::make_shared<RivetHUDControl>(hudControlSpec());
-    const Rectangle<float> hudBounds = hudControlSpec().bounds;
-    hud->setBounds(int(hudBounds.getX()), int(hudBounds.getY()), int(hudBounds.getWidth()), int(hudBounds.getHeight()));
+    hud->setBounds(placed(hudControlSpec().bounds));
     hud->loadLabels(unsigned(getLanguageIndex()));
     for (auto& b : hud->buttons)
         b->tooltipsEnabled = preferences.tooltips.value != 0;
@@ -220,7 +228,7 @@ void RivetAudioProcessorEditor::makeToolbarsAndViews()
     if (presetController != nullptr)
     {
         presetView = std::make_shared<RivetPresetView>(presetController);
-        presetView->setBounds(0, 0, 395, 350);
+        presetView->setBounds(placed(presetViewBounds()));
         presetView->setWantsKeyboardFocus(false);
         presetView->menuOpenChanged.connect(&RivetPopupMenuHandler::setPopupMenuShowing, this);
     }

@@ -1,7 +1,6 @@
 #include "framework/editor/window/RivetMenuDispatcher.h"
 
 #include "framework/editor/window/RivetModalSurfaces.h"
-#include "framework/editor/window/RivetTaskActions.h"
 
 #include "framework/editor/core/RivetClipboard.h"
 #include "framework/editor/core/RivetDiagnostic.h"
@@ -230,7 +229,7 @@ void RivetMenuDispatcher::handleMenuResult(int result, const PopupInfo& info)
         break;
     case RivetMenuIds::resetAllToDefaults: services.parameterActions.resetAllToDefaults(); break;
     case RivetMenuIds::resetMeters: services.parameterActions.resetMeters(); break;
-    case RivetMenuIds::resetToPreset: services.taskActions.reloadCurrentPreset(); break;
+    case RivetMenuIds::resetToPreset: services.parameterActions.reloadCurrentPreset(); break;
     case RivetMenuIds::createNewPreset:
         services.modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
         break;

@@ -28,15 +28,14 @@
 #include <vector>
 
 class RivetModalSurfaces;
-class RivetTaskActions;
 
 class RivetMenuDispatcher
 {
 public:
     /// What the menus show and what their results run, all owned by the editor and outliving the
-    /// dispatcher. The controls and the banner toolbar are made after the dispatcher, and the task
-    /// actions and modal surfaces after it too (they open its menus): it holds the editor's holders
-    /// and references, which are filled and made by the time a menu opens.
+    /// dispatcher. The controls and the banner toolbar are made after the dispatcher, and the
+    /// actions and modal surfaces after it too: it holds the editor's holders and references, which
+    /// are filled and made by the time a menu opens.
     struct Services
     {
         RivetAudioProcessor& processor;
@@ -62,7 +61,6 @@ public:
         const std::shared_ptr<juce::RivetBannerToolbar>& bannerToolbar;
         RivetParameterActions& parameterActions;
         RivetPreferenceActions& preferenceActions;
-        RivetTaskActions& taskActions;
         RivetModalSurfaces& modalSurfaces;
         RivetLinkOpener& linkOpener;
     };

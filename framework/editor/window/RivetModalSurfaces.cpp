@@ -102,7 +102,9 @@ void RivetModalSurfaces::showModal(std::shared_ptr<RivetComponent> modalContent,
 {
     RivetModalViewer& viewer = views.modalViewer;
     viewer.clearContent();
-    viewer.painter->alpha.store(0.925f);
+    // Opaque: under a veil that lets any of the window show, its labels, scale numbers and red value
+    // boxes stood beside the dialog's own labels as if they were part of the form.
+    viewer.painter->alpha.store(1.0f);
     viewer.scaffold->dirty.store(true);
     viewer.setSettings(settings);
     viewer.repaint();

@@ -73,6 +73,16 @@ void RivetParameterActions::resetAllToDefaults()
     applyParameterLocks(processor.pluginState.getParameterLockStates());
 }
 
+void RivetParameterActions::reloadCurrentPreset()
+{
+    if (presetController == nullptr)
+        return;
+    // The recorded preset may be gone (a deleted user preset): then there is nothing to reload.
+    if (!presetController->findPresetByKey(presetController->getLastPresetRecorded()).isValid())
+        return;
+    presetController->recallPresetByKey(presetController->getLastPresetRecorded().toStdString());
+}
+
 void RivetParameterActions::applyParameterLocks(RivetPluginState::LockStates locks)
 {
     // The control decides which parameters take a lock (never 0 nor a momentary one); what its

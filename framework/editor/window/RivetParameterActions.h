@@ -1,7 +1,8 @@
 // RivetParameterActions: what the editor's menus and presses write to the parameters themselves:
-// a control's or an element's parameters back to their factory defaults, the parameter locks
-// (flipped, handed to the controls, cleared by "Reset All to Defaults"), the meters' reset, and a
-// linked control's value copied to the other controls of its link group.
+// a control's or an element's parameters back to their factory defaults, the recorded preset's
+// values again, the parameter locks (flipped, handed to the controls, cleared by "Reset All to
+// Defaults"), the meters' reset, and a linked control's value copied to the other controls of its
+// link group.
 //
 // Threads: message thread.
 #pragma once
@@ -30,6 +31,9 @@ public:
     void toggleParameterLock(int parameterIndex);
     /// The default preset recalled as a user's recall, then every lock cleared.
     void resetAllToDefaults();
+    /// The recorded preset recalled again (its unsaved edits undone); nothing when no preset has its
+    /// key (a deleted user preset) or there is no preset controller.
+    void reloadCurrentPreset();
     /// Hands the locks to the controls; a control that refuses one has it written back cleared.
     void applyParameterLocks(RivetPluginState::LockStates locks);
     /// "Reset Meters" pressed and released: two host notifications, 1 then 0.

@@ -18,6 +18,13 @@ Point<int> buttonOrigin(RvTaskButtonId id)
     const ToolbarItemLayout& item = toolbarItemLayout().at(int(id));
     return {int(item.x), int(item.y)};
 }
+
+/// The context menu a task button opens starts at the bottom-left corner of the button's rectangle.
+Point<int> buttonBottomLeft(RvTaskButtonId id)
+{
+    const ToolbarItemLayout& item = toolbarItemLayout().at(int(id));
+    return {int(item.x), int(item.y + item.height)};
+}
 } // namespace
 
 void RivetTaskActions::toolbarButtonClicked(unsigned int state, unsigned int id)
@@ -83,7 +90,7 @@ void RivetTaskActions::handleTaskButtonAltClick(RvTaskButtonId id)
     if (id == taskZoomIn || id == taskZoomOut)
         applyZoom(1.0f, 100);
     else if (id == taskPresets)
-        reloadCurrentPreset();
+        services.parameterActions.reloadCurrentPreset();
 }
 
 void RivetTaskActions::handleTaskButtonCommandClick(RvTaskButtonId id)
@@ -101,7 +108,7 @@ void RivetTaskActions::handleTaskButtons(RvTaskButtonId id, int flag)
     switch (id)
     {
     case taskAdvancedControls: services.window.setAdvancedPaneOpen(flag != 0, false); break;
-    case taskShowPluginOptions: services.menus.showContextMenu({399, 400}, nullptr); break;
+    case taskShowPluginOptions: services.menus.showContextMenu(buttonBottomLeft(id), nullptr); break;
     case taskGetCurrentSettings: services.linkOpener.openLink(RivetPresetUrl::getPresetUrl(services.processor)); break;
     default: break;
     }
@@ -113,17 +120,6 @@ void RivetTaskActions::handleABAction(RivetControl::ABAction action)
         handleTaskButton(taskToggleA, 0);
     else if (action == RivetControl::copyActiveSide)
         handleTaskButton(taskCopyAB, 0);
-}
-
-void RivetTaskActions::reloadCurrentPreset()
-{
-    const auto& presetController = services.presetController;
-    if (presetController == nullptr)
-        return;
-    // The recorded preset may be gone (a deleted user preset): then there is nothing to reload.
-    if (!presetController->findPresetByKey(presetController->getLastPresetRecorded()).isValid())
-        return;
-    presetController->recallPresetByKey(presetController->getLastPresetRecorded().toStdString());
 }
 
 void RivetTaskActions::stepPreset(int direction)

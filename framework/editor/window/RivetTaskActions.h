@@ -17,6 +17,7 @@
 #include "framework/editor/window/RivetLinkOpener.h"
 #include "framework/editor/window/RivetMenuDispatcher.h"
 #include "framework/editor/window/RivetModalSurfaces.h"
+#include "framework/editor/window/RivetParameterActions.h"
 #include "framework/editor/window/RivetToolbar.h"
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/processor/RivetAudioProcessor.h"
@@ -45,6 +46,8 @@ public:
         RivetMenuDispatcher& menus;
         RivetModalSurfaces& modalSurfaces;
         RivetLinkOpener& linkOpener;
+        /// The presets button's Alt click reloads the recorded preset.
+        RivetParameterActions& parameterActions;
         const std::shared_ptr<juce::RivetMainToolbar>& mainToolbar;
     };
 
@@ -57,8 +60,6 @@ public:
     /// A click on a button of the task-button column; `flag` is its state after the click.
     void handleTaskButtons(RvTaskButtonId id, int flag);
     void handleABAction(juce::RivetControl::ABAction action);
-    /// The recorded preset recalled again (its unsaved edits undone); nothing when no preset has its key.
-    void reloadCurrentPreset();
 
     // Slots of the buttons' signals.
     void toolbarButtonClicked(unsigned int state, unsigned int id);

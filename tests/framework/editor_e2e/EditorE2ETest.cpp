@@ -562,22 +562,15 @@ std::vector<PressPoint> pressTable(bool advancedPane)
                 if (label.rfind(prefix, 0) != 0)
                     continue;
                 const float value = std::stof(label.substr(prefix.size()));
-                // Pressed in the middle of the part of the number that lies on its mark's span: a
-                // number at a horizontal track's end stands inside the track, off the end its span
-                // is centred on, so part of it lies beside the span (where a press moves the box
-                // under the pointer); elsewhere that is the number's middle.
+                // Pressed at both ends of the number and in its middle, along the slider's axis (a
+                // number at a track's end stands inside the track, off its mark: pressed at its far
+                // end it still gives its value, not the box moved under the pointer).
                 const Rectangle<float> ink = boundsOf(entry) + d.bounds.getPosition();
-                const auto mark = std::min_element(d.scaleMarks.begin(), d.scaleMarks.end(), [&](const auto& a, const auto& b) {
-                    return std::abs(a.value - value) < std::abs(b.value - value);
-                });
-                const float origin = d.isHorizontal ? d.bounds.getX() : d.bounds.getY();
-                const float from = std::max(mark->from + origin, d.isHorizontal ? ink.getX() : ink.getY());
-                const float to = std::min(mark->to + origin, d.isHorizontal ? ink.getRight() : ink.getBottom());
-                EXPECT_GE(to - from, 4.0f) << label << " lies on its span";
-                const float middle = 0.5f * (from + to);
-                table.push_back({label,
-                                 d.isHorizontal ? Point<float>(middle, ink.getCentreY()) : Point<float>(ink.getCentreX(), middle),
-                                 int(d.index), value});
+                const float from = d.isHorizontal ? ink.getX() : ink.getY();
+                const float to = d.isHorizontal ? ink.getRight() : ink.getBottom();
+                for (const float at : {from + 0.5f, 0.5f * (from + to), to - 0.5f})
+                    table.push_back({label, d.isHorizontal ? Point<float>(at, ink.getCentreY()) : Point<float>(ink.getCentreX(), at),
+                                     int(d.index), value});
             }
         const Rectangle<float> box = d.bounds.reduced(2.0f);
         for (const Point<float> p : {box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight(),
@@ -592,8 +585,8 @@ std::vector<PressPoint> pressTable(bool advancedPane)
 
 // A press moves a value only on that value's scale label (or a control's own active part): the
 // titles, the group captions and the ground around the controls never move one, at 100 % and at
-// 200 %, for every kind of control. Each scale label sets its slider to the label's value (pressed
-// where it lies on its mark's span, at least 4 pixels of it).
+// 200 %, for every kind of control. Each scale label sets its slider to the label's value, pressed
+// anywhere on it (at both its ends and in its middle).
 TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
 {
     s().click(editorParts(editor()).taskButtons->button(taskAdvancedControls));

@@ -30,7 +30,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,23 +92,13 @@ struct TextReading
     int glyphs = 0;
 };
 
-/// The text in the area measured glyph by glyph against the area's ground (its most frequent
-/// colour, or the colour given: a box's fill). The text's own pixels are those set apart from the
-/// ground (above 1.1:1); they form glyphs as 8-connected groups of at least four pixels (with
-/// `leaveOutEdges`, a group reaching within `rim` pixels of the area's edge is left out: the rim of
-/// a box found by its fill, or a neighbour). A glyph reads at the contrast of its strongest pixel, the colour it is
-/// drawn in (at 80 % a stroke is about a pixel wide and few of its pixels are whole), so that a faint
-/// glyph beside a strong one (a unit after its number) is seen as faint.
-TextReading readText(const Image& image, Rectangle<int> area, std::optional<Colour> knownGround = {},
-                     bool leaveOutEdges = false, int rim = 1)
+/// Glyphs in a `w` by `h` picture whose pixels stand `ratio` apart from what lies under them: the text's
+/// own pixels are those above 1.1:1; they form glyphs as 8-connected groups of at least four pixels,
+/// wherever they lie (one touching the picture's edge too). A glyph reads at the contrast of its strongest pixel, the colour it
+/// is drawn in (at 80 % a stroke is about a pixel wide and few of its pixels are whole), so that a
+/// faint glyph beside a strong one (a unit after its number) is seen as faint.
+TextReading readGlyphs(const std::vector<double>& ratio, int w, int h)
 {
-    const Colour ground = knownGround.value_or(groundOf(image, area));
-    const int w = area.getWidth(), h = area.getHeight();
-    std::vector<double> ratio(size_t(w * h), 1.0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            ratio[size_t(y * w + x)] =
-                contrast(image.getPixelAt(area.getX() + x, area.getY() + y).withAlpha(uint8(255)), ground);
     std::vector<bool> seen(ratio.size(), false);
     TextReading reading;
     reading.faintest = std::numeric_limits<double>::infinity();
@@ -119,13 +108,11 @@ TextReading readText(const Image& image, Rectangle<int> area, std::optional<Colo
             continue;
         std::vector<int> glyph{start}, stack{start};
         seen[size_t(start)] = true;
-        bool edge = false;
         while (!stack.empty())
         {
             const int i = stack.back();
             stack.pop_back();
             const int x = i % w, y = i / w;
-            edge = edge || std::min({x, y, w - 1 - x, h - 1 - y}) < rim;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                 {
@@ -141,13 +128,12 @@ TextReading readText(const Image& image, Rectangle<int> area, std::optional<Colo
                     }
                 }
         }
-        if ((edge && leaveOutEdges) || glyph.size() < 4)
+        if (glyph.size() < 4)
             continue;
-        std::vector<double> r;
+        double strongest = 1.0;
         for (int i : glyph)
-            r.push_back(ratio[size_t(i)]);
-        std::sort(r.begin(), r.end(), std::greater<>());
-        reading.faintest = std::min(reading.faintest, r.front());
+            strongest = std::max(strongest, ratio[size_t(i)]);
+        reading.faintest = std::min(reading.faintest, strongest);
         ++reading.glyphs;
     }
     if (reading.glyphs == 0)
@@ -155,44 +141,74 @@ TextReading readText(const Image& image, Rectangle<int> area, std::optional<Colo
     return reading;
 }
 
-/// The box of the largest 4-connected patch of `colour` (within 4 per channel) in `area`, shrunk by
-/// `inset`: a value box found by its fill. Empty when there is none.
-Rectangle<int> boxOfColour(const Image& image, Rectangle<int> area, Colour colour, int inset)
+/// The text in the area measured glyph by glyph (readGlyphs) against the area's ground, its most
+/// frequent colour.
+TextReading readText(const Image& image, Rectangle<int> area)
 {
+    const Colour ground = groundOf(image, area);
     const int w = area.getWidth(), h = area.getHeight();
-    std::vector<int> patch(size_t(w * h), 0); // 0 not the colour, -1 the colour, n > 0 in patch n
+    std::vector<double> ratio(size_t(w * h), 1.0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (channelDistance(image.getPixelAt(area.getX() + x, area.getY() + y).withAlpha(uint8(255)), colour) <= 4)
-                patch[size_t(y * w + x)] = -1;
-    Rectangle<int> best;
-    int bestSize = 0, next = 0;
-    for (int start = 0; start < w * h; ++start)
-    {
-        if (patch[size_t(start)] != -1)
-            continue;
-        ++next;
-        int x0 = w, y0 = h, x1 = -1, y1 = -1, size = 0;
-        std::vector<int> stack{start};
-        patch[size_t(start)] = next;
-        while (!stack.empty())
+            ratio[size_t(y * w + x)] =
+                contrast(image.getPixelAt(area.getX() + x, area.getY() + y).withAlpha(uint8(255)), ground);
+    return readGlyphs(ratio, w, h);
+}
+
+/// The text that `withText` shows in the area over `without`, the same window with that text
+/// hidden: each of its pixels against the pixel it lies on (a box's fill, its rim or the ground
+/// beside it), glyph by glyph (readGlyphs).
+TextReading readDrawnText(const Image& withText, const Image& without, Rectangle<int> area)
+{
+    const int w = area.getWidth(), h = area.getHeight();
+    std::vector<double> ratio(size_t(w * h), 1.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
         {
-            const int i = stack.back();
-            stack.pop_back();
-            const int x = i % w, y = i / w;
-            ++size;
-            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-            for (const int n : {i - 1, i + 1, i - w, i + w})
-                if (n >= 0 && n < w * h && std::abs(n % w - x) <= 1 && patch[size_t(n)] == -1)
-                {
-                    patch[size_t(n)] = next;
-                    stack.push_back(n);
-                }
+            const int px = area.getX() + x, py = area.getY() + y;
+            ratio[size_t(y * w + x)] = contrast(withText.getPixelAt(px, py).withAlpha(uint8(255)),
+                                                without.getPixelAt(px, py).withAlpha(uint8(255)));
         }
-        if (size > bestSize)
-            bestSize = size, best = {area.getX() + x0, area.getY() + y0, x1 - x0 + 1, y1 - y0 + 1};
-    }
-    return best.isEmpty() ? best : best.reduced(inset);
+    return readGlyphs(ratio, w, h);
+}
+
+/// How the edge of a rounded rectangle (`shape` with corners of `radius`, in pixels) stands out from
+/// what lies around it: the pixels from `inside` pixels within its edge to `outside` pixels beyond it,
+/// read at the contrast of their strongest tenth, against the most frequent colour of the band from
+/// `outside` + 1 to `outside` + 4 pixels beyond the edge.
+double edgeContrast(const Image& image, Rectangle<float> shape, float radius, float inside, float outside,
+                    Colour& ground)
+{
+    const Point<float> c = shape.getCentre();
+    const float hx = 0.5f * shape.getWidth() - radius, hy = 0.5f * shape.getHeight() - radius;
+    const auto distance = [&](float x, float y) { // signed: negative inside
+        const float qx = std::abs(x - c.x) - hx, qy = std::abs(y - c.y) - hy;
+        return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
+    };
+    const Rectangle<int> area = shape.expanded(outside + 5.0f).getSmallestIntegerContainer();
+    std::map<uint32_t, int> counts;
+    std::vector<Colour> band;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const float d = distance(float(x) + 0.5f, float(y) + 0.5f);
+            const Colour p = image.getPixelAt(x, y).withAlpha(uint8(255));
+            if (d >= -inside && d <= outside)
+                band.push_back(p);
+            else if (d >= outside + 1.0f && d <= outside + 4.0f)
+                ++counts[p.getARGB()];
+        }
+    int most = -1;
+    for (const auto& [argb, n] : counts)
+        if (n > most)
+            ground = Colour(argb), most = n;
+    std::vector<double> r;
+    for (const Colour& p : band)
+        r.push_back(contrast(p, ground));
+    if (r.empty())
+        return 1.0;
+    std::sort(r.begin(), r.end(), std::greater<>());
+    return r[r.size() / 10];
 }
 
 /// `area` (editor coordinates before scaling) in window pixels at `scale`, shrunk by `inset` pixels.
@@ -332,6 +348,8 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
         running,  // noise on, Sidechain Listen on, the compressor working on noise
         quiet,    // noise off, Sidechain Listen off
         dialog,   // the Save dialog over the window
+        settled,  // as quiet, seconds later, when the meters have fallen still
+        textless, // as settled, with every control's value text hidden
         focused   // first of the scenes with a control focused (focusedControls, in order)
     };
     const float text = 4.5f, trace = 3.0f;
@@ -351,32 +369,48 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
         Scene scene;
         Rectangle<float> area; ///< editor coordinates; empty: the Dismiss button
         float minimum;
-        bool rimsOut = true; ///< what lies along the area's edge is a box's rim, not the text
     } places[] = {
         {"HUD \"Noise On\"", running, hud.reduced(3.0f), text},
         {"HUD \"Noise Off\"", quiet, hud.reduced(3.0f), text},
         {"Sidechain Listen \"On\"", running, active(param::sidechainListen).reduced(3.0f), text},
         {"Sidechain Listen \"Off\"", quiet, active(param::sidechainListen).reduced(3.0f), text},
-        {"HQ value", quiet, active(param::hqMode), text},
-        {"Reset Meters value", quiet, active(param::resetMeters), text},
-        {"pre-gain value", quiet, active(param::preprocessInputGain), text, false}, // the numbers fill their boxes
-        {"post-gain value", quiet, active(param::postprocessOutputGain), text, false},
+        // Inside the box's outline.
+        {"HQ value", quiet, active(param::hqMode).reduced(2.0f), text},
+        {"Reset Meters value", quiet, active(param::resetMeters).reduced(2.0f), text},
         {"gain-reduction trace", running, meterElements().at(2).bounds, trace},
         {"Dismiss x", dialog, {}, text},
-        {"External value", quiet, active(19).reduced(2.0f), text},
-        {"Tilt value", quiet, active(20).reduced(2.0f), text},
         {"\"Get Current Settings\" glyph", quiet, settingsGlyph().reduced(12.0f), text},
         {"Speed's left arrow", quiet, arrowSide(param::wowFlutterSpeed, false), trace},
         {"Speed's right arrow", quiet, arrowSide(param::wowFlutterSpeed, true), trace},
         {"Type's left arrow", quiet, arrowSide(param::loFiType, false), trace},
         {"Type's right arrow", quiet, arrowSide(param::loFiType, true), trace},
     };
-    // The sliders' value boxes, found by their fill (the parameter's colour) in the control's box.
-    const int valueBoxes[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 17};
-    // The controls whose focus ring is measured: a choice field and a number box.
-    const int focusedControls[] = {param::wowFlutterSpeed, param::sidechainExternal};
+    // The controls whose value text is read against what lies under it: the sliders' value boxes, the
+    // sidechain's two number boxes and the strip's pre- and post-gain values.
+    const int valueTexts[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 13, 15, 17, 19, 20, 22, 23};
+    // The controls whose focus ring is measured: a choice field, a number box and a slider.
+    const int focusedControls[] = {param::wowFlutterSpeed, param::sidechainExternal, param::compressionAmount};
+    // The edges of what stands on the sidebar (editor coordinates before scaling, and the corners'
+    // radius): the pane button's disc (the pane open), the options button's pill, the HUD, the power
+    // button's circle.
+    const auto item = [](int id) {
+        const ToolbarItemLayout& t = toolbarItemLayout().at(id);
+        return Rectangle<float>(t.x, t.y, t.width, t.height);
+    };
+    const Rectangle<float> options = item(taskShowPluginOptions);
+    const struct
+    {
+        const char* name;
+        Rectangle<float> shape;
+        float radius;
+    } edges[] = {
+        {"the open pane button's disc", item(taskAdvancedControls), 20.0f},
+        {"the options button's pill", {options.getCentreX() - 23.0f, options.getCentreY() - 10.0f, 46.0f, 20.0f}, 10.0f},
+        {"the HUD's edge", hud, 2.0f},
+        {"the power button's circle", active(param::masterOnOff), 23.0f},
+    };
 
-    for (const int percent : {150, 200})
+    for (const int percent : {80, 150, 200})
         for (const DarkMode theme : {darkModeOff, darkModeOn})
         {
             const float scale = float(percent) / 100.0f;
@@ -422,6 +456,13 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
             }
             editor.grabKeyboardFocus();
 
+            ASSERT_TRUE(capture(settled)) << error;
+            for (auto& control : editorParts(editor).controls)
+                control->setModalDimmed(true);
+            ASSERT_TRUE(capture(textless)) << error;
+            for (auto& control : editorParts(editor).controls)
+                control->setModalDimmed(false);
+
             editorParts(editor).modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
             ASSERT_TRUE(capture(dialog)) << error;
             const Rectangle<int> dismiss =
@@ -437,7 +478,6 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
                                                 std::string("contrast-") + themeName(theme) + "-" + std::to_string(percent)
                                                     + "-" + std::to_string(scene) + ".png");
             };
-            const int rim = 1; // a group touching the edge
             for (const auto& place : places)
             {
                 SCOPED_TRACE(place.name);
@@ -448,23 +488,25 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
                     report(place.scene, place.name, inkContrast(shot, area), trace, 1, area, groundOf(shot, area));
                     continue;
                 }
-                const TextReading reading = readText(shot, area, {}, place.rimsOut, rim);
+                const TextReading reading = readText(shot, area);
                 report(place.scene, place.name, reading.faintest, text, reading.glyphs, area, groundOf(shot, area));
             }
-            for (const int index : valueBoxes)
+            for (const int index : valueTexts)
             {
-                const std::string name = parameterDescriptions().at(size_t(index)).name;
-                SCOPED_TRACE(name);
-                const Colour fill(parameterColourFor(parameterDescriptions().at(size_t(index)), theme == darkModeOn ? 1 : 0));
-                const Image& shot = shots[quiet];
-                const Rectangle<int> box =
-                    boxOfColour(shot, pixels(inEditor(index, {0, 0, parameterDescriptions().at(size_t(index)).bounds.getWidth(),
-                                                              parameterDescriptions().at(size_t(index)).bounds.getHeight()}),
-                                             scale),
-                                fill, 1);
-                ASSERT_FALSE(box.isEmpty()) << "no value box of " << fill.toDisplayString(false);
-                const TextReading reading = readText(shot, box, fill, true, rim);
-                report(quiet, name + " value box", reading.faintest, text, reading.glyphs, box, fill);
+                const auto& d = parameterDescriptions().at(size_t(index));
+                SCOPED_TRACE(d.name);
+                const Rectangle<int> area = pixels(inEditor(index, {0, 0, d.bounds.getWidth(), d.bounds.getHeight()}), scale);
+                const TextReading reading = readDrawnText(shots[settled], shots[textless], area);
+                report(settled, std::string(d.name) + " value", reading.faintest, text, reading.glyphs, area,
+                       Colour(parameterColourFor(d, theme == darkModeOn ? 1 : 0)));
+            }
+            for (const auto& edge : edges)
+            {
+                SCOPED_TRACE(edge.name);
+                Colour ground;
+                const double ratio = edgeContrast(shots[quiet], edge.shape * scale, edge.radius * scale, 1.5f,
+                                                  1.5f * scale + 0.5f, ground);
+                report(quiet, edge.name, ratio, trace, 1, pixels(edge.shape, scale), ground);
             }
             for (size_t k = 0; k < std::size(focusedControls); ++k)
             {
@@ -476,6 +518,73 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
                        groundOf(shots[quiet], band));
             }
         }
+}
+
+// Nothing under a modal surface reads as part of it: where the preset browser's list and a dialog
+// draw nothing of their own, the labels, scale numbers and value boxes beneath them (well above 3:1
+// against their ground without the surface) are not seen at all through it (no pixel beyond 1.05:1
+// against the surface's ground), in both themes.
+TEST(EditorLooks, NothingShowsThroughAModalSurface)
+{
+    if (!editorTestDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    // Places under each surface (editor coordinates before scaling) that it leaves empty.
+    const auto whole = [](int index) {
+        const auto& b = parameterDescriptions().at(size_t(index)).bounds;
+        return b.withZeroOrigin().translated(std::floor(b.getX()), std::floor(b.getY()));
+    };
+    const auto trackBelow = [](int index, float y) {
+        const auto& d = parameterDescriptions().at(size_t(index));
+        Rectangle<float> a = inEditor(index, d.activeBounds);
+        return a.withTop(std::max(a.getY(), y));
+    };
+    const struct
+    {
+        const char* name;
+        RivetModalState surface;
+        Rectangle<float> area;
+    } places[] = {
+        {"Compression's track and box under the browser's list", RivetModalState::PresetBrowser, trackBelow(2, 140.0f)},
+        {"Lo-Fi's track and box under the browser's list", RivetModalState::PresetBrowser, trackBelow(4, 140.0f)},
+        {"Mix's scale and box under the browser's list", RivetModalState::PresetBrowser, whole(param::masterMix).reduced(2.0f)},
+        {"Input's title, scale and box under a dialog", RivetModalState::PresetDialog, whole(param::inputGain).reduced(2.0f)},
+        {"the HUD under a dialog", RivetModalState::PresetDialog, hudControlSpec().bounds},
+        {"the power button under a dialog", RivetModalState::PresetDialog, whole(param::masterOnOff).reduced(2.0f)},
+    };
+    for (const DarkMode theme : {darkModeOff, darkModeOn})
+    {
+        SCOPED_TRACE(themeName(theme));
+        OpenEditor open({100, false, theme});
+        RivetAudioProcessorEditor& editor = *open.editor;
+        showAndWaitForDrawing(editor);
+        if (HasFatalFailure())
+            return;
+        std::string error;
+        std::map<RivetModalState, Image> shots;
+        MessageLoopPump::runFor(1000);
+        const Image bare = WindowCapture::capture(windowOf(editor), error);
+        ASSERT_TRUE(bare.isValid()) << error;
+        for (const RivetModalState surface : {RivetModalState::PresetBrowser, RivetModalState::PresetDialog})
+        {
+            editorParts(editor).modalSurfaces.pushState(surface, makeModalSettings(0));
+            MessageLoopPump::runFor(1500);
+            shots[surface] = WindowCapture::capture(windowOf(editor), error);
+            ASSERT_TRUE(shots[surface].isValid()) << error;
+            editorParts(editor).modalSurfaces.popState();
+        }
+        for (const auto& place : places)
+        {
+            SCOPED_TRACE(place.name);
+            const Rectangle<int> area = pixels(place.area, 1.0f);
+            EXPECT_GE(inkContrast(bare, area), 3.0) << "nothing to see there without the surface";
+            const double through = inkContrast(shots[place.surface], area);
+            EXPECT_LE(through, 1.05) << "seen through the surface in " << area.toString().toStdString();
+            if (through > 1.05)
+                PictureCompare::writeOutput(shots[place.surface], "editor",
+                                            std::string("modal-surface-") + themeName(theme) + "-"
+                                                + std::to_string(int(place.surface)) + ".png");
+        }
+    }
 }
 
 namespace
@@ -629,10 +738,10 @@ bool endNumber(const RivetParameterDescription& d, float value)
 } // namespace
 
 // A slider's scale numbers stand on their marks (evenly, as their values: within 2.5 pixels of the
-// mark, inside its press zone, anywhere in it where the box at a neighbouring stop asks for room; a
-// mark at the end of the track, where a number centred on it stood on
-// the track's edge, as near it as the number's room from that edge allows, inside the track or
-// beyond its end, in part on the zone) and stay readable wherever the value box stops: with
+// mark, anywhere in its press zone where the box at a neighbouring stop asks for room; a mark at the
+// end of the track, where a number centred on it stood on the track's edge, as near it as the
+// number's room from that edge allows, inside the track or beyond its end), each whole inside its
+// press zone, and stay readable wherever the value box stops: with
 // the box at any other mark or at the default value, no pixel of a number or of the pixel around it is
 // touched; only the box showing a number's own value covers it, and then whole (at the end of a
 // horizontal track, where the number stands inside it, the turned box's corner may cross it). The light theme at
@@ -699,10 +808,10 @@ TEST(EditorLooks, ScaleNumbersStandOnTheirMarksAndStayReadable)
                     }
                     if (!crowded)
                         EXPECT_NEAR(middle, centre, atEnd ? room + 0.5f : 2.5f) << n.label << " stands off its mark";
-                    if (atEnd)
-                        EXPECT_TRUE(to > mark.from && from < mark.to) << n.label << " leaves its press zone";
-                    else
-                        EXPECT_TRUE(from > mark.from && to < mark.to) << n.label << " leaves its press zone";
+                    // Whole on its zone, with half a pixel to spare: a press anywhere on it gives its value.
+                    EXPECT_TRUE(from >= mark.from + 0.5f && to <= mark.to - 0.5f)
+                        << n.label << " (" << from << " to " << to << ") leaves its press zone (" << mark.from
+                        << " to " << mark.to << ")";
                 }
         rounds = std::max(rounds, slider.stops.size());
         sliders.push_back(std::move(slider));

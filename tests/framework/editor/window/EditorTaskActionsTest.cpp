@@ -184,7 +184,7 @@ TEST(EditorTaskActions, PresetSteppingWrapsAndReloadSurvivesAMissingPreset)
     EXPECT_EQ(controller.currentPresetIndex, 0u);
 
     processor.pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");
-    editorParts(editor).taskActions.reloadCurrentPreset(); // nothing, and nothing thrown
+    editorParts(editor).parameterActions.reloadCurrentPreset(); // nothing, and nothing thrown
     editorParts(editor).taskActions.handleTaskButtonAltClick(taskPresets);
     SUCCEED();
 }
