@@ -7,5 +7,8 @@
 
 namespace tnw
 {
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "vector/kernels/ScalarExp.inl"
+// clang-format on
 } // namespace tnw

@@ -4,8 +4,11 @@
 // JUCE's X11 declarations (the window system's display, Xlib's entry points) and its event loop's
 // hand-over of a descriptor's callback.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+// The event loop's internal header takes what it uses from the module's.
+// clang-format off
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
+// clang-format on
 #endif
 
 namespace juce

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "platform/maths/TNWPlatformCPU.h"

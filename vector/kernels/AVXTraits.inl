@@ -2,9 +2,12 @@
 // inside a class namespace (TNWAVX's kernels, an application's own kernels of this class, or a
 // class built on this one) of a source built with that class's flags alone, after
 // KernelIncludes.h.
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "vector/kernels/KernelForm.inl"
 #include "vector/kernels/VectorOps128.inl"
 #include "vector/kernels/VectorOps256.inl"
+// clang-format on
 
 /// AVX: 256-bit floating-point vectors, 128-bit integer vectors, no fused multiply-add.
 struct AVXClass

@@ -25,7 +25,10 @@ void TNW_CLASS::setDAZFTZ(bool on) const
     _mm_setcsr(on ? (csr | 0x8000u) : (csr & ~0x8000u));
 }
 
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "vector/kernels/ArithmeticMembers.inl"
 #include "vector/kernels/ShapingMembers.inl"
 #include "vector/kernels/SignalMembers.inl"
 #include "vector/kernels/SequenceMembers.inl"
+// clang-format on

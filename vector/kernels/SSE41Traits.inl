@@ -2,8 +2,11 @@
 // Included inside a class namespace (TNWSSE41's kernels, or an application's own kernels of this
 // class) of a source built with this class's flags alone (TNW_CLASS_FLAGS_TNWSSE41), after
 // KernelIncludes.h.
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "vector/kernels/KernelForm.inl"
 #include "vector/kernels/VectorOps128.inl"
+// clang-format on
 
 /// SSE up to SSE4.1, 128-bit vectors, no fused multiply-add.
 struct SSE41Class

@@ -7,6 +7,8 @@
 namespace tnw::platform::avx512f
 {
 constexpr unsigned vectorBytes = 64;
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "platform/maths/routines/VectorOps.inl"
 #include "platform/maths/routines/Ops512.inl"
 #include "platform/maths/routines/FloatExp.inl"
@@ -14,6 +16,7 @@ constexpr unsigned vectorBytes = 64;
 #include "platform/maths/routines/DoubleLog.inl"
 #include "platform/maths/routines/ScalarOps.inl"
 #include "platform/maths/routines/BlockRoutines.inl"
+// clang-format on
 } // namespace tnw::platform::avx512f
 
 namespace tnw::platform

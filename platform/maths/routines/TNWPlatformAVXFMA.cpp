@@ -7,6 +7,8 @@
 namespace tnw::platform::avxfma
 {
 constexpr unsigned vectorBytes = 32;
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "platform/maths/routines/VectorOps.inl"
 #include "platform/maths/routines/Ops256.inl"
 #include "platform/maths/routines/FloatExp.inl"
@@ -14,6 +16,7 @@ constexpr unsigned vectorBytes = 32;
 #include "platform/maths/routines/DoubleLog.inl"
 #include "platform/maths/routines/ScalarOps.inl"
 #include "platform/maths/routines/BlockRoutines.inl"
+// clang-format on
 } // namespace tnw::platform::avxfma
 
 namespace tnw::platform

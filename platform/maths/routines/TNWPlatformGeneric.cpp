@@ -6,9 +6,12 @@
 
 namespace tnw::platform::generic
 {
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "platform/maths/routines/GenericOps.inl"
 #include "platform/maths/routines/ScalarOps.inl"
 #include "platform/maths/routines/BlockRoutines.inl"
+// clang-format on
 } // namespace tnw::platform::generic
 
 namespace tnw::platform

@@ -22,7 +22,10 @@ using sequence::DoublePair;
 using sequence::loadPair;
 using namespace tnw_gain_smoothing;
 
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "vector/kernels/ScalarExp.inl"
+// clang-format on
 
 constexpr unsigned lastGainColumn = gainColumns - 1;     // 63
 constexpr unsigned lastAmountRow = amountRows - 1;       // 20

@@ -5,7 +5,10 @@
 // Threads: any thread; no state.
 #pragma once
 
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "product/defs/TNWUnits.h"
 #include "vector/vTNW_Platform.h"
 
 #include "product/dsp/kernels/CrunchCurve.inl"
+// clang-format on

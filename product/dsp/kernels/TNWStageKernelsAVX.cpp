@@ -5,7 +5,10 @@
 
 namespace halden_avx
 {
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "vector/kernels/AVXTraits.inl"
+// clang-format on
 
 /// What this class computes with: the vector library's AVX class, and how the gain smoothing
 /// rounds: its multiply-adds apart (the class has no fused form).
@@ -14,7 +17,10 @@ struct Class : AVXClass
     static constexpr bool fusedSmoothing = false;
 };
 
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "product/dsp/kernels/KernelTemplates.inl"
+// clang-format on
 
 extern TNWStageKernels const kernels;
 TNWStageKernels const kernels{

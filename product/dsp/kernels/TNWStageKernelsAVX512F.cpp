@@ -5,7 +5,10 @@
 
 namespace halden_avx512f
 {
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "vector/kernels/AVX512FTraits.inl"
+// clang-format on
 
 /// What this class computes with: the vector library's AVX-512F class, and how the gain
 /// smoothing rounds: its multiply-adds fused (a shorter serial chain).
@@ -14,7 +17,10 @@ struct Class : AVX512FClass
     static constexpr bool fusedSmoothing = true;
 };
 
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "product/dsp/kernels/KernelTemplates.inl"
+// clang-format on
 
 extern TNWStageKernels const kernels;
 TNWStageKernels const kernels{

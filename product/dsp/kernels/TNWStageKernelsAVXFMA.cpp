@@ -5,7 +5,10 @@
 
 namespace halden_avxfma
 {
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "vector/kernels/AVXFMATraits.inl"
+// clang-format on
 
 /// What this class computes with: the vector library's AVX+FMA class, and how the gain
 /// smoothing rounds: its multiply-adds apart, as it did before it was a kernel of every class.
@@ -14,7 +17,10 @@ struct Class : AVXFMAClass
     static constexpr bool fusedSmoothing = false;
 };
 
+// The parts are included in the order they build on each other.
+// clang-format off
 #include "product/dsp/kernels/KernelTemplates.inl"
+// clang-format on
 
 extern TNWStageKernels const kernels;
 TNWStageKernels const kernels{
