@@ -12,12 +12,12 @@
 // with acquire/release ordering, so records need no lock of their own.
 #pragma once
 
+#include "dsp/TNWAudioBuffer.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "dsp/TNWAudioBuffer.h"
 
 /// Root of the meter records. A consumer receives `MeterData const&` and finds the concrete type
 /// with a dynamic cast.

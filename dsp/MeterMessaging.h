@@ -20,6 +20,8 @@
 // - The destructor takes the mutex that dispatch holds, to switch the registry off.
 #pragma once
 
+#include "dsp/MeterData.h"
+
 #include <atomic>
 #include <cassert>
 #include <cstdint>
@@ -27,8 +29,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include "dsp/MeterData.h"
 
 class MeterMessaging
 {
@@ -57,8 +57,7 @@ public:
         assert(meter < meterCount);
         if (meter >= meterCount)
             return;
-        attach(meter, std::make_unique<AtomicFIFODataStore<Record>>(queueLength, recordSize...),
-               std::move(consumer));
+        attach(meter, std::make_unique<AtomicFIFODataStore<Record>>(queueLength, recordSize...), std::move(consumer));
     }
 
     /// Clears every enabled flag and removes every consumer; inactive and closed, no records waiting.

@@ -7,14 +7,8 @@
 namespace
 {
 /// A count from the host: a negative one is taken as none.
-std::uint32_t count(std::int32_t n)
-{
-    return n > 0 ? static_cast<std::uint32_t>(n) : 0u;
-}
-std::uint32_t factorOrOne(unsigned int f)
-{
-    return f == 0 ? 1u : f;
-}
+std::uint32_t count(std::int32_t n) { return n > 0 ? static_cast<std::uint32_t>(n) : 0u; }
+std::uint32_t factorOrOne(unsigned int f) { return f == 0 ? 1u : f; }
 } // namespace
 
 void TNWAbstractDSP::TrackedFlag::update(bool v) noexcept
@@ -37,20 +31,27 @@ void TNWAbstractDSP::TrackedFlag::endBlock() noexcept
 TNWAbstractDSP::TNWAbstractDSP(HostConfig const& config, unsigned int factor, TNWParameterSpec const* specs,
                                unsigned int numParameters_, unsigned int numHostMeterValues, unsigned int numMeters,
                                ParameterFunction transform, ParameterFunction normalise)
-    : hostConfig(config), oversamplingFactor(factor),
+    : hostConfig(config),
+      oversamplingFactor(factor),
       blockSize(count(config.maxBlockSize) * factorOrOne(factor)),
-      sampleRate(config.sampleRate * factorOrOne(factor)), numInputChannels(count(config.numInputChannels)),
-      numOutputChannels(count(config.numOutputChannels)), numSidechainChannels(count(config.numSidechainChannels)),
+      sampleRate(config.sampleRate * factorOrOne(factor)),
+      numInputChannels(count(config.numInputChannels)),
+      numOutputChannels(count(config.numOutputChannels)),
+      numSidechainChannels(count(config.numSidechainChannels)),
       hostBlockSize(factor != 0 ? blockSize / factor : blockSize),
-      hostSampleRate(factor != 0 ? sampleRate / factor : config.sampleRate), numParameters(numParameters_),
-      isOversampled(factor != 0), resetter(std::make_shared<TNWResetter>()),
+      hostSampleRate(factor != 0 ? sampleRate / factor : config.sampleRate),
+      numParameters(numParameters_),
+      isOversampled(factor != 0),
+      resetter(std::make_shared<TNWResetter>()),
       configMain{blockSize, sampleRate, resetter, std::max(numInputChannels, numOutputChannels)},
       configInput{blockSize, sampleRate, resetter, numInputChannels},
       configMono{blockSize, sampleRate, resetter, 1},
       configStereo{blockSize, sampleRate, resetter, 2},
       configHost{hostBlockSize, hostSampleRate, resetter, std::max(numInputChannels, numOutputChannels)},
-      meterMessaging(std::make_shared<MeterMessaging>(numMeters)), transformParameter(std::move(transform)),
-      normaliseParameter(std::move(normalise)), hostMeterValues(numHostMeterValues, 0.0f)
+      meterMessaging(std::make_shared<MeterMessaging>(numMeters)),
+      transformParameter(std::move(transform)),
+      normaliseParameter(std::move(normalise)),
+      hostMeterValues(numHostMeterValues, 0.0f)
 {
     parameterSlots.reserve(numParameters);
     for (unsigned int i = 0; i < numParameters; ++i)
@@ -81,10 +82,7 @@ void TNWAbstractDSP::onLinkedParameterChange(RivetMetaParameter&, RivetMetaParam
 
 void TNWAbstractDSP::onPlaybackStarted() {}
 
-bool TNWAbstractDSP::listensToSidechain() const
-{
-    return true;
-}
+bool TNWAbstractDSP::listensToSidechain() const { return true; }
 
 void TNWAbstractDSP::reset()
 {

@@ -15,16 +15,16 @@
 // flag (an atomic) in beginBlock.
 #pragma once
 
+#include "dsp/MeterMessaging.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWLatencySanitizer.h"
+#include "dsp/TNWResettable.h"
+#include "dsp/params/TNWParameterRecords.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include "dsp/MeterMessaging.h"
-#include "dsp/TNWAudioBuffer.h"
-#include "dsp/TNWLatencySanitizer.h"
-#include "dsp/params/TNWParameterRecords.h"
-#include "dsp/TNWResettable.h"
 
 /// A parameter object of the framework; only passed through to onLinkedParameterChange.
 class RivetMetaParameter;
@@ -37,16 +37,16 @@ public:
     /// decide whether a new DSP host is needed.
     struct HostConfig
     {
-        std::int32_t maxBlockSize = 0;          ///< largest block the host will pass
-        double sampleRate = 0.0;                ///< host rate, Hz
-        std::int32_t numInputChannels = 0;      ///< main input channels
-        std::int32_t numOutputChannels = 0;     ///< main output channels
-        std::int32_t numSidechainChannels = 0;  ///< 0 without sidechain
-        std::int32_t inputLayoutIndex = -1;     ///< channel-layout index of the main input; -1 unknown or absent
-        std::int32_t outputLayoutIndex = -1;    ///< channel-layout index of the main output
-        std::int32_t sidechainLayoutIndex = -1; ///< channel-layout index of the sidechain input
+        std::int32_t maxBlockSize = 0;               ///< largest block the host will pass
+        double sampleRate = 0.0;                     ///< host rate, Hz
+        std::int32_t numInputChannels = 0;           ///< main input channels
+        std::int32_t numOutputChannels = 0;          ///< main output channels
+        std::int32_t numSidechainChannels = 0;       ///< 0 without sidechain
+        std::int32_t inputLayoutIndex = -1;          ///< channel-layout index of the main input; -1 unknown or absent
+        std::int32_t outputLayoutIndex = -1;         ///< channel-layout index of the main output
+        std::int32_t sidechainLayoutIndex = -1;      ///< channel-layout index of the sidechain input
         std::vector<std::int32_t> inputChannelTypes; ///< channel-type code of each main input channel
-        std::int32_t wrapperType = 0;           ///< plug-in wrapper type, 1 to 8, else 0
+        std::int32_t wrapperType = 0;                ///< plug-in wrapper type, 1 to 8, else 0
 
         /// The longest stretch of a host block that a DSP object processes in one call, host
         /// samples. A longer block runs as consecutive chunks of it, so that every buffer sized by
@@ -105,8 +105,7 @@ public:
     /// 64-bit processing: not implemented; throws std::runtime_error
     /// "Unimplemented 64-bit process function!".
     virtual void processDouble(TNWAudioBuffer<double> const& input, TNWAudioBuffer<double>& output,
-                               TNWAudioBuffer<double> const* sidechain, unsigned int numSamples,
-                               bool sidechainActive);
+                               TNWAudioBuffer<double> const* sidechain, unsigned int numSamples, bool sidechainActive);
     /// One block of numSamples at the DSP's own rate. `sidechain` is null without sidechain
     /// channels.
     virtual void process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<float>& output,
@@ -176,16 +175,16 @@ public:
 
     // Fixed at construction.
     HostConfig const hostConfig;
-    std::uint32_t const oversamplingFactor;    ///< F as given; 0 = not oversampled
-    std::uint32_t const blockSize;             ///< maxBlockSize x F', F' = F or 1 when F = 0
-    double const sampleRate;                   ///< host rate x F': the DSP's own rate, Hz
+    std::uint32_t const oversamplingFactor; ///< F as given; 0 = not oversampled
+    std::uint32_t const blockSize;          ///< maxBlockSize x F', F' = F or 1 when F = 0
+    double const sampleRate;                ///< host rate x F': the DSP's own rate, Hz
     std::uint32_t const numInputChannels;
     std::uint32_t const numOutputChannels;
     std::uint32_t const numSidechainChannels;
-    std::uint32_t const hostBlockSize;         ///< blockSize / F when F != 0, else blockSize
-    double const hostSampleRate;               ///< sampleRate / F when F != 0, else the host rate
+    std::uint32_t const hostBlockSize; ///< blockSize / F when F != 0, else blockSize
+    double const hostSampleRate;       ///< sampleRate / F when F != 0, else the host rate
     std::uint32_t const numParameters;
-    bool const isOversampled;                  ///< F != 0
+    bool const isOversampled; ///< F != 0
     /// Registry of every building block of this object.
     std::shared_ptr<TNWResetter> const resetter;
     TNWAudioConfig const configMain;   ///< blockSize, sampleRate, max(input, output) channels

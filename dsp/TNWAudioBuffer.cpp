@@ -1,5 +1,7 @@
 #include "dsp/TNWAudioBuffer.h"
 
+#include "vector/TNWDispatch.h"
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -7,8 +9,6 @@
 #include <cstring>
 #include <new>
 #include <numeric>
-
-#include "vector/TNWDispatch.h"
 
 template <typename T>
 unsigned int TNWAudioBuffer<T>::alignmentUnit()
@@ -19,14 +19,16 @@ unsigned int TNWAudioBuffer<T>::alignmentUnit()
 
 template <typename T>
 TNWAudioBuffer<T>::TNWAudioBuffer(unsigned int numChannels, unsigned int length)
-    : numChannels_(numChannels), channels_(numChannels, nullptr)
+    : numChannels_(numChannels),
+      channels_(numChannels, nullptr)
 {
     allocate(length);
 }
 
 template <typename T>
 TNWAudioBuffer<T>::TNWAudioBuffer(TNWAudioBuffer const& source, unsigned int first, unsigned int last)
-    : stride_(source.stride_), numChannels_(last - first),
+    : stride_(source.stride_),
+      numChannels_(last - first),
       channels_(source.channels_.begin() + first, source.channels_.begin() + last)
 {
 }

@@ -7,11 +7,11 @@
 // allocate nothing (audio thread safe); construction, allocate and copy assignment allocate.
 #pragma once
 
+#include "vector/TNWArray.h"
+
 #include <algorithm>
 #include <cassert>
 #include <vector>
-
-#include "vector/TNWArray.h"
 
 template <typename T>
 class TNWAudioBuffer

@@ -1,9 +1,9 @@
 #include "dsp/TNWBiquad.h"
 
+#include "vector/vTNW.h"
+
 #include <cassert>
 #include <cstring>
-
-#include "vector/vTNW.h"
 
 namespace
 {
@@ -15,8 +15,12 @@ constexpr double crossfadeRampFactor = 0.25;
 
 template <typename T>
 TNWBiquad<T>::TNWBiquad(TNWAudioConfig const& config, unsigned maxStagesIn, bool interpolateIn)
-    : TNWAudioBase(config), maxStages(maxStagesIn), interpolate(interpolateIn),
-      coefficients(5 * maxStagesIn, true), sections(maxStagesIn, TNWBiquadSection{}), active(maxStagesIn)
+    : TNWAudioBase(config),
+      maxStages(maxStagesIn),
+      interpolate(interpolateIn),
+      coefficients(5 * maxStagesIn, true),
+      sections(maxStagesIn, TNWBiquadSection{}),
+      active(maxStagesIn)
 {
     loadPassThrough();
     if (interpolate)
@@ -170,8 +174,8 @@ TNWBiquadM<T>::TNWBiquadM(TNWAudioConfig const& config, bool interpolate) : TNWA
     members = std::make_shared<TNWResetter>();
     filters.reserve(numChannels);
     for (unsigned c = 0; c < numChannels; ++c)
-        filters.push_back(std::make_unique<TNWBiquad<T>>(TNWAudioConfig{blockSize, sampleRate, members, 1}, 1u,
-                                                          interpolate));
+        filters.push_back(
+            std::make_unique<TNWBiquad<T>>(TNWAudioConfig{blockSize, sampleRate, members, 1}, 1u, interpolate));
 }
 
 template <typename T>

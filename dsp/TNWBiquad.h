@@ -11,14 +11,15 @@
 // allocates; setFilter, setCoefficients, process and reset allocate nothing.
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "vector/TNWArray.h"
+#include "vector/vTNW_biquad.h"
+
 #include "dsp/TNWBiquadDesign.h"
 #include "dsp/TNWEasingFloat.h"
 #include "dsp/TNWResettable.h"
-#include "vector/vTNW_biquad.h"
+
+#include <memory>
+#include <vector>
 
 template <typename T>
 class TNWBiquad : public TNWAudioBase
@@ -64,8 +65,8 @@ private:
     unsigned maxStages;
     bool interpolate;
     unsigned numStages = 0;
-    TNWArray<double> coefficients;  // 5 per stage: b0, b1, b2, a1, a2 divided by a0
-    TNWArray<T> scratch;            // the input, filtered by `incoming`, during a fade
+    TNWArray<double> coefficients; // 5 per stage: b0, b1, b2, a1, a2 divided by a0
+    TNWArray<T> scratch;           // the input, filtered by `incoming`, during a fade
     std::vector<TNWBiquadSection> sections;
     vTNW_biquad::Vectorized<T> active;
     vTNW_biquad::Vectorized<T> incoming;

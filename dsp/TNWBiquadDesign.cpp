@@ -10,10 +10,7 @@ constexpr double pi = std::numbers::pi;
 
 // 10^(x/20) as the rest of the DSP computes it (ln 10 / 20), so a gain in decibels gives the same
 // factor here as in the eased values.
-double decibelsToGain(double x)
-{
-    return std::exp(x * 0.11512925464970228);
-}
+double decibelsToGain(double x) { return std::exp(x * 0.11512925464970228); }
 
 // The integer part of an order; nothing for a negative or undefined one. Orders are small in
 // practice; the bound only keeps the conversion defined.
@@ -24,10 +21,7 @@ unsigned integerOrder(double order)
     return static_cast<unsigned>(std::min(order, 1073741824.0));
 }
 
-unsigned butterworthCount(unsigned n)
-{
-    return n / 2 + n % 2;
-}
+unsigned butterworthCount(unsigned n) { return n / 2 + n % 2; }
 
 // Butterworth sections of order n at the normalised frequency F = tan(pi fc' / sr), the odd powers
 // of z^-1 negated for the high-pass (the low-pass mirrored about a quarter of the sample rate).
@@ -108,18 +102,12 @@ TNWBiquadSection shelf(bool high, double omegaC, double gainDb, double slope)
     double const c = std::cos(omegaC);
     double const r = 2.0 * std::sqrt(A) * alpha;
     if (!high)
-        return {A * ((A + 1.0) - (A - 1.0) * c + r),
-                2.0 * A * ((A - 1.0) - (A + 1.0) * c),
-                A * ((A + 1.0) - (A - 1.0) * c - r),
-                (A + 1.0) + (A - 1.0) * c + r,
-                -2.0 * ((A - 1.0) + (A + 1.0) * c),
-                (A + 1.0) + (A - 1.0) * c - r};
-    return {A * ((A + 1.0) + (A - 1.0) * c + r),
-            -2.0 * A * ((A - 1.0) + (A + 1.0) * c),
-            A * ((A + 1.0) + (A - 1.0) * c - r),
-            (A + 1.0) - (A - 1.0) * c + r,
-            2.0 * ((A - 1.0) - (A + 1.0) * c),
-            (A + 1.0) - (A - 1.0) * c - r};
+        return {A * ((A + 1.0) - (A - 1.0) * c + r), 2.0 * A * ((A - 1.0) - (A + 1.0) * c),
+                A * ((A + 1.0) - (A - 1.0) * c - r), (A + 1.0) + (A - 1.0) * c + r,
+                -2.0 * ((A - 1.0) + (A + 1.0) * c),  (A + 1.0) + (A - 1.0) * c - r};
+    return {A * ((A + 1.0) + (A - 1.0) * c + r), -2.0 * A * ((A - 1.0) + (A + 1.0) * c),
+            A * ((A + 1.0) + (A - 1.0) * c - r), (A + 1.0) - (A - 1.0) * c + r,
+            2.0 * ((A - 1.0) - (A + 1.0) * c),   (A + 1.0) - (A - 1.0) * c - r};
 }
 } // namespace
 
@@ -138,8 +126,8 @@ unsigned biquadCascadeSectionCount(unsigned type, double order)
     }
 }
 
-unsigned designBiquadCascade(std::vector<TNWBiquadSection>& out, unsigned type, bool invert, double sr,
-                             double f, double g, double q, double order)
+unsigned designBiquadCascade(std::vector<TNWBiquadSection>& out, unsigned type, bool invert, double sr, double f,
+                             double g, double q, double order)
 {
     unsigned const count = biquadCascadeSectionCount(type, order);
     if (count == 0 || out.size() < count)

@@ -8,7 +8,10 @@
 
 template <typename T>
 TNWCircularBuffer<T>::TNWCircularBuffer(unsigned int numChannels, unsigned int size, bool overwrite)
-    : numChannels_(numChannels), size_(size), overwrite_(overwrite), fillCount_(overwrite ? size : 0)
+    : numChannels_(numChannels),
+      size_(size),
+      overwrite_(overwrite),
+      fillCount_(overwrite ? size : 0)
 {
     if (std::size_t(size) * 2 > UINT_MAX)
         throw std::bad_alloc();
@@ -103,7 +106,8 @@ bool TNWCircularBuffer<T>::write(T const* const* sources, unsigned int offset, u
 template <typename T>
 bool TNWCircularBuffer<T>::writeValue(unsigned int n, T value)
 {
-    return store(n, [value](unsigned int, unsigned int, unsigned int count, T* dst) { std::fill(dst, dst + count, value); });
+    return store(
+        n, [value](unsigned int, unsigned int, unsigned int count, T* dst) { std::fill(dst, dst + count, value); });
 }
 
 template class TNWCircularBuffer<float>;

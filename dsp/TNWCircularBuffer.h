@@ -12,9 +12,9 @@
 // (audio thread safe); construction allocates.
 #pragma once
 
-#include <vector>
-
 #include "vector/TNWArray.h"
+
+#include <vector>
 
 template <typename T>
 class TNWCircularBuffer

@@ -21,7 +21,9 @@ void TNWSwitcheroo<T, S>::setTarget(S s)
 
 template <typename T, typename S>
 TNWCrossfaded<T, S>::TNWCrossfaded(unsigned blockSize, double sampleRateIn, int curveIn)
-    : curve(curveIn), fade(TNWAudioConfig{blockSize, sampleRateIn, nullptr, 1}), sampleRate(sampleRateIn)
+    : curve(curveIn),
+      fade(TNWAudioConfig{blockSize, sampleRateIn, nullptr, 1}),
+      sampleRate(sampleRateIn)
 {
     fade.lowerLimit = T(0);
     fade.upperLimit = T(1);

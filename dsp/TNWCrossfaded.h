@@ -13,6 +13,7 @@
 #pragma once
 
 #include "vector/TNWArray.h"
+
 #include "dsp/TNWEasingFloat.h"
 
 template <typename T, typename S>

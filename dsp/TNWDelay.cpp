@@ -1,10 +1,10 @@
 #include "dsp/TNWDelay.h"
 
+#include "vector/vTNW.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-
-#include "vector/vTNW.h"
 
 template <typename T>
 TNWDelay<T>::~TNWDelay() = default;

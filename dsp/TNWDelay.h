@@ -8,12 +8,13 @@
 // Threads: audio thread only. prepare allocates; nothing else does.
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "vector/TNWArray.h"
+
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCircularBuffer.h"
+
+#include <memory>
+#include <vector>
 
 template <typename T>
 class TNWDelay

@@ -1,15 +1,15 @@
 #include "dsp/TNWEasingFloat.h"
 
+#include "vector/vTNW_Algorithms.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#include "vector/vTNW_Algorithms.h"
-#include "vector/vTNW_Functions.h"
-#include "vector/vTNW_Platform.h"
 
 namespace
 {
@@ -50,7 +50,8 @@ unsigned int toSampleCount(T v)
 
 template <typename T>
 TNWEasingFloat<T>::TNWEasingFloat(TNWAudioConfig const& config)
-    : TNWAudioBase(config), rate(T(10.0 / config.sampleRate)),
+    : TNWAudioBase(config),
+      rate(T(10.0 / config.sampleRate)),
       // One value at least: the operations are applied for one sample from construction on.
       values(std::max(config.blockSize, 1u), true)
 {
@@ -177,8 +178,10 @@ void TNWEasingFloat<T>::processChanging(unsigned int n)
         if (hasLower || hasUpper)
         {
             constexpr T inf = std::numeric_limits<T>::infinity();
-            const T lo = lowerLimit.isValid() ? lowerLimit.get() : (rampLowerLimit.isValid() ? rampLowerLimit.get() : -inf);
-            const T hi = upperLimit.isValid() ? upperLimit.get() : (rampUpperLimit.isValid() ? rampUpperLimit.get() : inf);
+            const T lo =
+                lowerLimit.isValid() ? lowerLimit.get() : (rampLowerLimit.isValid() ? rampLowerLimit.get() : -inf);
+            const T hi =
+                upperLimit.isValid() ? upperLimit.get() : (rampUpperLimit.isValid() ? rampUpperLimit.get() : inf);
             vTNW_vClip(u, lo, hi, u, n);
         }
 
@@ -278,28 +281,58 @@ void TNWEasingFloat<T>::applyOperations(unsigned int n)
             const T p = op.partner->output;
             switch (op.type)
             {
-            case 0: x = x * p; break;
-            case 1: x = x / p; break;
-            case 2: x = std::pow(x, p); break;
-            case 3: x = std::pow(p, x); break;
-            default: break;
+            case 0:
+                x = x * p;
+                break;
+            case 1:
+                x = x / p;
+                break;
+            case 2:
+                x = std::pow(x, p);
+                break;
+            case 3:
+                x = std::pow(p, x);
+                break;
+            default:
+                break;
             }
         }
         else
         {
             switch (unaryOperations[e.position])
             {
-            case 0: x = std::exp(x * decibelExponent<T>()); break;
-            case 1: x = std::exp(x); break;
-            case 2: x = std::pow(T(2), x); break;
-            case 3: x = std::fabs(x); break;
-            case 4: x = x * x; break;
-            case 5: x = std::sqrt(x); break;
-            case 6: x = std::pow(x, T(1) / T(3)); break;
-            case 7: x = std::pow(x, T(0.25)); break;
-            case 8: x = T(1) - x; break;
-            case 9: x = std::log(x); break;
-            default: break;
+            case 0:
+                x = std::exp(x * decibelExponent<T>());
+                break;
+            case 1:
+                x = std::exp(x);
+                break;
+            case 2:
+                x = std::pow(T(2), x);
+                break;
+            case 3:
+                x = std::fabs(x);
+                break;
+            case 4:
+                x = x * x;
+                break;
+            case 5:
+                x = std::sqrt(x);
+                break;
+            case 6:
+                x = std::pow(x, T(1) / T(3));
+                break;
+            case 7:
+                x = std::pow(x, T(0.25));
+                break;
+            case 8:
+                x = T(1) - x;
+                break;
+            case 9:
+                x = std::log(x);
+                break;
+            default:
+                break;
             }
         }
     }
@@ -321,14 +354,22 @@ void TNWEasingFloat<T>::applyUnary(int code, unsigned int n)
         vTNW_vsMul(u, decibelExponent<T>(), u, n);
         vTNW_vExp(u, u, n);
         break;
-    case 1: vTNW_vExp(u, u, n); break;
+    case 1:
+        vTNW_vExp(u, u, n);
+        break;
     case 2:
         vTNW_vsMul(u, ln2<T>, u, n);
         vTNW_vExp(u, u, n);
         break;
-    case 3: vTNW_vAbs(u, u, n); break;
-    case 4: vTNW_vSq(u, n); break;
-    case 5: vTNW_vSqrt(u, u, n); break;
+    case 3:
+        vTNW_vAbs(u, u, n);
+        break;
+    case 4:
+        vTNW_vSq(u, n);
+        break;
+    case 5:
+        vTNW_vSqrt(u, u, n);
+        break;
     case 6:
         vTNW_vLog(u, u, n);
         vTNW_vsDiv(u, T(3), u, n);
@@ -339,9 +380,14 @@ void TNWEasingFloat<T>::applyUnary(int code, unsigned int n)
         vTNW_vsMul(u, T(0.25), u, n);
         vTNW_vExp(u, u, n);
         break;
-    case 8: vTNW_vsMulsAdd(u, T(-1), T(1), u, n); break;
-    case 9: vTNW_vLog(u, u, n); break;
-    default: break;
+    case 8:
+        vTNW_vsMulsAdd(u, T(-1), T(1), u, n);
+        break;
+    case 9:
+        vTNW_vLog(u, u, n);
+        break;
+    default:
+        break;
     }
 }
 
@@ -352,11 +398,20 @@ void TNWEasingFloat<T>::applyBinary(BinaryOperation const& op, unsigned int n)
     T const* p = op.partner->values.data();
     switch (op.type)
     {
-    case 0: vTNW_vMul(p, u, n); break;
-    case 1: vTNW_vDiv(u, p, u, n); break;
-    case 2: vTNW_vPow(u, p, u, n); break;
-    case 3: vTNW_vPow(p, u, u, n); break;
-    default: break;
+    case 0:
+        vTNW_vMul(p, u, n);
+        break;
+    case 1:
+        vTNW_vDiv(u, p, u, n);
+        break;
+    case 2:
+        vTNW_vPow(u, p, u, n);
+        break;
+    case 3:
+        vTNW_vPow(p, u, u, n);
+        break;
+    default:
+        break;
     }
 }
 

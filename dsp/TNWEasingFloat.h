@@ -15,11 +15,12 @@
 // allocate; setTarget, jumpTo, process, reset and crossfadeEqualPower allocate nothing.
 #pragma once
 
-#include <vector>
-
 #include "vector/TNWArray.h"
-#include "dsp/checked/TNWChecked.h"
+
 #include "dsp/TNWResettable.h"
+#include "dsp/checked/TNWChecked.h"
+
+#include <vector>
 
 template <typename T>
 class TNWEasingFloat : public TNWAudioBase
@@ -102,8 +103,8 @@ private:
     /// least n samples: output and buffer are up to date.
     bool settledAsBefore(unsigned int n) const
     {
-        return settledKnown && current == settledFrom && bufferValid && filledCount >= n &&
-               (binaryOperations.empty() || partnersAsBefore());
+        return settledKnown && current == settledFrom && bufferValid && filledCount >= n
+               && (binaryOperations.empty() || partnersAsBefore());
     }
     bool partnersAsBefore() const;
     void applyOperations(unsigned int n);

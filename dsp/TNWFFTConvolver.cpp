@@ -1,19 +1,16 @@
 #include "dsp/TNWFFTConvolver.h"
 
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 
-#include "vector/vTNW_Functions.h"
-#include "vector/vTNW_Platform.h"
-
 namespace
 {
-unsigned fftLengthFor(unsigned numTaps)
-{
-    return std::max(2u, vTNW_FFT::nextPowerOfTwo(2u * std::max(numTaps, 1u)));
-}
+unsigned fftLengthFor(unsigned numTaps) { return std::max(2u, vTNW_FFT::nextPowerOfTwo(2u * std::max(numTaps, 1u))); }
 } // namespace
 
 TNWFFTConvolver::TNWFFTConvolver(unsigned numTaps)

@@ -8,10 +8,10 @@
 // neither allocates nor locks.
 #pragma once
 
-#include <cstdint>
-
 #include "vector/TNWArray.h"
 #include "vector/vTNW_FFT.h"
+
+#include <cstdint>
 
 class TNWFFTConvolver
 {
@@ -42,13 +42,13 @@ private:
     unsigned fftLength;   // N
     unsigned blockLength; // B = N / 2
     unsigned filterLength = 0;
-    TNWArray<float> reversedTaps;    // as given, B values with T used
-    TNWArray<float> block;           // N values, the upper half stays zero
+    TNWArray<float> reversedTaps;       // as given, B values with T used
+    TNWArray<float> block;              // N values, the upper half stays zero
     TNWArray<float> filterRe, filterIm; // packed spectrum of the taps in natural order
-    TNWArray<float> workRe, workIm;  // packed spectrum of a block
-    TNWArray<float> accRe, accIm;    // packed product
-    TNWArray<float> result;          // N values, one block's convolution
-    TNWArray<float> overlap;         // B values, the previous block's second half
+    TNWArray<float> workRe, workIm;     // packed spectrum of a block
+    TNWArray<float> accRe, accIm;       // packed product
+    TNWArray<float> result;             // N values, one block's convolution
+    TNWArray<float> overlap;            // B values, the previous block's second half
     std::int32_t directThreshold = 0;
     vTNW_FFT::Fwd_RtoC<float> forward;
     vTNW_FFT::Inv_CtoR<float> inverse;

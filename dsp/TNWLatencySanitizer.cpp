@@ -5,7 +5,8 @@
 
 template <typename T>
 TNWLatencySanitizer<T>::TNWLatencySanitizer(TNWAudioConfig const& config, unsigned factor)
-    : TNWAudioBaseM(config), oversamplingFactor(factor)
+    : TNWAudioBaseM(config),
+      oversamplingFactor(factor)
 {
     delay.prepare(numChannels, blockSize, factor > 0 ? factor - 1 : 0);
 }

@@ -1,10 +1,10 @@
 #include "dsp/TNWMagnitudeToFIR.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "vector/vTNW_Functions.h"
 #include "vector/vTNW_Platform.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {

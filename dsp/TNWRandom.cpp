@@ -36,7 +36,4 @@ void TNWRandom::fill(double* out, unsigned n, double a, double b)
         out[i] = nextDouble(a, b);
 }
 
-void TNWRandom::seed(std::uint32_t s)
-{
-    engine.seed(s);
-}
+void TNWRandom::seed(std::uint32_t s) { engine.seed(s); }

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-void TNWResetter::add(TNWResettable* block)
-{
-    list.push_back(block);
-}
+void TNWResetter::add(TNWResettable* block) { list.push_back(block); }
 
 void TNWResetter::remove(TNWResettable* block) noexcept
 {
@@ -41,11 +38,10 @@ void TNWResettable::reset()
 }
 
 TNWAudioBase::TNWAudioBase(TNWAudioConfig const& config)
-    : TNWResettable(config.resetter), blockSize(config.blockSize), sampleRate(config.sampleRate)
+    : TNWResettable(config.resetter),
+      blockSize(config.blockSize),
+      sampleRate(config.sampleRate)
 {
 }
 
-TNWAudioBaseM::TNWAudioBaseM(TNWAudioConfig const& config)
-    : TNWAudioBase(config), numChannels(config.numChannels)
-{
-}
+TNWAudioBaseM::TNWAudioBaseM(TNWAudioConfig const& config) : TNWAudioBase(config), numChannels(config.numChannels) {}

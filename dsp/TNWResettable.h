@@ -58,9 +58,9 @@ protected:
 /// What a building block is built from.
 struct TNWAudioConfig
 {
-    std::uint32_t blockSize = 0;             ///< the largest block the block will process, samples
-    double sampleRate = 0.0;                 ///< Hz
-    std::shared_ptr<TNWResetter> resetter;   ///< where the block registers; may be empty
+    std::uint32_t blockSize = 0;           ///< the largest block the block will process, samples
+    double sampleRate = 0.0;               ///< Hz
+    std::shared_ptr<TNWResetter> resetter; ///< where the block registers; may be empty
     std::uint32_t numChannels = 0;
 };
 

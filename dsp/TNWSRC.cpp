@@ -1,5 +1,12 @@
 #include "dsp/TNWSRC.h"
 
+#include "vector/vTNW_FFT.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
+
+#include "dsp/TNWKaiserWindow.h"
+#include "dsp/TNWMagnitudeToFIR.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -7,19 +14,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "dsp/TNWKaiserWindow.h"
-#include "dsp/TNWMagnitudeToFIR.h"
-#include "vector/vTNW_FFT.h"
-#include "vector/vTNW_Functions.h"
-#include "vector/vTNW_Platform.h"
-
 namespace
 {
 // A usable rate is a finite number of at least 8 kHz; there is no upper bound.
-bool rateInBounds(double rate)
-{
-    return std::isfinite(rate) && rate >= 8000.0;
-}
+bool rateInBounds(double rate) { return std::isfinite(rate) && rate >= 8000.0; }
 
 // The factor R > 1 when destRate / sourceRate (mode 1) or its inverse (mode 2) is a whole number,
 // else mode 0.
@@ -534,8 +532,8 @@ void TNWSRC::processFractional(unsigned /*n*/, TNWAudioBuffer<float>& dest, unsi
     std::uint32_t const M = mDownFactor;
     std::uint32_t const fill = mSourceCirc->fillCount();
     // Products in 32-bit unsigned arithmetic, the rest in double.
-    double const available = static_cast<double>(L * fill) + static_cast<double>(L * mInputCount) -
-                             static_cast<double>(mNumTaps) - static_cast<double>(M * mOutputCount);
+    double const available = static_cast<double>(L * fill) + static_cast<double>(L * mInputCount)
+                             - static_cast<double>(mNumTaps) - static_cast<double>(M * mOutputCount);
     double const outputs = std::ceil(available / static_cast<double>(M));
     if (outputs <= 0.0)
     {
@@ -546,8 +544,8 @@ void TNWSRC::processFractional(unsigned /*n*/, TNWAudioBuffer<float>& dest, unsi
     assert(nOut <= mDestCapacity);
     *destLength = nOut;
     std::uint32_t const consumed =
-        static_cast<std::uint32_t>(std::ceil(static_cast<double>(M * (mOutputCount + nOut)) / static_cast<double>(L))) -
-        mInputCount;
+        static_cast<std::uint32_t>(std::ceil(static_cast<double>(M * (mOutputCount + nOut)) / static_cast<double>(L)))
+        - mInputCount;
 
     unsigned const read = mSourceCirc->readIndex();
     for (std::uint32_t o = mOutputCount; o < mOutputCount + nOut; ++o)
@@ -559,7 +557,8 @@ void TNWSRC::processFractional(unsigned /*n*/, TNWAudioBuffer<float>& dest, unsi
         float const* taps = mPhaseTaps.data() + mPhaseStart[phase];
         unsigned const offset = read + (j - mInputCount);
         for (unsigned c = 0; c < mChannels; ++c)
-            vTNW_dotProduct(mSourceCirc->channel(c) + offset, taps, mOutputStage.channel(c) + (o - mOutputCount), count);
+            vTNW_dotProduct(mSourceCirc->channel(c) + offset, taps, mOutputStage.channel(c) + (o - mOutputCount),
+                            count);
     }
 
     mOutputCount += nOut;

@@ -13,13 +13,14 @@
 // are used by one thread at a time (the audio thread) and neither allocate nor lock.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "vector/TNWArray.h"
+
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCircularBuffer.h"
 #include "dsp/TNWFFTConvolver.h"
+
+#include <cstdint>
+#include <memory>
 
 class TNWSRC
 {
@@ -39,8 +40,8 @@ public:
     /// ("TNWSRC: can't call setup twice")
     /// and on a rate below 8000 Hz or not finite ("TNWSRC: source Sr is out of bounds",
     /// "TNWSRC: dest Sr is out of bounds").
-    std::uint16_t setup(unsigned* sourceLength, unsigned* destLength, unsigned channels, int qualityType,
-                        int phaseType, double sourceRate, double destRate);
+    std::uint16_t setup(unsigned* sourceLength, unsigned* destLength, unsigned channels, int qualityType, int phaseType,
+                        double sourceRate, double destRate);
 
     /// Whole-number up-conversion by branches at every block length: only the filter's products
     /// with the input samples are formed (vTNW_vUpsample), about a third of the FFT convolution's

@@ -1,10 +1,10 @@
 #include "dsp/TNWSeamlessSwitcher.h"
 
+#include "vector/vTNW.h"
+
 #include <cassert>
 #include <limits>
 #include <utility>
-
-#include "vector/vTNW.h"
 
 namespace
 {
@@ -19,8 +19,11 @@ TNWAudioConfig withMembers(TNWAudioConfig config, std::shared_ptr<TNWResetter> c
 template <typename T>
 TNWSeamlessSwitcher<T>::TNWSeamlessSwitcher(TNWAudioConfig const& config, double fadeOut, double fadeIn,
                                             std::vector<Alternative> alternativesIn)
-    : TNWAudioBase(config), fadeOutMs(fadeOut), fadeInMs(fadeIn),
-      fade(withMembers(config, members = std::make_shared<TNWResetter>())), sine(config.blockSize, true),
+    : TNWAudioBase(config),
+      fadeOutMs(fadeOut),
+      fadeInMs(fadeIn),
+      fade(withMembers(config, members = std::make_shared<TNWResetter>())),
+      sine(config.blockSize, true),
       alternatives(std::move(alternativesIn))
 {
     fade.jumpTo(T(1));

@@ -11,14 +11,15 @@
 // Threads: audio thread only. Construction allocates; requests, process and reset do not.
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include "vector/TNWArray.h"
+
 #include "dsp/TNWAudioBuffer.h"
-#include "dsp/checked/TNWChecked.h"
 #include "dsp/TNWEasingFloat.h"
 #include "dsp/TNWResettable.h"
+#include "dsp/checked/TNWChecked.h"
+
+#include <functional>
+#include <vector>
 
 template <typename T>
 class TNWSeamlessSwitcher : public TNWAudioBase

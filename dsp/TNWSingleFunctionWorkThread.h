@@ -20,9 +20,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
-
 #include <semaphore.h>
+#include <thread>
 
 class TNWSingleFunctionWorkThread
 {

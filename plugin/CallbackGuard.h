@@ -108,15 +108,14 @@ inline const LV2UI_Descriptor* guardedUiDescriptor(const LV2UI_Descriptor& juceD
         }};
     static const LV2UI_Idle_Interface idle{
         [](LV2UI_Handle ui) { return guarded("LV2 idle", 1, [&] { return innerIdle->idle(ui); }); }};
-    static const LV2_Options_Interface options{
-        [](LV2_Handle instance, LV2_Options_Option* list) {
-            return guarded("LV2 options get", uint32_t(LV2_OPTIONS_ERR_UNKNOWN),
-                           [&] { return innerOptions->get(instance, list); });
-        },
-        [](LV2_Handle instance, const LV2_Options_Option* list) {
-            return guarded("LV2 options set", uint32_t(LV2_OPTIONS_ERR_UNKNOWN),
-                           [&] { return innerOptions->set(instance, list); });
-        }};
+    static const LV2_Options_Interface options{[](LV2_Handle instance, LV2_Options_Option* list) {
+                                                   return guarded("LV2 options get", uint32_t(LV2_OPTIONS_ERR_UNKNOWN),
+                                                                  [&] { return innerOptions->get(instance, list); });
+                                               },
+                                               [](LV2_Handle instance, const LV2_Options_Option* list) {
+                                                   return guarded("LV2 options set", uint32_t(LV2_OPTIONS_ERR_UNKNOWN),
+                                                                  [&] { return innerOptions->set(instance, list); });
+                                               }};
     static const LV2UI_Descriptor descriptor{
         inner->URI,
         [](const LV2UI_Descriptor* d, const char* pluginUri, const char* bundle, LV2UI_Write_Function write,

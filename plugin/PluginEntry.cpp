@@ -2,8 +2,9 @@
 // plug-in instance. The plug-in holds the editor and the product's live view, so it installs the
 // editor factory the processor's createEditor calls, and the live view's maker the editor calls,
 // before the first instance exists.
-#include "framework/processor/RivetAudioProcessor.h"
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "framework/processor/RivetAudioProcessor.h"
+
 #include "plugin/RivetPublicDSPHost.h"
 #include "plugin/view/TNW0002RivetSketch.h"
 

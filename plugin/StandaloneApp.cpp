@@ -21,6 +21,7 @@
 // Threads: message thread.
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/processor/RivetAudioProcessor.h"
+
 #include "plugin/StandaloneSettings.h"
 
 // JUCE's Standalone window needs its wrapper's headers in this order (as JUCE's own Standalone
@@ -111,8 +112,8 @@ private:
     void showAlert(const juce::String& englishLines)
     {
         juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, getApplicationName(),
-                                               RivetInterfaceText::trJoined(englishLines),
-                                               RivetInterfaceText::tr("OK"), window.get());
+                                               RivetInterfaceText::trJoined(englishLines), RivetInterfaceText::tr("OK"),
+                                               window.get());
     }
 
     void saveSession()
@@ -140,8 +141,8 @@ private:
         if (result.detail() == lastFailure)
             return;
         lastFailure = result.detail();
-        std::cerr << "The settings file \"" << settings.file.getFullPathName() << "\" could not be written: "
-                  << result.detail() << " It keeps what it held." << std::endl;
+        std::cerr << "The settings file \"" << settings.file.getFullPathName()
+                  << "\" could not be written: " << result.detail() << " It keeps what it held." << std::endl;
         if (alertOnFailure && window != nullptr)
             showAlert(settings.writeFailureMessage(result));
     }

@@ -1,7 +1,8 @@
 #include "plugin/StandaloneSettings.h"
 
-#include "framework/processor/guards/RivetStateGuards.h"
 #include "platform/boundedread/TNWBoundedRead.h"
+
+#include "framework/processor/guards/RivetStateGuards.h"
 
 #include <string>
 
@@ -12,13 +13,12 @@ constexpr const char* valueTag = "VALUE";
 constexpr const char* nameAttribute = "name";
 constexpr const char* valueAttribute = "val";
 
-juce::String fromUtf8(const std::string& text)
-{
-    return juce::String::fromUTF8(text.data(), int(text.size()));
-}
+juce::String fromUtf8(const std::string& text) { return juce::String::fromUTF8(text.data(), int(text.size())); }
 } // namespace
 
-StandaloneSettings::StandaloneSettings(juce::File settingsFile) : juce::PropertySet(false), file(std::move(settingsFile))
+StandaloneSettings::StandaloneSettings(juce::File settingsFile)
+    : juce::PropertySet(false),
+      file(std::move(settingsFile))
 {
 }
 
@@ -46,9 +46,8 @@ juce::String StandaloneSettings::takeIn(const std::string& text)
         if (name.isEmpty())
             continue;
         const juce::XmlElement* child = e->getFirstChildElement();
-        values.set(name, child != nullptr
-                             ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                             : e->getStringAttribute(valueAttribute));
+        values.set(name, child != nullptr ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                          : e->getStringAttribute(valueAttribute));
     }
 
     // The plug-in's state as JUCE's window will restore it: a string JUCE's decoder can take
@@ -109,11 +108,12 @@ void StandaloneSettings::load()
     if (!copy)
     {
         reading = Reading::unreadable;
-        report = "The settings file is damaged: " + shown + "\n" + "No copy of it could be kept: " + kept.getFullPathName()
-                 + "\n" + fromUtf8(copy.reason()) + "\n"
+        report = "The settings file is damaged: " + shown + "\n"
+                 + "No copy of it could be kept: " + kept.getFullPathName() + "\n" + fromUtf8(copy.reason()) + "\n"
                  + "It is left as it is, and the settings of this run are not saved.";
-        logText = "The settings file \"" + shown + "\" could not be read (" + problem + "), and no copy of it could be kept as \""
-                  + kept.getFullPathName() + "\" (" + fromUtf8(copy.detail())
+        logText = "The settings file \"" + shown + "\" could not be read (" + problem
+                  + "), and no copy of it could be kept as \"" + kept.getFullPathName() + "\" ("
+                  + fromUtf8(copy.detail())
                   + "), so the Standalone starts with its default settings and leaves the file as it is: the settings "
                     "of this run are not saved.";
         return;

@@ -39,10 +39,10 @@ public:
     enum class Reading
     {
         notYet,
-        missing,    ///< no file: the defaults, written at the first save
-        read,       ///< taken in
-        damaged,    ///< not taken in; a copy is kept and the file is replaced at the first save
-        unreadable  ///< not taken in and never written over
+        missing,   ///< no file: the defaults, written at the first save
+        read,      ///< taken in
+        damaged,   ///< not taken in; a copy is kept and the file is replaced at the first save
+        unreadable ///< not taken in and never written over
     };
 
     explicit StandaloneSettings(juce::File settingsFile);

@@ -1,12 +1,13 @@
 #include "vector/TNWArray.h"
 
+#include "platform/maths/TNWPlatformVector.h"
+
+#include "vector/TNWDispatch.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
-
-#include "vector/TNWDispatch.h"
-#include "platform/maths/TNWPlatformVector.h"
 
 namespace
 {

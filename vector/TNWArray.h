@@ -21,7 +21,8 @@ public:
     TNWArray(unsigned int n, T const& value);
     TNWArray(TNWArray const& other);
     TNWArray(TNWArray&& other) noexcept
-        : count(std::exchange(other.count, 0u)), storage(std::exchange(other.storage, nullptr))
+        : count(std::exchange(other.count, 0u)),
+          storage(std::exchange(other.storage, nullptr))
     {
     }
     /// Equal sizes copy into the existing block; different sizes reallocate.

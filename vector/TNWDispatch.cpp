@@ -1,9 +1,10 @@
 #include "vector/TNWDispatch.h"
 
-#include <stdexcept>
-
 #include "platform/maths/TNWPlatformVector.h"
+
 #include "vector/TNWSIMDClasses.h"
+
+#include <stdexcept>
 
 TNWSIMD::~TNWSIMD() = default;
 
@@ -33,10 +34,7 @@ TNWSIMD* makeClass(P::InstructionSet set)
     return nullptr;
 }
 
-bool fma3Present()
-{
-    return P::processorHasFMA3();
-}
+bool fma3Present() { return P::processorHasFMA3(); }
 
 unsigned extendedFeatures()
 {
@@ -46,25 +44,13 @@ unsigned extendedFeatures()
 }
 } // namespace
 
-int TNWCPUDetect::instrset_detect()
-{
-    return P::processorLevel();
-}
+int TNWCPUDetect::instrset_detect() { return P::processorLevel(); }
 
-bool TNWCPUDetect::hasFMA3()
-{
-    return fma3Present();
-}
+bool TNWCPUDetect::hasFMA3() { return fma3Present(); }
 
-bool TNWCPUDetect::hasFMA4()
-{
-    return instrset_detect() >= 7 && ((extendedFeatures() >> 16) & 1u);
-}
+bool TNWCPUDetect::hasFMA4() { return instrset_detect() >= 7 && ((extendedFeatures() >> 16) & 1u); }
 
-bool TNWCPUDetect::hasXOP()
-{
-    return instrset_detect() >= 7 && ((extendedFeatures() >> 11) & 1u);
-}
+bool TNWCPUDetect::hasXOP() { return instrset_detect() >= 7 && ((extendedFeatures() >> 11) & 1u); }
 
 TNWSIMD* GetSIMDForHost()
 {
@@ -74,10 +60,7 @@ TNWSIMD* GetSIMDForHost()
     return simd;
 }
 
-TNWSIMD* GetSIMDFor(int level, bool fma)
-{
-    return makeClass(P::instructionSetFor(level, fma));
-}
+TNWSIMD* GetSIMDFor(int level, bool fma) { return makeClass(P::instructionSetFor(level, fma)); }
 
 std::unique_ptr<TNWSIMD> vTNW_activeSIMD(GetSIMDForHost());
 
@@ -95,10 +78,7 @@ void install(std::unique_ptr<TNWSIMD> object)
 }
 } // namespace
 
-tnw::platform::InstructionSet vTNW_activeClass()
-{
-    return activeClass;
-}
+tnw::platform::InstructionSet vTNW_activeClass() { return activeClass; }
 
 void vTNW_vInit() {}
 
@@ -126,10 +106,7 @@ bool vTNW_wrapperReset()
     return true;
 }
 
-unsigned int vTNW_alignment()
-{
-    return vTNW_activeSIMD->getAlignment();
-}
+unsigned int vTNW_alignment() { return vTNW_activeSIMD->getAlignment(); }
 
 bool vTNW_isAligned(void const* p)
 {
@@ -148,10 +125,7 @@ unsigned int vTNW_getNumParallel(double const* p)
     return lanes > 8u ? lanes : 8u;
 }
 
-void vTNW_setDAZFTZ(bool on)
-{
-    vTNW_activeSIMD->setDAZFTZ(on);
-}
+void vTNW_setDAZFTZ(bool on) { vTNW_activeSIMD->setDAZFTZ(on); }
 
 vTNW_dazftzSentry::vTNW_dazftzSentry()
     : savedControlWord(vTNW_activeSIMD->getCSR()),

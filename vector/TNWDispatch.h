@@ -7,10 +7,11 @@
 // must not run while another thread uses the library.
 #pragma once
 
-#include <memory>
-
 #include "platform/maths/TNWPlatformCPU.h"
+
 #include "vector/TNWSIMD.h"
+
+#include <memory>
 
 /// Instruction-set level of the running processor (0 to 9), detected once and cached.
 class TNWCPUDetect

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/maths/TNWPlatformCPU.h"
+
 #include "vector/TNWSIMDOperations.h"
 #include "vector/TNWTypes.h"
 

@@ -54,8 +54,10 @@
     X(void, vClr, (double*, unsigned int), arith) \
     X(void, vDownsample, (float const*, int, float const*, unsigned int, float*, unsigned int), signal) \
     X(void, vDownsample, (double const*, int, double const*, unsigned int, double*, unsigned int), signal) \
-    X(void, vDownsample2, (float const*, float const*, int, float const*, unsigned int, float*, float*, unsigned int), signal) \
-    X(void, vDownsample2, (double const*, double const*, int, double const*, unsigned int, double*, double*, unsigned int), signal) \
+    X(void, vDownsample2, (float const*, float const*, int, float const*, unsigned int, float*, float*, unsigned int), \
+      signal) \
+    X(void, vDownsample2, \
+      (double const*, double const*, int, double const*, unsigned int, double*, double*, unsigned int), signal) \
     X(void, vUpsample, (float const*, int, float const*, unsigned int, float*, unsigned int), signal) \
     X(void, vFill, (float*, float, unsigned int), arith) \
     X(void, vFill, (double*, double, unsigned int), arith) \
@@ -140,24 +142,36 @@
     X(void, vParabolaWave, (double const*, double, double const*, double*, unsigned int), shaping) \
     X(void, vParabolaWaveRamp, (double, double, double, double const*, double*, unsigned int), shaping) \
     X(void, zvAdd, (float const*, float const*, float const*, float const*, float*, float*, unsigned int), signal) \
-    X(void, zvAdd, (double const*, double const*, double const*, double const*, double*, double*, unsigned int), signal) \
+    X(void, zvAdd, (double const*, double const*, double const*, double const*, double*, double*, unsigned int), \
+      signal) \
     X(void, zvMul, (TNWComplex<float> const*, TNWComplex<float> const*, TNWComplex<float>*, unsigned int), signal) \
     X(void, zvMul, (TNWComplex<double> const*, TNWComplex<double> const*, TNWComplex<double>*, unsigned int), signal) \
-    X(void, zvMul, (TNWSplitComplex<float> const*, TNWSplitComplex<float> const*, TNWSplitComplex<float> const*, unsigned int), signal) \
-    X(void, zvMul, (TNWSplitComplex<double> const*, TNWSplitComplex<double> const*, TNWSplitComplex<double> const*, unsigned int), signal) \
+    X(void, zvMul, \
+      (TNWSplitComplex<float> const*, TNWSplitComplex<float> const*, TNWSplitComplex<float> const*, unsigned int), \
+      signal) \
+    X(void, zvMul, \
+      (TNWSplitComplex<double> const*, TNWSplitComplex<double> const*, TNWSplitComplex<double> const*, unsigned int), \
+      signal) \
     X(void, zvMul, (TNWSplitComplex<float>*, TNWSplitComplex<float> const*, unsigned int), signal) \
     X(void, zvMul, (TNWSplitComplex<double>*, TNWSplitComplex<double> const*, unsigned int), signal) \
     X(void, zvMulAdd, (TNWComplex<float> const*, TNWComplex<float> const*, TNWComplex<float>*, unsigned int), signal) \
-    X(void, zvMulAdd, (TNWComplex<double> const*, TNWComplex<double> const*, TNWComplex<double>*, unsigned int), signal) \
+    X(void, zvMulAdd, (TNWComplex<double> const*, TNWComplex<double> const*, TNWComplex<double>*, unsigned int), \
+      signal) \
     X(void, zvMulAdd, (float const*, float const*, float const*, float const*, float*, float*, unsigned int), signal) \
-    X(void, zvMulAdd, (double const*, double const*, double const*, double const*, double*, double*, unsigned int), signal) \
-    X(void, zvMulAdd2, (float const*, float const*, float const*, float const*, float const*, float const*, float*, float*, float*, float*, unsigned int), signal) \
-    X(void, zvMulAdd2, (double const*, double const*, double const*, double const*, double const*, double const*, double*, double*, double*, double*, unsigned int), signal) \
+    X(void, zvMulAdd, (double const*, double const*, double const*, double const*, double*, double*, unsigned int), \
+      signal) \
+    X(void, zvMulAdd2, \
+      (float const*, float const*, float const*, float const*, float const*, float const*, float*, float*, float*, \
+       float*, unsigned int), \
+      signal) \
+    X(void, zvMulAdd2, \
+      (double const*, double const*, double const*, double const*, double const*, double const*, double*, double*, \
+       double*, double*, unsigned int), \
+      signal) \
     X(void, pause, (), control) \
     X(tnw::platform::InstructionSet, instructionSet, (), control) \
     X(void, vBoundedCopy, (float const*, float, float*, unsigned int), sequence) \
     X(unsigned int, vRunFirsts, (double const*, double*, unsigned int), sequence) \
     X(void, vRunSpread, (double*, double const*, unsigned int, unsigned int), sequence) \
     X(void, vReadSixPoint, (double const*, double const*, double*, unsigned int), sequence) \
-    X(void, vReadQuadratic, (double const*, double const*, double*, unsigned int), sequence) \
-
+    X(void, vReadQuadratic, (double const*, double const*, double*, unsigned int), sequence)

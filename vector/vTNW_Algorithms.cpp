@@ -1,13 +1,14 @@
 #include "vector/vTNW_Algorithms.h"
 
+#include "platform/maths/TNWPlatformVector.h"
+
+#include "vector/TNWDispatch.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#include "vector/TNWDispatch.h"
-#include "platform/maths/TNWPlatformVector.h"
-#include "vector/vTNW_Functions.h"
-#include "vector/vTNW_Platform.h"
 
 namespace P = tnw::platform;
 
@@ -726,10 +727,7 @@ void vTNW_vClr(short* a, unsigned int n) { clearBlock(a, n); }
 
 void vTNW_vFill(unsigned int* a, unsigned int v, unsigned int n) { fillEach(a, v, n); }
 
-void vTNW_vFill(int* a, int v, unsigned int n)
-{
-    P::fillInt(&v, a, 1, n);
-}
+void vTNW_vFill(int* a, int v, unsigned int n) { P::fillInt(&v, a, 1, n); }
 
 void vTNW_vFill(char* a, char v, unsigned int n)
 {
@@ -739,10 +737,7 @@ void vTNW_vFill(char* a, char v, unsigned int n)
 
 void vTNW_vFill(short* a, short v, unsigned int n) { fillEach(a, v, n); }
 
-void vTNW_pause()
-{
-    vTNW_activeSIMD->pause();
-}
+void vTNW_pause() { vTNW_activeSIMD->pause(); }
 
 void vTNW_vWaveshapeAtan(double const* in, double k, double* out, unsigned int n)
 {

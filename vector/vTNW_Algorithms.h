@@ -11,9 +11,9 @@
 // space, so that array must not be shared with a concurrent call.
 #pragma once
 
-#include <stdexcept>
-
 #include "vector/TNWTypes.h"
+
+#include <stdexcept>
 
 /// Window scaling of vTNW_vHann: 0 multiplies the window by 2 (mean 1), any other value keeps
 /// the plain window (peak 1).

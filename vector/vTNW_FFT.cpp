@@ -1,13 +1,13 @@
 #include "vector/vTNW_FFT.h"
 
+#include "vector/TNWDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
-
-#include "vector/TNWDispatch.h"
 
 namespace vTNW_FFT
 {
@@ -65,8 +65,7 @@ FFTData<D, T>& stateOf(FFTDataBase<T>* data)
 }
 
 template <typename T>
-void complexTransform(FFTDataBase<T>* base, T const* inRe, T const* inIm, T* outRe, T* outIm,
-                      P::FFTDirection direction)
+void complexTransform(FFTDataBase<T>* base, T const* inRe, T const* inIm, T* outRe, T* outIm, P::FFTDirection direction)
 {
     auto& d = stateOf<Complex>(base);
     if (d.setup == nullptr)

@@ -24,10 +24,11 @@
 // may run on different threads at once. Construction may happen on any thread.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/maths/TNWPlatformFFT.h"
+
 #include "vector/TNWTypes.h"
+
+#include <cstdint>
 
 namespace vTNW_FFT
 {

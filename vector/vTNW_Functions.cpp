@@ -473,8 +473,8 @@ void vTNW_vThreshSignedConst(double const* x, double t, double c, double* out, u
     vTNW_activeSIMD->vThreshSignedConst(x, t, c, out, n);
 }
 
-void vTNW_zvMul(TNWSplitComplex<double> const* a, TNWSplitComplex<double> const* b,
-                TNWSplitComplex<double> const* out, unsigned int n)
+void vTNW_zvMul(TNWSplitComplex<double> const* a, TNWSplitComplex<double> const* b, TNWSplitComplex<double> const* out,
+                unsigned int n)
 {
     vTNW_activeSIMD->zvMul(a, b, out, n);
 }

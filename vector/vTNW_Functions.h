@@ -37,8 +37,7 @@ void vTNW_dotProduct(double const* a, double const* b, double* out, unsigned int
 
 /// *out1 = sum of a[i] x c[i] and *out2 = sum of b[i] x c[i], in one pass.
 void vTNW_dotProduct2(float const* a, float const* b, float const* c, float* out1, float* out2, unsigned int n);
-void vTNW_dotProduct2(double const* a, double const* b, double const* c, double* out1, double* out2,
-                      unsigned int n);
+void vTNW_dotProduct2(double const* a, double const* b, double const* c, double* out1, double* out2, unsigned int n);
 
 /// *out = sum of x[i]^2 divided by n (NaN for n = 0).
 void vTNW_meanSq(float const* x, float* out, unsigned int n);
@@ -74,14 +73,13 @@ void vTNW_vCrossfade(double const* a, double const* b, double const* t, double* 
 
 /// out[i] = sum over j < lenH of x[i x factor + j] x h[j]; x holds (nOut - 1) x factor + lenH values.
 void vTNW_vDownsample(float const* x, int factor, float const* h, unsigned int lenH, float* out, unsigned int nOut);
-void vTNW_vDownsample(double const* x, int factor, double const* h, unsigned int lenH, double* out,
-                      unsigned int nOut);
+void vTNW_vDownsample(double const* x, int factor, double const* h, unsigned int lenH, double* out, unsigned int nOut);
 
 /// vTNW_vDownsample of x1 into out1 and of x2 into out2 with the same filter, in one pass.
 void vTNW_vDownsample2(float const* x1, float const* x2, int factor, float const* h, unsigned int lenH, float* out1,
                        float* out2, unsigned int nOut);
-void vTNW_vDownsample2(double const* x1, double const* x2, int factor, double const* h, unsigned int lenH,
-                       double* out1, double* out2, unsigned int nOut);
+void vTNW_vDownsample2(double const* x1, double const* x2, int factor, double const* h, unsigned int lenH, double* out1,
+                       double* out2, unsigned int nOut);
 
 /// The zero-stuffed x (x[i] at every factor-th place, zeros between) correlated with h, without
 /// the products with the zeros: out[j] = sum over p < lenH with (j + p) a multiple of factor of
@@ -112,13 +110,11 @@ void vTNW_vMulMul(double const* a, double const* b, double const* c, double* out
 
 /// out[i] = a[i] x b[i] + c[i] x d[i].
 void vTNW_vMulMulAdd(float const* a, float const* b, float const* c, float const* d, float* out, unsigned int n);
-void vTNW_vMulMulAdd(double const* a, double const* b, double const* c, double const* d, double* out,
-                     unsigned int n);
+void vTNW_vMulMulAdd(double const* a, double const* b, double const* c, double const* d, double* out, unsigned int n);
 
 /// out[i] = a[i] x b[i] - c[i] x d[i].
 void vTNW_vMulMulSub(float const* a, float const* b, float const* c, float const* d, float* out, unsigned int n);
-void vTNW_vMulMulSub(double const* a, double const* b, double const* c, double const* d, double* out,
-                     unsigned int n);
+void vTNW_vMulMulSub(double const* a, double const* b, double const* c, double const* d, double* out, unsigned int n);
 
 /// out[i] = a[i] x b[i] - c[i] (fused in the FMA classes).
 void vTNW_vMulSub(float const* a, float const* b, float const* c, float* out, unsigned int n);
@@ -186,8 +182,8 @@ void vTNW_vSwap(double* a, double* b, unsigned int n);
 /// (len >= 2); out must not overlap the table.
 void vTNW_vTabiExtrp(float const* x, float scale, float offset, float const* table, unsigned int len, float* out,
                      unsigned int n);
-void vTNW_vTabiExtrp(double const* x, double scale, double offset, double const* table, unsigned int len,
-                     double* out, unsigned int n);
+void vTNW_vTabiExtrp(double const* x, double scale, double offset, double const* table, unsigned int len, double* out,
+                     unsigned int n);
 
 /// out[i] = 2 x peak x |y - r|, y = x[i] x frequency and r the whole number nearest to y.
 void vTNW_vTri(float const* x, float peak, float frequency, float* out, unsigned int n);
@@ -223,8 +219,7 @@ void vTNW_zvMul(TNWSplitComplex<double>* a, TNWSplitComplex<double> const* b, un
 
 /// acc = acc + a x b (complex, interleaved records).
 void vTNW_zvMulAdd(TNWComplex<float> const* a, TNWComplex<float> const* b, TNWComplex<float>* acc, unsigned int n);
-void vTNW_zvMulAdd(TNWComplex<double> const* a, TNWComplex<double> const* b, TNWComplex<double>* acc,
-                   unsigned int n);
+void vTNW_zvMulAdd(TNWComplex<double> const* a, TNWComplex<double> const* b, TNWComplex<double>* acc, unsigned int n);
 
 /// Nothing when stages is 0; else the cascade kernel on caller-held coefficient (6 per stage:
 /// b0, b1, b2, a0, a1, a2) and delay (2 per stage) arrays, x filtered in place.
@@ -233,8 +228,7 @@ void vTNW_vBiquadProcess(double* x, unsigned int n, double const* coefficients, 
 
 /// Left/right to mid/side (out1 = (a + b) / 2, out2 = (a - b) / 2) when mode is 0, else back
 /// (out1 = a + b, out2 = a - b). Each element is read before its outputs are written.
-void vTNW_vMidSide(float const* a, float const* b, float* out1, float* out2, unsigned int n,
-                   vTNW_vMidSide_Mode mode);
+void vTNW_vMidSide(float const* a, float const* b, float* out1, float* out2, unsigned int n, vTNW_vMidSide_Mode mode);
 void vTNW_vMidSide(double const* a, double const* b, double* out1, double* out2, unsigned int n,
                    vTNW_vMidSide_Mode mode);
 
@@ -252,22 +246,22 @@ void vTNW_vRad2Deg(double const* a, double* out, unsigned int n);
 
 /// acc += a x b (complex, split arrays or split records); packed: element 0 holds two reals, each
 /// multiplied on its own (n >= 1).
-void vTNW_zvMulAdd(float const* aRe, float const* aIm, float const* bRe, float const* bIm, float* accRe,
-                   float* accIm, unsigned int n, bool packed);
+void vTNW_zvMulAdd(float const* aRe, float const* aIm, float const* bRe, float const* bIm, float* accRe, float* accIm,
+                   unsigned int n, bool packed);
 void vTNW_zvMulAdd(double const* aRe, double const* aIm, double const* bRe, double const* bIm, double* accRe,
                    double* accIm, unsigned int n, bool packed);
 void vTNW_zvMulAdd(TNWSplitComplex<float> const* a, TNWSplitComplex<float> const* b, TNWSplitComplex<float>* acc,
                    unsigned int n, bool packed);
-void vTNW_zvMulAdd(TNWSplitComplex<double> const* a, TNWSplitComplex<double> const* b,
-                   TNWSplitComplex<double>* acc, unsigned int n, bool packed);
+void vTNW_zvMulAdd(TNWSplitComplex<double> const* a, TNWSplitComplex<double> const* b, TNWSplitComplex<double>* acc,
+                   unsigned int n, bool packed);
 
 /// acc1 += x z and acc2 += y z (complex) in one pass; packed as vTNW_zvMulAdd.
 void vTNW_zvMulAdd2(float const* xRe, float const* xIm, float const* yRe, float const* yIm, float const* zRe,
                     float const* zIm, float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned int n,
                     bool packed);
 void vTNW_zvMulAdd2(double const* xRe, double const* xIm, double const* yRe, double const* yIm, double const* zRe,
-                    double const* zIm, double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im,
-                    unsigned int n, bool packed);
+                    double const* zIm, double* acc1Re, double* acc1Im, double* acc2Re, double* acc2Im, unsigned int n,
+                    bool packed);
 
 // Double forms only: the float forms of these names compute through the platform routines
 // (vTNW_Platform.h).
@@ -279,8 +273,8 @@ void vTNW_vTabi(double const* x, double scale, double offset, double const* tabl
 /// x[i] >= t ? c : -c.
 void vTNW_vThreshSignedConst(double const* x, double t, double c, double* out, unsigned int n);
 /// out = a x b (complex, split records; the arrays of out receive the result).
-void vTNW_zvMul(TNWSplitComplex<double> const* a, TNWSplitComplex<double> const* b,
-                TNWSplitComplex<double> const* out, unsigned int n);
+void vTNW_zvMul(TNWSplitComplex<double> const* a, TNWSplitComplex<double> const* b, TNWSplitComplex<double> const* out,
+                unsigned int n);
 /// The six arrays wrapped into three split records for the three-record form.
 void vTNW_zvMul(double const* aRe, double const* aIm, double const* bRe, double const* bIm, double* outRe,
                 double* outIm, unsigned int n);

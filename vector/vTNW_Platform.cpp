@@ -1,8 +1,8 @@
 #include "vector/vTNW_Platform.h"
 
-#include <stdexcept>
-
 #include "platform/maths/TNWPlatformVector.h"
+
+#include <stdexcept>
 
 namespace P = tnw::platform;
 
@@ -20,10 +20,7 @@ P::SplitComplex<T> split(T const* re, T const* im)
     return {const_cast<T*>(re), const_cast<T*>(im)};
 }
 
-inline int count(unsigned int n)
-{
-    return static_cast<int>(n);
-}
+inline int count(unsigned int n) { return static_cast<int>(n); }
 
 // First or last occurrence of an extreme: the last is found by scanning backwards from the end,
 // where the routine reports a zero or negative offset.
@@ -366,10 +363,7 @@ void vTNW_vInterp(double const* table, double const* pos, double* out, unsigned 
 
 // One element type only.
 
-void vTNW_vAdd(int const* a, int const* b, int* out, unsigned int n)
-{
-    P::addInt(a, 1, b, 1, out, 1, n);
-}
+void vTNW_vAdd(int const* a, int const* b, int* out, unsigned int n) { P::addInt(a, 1, b, 1, out, 1, n); }
 
 void vTNW_vThreshSignedConst(float const* in, float thr, float c, float* out, unsigned int n)
 {
@@ -398,12 +392,6 @@ void vTNW_vTabi(float const* x, float s, float o, float const* table, unsigned i
     P::tableInterp(x, 1, &s, &o, table, M, out, 1, n);
 }
 
-void vTNW_vCopy(double const* src, float* dst, unsigned int n)
-{
-    P::doubleToFloat(src, 1, dst, 1, n);
-}
+void vTNW_vCopy(double const* src, float* dst, unsigned int n) { P::doubleToFloat(src, 1, dst, 1, n); }
 
-void vTNW_vCopy(float const* src, double* dst, unsigned int n)
-{
-    P::floatToDouble(src, 1, dst, 1, n);
-}
+void vTNW_vCopy(float const* src, double* dst, unsigned int n) { P::floatToDouble(src, 1, dst, 1, n); }

@@ -1,9 +1,9 @@
 #include "vector/vTNW_biquad.h"
 
+#include "vector/TNWDispatch.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "vector/TNWDispatch.h"
 
 namespace vTNW_biquad
 {
@@ -24,13 +24,17 @@ TNWArray<T> passThroughCoefficients(unsigned int maxStages)
 
 template <typename T>
 Biquad<T>::Biquad(unsigned int maxStagesIn)
-    : maxStages(maxStagesIn), coefficients(passThroughCoefficients<T>(maxStagesIn)), delays(2 * maxStagesIn, true)
+    : maxStages(maxStagesIn),
+      coefficients(passThroughCoefficients<T>(maxStagesIn)),
+      delays(2 * maxStagesIn, true)
 {
 }
 
 template <typename T>
 Biquad<T>::Biquad(Biquad const& other)
-    : maxStages(other.maxStages), numStages(other.numStages), coefficients(other.coefficients),
+    : maxStages(other.maxStages),
+      numStages(other.numStages),
+      coefficients(other.coefficients),
       delays(2 * other.maxStages, true)
 {
     other.getDelays(delays.data());
@@ -168,13 +172,15 @@ Vectorized<T>::Vectorized() : implementation(std::make_unique<Implementation>())
 
 template <typename T>
 Vectorized<T>::Vectorized(unsigned int maxStages)
-    : Biquad<T>(maxStages), implementation(std::make_unique<Implementation>())
+    : Biquad<T>(maxStages),
+      implementation(std::make_unique<Implementation>())
 {
 }
 
 template <typename T>
 Vectorized<T>::Vectorized(Vectorized const& other)
-    : Biquad<T>(other), implementation(std::make_unique<Implementation>())
+    : Biquad<T>(other),
+      implementation(std::make_unique<Implementation>())
 {
 }
 

@@ -11,9 +11,9 @@
 // assignment allocate.
 #pragma once
 
-#include <memory>
-
 #include "vector/TNWArray.h"
+
+#include <memory>
 
 namespace vTNW_biquad
 {
@@ -104,8 +104,7 @@ public:
 private:
     // Reserved per-object state of the block path (none is needed by the kernels today).
     struct Implementation
-    {
-    };
+    {};
     std::unique_ptr<Implementation> implementation;
 };
 

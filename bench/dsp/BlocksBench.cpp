@@ -2,14 +2,15 @@
 // a settled TNWBiquad<double> against vTNW_vBiquadProcess called directly, the same filter during
 // a coefficient crossfade, TNWDelay<float>::read of two channels against two plain copies, and
 // the modulated read per sample.
+#include "vector/vTNW.h"
+
+#include "dsp/TNWBiquad.h"
+#include "dsp/TNWDelay.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
-
-#include "dsp/TNWBiquad.h"
-#include "dsp/TNWDelay.h"
-#include "vector/vTNW.h"
 
 namespace
 {

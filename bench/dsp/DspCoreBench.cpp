@@ -4,13 +4,13 @@
 // - pushAudioBuffer of 2 x 512 doubles costs at most 2x a plain copy of the same data;
 // - a circular-buffer write plus a delayed read of 512 samples costs at most 1.5x two plain copies
 //   (rings of 1536 samples, within the first-level cache with their double storage, and 4096).
-#include <benchmark/benchmark.h>
-
-#include <cstring>
-
 #include "dsp/MeterMessaging.h"
 #include "dsp/TNWCircularBuffer.h"
 #include "dsp/TNWEasingFloat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
 
 namespace
 {
@@ -49,7 +49,8 @@ void EasingRampingDecibels(benchmark::State& state)
 void MeterPushAudioBuffer(benchmark::State& state)
 {
     MeterMessaging registry(5);
-    registry.registerConsumer<SharedMeterTypes::TNWAudioBufferMeter<double>>(0, [](MeterData const&) {}, 2u, block);
+    registry.registerConsumer<SharedMeterTypes::TNWAudioBufferMeter<double>>(
+        0, [](MeterData const&) {}, 2u, block);
     registry.open();
     TNWAudioBuffer<double> source(2, block);
     DataStore* store = registry.storeOf(0);

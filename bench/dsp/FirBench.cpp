@@ -10,6 +10,16 @@
 //   branches, down).
 // The machine is shared: compare the best of several repetitions
 // (--benchmark_repetitions=N --benchmark_enable_random_interleaving=true).
+#include "vector/vTNW_Functions.h"
+
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWFFTConvolver.h"
+#include "dsp/TNWKaiserWindow.h"
+#include "dsp/TNWMagnitudeToFIR.h"
+#include "dsp/TNWSRC.h"
+
+#include "bench/vector/signal/ScalarLoops.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,20 +27,9 @@
 #include <memory>
 #include <vector>
 
-#include "bench/vector/signal/ScalarLoops.h"
-#include "dsp/TNWAudioBuffer.h"
-#include "dsp/TNWFFTConvolver.h"
-#include "dsp/TNWKaiserWindow.h"
-#include "dsp/TNWMagnitudeToFIR.h"
-#include "dsp/TNWSRC.h"
-#include "vector/vTNW_Functions.h"
-
 namespace
 {
-double best(std::vector<double> const& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
+double best(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
 
 void fillNoise(float* x, unsigned n)
 {
@@ -142,20 +141,30 @@ void DownScalarPolyphaseX4(benchmark::State& state)
     fillNoise(x2.data(), static_cast<unsigned>(x2.size()));
     for (auto _ : state)
     {
-        signalbench::scalarLoops_TNWSSE41().downsample2(x1.data(), x2.data(), 4, down->getTaps().data(), T, y1.data(), y2.data(), 512);
+        signalbench::scalarLoops_TNWSSE41().downsample2(x1.data(), x2.data(), 4, down->getTaps().data(), T, y1.data(),
+                                                        y2.data(), 512);
         benchmark::DoNotOptimize(y1.data());
     }
     state.counters["us_per_audio_second"] = perAudioSecond(512, 48000);
 }
 } // namespace
 
-BENCHMARK(DesignMinimumPhase)->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
+BENCHMARK(DesignMinimumPhase)
+    ->Arg(512)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", best);
 BENCHMARK(FFTConvolverFFT)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
 BENCHMARK(FFTConvolverDirect)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
 BENCHMARK(HostPairX4)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
-BENCHMARK_CAPTURE(ConverterX4, Up, 48000.0, 192000.0, 512u, false)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
+BENCHMARK_CAPTURE(ConverterX4, Up, 48000.0, 192000.0, 512u, false)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", best);
 BENCHMARK_CAPTURE(ConverterX4, UpByBranches, 48000.0, 192000.0, 512u, true)
     ->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("min", best);
-BENCHMARK_CAPTURE(ConverterX4, Down, 192000.0, 48000.0, 2048u, false)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);
+BENCHMARK_CAPTURE(ConverterX4, Down, 192000.0, 48000.0, 2048u, false)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", best);
 BENCHMARK(DownScalarPolyphaseX4)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", best);

@@ -26,8 +26,8 @@ void truncToInt(T const* in, int* out, unsigned n)
     for (unsigned i = 0; i < n; ++i)
     {
         T const v = in[i];
-        out[i] = v != v ? 0
-                 : v >= T(2147483647.0) ? std::numeric_limits<int>::max()
+        out[i] = v != v                  ? 0
+                 : v >= T(2147483647.0)  ? std::numeric_limits<int>::max()
                  : v <= T(-2147483648.0) ? std::numeric_limits<int>::min()
                                          : static_cast<int>(v);
     }

@@ -8,6 +8,13 @@
 // Targets: element-wise routines within 1.2x of their kernel or native loop; vTNW_max and vTNW_min
 // at least 4x the plain scalar scan; float vTNW_vExp, vTNW_vLog and vTNW_vSin at least 4x the libm
 // loop on TNWAVX2FMA and TNWAVX512F.
+#include "vector/TNWDispatch.h"
+#include "vector/TNWSIMD.h"
+#include "vector/vTNW.h"
+
+#include "bench/platform/NativeLoops.h"
+#include "bench/support/StaggeredArrays.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,12 +22,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "bench/platform/NativeLoops.h"
-#include "bench/support/StaggeredArrays.h"
-#include "vector/TNWDispatch.h"
-#include "vector/TNWSIMD.h"
-#include "vector/vTNW.h"
 
 namespace
 {
@@ -32,7 +33,8 @@ struct ClassInfo
 };
 
 ClassInfo const classes[] = {
-    {"TNWSSE41", 5, false}, {"TNWAVX", 7, false}, {"TNWAVXFMA", 7, true}, {"TNWAVX2FMA", 8, true}, {"TNWAVX512F", 9, true},
+    {"TNWSSE41", 5, false},  {"TNWAVX", 7, false},    {"TNWAVXFMA", 7, true},
+    {"TNWAVX2FMA", 8, true}, {"TNWAVX512F", 9, true},
 };
 
 bool runs(ClassInfo const& c)
@@ -95,13 +97,25 @@ struct Case
 };
 
 template <typename T>
-T libmExp(T v) { return std::exp(v); }
+T libmExp(T v)
+{
+    return std::exp(v);
+}
 template <typename T>
-T libmLog(T v) { return std::log(v); }
+T libmLog(T v)
+{
+    return std::log(v);
+}
 template <typename T>
-T libmSin(T v) { return std::sin(v); }
+T libmSin(T v)
+{
+    return std::sin(v);
+}
 template <typename T>
-T libmCos(T v) { return std::cos(v); }
+T libmCos(T v)
+{
+    return std::cos(v);
+}
 
 template <typename T, T (*F)(T)>
 Run<T> libmLoop(bool positive)
@@ -114,10 +128,7 @@ Run<T> libmLoop(bool positive)
     };
 }
 
-TNWSIMD const& k()
-{
-    return *vTNW_activeSIMD;
-}
+TNWSIMD const& k() { return *vTNW_activeSIMD; }
 
 template <typename T>
 std::vector<Case<T>> cases()
@@ -144,29 +155,47 @@ std::vector<Case<T>> cases()
          [](D& d, unsigned n) { k().vFloor(d.a, d.out, n); }},
         {"vCopySign", [](D& d, unsigned n) { vTNW_vCopySign(d.a, d.b, d.out, n); }, "kernel",
          [](D& d, unsigned n) { k().vCopySign(d.a, d.b, d.out, n); }},
-        {"vThreshold", [](D& d, unsigned n) { vTNW_vThreshold(d.a, T(0.25), d.out, n, false); },
-         "kernel", [](D& d, unsigned n) { k().vThreshold(d.a, T(0.25), d.out, n); }},
+        {"vThreshold", [](D& d, unsigned n) { vTNW_vThreshold(d.a, T(0.25), d.out, n, false); }, "kernel",
+         [](D& d, unsigned n) { k().vThreshold(d.a, T(0.25), d.out, n); }},
         {"vMin", [](D& d, unsigned n) { vTNW_vMin(d.a, d.b, d.out, n); }, "native",
          [](D& d, unsigned n) { native::min(d.a, d.b, d.out, n); }},
-        {"vsCrossfade", [](D& d, unsigned n) { vTNW_vsCrossfade(d.a, d.b, T(0.25), d.out, n); },
-         "native", [](D& d, unsigned n) { native::crossfade(d.a, d.b, T(0.25), d.out, n); }},
+        {"vsCrossfade", [](D& d, unsigned n) { vTNW_vsCrossfade(d.a, d.b, T(0.25), d.out, n); }, "native",
+         [](D& d, unsigned n) { native::crossfade(d.a, d.b, T(0.25), d.out, n); }},
         {"vCopy(T->int)", [](D& d, unsigned n) { vTNW_vCopy(d.a, 1, d.ints, 1, n); }, "native",
          [](D& d, unsigned n) { native::truncToInt(d.a, d.ints, n); }},
         {"vCopy(int->T)", [](D& d, unsigned n) { vTNW_vCopy(d.ints, d.out, n); }, "native",
          [](D& d, unsigned n) { native::intToFloating(d.ints, d.out, n); }},
-        {"vInterp", [](D& d, unsigned n) { vTNW_vInterp(d.table, d.pos, d.out, n, 0); },
-         "native", [](D& d, unsigned n) { native::linearInterp(d.table, d.pos, d.out, n); }},
+        {"vInterp", [](D& d, unsigned n) { vTNW_vInterp(d.table, d.pos, d.out, n, 0); }, "native",
+         [](D& d, unsigned n) { native::linearInterp(d.table, d.pos, d.out, n); }},
         {"vRamp", [](D& d, unsigned n) { vTNW_vRamp(T(0.5), T(0.25), d.out, n); }, "native",
          [](D& d, unsigned n) { native::ramp(T(0.5), T(0.25), d.out, n); }},
         {"vRealToComplex",
+         [](D& d, unsigned n) { vTNW_vRealToComplex(d.a, d.b, reinterpret_cast<TNWComplex<T>*>(d.out), n); }, "native",
+         [](D& d, unsigned n) { native::splitToInterleaved(d.a, d.b, d.out, n); }},
+        {"max",
          [](D& d, unsigned n) {
-             vTNW_vRealToComplex(d.a, d.b, reinterpret_cast<TNWComplex<T>*>(d.out), n);
+             T r;
+             vTNW_max(d.a, &r, n);
+             benchmark::DoNotOptimize(r);
          },
-         "native", [](D& d, unsigned n) { native::splitToInterleaved(d.a, d.b, d.out, n); }},
-        {"max", [](D& d, unsigned n) { T r; vTNW_max(d.a, &r, n); benchmark::DoNotOptimize(r); }, nullptr, {}},
-        {"min", [](D& d, unsigned n) { T r; vTNW_min(d.a, &r, n); benchmark::DoNotOptimize(r); }, nullptr, {}},
-        {"maxMag", [](D& d, unsigned n) { T r; vTNW_maxMag(d.a, &r, n); benchmark::DoNotOptimize(r); },
-         nullptr, {}},
+         nullptr,
+         {}},
+        {"min",
+         [](D& d, unsigned n) {
+             T r;
+             vTNW_min(d.a, &r, n);
+             benchmark::DoNotOptimize(r);
+         },
+         nullptr,
+         {}},
+        {"maxMag",
+         [](D& d, unsigned n) {
+             T r;
+             vTNW_maxMag(d.a, &r, n);
+             benchmark::DoNotOptimize(r);
+         },
+         nullptr,
+         {}},
         {"maxIndex",
          [](D& d, unsigned n) {
              T r;
@@ -174,10 +203,10 @@ std::vector<Case<T>> cases()
              vTNW_maxIndex(d.a, &r, &i, vTNW_Index_First, n);
              benchmark::DoNotOptimize(i);
          },
-         nullptr, {}},
+         nullptr,
+         {}},
         {"vExp", [](D& d, unsigned n) { vTNW_vExp(d.a, d.out, n); }, "libm", libmLoop<T, libmExp<T>>(false)},
-        {"vLog", [](D& d, unsigned n) { vTNW_vLog(d.positive, d.out, n); }, "libm",
-         libmLoop<T, libmLog<T>>(true)},
+        {"vLog", [](D& d, unsigned n) { vTNW_vLog(d.positive, d.out, n); }, "libm", libmLoop<T, libmLog<T>>(true)},
         {"vSin", [](D& d, unsigned n) { vTNW_vSin(d.a, d.out, n); }, "libm", libmLoop<T, libmSin<T>>(false)},
         {"vCos", [](D& d, unsigned n) { vTNW_vCos(d.a, d.out, n); }, "libm", libmLoop<T, libmCos<T>>(false)},
         {"vPow", [](D& d, unsigned n) { vTNW_vPow(d.positive, d.a, d.out, n); }, nullptr, {}},
@@ -212,8 +241,7 @@ void registerAll(char const* typeName)
         for (ClassInfo const& c : classes)
             for (unsigned n : {512u, 4096u})
             {
-                std::string const base =
-                    cs.name + "<" + typeName + ">/" + c.name + "/n=" + std::to_string(n) + "/";
+                std::string const base = cs.name + "<" + typeName + ">/" + c.name + "/n=" + std::to_string(n) + "/";
                 benchmark::RegisterBenchmark((base + "platform").c_str(),
                                              [&cs, c, n](benchmark::State& s) { run<T>(s, c, cs.platform, n); });
                 if (cs.referenceKind != nullptr)
@@ -230,8 +258,8 @@ void registerConv(char const* typeName)
     for (ClassInfo const& c : classes)
         for (unsigned n : {64u, 512u})
         {
-            std::string const base = std::string("vConv<") + typeName + ">/" + c.name + "/n=" + std::to_string(n) +
-                                     "/taps=" + std::to_string(convTaps) + "/";
+            std::string const base = std::string("vConv<") + typeName + ">/" + c.name + "/n=" + std::to_string(n)
+                                     + "/taps=" + std::to_string(convTaps) + "/";
             Run<T> const platform = [](Data<T>& d, unsigned n) {
                 vTNW_vConv(d.a, 1, d.b + convTaps - 1, -1, d.out, 1, n, convTaps);
             };
@@ -241,9 +269,8 @@ void registerConv(char const* typeName)
             benchmark::RegisterBenchmark((base + "platform").c_str(), [c, n, platform](benchmark::State& s) {
                 run<T>(s, c, platform, n, convTaps);
             });
-            benchmark::RegisterBenchmark((base + "kernel").c_str(), [c, n, kernel](benchmark::State& s) {
-                run<T>(s, c, kernel, n, convTaps);
-            });
+            benchmark::RegisterBenchmark((base + "kernel").c_str(),
+                                         [c, n, kernel](benchmark::State& s) { run<T>(s, c, kernel, n, convTaps); });
         }
 }
 

@@ -1,8 +1,8 @@
 #include "bench/plugin/InstanceMemory.h"
 
-#include "tools/lv2render/Lv2Host.h"
 #include "bench/plugin/PluginSet.h"
 #include "bench/support/TargetReport.h"
+#include "tools/lv2render/Lv2Host.h"
 
 #include <chrono>
 #include <cstdio>
@@ -112,8 +112,9 @@ int instanceMemoryChild(unsigned index, std::uint32_t maxBlock)
     m.loadMedianMs = benchsupport::median(wallMs);
     m.loadMinMs = benchsupport::quantile(wallMs, 0.0);
     m.loadCpuMedianMs = benchsupport::median(cpuMs);
-    std::printf("%s%u %.1f %.1f %.1f %.1f %.4f %.4f %.4f %.4f %.1f\n", resultMarker, m.instances, m.rssOneKb, m.rssManyKb,
-                m.pssOneKb, m.pssManyKb, m.firstLoadMs, m.loadMedianMs, m.loadMinMs, m.loadCpuMedianMs, m.hostBuffersKb);
+    std::printf("%s%u %.1f %.1f %.1f %.1f %.4f %.4f %.4f %.4f %.1f\n", resultMarker, m.instances, m.rssOneKb,
+                m.rssManyKb, m.pssOneKb, m.pssManyKb, m.firstLoadMs, m.loadMedianMs, m.loadMinMs, m.loadCpuMedianMs,
+                m.hostBuffersKb);
     std::fflush(stdout);
     return 0;
 }
@@ -127,9 +128,8 @@ std::optional<InstanceMemory> measureInstanceMemory(unsigned index, std::uint32_
     self[length] = '\0';
     // Only the result line comes back; the plug-ins' log lines (a Calf library reports on its
     // synthesiser settings while loading) are dropped with the child's stderr.
-    std::string const command =
-        std::string("'") + self + "' " + instanceMemoryOption + std::to_string(index) + ":" + std::to_string(maxBlock) +
-        " 2>/dev/null";
+    std::string const command = std::string("'") + self + "' " + instanceMemoryOption + std::to_string(index) + ":"
+                                + std::to_string(maxBlock) + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return std::nullopt;
@@ -140,8 +140,8 @@ std::optional<InstanceMemory> measureInstanceMemory(unsigned index, std::uint32_
     while (std::fgets(line, sizeof line, pipe) != nullptr)
         if (marker.compare(0, marker.size(), line, marker.size()) == 0)
             fields = std::sscanf(line + marker.size(), "%u %lf %lf %lf %lf %lf %lf %lf %lf %lf", &m.instances,
-                                 &m.rssOneKb, &m.rssManyKb, &m.pssOneKb, &m.pssManyKb, &m.firstLoadMs,
-                                 &m.loadMedianMs, &m.loadMinMs, &m.loadCpuMedianMs, &m.hostBuffersKb);
+                                 &m.rssOneKb, &m.rssManyKb, &m.pssOneKb, &m.pssManyKb, &m.firstLoadMs, &m.loadMedianMs,
+                                 &m.loadMinMs, &m.loadCpuMedianMs, &m.hostBuffersKb);
     int const status = pclose(pipe);
     if (fields != 10 || status != 0 || m.instances < 2)
         return std::nullopt;

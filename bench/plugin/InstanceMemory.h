@@ -14,12 +14,12 @@ namespace pluginbench
 {
 struct InstanceMemory
 {
-    unsigned instances = 0;                 ///< N of the second reading
-    double rssOneKb = 0.0, rssManyKb = 0.0; ///< VmRSS with 1 and with N instances
-    double pssOneKb = 0.0, pssManyKb = 0.0; ///< Pss of smaps_rollup with 1 and with N instances
-    double firstLoadMs = 0.0;               ///< the first instance (the library loads then)
-    double loadMedianMs = 0.0, loadMinMs = 0.0;       ///< instances 2 to N, wall clock
-    double loadCpuMedianMs = 0.0;           ///< instances 2 to N, CPU of the whole process
+    unsigned instances = 0;                     ///< N of the second reading
+    double rssOneKb = 0.0, rssManyKb = 0.0;     ///< VmRSS with 1 and with N instances
+    double pssOneKb = 0.0, pssManyKb = 0.0;     ///< Pss of smaps_rollup with 1 and with N instances
+    double firstLoadMs = 0.0;                   ///< the first instance (the library loads then)
+    double loadMedianMs = 0.0, loadMinMs = 0.0; ///< instances 2 to N, wall clock
+    double loadCpuMedianMs = 0.0;               ///< instances 2 to N, CPU of the whole process
     /// The audio port buffers our host gives each instance (maximum block x audio ports x 4
     /// bytes): resident with the instance, but the host's, which a real host shares between the
     /// plug-ins it runs.

@@ -1,14 +1,18 @@
 #include "bench/plugin/InterleavedCpu.h"
 
-#include <algorithm>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace pluginbench
 {
 InterleavedCpu::InterleavedCpu(std::shared_ptr<HaldenLv2::World> w, std::vector<float> const& l,
                                std::vector<float> const& r, std::uint32_t chunkLength)
-    : world(std::move(w)), left(l), right(r), chunk(chunkLength)
+    : world(std::move(w)),
+      left(l),
+      right(r),
+      chunk(chunkLength)
 {
     if (chunk == 0 || left.size() != right.size() || left.size() % chunk != 0)
         throw std::invalid_argument("the programme must be a whole number of chunks");
@@ -66,15 +70,9 @@ void InterleavedCpu::pass(bool record)
     ++rounds;
 }
 
-void InterleavedCpu::warmUp()
-{
-    pass(false);
-}
+void InterleavedCpu::warmUp() { pass(false); }
 
-void InterleavedCpu::round()
-{
-    pass(true);
-}
+void InterleavedCpu::round() { pass(true); }
 
 double fixedCostPerCall(std::vector<std::uint32_t> const& blocks, std::vector<double> const& usPerSecond)
 {

@@ -6,8 +6,8 @@
 // plug-in). The order of the lanes within a chunk turns with every chunk and round.
 #pragma once
 
-#include "tools/lv2render/Lv2Host.h"
 #include "bench/plugin/PluginSet.h"
+#include "tools/lv2render/Lv2Host.h"
 
 #include <cstdint>
 #include <memory>

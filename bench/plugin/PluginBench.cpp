@@ -26,10 +26,12 @@
 // most 0.6 us HQ off; HQ on at most 4.5 x HQ off at block 512. Memory and load: at most 1.2 MB
 // resident per extra instance (3.5 MB with HQ on) at every maximum block; at most 10 ms of CPU to
 // load the second and later instances.
+#include "platform/maths/TNWPlatformCPU.h"
+
 #include "bench/plugin/InstanceMemory.h"
 #include "bench/plugin/InterleavedCpu.h"
-#include "bench/support/PeerComparisonSignal.h"
 #include "bench/plugin/PluginSet.h"
+#include "bench/support/PeerComparisonSignal.h"
 #include "bench/support/TargetReport.h"
 
 #include <benchmark/benchmark.h>
@@ -45,8 +47,6 @@
 #include <string>
 #include <tuple>
 #include <unistd.h>
-
-#include "platform/maths/TNWPlatformCPU.h"
 
 namespace
 {
@@ -127,9 +127,9 @@ std::string classLabel()
     namespace P = tnw::platform;
     P::InstructionSet const best = P::instructionSetFor(P::processorLevel(), P::processorHasFMA3());
     P::InstructionSet const running = P::hostInstructionSet();
-    return std::string(P::instructionSetName(running)) +
-           (running == best ? " (the processor's best)" : std::string(" (capped; the processor's best: ") +
-                                                              P::instructionSetName(best) + ")");
+    return std::string(P::instructionSetName(running))
+           + (running == best ? " (the processor's best)"
+                              : std::string(" (capped; the processor's best: ") + P::instructionSetName(best) + ")");
 }
 
 /// Runs every lane, prints the table and returns the figures; none when our LV2 is missing.
@@ -138,8 +138,8 @@ std::vector<CpuFigure> measureCpu(std::size_t& recordedRounds)
     useBuildTreeLv2();
     HaldenLv2::setFlushDenormalsToZero();
     auto world = std::make_shared<HaldenLv2::World>();
-    benchsupport::PeerComparisonSignal const programme(double(chunks * chunk) / rate, rate, 0.2f /* -14 dBFS RMS */,
-                                                       11, 12);
+    benchsupport::PeerComparisonSignal const programme(double(chunks * chunk) / rate, rate, 0.2f /* -14 dBFS RMS */, 11,
+                                                       12);
     InterleavedCpu cpu(world, programme.left, programme.right, chunk);
     Rounds lanes;
     for (unsigned id = 0; id < pluginCount; ++id)
@@ -181,10 +181,11 @@ std::vector<CpuFigure> measureCpu(std::size_t& recordedRounds)
         std::printf("block  ours us/s  LSP + Calf Vinyl us/s  ours / peers (median, min of rounds)  target\n");
         for (std::uint32_t b : blocks)
         {
-            auto const ratio = lanes.perRound(n, [&](std::size_t r) { return lanes.at(oursHqOff, b, r) / peerPair(b, r); });
+            auto const ratio =
+                lanes.perRound(n, [&](std::size_t r) { return lanes.at(oursHqOff, b, r) / peerPair(b, r); });
             double const peers = median(lanes.perRound(n, [&](std::size_t r) { return peerPair(b, r); }));
-            std::printf("%5u  %9.0f  %21.0f  %6.3f  %6.3f                       <= %.2f %s\n", b, medianOf(oursHqOff, b),
-                        peers, median(ratio), quantile(ratio, 0.0), peerRatioTarget,
+            std::printf("%5u  %9.0f  %21.0f  %6.3f  %6.3f                       <= %.2f %s\n", b,
+                        medianOf(oursHqOff, b), peers, median(ratio), quantile(ratio, 0.0), peerRatioTarget,
                         median(ratio) <= peerRatioTarget ? "met" : "NOT met");
             std::string detail = "ratio of the rounds: " + spread(ratio);
             if (b == 512 && lanes.has(calfCompressor))
@@ -200,17 +201,21 @@ std::vector<CpuFigure> measureCpu(std::size_t& recordedRounds)
     std::string peersFixed;
     for (PluginId id : {lspCompressor, calfVinyl, calfCompressor})
         if (lanes.has(id))
-            peersFixed += std::string(peersFixed.empty() ? "" : "; ") + plugins()[id].label + " " +
-                          format("%.2f us", median(lanes.perRound(n, [&](std::size_t r) { return lanes.fixedCost(id, r); })));
+            peersFixed +=
+                std::string(peersFixed.empty() ? "" : "; ") + plugins()[id].label + " "
+                + format("%.2f us", median(lanes.perRound(n, [&](std::size_t r) { return lanes.fixedCost(id, r); })));
     for (PluginId id : {oursHqOff, oursHqOn})
     {
         auto const fixed = lanes.perRound(n, [&](std::size_t r) { return lanes.fixedCost(id, r); });
         figures.push_back({id == oursHqOff ? "fixed_us_hq_off" : "fixed_us_hq_on", median(fixed), fixedCostTarget, "us",
-                           id == oursHqOff, "rounds: " + spread(fixed) + (peersFixed.empty() ? "" : "; peers " + peersFixed)});
+                           id == oursHqOff,
+                           "rounds: " + spread(fixed) + (peersFixed.empty() ? "" : "; peers " + peersFixed)});
     }
 
-    auto const hq = lanes.perRound(n, [&](std::size_t r) { return lanes.at(oursHqOn, 512, r) / lanes.at(oursHqOff, 512, r); });
-    figures.push_back({"hq_on_over_off_512", median(hq), hqRatioTarget, "x", true, "ratio of the rounds: " + spread(hq)});
+    auto const hq =
+        lanes.perRound(n, [&](std::size_t r) { return lanes.at(oursHqOn, 512, r) / lanes.at(oursHqOff, 512, r); });
+    figures.push_back(
+        {"hq_on_over_off_512", median(hq), hqRatioTarget, "x", true, "ratio of the rounds: " + spread(hq)});
     return figures;
 }
 
@@ -346,10 +351,10 @@ void BM_PluginMemory(benchmark::State& state)
             if (measured.count(id) != 0)
             {
                 InstanceMemory const& m = measured[id];
-                peersMemory += std::string(peersMemory.empty() ? "" : "; ") + plugins()[id].label +
-                               format(" %.2f MB", m.rssPerExtraMb());
-                peersLoad += std::string(peersLoad.empty() ? "" : "; ") + plugins()[id].label +
-                             format(" %.1f ms", m.loadCpuMedianMs);
+                peersMemory += std::string(peersMemory.empty() ? "" : "; ") + plugins()[id].label
+                               + format(" %.2f MB", m.rssPerExtraMb());
+                peersLoad += std::string(peersLoad.empty() ? "" : "; ") + plugins()[id].label
+                             + format(" %.1f ms", m.loadCpuMedianMs);
             }
         InstanceMemory const& ours = measured[oursHqOff];
         std::string const run = "PluginMemory";
@@ -364,8 +369,8 @@ void BM_PluginMemory(benchmark::State& state)
         benchsupport::reportTarget(state, run, "load_ms_second_on", ours.loadCpuMedianMs, 10.0, "ms",
                                    format("CPU, median of instances 2 to 32; wall clock median %.1f ms, min %.1f ms; "
                                           "the first %.1f ms",
-                                          ours.loadMedianMs, ours.loadMinMs, ours.firstLoadMs) +
-                                       (peersLoad.empty() ? "" : "; peers' CPU " + peersLoad));
+                                          ours.loadMedianMs, ours.loadMinMs, ours.firstLoadMs)
+                                       + (peersLoad.empty() ? "" : "; peers' CPU " + peersLoad));
     }
 }
 BENCHMARK(BM_PluginMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -390,14 +395,14 @@ void BM_PluginMemoryPerMaximumBlock(benchmark::State& state)
             std::optional<InstanceMemory> const off = measureInstanceMemory(oursHqOff, maxBlock);
             std::optional<InstanceMemory> const on = measureInstanceMemory(oursHqOn, maxBlock);
             auto cell = [](std::optional<InstanceMemory> const& m) {
-                return m ? format("%.2f MB (RSS %.2f)", m->pluginPerExtraMb(), m->rssPerExtraMb()) : std::string("failed");
+                return m ? format("%.2f MB (RSS %.2f)", m->pluginPerExtraMb(), m->rssPerExtraMb())
+                         : std::string("failed");
             };
             double const hostKb = off ? off->hostBuffersKb : on ? on->hostBuffersKb : 0.0;
             std::printf("  %13u  %9.0f kB   %19s   %19s\n", maxBlock, hostKb, cell(off).c_str(), cell(on).c_str());
             std::string const run = "PluginMemoryPerMaximumBlock";
             std::string const block = std::to_string(maxBlock);
-            for (auto const& [m, name, limit] :
-                 {std::tuple{&off, "hq_off", 1.2}, std::tuple{&on, "hq_on", 3.5}})
+            for (auto const& [m, name, limit] : {std::tuple{&off, "hq_off", 1.2}, std::tuple{&on, "hq_on", 3.5}})
                 if (*m)
                     benchsupport::reportTarget(
                         state, run, std::string("mb_") + name + "_max_block_" + block, (*m)->pluginPerExtraMb(), limit,

@@ -3,8 +3,8 @@
 // time (less this thread's) and the wake-ups of its other threads (their voluntary and involuntary
 // context switches) over those seconds, per second. Targets: at most 2 ms of CPU and at most 20
 // wake-ups per second. Apart from the CPU rows of PluginBench.cpp so that each can change alone.
-#include "tools/lv2render/Lv2Host.h"
 #include "tests/support/ThreadActivity.h"
+#include "tools/lv2render/Lv2Host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,10 +35,7 @@ long long otherThreadSwitches()
     return sum;
 }
 
-std::string against(double value, double target)
-{
-    return value <= target ? "target met" : "target NOT met";
-}
+std::string against(double value, double target) { return value <= target ? "target met" : "target NOT met"; }
 
 void BM_PluginIdle(benchmark::State& state)
 {
@@ -65,8 +62,8 @@ void BM_PluginIdle(benchmark::State& state)
         state.SetIterationTime(cpu);
         state.counters["idle_cpu_ms_per_s"] = cpuMsPerSecond;
         state.counters["idle_wakeups_per_s"] = wakeUpsPerSecond;
-        state.SetLabel("idle CPU <= 2 ms/s: " + against(cpuMsPerSecond, 2.0) +
-                       "; idle wake-ups <= 20/s: " + against(wakeUpsPerSecond, 20.0));
+        state.SetLabel("idle CPU <= 2 ms/s: " + against(cpuMsPerSecond, 2.0)
+                       + "; idle wake-ups <= 20/s: " + against(wakeUpsPerSecond, 20.0));
     }
 }
 BENCHMARK(BM_PluginIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -19,7 +19,7 @@ struct TargetFigure
     double value = 0.0;
     double limit = 0.0; ///< at most this
     std::string unit;
-    std::string detail; ///< what else the reader needs beside the figure (spread, peers), or ""
+    std::string detail;    ///< what else the reader needs beside the figure (spread, peers), or ""
     bool hasTarget = true; ///< false: printed for information only
 
     bool met() const { return !hasTarget || value <= limit; }
@@ -80,8 +80,8 @@ inline void printTargetSummary()
             std::printf("  %-48s %-28s %9.3f %-3s (target at most %g %s): %s\n", f.benchmark.c_str(), f.name.c_str(),
                         f.value, f.unit.c_str(), f.limit, f.unit.c_str(), f.met() ? "target met" : "target NOT met");
         else
-            std::printf("  %-48s %-28s %9.3f %-3s (no target, for information)\n", f.benchmark.c_str(),
-                        f.name.c_str(), f.value, f.unit.c_str());
+            std::printf("  %-48s %-28s %9.3f %-3s (no target, for information)\n", f.benchmark.c_str(), f.name.c_str(),
+                        f.value, f.unit.c_str());
         if (!f.detail.empty())
             std::printf("      %s\n", f.detail.c_str());
     }

@@ -22,19 +22,19 @@ struct TNWStepRatio
 /// sent or shown plain value is rounded; 1 is the standard step, 2 the coarse step.
 struct TNWParameterSpec
 {
-    std::int32_t index = 0;         ///< parameter index, equal to the record's position
-    float minValue = 0.0f;          ///< plain minimum
-    float maxValue = 0.0f;          ///< plain maximum
-    float defaultValue = 0.0f;      ///< plain default; every DSP parameter slot starts with it
-    TNWStepRatio precisionStep;     ///< granularity 0: the finest grid
-    TNWStepRatio coarseStep;        ///< granularity 2
-    TNWStepRatio standardStep;      ///< granularity 1
+    std::int32_t index = 0;              ///< parameter index, equal to the record's position
+    float minValue = 0.0f;               ///< plain minimum
+    float maxValue = 0.0f;               ///< plain maximum
+    float defaultValue = 0.0f;           ///< plain default; every DSP parameter slot starts with it
+    TNWStepRatio precisionStep;          ///< granularity 0: the finest grid
+    TNWStepRatio coarseStep;             ///< granularity 2
+    TNWStepRatio standardStep;           ///< granularity 1
     bool scaleStepWithMagnitude = false; ///< the numerator grows with the value, three significant digits
     bool fixedPrecisionStep = false;     ///< with the above: the precision step is not scaled
     bool extraDecimalBelowTen = false;   ///< below |x| = 10 the step is ten times finer
-    float rangeDivisor = -1.0f;     ///< > 0: rounded values clamp to the range divided by it
-    const char* identifier = nullptr; ///< short identifier, as in the parameter's description
-    bool finerStepBelowOne = false; ///< granularities 1, 2: below |x| = 1 ten times finer (not below precision)
-    bool powerOfTwoSteps = false;   ///< granularities 1, 2: a unit step becomes a power of two of |x|
-    bool finerStepBelowOneAlt = false; ///< the same effect as finerStepBelowOne
+    float rangeDivisor = -1.0f;          ///< > 0: rounded values clamp to the range divided by it
+    const char* identifier = nullptr;    ///< short identifier, as in the parameter's description
+    bool finerStepBelowOne = false;      ///< granularities 1, 2: below |x| = 1 ten times finer (not below precision)
+    bool powerOfTwoSteps = false;        ///< granularities 1, 2: a unit step becomes a power of two of |x|
+    bool finerStepBelowOneAlt = false;   ///< the same effect as finerStepBelowOne
 };

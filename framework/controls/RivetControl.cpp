@@ -2,14 +2,15 @@
 // the JUCE callbacks handed to its pointer input (RivetControlPointer) and its keys
 // (RivetControlKeys). The painter is RivetControlPainter.
 #include "framework/controls/RivetControl.h"
-#include "framework/graphics/RivetInterfaceText.h"
 
+#include "product/defs/TNWParameterRules.h"
+
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/RvDrawingJSON.h"
 #include "framework/graphics/language/RivetLanguage.h"
 #include "framework/processor/RivetFrameworkHelpers.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "framework/processor/RivetParameterText.h"
-#include "framework/graphics/RvDrawingJSON.h"
-#include "product/defs/TNWParameterRules.h"
+#include "framework/processor/RivetParameterValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,10 +151,7 @@ float RivetControl::defaultNormalisedValue() const
     return normalisedFromPlain(int(parameterIndex), description.defaultValue);
 }
 
-void RivetControl::setFocusRingColour(int theme)
-{
-    focusRingData->setColour(parameterColourFor(description, theme));
-}
+void RivetControl::setFocusRingColour(int theme) { focusRingData->setColour(parameterColourFor(description, theme)); }
 
 void RivetControl::refreshParameterState()
 {
@@ -275,8 +273,8 @@ bool RivetControl::hitTest(int x, int y)
 {
     for (const auto& hole : description.hitRects)
     {
-        if (hole.getWidth() > 0.0f && hole.getHeight() > 0.0f && float(x) >= hole.getX()
-            && float(x) <= hole.getRight() && float(y) >= hole.getY() && float(y) <= hole.getBottom())
+        if (hole.getWidth() > 0.0f && hole.getHeight() > 0.0f && float(x) >= hole.getX() && float(x) <= hole.getRight()
+            && float(y) >= hole.getY() && float(y) <= hole.getBottom())
             return false;
     }
     return Component::hitTest(x, y);
@@ -671,7 +669,8 @@ void RivetControl::formatValueText(RivetTextLine& line, const ValueTextSource& s
         if (style->fontId == 13)
             unitSize = style->size - 1.0f;
         else
-            Painter::addTextItem(line, " ", makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size * 0.25f, axes));
+            Painter::addTextItem(line, " ",
+                                 makeFont(style->fontId, colour, 1, 0xFF111111, 0, style->size * 0.25f, axes));
         // In the value's own colour: faded to 0.6 it read at 2.4:1 on the boxes' colours.
         Painter::addTextItem(line, unit.toStdString(), makeFont(4, colour, 1, 0xFF111111, 0, unitSize));
     }

@@ -24,19 +24,21 @@
 // published painter data, `displayedValue` and the atomics marked as such.
 #pragma once
 
-#include "framework/controls/RivetControlPainter.h"
+#include "platform/signals/RivetSignals.h"
+
+#include "dsp/checked/TNWChecked.h"
+
+#include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetControlKeys.h"
+#include "framework/controls/RivetControlPainter.h"
 #include "framework/controls/RivetControlPointer.h"
 #include "framework/controls/RivetFocusRing.h"
 #include "framework/controls/RivetKeyHandler.h"
 #include "framework/controls/RivetTooltipClient.h"
-
-#include "framework/processor/RivetAudioParameter.h"
-#include "product/data/RivetParameterDescription.h"
-#include "product/defs/TNWParameterRules.h"
-#include "platform/signals/RivetSignals.h"
 #include "framework/graphics/RivetSkiaComponent.h"
-#include "dsp/checked/TNWChecked.h"
+#include "framework/processor/RivetAudioParameter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -65,10 +67,7 @@ inline int modifierFlagsWithoutButtons(ModifierKeys modifiers)
     return modifiers.getRawFlags() & ~ModifierKeys::allMouseButtonModifiers;
 }
 
-class RivetControl : public RivetComponent,
-                     public RivetTooltipClient,
-                     public RivetKeyHandler,
-                     public RivetFocusRing
+class RivetControl : public RivetComponent, public RivetTooltipClient, public RivetKeyHandler, public RivetFocusRing
 {
 public:
     using Painter = RivetControlPainter;
@@ -89,8 +88,8 @@ public:
     /// What the A/B signal asks of the editor.
     enum ABAction : int32_t
     {
-        switchAB = 0,       ///< switch between A and B
-        copyActiveSide = 1  ///< copy the active side to the other
+        switchAB = 0,      ///< switch between A and B
+        copyActiveSide = 1 ///< copy the active side to the other
     };
 
     using TapTempo = RivetControlKeys::TapTempo;
@@ -98,7 +97,7 @@ public:
     /// What formatValueText formats: a typed text or a plain value, on one line or one of two.
     struct ValueTextSource
     {
-        int32_t line = 0;        ///< 0 single line, 1 first of two, 2 second of two
+        int32_t line = 0; ///< 0 single line, 1 first of two, 2 second of two
         bool fromText = false;
         TNWChecked<String> text;
         TNWChecked<float> value; ///< plain
@@ -188,7 +187,10 @@ public:
     /// One step up or down on the mode's grid, past values the parameter or isStepAllowed refuses.
     void stepOnce(bool up, ModifierKeys modifiers);
     /// The step mode of `modifiers` at this control's granularity.
-    TNWGranularity stepMode(ModifierKeys modifiers) const { return stepModeForModifiers(modifiers, granularity.load()); }
+    TNWGranularity stepMode(ModifierKeys modifiers) const
+    {
+        return stepModeForModifiers(modifiers, granularity.load());
+    }
     /// Builds the value text into a new TextData and publishes it; returns the first line's bounds.
     Rectangle<float> buildTextData();
     void formatValueText(RivetTextLine& line, const ValueTextSource& source);
@@ -200,7 +202,8 @@ public:
     /// std::out_of_range "array::at" above 23.
     static std::shared_ptr<const RivetParameterDescription> tableRow(unsigned int index);
     /// A given record for parameter `index`, shared by the control and its painter; "array::at" above 23.
-    static std::shared_ptr<const RivetParameterDescription> givenRow(unsigned int index, RivetParameterDescription record);
+    static std::shared_ptr<const RivetParameterDescription> givenRow(unsigned int index,
+                                                                     RivetParameterDescription record);
 
     // ---- binding (fixed at construction)
     ::RivetAudioParameter* const parameter;
@@ -228,9 +231,9 @@ public:
     std::atomic<int> keyboardFocusMode{0}; ///< 0 single click, 1 double click
     std::atomic<bool> scrollEnabled{false};
     std::atomic<bool> tooltipsEnabled{false};
-    std::atomic<int> granularity{0};       ///< 0 standard, 1 coarse
+    std::atomic<int> granularity{0}; ///< 0 standard, 1 coarse
     std::atomic<bool> midiLearnActive{false};
-    TNWChecked<double> hostTempo;          ///< beats per minute
+    TNWChecked<double> hostTempo; ///< beats per minute
 
     // ---- disabled state
     std::atomic<bool> disabledBy[parameterCount];
@@ -251,8 +254,7 @@ protected:
     /// For kinds with a painter of their own: builds the base without making the base painter; the kind
     /// calls installPainter with its painter.
     struct KindPainter
-    {
-    };
+    {};
     RivetControl(::RivetAudioParameter* parameter, unsigned int parameterIndex, Options options,
                  std::shared_ptr<const RivetParameterDescription> row, KindPainter);
     /// The end of construction with the kind's painter: publishes it with setPainter and keeps it as

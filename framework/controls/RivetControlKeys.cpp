@@ -1,11 +1,11 @@
 #include "framework/controls/RivetControlKeys.h"
 
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetControl.h"
 #include "framework/graphics/RivetInterfaceText.h"
-
 #include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/processor/RivetParameterValues.h"
-#include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
 #include <climits>
@@ -34,15 +34,18 @@ const std::regex* entryPattern(int entryKind, bool tempoUnits)
 {
     static const std::regex number(R"(^[\+\-]?\d*[\.,]?\d*[Kk]?$)", std::regex::ECMAScript);
     static const std::regex tempoNumber(R"(^[\+\-]?\d*[\.,\/]?\d*[KkTtDd]?$)", std::regex::ECMAScript);
-    static const std::regex numberOrNote(R"(^[\+\-]?\d*[\.,]?\d*[Kk]?$|^[A-Ga-g][#b]?\-?\d*$)",
-                                         std::regex::ECMAScript);
+    static const std::regex numberOrNote(R"(^[\+\-]?\d*[\.,]?\d*[Kk]?$|^[A-Ga-g][#b]?\-?\d*$)", std::regex::ECMAScript);
     static const std::regex ratio(R"(^\d*\/?\d*$)", std::regex::ECMAScript);
     switch (entryKind)
     {
-    case 1: return tempoUnits ? &tempoNumber : &number;
-    case 3: return &numberOrNote;
-    case 4: return &ratio;
-    default: return nullptr;
+    case 1:
+        return tempoUnits ? &tempoNumber : &number;
+    case 3:
+        return &numberOrNote;
+    case 4:
+        return &ratio;
+    default:
+        return nullptr;
     }
 }
 
@@ -293,12 +296,12 @@ bool RivetControlKeys::handleTypedCharacter(juce_wchar c)
         if (unavailable.empty())
         {
             using namespace param;
-            static const int twoDigit[] = {inputGain, compressionAmount, wowFlutterAmount, loFiAmount, outputGain,
-                                           masterMix, wowFlutterMix, wowFlutterPhase, loFiNoiseGain, loFiCrunch,
-                                           sidechainExternal, sidechainTilt, preprocessInputGain,
-                                           postprocessOutputGain};
-            secondDigit = std::find(std::begin(twoDigit), std::end(twoDigit), int(control.parameterIndex))
-                          != std::end(twoDigit);
+            static const int twoDigit[] = {
+                inputGain,         compressionAmount, wowFlutterAmount,    loFiAmount,           outputGain,
+                masterMix,         wowFlutterMix,     wowFlutterPhase,     loFiNoiseGain,        loFiCrunch,
+                sidechainExternal, sidechainTilt,     preprocessInputGain, postprocessOutputGain};
+            secondDigit =
+                std::find(std::begin(twoDigit), std::end(twoDigit), int(control.parameterIndex)) != std::end(twoDigit);
         }
         else
         {

@@ -9,10 +9,12 @@
 // Threads: message thread.
 #pragma once
 
+#include "dsp/checked/TNWChecked.h"
+
+#include "product/data/RivetParameterDescription.h"
+
 #include "framework/controls/RivetControlClock.h"
 #include "framework/controls/RivetKeyHandler.h"
-#include "dsp/checked/TNWChecked.h"
-#include "product/data/RivetParameterDescription.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

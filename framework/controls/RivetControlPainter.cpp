@@ -1,7 +1,8 @@
 #include "framework/controls/RivetControlPainter.h"
-#include "framework/graphics/RvDrawingData.h"
 
 #include "product/data/MeterElements.h"
+
+#include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/language/RivetLanguage.h"
 
 #include <algorithm>
@@ -99,10 +100,11 @@ void RivetControlPainter::loadParameterDrawings(const Data& d)
     const RvDrawingJSON::Document document = drawingDocument->document();
     // A slider whose scale numbers have a fraction has them drawn with a decimal comma too.
     const nlohmann::json& withComma = rvLookup(*document, {"param-bgs-decimal-comma", index});
-    backgroundShapes = RvDrawingData::readDrawingData(
-        RivetLanguage::writesDecimalComma(d.language) && !withComma.is_null() ? withComma
-                                                                               : rvLookup(*document, {"param-bgs", index}),
-        style, {});
+    backgroundShapes =
+        RvDrawingData::readDrawingData(RivetLanguage::writesDecimalComma(d.language) && !withComma.is_null()
+                                           ? withComma
+                                           : rvLookup(*document, {"param-bgs", index}),
+                                       style, {});
     labelShapes =
         RvDrawingData::readDrawingData(rvLanguageList(rvLookup(*document, {"param-labels", index}), tag), style, {});
 }
@@ -235,10 +237,10 @@ uint32_t RivetControlPainter::valueTextColour(const RivetParameterDescription& d
     uint32_t colour = Colour::fromHSV(0.0f, 0.0f, 1.0f, 1.0f).getARGB();
     const int look = d.lookVariant;
     const bool accentNumber = d.controlType == RivetControlType::number
-        && (look == RivetLook::numberAccentText || look == RivetLook::numberLargeText
-            || look == RivetLook::numberBarBelow);
+                              && (look == RivetLook::numberAccentText || look == RivetLook::numberLargeText
+                                  || look == RivetLook::numberBarBelow);
     const bool accentSlider = d.controlType == RivetControlType::slider
-        && (look == RivetLook::sliderOutlined || look == RivetLook::sliderTextBeside);
+                              && (look == RivetLook::sliderOutlined || look == RivetLook::sliderTextBeside);
     if (accentNumber || accentSlider)
         colour = parameterColourFor(d, theme);
     if (modalDimmed)

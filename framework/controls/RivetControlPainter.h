@@ -10,18 +10,18 @@
 // lines' alpha afterwards).
 #pragma once
 
-#include "framework/controls/RivetControlClock.h"
-
-#include "framework/graphics/RivetLookAndFeel.h"
-#include "product/data/RivetParameterDescription.h"
-#include "framework/graphics/RivetSkiaComponent.h"
-#include "framework/graphics/RvDrawingJSON.h"
-#include "framework/graphics/RvDrawingShape.h"
-#include "framework/graphics/RivetTextItem.h"
-#include "framework/graphics/TNWDataMover.h"
-
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkPath.h"
+
+#include "product/data/RivetParameterDescription.h"
+
+#include "framework/controls/RivetControlClock.h"
+#include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/graphics/RivetTextItem.h"
+#include "framework/graphics/RvDrawingJSON.h"
+#include "framework/graphics/RvDrawingShape.h"
+#include "framework/graphics/TNWDataMover.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,7 +39,7 @@ struct RivetTextLine
     float alpha = 1.0f;             ///< multiplied into the drawing by the kinds
     float advance = 0.0f;           ///< x of the next item
     std::vector<RivetTextItem> items;
-    int32_t alignment = 0;          ///< 0 centre, 1 left, 2 right
+    int32_t alignment = 0; ///< 0 centre, 1 left, 2 right
 
     /// The union of the items' bounds (all zero for an empty line).
     SkRect inkBounds() const;

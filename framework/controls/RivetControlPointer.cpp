@@ -1,9 +1,9 @@
 #include "framework/controls/RivetControlPointer.h"
 
-#include "framework/controls/RivetControl.h"
-
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/controls/RivetControl.h"
+#include "framework/processor/RivetParameterValues.h"
 
 #include <cmath>
 
@@ -221,8 +221,8 @@ void RivetControlPointer::wheelNotchMoved(ModifierKeys modifiers, TNWGranularity
 void RivetControlPointer::wheelGlided(ModifierKeys modifiers, TNWGranularity mode, Point<float> delta, int64_t now)
 {
     wheelAccumulator += Point<float>(128.0f * delta.x, 128.0f * delta.y);
-    const float d = std::abs(wheelAccumulator.y) < std::abs(wheelAccumulator.x) ? wheelAccumulator.x
-                                                                                 : wheelAccumulator.y;
+    const float d =
+        std::abs(wheelAccumulator.y) < std::abs(wheelAccumulator.x) ? wheelAccumulator.x : wheelAccumulator.y;
     const bool slowStepper = control.description.controlType == RivetControlType::slowArrowStepper;
     const float threshold = slowStepper ? 3.0f : 0.5f;
     if (std::abs(d) < threshold)

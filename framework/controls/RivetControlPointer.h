@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dsp/checked/TNWChecked.h"
+
 #include "product/defs/TNWParameterRules.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

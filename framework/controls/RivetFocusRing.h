@@ -19,19 +19,19 @@ class RivetFocusRing
 public:
     struct Data
     {
-        int32_t id = -1;                          ///< focus-ring id (a control's parameter index); -1 none
+        int32_t id = -1;                            ///< focus-ring id (a control's parameter index); -1 none
         float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f}; ///< r, g, b, a, each 0 to 1; drawn at 0.65 of a
-        float dashOn = 4.0f;                      ///< dash length before scaling
-        float dashOff = 3.0f;                     ///< gap length before scaling
-        float margin = 3.0f;                      ///< how far outside the rectangle the outline lies
-        bool visible = false;                     ///< draw the ring at all
-        float x = 0.0f;                           ///< rectangle origin, in the element's coordinates
+        float dashOn = 4.0f;                        ///< dash length before scaling
+        float dashOff = 3.0f;                       ///< gap length before scaling
+        float margin = 3.0f;                        ///< how far outside the rectangle the outline lies
+        bool visible = false;                       ///< draw the ring at all
+        float x = 0.0f;                             ///< rectangle origin, in the element's coordinates
         float y = 0.0f;
-        float cornerRadius = 0.0f;                ///< radius of the rounded-rectangle shape
-        float width = 0.0f;                       ///< rectangle size
+        float cornerRadius = 0.0f; ///< radius of the rounded-rectangle shape
+        float width = 0.0f;        ///< rectangle size
         float height = 0.0f;
-        float strokeWidth = 2.0f;                 ///< outline width
-        int32_t shape = 0;                        ///< 0 rounded rectangle, 2 right bracket, 3 lines above and below, else a line
+        float strokeWidth = 2.0f; ///< outline width
+        int32_t shape = 0;        ///< 0 rounded rectangle, 2 right bracket, 3 lines above and below, else a line
         /// Affine transform applied before drawing: scale x, shear x, translate x, shear y, scale y, translate y.
         float transform[6] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
 

@@ -1,9 +1,10 @@
 #include "framework/controls/RivetGenericForm.h"
-#include "framework/graphics/RivetInterfaceText.h"
-#include "framework/graphics/RivetTextItem.h"
 
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkPaint.h"
+
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/RivetTextItem.h"
 
 #include <algorithm>
 
@@ -124,8 +125,8 @@ void RivetGenericForm::resized()
     for (int i = 0; i < count; ++i)
     {
         const Component* c = getChildComponent(i);
-        stacked.push_back(AffineTransform::translation(float(int(float(widest - c->getX() - c->getWidth()) * 0.5f)),
-                                                       float(y)));
+        stacked.push_back(
+            AffineTransform::translation(float(int(float(widest - c->getX() - c->getWidth()) * 0.5f)), float(y)));
         if (!isFloating(*c))
             y += c->getY() + c->getHeight();
     }
@@ -196,7 +197,8 @@ void RivetLabelledFieldPainter::paint(SkCanvas* canvas)
 }
 
 RivetTextEditorWithLabel::RivetTextEditorWithLabel(const std::string& label, bool optional)
-    : RivetComponentWithLabel<RivetTextEditor>(std::make_shared<RivetTextEditor>(), label, optional), editor(component)
+    : RivetComponentWithLabel<RivetTextEditor>(std::make_shared<RivetTextEditor>(), label, optional),
+      editor(component)
 {
     editor->textStyle = makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, 18.0f);
 }
@@ -208,7 +210,8 @@ RivetTextEditorWithLabel::~RivetTextEditorWithLabel() { editor.reset(); }
 std::function<void(const URL&)> RivetClickableLink::launcher = [](const URL& url) { url.launchInDefaultBrowser(); };
 
 RivetClickableLink::Painter::Painter(RivetSkiaComponent::Scaffold* s)
-    : scaffold(s), linkText(std::make_shared<const std::string>())
+    : scaffold(s),
+      linkText(std::make_shared<const std::string>())
 {
 }
 

@@ -13,7 +13,6 @@
 
 #include "framework/controls/RivetTextButton.h"
 #include "framework/controls/RivetTextEditor.h"
-
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetSkiaComponent.h"

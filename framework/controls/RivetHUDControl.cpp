@@ -1,13 +1,14 @@
 #include "framework/controls/RivetHUDControl.h"
-#include "framework/graphics/RvDrawingData.h"
-
-#include "framework/graphics/language/RivetLanguage.h"
-#include "product/data/RivetParameterDescription.h"
-#include "product/defs/TNWParameterRules.h"
 
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkEffects.h"
 #include "platform/skia/core/SkPaint.h"
+
+#include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
+
+#include "framework/graphics/RvDrawingData.h"
+#include "framework/graphics/language/RivetLanguage.h"
 
 #include <cstring>
 
@@ -47,7 +48,9 @@ void RivetHUDControl::Painter::paint(SkCanvas* canvas)
 }
 
 RivetHUDControl::RivetHUDControl(const Definition& definition)
-    : bounds(definition.bounds), items(definition.buttons), rememberedValues(items.size(), 0.0f),
+    : bounds(definition.bounds),
+      items(definition.buttons),
+      rememberedValues(items.size(), 0.0f),
       drawingDocument(RvDrawingJSON::getShared())
 {
     for (size_t i = 0; i < items.size(); ++i)
@@ -91,9 +94,8 @@ void RivetHUDControl::loadLabels(unsigned int language)
             const RvDrawingJSON::Document document = drawingDocument->document();
             const std::string item = std::to_string(i), state = std::to_string(j);
             auto content = std::make_shared<RivetTextButton::ButtonData>();
-            content->shapes = std::make_unique<RvDrawingShapeList>(
-                RvDrawingData::readDrawingData(rvLanguageList(rvLookup(*document, {"hud-controls", item, state}), tag),
-                                               "default", {}));
+            content->shapes = std::make_unique<RvDrawingShapeList>(RvDrawingData::readDrawingData(
+                rvLanguageList(rvLookup(*document, {"hud-controls", item, state}), tag), "default", {}));
             if (j < buttons[i]->states.size())
                 buttons[i]->storeStateData(unsigned(j), std::move(content), false);
         }

@@ -7,9 +7,9 @@
 // Threads: message thread, except the painter (render thread).
 #pragma once
 
-#include "framework/controls/RivetTextButton.h"
-
 #include "product/data/RivetEditorLayout.h"
+
+#include "framework/controls/RivetTextButton.h"
 #include "framework/graphics/RvDrawingJSON.h"
 
 #include <memory>

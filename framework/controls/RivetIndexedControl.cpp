@@ -1,20 +1,20 @@
 #include "framework/controls/RivetIndexedControl.h"
-#include "framework/graphics/RivetInterfaceText.h"
+
+#include "platform/skia/core/SkEffects.h"
+
+#include "product/defs/TNWParameterRules.h"
 
 #include "framework/controls/RivetArgb.h"
 #include "framework/controls/RivetControlKind.h"
 #include "framework/controls/RivetShapeUnion.h"
-
 #include "framework/graphics/RivetDrawableCustomComponent.h"
 #include "framework/graphics/RivetFonts.h"
-#include "framework/graphics/language/RivetLanguage.h"
+#include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetParagraph.h"
 #include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
+#include "framework/graphics/language/RivetLanguage.h"
 #include "framework/processor/RivetParameterText.h"
-#include "product/defs/TNWParameterRules.h"
-
-#include "platform/skia/core/SkEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,9 @@ void findChoiceLabelDrawing(RvDrawingShapeList& out, RvDrawingJSON& drawing, int
 
 RivetIndexedControl::ControlPainter::ControlPainter(std::shared_ptr<const RivetParameterDescription> row,
                                                     float displayed, Rectangle<float> box, int index)
-    : RivetControl::Painter(7, std::move(row), displayed), valueBox(box), parameterIndex(index)
+    : RivetControl::Painter(7, std::move(row), displayed),
+      valueBox(box),
+      parameterIndex(index)
 {
 }
 
@@ -148,11 +150,11 @@ void RivetIndexedControl::ControlPainter::paintArrows(SkCanvas* canvas, uint32_t
 void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rgb, float pulse, float on) const
 {
     const float r = description->cornerRadius;
-    const SkRRect box = SkRRect::MakeRectXY(
-        SkRect::MakeXYWH(valueBox.getX() - 3.0f * pulse, valueBox.getY() - 3.0f * pulse,
-                         std::max(valueBox.getWidth() + 6.0f * pulse, 0.0f),
-                         std::max(valueBox.getHeight() + 6.0f * pulse, 0.0f)),
-        r, r);
+    const SkRRect box =
+        SkRRect::MakeRectXY(SkRect::MakeXYWH(valueBox.getX() - 3.0f * pulse, valueBox.getY() - 3.0f * pulse,
+                                             std::max(valueBox.getWidth() + 6.0f * pulse, 0.0f),
+                                             std::max(valueBox.getHeight() + 6.0f * pulse, 0.0f)),
+                            r, r);
     auto fill = [&](uint32_t colour) {
         SkPaint p;
         p.setAntiAlias(true);
@@ -169,8 +171,8 @@ void RivetIndexedControl::ControlPainter::paintBox(SkCanvas* canvas, uint32_t rg
     };
     const bool momentary = description->momentary == 1;
     const bool button = description->controlType == RivetControlType::button;
-    const bool twoState = (button || description->controlType == RivetControlType::pressStepper)
-                          && description->valueCount == 2.0f;
+    const bool twoState =
+        (button || description->controlType == RivetControlType::pressStepper) && description->valueCount == 2.0f;
     switch (description->lookVariant)
     {
     case RivetLook::standard:
@@ -292,15 +294,15 @@ RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int 
 {
 }
 
-RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int index,
-                                         RivetParameterDescription record)
+RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int index, RivetParameterDescription record)
     : RivetIndexedControl(p, index, givenRow(index, std::move(record)))
 {
 }
 
 RivetIndexedControl::RivetIndexedControl(::RivetAudioParameter* p, unsigned int index,
                                          std::shared_ptr<const RivetParameterDescription> row)
-    : RivetControl(p, index, optionsFor(*row), row, KindPainter{}), valueBox(row->activeBounds)
+    : RivetControl(p, index, optionsFor(*row), row, KindPainter{}),
+      valueBox(row->activeBounds)
 {
     const int x = int(valueBox.getX()), y = int(valueBox.getY());
     const int w = int(valueBox.getWidth()), h = int(valueBox.getHeight());
@@ -600,7 +602,8 @@ void RivetIndexedControl::showChoiceMenu()
                           // Above the box when there is room: below it lie its own label and the
                           // labels of the next row.
                           .withPreferredPopupDirection(PopupMenu::Options::PopupDirection::upwards);
-    menu.showMenuAsync(lastMenuOptions, ModalCallbackFunction::forComponent(&RivetIndexedControl::choiceMenuFinished, this));
+    menu.showMenuAsync(lastMenuOptions,
+                       ModalCallbackFunction::forComponent(&RivetIndexedControl::choiceMenuFinished, this));
     openMenuCount += 1;
     repaintRequested.store(true);
 }

@@ -11,7 +11,6 @@
 #pragma once
 
 #include "framework/controls/RivetControl.h"
-
 #include "framework/graphics/RvDrawingShape.h"
 
 #include <atomic>
@@ -43,7 +42,7 @@ public:
         std::atomic<int32_t> hoveredArrow{0}; ///< 0 none, 1 left, 2 right (message thread writes)
         const Rectangle<float> valueBox;
         std::map<uint8_t, float> arrowHover{{1, 0.0f}, {2, 0.0f}}; ///< render thread
-        RvDrawingShapeList choiceLabel;                           ///< render thread
+        RvDrawingShapeList choiceLabel;                            ///< render thread
         const int parameterIndex;
 
     private:

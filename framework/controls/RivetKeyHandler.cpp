@@ -1,4 +1,5 @@
 #include "framework/controls/RivetKeyHandler.h"
+
 #include "framework/controls/RivetControlClock.h"
 
 #include <vector>

@@ -20,9 +20,9 @@ public:
     struct HeldKey
     {
         KeyPress key;
-        int64_t eventTime = 0;  ///< ms: the press time, replaced by the release time on release
-        int64_t pressTime = 0;  ///< ms
-        bool isRepeat = false;  ///< the key code was already held (an auto-repeat)
+        int64_t eventTime = 0; ///< ms: the press time, replaced by the release time on release
+        int64_t pressTime = 0; ///< ms
+        bool isRepeat = false; ///< the key code was already held (an auto-repeat)
         Component* origin = nullptr;
     };
 

@@ -1,9 +1,9 @@
 #include "framework/controls/RivetNumberControl.h"
 
-#include "framework/controls/RivetControlKind.h"
-
-#include "framework/processor/RivetParameterValues.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/controls/RivetControlKind.h"
+#include "framework/processor/RivetParameterValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +37,7 @@ SkMatrix fittedPlacement(const RivetTextLine& line, const SkRect& box, float ins
 }
 } // namespace
 
-void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y, float width, float height,
-                  float scale)
+void drawTextLine(SkCanvas* canvas, const RivetTextLine& line, float x, float y, float width, float height, float scale)
 {
     drawPlacedTextLine(canvas, line,
                        RivetControlPainter::placeTextLine(line, SkRect::MakeXYWH(x, y, width, height), scale));
@@ -242,7 +241,7 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
     constexpr float largestDot = 4.0f;
     const float travel = (vertical ? H : W) - 2.0f * (largestDot + 1.0f);
     const float start = (vertical ? Y + H : X) + (vertical ? -1.0f : 1.0f) * (largestDot + 1.0f);
-    const float at = start + (vertical ? -a : a) * travel;          // the line's place along the axis
+    const float at = start + (vertical ? -a : a) * travel; // the line's place along the axis
     const float from = bipolar ? start + (vertical ? -0.5f : 0.5f) * travel : (vertical ? Y + H : X);
     fill.setColor(rgb | 0x26000000u);
     if (vertical)
@@ -260,7 +259,9 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
     SkRect b = text != nullptr ? placement.mapRect(text->inkBounds()) : SkRect::MakeEmpty();
     float dotX = vertical ? X + W / 2 : at, dotY = vertical ? at : Y + H / 2;
     const bool textShown = text != nullptr && text->ready.load() && !b.isEmpty();
-    const auto meets = [](float lo, float hi, float textLo, float textHi) { return hi + dotGap > textLo && lo - dotGap < textHi; };
+    const auto meets = [](float lo, float hi, float textLo, float textHi) {
+        return hi + dotGap > textLo && lo - dotGap < textHi;
+    };
     if (textShown && !vertical && meets(at - r, at + r, b.left(), b.right()))
     {
         const float toLeft = at - r - dotGap - b.right(), toRight = at + r + dotGap - b.left();
@@ -271,7 +272,8 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
         placement.postTranslate(dx, 0.0f);
         b.offset(dx, 0.0f);
     }
-    else if (textShown && vertical && meets(at - r, at + r, b.top(), b.bottom()) && meets(dotX - r, dotX + r, b.left(), b.right()))
+    else if (textShown && vertical && meets(at - r, at + r, b.top(), b.bottom())
+             && meets(dotX - r, dotX + r, b.left(), b.right()))
     {
         const float leftX = b.left() - dotGap - r, rightX = b.right() + dotGap + r;
         const bool leftFits = leftX - r >= X + 1.0f, rightFits = rightX + r <= X + W - 1.0f;
@@ -286,8 +288,9 @@ void RivetNumberControl::ControlPainter::paintContent(SkCanvas* canvas, const Da
     canvas->save();
     if (textShown)
     {
-        const SkRect band = vertical ? SkRect::MakeLTRB(b.left() - 4.0f, b.top() - 3.0f, b.right() + 4.0f, b.bottom() + 3.0f)
-                                     : SkRect::MakeLTRB(b.left() - 4.0f, Y, b.right() + 4.0f, Y + H);
+        const SkRect band = vertical
+                                ? SkRect::MakeLTRB(b.left() - 4.0f, b.top() - 3.0f, b.right() + 4.0f, b.bottom() + 3.0f)
+                                : SkRect::MakeLTRB(b.left() - 4.0f, Y, b.right() + 4.0f, Y + H);
         canvas->clipRect(band, SkClipOp::kDifference, true);
     }
     if (vertical)

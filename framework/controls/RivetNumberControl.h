@@ -39,10 +39,10 @@ public:
         ~ControlPainter() override;
         void paintContent(SkCanvas* canvas, const Data& data) override;
 
-        float valueBox[4];    ///< x, y, width, height
-        bool vertical;        ///< the fill rises from the bottom
-        bool bipolar;         ///< a range about zero: the fill runs from the middle
-        float shownFill;      ///< fill level drawn in the previous frame (render thread)
+        float valueBox[4]; ///< x, y, width, height
+        bool vertical;     ///< the fill rises from the bottom
+        bool bipolar;      ///< a range about zero: the fill runs from the middle
+        float shownFill;   ///< fill level drawn in the previous frame (render thread)
     };
 
     /// For parameter `index` (0..23) of the table; std::out_of_range "array::at" above.

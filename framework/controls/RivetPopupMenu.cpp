@@ -1,10 +1,10 @@
 #include "framework/controls/RivetPopupMenu.h"
 
-#include "framework/graphics/RivetLookAndFeel.h"
-#include "framework/graphics/RivetSkiaJuceComponent.h"
-
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkPaint.h"
+
+#include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/graphics/RivetSkiaJuceComponent.h"
 
 #include <algorithm>
 
@@ -32,12 +32,16 @@ void Header::paint(Graphics& g)
     const Rectangle<int> area(0, 0, getWidth(), getHeight());
     paintSkiaIntoGraphics(
         g,
-        [&](SkCanvas* canvas) { laf->drawPopupMenuItemOnCanvas(canvas, area, false, *item, PopupMenu::Options(), true); },
+        [&](SkCanvas* canvas) {
+            laf->drawPopupMenuItemOnCanvas(canvas, area, false, *item, PopupMenu::Options(), true);
+        },
         area.toFloat());
 }
 
 CustomComponent::CustomComponent(std::unique_ptr<Component> c, int delayMs)
-    : PopupMenu::CustomComponent(false), content(std::move(c)), dismissDelayMs(delayMs)
+    : PopupMenu::CustomComponent(false),
+      content(std::move(c)),
+      dismissDelayMs(delayMs)
 {
     if (content != nullptr)
     {

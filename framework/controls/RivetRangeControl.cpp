@@ -18,16 +18,28 @@ Component* ifFocusable(RivetSlider* slider)
 
 // ---- traverser
 
-Component* RivetRangeControl::RivetKeyboardFocusTraverser::getDefaultComponent(Component*) { return ifFocusable(lowSlider); }
+Component* RivetRangeControl::RivetKeyboardFocusTraverser::getDefaultComponent(Component*)
+{
+    return ifFocusable(lowSlider);
+}
 
-Component* RivetRangeControl::RivetKeyboardFocusTraverser::getNextComponent(Component*) { return ifFocusable(highSlider); }
+Component* RivetRangeControl::RivetKeyboardFocusTraverser::getNextComponent(Component*)
+{
+    return ifFocusable(highSlider);
+}
 
-Component* RivetRangeControl::RivetKeyboardFocusTraverser::getPreviousComponent(Component*) { return ifFocusable(lowSlider); }
+Component* RivetRangeControl::RivetKeyboardFocusTraverser::getPreviousComponent(Component*)
+{
+    return ifFocusable(lowSlider);
+}
 
 // ---- painter
 
 RivetRangeControl::Painter::Painter(RivetSkiaComponent::Scaffold* owner, std::shared_ptr<RivetControl::Painter> low)
-    : PainterBase(0), scaffold(owner), lowPainter(std::move(low)), data(Data())
+    : PainterBase(0),
+      scaffold(owner),
+      lowPainter(std::move(low)),
+      data(Data())
 {
 }
 

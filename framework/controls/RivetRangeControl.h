@@ -8,11 +8,11 @@
 // data block and the low slider's painter.
 #pragma once
 
+#include "platform/signals/RivetSignals.h"
+
 #include "framework/controls/RivetFocusRing.h"
 #include "framework/controls/RivetKeyHandler.h"
 #include "framework/controls/RivetSlider.h"
-
-#include "platform/signals/RivetSignals.h"
 #include "framework/graphics/RivetSkiaComponent.h"
 #include "framework/graphics/TNWDataMover.h"
 
@@ -66,7 +66,8 @@ public:
                       unsigned int highIndex);
     /// With given description records (a pair the product's table does not have).
     RivetRangeControl(::RivetAudioParameter* lowParameter, unsigned int lowIndex, RivetParameterDescription lowRecord,
-                      ::RivetAudioParameter* highParameter, unsigned int highIndex, RivetParameterDescription highRecord);
+                      ::RivetAudioParameter* highParameter, unsigned int highIndex,
+                      RivetParameterDescription highRecord);
     ~RivetRangeControl() override;
 
     void mouseDown(const MouseEvent& e) override;

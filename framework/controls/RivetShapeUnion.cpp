@@ -9,14 +9,14 @@ Rectangle<float> shapeListUnion(const RvDrawingShapeList& list, EmptyShapeBox em
     for (const auto& shape : list.shapes)
     {
         Rectangle<float> box = shape.bounds;
-        if (! (box.getWidth() > 0.0f && box.getHeight() > 0.0f))
+        if (!(box.getWidth() > 0.0f && box.getHeight() > 0.0f))
         {
             if (emptyBox == EmptyShapeBox::skip)
                 continue;
             const SkRect pathBounds = shape.path.getBounds();
             box = Rectangle<float>::leftTopRightBottom(pathBounds.fLeft, pathBounds.fTop, pathBounds.fRight,
                                                        pathBounds.fBottom);
-            if (! (box.getWidth() > 0.0f && box.getHeight() > 0.0f))
+            if (!(box.getWidth() > 0.0f && box.getHeight() > 0.0f))
                 continue;
         }
         result = result.isEmpty() ? box : result.getUnion(box);

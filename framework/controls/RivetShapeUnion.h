@@ -12,8 +12,8 @@ namespace juce
 /// What a shape whose `bounds` is empty (width or height not positive) adds to the union.
 enum class EmptyShapeBox
 {
-    skip,          ///< nothing (text button, toggle)
-    usePathBounds  ///< its path's bounds, unless those are empty too (choice control)
+    skip,         ///< nothing (text button, toggle)
+    usePathBounds ///< its path's bounds, unless those are empty too (choice control)
 };
 
 /// The union of the shapes' rectangles; the union of nothing is the empty box at (0, 0).

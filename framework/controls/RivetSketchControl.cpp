@@ -1,7 +1,6 @@
 #include "framework/controls/RivetSketchControl.h"
 
 #include "framework/controls/RivetControlKind.h"
-
 #include "framework/controls/RivetNumberControl.h"
 #include "framework/processor/RivetParameterText.h"
 
@@ -80,7 +79,8 @@ RivetSketchControl::RivetSketchControl(::RivetAudioParameter* p, unsigned int in
 
 RivetSketchControl::RivetSketchControl(::RivetAudioParameter* p, unsigned int index, Component* wrapped,
                                        std::shared_ptr<const RivetParameterDescription> row)
-    : RivetControl(p, index, optionsFor(*row), row, KindPainter{}), wrappedComponent(wrapped)
+    : RivetControl(p, index, optionsFor(*row), row, KindPainter{}),
+      wrappedComponent(wrapped)
 {
     setInterceptsMouseClicks(false, false);
     setMouseClickGrabsKeyboardFocus(true);
@@ -92,7 +92,10 @@ RivetSketchControl::RivetSketchControl(::RivetAudioParameter* p, unsigned int in
 
 RivetSketchControl::~RivetSketchControl() { controlPainter.reset(); }
 
-void RivetSketchControl::mouseMove(const MouseEvent& e) { wrappedComponent->mouseMove(e.getEventRelativeTo(wrappedComponent)); }
+void RivetSketchControl::mouseMove(const MouseEvent& e)
+{
+    wrappedComponent->mouseMove(e.getEventRelativeTo(wrappedComponent));
+}
 
 void RivetSketchControl::mouseEnter(const MouseEvent& e)
 {
@@ -128,9 +131,15 @@ void RivetSketchControl::mouseDown(const MouseEvent& e)
     wrappedComponent->mouseDown(e.getEventRelativeTo(wrappedComponent));
 }
 
-void RivetSketchControl::mouseDrag(const MouseEvent& e) { wrappedComponent->mouseDrag(e.getEventRelativeTo(wrappedComponent)); }
+void RivetSketchControl::mouseDrag(const MouseEvent& e)
+{
+    wrappedComponent->mouseDrag(e.getEventRelativeTo(wrappedComponent));
+}
 
-void RivetSketchControl::mouseUp(const MouseEvent& e) { wrappedComponent->mouseUp(e.getEventRelativeTo(wrappedComponent)); }
+void RivetSketchControl::mouseUp(const MouseEvent& e)
+{
+    wrappedComponent->mouseUp(e.getEventRelativeTo(wrappedComponent));
+}
 
 bool RivetSketchControl::hitTest(int x, int y)
 {
@@ -156,8 +165,8 @@ Rectangle<float> RivetSketchControl::updateValueText()
     const String name = String::fromUTF8(description.name != nullptr ? description.name : "");
     String text = name;
     if (showValueInTooltip)
-        text = name + ": " + RivetParameterText::valueTextWithUnit(*parameter, painter->data.staging.language,
-                                                                      currentPlainValue());
+        text = name + ": "
+               + RivetParameterText::valueTextWithUnit(*parameter, painter->data.staging.language, currentPlainValue());
     if (text != tooltipText)
         setTooltipText(text);
     return bounds;

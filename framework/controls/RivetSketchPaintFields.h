@@ -24,8 +24,8 @@ struct RivetSketchPaintFields
     RivetAtomicRect drawBounds{RivetRect16{}}; ///< the value text's rectangle
     RivetAtomicRect hitBounds{RivetRect16{}};  ///< what hitTest takes
     std::atomic<bool> hidden{false};
-    std::atomic<float> cornerRadius{0.0f};     ///< of both rectangles
-    std::atomic<float> angle{0.0f};            ///< radians, about the centre of drawBounds
+    std::atomic<float> cornerRadius{0.0f}; ///< of both rectangles
+    std::atomic<float> angle{0.0f};        ///< radians, about the centre of drawBounds
 
     /// Any thread: publishes a new hook (an empty function clears it).
     void setDrawHook(DrawHook hook)

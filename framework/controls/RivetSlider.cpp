@@ -1,13 +1,13 @@
 #include "framework/controls/RivetSlider.h"
 
+#include "platform/skia/core/SkEffects.h"
+
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetArgb.h"
 #include "framework/controls/RivetControlKind.h"
 #include "framework/controls/RivetNumberControl.h"
 #include "framework/processor/RivetParameterText.h"
-
-#include "product/defs/TNWParameterRules.h"
-
-#include "platform/skia/core/SkEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +62,9 @@ SkMatrix RivetSlider::boxTransform(const Layout& l, Rectangle<float> b, float h,
 
 RivetSlider::ControlPainter::ControlPainter(std::shared_ptr<const RivetParameterDescription> row, float displayed,
                                             const Layout* l, std::weak_ptr<RivetSkiaComponent::Scaffold> scaffold)
-    : RivetControl::Painter(7, std::move(row), displayed), layout(l), owner(std::move(scaffold))
+    : RivetControl::Painter(7, std::move(row), displayed),
+      layout(l),
+      owner(std::move(scaffold))
 {
     box.store(RivetRect16{0.0f, 0.0f, l->boxWidth, l->boxHeight});
 }
@@ -73,7 +75,8 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
 {
     const RivetRect16 b = box.load();
     const RivetParameterDescription& d = *description;
-    const SkRRect R = SkRRect::MakeRectXY(SkRect::MakeXYWH(b.x, b.y, b.width, b.height), d.cornerRadius, d.cornerRadius);
+    const SkRRect R =
+        SkRRect::MakeRectXY(SkRect::MakeXYWH(b.x, b.y, b.width, b.height), d.cornerRadius, d.cornerRadius);
     const uint32_t rgb = parameterColourFor(d, data.theme);
     const int look = d.lookVariant;
 
@@ -149,7 +152,8 @@ void RivetSlider::ControlPainter::paintContent(SkCanvas* canvas, const Data& dat
             const SkRect ink = textLineBounds(line, x, b.y, std::max(line.advance, b.width), b.height);
             SkPaint underline;
             underline.setColor(RivetControlPainter::valueTextColour(d, data.theme, data.modalDimmed));
-            canvas->drawRect(SkRect::MakeLTRB(ink.fLeft, ink.fBottom + 2.0f, ink.fRight, ink.fBottom + 5.0f), underline);
+            canvas->drawRect(SkRect::MakeLTRB(ink.fLeft, ink.fBottom + 2.0f, ink.fRight, ink.fBottom + 5.0f),
+                             underline);
         }
         else
         {
@@ -303,8 +307,8 @@ void RivetSlider::mouseDown(const MouseEvent& e)
         const SkPoint c = t.mapXY(box.getCentreX(), box.getCentreY());
         const Point<int> centre = description.isHorizontal ? Point<int>(int(c.fX), 0) : Point<int>(0, int(c.fY));
         pointer.anchorPosition = centre;
-        const Point<int> event = description.isHorizontal ? Point<int>(e.getPosition().x, 0)
-                                                          : Point<int>(0, e.getPosition().y);
+        const Point<int> event =
+            description.isHorizontal ? Point<int>(e.getPosition().x, 0) : Point<int>(0, e.getPosition().y);
         if (event != centre)
             pointer.anchorValue =
                 applyDragDelta(stepMode(e.mods), pointer.anchorValue.get(), (event - centre).toFloat());
@@ -411,8 +415,8 @@ Rectangle<float> RivetSlider::updateValueText()
         {
             const float plain = snapToDisplayPrecision(int(parameterIndex), currentPlainValue());
             setTooltipText(String::fromUTF8(description.name != nullptr ? description.name : "") + ": "
-                           + RivetParameterText::valueToText(int(parameterIndex), false,
-                                                                painter->data.staging.language, false, plain)
+                           + RivetParameterText::valueToText(int(parameterIndex), false, painter->data.staging.language,
+                                                             false, plain)
                                  .text);
         }
     }

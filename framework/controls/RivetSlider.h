@@ -9,10 +9,10 @@
 // constant layout and the box as one 16-byte atomic value.
 #pragma once
 
+#include "platform/signals/RivetSignals.h"
+
 #include "framework/controls/RivetAtomicRect.h"
 #include "framework/controls/RivetControl.h"
-
-#include "platform/signals/RivetSignals.h"
 
 #include <atomic>
 #include <memory>
@@ -27,11 +27,11 @@ public:
     struct Layout
     {
         const RivetParameterDescription* description = nullptr;
-        int32_t mode = 0;        ///< 0 plain, 1 range low (upper half), 2 range high (lower half)
+        int32_t mode = 0; ///< 0 plain, 1 range low (upper half), 2 range high (lower half)
         float boxWidth = 0.0f;
         float boxHeight = 20.0f;
-        Rectangle<float> area;   ///< the track
-        float labelGap = 0.0f;   ///< 11 in modes 1 and 2
+        Rectangle<float> area; ///< the track
+        float labelGap = 0.0f; ///< 11 in modes 1 and 2
         float componentHeight = 0.0f;
     };
 

@@ -1,14 +1,13 @@
 #include "framework/controls/RivetTextButton.h"
 
-#include "framework/controls/RivetControl.h"
-#include "framework/controls/RivetNumberControl.h"
-#include "framework/controls/RivetShapeUnion.h"
-
-#include "framework/graphics/RivetTextItem.h"
-
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkEffects.h"
 #include "platform/skia/core/SkPaint.h"
+
+#include "framework/controls/RivetControl.h"
+#include "framework/controls/RivetNumberControl.h"
+#include "framework/controls/RivetShapeUnion.h"
+#include "framework/graphics/RivetTextItem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +64,10 @@ Path v4Tick()
     return v4.getTickShape(0.75f);
 }
 
-uint32_t interpolate(uint32_t from, uint32_t to, float m) { return Colour(from).interpolatedWith(Colour(to), m).getARGB(); }
+uint32_t interpolate(uint32_t from, uint32_t to, float m)
+{
+    return Colour(from).interpolatedWith(Colour(to), m).getARGB();
+}
 uint32_t overlay(uint32_t under, uint32_t over) { return Colour(under).overlaidWith(Colour(over)).getARGB(); }
 } // namespace
 
@@ -150,7 +152,8 @@ void RivetTextButton::Painter::paintBackground(SkCanvas* canvas, const Data& d, 
         if (d.outlined)
         {
             const bool focused = scaffold->focusState == 1;
-            stroke.setColor(scaffold->findColour(focused ? TextEditor::focusedOutlineColourId : TextEditor::outlineColourId));
+            stroke.setColor(
+                scaffold->findColour(focused ? TextEditor::focusedOutlineColourId : TextEditor::outlineColourId));
             stroke.setStrokeWidth(focused ? 2.0f : 1.0f);
             canvas->drawRRect(SkRRect::MakeRectXY(SkRect::MakeLTRB(x0, y0, x0 + s, y0 + s), 2, 2), stroke);
         }
@@ -220,8 +223,11 @@ void RivetTextButton::Painter::paintContent(SkCanvas* canvas, const Data& d, con
 // ---- button
 
 RivetTextButton::RivetTextButton(unsigned int buttonId, unsigned int count)
-    : id(buttonId), stateCount(std::max(count, 1u)), painter(std::make_shared<Painter>(scaffold.get())),
-      states(stateCount), stateValues(stateCount, 1.0f)
+    : id(buttonId),
+      stateCount(std::max(count, 1u)),
+      painter(std::make_shared<Painter>(scaffold.get())),
+      states(stateCount),
+      stateValues(stateCount, 1.0f)
 {
     const bool multi = stateCount >= 2;
     const uint32_t defaults[6] = {0, 0, multi ? 0x66000000u : 0u, multi ? 0x40000000u : 0u, 0x1A000000u, 0};
@@ -265,7 +271,8 @@ void RivetTextButton::setAllStatesData(const std::string& text, const RivetTextS
     storeStateData(currentState, content, animate);
 }
 
-void RivetTextButton::setStateData(unsigned int index, const std::string& text, const RivetTextStyle& style, bool animate)
+void RivetTextButton::setStateData(unsigned int index, const std::string& text, const RivetTextStyle& style,
+                                   bool animate)
 {
     if (index >= states.size())
         return;

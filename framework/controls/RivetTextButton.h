@@ -9,15 +9,14 @@
 // mover, the atomically replaced content pointer, the animation slots and the Scaffold.
 #pragma once
 
+#include "platform/skia/core/SkPath.h"
+
 #include "framework/controls/RivetControlPainter.h"
 #include "framework/controls/RivetTooltipClient.h"
-
 #include "framework/graphics/RivetParagraph.h"
 #include "framework/graphics/RivetSkiaComponent.h"
 #include "framework/graphics/RvDrawingShape.h"
 #include "framework/graphics/TNWDataMover.h"
-
-#include "platform/skia/core/SkPath.h"
 
 #include <memory>
 #include <string>
@@ -46,15 +45,15 @@ public:
         /// The block the button publishes (32 bytes).
         struct Data
         {
-            float stateValue = 1.0f;  ///< content opacity of the current state
-            float flashLevel = 1.0f;  ///< brightness factor of the flash
+            float stateValue = 1.0f; ///< content opacity of the current state
+            float flashLevel = 1.0f; ///< brightness factor of the flash
             bool outlined = false;
             bool shadow = false;
-            bool on = false;          ///< the current state is not state 0
-            int32_t style = 0;        ///< 0 circle, 1 rounded rectangle, 2 check box, 3 rectangle
+            bool on = false;   ///< the current state is not state 0
+            int32_t style = 0; ///< 0 circle, 1 rounded rectangle, 2 check box, 3 rectangle
             bool hover = false;
             bool checkAtRight = false; ///< a check box stands at the right of the button (read right to left)
-            float pulseAmount = 0.0f; ///< 5 / sqrt(width x height)
+            float pulseAmount = 0.0f;  ///< 5 / sqrt(width x height)
             float contentOffset[2] = {0.0f, 0.0f};
         };
 

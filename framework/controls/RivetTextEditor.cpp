@@ -1,11 +1,12 @@
 #include "framework/controls/RivetTextEditor.h"
-#include "framework/graphics/RivetInterfaceText.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkEffects.h"
 #include "platform/skia/core/SkPaint.h"
+
+#include "framework/graphics/RivetInterfaceText.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <bitset>
@@ -43,7 +44,10 @@ bool isShortcut(const KeyPress& key, juce_wchar letter, int modifiers)
     return flagsOf(key) == modifiers && CharacterFunctions::toUpperCase(juce_wchar(key.getKeyCode())) == letter;
 }
 
-bool isKey(const KeyPress& key, int keyCode, int modifiers) { return key.getKeyCode() == keyCode && flagsOf(key) == modifiers; }
+bool isKey(const KeyPress& key, int keyCode, int modifiers)
+{
+    return key.getKeyCode() == keyCode && flagsOf(key) == modifiers;
+}
 } // namespace
 
 // ---- painter
@@ -119,7 +123,8 @@ void RivetTextEditor::Painter::paint(SkCanvas* canvas)
 // ---- editor
 
 RivetTextEditor::RivetTextEditor()
-    : painter(std::make_shared<Painter>(scaffold.get())), textStyle(makeFont(1, 0xFFFFFFFFu, 0, 0xFF111111u, 0, 11.0f))
+    : painter(std::make_shared<Painter>(scaffold.get())),
+      textStyle(makeFont(1, 0xFFFFFFFFu, 0, 0xFF111111u, 0, 11.0f))
 {
     setInterceptsMouseClicks(true, true);
     setWantsKeyboardFocus(true);
@@ -185,7 +190,8 @@ void RivetTextEditor::moveCaretTo(int index, bool extend)
     else
     {
         if (anchorMode == 0)
-            anchorMode = std::abs(caretIndex - selection.getStart()) < std::abs(caretIndex - selection.getEnd()) ? 1 : 2;
+            anchorMode =
+                std::abs(caretIndex - selection.getStart()) < std::abs(caretIndex - selection.getEnd()) ? 1 : 2;
         int anchor;
         if (anchorMode == 1)
         {
@@ -259,8 +265,8 @@ bool RivetTextEditor::firstBox(int start, int end, SkRect& box) const
     end = clampIndex(end);
     if (end <= start)
         return false;
-    const auto boxes = paragraph->paragraph->getRectsForRange(unsigned(start), unsigned(end), tl::RectHeightStyle::kTight,
-                                                              tl::RectWidthStyle::kTight);
+    const auto boxes = paragraph->paragraph->getRectsForRange(unsigned(start), unsigned(end),
+                                                              tl::RectHeightStyle::kTight, tl::RectWidthStyle::kTight);
     if (boxes.empty())
         return false;
     box = boxes.front().rect;
@@ -344,7 +350,8 @@ void RivetTextEditor::updateCaret()
     d->underlines.reset();
     for (const auto& range : underlines)
         if (firstBox(range.getStart(), range.getEnd(), box))
-            d->underlines.addRect(SkRect::MakeLTRB(box.fLeft + x, box.fBottom - 2 + y, box.fRight + x, box.fBottom + y));
+            d->underlines.addRect(
+                SkRect::MakeLTRB(box.fLeft + x, box.fBottom - 2 + y, box.fRight + x, box.fBottom + y));
 }
 
 // ---- context menu
@@ -468,7 +475,7 @@ bool isUndoOrRedo(const KeyPress& key)
 {
     const int cmd = ModifierKeys::commandModifier;
     return isShortcut(key, 'Z', cmd) || isShortcut(key, 'Y', cmd)
-        || isShortcut(key, 'Z', cmd | ModifierKeys::shiftModifier);
+           || isShortcut(key, 'Z', cmd | ModifierKeys::shiftModifier);
 }
 } // namespace
 
@@ -632,7 +639,7 @@ std::optional<bool> RivetTextEditor::escapeOrReturnPressed(const KeyPress& key)
     const bool isEscape = code == KeyPress::escapeKey;
     const int flags = flagsOf(key);
     const int modifiers = ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier | ModifierKeys::altModifier
-        | ModifierKeys::commandModifier;
+                          | ModifierKeys::commandModifier;
     const bool isReturn = code == KeyPress::returnKey && (flags & modifiers) == 0;
     if (!isEscape && !isReturn)
         return std::nullopt;

@@ -11,12 +11,12 @@
 // the data mover's block, the atomically stored paragraph and `caretRestart`.
 #pragma once
 
+#include "platform/skia/core/SkPath.h"
+
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetParagraph.h"
 #include "framework/graphics/RivetSkiaComponent.h"
 #include "framework/graphics/TNWDataMover.h"
-
-#include "platform/skia/core/SkPath.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,11 +1,11 @@
 #include "framework/controls/RivetToggle.h"
 
-#include "framework/controls/RivetIndexedControl.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetArgb.h"
 #include "framework/controls/RivetControlKind.h"
+#include "framework/controls/RivetIndexedControl.h"
 #include "framework/controls/RivetShapeUnion.h"
-
-#include "product/defs/TNWParameterRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,9 @@ bool isArrowKey(int code)
 
 RivetToggle::ControlPainter::ControlPainter(std::shared_ptr<const RivetParameterDescription> row, float displayed,
                                             const Layout* l, int index)
-    : RivetControl::Painter(7, std::move(row), displayed), layout(l), parameterIndex(index)
+    : RivetControl::Painter(7, std::move(row), displayed),
+      layout(l),
+      parameterIndex(index)
 {
 }
 
@@ -99,8 +101,8 @@ void RivetToggle::ControlPainter::paintSwatch(SkCanvas* canvas, const Data& data
     if (plain != 1.0f)
     {
         const Colour c(rgb);
-        const Colour pale = Colour::fromHSV(c.getHue(), std::min(c.getSaturation() * 0.2f, 1.0f),
-                                            data.theme == 1 ? 0.25f : 0.8f, 1.0f);
+        const Colour pale =
+            Colour::fromHSV(c.getHue(), std::min(c.getSaturation() * 0.2f, 1.0f), data.theme == 1 ? 0.25f : 0.8f, 1.0f);
         paint.setColor(pale.getARGB());
         canvas->drawRect(swatch, paint);
         SkPaint cut;
@@ -154,8 +156,8 @@ RivetToggle::RivetToggle(::RivetAudioParameter* p, unsigned int index, std::vect
     : RivetControl(p, index, optionsFor(*row), row, KindPainter{})
 {
     layout.description = &description;
-    layout.drawsChoiceLabels = description.controlType == RivetControlType::toggle
-                              && description.lookVariant != RivetLook::toggleSwatch;
+    layout.drawsChoiceLabels =
+        description.controlType == RivetControlType::toggle && description.lookVariant != RivetLook::toggleSwatch;
     for (const auto& r : areas)
         layout.choiceRects.push_back(r.translated(-description.bounds.getX(), -description.bounds.getY()));
 
@@ -349,7 +351,8 @@ Rectangle<float> RivetToggle::updateValueText()
             const float c0 = slot.smoothingCoefficient.load();
             auto glide = [c0](float t, float now) { return t + c0 * (now - t); };
             selection = {glide(target.getX(), selection.getX()), glide(target.getY(), selection.getY()),
-                         glide(target.getWidth(), selection.getWidth()), glide(target.getHeight(), selection.getHeight())};
+                         glide(target.getWidth(), selection.getWidth()),
+                         glide(target.getHeight(), selection.getHeight())};
         }
         else
             selection = target;
@@ -360,7 +363,8 @@ Rectangle<float> RivetToggle::updateValueText()
     setFocusRingColour(painter->data.staging.theme);
     Rectangle<float> r = selection;
     if (description.controlType == RivetControlType::toggleVariant)
-        r = {r.getX() - 1.0f, r.getY() - 1.0f, std::max(r.getWidth() + 2.0f, 0.0f), std::max(r.getHeight() + 2.0f, 0.0f)};
+        r = {r.getX() - 1.0f, r.getY() - 1.0f, std::max(r.getWidth() + 2.0f, 0.0f),
+             std::max(r.getHeight() + 2.0f, 0.0f)};
     placeFocusRing(ring, r, description.cornerRadius);
     ring.visible = true;
     return {};

@@ -9,7 +9,6 @@
 
 #include "framework/controls/RivetAtomicRect.h"
 #include "framework/controls/RivetControl.h"
-
 #include "framework/graphics/RvDrawingShape.h"
 
 #include <memory>
@@ -25,15 +24,15 @@ public:
     struct Layout
     {
         const RivetParameterDescription* description = nullptr;
-        bool drawsChoiceLabels = false;         ///< kind 7 and not look 7
+        bool drawsChoiceLabels = false;            ///< kind 7 and not look 7
         std::vector<Rectangle<float>> choiceRects; ///< by choice, in the control's coordinates
     };
 
     class ControlPainter : public RivetControl::Painter
     {
     public:
-        ControlPainter(std::shared_ptr<const RivetParameterDescription> row, float displayedValue,
-                       const Layout* layout, int parameterIndex);
+        ControlPainter(std::shared_ptr<const RivetParameterDescription> row, float displayedValue, const Layout* layout,
+                       int parameterIndex);
         ~ControlPainter() override;
         void paintContent(SkCanvas* canvas, const Data& data) override;
         /// Rebuilds `choiceDrawings` for a language and theme (empty when choice 0 has no drawing).

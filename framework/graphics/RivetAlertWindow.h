@@ -23,7 +23,10 @@ public:
     static constexpr int gapAboveButtons = 18, gapBelowButtons = 14;
 
     /// The room JUCE's icon takes left of the text: 80 px, none without an icon.
-    static int iconRoom(const AlertWindow& alert) { return alert.getAlertType() != MessageBoxIconType::NoIcon ? 80 : 0; }
+    static int iconRoom(const AlertWindow& alert)
+    {
+        return alert.getAlertType() != MessageBoxIconType::NoIcon ? 80 : 0;
+    }
     /// Sizes the window to its text at the width JUCE chose and places the buttons under it.
     void layOutForText();
     void lookAndFeelChanged() override;

@@ -1,4 +1,5 @@
 #include "framework/graphics/RivetDrawableCustomComponent.h"
+
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/graphics/RivetSkiaJuceComponent.h"
@@ -10,7 +11,9 @@ namespace juce
 
 RivetDrawableCustomComponent::RivetDrawableCustomComponent(const PopupMenu::Item& menuItem, RvDrawingShapeList normal,
                                                            RvDrawingShapeList highlighted)
-    : item(menuItem), shapes(std::move(normal)), highlightedShapes(std::move(highlighted))
+    : item(menuItem),
+      shapes(std::move(normal)),
+      highlightedShapes(std::move(highlighted))
 {
 }
 

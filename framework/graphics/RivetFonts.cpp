@@ -1,10 +1,12 @@
 #include "framework/graphics/RivetFonts.h"
 
-#include <BinaryData.h>
-#include "product/data/RivetProductInfo.h"
 #include "platform/paths/TNWSupportPaths.h"
+
+#include "product/data/RivetProductInfo.h"
+
 #include "framework/graphics/language/RivetLanguage.h"
 
+#include <BinaryData.h>
 #include <juce_core/juce_core.h>
 
 namespace juce
@@ -64,8 +66,8 @@ struct TextAxes
     float wght, wdth, slnt;
 };
 constexpr TextAxes textAxes[rivetFontCount] = {
-    {600, 90, 0}, {500, 90, -10}, {800, 100, 0}, {}, {}, {}, {}, {800, 60, 0},
-    {800, 50, 0}, {500, 50, -10}, {550, 80, 0},  {700, 50, 0}, {}, {},
+    {600, 90, 0}, {500, 90, -10}, {800, 100, 0},  {},           {},           {}, {},
+    {800, 60, 0}, {800, 50, 0},   {500, 50, -10}, {550, 80, 0}, {700, 50, 0}, {}, {},
 };
 
 /// One cache entry per variable-font id, made on first use.
@@ -81,22 +83,30 @@ sk_sp<SkTypeface> typefaceForFont(int fontId)
 {
     switch (fontId)
     {
-    case fontTextItalic: return textInstance<fontTextItalic>();
-    case fontTextBold: return textInstance<fontTextBold>();
+    case fontTextItalic:
+        return textInstance<fontTextItalic>();
+    case fontTextBold:
+        return textInstance<fontTextBold>();
     case fontSymbols:
     case fontNumbers:
-    case fontNumbersNarrow: return numbersTypeface();
+    case fontNumbersNarrow:
+        return numbersTypeface();
     case fontPluginSymbols:
     {
         static const sk_sp<SkTypeface> tf =
             makeTypefaceFromData(BinaryData::PluginSymbols_otf, size_t(BinaryData::PluginSymbols_otfSize));
         return tf;
     }
-    case fontTextBoldNarrow: return textInstance<fontTextBoldNarrow>();
-    case fontTextBoldNumbers: return textInstance<fontTextBoldNumbers>();
-    case fontTextNarrowest: return textInstance<fontTextNarrowest>();
-    case fontTextTableNumbers: return textInstance<fontTextTableNumbers>();
-    case fontSwissNumbers: return textInstance<fontSwissNumbers>();
+    case fontTextBoldNarrow:
+        return textInstance<fontTextBoldNarrow>();
+    case fontTextBoldNumbers:
+        return textInstance<fontTextBoldNumbers>();
+    case fontTextNarrowest:
+        return textInstance<fontTextNarrowest>();
+    case fontTextTableNumbers:
+        return textInstance<fontTextTableNumbers>();
+    case fontSwissNumbers:
+        return textInstance<fontSwissNumbers>();
     case fontCustomEmbed:
     {
         static const sk_sp<SkTypeface> tf =
@@ -110,7 +120,8 @@ sk_sp<SkTypeface> typefaceForFont(int fontId)
             SkTypeface::MakeFromFile(resolveSupportPath(secondTextFontPath()).c_str(), 0);
         return tf;
     }
-    default: return textInstance<fontTextRegular>();
+    default:
+        return textInstance<fontTextRegular>();
     }
 }
 
@@ -154,8 +165,8 @@ public:
         return system->matchFamilyStyle(familyName, style);
     }
 
-    sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style,
-                                                const char* bcp47[], int bcp47Count, SkUnichar c) const override
+    sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style, const char* bcp47[],
+                                                int bcp47Count, SkUnichar c) const override
     {
         const sk_sp<SkTypeface> cjk = cjkTypeface();
         const bool cjkHasIt = cjk != nullptr && cjk->unicharToGlyph(c) != 0;

@@ -14,10 +14,10 @@
 // Threads: any thread; every cache entry is made once under thread-safe static initialisation.
 #pragma once
 
-#include "framework/graphics/RivetFontFamilies.h"
-
 #include "platform/skia/text/SkFont.h"
 #include "platform/skia/text/SkFontMgr.h"
+
+#include "framework/graphics/RivetFontFamilies.h"
 
 #include <cstdint>
 #include <utility>
@@ -53,8 +53,8 @@ sk_sp<SkTypeface> makeTextFontInstance(float wght, float wdth, float slnt);
 sk_sp<SkTypeface> makeTypefaceFromData(const void* data, size_t size);
 
 /// A text style of the id's typeface, cloned at `axes` when given (a null typeface stays null).
-RivetTextStyle makeFont(int fontId, uint32_t colour, int alignment, uint32_t strokeColour, int strokeWidth,
-                        float size, const RivetFontAxes& axes = {});
+RivetTextStyle makeFont(int fontId, uint32_t colour, int alignment, uint32_t strokeColour, int strokeWidth, float size,
+                        const RivetFontAxes& axes = {});
 
 /// The installed CJK face, made on first use and kept; null when its file is missing.
 sk_sp<SkTypeface> cjkTypeface();

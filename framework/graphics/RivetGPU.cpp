@@ -1,8 +1,7 @@
 #include "framework/graphics/RivetGPU.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
+#include <dlfcn.h>
 #include <iostream>
 
 namespace juce
@@ -39,20 +38,30 @@ void GLBindingSaver::restore()
         const auto name = GLuint(value);
         switch (e)
         {
-        case GL_TEXTURE_BINDING_2D: glBindTexture(GL_TEXTURE_2D, name); break;
-        case GL_VERTEX_ARRAY_BINDING: glBindVertexArray(name); break;
-        case GL_ARRAY_BUFFER_BINDING: glBindBuffer(GL_ARRAY_BUFFER, name); break;
-        case GL_ELEMENT_ARRAY_BUFFER_BINDING: glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name); break;
-        case GL_FRAMEBUFFER_BINDING: glBindFramebuffer(GL_FRAMEBUFFER, name); break;
-        default: break; // recorded only
+        case GL_TEXTURE_BINDING_2D:
+            glBindTexture(GL_TEXTURE_2D, name);
+            break;
+        case GL_VERTEX_ARRAY_BINDING:
+            glBindVertexArray(name);
+            break;
+        case GL_ARRAY_BUFFER_BINDING:
+            glBindBuffer(GL_ARRAY_BUFFER, name);
+            break;
+        case GL_ELEMENT_ARRAY_BUFFER_BINDING:
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+            break;
+        case GL_FRAMEBUFFER_BINDING:
+            glBindFramebuffer(GL_FRAMEBUFFER, name);
+            break;
+        default:
+            break; // recorded only
         }
     }
 }
 
 // ---- RivetTexture
 
-RivetTexture::RivetTexture(int w, int h)
-    : width(w), height(h), sourceWidth(float(w)), sourceHeight(float(h))
+RivetTexture::RivetTexture(int w, int h) : width(w), height(h), sourceWidth(float(w)), sourceHeight(float(h))
 {
     const GLBindingSaver saver{GL_TEXTURE_BINDING_2D};
     glGenTextures(1, &name);
@@ -189,7 +198,7 @@ GLuint compile(GLenum kind, const char* source, const char* what)
 // Vertex 0 is the quad's top-left corner, y pointing down in the quad's unit space.
 const float quadVertices[20] = {
     0, 0, 0, 1, -1, 0, 0, -1, 0, 1, 0, 0, // positions
-    0, 0, 1, 1, 0, 1, 1, 0,               // texture coordinates
+    0, 0, 1, 1, 0,  1, 1, 0,              // texture coordinates
 };
 const GLuint quadIndices[6] = {0, 1, 2, 0, 3, 1};
 static_assert(sizeof(quadVertices) == 80 && sizeof(quadIndices) == 24);

@@ -16,7 +16,9 @@ bool sameSet(const std::set<int>& a, const std::set<int>& b)
 } // namespace
 
 RivetLayoutComponent::RivetLayoutComponent(int language, int theme, bool isAdvanced)
-    : advanced(isAdvanced), dataMover(Data{}), drawingData(RvDrawingData::getShared())
+    : advanced(isAdvanced),
+      dataMover(Data{}),
+      drawingData(RvDrawingData::getShared())
 {
     setInterceptsMouseClicks(false, false);
     setWantsKeyboardFocus(false);

@@ -29,8 +29,8 @@ class RivetLayoutComponent : public RivetTempJuceSkiaComponent
 public:
     struct Data
     {
-        int language = 0;            ///< RivetLanguage::Language index
-        int theme = 0;               ///< 1 dark, anything else light
+        int language = 0;               ///< RivetLanguage::Language index
+        int theme = 0;                  ///< 1 dark, anything else light
         std::set<int> hiddenParameters; ///< parameters whose controls are hidden
     };
 

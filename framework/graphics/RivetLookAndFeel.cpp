@@ -3,18 +3,18 @@
 // cached), the symbol glyphs of menu items, alerts, and the parameter colours.
 #include "framework/graphics/RivetLookAndFeel.h"
 
+#include "platform/paths/TNWSupportPaths.h"
+#include "platform/skia/text/SkUTF.h"
+
+#include "product/data/RivetParameterDescription.h"
+#include "product/data/RivetProductInfo.h"
+#include "product/defs/TNWUnits.h"
+
 #include "framework/graphics/RivetAlertWindow.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetSkiaJuceComponent.h"
 #include "framework/graphics/RivetSymbolGlyph.h"
 #include "framework/graphics/language/RivetLanguage.h"
-
-#include "product/data/RivetProductInfo.h"
-#include "platform/paths/TNWSupportPaths.h"
-
-#include "product/data/RivetParameterDescription.h"
-#include "product/defs/TNWUnits.h"
-#include "platform/skia/text/SkUTF.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,16 +23,15 @@
 namespace juce
 {
 
-
 namespace RivetThemeColours
 {
 // The greys are juce::Colour from hue 0, saturation 0 and a brightness (light 0.95 and 0.45; dark
 // 0.05, 0.225, 0.165, 0.22 and 0.65), the text colours black or white at alpha 0xD9 (track 0x26), the
 // reds and blues hue-saturation-brightness colours; the results are kept as constants.
 const RivetColourPairs base = {
-    {0x3000001, 0xFFC24C53u}, {0x3000002, 0xFF913B40u}, {0x3000003, 0xF2FFFFFFu}, {0x3000004, 0xBFFFFFFFu},
-    {0x1006502, 0xFFFFFFFFu}, {0x1000205, 0xFFCE6F75u}, {0x1000206, 0xFFFFFFFFu}, {0x1000201, 0xFFFFFFFFu},
-    {0x1000202, 0x6642A1C7u},
+    {0x3000001, 0xFFC24C53u}, {0x3000002, 0xFF913B40u}, {0x3000003, 0xF2FFFFFFu},
+    {0x3000004, 0xBFFFFFFFu}, {0x1006502, 0xFFFFFFFFu}, {0x1000205, 0xFFCE6F75u},
+    {0x1000206, 0xFFFFFFFFu}, {0x1000201, 0xFFFFFFFFu}, {0x1000202, 0x6642A1C7u},
 };
 
 const RivetColourPairs light = {
@@ -118,7 +117,6 @@ std::shared_ptr<RivetLookAndFeelWrapper> RivetLookAndFeelWrapper::getShared()
     return shared;
 }
 
-
 namespace
 {
 /// 8-bit channel value, ties to even (the default rounding mode).
@@ -145,7 +143,10 @@ const char* const cjkFamilyName = "Rivet CJK Text";
 float paintedFrom(const RivetParagraph& p, float left) { return left - p.linesLeft().get(); }
 } // namespace
 
-Font RivetLookAndFeel::getTextButtonFont(TextButton&, int buttonHeight) { return interfaceFont(float(buttonHeight) * 0.7f); }
+Font RivetLookAndFeel::getTextButtonFont(TextButton&, int buttonHeight)
+{
+    return interfaceFont(float(buttonHeight) * 0.7f);
+}
 
 Font RivetLookAndFeel::interfaceFont(float height, int styleFlags)
 {
@@ -189,8 +190,9 @@ std::string RivetLookAndFeel::menuItemIcon(const std::string& text, bool isHeade
         return utf8Of(0xE11D);
     // The items by their texts in the interface language, "{}" standing for a name.
     static const std::pair<const char*, SkUnichar> items[] = {
-        {"Language", 0xE11C},    {"MIDI Learn", 0xE120},   {"Diagnostics", 0xE11E},
-        {"Preferences", 0xE104}, {"Reset Meters", 0xE11F}, {"Show in Plugin Manual", 0xE11B},
+        {"Language", 0xE11C},       {"MIDI Learn", 0xE120},
+        {"Diagnostics", 0xE11E},    {"Preferences", 0xE104},
+        {"Reset Meters", 0xE11F},   {"Show in Plugin Manual", 0xE11B},
         {"Read {} Manual", 0xE11B}, {"Copy as URL to Clipboard", 0xE11D}};
     for (const auto& [english, icon] : items)
     {
@@ -210,7 +212,8 @@ std::string RivetLookAndFeel::menuItemIcon(const std::string& text, bool isHeade
     return {};
 }
 
-Rectangle<int> RivetLookAndFeel::getTooltipBounds(const String& tipText, Point<int> screenPos, Rectangle<int> parentArea)
+Rectangle<int> RivetLookAndFeel::getTooltipBounds(const String& tipText, Point<int> screenPos,
+                                                  Rectangle<int> parentArea)
 {
     const RivetParagraph& p = regularTextLayout(tooltipLayouts, tipText.toStdString(), 0);
     int w = 10, h = 2;

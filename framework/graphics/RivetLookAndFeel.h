@@ -9,12 +9,12 @@
 // thread reads.
 #pragma once
 
+#include "dsp/checked/TNWChecked.h"
+
 #include "framework/graphics/RivetColorPalette.h"
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetParagraph.h"
 #include "framework/graphics/RivetTextLayoutCache.h"
-
-#include "dsp/checked/TNWChecked.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,9 @@
 #include "framework/graphics/RivetParagraph.h"
-#include "framework/graphics/RivetInterfaceText.h"
 
 #include "platform/skia/text/SkFontMgr.h"
 #include "platform/skia/text/SkShaperRuns.h"
+
+#include "framework/graphics/RivetInterfaceText.h"
 
 namespace juce
 {
@@ -53,7 +54,8 @@ void RivetParagraph::addText(const std::string& text, const RivetTextStyle& styl
     // set in the system's face, bold as the Latin title around it).
     const int id = style.fontId;
     if (id == fontTextBold || id == fontTextBoldNarrow || id == fontTextBoldNumbers || id == fontSwissNumbers)
-        ts.setFontStyle(SkFontStyle(SkFontStyle::kBold_Weight, SkFontStyle::kNormal_Width, SkFontStyle::kUpright_Slant));
+        ts.setFontStyle(
+            SkFontStyle(SkFontStyle::kBold_Weight, SkFontStyle::kNormal_Width, SkFontStyle::kUpright_Slant));
     ts.setColor(style.colour);
     ts.setFontSize(style.size);
     ts.addFontFeature(SkString("tnum"), 1);
@@ -94,9 +96,9 @@ void RivetParagraph::paintAligned(SkCanvas* canvas, int horizontal, int vertical
         return;
     const float width = layoutWidth.get(); // throws for text added since the last layout
     const float h = paragraph->getHeight();
-    const float x = horizontal == 0 ? box.fLeft
-                  : horizontal == 2 ? box.fRight - width
-                                    : box.fLeft + (box.width() - width) / 2;
+    const float x = horizontal == 0   ? box.fLeft
+                    : horizontal == 2 ? box.fRight - width
+                                      : box.fLeft + (box.width() - width) / 2;
     const float y = vertical == 0 ? box.fTop : vertical == 2 ? box.fBottom - h : box.fTop + (box.height() - h) / 2;
     paragraph->paint(canvas, x + paintOffset.fX, y + paintOffset.fY);
 }

@@ -13,10 +13,11 @@
 // published paragraph is never changed again.
 #pragma once
 
-#include "framework/graphics/RivetFonts.h"
-
 #include "platform/skia/paragraph/Paragraph.h"
+
 #include "dsp/checked/TNWChecked.h"
+
+#include "framework/graphics/RivetFonts.h"
 
 #include <memory>
 #include <string>

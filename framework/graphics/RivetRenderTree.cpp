@@ -65,7 +65,8 @@ bool updateNode(RenderTreeNode& node, RivetSkiaComponent* component, Rectangle<f
     }
     const Point<float> topLeft = frame == component ? Point<float>() : frame->getLocalPoint(component, Point<float>());
     const Component* focused = walk.focused;
-    const int32_t focusState = focused == component ? 1 : (focused != nullptr && component->isParentOf(focused) ? 2 : 0);
+    const int32_t focusState =
+        focused == component ? 1 : (focused != nullptr && component->isParentOf(focused) ? 2 : 0);
     assignIfDifferent(node.topLeftInEditor, topLeft, changed);
     assignIfDifferent(node.focusState, focusState, changed);
     assignIfDifferent(node.alpha, component->getAlpha(), changed);
@@ -535,9 +536,9 @@ void RivetSkiaComponent::Scaffold::noteChangedParts(Point<float> at, bool change
     }
     for (Rectangle<int>& r : changedParts)
         r = r.getIntersection(limit);
-    changedParts.erase(std::remove_if(changedParts.begin(), changedParts.end(),
-                                      [](const Rectangle<int>& r) { return r.isEmpty(); }),
-                       changedParts.end());
+    changedParts.erase(
+        std::remove_if(changedParts.begin(), changedParts.end(), [](const Rectangle<int>& r) { return r.isEmpty(); }),
+        changedParts.end());
 }
 
 bool RivetSkiaComponent::Scaffold::subtreeMoving() const
@@ -589,8 +590,9 @@ bool collectChangedAreas(const RenderTreeNode& node, std::vector<Rectangle<int>>
         }
         if (now.isEmpty() && s.compositedArea.isEmpty())
             return false; // a node without a texture of its own: its child list changed
-        areas.push_back(now.isEmpty() ? s.compositedArea
-                                      : s.compositedArea.isEmpty() ? now : now.getUnion(s.compositedArea));
+        areas.push_back(now.isEmpty()                ? s.compositedArea
+                        : s.compositedArea.isEmpty() ? now
+                                                     : now.getUnion(s.compositedArea));
     }
     for (const RenderTreeNode& c : node.children)
         if (!collectChangedAreas(c, areas))

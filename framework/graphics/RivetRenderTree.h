@@ -4,10 +4,10 @@
 // subtrees through offscreen layers).
 #pragma once
 
+#include "dsp/checked/TNWChecked.h"
+
 #include "framework/graphics/RivetGPU.h"
 #include "framework/graphics/RivetSkiaComponent.h"
-
-#include "dsp/checked/TNWChecked.h"
 
 #include <vector>
 

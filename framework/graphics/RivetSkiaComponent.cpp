@@ -1,4 +1,5 @@
 #include "framework/graphics/RivetSkiaComponent.h"
+
 #include "framework/graphics/RivetGPU.h"
 #include "framework/graphics/RivetSeriesExp.h"
 

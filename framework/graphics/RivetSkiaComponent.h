@@ -7,13 +7,15 @@
 // other Scaffold field except `forceLayer` and `lookAndFeel` belongs to the render thread.
 #pragma once
 
+#include "platform/signals/RivetSignals.h"
+#include "platform/skia/core/SkiaCore.h"
+
+#include "vector/TNWArray.h"
+
+#include "dsp/checked/TNWChecked.h"
+
 #include "framework/graphics/RivetColorPalette.h"
 #include "framework/graphics/RivetLookAndFeel.h"
-
-#include "platform/signals/RivetSignals.h"
-#include "vector/TNWArray.h"
-#include "dsp/checked/TNWChecked.h"
-#include "platform/skia/core/SkiaCore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -124,28 +126,28 @@ public:
         /// Draws again the layers of this subtree whose content changed, inner ones first.
         void redrawChangedLayers(RivetGPURenderer* renderer);
 
-        bool forceLayer = false;                 // M, once
-        bool needsComposite = true;              // R
-        std::atomic<bool> dirty{true};           // M sets, R clears
-        float alpha = 1.0f;                      // R
-        bool visible = false;                    // R
-        int32_t focusState = 0;                  // R
-        Rectangle<int> bounds;                   // R
-        Point<float> topLeftInEditor;            // R
-        Rectangle<float> clip;                   // R
-        std::vector<RenderTreeNode> children;    // R
-        TNWArray<char> pixels;                   // R
-        sk_sp<SkSurface> surface;                // R
-        Point<int> cachedSize;                   // R
+        bool forceLayer = false;              // M, once
+        bool needsComposite = true;           // R
+        std::atomic<bool> dirty{true};        // M sets, R clears
+        float alpha = 1.0f;                   // R
+        bool visible = false;                 // R
+        int32_t focusState = 0;               // R
+        Rectangle<int> bounds;                // R
+        Point<float> topLeftInEditor;         // R
+        Rectangle<float> clip;                // R
+        std::vector<RenderTreeNode> children; // R
+        TNWArray<char> pixels;                // R
+        sk_sp<SkSurface> surface;             // R
+        Point<int> cachedSize;                // R
         /// The surface's and the texture's size in device pixels: the visible part of the component.
-        Point<int> surfaceSize;                  // R
+        Point<int> surfaceSize; // R
         /// The surface's first pixel, in device pixels from the component's corner.
-        Point<float> surfaceOrigin;              // R
-        float cachedAlpha = 1.0f;                // R
-        float cachedScale = 1.0f;                // R
-        int32_t framesSinceMove = 0;             // R
+        Point<float> surfaceOrigin;  // R
+        float cachedAlpha = 1.0f;    // R
+        float cachedScale = 1.0f;    // R
+        int32_t framesSinceMove = 0; // R
         /// Where the texture was last composited (device pixels, top-left origin); empty before.
-        Rectangle<int> compositedArea;           // R
+        Rectangle<int> compositedArea; // R
         /// Where the texture is drawn now, rounded out to whole device pixels; empty without one.
         Rectangle<int> textureArea() const;
         /// The window areas (device pixels, top-left origin) that the last drawing of the content
@@ -154,16 +156,16 @@ public:
         /// pixels reach (a ring's marching dashes change the band of its outline, not its box).
         /// Unknown otherwise: the node's whole area then counts as changed.
         std::vector<Rectangle<int>> changedParts; // R
-        bool changedPartsKnown = false;          // R
+        bool changedPartsKnown = false;           // R
         static constexpr int changedPartTile = 8;
-        TNWChecked<Point<float>> lastDevicePosition; // R
-        TNWChecked<Rectangle<float>> lastClip;   // R
-        TNWChecked<Point<float>> renderedOffset; // R
-        std::shared_ptr<PainterBase> painter;    // M atomic store, R atomic load
-        std::weak_ptr<RivetTexture> texture;     // R
-        std::weak_ptr<RivetRenderTarget> layer;  // R
-        mutable std::mutex paletteMutex;         // M
-        std::shared_ptr<RivetColorPalette> palette; // M atomic store, R atomic load
+        TNWChecked<Point<float>> lastDevicePosition;   // R
+        TNWChecked<Rectangle<float>> lastClip;         // R
+        TNWChecked<Point<float>> renderedOffset;       // R
+        std::shared_ptr<PainterBase> painter;          // M atomic store, R atomic load
+        std::weak_ptr<RivetTexture> texture;           // R
+        std::weak_ptr<RivetRenderTarget> layer;        // R
+        mutable std::mutex paletteMutex;               // M
+        std::shared_ptr<RivetColorPalette> palette;    // M atomic store, R atomic load
         std::shared_ptr<RivetLookAndFeel> lookAndFeel; // M, once
 
     private:
@@ -202,9 +204,9 @@ public:
         /// Which tiles of the window around the texture the content's pixels reach (one byte a tile,
         /// rows of `coverageSize.x`), at the last drawing and the one before; where the last one lay.
         std::vector<uint8_t> coverage, previousCoverage; // R
-        std::vector<uint8_t> coverageRow;               // R: one row's tiles while they are found
-        Point<int> coverageSize;                        // R
-        TNWChecked<Point<float>> coverageOrigin;        // R: unset for a new texture
+        std::vector<uint8_t> coverageRow;                // R: one row's tiles while they are found
+        Point<int> coverageSize;                         // R
+        TNWChecked<Point<float>> coverageOrigin;         // R: unset for a new texture
     };
 
     RivetSkiaComponent();

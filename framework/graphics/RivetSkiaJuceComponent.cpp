@@ -1,4 +1,5 @@
 #include "framework/graphics/RivetSkiaJuceComponent.h"
+
 #include "framework/graphics/RivetSkiaComponent.h"
 
 #include <cmath>
@@ -14,8 +15,8 @@ sk_sp<SkSurface> surfaceOver(Image& image)
 {
     const Image::BitmapData data(image, Image::BitmapData::readWrite);
     return SkSurface::MakeRasterDirect(
-        SkImageInfo::Make(image.getWidth(), image.getHeight(), kBGRA_8888_SkColorType, kPremul_SkAlphaType),
-        data.data, size_t(data.lineStride), nullptr);
+        SkImageInfo::Make(image.getWidth(), image.getHeight(), kBGRA_8888_SkColorType, kPremul_SkAlphaType), data.data,
+        size_t(data.lineStride), nullptr);
 }
 } // namespace
 
@@ -63,10 +64,7 @@ void RivetSkiaJuceComponent::paintSkia(SkCanvas*) {}
 
 void RivetTempJuceSkiaComponent::mouseDown(const MouseEvent& e) { RivetComponentRules::forwardMouseDown(*this, e); }
 
-void RivetTempJuceSkiaComponent::enablementChanged()
-{
-    RivetComponentRules::followEnablement(*this, enablementSignal);
-}
+void RivetTempJuceSkiaComponent::enablementChanged() { RivetComponentRules::followEnablement(*this, enablementSignal); }
 
 void RivetTempJuceSkiaComponent::resetInteraction() {}
 bool RivetTempJuceSkiaComponent::animate(bool) { return false; }
@@ -91,9 +89,10 @@ void paintSkiaIntoGraphics(Graphics& g, const std::function<void(SkCanvas*)>& dr
     // last (a see-through outline) must not thin what was painted here.
     g.setOpacity(1.0f);
     g.setImageResamplingQuality(Graphics::lowResamplingQuality);
-    g.drawImage(image, Rectangle<float>(area.getX(), area.getY(), float(image.getWidth()) / scale,
-                                        float(image.getHeight()) / scale),
-                RectanglePlacement::stretchToFit);
+    g.drawImage(
+        image,
+        Rectangle<float>(area.getX(), area.getY(), float(image.getWidth()) / scale, float(image.getHeight()) / scale),
+        RectanglePlacement::stretchToFit);
 }
 
 } // namespace juce

@@ -4,9 +4,9 @@
 // Threads: the thread that paints the canvas.
 #pragma once
 
-#include "framework/graphics/RivetFonts.h"
-
 #include "platform/skia/core/SkiaCore.h"
+
+#include "framework/graphics/RivetFonts.h"
 
 #include <cstdint>
 #include <string>

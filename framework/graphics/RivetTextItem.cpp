@@ -25,7 +25,8 @@ void report(const char* message)
 RivetTextItem::RivetTextItem() : style(makeFont(0, 0xFF111111, 1, 0xFF111111, 0, 24)) { font = style.font; }
 
 RivetSkTextBlobBuilderRunHandler::RivetSkTextBlobBuilderRunHandler(const char* text, SkPoint offset)
-    : position(offset), utf8Text(text)
+    : position(offset),
+      utf8Text(text)
 {
 }
 
@@ -115,8 +116,8 @@ void makeShapedTextBlob(RivetTextItem& item, const std::string& text, const Rive
     }
     shaper->shape(utf8, length, *font, *bidi, *script, *language, features.data(), features.size(), 5000, &handler);
     item.blob = handler.makeBlob();
-    item.bounds = SkRect::MakeLTRB(origin.fX, origin.fY - handler.maxCapHeight, origin.fX + handler.position.fX,
-                                   origin.fY);
+    item.bounds =
+        SkRect::MakeLTRB(origin.fX, origin.fY - handler.maxCapHeight, origin.fX + handler.position.fX, origin.fY);
 }
 
 SkRect drawTextBlob(const RivetTextItem& item, SkCanvas* canvas, SkPoint offset, SkRect box)
@@ -154,4 +155,3 @@ SkRect drawTextBlob(const RivetTextItem& item, SkCanvas* canvas, SkPoint offset,
 }
 
 } // namespace juce
-

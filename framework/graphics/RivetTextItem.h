@@ -6,11 +6,11 @@
 // drawing may run on both threads at once for different items.
 #pragma once
 
-#include "framework/graphics/RivetFonts.h"
-
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/text/SkShaper.h"
 #include "platform/skia/text/SkTextBlob.h"
+
+#include "framework/graphics/RivetFonts.h"
 
 #include <string>
 
@@ -21,8 +21,8 @@ struct RivetTextItem
 {
     RivetTextItem();
 
-    std::string text;     ///< UTF-8
-    SkFont font;          ///< the font shaped with (a copy of the style's)
+    std::string text; ///< UTF-8
+    SkFont font;      ///< the font shaped with (a copy of the style's)
     RivetTextStyle style;
     sk_sp<SkTextBlob> blob; ///< glyphs relative to the pen origin on the baseline; null for no glyphs
     /// (origin.x, origin.y - largest cap height, origin.x + advance, origin.y)
@@ -44,8 +44,8 @@ public:
 
     sk_sp<SkTextBlob> makeBlob() { return builder.make(); }
 
-    SkPoint position;        ///< pen of the current line
-    float maxCapHeight = 0;  ///< largest cap height of the line's runs
+    SkPoint position;       ///< pen of the current line
+    float maxCapHeight = 0; ///< largest cap height of the line's runs
     Buffer lastBuffer{};
     SkTextBlobBuilder builder;
     const char* utf8Text = nullptr;

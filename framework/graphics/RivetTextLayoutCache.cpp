@@ -16,7 +16,7 @@ constexpr float layoutWidthForCaches = 300.0f;
 bool TextLayoutKey::operator<(const TextLayoutKey& o) const
 {
     return std::tie(text, style.fontId, style.size, style.colour, style.alignment, rightToLeft)
-         < std::tie(o.text, o.style.fontId, o.style.size, o.style.colour, o.style.alignment, o.rightToLeft);
+           < std::tie(o.text, o.style.fontId, o.style.size, o.style.colour, o.style.alignment, o.rightToLeft);
 }
 
 RivetParagraph& TextLayoutCache::get(const std::string& text, const RivetTextStyle& style)

@@ -1,10 +1,11 @@
 #include "framework/graphics/RvDrawingJSON.h"
 
-#include <BinaryData.h>
-#include "product/data/RivetProductInfo.h"
 #include "platform/boundedread/TNWBoundedRead.h"
 #include "platform/paths/TNWSupportPaths.h"
 
+#include "product/data/RivetProductInfo.h"
+
+#include <BinaryData.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -104,7 +105,8 @@ std::shared_ptr<RvDrawingJSON> RvDrawingJSON::getShared()
     return shared;
 }
 
-RvDrawingJSON::RvDrawingJSON() : RvDrawingJSON(BinaryData::RvDrawing_json_gz, std::size_t(BinaryData::RvDrawing_json_gzSize))
+RvDrawingJSON::RvDrawingJSON()
+    : RvDrawingJSON(BinaryData::RvDrawing_json_gz, std::size_t(BinaryData::RvDrawing_json_gzSize))
 {
 }
 
@@ -176,9 +178,8 @@ void RvDrawingJSON::mergeTranslations()
 
 void preloadDrawingJSON(std::once_flag& once, RvDrawingDocumentHolder& holder)
 {
-    std::call_once(once, [&holder] {
-        holder = std::make_unique<std::shared_ptr<RvDrawingJSON>>(RvDrawingJSON::getShared());
-    });
+    std::call_once(
+        once, [&holder] { holder = std::make_unique<std::shared_ptr<RvDrawingJSON>>(RvDrawingJSON::getShared()); });
 }
 
 } // namespace juce

@@ -14,8 +14,7 @@ using json = nlohmann::json;
 
 /// Thrown inside the reader for a malformed entry; caught per entry, never leaves the reader.
 struct Malformed
-{
-};
+{};
 
 const json& element(const json& array, std::size_t index)
 {
@@ -66,7 +65,7 @@ int asInt(const json& v)
         return saturate<int>(double(v.get<std::uint64_t>()));
     if (v.is_number_integer())
         return int(std::clamp<std::int64_t>(v.get<std::int64_t>(), std::numeric_limits<int>::lowest(),
-                                             std::numeric_limits<int>::max()));
+                                            std::numeric_limits<int>::max()));
     return saturate<int>(number(v));
 }
 
@@ -139,8 +138,8 @@ void readStyle(RvDrawingShape& shape, const json& style)
         on_off.reserve(intervals.size());
         for (const json& v : intervals)
             on_off.push_back(asFloat(v));
-        shape.pathEffect = SkDashPathEffect::Make(on_off.data(), int(std::min<std::size_t>(on_off.size(), 1u << 20)),
-                                                  asFloat(d[1]));
+        shape.pathEffect =
+            SkDashPathEffect::Make(on_off.data(), int(std::min<std::size_t>(on_off.size(), 1u << 20)), asFloat(d[1]));
     }
     if (const auto it = style.find("shadow"); it != style.end())
     {
@@ -157,8 +156,8 @@ void readStyle(RvDrawingShape& shape, const json& style)
         d.radius = radius;
         d.offset = {0, 0};
         shape.shadow = d;
-        shape.shadowBlur = SkMaskFilter::MakeBlur(kNormal_SkBlurStyle,
-                                                  SkBlurMask::ConvertRadiusToSigma(float(radius) * 0.5f), true);
+        shape.shadowBlur =
+            SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma(float(radius) * 0.5f), true);
         // A shadow never gets a plain fill; a gradient read before stays.
         shape.fillColour = 0;
     }
@@ -181,7 +180,9 @@ void readPath(RvDrawingShape& shape, const json& entry, const json& points)
         const int verb = asInt(v);
         verbs.push_back(verb >= 0 && verb <= 5 ? std::uint8_t(verb) : std::uint8_t(255));
     }
-    const auto clampCount = [](std::size_t n) { return int(std::min<std::size_t>(n, std::numeric_limits<int>::max())); };
+    const auto clampCount = [](std::size_t n) {
+        return int(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
+    };
     shape.path = SkPath::Make(pts.data(), clampCount(pts.size()), verbs.data(), clampCount(verbs.size()), nullptr, 0,
                               SkPathFillType::kWinding, false);
 }

@@ -20,6 +20,7 @@
 
 #include "platform/skia/core/SkEffects.h"
 #include "platform/skia/core/SkiaCore.h"
+
 #include "dsp/checked/TNWChecked.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -38,7 +39,7 @@ class RvDrawingShape
 public:
     struct Stroke
     {
-        float width = 0.0f;     ///< pixels
+        float width = 0.0f;       ///< pixels
         std::uint32_t colour = 0; ///< ARGB
     };
 
@@ -48,14 +49,14 @@ public:
     /// gradient alone; else nothing.
     void drawFill(SkCanvas* canvas) const;
 
-    Rectangle<float> bounds;           ///< the entry's box
-    std::uint32_t fillColour = 0;      ///< ARGB; 0: no plain fill
-    sk_sp<SkShader> fillShader;        ///< linear gradient of a "g" fill
-    TNWChecked<Stroke> stroke;         ///< outline, when present
-    sk_sp<SkPathEffect> pathEffect;    ///< dash or discrete effect
-    sk_sp<SkMaskFilter> maskFilter;    ///< blur of the plain fill
-    TNWChecked<DropShadow> shadow;     ///< shadow pass, when present (offset always 0, 0)
-    Rectangle<int> shadowClip;         ///< clip of the fill and shadow passes with a shadow
+    Rectangle<float> bounds;        ///< the entry's box
+    std::uint32_t fillColour = 0;   ///< ARGB; 0: no plain fill
+    sk_sp<SkShader> fillShader;     ///< linear gradient of a "g" fill
+    TNWChecked<Stroke> stroke;      ///< outline, when present
+    sk_sp<SkPathEffect> pathEffect; ///< dash or discrete effect
+    sk_sp<SkMaskFilter> maskFilter; ///< blur of the plain fill
+    TNWChecked<DropShadow> shadow;  ///< shadow pass, when present (offset always 0, 0)
+    Rectangle<int> shadowClip;      ///< clip of the fill and shadow passes with a shadow
     SkPath path;
     /// The shadow pass's blur, made with the shadow when the entry is read.
     sk_sp<SkMaskFilter> shadowBlur;

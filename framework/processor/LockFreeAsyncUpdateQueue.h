@@ -9,8 +9,9 @@
 // thread's lock-free hand-over.
 #pragma once
 
-#include "framework/processor/LockFreeFunctionFifo.h"
 #include "dsp/TNWSingleFunctionWorkThread.h"
+
+#include "framework/processor/LockFreeFunctionFifo.h"
 
 #include <juce_events/juce_events.h>
 

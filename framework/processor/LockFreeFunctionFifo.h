@@ -27,7 +27,8 @@ public:
     static constexpr std::int32_t capacity = 100;
 
     explicit LockFreeFunctionFifo(bool waitForConsumerFirst = false)
-        : slots(capacity), waitForConsumer(waitForConsumerFirst)
+        : slots(capacity),
+          waitForConsumer(waitForConsumerFirst)
     {
     }
 

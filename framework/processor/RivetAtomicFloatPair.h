@@ -36,6 +36,5 @@ private:
     }
 
     std::atomic<std::uint64_t> word{0};
-    static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
-                  "the value pairs must cross threads without a lock");
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the value pairs must cross threads without a lock");
 };

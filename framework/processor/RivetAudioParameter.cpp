@@ -1,19 +1,17 @@
 #include "framework/processor/RivetAudioParameter.h"
-#include "framework/processor/RivetParameterText.h"
 
 #include "product/data/RivetCheckedTables.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/processor/RivetParameterText.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-const RivetParameterDescription& descriptionAt(int index)
-{
-    return parameterDescriptions().at(index);
-}
+const RivetParameterDescription& descriptionAt(int index) { return parameterDescriptions().at(index); }
 
 juce::AudioProcessorParameterWithIDAttributes attributesOf(const RivetParameterDescription& d)
 {
@@ -40,8 +38,8 @@ RivetAudioParameter::RivetAudioParameter(int parameterIndex)
 
 RivetAudioParameter::RivetAudioParameter(int parameterIndex, float plainDefault)
     : juce::AudioProcessorParameterWithID(
-          juce::ParameterID(juce::String(parameterIndex), descriptionAt(parameterIndex).versionHint),
-          juce::String::fromUTF8(descriptionAt(parameterIndex).name), attributesOf(descriptionAt(parameterIndex))),
+        juce::ParameterID(juce::String(parameterIndex), descriptionAt(parameterIndex).versionHint),
+        juce::String::fromUTF8(descriptionAt(parameterIndex).name), attributesOf(descriptionAt(parameterIndex))),
       RivetMetaParameter(parameterIndex, descriptionAt(parameterIndex).invertSource == 1),
       numSteps(descriptionAt(parameterIndex).valueCount >= 2.0f ? std::int32_t(descriptionAt(parameterIndex).valueCount)
                                                                 : 1),
@@ -74,10 +72,7 @@ float RivetAudioParameter::normalisedThroughCache(float plain) const noexcept
     return n;
 }
 
-float RivetAudioParameter::getValue() const
-{
-    return normalisedThroughCache(currentValue.load());
-}
+float RivetAudioParameter::getValue() const { return normalisedThroughCache(currentValue.load()); }
 
 float RivetAudioParameter::snappedThroughCache(float plain) noexcept
 {
@@ -89,10 +84,7 @@ float RivetAudioParameter::snappedThroughCache(float plain) noexcept
     return snapped;
 }
 
-float RivetAudioParameter::audioValue() noexcept
-{
-    return snappedThroughCache(currentValue.load());
-}
+float RivetAudioParameter::audioValue() noexcept { return snappedThroughCache(currentValue.load()); }
 
 float RivetAudioParameter::takeAudioPreviousValue() noexcept
 {
@@ -138,15 +130,9 @@ float RivetAudioParameter::getDefaultValue() const
     return n >= 1.0f ? 1.0f : n;
 }
 
-int RivetAudioParameter::getNumSteps() const
-{
-    return numSteps;
-}
+int RivetAudioParameter::getNumSteps() const { return numSteps; }
 
-bool RivetAudioParameter::isDiscrete() const
-{
-    return descriptionAt(index).stepping == 1;
-}
+bool RivetAudioParameter::isDiscrete() const { return descriptionAt(index).stepping == 1; }
 
 juce::String RivetAudioParameter::getText(float normalisedValue, int) const
 {
@@ -179,15 +165,9 @@ float RivetAudioParameter::getValueForText(const juce::String& text) const
     return n >= 1.0f ? 1.0f : n;
 }
 
-bool RivetAudioParameter::isAutomatable() const
-{
-    return automatable;
-}
+bool RivetAudioParameter::isAutomatable() const { return automatable; }
 
-bool RivetAudioParameter::isMetaParameter() const
-{
-    return !links.empty();
-}
+bool RivetAudioParameter::isMetaParameter() const { return !links.empty(); }
 
 bool RivetAudioParameter::pollValueChange(float& current, float& previous)
 {
@@ -199,10 +179,7 @@ bool RivetAudioParameter::pollValueChange(float& current, float& previous)
     return true;
 }
 
-float RivetAudioParameter::getCurrentValue() const
-{
-    return getValue();
-}
+float RivetAudioParameter::getCurrentValue() const { return getValue(); }
 
 void RivetAudioParameter::setValueNotifying(bool notifyHost, float normalised)
 {
@@ -249,10 +226,7 @@ void RivetAudioParameter::endChangeGestureFrom(int source)
         endChangeGesture();
 }
 
-int RivetAudioParameter::gestureCount(int source) const
-{
-    return checkedMapAt(gestureCounts, source);
-}
+int RivetAudioParameter::gestureCount(int source) const { return checkedMapAt(gestureCounts, source); }
 
 bool RivetAudioParameter::isValueAllowed(float plain) const
 {

@@ -16,8 +16,9 @@
 // are RivetParameterText's.
 #pragma once
 
-#include "framework/processor/RivetAtomicFloatPair.h"
 #include "product/defs/TNWParameterTable.h"
+
+#include "framework/processor/RivetAtomicFloatPair.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -69,7 +70,9 @@ public:
         linkToDSP = 3        ///< the DSP decides
     };
 
-    RivetMetaParameter(std::int32_t parameterIndex, bool invertedLink) : index(parameterIndex), inverted(invertedLink) {}
+    RivetMetaParameter(std::int32_t parameterIndex, bool invertedLink) : index(parameterIndex), inverted(invertedLink)
+    {
+    }
     virtual ~RivetMetaParameter() = default;
 
     virtual void setValueNotifying(bool notifyHost, float normalised) = 0;
@@ -99,7 +102,6 @@ public:
     /// Filled by the processor when it prepares; used by link kind 3 only.
     std::weak_ptr<RivetLinkedParameterHost> dspHost;
 };
-
 
 /// Who opens a change gesture on a parameter: each source's open gestures are counted apart, and
 /// the host hears one gesture while any source has one open.
@@ -178,7 +180,9 @@ public:
     {
     public:
         endChangeGestureCleanup(RivetAudioParameter& p, int gestureSource)
-            : parameter(p), source(gestureSource), exceptionsAtEntry(std::uncaught_exceptions())
+            : parameter(p),
+              source(gestureSource),
+              exceptionsAtEntry(std::uncaught_exceptions())
         {
         }
         ~endChangeGestureCleanup()

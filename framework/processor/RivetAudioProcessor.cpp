@@ -2,11 +2,12 @@
 // to the block runner.
 #include "framework/processor/RivetAudioProcessor.h"
 
-#include "framework/processor/RivetChannelLayouts.h"
 #include "product/data/RivetLayoutChannelCounts.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/processor/RivetChannelLayouts.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -34,15 +35,9 @@ const RivetParameterDescription& describe(int index)
 // ---------------------------------------------------------------------------------------------
 // Construction and teardown
 
-void RivetAudioProcessor::setEditorFactory(EditorFactory factory) noexcept
-{
-    editorFactory.store(factory);
-}
+void RivetAudioProcessor::setEditorFactory(EditorFactory factory) noexcept { editorFactory.store(factory); }
 
-RivetAudioProcessor::EditorFactory RivetAudioProcessor::getEditorFactory() noexcept
-{
-    return editorFactory.load();
-}
+RivetAudioProcessor::EditorFactory RivetAudioProcessor::getEditorFactory() noexcept { return editorFactory.load(); }
 
 juce::AudioProcessorEditor* RivetAudioProcessor::createEditor()
 {
@@ -190,12 +185,12 @@ void RivetAudioProcessor::addHostMeterParameters()
     for (std::size_t i = 0; i < meters.size(); ++i)
     {
         const int kind = meters[i].kind;
-        const auto category = static_cast<juce::AudioProcessorParameter::Category>(
-            kind >= 0 && kind <= 5 ? 0x20000 + kind : 0x20005);
-        addParameter(new juce::AudioParameterFloat(
-            juce::ParameterID(juce::String(parameterCount + int(i)), 0), juce::String(meters[i].name),
-            juce::NormalisableRange<float>(0.0f, 1.0f), 0.0f,
-            juce::AudioParameterFloatAttributes().withCategory(category)));
+        const auto category =
+            static_cast<juce::AudioProcessorParameter::Category>(kind >= 0 && kind <= 5 ? 0x20000 + kind : 0x20005);
+        addParameter(new juce::AudioParameterFloat(juce::ParameterID(juce::String(parameterCount + int(i)), 0),
+                                                   juce::String(meters[i].name),
+                                                   juce::NormalisableRange<float>(0.0f, 1.0f), 0.0f,
+                                                   juce::AudioParameterFloatAttributes().withCategory(category)));
     }
 }
 
@@ -243,10 +238,7 @@ void RivetAudioProcessor::setCurrentProgram(int index)
 // ---------------------------------------------------------------------------------------------
 // Identity
 
-const juce::String RivetAudioProcessor::getName() const
-{
-    return juce::String::fromUTF8(productName().c_str());
-}
+const juce::String RivetAudioProcessor::getName() const { return juce::String::fromUTF8(productName().c_str()); }
 
 juce::StringArray RivetAudioProcessor::getAlternateDisplayNames() const
 {
@@ -256,10 +248,7 @@ juce::StringArray RivetAudioProcessor::getAlternateDisplayNames() const
     return names;
 }
 
-juce::String RivetAudioProcessor::getPageFileName() const
-{
-    return "DigiPageTable.xml";
-}
+juce::String RivetAudioProcessor::getPageFileName() const { return "DigiPageTable.xml"; }
 
 // ---------------------------------------------------------------------------------------------
 // Layouts
@@ -277,8 +266,7 @@ juce::AudioChannelSet RivetAudioProcessor::layoutIndexToChannelSet(int index)
 bool RivetAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const juce::AudioChannelSet in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.inputBuses[0];
-    const juce::AudioChannelSet out =
-        layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.outputBuses[0];
+    const juce::AudioChannelSet out = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.outputBuses[0];
     const juce::AudioChannelSet sidechain =
         layouts.inputBuses.size() < 2 ? juce::AudioChannelSet() : layouts.inputBuses[1];
 
@@ -374,8 +362,9 @@ void RivetAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
     }
 }
 
-const LayoutOverride* RivetAudioProcessor::findLayoutRule(
-    const std::map<std::pair<std::int32_t, std::int32_t>, LayoutOverride>& rules, int input, int output)
+const LayoutOverride*
+RivetAudioProcessor::findLayoutRule(const std::map<std::pair<std::int32_t, std::int32_t>, LayoutOverride>& rules,
+                                    int input, int output)
 {
     for (const std::pair<int, int>& key :
          {std::pair{input, output}, std::pair{input, -1}, std::pair{-1, output}, std::pair{-1, -1}})
@@ -547,10 +536,7 @@ void RivetAudioProcessor::processPorts(const Ports& ports, juce::MidiBuffer& mid
     blockRunner.processPorts(ports, midi, bypassed ? RivetBlockRunner::bypassed : RivetBlockRunner::processing);
 }
 
-void RivetAudioProcessor::reset()
-{
-    blockRunner.reset();
-}
+void RivetAudioProcessor::reset() { blockRunner.reset(); }
 
 void RivetAudioProcessor::announceMidiChanges()
 {

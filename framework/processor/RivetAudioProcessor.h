@@ -16,6 +16,13 @@
 // parameter's value).
 #pragma once
 
+#include "platform/signals/RivetSignals.h"
+
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/checked/TNWChecked.h"
+
+#include "product/data/RivetParameterDescription.h"
+
 #include "framework/processor/LockFreeAsyncUpdateQueue.h"
 #include "framework/processor/LockFreeFunctionFifo.h"
 #include "framework/processor/RivetAudioParameter.h"
@@ -24,17 +31,13 @@
 #include "framework/processor/RivetDrawingDocumentHold.h"
 #include "framework/processor/RivetHostInfoHandOver.h"
 #include "framework/processor/RivetMidiMap.h"
-#include "product/data/RivetParameterDescription.h"
 #include "framework/processor/RivetParameterManager.h"
 #include "framework/processor/RivetPluginState.h"
 #include "framework/processor/RivetPortBlock.h"
 #include "framework/processor/RivetPresetController.h"
 #include "framework/processor/RivetReleaseRing.h"
-#include "platform/signals/RivetSignals.h"
-#include "framework/processor/guards/RivetStateGuards.h"
 #include "framework/processor/RivetUndoManager.h"
-#include "dsp/TNWAudioBuffer.h"
-#include "dsp/checked/TNWChecked.h"
+#include "framework/processor/guards/RivetStateGuards.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -175,12 +178,12 @@ public:
 
     /// The layout rule for (input, output) layout indices: the first of the keys (input, output),
     /// (input, -1), (-1, output), (-1, -1) that `rules` holds; null when none.
-    static const LayoutOverride* findLayoutRule(const std::map<std::pair<std::int32_t, std::int32_t>, LayoutOverride>& rules,
-                                                int input, int output);
+    static const LayoutOverride*
+    findLayoutRule(const std::map<std::pair<std::int32_t, std::int32_t>, LayoutOverride>& rules, int input, int output);
     /// The plain values of `availability` whose configurations lack (inputs, outputs).
-    static std::unordered_set<float> excludedValuesFor(
-        const std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>& availability, int inputs,
-        int outputs);
+    static std::unordered_set<float>
+    excludedValuesFor(const std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>& availability,
+                      int inputs, int outputs);
 
     static int channelSetToLayoutIndex(const juce::AudioChannelSet& set);
     static juce::AudioChannelSet layoutIndexToChannelSet(int index);
@@ -326,4 +329,3 @@ private:
     /// Declared last; detached in the destructor, before anything it reads goes.
     std::unique_ptr<Announcer> announcer = std::make_unique<Announcer>(*this);
 };
-

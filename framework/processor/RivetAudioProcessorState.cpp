@@ -19,10 +19,7 @@ constexpr const char* instantiationVersion = "InstantiationVersion";
 /// The version an element without "InstantiationVersion" is taken to come from.
 constexpr const char* unmarkedVersion = "3.6.4";
 
-void logStateProblem(const juce::String& what)
-{
-    juce::Logger::writeToLog("Halden Compressor 3: " + what);
-}
+void logStateProblem(const juce::String& what) { juce::Logger::writeToLog("Halden Compressor 3: " + what); }
 
 /// The message of the exception being handled.
 juce::String currentExceptionText()

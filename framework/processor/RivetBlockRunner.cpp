@@ -1,9 +1,10 @@
 #include "framework/processor/RivetBlockRunner.h"
 
-#include "framework/processor/RivetAudioProcessor.h"
-#include "framework/processor/RivetCPUUsage.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/processor/RivetAudioProcessor.h"
+#include "framework/processor/RivetCPUUsage.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,15 +27,24 @@ std::int32_t frameRateCode(const juce::AudioPlayHead::FrameRate& rate) noexcept
     const bool drop = rate.isDrop();
     switch (rate.getBaseRate())
     {
-        case 24: return pullDown ? 1 : 2;
-        case 25: return 3;
-        case 30: return pullDown ? (drop ? 5 : 4) : (drop ? 7 : 6);
-        case 48: return pullDown ? 8 : 9;
-        case 50: return 10;
-        case 60: return pullDown ? (drop ? 12 : 11) : (drop ? 14 : 13);
-        case 100: return 15;
-        case 120: return pullDown ? (drop ? 17 : 16) : (drop ? 19 : 18);
-        default: return 0;
+    case 24:
+        return pullDown ? 1 : 2;
+    case 25:
+        return 3;
+    case 30:
+        return pullDown ? (drop ? 5 : 4) : (drop ? 7 : 6);
+    case 48:
+        return pullDown ? 8 : 9;
+    case 50:
+        return 10;
+    case 60:
+        return pullDown ? (drop ? 12 : 11) : (drop ? 14 : 13);
+    case 100:
+        return 15;
+    case 120:
+        return pullDown ? (drop ? 17 : 16) : (drop ? 19 : 18);
+    default:
+        return 0;
     }
 }
 
@@ -55,8 +65,7 @@ public:
     {
         // From here on no block starts; a block that runs now is waited for.
         p.resetsWaiting.fetch_add(1, std::memory_order_acq_rel);
-        for (int idle = blockIdle;
-             !p.blockState.compare_exchange_weak(idle, blockResetting, std::memory_order_acquire);
+        for (int idle = blockIdle; !p.blockState.compare_exchange_weak(idle, blockResetting, std::memory_order_acquire);
              idle = blockIdle)
             std::this_thread::yield();
         p.resetsWaiting.fetch_sub(1, std::memory_order_acq_rel);
@@ -145,15 +154,9 @@ bool RivetBlockRunner::inBlock() const noexcept
     return blockState.load(std::memory_order_relaxed) == blockProcessing;
 }
 
-bool RivetBlockRunner::resetHolds() const noexcept
-{
-    return blockState.load() == blockResetting;
-}
+bool RivetBlockRunner::resetHolds() const noexcept { return blockState.load() == blockResetting; }
 
-std::uint32_t RivetBlockRunner::blockCount() const noexcept
-{
-    return blocksBegun.load(std::memory_order_relaxed);
-}
+std::uint32_t RivetBlockRunner::blockCount() const noexcept { return blocksBegun.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------------------------
 // Blocks
@@ -235,7 +238,11 @@ bool RivetBlockRunner::processPortsInternal(const Ports& ports, juce::MidiBuffer
     if (n > 0 && config.maxBlockSize > 0)
     {
         startCpuMeasurement();
-        BlockContext block{*host, state, config.sampleRate, hostTransport.timeInSeconds, hostTransport.ppqPosition,
+        BlockContext block{*host,
+                           state,
+                           config.sampleRate,
+                           hostTransport.timeInSeconds,
+                           hostTransport.ppqPosition,
                            sidechainPresentIn(ports)};
         block.length = n;
         // In chunks of at most the configuration's chunk length (a block longer than the prepared
@@ -389,8 +396,9 @@ void RivetBlockRunner::processChunk(BlockContext& block, int chunkStart, int len
             // A part that runs on into the next chunk (no change where this one ends) is one part
             // for the DSP host's meters.
             const int next = chunkStart + end;
-            const bool runsOn = end == length && next < block.length
-                                && !(block.nextChange < midiChanges.size() && midiChanges[block.nextChange].position == next);
+            const bool runsOn =
+                end == length && next < block.length
+                && !(block.nextChange < midiChanges.size() && midiChanges[block.nextChange].position == next);
             if (block.partOpen || runsOn)
                 block.host.setNextCallPosition(block.partOpen, !runsOn);
             block.partOpen = runsOn;
@@ -656,18 +664,12 @@ RivetMidiMap::node_type RivetBlockRunner::makeSpareMidiNode()
     return source.extract(source.begin());
 }
 
-void RivetBlockRunner::swapMidiMap(RivetMidiMap& map) noexcept
-{
-    std::swap(audioMidiMap, map);
-}
+void RivetBlockRunner::swapMidiMap(RivetMidiMap& map) noexcept { std::swap(audioMidiMap, map); }
 
-void RivetBlockRunner::swapSpareMidiNode(RivetMidiMap::node_type& node) noexcept
-{
-    std::swap(spareMidiNode, node);
-}
+void RivetBlockRunner::swapSpareMidiNode(RivetMidiMap::node_type& node) noexcept { std::swap(spareMidiNode, node); }
 
 RivetBlockRunner::MidiEvent RivetBlockRunner::decodeMidi(const juce::uint8* data, int numBytes, int position,
-                                                               int numSamples) noexcept
+                                                         int numSamples) noexcept
 {
     MidiEvent event;
     event.samplePosition = std::clamp(position, 0, std::max(0, numSamples - 1));
@@ -816,7 +818,7 @@ void RivetBlockRunner::sendLearnedMidi(LearnedMidi learned) noexcept
     // Small enough for std::function to keep in place: the entry goes as three narrow numbers.
     if (unsentLearnedCount == 0
         && processor.asyncUpdateQueue.push(
-               [owner = &processor, learned](LockFreeAsyncUpdateQueue*) { owner->storeLearnedMidi(learned); }))
+            [owner = &processor, learned](LockFreeAsyncUpdateQueue*) { owner->storeLearnedMidi(learned); }))
         return;
     // The queue is full (its drain is on its way: a dropped push still sends the update), or
     // entries kept before wait: this one waits behind them, and replaces one of its own key.
@@ -832,13 +834,13 @@ void RivetBlockRunner::sendUnsentLearnedMidi() noexcept
     {
         if (unsentLearnedTargets[i] == 0)
             continue;
-        const auto type = i == 0 ? MidiMessageType::pitchBend
-                                 : (i <= 256 ? MidiMessageType::controlChange : MidiMessageType::note);
+        const auto type =
+            i == 0 ? MidiMessageType::pitchBend : (i <= 256 ? MidiMessageType::controlChange : MidiMessageType::note);
         const LearnedMidi learned{static_cast<std::int16_t>(type),
                                   static_cast<std::int16_t>(i == 0 ? -1 : int((i - 1) % 256)),
                                   unsentLearnedTargets[i] - 1};
         if (!processor.asyncUpdateQueue.push(
-               [owner = &processor, learned](LockFreeAsyncUpdateQueue*) { owner->storeLearnedMidi(learned); }))
+                [owner = &processor, learned](LockFreeAsyncUpdateQueue*) { owner->storeLearnedMidi(learned); }))
             return;
         unsentLearnedTargets[i] = 0;
         --unsentLearnedCount;

@@ -17,12 +17,14 @@
 // asynchronous queue or its editor rings.
 #pragma once
 
-#include "framework/processor/RivetMidiMap.h"
-#include "framework/processor/RivetPortBlock.h"
-#include "product/defs/TNWParameterTable.h"
 #include "dsp/TNWAbstractDSP.h"
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/checked/TNWChecked.h"
+
+#include "product/defs/TNWParameterTable.h"
+
+#include "framework/processor/RivetMidiMap.h"
+#include "framework/processor/RivetPortBlock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -20,18 +20,15 @@ Set withTypes(Set base, std::initializer_list<CT> extra)
     return base;
 }
 
-Set setOf(std::initializer_list<CT> types)
-{
-    return withTypes(Set::disabled(), types);
-}
+Set setOf(std::initializer_list<CT> types) { return withTypes(Set::disabled(), types); }
 
 std::array<Set, maxLayoutIndex + 1> makeLayouts()
 {
     const Set fivePointOne = setOf({CT::left, CT::right, CT::centre, CT::LFE, CT::leftSurround, CT::rightSurround});
     const Set sevenPointZero = setOf({CT::left, CT::right, CT::centre, CT::leftSurroundSide, CT::rightSurroundSide,
                                       CT::leftSurroundRear, CT::rightSurroundRear});
-    const Set sevenPointZeroSDDS = setOf({CT::left, CT::right, CT::centre, CT::leftSurround, CT::rightSurround,
-                                          CT::leftCentre, CT::rightCentre});
+    const Set sevenPointZeroSDDS =
+        setOf({CT::left, CT::right, CT::centre, CT::leftSurround, CT::rightSurround, CT::leftCentre, CT::rightCentre});
     const Set sevenPointOne = withTypes(sevenPointZero, {CT::LFE});
     const std::initializer_list<CT> topSide{CT::topSideLeft, CT::topSideRight};
     const std::initializer_list<CT> topFour{CT::topFrontLeft, CT::topFrontRight, CT::topRearLeft, CT::topRearRight};
@@ -43,32 +40,32 @@ std::array<Set, maxLayoutIndex + 1> makeLayouts()
     const Set ninePointOnePointFour = withTypes(sevenPointOnePointFour, wide);
 
     return {
-        setOf({CT::centre}),                                           // 0 mono
-        setOf({CT::left, CT::right}),                                  // 1 stereo
-        setOf({CT::left, CT::right, CT::centre}),                      // 2 LCR
-        setOf({CT::left, CT::right, CT::centre, CT::centreSurround}),  // 3 LCRS
-        setOf({CT::left, CT::right, CT::leftSurround, CT::rightSurround}),  // 4 quadraphonic
-        setOf({CT::left, CT::right, CT::centre, CT::leftSurround, CT::rightSurround}),  // 5 5.0
-        fivePointOne,                                                  // 6 5.1
-        withTypes(fivePointOne, topSide),                              // 7 5.1.2
-        withTypes(fivePointOne, topFour),                              // 8 5.1.4
-        setOf({CT::left, CT::right, CT::centre, CT::leftSurround, CT::rightSurround, CT::centreSurround}),  // 9 6.0
+        setOf({CT::centre}),                                                           // 0 mono
+        setOf({CT::left, CT::right}),                                                  // 1 stereo
+        setOf({CT::left, CT::right, CT::centre}),                                      // 2 LCR
+        setOf({CT::left, CT::right, CT::centre, CT::centreSurround}),                  // 3 LCRS
+        setOf({CT::left, CT::right, CT::leftSurround, CT::rightSurround}),             // 4 quadraphonic
+        setOf({CT::left, CT::right, CT::centre, CT::leftSurround, CT::rightSurround}), // 5 5.0
+        fivePointOne,                                                                  // 6 5.1
+        withTypes(fivePointOne, topSide),                                              // 7 5.1.2
+        withTypes(fivePointOne, topFour),                                              // 8 5.1.4
+        setOf({CT::left, CT::right, CT::centre, CT::leftSurround, CT::rightSurround, CT::centreSurround}), // 9 6.0
         setOf({CT::left, CT::right, CT::centre, CT::LFE, CT::leftSurround, CT::rightSurround,
-            CT::centreSurround}),                                      // 10 6.1
-        sevenPointZero,                                                // 11 7.0
-        sevenPointZeroSDDS,                                            // 12 7.0 SDDS
-        withTypes(sevenPointZero, topSide),                            // 13 7.0.2
-        sevenPointZeroPointFour,                                       // 14 7.0.4
-        withTypes(sevenPointZeroPointFour, topSide),                   // 15 7.0.6
-        sevenPointOne,                                                 // 16 7.1
-        withTypes(sevenPointZeroSDDS, {CT::LFE}),                      // 17 7.1 SDDS
-        withTypes(sevenPointOne, topSide),                             // 18 7.1.2
-        sevenPointOnePointFour,                                        // 19 7.1.4
-        withTypes(sevenPointOnePointFour, topSide),                    // 20 7.1.6
-        ninePointZeroPointFour,                                        // 21 9.0.4
-        withTypes(ninePointZeroPointFour, topSide),                    // 22 9.0.6
-        ninePointOnePointFour,                                         // 23 9.1.4
-        withTypes(ninePointOnePointFour, topSide),                     // 24 9.1.6
+               CT::centreSurround}),                 // 10 6.1
+        sevenPointZero,                              // 11 7.0
+        sevenPointZeroSDDS,                          // 12 7.0 SDDS
+        withTypes(sevenPointZero, topSide),          // 13 7.0.2
+        sevenPointZeroPointFour,                     // 14 7.0.4
+        withTypes(sevenPointZeroPointFour, topSide), // 15 7.0.6
+        sevenPointOne,                               // 16 7.1
+        withTypes(sevenPointZeroSDDS, {CT::LFE}),    // 17 7.1 SDDS
+        withTypes(sevenPointOne, topSide),           // 18 7.1.2
+        sevenPointOnePointFour,                      // 19 7.1.4
+        withTypes(sevenPointOnePointFour, topSide),  // 20 7.1.6
+        ninePointZeroPointFour,                      // 21 9.0.4
+        withTypes(ninePointZeroPointFour, topSide),  // 22 9.0.6
+        ninePointOnePointFour,                       // 23 9.1.4
+        withTypes(ninePointOnePointFour, topSide),   // 24 9.1.6
     };
 }
 

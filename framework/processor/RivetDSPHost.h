@@ -9,10 +9,12 @@
 // object (the audio thread while audio runs).
 #pragma once
 
-#include "framework/processor/RivetAudioParameter.h"
 #include "platform/signals/RivetSignals.h"
+
 #include "dsp/TNWAbstractDSP.h"
 #include "dsp/TNWAudioBuffer.h"
+
+#include "framework/processor/RivetAudioParameter.h"
 
 #include <functional>
 #include <memory>
@@ -31,7 +33,7 @@ public:
         /// The longest block a meter record holds, at the object's own rate: the host's maximum
         /// block x oversampling (the object itself works in shorter chunks, reporting per block).
         std::int32_t blockSize = 0;
-        double sampleRate = 0.0;     ///< the object's own rate, Hz
+        double sampleRate = 0.0; ///< the object's own rate, Hz
         std::weak_ptr<MeterMessaging> meterMessaging;
     };
 
@@ -95,5 +97,4 @@ public:
 
 /// Builds a DSP host for a configuration and the HQ flag; may throw (a refused rate, no memory).
 /// The processor's constructor takes one.
-using RivetDSPHostFactory =
-    std::function<std::shared_ptr<RivetDSPHost>(const TNWAbstractDSP::HostConfig&, bool hqOn)>;
+using RivetDSPHostFactory = std::function<std::shared_ptr<RivetDSPHost>(const TNWAbstractDSP::HostConfig&, bool hqOn)>;

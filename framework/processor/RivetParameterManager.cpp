@@ -2,6 +2,7 @@
 
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
+
 #include "framework/processor/RivetPresetController.h"
 
 #include <algorithm>
@@ -30,7 +31,8 @@ constexpr double groupingSeconds = 0.5;
 // ---- ParameterSnapshot -----------------------------------------------------------------------
 
 ParameterSnapshot::ParameterSnapshot(juce::AudioProcessor& p, std::weak_ptr<RivetPresetController> controller)
-    : processor(&p), presetController(std::move(controller))
+    : processor(&p),
+      presetController(std::move(controller))
 {
 }
 
@@ -77,7 +79,9 @@ void ParameterSnapshot::apply()
 // ---- ChangeAction ----------------------------------------------------------------------------
 
 ChangeAction::ChangeAction(juce::AudioProcessor& p, const std::weak_ptr<RivetPresetController>& controller)
-    : before(p, controller), after(p, controller), processor(&p)
+    : before(p, controller),
+      after(p, controller),
+      processor(&p)
 {
 }
 
@@ -96,15 +100,15 @@ bool ChangeAction::undo()
 // ---- RivetParameterManager -------------------------------------------------------------------
 
 RivetParameterManager::RivetParameterManager(juce::AudioProcessor& p, RivetUndoManager& undo)
-    : processor(&p), undoManager(&undo), linkedGestures(11), ownThread(std::this_thread::get_id())
+    : processor(&p),
+      undoManager(&undo),
+      linkedGestures(11),
+      ownThread(std::this_thread::get_id())
 {
     processor->addListener(this);
 }
 
-RivetParameterManager::~RivetParameterManager()
-{
-    processor->removeListener(this);
-}
+RivetParameterManager::~RivetParameterManager() { processor->removeListener(this); }
 
 void RivetParameterManager::setPresetController(std::weak_ptr<RivetPresetController> controller)
 {
@@ -299,9 +303,9 @@ std::vector<TNWChecked<int>> RivetParameterManager::linkedIndices(int index)
         return {};
     const RivetParameterDescription& d = parameterDescriptions().at(static_cast<std::size_t>(index));
     if (d.rangeLowerPartner != -1)
-        return { TNWChecked<int>(d.rangeLowerPartner) };
+        return {TNWChecked<int>(d.rangeLowerPartner)};
     if (d.rangeUpperPartner != -1)
-        return { TNWChecked<int>(d.rangeUpperPartner) };
+        return {TNWChecked<int>(d.rangeUpperPartner)};
     std::vector<TNWChecked<int>> group;
     for (const std::int32_t k : d.exclusiveGroup)
         group.emplace_back(static_cast<int>(k));

@@ -11,8 +11,10 @@
 #pragma once
 
 #include "platform/signals/RivetSignals.h"
-#include "framework/processor/RivetUndoManager.h"
+
 #include "dsp/checked/TNWChecked.h"
+
+#include "framework/processor/RivetUndoManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,8 +43,8 @@ public:
     void apply();
 
     juce::AudioProcessor* processor;
-    std::vector<std::pair<std::int32_t, float>> entries;  ///< {parameter index, normalised value}, in recorded order
-    juce::String presetKey;                                ///< empty for gesture snapshots
+    std::vector<std::pair<std::int32_t, float>> entries; ///< {parameter index, normalised value}, in recorded order
+    juce::String presetKey;                              ///< empty for gesture snapshots
     bool modified = true;
     std::weak_ptr<RivetPresetController> presetController;
 };

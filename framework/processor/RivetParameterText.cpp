@@ -1,10 +1,10 @@
 #include "framework/processor/RivetParameterText.h"
 
-#include "framework/processor/RivetAudioParameter.h"
-
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
+
 #include "framework/graphics/language/RivetLanguage.h"
+#include "framework/processor/RivetAudioParameter.h"
 
 #include <clocale>
 #include <cmath>
@@ -20,15 +20,12 @@ namespace
 /// Language tags by RivetLanguage::Language value.
 const char* languageCode(int language) noexcept
 {
-    static constexpr const char* codes[] = {"en", "ko", "ja", "pt", "fr", "it", "es",
+    static constexpr const char* codes[] = {"en", "ko",      "ja",      "pt",  "fr", "it",  "es",
                                             "ar", "zh-Hans", "zh-Hant", "zxx", "he", "none"};
     return language >= 0 && language < int(std::size(codes)) ? codes[language] : "";
 }
 
-juce::String fromUTF8(const char* text)
-{
-    return text == nullptr ? juce::String() : juce::String::fromUTF8(text);
-}
+juce::String fromUTF8(const char* text) { return text == nullptr ? juce::String() : juce::String::fromUTF8(text); }
 
 /// The list position of a value: truncated toward zero; a value with no position (negative after
 /// truncation, NaN, beyond any list) gives one past every list, which the lists' at() refuses.
@@ -73,10 +70,7 @@ std::string formatNumber(const std::string& format, double value)
     return text;
 }
 
-std::string decimalsFormat(long long decimals)
-{
-    return "%0." + std::to_string(decimals) + "f";
-}
+std::string decimalsFormat(long long decimals) { return "%0." + std::to_string(decimals) + "f"; }
 } // namespace
 
 namespace RivetParameterText
@@ -152,8 +146,9 @@ ValueText valueToText(int index, bool useSingleName, int language, bool keepZero
     }
     // Written with the language's decimal separator ("-6,0" in French), as its translated value
     // names are; the host's text (language 0) keeps the point.
-    return {juce::String::fromUTF8(RivetLanguage::withDecimalSeparator(formatNumber(format, argument), language).c_str()),
-            false};
+    return {
+        juce::String::fromUTF8(RivetLanguage::withDecimalSeparator(formatNumber(format, argument), language).c_str()),
+        false};
 }
 
 juce::String unitText(int index, bool ignoreTextStyle, float value)

@@ -16,10 +16,7 @@ constexpr const char* locksAttribute = "ParameterLockStates";
 constexpr const char* midiMapAttribute = "MidiMap";
 
 /// Parses without exceptions and without comments; a discarded value on a parse error.
-nlohmann::json parseQuietly(const std::string& text)
-{
-    return nlohmann::json::parse(text, nullptr, false, false);
-}
+nlohmann::json parseQuietly(const std::string& text) { return nlohmann::json::parse(text, nullptr, false, false); }
 
 std::optional<int> intOf(const nlohmann::json& v)
 {

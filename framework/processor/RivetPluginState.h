@@ -11,10 +11,13 @@
 // Threads: message thread only; no lock.
 #pragma once
 
-#include "framework/processor/RivetMidiMap.h"
 #include "platform/signals/RivetSignals.h"
+
 #include "dsp/checked/TNWChecked.h"
+
 #include "product/defs/TNWParameterTable.h"
+
+#include "framework/processor/RivetMidiMap.h"
 
 #include <juce_core/juce_core.h>
 

@@ -15,8 +15,7 @@ std::string makePreferenceDomain(const std::string& suffix)
     return suffix.empty() ? std::string(makerDomain) : std::string(makerDomain) + "." + suffix;
 }
 
-bool copyPreferenceValue(const std::string& domain, const std::string& key, PrefTypeID expectedType,
-                         PrefValueRef& out)
+bool copyPreferenceValue(const std::string& domain, const std::string& key, PrefTypeID expectedType, PrefValueRef& out)
 {
     const PrefValueRef value = tnw::platform::prefCopyAppValue(key, domain);
     if (value == nullptr)
@@ -35,10 +34,7 @@ void setPreferenceValue(const std::string& domain, const std::string& key, PrefV
     tnw::platform::prefSetAppValue(key, value, domain);
 }
 
-void synchronizePreferences(std::string domain)
-{
-    (void) tnw::platform::prefAppSynchronize(domain);
-}
+void synchronizePreferences(std::string domain) { (void)tnw::platform::prefAppSynchronize(domain); }
 
 void releaseIfNotNull(PrefValueRef value)
 {
@@ -46,15 +42,9 @@ void releaseIfNotNull(PrefValueRef value)
         tnw::platform::prefRelease(value);
 }
 
-std::string preferenceStoreProblem(const std::string& domain)
-{
-    return tnw::platform::prefDomainProblem(domain);
-}
+std::string preferenceStoreProblem(const std::string& domain) { return tnw::platform::prefDomainProblem(domain); }
 
-std::string preferenceStoreDamage(const std::string& domain)
-{
-    return tnw::platform::prefDomainDamage(domain);
-}
+std::string preferenceStoreDamage(const std::string& domain) { return tnw::platform::prefDomainDamage(domain); }
 
 tnw::platform::WholeFileWrite preferenceWriteFailure(const std::string& domain)
 {
@@ -82,7 +72,7 @@ std::string PrefType::getString()
     if (!found)
         return {};
     std::array<char, stringBufferSize> buffer{};
-    (void) tnw::platform::prefStringGetCString(value, buffer.data(), buffer.size());
+    (void)tnw::platform::prefStringGetCString(value, buffer.data(), buffer.size());
     releaseIfNotNull(value);
     return std::string(buffer.data());
 }

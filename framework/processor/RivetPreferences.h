@@ -21,8 +21,7 @@ std::string makePreferenceDomain(const std::string& suffix);
 
 /// True, handing the caller one reference to the value in `out`, only when `key` exists in
 /// `domain` with the type `expectedType`; a value of another type is released and false returned.
-bool copyPreferenceValue(const std::string& domain, const std::string& key, PrefTypeID expectedType,
-                         PrefValueRef& out);
+bool copyPreferenceValue(const std::string& domain, const std::string& key, PrefTypeID expectedType, PrefValueRef& out);
 /// Stores `value` under `key` in `domain` (in memory until synchronised).
 void setPreferenceValue(const std::string& domain, const std::string& key, PrefValueRef value);
 /// Writes the domain's pending changes and takes in other processes' changes; the result is not
@@ -44,7 +43,8 @@ tnw::platform::WholeFileWrite preferenceWriteFailure(const std::string& domain);
 struct PrefType
 {
     PrefType(std::string preferenceDomain, std::string preferenceKey)
-        : key(std::move(preferenceKey)), domain(std::move(preferenceDomain))
+        : key(std::move(preferenceKey)),
+          domain(std::move(preferenceDomain))
     {
     }
 

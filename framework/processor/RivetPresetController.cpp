@@ -1,8 +1,9 @@
 #include "framework/processor/RivetPresetController.h"
 
 #include "platform/filewrite/TNWWholeFileWrite.h"
-#include "product/defs/TNWParameterRules.h"
+
 #include "product/data/RivetProductInfo.h"
+#include "product/defs/TNWParameterRules.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +16,8 @@ constexpr const char* lastPresetAttribute = "LastPresetRecorded";
 }
 
 RivetPresetController::RivetPresetController(juce::AudioProcessor& owner, RivetPluginState& state)
-    : processor(&owner), pluginState(state)
+    : processor(&owner),
+      pluginState(state)
 {
 }
 
@@ -104,9 +106,8 @@ void RivetPresetController::load()
         const auto firstFactory = std::find_if(presets.begin(), presets.end(), [](const RivetPresetRecord& r) {
             return r.sourceKind == presetSourceFactory;
         });
-        defaultPresetIndex = firstFactory != presets.end()
-                                 ? static_cast<std::uint32_t>(firstFactory - presets.begin())
-                                 : 0u;
+        defaultPresetIndex =
+            firstFactory != presets.end() ? static_cast<std::uint32_t>(firstFactory - presets.begin()) : 0u;
     }
 
     hasCurrentPreset = false;
@@ -301,8 +302,8 @@ juce::String RivetPresetController::saveNewPreset(const juce::String& name, cons
     return uuid;
 }
 
-void RivetPresetController::replacePreset(const juce::String& uuid, const juce::String& name,
-                                          const juce::String& note, const juce::String& url, Values values)
+void RivetPresetController::replacePreset(const juce::String& uuid, const juce::String& name, const juce::String& note,
+                                          const juce::String& url, Values values)
 {
     writePreset(name, note, url, uuid, values);
 }
@@ -336,9 +337,10 @@ void RivetPresetController::editPreset(const juce::String& uuid, const juce::Str
     if (currentName == name && currentNote == note)
         return;
 
-    const bool written = changeUserFile(RivetPresetFiles::MissingUserFile::readEmpty, false, [&](nlohmann::json& document) {
-        return RivetPresetFiles::editPresetIn(document, uuid, name, note);
-    });
+    const bool written =
+        changeUserFile(RivetPresetFiles::MissingUserFile::readEmpty, false, [&](nlohmann::json& document) {
+            return RivetPresetFiles::editPresetIn(document, uuid, name, note);
+        });
     if (!written)
         return;
     // Announced once the file holds the new name, so a failed write announces nothing.

@@ -14,10 +14,12 @@
 // Threads: message thread only; not realtime-safe. Signals run their slots synchronously on it.
 #pragma once
 
+#include "platform/signals/RivetSignals.h"
+
+#include "dsp/checked/TNWChecked.h"
+
 #include "framework/processor/RivetPluginState.h"
 #include "framework/processor/RivetPresetFiles.h"
-#include "platform/signals/RivetSignals.h"
-#include "dsp/checked/TNWChecked.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,9 @@
 #include "framework/processor/RivetPresetFiles.h"
 
-#include "product/data/RivetProductInfo.h"
 #include "platform/boundedread/TNWBoundedRead.h"
 #include "platform/filewrite/TNWWholeFileWrite.h"
+
+#include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
 
 #include <nlohmann/json.hpp>
@@ -21,8 +22,7 @@ namespace
 {
 /// Ends the reading of one file; caught by readPresetSource.
 struct ReadingError
-{
-};
+{};
 
 /// The file's older product member, copied to the current one on reading.
 constexpr const char* olderProductCode = "0002";
@@ -58,15 +58,14 @@ FileText readText(const juce::File& file)
 
 /// Thrown by parseStrict for a text nested deeper than maxNesting.
 struct TooDeep
-{
-};
+{};
 
 /// Strict JSON: no comments; a leading UTF-8 byte-order mark is skipped by the parser. A text
 /// nested deeper than maxNesting is refused before parsing.
 json parseStrict(const std::string& text)
 {
     if (!tnw::platform::jsonNestingWithin(text, maxNesting))
-        throw TooDeep {};
+        throw TooDeep{};
     return json::parse(text, nullptr, true, false);
 }
 
@@ -85,8 +84,8 @@ int channelCountOf(const json& value)
     if (value.is_number_integer() && !value.is_number_unsigned())
     {
         const auto v = value.get<std::int64_t>();
-        return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
-                                                          std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
     if (value.is_number_unsigned())
         return static_cast<int>(std::min<std::uint64_t>(value.get<std::uint64_t>(),
@@ -100,7 +99,7 @@ int channelCountOf(const json& value)
             return std::numeric_limits<int>::max();
         return static_cast<int>(v);
     }
-    throw ReadingError {};
+    throw ReadingError{};
 }
 
 /// Whether the preset is meant for the current channel configuration: true without a filter, with
@@ -116,7 +115,7 @@ bool passesChannelFilter(const json& preset, int inputs, int outputs)
         if (element.size() != 2)
             continue;
         if (!element.is_array())
-            throw ReadingError {};
+            throw ReadingError{};
         const int in = channelCountOf(element[0]);
         const int out = channelCountOf(element[1]);
         if (in == inputs && out == outputs)
@@ -137,7 +136,7 @@ void readProductObject(PresetSourceKind kind, const json& product, int inputs, i
     if (const auto favorite = product.find("favorite"); favorite != product.end() && !countsAsAbsent(*favorite))
     {
         if (!favorite->is_string())
-            throw ReadingError {};
+            throw ReadingError{};
         defaultCandidates.push_back(toJuce(favorite->get_ref<const std::string&>()));
     }
 
@@ -152,7 +151,7 @@ void readProductObject(PresetSourceKind kind, const json& product, int inputs, i
         if (section.is_null())
             continue;
         if (!section.is_object())
-            throw ReadingError {};
+            throw ReadingError{};
 
         juce::String sectionName;
         if (const auto n = section.find("section"); n != section.end() && n->is_string())
@@ -165,20 +164,20 @@ void readProductObject(PresetSourceKind kind, const json& product, int inputs, i
             {
                 const auto name = preset.find("name");
                 if (name == preset.end() || !name->is_string())
-                    throw ReadingError {};
+                    throw ReadingError{};
 
                 RivetPresetRecord record;
                 record.name = toJuce(name->get_ref<const std::string&>());
                 if (const auto note = preset.find("note"); note != preset.end() && !note->is_null())
                 {
                     if (!note->is_string())
-                        throw ReadingError {};
+                        throw ReadingError{};
                     record.note = toJuce(note->get_ref<const std::string&>());
                 }
                 if (const auto uuid = preset.find("uuid"); uuid != preset.end())
                 {
                     if (!uuid->is_string())
-                        throw ReadingError {};
+                        throw ReadingError{};
                     record.uuid = toJuce(uuid->get_ref<const std::string&>());
                 }
 
@@ -332,8 +331,8 @@ void readPresetSource(PresetSourceKind kind, const juce::String& path, int input
             document[productCode()] = document[olderProductCode];
             // Only the user file is ever written; the factory file is migrated in memory. When the
             // rewrite fails, the migrated document in memory still yields the presets.
-            const WriteOutcome migrated = kind == presetSourceUser && writer ? writer(file, serialise(document))
-                                                                             : WriteOutcome(false);
+            const WriteOutcome migrated =
+                kind == presetSourceUser && writer ? writer(file, serialise(document)) : WriteOutcome(false);
             if (kind == presetSourceUser && !migrated)
                 juce::Logger::writeToLog("Halden Compressor 3: the user preset file " + file.getFullPathName()
                                          + " could not be rewritten under its current product member"
@@ -438,10 +437,9 @@ bool changeUserFile(const juce::File& file, MissingUserFile missing, bool emptyI
         const WriteOutcome written = writer ? writer(file, serialised) : WriteOutcome(false);
         if (!written)
         {
-            juce::Logger::writeToLog("Halden Compressor 3: the user preset file " + file.getFullPathName()
-                                     + " was not written"
-                                     + (written.detail.isNotEmpty() ? ": " + written.detail : juce::String())
-                                     + "; it keeps what it held.");
+            juce::Logger::writeToLog(
+                "Halden Compressor 3: the user preset file " + file.getFullPathName() + " was not written"
+                + (written.detail.isNotEmpty() ? ": " + written.detail : juce::String()) + "; it keeps what it held.");
             fail("Could not write the user preset file: ", file, written.reason);
         }
         return true;
@@ -466,7 +464,7 @@ void writePresetInto(json& document, const juce::String& name, const juce::Strin
         userSection["section"] = "User";
         userSection["about"] = "User presets. Hooray!\n";
         userSection["presets"] = json::array();
-        product["sections"] = json::array({ std::move(userSection) });
+        product["sections"] = json::array({std::move(userSection)});
     }
 
     json& sections = document[productCode()]["sections"];

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "dsp/checked/TNWChecked.h"
+
 #include "product/defs/TNWParameterTable.h"
 
 #include <juce_core/juce_core.h>
@@ -34,11 +35,12 @@ enum PresetSourceKind : std::int32_t
 /// One accepted preset of a file.
 struct RivetPresetRecord
 {
-    std::uint32_t sectionIndex = 0;  ///< index its section entry gets (see readPresetSource)
+    std::uint32_t sectionIndex = 0; ///< index its section entry gets (see readPresetSource)
     juce::String name;
     juce::String note;
     juce::String uuid;
-    std::array<TNWChecked<float>, parameterCount> values;  ///< normalised, not limited to 0..1; empty where the preset holds none
+    std::array<TNWChecked<float>, parameterCount>
+        values; ///< normalised, not limited to 0..1; empty where the preset holds none
     std::int32_t sourceKind = presetSourceFactory;
 };
 
@@ -47,9 +49,9 @@ struct RivetPresetSection
 {
     juce::String name;
     bool expanded = false;
-    std::int32_t firstPreset = 0;  ///< index of its first record in the record list
-    std::int32_t presetCount = 0;  ///< at least 1
-    std::int32_t endPreset = 0;    ///< firstPreset + presetCount
+    std::int32_t firstPreset = 0; ///< index of its first record in the record list
+    std::int32_t presetCount = 0; ///< at least 1
+    std::int32_t endPreset = 0;   ///< firstPreset + presetCount
     std::int32_t sourceKind = presetSourceFactory;
 };
 
@@ -78,7 +80,9 @@ struct WriteOutcome
     /// A plain yes or no (a writer that gives no reason).
     WriteOutcome(bool wasWritten) : written(wasWritten) {}
     WriteOutcome(bool wasWritten, juce::String why, juce::String forLog)
-        : written(wasWritten), reason(std::move(why)), detail(std::move(forLog))
+        : written(wasWritten),
+          reason(std::move(why)),
+          detail(std::move(forLog))
     {
     }
     explicit operator bool() const noexcept { return written; }
@@ -129,9 +133,9 @@ void readPresetSource(PresetSourceKind kind, const juce::String& path, int input
 /// How a write operation treats a user file that does not exist.
 enum class MissingUserFile
 {
-    create,     ///< create it (and its folders) empty first: save, make default
-    doNothing,  ///< do nothing at all: delete, move
-    readEmpty   ///< read it as empty text: edit
+    create,    ///< create it (and its folders) empty first: save, make default
+    doNothing, ///< do nothing at all: delete, move
+    readEmpty  ///< read it as empty text: edit
 };
 
 /// The steps every write operation takes on the user file `file`: resolve it, read and parse it
@@ -158,7 +162,8 @@ bool changeUserFile(const juce::File& file, MissingUserFile missing, bool emptyI
 /// new one; creates the product object, a "User" section and its "presets" array where missing.
 /// Each value is written as the 32-bit value widened to double.
 void writePresetInto(nlohmann::json& document, const juce::String& name, const juce::String& note,
-                     const juce::String& url, const juce::String& uuid, const std::array<float, parameterCount>& values);
+                     const juce::String& url, const juce::String& uuid,
+                     const std::array<float, parameterCount>& values);
 
 /// Sets "name" and "note" of the first preset of the first section whose "uuid" is `uuid`.
 /// Returns false (nothing changed) when the first section holds no such preset.

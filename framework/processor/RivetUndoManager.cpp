@@ -4,15 +4,12 @@
 
 std::int64_t RivetUndoManager::systemTimeMs()
 {
-    timeval tv {};
+    timeval tv{};
     gettimeofday(&tv, nullptr);
     return static_cast<std::int64_t>(tv.tv_sec) * 1000 + static_cast<std::int64_t>(tv.tv_usec) / 1000;
 }
 
-RivetUndoManager::RivetUndoManager(Clock c) : clock(c ? std::move(c) : Clock(systemTimeMs))
-{
-    history.reserve(1000);
-}
+RivetUndoManager::RivetUndoManager(Clock c) : clock(c ? std::move(c) : Clock(systemTimeMs)) { history.reserve(1000); }
 
 RivetUndoManager::~RivetUndoManager()
 {
@@ -27,10 +24,7 @@ std::int64_t RivetUndoManager::newestAppliedCreationTime() const
     return appliedCount > 0 ? history[appliedCount - 1]->creationTime : 0;
 }
 
-void RivetUndoManager::announce()
-{
-    undoStateChanged.emit(appliedCount > 0, appliedCount < history.size());
-}
+void RivetUndoManager::announce() { undoStateChanged.emit(appliedCount > 0, appliedCount < history.size()); }
 
 bool RivetUndoManager::addAction(std::unique_ptr<RivetUndoableAction> action, bool perform)
 {

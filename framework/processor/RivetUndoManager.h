@@ -70,7 +70,7 @@ private:
     struct ActionSet
     {
         std::vector<std::shared_ptr<RivetUndoableAction>> actions;
-        std::int64_t creationTime = 0;  ///< milliseconds since 1970
+        std::int64_t creationTime = 0; ///< milliseconds since 1970
     };
 
     void announce();

@@ -1,11 +1,13 @@
 #include "framework/sketch/RivetSketchAbstract.h"
 
+#include "vector/TNWDispatch.h"
+#include "vector/vTNW_Functions.h"
+
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetControl.h"
 #include "framework/controls/RivetControlClock.h"
 #include "framework/controls/RivetSketchControl.h"
-#include "vector/TNWDispatch.h"
-#include "product/defs/TNWParameterRules.h"
-#include "vector/vTNW_Functions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -143,7 +145,7 @@ void RivetSketchAbstract::intakeParameters(bool newValues, std::array<SketchValu
             if (!smoothedChanged[k])
                 continue;
             smoothedPlainValues[k] = smoothedValues[k] != values[k] ? plainFromNormalised(i, smoothedValues[k])
-                                                                     : snappedPlain(i, smoothedValues[k]);
+                                                                    : snappedPlain(i, smoothedValues[k]);
         }
     }
 
@@ -228,7 +230,8 @@ void RivetSketchAbstract::buildBacking(TNWSketch& element)
     {
         if (b.context == nullptr)
             return;
-        const GrBackendTexture backend(tw, th, GrMipmapped::kNo, GrGLTextureInfo{GL_TEXTURE_2D, b.texture->name, GL_RGBA8});
+        const GrBackendTexture backend(tw, th, GrMipmapped::kNo,
+                                       GrGLTextureInfo{GL_TEXTURE_2D, b.texture->name, GL_RGBA8});
         // The drawing layer draws in BGRA memory and uploads with GL_BGRA.
         b.surface = SkSurface::MakeFromBackendTexture(b.context.get(), backend, kTopLeft_GrSurfaceOrigin, 1,
                                                       kBGRA_8888_SkColorType);
@@ -267,8 +270,7 @@ void RivetSketchAbstract::updateFrame(const SketchGLContextView* glContext, floa
         {
             context = GrDirectContext::MakeGL();
             if (context != nullptr)
-                context->setResourceCacheLimit(
-                    std::min(size_t(intPow(2, 20)) * 64u, context->getResourceCacheLimit()));
+                context->setResourceCacheLimit(std::min(size_t(intPow(2, 20)) * 64u, context->getResourceCacheLimit()));
             else
                 gpu = false; // no GPU back end here: raster backing records for the sketch's lifetime
         }
@@ -423,10 +425,11 @@ void RivetSketchAbstract::drawChangedElements(RivetRenderTarget* framebuffer, in
             const Rectangle<float> part = whole ? element->TNWSketch::changedArea() : element->changedArea();
             const float s = renderer->displayScale * renderer->uiScale;
             const Rectangle<float>& row = element->info->bounds;
-            const Rectangle<int> device = Rectangle<float>((row.getX() + part.getX()) * s, (row.getY() + part.getY()) * s,
-                                                           part.getWidth() * s, part.getHeight() * s)
-                                              .getSmallestIntegerContainer()
-                                              .expanded(1);
+            const Rectangle<int> device =
+                Rectangle<float>((row.getX() + part.getX()) * s, (row.getY() + part.getY()) * s, part.getWidth() * s,
+                                 part.getHeight() * s)
+                    .getSmallestIntegerContainer()
+                    .expanded(1);
             if (const Rectangle<int> area = device.getIntersection(texture); !area.isEmpty())
                 changed->push_back(area);
         }
@@ -550,9 +553,9 @@ bool RivetSketchAbstract::deliver(TNWSketch& element, SketchMouseEventType type,
     const bool handled = element.handleMouse(type, local, changes);
     if (handled && type == sketchMouseDown && dynamic_cast<RivetSketchControl*>(event.originalComponent) == nullptr)
     {
-        const int32_t index = int32_t(std::find_if(elements.begin(), elements.end(),
-                                                   [&](const auto& e) { return e.get() == &element; })
-                                      - elements.begin());
+        const int32_t index =
+            int32_t(std::find_if(elements.begin(), elements.end(), [&](const auto& e) { return e.get() == &element; })
+                    - elements.begin());
         if (!doubleClickFocus.load())
             keyFocusElement = index;
         else if (event.getNumberOfClicks() == 2)
@@ -564,7 +567,8 @@ bool RivetSketchAbstract::deliver(TNWSketch& element, SketchMouseEventType type,
 }
 
 bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEvent& event,
-                                        std::vector<SketchParameterChange>& changes, std::vector<GestureEntry>& gestures)
+                                        std::vector<SketchParameterChange>& changes,
+                                        std::vector<GestureEntry>& gestures)
 {
     const bool fromPress = type == sketchMouseDrag || type == sketchMouseUp;
     const Point<float> at = fromPress ? event.mouseDownPosition : event.position;
@@ -574,8 +578,7 @@ bool RivetSketchAbstract::dispatchMouse(SketchMouseEventType type, const MouseEv
         TNWSketch& e = *elements[size_t(i)];
         if (e.info->boundParameter.isValid())
             continue;
-        if (!e.layers.empty()
-            && std::all_of(e.layers.begin(), e.layers.end(), [](const auto& l) { return l.hidden; }))
+        if (!e.layers.empty() && std::all_of(e.layers.begin(), e.layers.end(), [](const auto& l) { return l.hidden; }))
             continue;
         if (hiddenByPane(e))
             continue;

@@ -12,16 +12,16 @@
 // the animation slot's flags); the value cells are lock-free pairs.
 #pragma once
 
-#include "framework/sketch/SketchValueCell.h"
-#include "framework/sketch/TNWSketch.h"
-
-#include "framework/graphics/RivetGPU.h"
-#include "framework/controls/RivetKeyHandler.h"
 #include "platform/signals/RivetSignals.h"
-#include "framework/graphics/RivetSkiaComponent.h"
+#include "platform/skia/core/GrDirectContext.h"
+
 #include "product/defs/TNWParameterTable.h"
 
-#include "platform/skia/core/GrDirectContext.h"
+#include "framework/controls/RivetKeyHandler.h"
+#include "framework/graphics/RivetGPU.h"
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/sketch/SketchValueCell.h"
+#include "framework/sketch/TNWSketch.h"
 
 #include <array>
 #include <atomic>
@@ -94,7 +94,8 @@ public:
     bool handleKey(const HeldKey& key) override;
     bool keyUp(const HeldKey& key) override;
     virtual bool isInterestedInFiles(const StringArray& files);
-    virtual void filesDropped(const StringArray& files, int32_t x, int32_t y, std::vector<SketchParameterChange>& changes);
+    virtual void filesDropped(const StringArray& files, int32_t x, int32_t y,
+                              std::vector<SketchParameterChange>& changes);
     virtual void resetElements();
     virtual void themeChanged();
     virtual void advancedPaneChanged();

@@ -1,19 +1,20 @@
 #include "framework/sketch/RivetSketchPublic.h"
 
-#include "framework/processor/RivetAudioParameter.h"
 #include "framework/controls/RivetControl.h"
 #include "framework/controls/RivetControlClock.h"
-#include "framework/processor/RivetParameterValues.h"
 #include "framework/controls/RivetSketchControl.h"
+#include "framework/processor/RivetAudioParameter.h"
+#include "framework/processor/RivetParameterValues.h"
 
 #include <limits>
 
 namespace juce
 {
 
-
 RivetSketchPublic::RivetSketchPublic(AudioProcessor& processor, bool gpuEnabled, SketchFactory factory)
-    : RivetFocusRing(focusRingId), gpu(gpuEnabled), makeSketch(std::move(factory))
+    : RivetFocusRing(focusRingId),
+      gpu(gpuEnabled),
+      makeSketch(std::move(factory))
 {
     focusRingData->margin = 2.5f;
     const auto& list = processor.getParameters();
@@ -417,7 +418,8 @@ void RivetSketchPublic::handleMouse(SketchMouseEventType type, const MouseEvent&
             else
             {
                 for (const auto& gesture : pendingGestures)
-                    if (gesture.begin && gesture.parameter < parameters.size() && parameters[gesture.parameter] != nullptr)
+                    if (gesture.begin && gesture.parameter < parameters.size()
+                        && parameters[gesture.parameter] != nullptr)
                         parameters[gesture.parameter]->beginChangeGestureFrom(gestureFromPointer);
                 for (const auto& change : pendingChanges)
                 {
@@ -437,7 +439,8 @@ void RivetSketchPublic::handleMouse(SketchMouseEventType type, const MouseEvent&
                 }
                 pendingChanges.clear();
                 for (const auto& gesture : pendingGestures)
-                    if (!gesture.begin && gesture.parameter < parameters.size() && parameters[gesture.parameter] != nullptr)
+                    if (!gesture.begin && gesture.parameter < parameters.size()
+                        && parameters[gesture.parameter] != nullptr)
                         parameters[gesture.parameter]->endChangeGestureFrom(gestureFromPointer);
                 pendingGestures.clear();
             }
@@ -450,12 +453,24 @@ void RivetSketchPublic::handleMouse(SketchMouseEventType type, const MouseEvent&
         const MouseEvent relative = e.getEventRelativeTo(parent);
         switch (type)
         {
-        case sketchMouseEnter: parent->mouseEnter(relative); break;
-        case sketchMouseExit: parent->mouseExit(relative); break;
-        case sketchMouseDown: parent->mouseDown(relative); break;
-        case sketchMouseUp: parent->mouseUp(relative); break;
-        case sketchMouseMove: parent->mouseMove(relative); break;
-        case sketchMouseDrag: parent->mouseDrag(relative); break;
+        case sketchMouseEnter:
+            parent->mouseEnter(relative);
+            break;
+        case sketchMouseExit:
+            parent->mouseExit(relative);
+            break;
+        case sketchMouseDown:
+            parent->mouseDown(relative);
+            break;
+        case sketchMouseUp:
+            parent->mouseUp(relative);
+            break;
+        case sketchMouseMove:
+            parent->mouseMove(relative);
+            break;
+        case sketchMouseDrag:
+            parent->mouseDrag(relative);
+            break;
         }
     }
 }

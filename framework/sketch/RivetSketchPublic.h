@@ -13,13 +13,14 @@
 // take no lock: what they share is atomic or handed over through a three-slot hand-over.
 #pragma once
 
-#include "framework/sketch/RivetSketchAbstract.h"
-#include "framework/sketch/RvSketchAudioParams.h"
-
 #include "dsp/MeterMessaging.h"
+
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetFocusRing.h"
 #include "framework/processor/RivetHostInfoHandOver.h"
-#include "product/defs/TNWParameterRules.h"
+#include "framework/sketch/RivetSketchAbstract.h"
+#include "framework/sketch/RvSketchAudioParams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -141,7 +142,7 @@ public:
     SketchSetting<int32_t> language;
     SketchSetting<int32_t> darkTheme; ///< 1 dark
     SketchSetting<bool> metering;
-    SketchSetting<int32_t> focusMode; ///< 1 double click
+    SketchSetting<int32_t> focusMode;    ///< 1 double click
     std::atomic<int32_t> granularity{0}; ///< 1 coarse; read by the mouse handler
     SketchSetting<int32_t> variant;
     SketchSetting<int32_t> focusedElement{-1};

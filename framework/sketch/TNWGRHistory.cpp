@@ -318,9 +318,8 @@ void TNWGRHistory::animate(float elapsedSeconds)
     for (auto& point : history)
         point.first += dx;
     // Keep the first point that has left the box (the trace reaches the edge through it), drop the older.
-    const auto beyond = std::find_if(history.begin(), history.end(), [&](const auto& p) {
-        return enterRight ? p.first < 0.0f : p.first > w;
-    });
+    const auto beyond = std::find_if(history.begin(), history.end(),
+                                     [&](const auto& p) { return enterRight ? p.first < 0.0f : p.first > w; });
     if (beyond != history.end())
         history.erase(beyond + 1, history.end());
     history.insert(history.begin(), {enterRight ? w : 0.0f, currentValue});
@@ -490,10 +489,10 @@ struct TNWGRHistory::GridLook
 {
     float W = 0.0f, H = 0.0f;
     bool dark = false;
-    Colour label, tick;   ///< the labels' and ticks' colours at rest
-    Colour accent;        ///< the colour they fade to while highlighted
-    SkColor4f trace{};    ///< the trace's colour, which the border takes
-    float pixel = 1.0f;   ///< one device pixel in local units
+    Colour label, tick; ///< the labels' and ticks' colours at rest
+    Colour accent;      ///< the colour they fade to while highlighted
+    SkColor4f trace{};  ///< the trace's colour, which the border takes
+    float pixel = 1.0f; ///< one device pixel in local units
 
     /// y snapped to the device-pixel grid.
     float snap(float y) const { return roundHalfAway(y / pixel) * pixel; }

@@ -16,14 +16,15 @@
 // paths are rewound and the point vectors keep the capacity reserved at construction.
 #pragma once
 
-#include "framework/sketch/TNWSketch.h"
-
-#include "dsp/MeterData.h"
-#include "framework/graphics/RivetSkiaComponent.h"
-#include "vector/TNWTypes.h"
-
 #include "platform/skia/core/SkEffects.h"
 #include "platform/skia/core/SkPath.h"
+
+#include "vector/TNWTypes.h"
+
+#include "dsp/MeterData.h"
+
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/sketch/TNWSketch.h"
 
 #include <map>
 #include <utility>

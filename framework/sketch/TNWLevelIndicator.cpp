@@ -1,9 +1,11 @@
 #include "framework/sketch/TNWLevelIndicator.h"
 
+#include "platform/skia/core/SkEffects.h"
+
+#include "vector/vTNW_Platform.h"
+
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
-#include "platform/skia/core/SkEffects.h"
-#include "vector/vTNW_Platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +22,9 @@ constexpr float settledFraction = 1e-4f;
 } // namespace
 
 TNWLevelIndicator::TNWLevelIndicator(int32_t elementId, const RvSketchAudioParams& params, float initial)
-    : TNWSketch(elementId, {false, false}), audioParams(params), initialValue(initial)
+    : TNWSketch(elementId, {false, false}),
+      audioParams(params),
+      initialValue(initial)
 {
     window.reserve(windowChunks + 1);
     shadowBlur = SkMaskFilter::MakeBlur(kNormal_SkBlurStyle, SkBlurMask::ConvertRadiusToSigma(0.5f));

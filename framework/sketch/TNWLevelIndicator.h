@@ -8,13 +8,13 @@
 // intake, the advance and the drawing take no lock and allocate nothing once the window is full.
 #pragma once
 
-#include "framework/sketch/RvSketchAudioParams.h"
-#include "framework/sketch/TNWSketch.h"
+#include "platform/skia/core/SkPaint.h"
+#include "platform/skia/core/SkPath.h"
 
 #include "dsp/MeterData.h"
 
-#include "platform/skia/core/SkPaint.h"
-#include "platform/skia/core/SkPath.h"
+#include "framework/sketch/RvSketchAudioParams.h"
+#include "framework/sketch/TNWSketch.h"
 
 #include <vector>
 
@@ -54,7 +54,7 @@ public:
     int32_t pointerSide = 1; ///< horizontal: 3 hangs from the top, else stands on the bottom edge;
                              ///< vertical: 0 on the area's right edge, else the element's left edge
     bool vertical = true;
-    int32_t statistic = 0;   ///< 0 maximum, 1 mean, 2 minimum
+    int32_t statistic = 0; ///< 0 maximum, 1 mean, 2 minimum
     bool faint = false;
     bool showPointer = true;
     std::vector<float> window; ///< closed chunks, oldest first
@@ -79,7 +79,7 @@ private:
     float normalisedPosition(float value) const;
     void drawPointer(SkCanvas* canvas);
 
-    SkPath triangle; ///< rewound every frame
+    SkPath triangle;                                                                  ///< rewound every frame
     SkRect drawnPointer = SkRect::MakeEmpty(), previousPointer = SkRect::MakeEmpty(); ///< bounds, last two draws
     sk_sp<SkMaskFilter> shadowBlur;
 };

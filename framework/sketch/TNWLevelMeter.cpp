@@ -1,9 +1,10 @@
 #include "framework/sketch/TNWLevelMeter.h"
 
+#include "vector/vTNW_Platform.h"
+
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
 #include "product/defs/TNWUnits.h"
-#include "vector/vTNW_Platform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,11 +12,11 @@
 // intake, the advance and the drawing take no lock and allocate nothing.
 #pragma once
 
-#include "framework/sketch/TNWSketch.h"
+#include "platform/skia/core/SkPath.h"
 
 #include "dsp/MeterData.h"
 
-#include "platform/skia/core/SkPath.h"
+#include "framework/sketch/TNWSketch.h"
 
 #include <functional>
 
@@ -83,7 +83,7 @@ private:
     void drawBar(SkCanvas* canvas);
     void addRoundEnd(float cx, float cy, float angle, float filled);
 
-    SkPath barPath; ///< rewound every frame
+    SkPath barPath;                                                           ///< rewound every frame
     SkRect drawnBar = SkRect::MakeEmpty(), previousBar = SkRect::MakeEmpty(); ///< bounds of the last two bars
 };
 

@@ -1,7 +1,7 @@
 #include "framework/sketch/TNWSketch.h"
 
-#include "framework/graphics/RivetFonts.h"
 #include "framework/controls/RivetSketchControl.h"
+#include "framework/graphics/RivetFonts.h"
 
 #include <algorithm>
 #include <cmath>

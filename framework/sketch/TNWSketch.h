@@ -14,16 +14,19 @@
 // component's mutex is held, and read only what drawing does not change.
 #pragma once
 
-#include "product/data/MeterElements.h"
-#include "framework/graphics/RivetGPU.h"
-#include "framework/controls/RivetKeyHandler.h"
-#include "vector/TNWArray.h"
-#include "dsp/checked/TNWChecked.h"
-
 #include "platform/skia/core/GrDirectContext.h"
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkPaint.h"
 #include "platform/skia/core/SkSurface.h"
+
+#include "vector/TNWArray.h"
+
+#include "dsp/checked/TNWChecked.h"
+
+#include "product/data/MeterElements.h"
+
+#include "framework/controls/RivetKeyHandler.h"
+#include "framework/graphics/RivetGPU.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,8 +77,8 @@ struct SkiaCanvasWithBackingTexture
     float width = 0.0f, height = 0.0f; ///< scaled size plus the fraction of the scaled origin
     sk_sp<SkSurface> surface;
     std::shared_ptr<RivetTexture> texture;
-    TNWArray<char> pixels;             ///< raster case
-    sk_sp<GrDirectContext> context;    ///< GPU case
+    TNWArray<char> pixels;          ///< raster case
+    sk_sp<GrDirectContext> context; ///< GPU case
 };
 
 class TNWSketch
@@ -101,7 +104,7 @@ public:
         sk_sp<SkSurface> surface;
         TNWArray<char> pixels;
         std::function<void(SkCanvas*)> draw;
-        int32_t state = 0;       ///< 0 clean, 1 soft-dirty, 2 hard-dirty
+        int32_t state = 0; ///< 0 clean, 1 soft-dirty, 2 hard-dirty
         std::function<bool()> needsRedraw;
         SkSamplingOptions sampling;
         SkPaint paint;

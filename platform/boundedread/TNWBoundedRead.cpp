@@ -19,10 +19,7 @@ BoundedRead failed(BoundedReadStatus status, std::string problem)
     return result;
 }
 
-std::string errorText(int error)
-{
-    return std::strerror(error);
-}
+std::string errorText(int error) { return std::strerror(error); }
 
 class Descriptor
 {
@@ -54,12 +51,13 @@ BoundedRead readBoundedFile(const std::string& path, std::size_t maxBytes)
         return failed(BoundedReadStatus::unreadable, "cannot be read (" + errorText(error) + ")");
     }
 
-    struct stat info {};
+    struct stat info
+    {};
     if (::fstat(file.get(), &info) != 0)
         return failed(BoundedReadStatus::unreadable, "cannot be read (" + errorText(errno) + ")");
     if (!S_ISREG(info.st_mode))
-        return failed(BoundedReadStatus::notRegularFile, S_ISDIR(info.st_mode) ? "is a folder, not a file"
-                                                                                : "is not a regular file");
+        return failed(BoundedReadStatus::notRegularFile,
+                      S_ISDIR(info.st_mode) ? "is a folder, not a file" : "is not a regular file");
     const std::string tooLarge = "is larger than " + describeByteBound(maxBytes);
     if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxBytes)
         return failed(BoundedReadStatus::tooLarge, tooLarge);

@@ -47,14 +47,20 @@ WriteFailure failureOf(int error)
     switch (error)
     {
     case ENOSPC:
-    case EDQUOT: return WriteFailure::diskFull;
+    case EDQUOT:
+        return WriteFailure::diskFull;
     case EACCES:
-    case EPERM: return WriteFailure::notPermitted;
-    case EROFS: return WriteFailure::readOnly;
-    case EIO: return WriteFailure::deviceError;
+    case EPERM:
+        return WriteFailure::notPermitted;
+    case EROFS:
+        return WriteFailure::readOnly;
+    case EIO:
+        return WriteFailure::deviceError;
     case ENOENT:
-    case ENOTDIR: return WriteFailure::noFolder;
-    default: return WriteFailure::other;
+    case ENOTDIR:
+        return WriteFailure::noFolder;
+    default:
+        return WriteFailure::other;
     }
 }
 
@@ -140,7 +146,9 @@ public:
             while (::flock(made, LOCK_EX) != 0 && errno == EINTR)
             {
             }
-            struct stat opened {}, named {};
+            struct stat opened
+            {
+            }, named{};
             if (::fstat(made, &opened) == 0 && ::stat(pattern.c_str(), &named) == 0 && opened.st_ino == named.st_ino
                 && opened.st_dev == named.st_dev)
             {
@@ -184,22 +192,27 @@ std::string describeWriteFailure(WriteFailure failure)
 {
     switch (failure)
     {
-    case WriteFailure::none: return {};
-    case WriteFailure::diskFull: return "The disk is full.";
-    case WriteFailure::notPermitted: return "Writing there is not permitted.";
-    case WriteFailure::readOnly: return "The disk is read-only.";
-    case WriteFailure::deviceError: return "The disk reported an error.";
-    case WriteFailure::incomplete: return "The file could not be written whole.";
-    case WriteFailure::noFolder: return "Its folder is missing.";
-    case WriteFailure::other: break;
+    case WriteFailure::none:
+        return {};
+    case WriteFailure::diskFull:
+        return "The disk is full.";
+    case WriteFailure::notPermitted:
+        return "Writing there is not permitted.";
+    case WriteFailure::readOnly:
+        return "The disk is read-only.";
+    case WriteFailure::deviceError:
+        return "The disk reported an error.";
+    case WriteFailure::incomplete:
+        return "The file could not be written whole.";
+    case WriteFailure::noFolder:
+        return "Its folder is missing.";
+    case WriteFailure::other:
+        break;
     }
     return "The file could not be written.";
 }
 
-std::string WholeFileWrite::reason() const
-{
-    return describeWriteFailure(failure);
-}
+std::string WholeFileWrite::reason() const { return describeWriteFailure(failure); }
 
 std::string WholeFileWrite::detail() const
 {
@@ -225,7 +238,8 @@ WholeFileWrite writeWholeFile(const std::string& path, std::string_view bytes, b
         return failed("creating the temporary file", error);
 
     // A file that replaces another keeps its permissions.
-    struct stat old {};
+    struct stat old
+    {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : newFileMode();
     if (::fchmod(temporary.fd, mode) != 0)
         return failed("setting the temporary file's permissions", errno);
@@ -251,7 +265,8 @@ WholeFileWrite writeWholeFile(const std::string& path, std::string_view bytes, b
     if (::fsync(temporary.fd) != 0)
         return failed("flushing the temporary file to the disk", errno);
 
-    struct stat written {};
+    struct stat written
+    {};
     if (::fstat(temporary.fd, &written) != 0)
         return failed("checking the temporary file", errno);
     if (written.st_size < 0 || std::size_t(written.st_size) != bytes.size())
@@ -267,7 +282,7 @@ WholeFileWrite writeWholeFile(const std::string& path, std::string_view bytes, b
     const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0)
     {
-        (void) ::fsync(folderFd);
+        (void)::fsync(folderFd);
         ::close(folderFd);
     }
     return {};
@@ -277,7 +292,8 @@ bool isTemporaryNameOf(std::string_view name, std::string_view fileName) noexcep
 {
     const std::size_t prefix = 1 + fileName.size() + temporaryInfix.size();
     if (fileName.empty() || name.size() != prefix + randomLength || name[0] != '.'
-        || name.substr(1, fileName.size()) != fileName || name.substr(1 + fileName.size(), temporaryInfix.size()) != temporaryInfix)
+        || name.substr(1, fileName.size()) != fileName
+        || name.substr(1 + fileName.size(), temporaryInfix.size()) != temporaryInfix)
         return false;
     for (const char c : name.substr(prefix))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
@@ -303,7 +319,8 @@ int removeLeftoverTemporaries(const std::string& path)
         const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat info {};
+        struct stat info
+        {};
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             if (::unlinkat(folderFd, entry->d_name, 0) == 0)
                 ++removed;

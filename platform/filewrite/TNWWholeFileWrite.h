@@ -26,13 +26,13 @@ namespace tnw::platform
 enum class WriteFailure
 {
     none,
-    diskFull,      ///< no room left on the disk, or the user's quota is used up
-    notPermitted,  ///< the folder or the file may not be written
-    readOnly,      ///< the disk is mounted read-only
-    deviceError,   ///< the disk reported an input/output error
-    incomplete,    ///< the file did not come out whole (a write gave nothing, the size is off)
-    noFolder,      ///< the folder is missing, or something else stands in its place
-    other          ///< any other error the system reported
+    diskFull,     ///< no room left on the disk, or the user's quota is used up
+    notPermitted, ///< the folder or the file may not be written
+    readOnly,     ///< the disk is mounted read-only
+    deviceError,  ///< the disk reported an input/output error
+    incomplete,   ///< the file did not come out whole (a write gave nothing, the size is off)
+    noFolder,     ///< the folder is missing, or something else stands in its place
+    other         ///< any other error the system reported
 };
 
 /// What a write gave.

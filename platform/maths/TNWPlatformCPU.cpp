@@ -1,7 +1,6 @@
 #include "platform/maths/TNWPlatformCPU.h"
 
 #include <cpuid.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +26,13 @@ HardwareProbe const hardware;
 // Written by the first detection (during static initialisation), only read afterwards.
 int cachedLevel = -1;
 
-enum : unsigned { EAX, EBX, ECX, EDX };
+enum : unsigned
+{
+    EAX,
+    EBX,
+    ECX,
+    EDX
+};
 } // namespace
 
 int tnwDetectLevel(TNWCPUProbe const& probe)
@@ -84,10 +89,7 @@ int tnwDetectLevel(TNWCPUProbe const& probe)
 
 namespace tnw::platform
 {
-TNWCPUProbe const& hardwareProbe()
-{
-    return hardware;
-}
+TNWCPUProbe const& hardwareProbe() { return hardware; }
 
 int processorLevel()
 {

@@ -37,10 +37,9 @@
 // the system wisdom files), it is imported once per process and estimated planning uses it.
 #include "platform/maths/TNWPlatformFFT.h"
 
-#include <fftw3.h>
-
 #include <cmath>
 #include <cstring>
+#include <fftw3.h>
 #include <map>
 #include <mutex>
 #include <new>
@@ -129,12 +128,12 @@ struct SharedPlans
     using F = Fftw<T>;
     using P = typename F::Plan;
     unsigned long n = 0;
-    T* block = nullptr; // the block the plans were made on, laid out as a setup's
+    T* block = nullptr;  // the block the plans were made on, laid out as a setup's
     T* cosine = nullptr; // cos(2 pi k / n), k < n/2: the real transforms' twiddles
     T* sine = nullptr;   // -sin(2 pi k / n)
     // The real transforms: a complex transform of n/2 points on x read as interleaved pairs.
-    P forwardReal = nullptr;    // x -> h
-    P inverseReal = nullptr;    // h -> x
+    P forwardReal = nullptr; // x -> h
+    P inverseReal = nullptr; // h -> x
 
     // Made and destroyed under the planner's lock (the last setup of the length goes under it).
     SharedPlans() { ++Planner<T>::liveSets; }
@@ -193,8 +192,8 @@ std::shared_ptr<SharedPlans<T> const> sharedPlans(unsigned log2n)
     // Twiddles from the extended-precision functions, each rounded once.
     for (unsigned long k = 0; k < n / 2; ++k)
     {
-        long double const angle = 2.0L * 3.141592653589793238462643383279502884L * static_cast<long double>(k) /
-                                  static_cast<long double>(n);
+        long double const angle =
+            2.0L * 3.141592653589793238462643383279502884L * static_cast<long double>(k) / static_cast<long double>(n);
         p->cosine[k] = static_cast<T>(std::cos(angle));
         p->sine[k] = static_cast<T>(-std::sin(angle));
     }
@@ -361,8 +360,7 @@ void radix2(T* re, T* im, T const* cosine, T const* sine, unsigned long n, bool 
 }
 
 template <typename T>
-void fftComplex(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComplex<T> const* out,
-                FFTDirection direction)
+void fftComplex(FFTSetup<T> const& setup, SplitComplex<T> const* in, SplitComplex<T> const* out, FFTDirection direction)
 {
     auto const& p = setup.planSet();
     std::size_t const bytes = p.n * sizeof(T);

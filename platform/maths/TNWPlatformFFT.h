@@ -19,9 +19,9 @@
 // and take no lock, so a filter may be designed on the audio thread.
 #pragma once
 
-#include <memory>
-
 #include "platform/maths/TNWPlatformVector.h"
+
+#include <memory>
 
 namespace tnw::platform
 {

@@ -34,13 +34,7 @@ namespace
 bool const chosenAtLoad = (activeRoutines = &routinesFor(hostInstructionSet()), true);
 }
 
-void useInstructionSet(InstructionSet set)
-{
-    activeRoutines = &routinesFor(set);
-}
+void useInstructionSet(InstructionSet set) { activeRoutines = &routinesFor(set); }
 
-InstructionSet activeInstructionSet()
-{
-    return activeRoutines->set;
-}
+InstructionSet activeInstructionSet() { return activeRoutines->set; }
 } // namespace tnw::platform

@@ -155,7 +155,7 @@ inline void complexAbs(SplitComplex<T> const* a, Stride sa, T* c, Stride sc, Len
 /// the plain product.
 template <typename T>
 inline void complexMul(SplitComplex<T> const* a, Stride sa, SplitComplex<T> const* b, Stride sb,
-                SplitComplex<T> const* c, Stride sc, Length n, int conjugate)
+                       SplitComplex<T> const* c, Stride sc, Length n, int conjugate)
 {
     active<T>().complexMul(a, sa, b, sb, c, sc, n, conjugate);
 }
@@ -349,10 +349,7 @@ inline void clear(T* c, Stride sc, Length n)
     active<T>().clear(c, sc, n);
 }
 /// c[i x sc] = *v.
-inline void fillInt(int const* v, int* c, Stride sc, Length n)
-{
-    activeRoutines->fillInt(v, c, sc, n);
-}
+inline void fillInt(int const* v, int* c, Stride sc, Length n) { activeRoutines->fillInt(v, c, sc, n); }
 /// c[i] = 0.5 x (1 - cos(2 pi i / n)) for i < n (periodic window, peak 1).
 template <typename T>
 inline void hannWindow(T* c, Length n)

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -42,16 +42,13 @@ struct PrefValue
 
 namespace
 {
-PrefValueRef makeValue(Stored v)
-{
-    return new PrefValue(std::move(v));
-}
+PrefValueRef makeValue(Stored v) { return new PrefValue(std::move(v)); }
 
 bool validUTF8(const std::string& text)
 {
     try
     {
-        (void) nlohmann::json(text).dump();
+        (void)nlohmann::json(text).dump();
         return true;
     }
     catch (const nlohmann::json::type_error&)
@@ -140,8 +137,8 @@ FileContents readFile(const std::string& file)
         if (!copy)
             contents.problem = file + " is not valid JSON, and no copy of it could be kept (" + copy.detail() + ")";
         else
-            contents.damage = file + " is not valid JSON: it is kept as " + kept
-                              + ", and the preferences start from their defaults";
+            contents.damage =
+                file + " is not valid JSON: it is kept as " + kept + ", and the preferences start from their defaults";
         return contents;
     }
     for (const auto& [key, value] : document.items())
@@ -194,30 +191,18 @@ std::string legalFileName(const std::string& domain)
 }
 } // namespace
 
-PrefTypeID prefNumberTypeID() noexcept
-{
-    return numberTypeID;
-}
+PrefTypeID prefNumberTypeID() noexcept { return numberTypeID; }
 
-PrefTypeID prefStringTypeID() noexcept
-{
-    return stringTypeID;
-}
+PrefTypeID prefStringTypeID() noexcept { return stringTypeID; }
 
 PrefTypeID prefGetTypeID(PrefValueRef value) noexcept
 {
     return std::holds_alternative<std::string>(value->stored) ? stringTypeID : numberTypeID;
 }
 
-PrefValueRef prefCreateNumber(int value)
-{
-    return makeValue(Stored(value));
-}
+PrefValueRef prefCreateNumber(int value) { return makeValue(Stored(value)); }
 
-PrefValueRef prefCreateNumber(double value)
-{
-    return makeValue(Stored(value));
-}
+PrefValueRef prefCreateNumber(double value) { return makeValue(Stored(value)); }
 
 PrefValueRef prefCreateString(const std::string& text)
 {
@@ -226,10 +211,7 @@ PrefValueRef prefCreateString(const std::string& text)
     return makeValue(Stored(text));
 }
 
-void prefRetain(PrefValueRef value) noexcept
-{
-    value->references.fetch_add(1, std::memory_order_relaxed);
-}
+void prefRetain(PrefValueRef value) noexcept { value->references.fetch_add(1, std::memory_order_relaxed); }
 
 void prefRelease(PrefValueRef value) noexcept
 {
@@ -340,10 +322,7 @@ struct PreferenceStore::State
     }
 };
 
-PreferenceStore::PreferenceStore(std::string file) : state(std::make_unique<State>())
-{
-    state->file = std::move(file);
-}
+PreferenceStore::PreferenceStore(std::string file) : state(std::make_unique<State>()) { state->file = std::move(file); }
 
 PreferenceStore::~PreferenceStore() = default;
 
@@ -473,23 +452,11 @@ void prefSetAppValue(const std::string& key, PrefValueRef value, const std::stri
     storeFor(domain).setValue(key, value);
 }
 
-bool prefAppSynchronize(const std::string& domain)
-{
-    return storeFor(domain).synchronize();
-}
+bool prefAppSynchronize(const std::string& domain) { return storeFor(domain).synchronize(); }
 
-std::string prefDomainProblem(const std::string& domain)
-{
-    return storeFor(domain).problem();
-}
+std::string prefDomainProblem(const std::string& domain) { return storeFor(domain).problem(); }
 
-std::string prefDomainDamage(const std::string& domain)
-{
-    return storeFor(domain).damage();
-}
+std::string prefDomainDamage(const std::string& domain) { return storeFor(domain).damage(); }
 
-WholeFileWrite prefDomainWriteFailure(const std::string& domain)
-{
-    return storeFor(domain).lastWriteFailure();
-}
+WholeFileWrite prefDomainWriteFailure(const std::string& domain) { return storeFor(domain).lastWriteFailure(); }
 } // namespace tnw::platform

@@ -142,7 +142,8 @@ public:
 
         /** Makes a slot node holding the binding, with one reference (the ring's). */
         template <typename Binding>
-        explicit SlotRingNode(Binding&& binding) : function(std::forward<Binding>(binding)), refCount(1)
+        explicit SlotRingNode(Binding&& binding) : function(std::forward<Binding>(binding)),
+                                                   refCount(1)
         {
         }
 
@@ -157,9 +158,9 @@ public:
 
         // Kept on the sentinel only: the ring's own state, which must outlive a signal destroyed while
         // one of its emissions is still on the stack.
-        std::int32_t walkers = 0;   // emissions currently walking this ring
-        bool sweepPending = false;  // nodes were marked during a walk and wait to be freed
-        bool orphaned = false;      // the signal is gone; the last walker frees the ring
+        std::int32_t walkers = 0;  // emissions currently walking this ring
+        bool sweepPending = false; // nodes were marked during a walk and wait to be freed
+        bool orphaned = false;     // the signal is gone; the last walker frees the ring
     };
 
     ProtoSignal() noexcept = default;
@@ -171,7 +172,7 @@ public:
         if (ring == nullptr)
             return;
         if (ring->walkers > 0)
-            ring->orphaned = true;  // an emission of this signal is still running: it frees the ring
+            ring->orphaned = true; // an emission of this signal is still running: it frees the ring
         else
             destroyRing(ring);
         ring = nullptr;
@@ -190,7 +191,7 @@ public:
 
         // From the first call on, `this` may be gone: only the ring is used, and it stays whole until
         // the outermost walk over it has finished.
-        const WalkScope walk { sentinel };
+        const WalkScope walk{sentinel};
         for (SlotRingNode* node = sentinel->next; node != sentinel; node = node->next)
             if (!node->disconnected && node->function)
                 if (!Invocation::invoke(node->function, args...))
@@ -262,7 +263,7 @@ private:
                 return;
             node->disconnected = true;
             if (sentinel->walkers > 0)
-                sentinel->sweepPending = true;  // a walk may stand on this node or on one before it
+                sentinel->sweepPending = true; // a walk may stand on this node or on one before it
             else
                 freeSlot(node);
             return;
@@ -329,8 +330,8 @@ private:
     template <typename, typename>
     friend class RivetSignals::Signal;
 
-    Proto* signal = nullptr;       // null once disconnected
-    SlotRingNode* node = nullptr;  // null until the node is linked
+    Proto* signal = nullptr;      // null once disconnected
+    SlotRingNode* node = nullptr; // null until the node is linked
 };
 
 } // namespace Lib
@@ -356,7 +357,7 @@ private:
     template <typename, typename>
     friend class Signal;
 
-    std::vector<std::weak_ptr<Lib::ConnectionBase>> connections;  // in the order recorded
+    std::vector<std::weak_ptr<Lib::ConnectionBase>> connections; // in the order recorded
 };
 
 /** A typed signal. Thread contract: see the top of this file. */
@@ -385,7 +386,7 @@ public:
     {
         constexpr std::size_t k = Lib::MethodTraits<Method>::arity;
         static_assert(k <= Lib::SignatureTraits<Sig>::arity, "the slot takes more parameters than the signal passes");
-        addConnection(receiver, bindLeading(method, receiver, std::make_index_sequence<k> {}));
+        addConnection(receiver, bindLeading(method, receiver, std::make_index_sequence<k>{}));
     }
 
     /** Connects `method` of `receiver` with exactly the given arguments: fixed values (copied into the
@@ -404,7 +405,7 @@ private:
     template <typename Method, typename Receiver, std::size_t... I>
     static auto bindLeading(Method method, Receiver* receiver, std::index_sequence<I...>)
     {
-        return std::bind(method, receiver, ArgPlaceholder<static_cast<int>(I) + 1> {}...);
+        return std::bind(method, receiver, ArgPlaceholder<static_cast<int>(I) + 1>{}...);
     }
 
     /** Each step may fail with an allocation error; the connection made so far is then destroyed again,
@@ -421,7 +422,7 @@ private:
         connections.push_back(std::move(connection));
     }
 
-    std::vector<std::shared_ptr<ConnectionType>> connections;  // in connection order
+    std::vector<std::shared_ptr<ConnectionType>> connections; // in connection order
 };
 
 } // namespace RivetSignals

@@ -24,7 +24,7 @@ class SlotFunction<void(Args...)>
 {
 public:
     /** Bytes of a binding kept inline: a member-function pointer and one object pointer. */
-    static constexpr std::size_t inlineSize = sizeof(void (SlotFunction::*)()) + sizeof(void*);
+    static constexpr std::size_t inlineSize = sizeof(void(SlotFunction::*)()) + sizeof(void*);
 
     /** Makes an empty callable (the sentinel's). */
     SlotFunction() noexcept = default;
@@ -83,17 +83,17 @@ private:
     }
 
     template <typename Binding>
-    static constexpr Ops inlineOps {
+    static constexpr Ops inlineOps{
         [](void* s, Args&&... args) { (*static_cast<Binding*>(s))(std::forward<Args>(args)...); },
         [](void* s) noexcept { static_cast<Binding*>(s)->~Binding(); }};
 
     template <typename Binding>
-    static constexpr Ops heapOps {
+    static constexpr Ops heapOps{
         [](void* s, Args&&... args) { (**static_cast<Binding**>(s))(std::forward<Args>(args)...); },
         [](void* s) noexcept { delete *static_cast<Binding**>(s); }};
 
     // Mutable: calling a binding is not a change of the slot, but the binding's call operator may be non-const.
-    alignas(void*) mutable unsigned char storage[inlineSize] {};
+    alignas(void*) mutable unsigned char storage[inlineSize]{};
     const Ops* ops = nullptr;
 };
 

@@ -3,11 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cpuid.h>
-#include <sys/utsname.h>
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/utsname.h>
 
 RivetSystemInfo::RivetSystemInfo(std::string rootFolder) : root(std::move(rootFolder))
 {

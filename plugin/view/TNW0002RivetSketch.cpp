@@ -21,7 +21,8 @@ TNW0002RivetSketch::TNW0002RivetSketch(CanvasSettings settings, const RvSketchAu
     const MeterElementSpec& led = *sidechainLed->info;
     sidechainLed->ledOffsetX = sidechainLed->ledOffsetY = 0.0f;
     sidechainLed->colours[0] = {0, 0, 0, 0.2f};
-    sidechainLed->colours[1] = sidechainLed->colours[2] = {led.lightColour[0], led.lightColour[1], led.lightColour[2], 1};
+    sidechainLed->colours[1] =
+        sidechainLed->colours[2] = {led.lightColour[0], led.lightColour[1], led.lightColour[2], 1};
     sidechainLed->colours[3] = {1, 1, 1, 0.2f};
     sidechainLed->colours[4] = sidechainLed->colours[5] = {led.darkColour[0], led.darkColour[1], led.darkColour[2], 1};
 
@@ -40,10 +41,11 @@ TNW0002RivetSketch::TNW0002RivetSketch(CanvasSettings settings, const RvSketchAu
         return;
     registerMeterConsumer(*messaging, MeterId::Input, bindConsumer(&TNWLevelMeter::update, inputMeter), audioParams);
     registerMeterConsumer(*messaging, MeterId::Output, bindConsumer(&TNWLevelMeter::update, outputMeter), audioParams);
-    messaging->registerConsumer<SharedMeterTypes::DataPoint<float>>(
-        MeterId::GainReduction, bindConsumer(&TNWGRHistory::update, grHistory));
+    messaging->registerConsumer<SharedMeterTypes::DataPoint<float>>(MeterId::GainReduction,
+                                                                    bindConsumer(&TNWGRHistory::update, grHistory));
     registerMeterConsumer(*messaging, MeterId::Sidechain,
-                          bindConsumer(&TNWLevelMeter::update, std::shared_ptr<TNWLevelMeter>(sidechainLed)), audioParams);
+                          bindConsumer(&TNWLevelMeter::update, std::shared_ptr<TNWLevelMeter>(sidechainLed)),
+                          audioParams);
     messaging->registerConsumer<SharedMeterTypes::DataArray<float>>(
         MeterId::DigitalReference, bindConsumer(&TNWLevelIndicator::update, referenceIndicator), 2u);
 }
@@ -57,9 +59,8 @@ TNW0002RivetSketch::~TNW0002RivetSketch()
     grHistory.reset();
 }
 
-std::unique_ptr<RivetSketchAbstract> TNW0002RivetSketch::make(CanvasSettings settings,
-                                                              const RvSketchAudioParams& audioParams,
-                                                              MeterMessaging* messaging)
+std::unique_ptr<RivetSketchAbstract>
+TNW0002RivetSketch::make(CanvasSettings settings, const RvSketchAudioParams& audioParams, MeterMessaging* messaging)
 {
     return std::make_unique<TNW0002RivetSketch>(settings, audioParams, messaging);
 }

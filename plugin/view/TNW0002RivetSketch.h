@@ -8,13 +8,13 @@
 // while the registry is closed (the component detaches it before and opens it after).
 #pragma once
 
+#include "dsp/MeterMessaging.h"
+
 #include "framework/sketch/RivetSketchAbstract.h"
 #include "framework/sketch/RvSketchAudioParams.h"
 #include "framework/sketch/TNWGRHistory.h"
 #include "framework/sketch/TNWLevelIndicator.h"
 #include "framework/sketch/TNWLevelMeter.h"
-
-#include "dsp/MeterMessaging.h"
 
 #include <memory>
 

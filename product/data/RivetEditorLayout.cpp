@@ -42,7 +42,8 @@ const HUDControlSpec& hudControlSpec()
 
 const std::vector<int>& focusOrderList()
 {
-    static const std::vector<int> list{1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 12, 11, 13, 15, 14, 18, 19, 20, 17, 16, 21, 22, 23};
+    static const std::vector<int> list{1,  2,  3,  4,  5,  6,  0,  7,  8,  9,  10, 12,
+                                       11, 13, 15, 14, 18, 19, 20, 17, 16, 21, 22, 23};
     return list;
 }
 
@@ -50,7 +51,9 @@ std::optional<int> nextFocusParameter(int current, bool forward, const std::func
 {
     const auto& order = focusOrderList();
     const int count = static_cast<int>(order.size());
-    const auto advance = [&](int position) { return forward ? (position + 1) % count : (position + count - 1) % count; };
+    const auto advance = [&](int position) {
+        return forward ? (position + 1) % count : (position + count - 1) % count;
+    };
 
     if (current < 0)
     {

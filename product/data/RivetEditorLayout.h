@@ -45,13 +45,13 @@ inline juce::Rectangle<float> bottomBarBounds() noexcept { return {0.0f, 380.0f,
 /// Place of one toolbar item or task button, keyed by its RvTaskButtonId.
 struct ToolbarItemLayout
 {
-    std::int32_t id = 0;      ///< equal to the key
-    float x = 0.0f;           ///< canvas rectangle
+    std::int32_t id = 0; ///< equal to the key
+    float x = 0.0f;      ///< canvas rectangle
     float y = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
     std::int32_t symbolSize = 0; ///< point size of the item's symbol glyph
-    std::int32_t bar = 0;     ///< 0 task buttons in the sidebar, 1 main toolbar, 2 bottom toolbar
+    std::int32_t bar = 0;        ///< 0 task buttons in the sidebar, 1 main toolbar, 2 bottom toolbar
 };
 
 /// Items by id; `at(id)` throws std::out_of_range "map::at:  key not found" for a missing id.
@@ -60,7 +60,7 @@ const RivetCheckedMap<int, ToolbarItemLayout>& toolbarItemLayout();
 /// One multi-state button of the heads-up row, bound to one parameter.
 struct HUDButtonSpec
 {
-    bool onOffStates = false;          ///< state 1 when the value equals the second text's value
+    bool onOffStates = false; ///< state 1 when the value equals the second text's value
     std::int32_t parameterIndex = 0;
     juce::Rectangle<float> bounds;
     std::vector<ParameterValueText> valueTexts; ///< one state per text

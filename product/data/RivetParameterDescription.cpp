@@ -53,30 +53,30 @@ struct TextRow
 };
 constexpr const char* degreeSign = "\xC2\xB0"; // U+00B0
 constexpr std::array<TextRow, parameterCount> textRows{{
-    {2, nullptr, "%1.0f", 4, 18.0f, 0}, // power
-    {4, "dB", "%0.1f", 4, 17.0f, 0},    // in
-    {1, "%", "%1.0f", 4, 17.0f, 0},     // cm
-    {1, "%", "%1.0f", 4, 17.0f, 0},     // wf
-    {1, "%", "%1.0f", 4, 17.0f, 0},     // lf
-    {4, "dB", "%0.1f", 4, 17.0f, 0},    // out
-    {1, "%", "%1.0f", 4, 17.0f, 0},     // mix
-    {9, "x", "%0.1f", 4, 17.0f, 0},     // cat
-    {9, "x", "%0.1f", 4, 17.0f, 0},     // cre
-    {0, nullptr, "%1.0f", 0, 15.0f, 0}, // csl
-    {1, "%", "%1.0f", 4, 17.0f, 0},     // wfm
-    {0, nullptr, "%1.0f", 4, 18.0f, 0}, // wfs
+    {2, nullptr, "%1.0f", 4, 18.0f, 0},    // power
+    {4, "dB", "%0.1f", 4, 17.0f, 0},       // in
+    {1, "%", "%1.0f", 4, 17.0f, 0},        // cm
+    {1, "%", "%1.0f", 4, 17.0f, 0},        // wf
+    {1, "%", "%1.0f", 4, 17.0f, 0},        // lf
+    {4, "dB", "%0.1f", 4, 17.0f, 0},       // out
+    {1, "%", "%1.0f", 4, 17.0f, 0},        // mix
+    {9, "x", "%0.1f", 4, 17.0f, 0},        // cat
+    {9, "x", "%0.1f", 4, 17.0f, 0},        // cre
+    {0, nullptr, "%1.0f", 0, 15.0f, 0},    // csl
+    {1, "%", "%1.0f", 4, 17.0f, 0},        // wfm
+    {0, nullptr, "%1.0f", 4, 18.0f, 0},    // wfs
     {3, degreeSign, "%1.0f", 4, 17.0f, 0}, // wfp
-    {4, "dB", "%0.1f", 4, 17.0f, 0},    // lfng
-    {0, nullptr, "%1.0f", 4, 18.0f, 0}, // lft
-    {1, "%", "%1.0f", 4, 17.0f, 0},     // lfc
-    {0, nullptr, "%1.0f", 4, 18.0f, 0}, // hq
-    {4, "dB", "%0.1f", 4, 17.0f, 0},    // drl
-    {2, nullptr, "%1.0f", 4, 18.0f, 0}, // scl
-    {1, "%", "%1.0f", 4, 18.0f, 0},     // sce
-    {1, "%", "%1.0f", 4, 18.0f, 0},     // sct
-    {2, nullptr, "%1.0f", 4, 18.0f, 0}, // rstm
-    {4, nullptr, "+%0.1f", 5, 18.0f, 2}, // ppig
-    {4, nullptr, "+%0.1f", 5, 18.0f, 2}, // ppog
+    {4, "dB", "%0.1f", 4, 17.0f, 0},       // lfng
+    {0, nullptr, "%1.0f", 4, 18.0f, 0},    // lft
+    {1, "%", "%1.0f", 4, 17.0f, 0},        // lfc
+    {0, nullptr, "%1.0f", 4, 18.0f, 0},    // hq
+    {4, "dB", "%0.1f", 4, 17.0f, 0},       // drl
+    {2, nullptr, "%1.0f", 4, 18.0f, 0},    // scl
+    {1, "%", "%1.0f", 4, 18.0f, 0},        // sce
+    {1, "%", "%1.0f", 4, 18.0f, 0},        // sct
+    {2, nullptr, "%1.0f", 4, 18.0f, 0},    // rstm
+    {4, nullptr, "+%0.1f", 5, 18.0f, 2},   // ppig
+    {4, nullptr, "+%0.1f", 5, 18.0f, 2},   // ppog
 }};
 
 // ---- Value grid and entry ----------------------------------------------------------------------
@@ -130,30 +130,30 @@ struct PlacementRow
     std::int32_t focusOrder;
 };
 constexpr std::array<PlacementRow, parameterCount> placementRows{{
-    {1, 5, 1, {400, 217, 52, 52}, {3, 3, 46, 46}, true, 6},      // power
-    {0, 0, 0, {0, 0, 79, 290}, {0, 54, 79, 218}, false, 0},      // in
-    {0, 0, 0, {79, 0, 79, 290}, {0, 54, 79, 218}, false, 1},     // cm
-    {0, 0, 0, {158, 0, 79, 290}, {0, 54, 79, 218}, false, 2},    // wf
-    {0, 0, 0, {237, 0, 79, 290}, {0, 54, 79, 218}, false, 3},    // lf
-    {0, 0, 0, {316, 0, 79, 290}, {0, 54, 79, 218}, false, 4},    // out
-    {0, 0, 0, {0, 290, 395, 60}, {79, 0, 237, 60}, true, 5},     // mix
-    {0, 0, 2, {457, 36, 56, 160}, {0, 18, 56, 109}, false, 7},   // cat
-    {0, 0, 2, {513, 36, 56, 160}, {0, 18, 56, 109}, false, 8},   // cre
-    {7, 1, 2, {457, 196, 112, 60}, {14, 10, 84, 28}, true, 9},   // csl
-    {0, 0, 2, {569, 36, 56, 160}, {0, 18, 56, 109}, false, 10},  // wfm
-    {3, 1, 2, {569, 196, 112, 60}, {17, 11, 78, 26}, true, 12},  // wfs
-    {0, 0, 2, {625, 36, 56, 160}, {0, 18, 56, 109}, false, 11},  // wfp
-    {0, 0, 2, {681, 36, 56, 160}, {0, 18, 56, 109}, false, 13},  // lfng
-    {3, 1, 2, {681, 196, 112, 60}, {17, 11, 78, 26}, true, 15},  // lft
-    {0, 0, 2, {737, 36, 56, 160}, {0, 18, 56, 109}, false, 14},  // lfc
-    {2, 0, 2, {461, 380, 30, 22}, {0, 2, 30, 18}, true, 20},     // hq
-    {0, 0, 2, {457, 320, 336, 60}, {26, 0, 233, 60}, true, 19},  // drl
-    {1, 4, 2, {521, 256, 40, 40}, {3, 3, 34, 34}, true, 16},     // scl
-    {6, 1, 2, {561, 256, 120, 64}, {12, 13, 96, 26}, true, 17},  // sce
-    {6, 1, 2, {681, 256, 112, 64}, {12, 13, 88, 26}, true, 18},  // sct
-    {1, 0, 2, {489, 380, 26, 22}, {0, 2, 26, 18}, true, 21},     // rstm
-    {6, 9, 2, {607, 380, 42, 21}, {3, 3, 36, 15}, false, 22},    // ppig
-    {6, 9, 2, {649, 380, 42, 21}, {3, 3, 36, 15}, false, 23},    // ppog
+    {1, 5, 1, {400, 217, 52, 52}, {3, 3, 46, 46}, true, 6},     // power
+    {0, 0, 0, {0, 0, 79, 290}, {0, 54, 79, 218}, false, 0},     // in
+    {0, 0, 0, {79, 0, 79, 290}, {0, 54, 79, 218}, false, 1},    // cm
+    {0, 0, 0, {158, 0, 79, 290}, {0, 54, 79, 218}, false, 2},   // wf
+    {0, 0, 0, {237, 0, 79, 290}, {0, 54, 79, 218}, false, 3},   // lf
+    {0, 0, 0, {316, 0, 79, 290}, {0, 54, 79, 218}, false, 4},   // out
+    {0, 0, 0, {0, 290, 395, 60}, {79, 0, 237, 60}, true, 5},    // mix
+    {0, 0, 2, {457, 36, 56, 160}, {0, 18, 56, 109}, false, 7},  // cat
+    {0, 0, 2, {513, 36, 56, 160}, {0, 18, 56, 109}, false, 8},  // cre
+    {7, 1, 2, {457, 196, 112, 60}, {14, 10, 84, 28}, true, 9},  // csl
+    {0, 0, 2, {569, 36, 56, 160}, {0, 18, 56, 109}, false, 10}, // wfm
+    {3, 1, 2, {569, 196, 112, 60}, {17, 11, 78, 26}, true, 12}, // wfs
+    {0, 0, 2, {625, 36, 56, 160}, {0, 18, 56, 109}, false, 11}, // wfp
+    {0, 0, 2, {681, 36, 56, 160}, {0, 18, 56, 109}, false, 13}, // lfng
+    {3, 1, 2, {681, 196, 112, 60}, {17, 11, 78, 26}, true, 15}, // lft
+    {0, 0, 2, {737, 36, 56, 160}, {0, 18, 56, 109}, false, 14}, // lfc
+    {2, 0, 2, {461, 380, 30, 22}, {0, 2, 30, 18}, true, 20},    // hq
+    {0, 0, 2, {457, 320, 336, 60}, {26, 0, 233, 60}, true, 19}, // drl
+    {1, 4, 2, {521, 256, 40, 40}, {3, 3, 34, 34}, true, 16},    // scl
+    {6, 1, 2, {561, 256, 120, 64}, {12, 13, 96, 26}, true, 17}, // sce
+    {6, 1, 2, {681, 256, 112, 64}, {12, 13, 88, 26}, true, 18}, // sct
+    {1, 0, 2, {489, 380, 26, 22}, {0, 2, 26, 18}, true, 21},    // rstm
+    {6, 9, 2, {607, 380, 42, 21}, {3, 3, 36, 15}, false, 22},   // ppig
+    {6, 9, 2, {649, 380, 42, 21}, {3, 3, 36, 15}, false, 23},   // ppog
 }};
 
 // ---- Drawing (colours as integers 0 to 255) ----------------------------------------------------
@@ -171,36 +171,33 @@ struct DrawingRow
     std::int32_t handleSize;
 };
 constexpr std::array<DrawingRow, parameterCount> drawingRows{{
-    {23, {1.5f, 1.5f}, {49, 49}, {255, 255, 255}, {255, 255, 255}, 46},     // power
-    {4, {1.5f, 2}, {75.5f, 286}, {76, 76, 76}, {116, 116, 116}, 51},        // in
-    {4, {2, 2}, {75, 286}, {172, 38, 45}, {192, 37, 45}, 40},               // cm
-    {4, {2, 2}, {75, 286}, {172, 38, 45}, {192, 37, 45}, 40},               // wf
-    {4, {2, 2}, {75, 286}, {172, 38, 45}, {192, 37, 45}, 40},               // lf
-    {4, {2, 2}, {75.5f, 286}, {76, 76, 76}, {116, 116, 116}, 51},           // out
-    {4, {1.5f, 2}, {392, 56}, {162, 49, 55}, {178, 53, 59}, 40},            // mix
-    {4, {1.5f, 2}, {52.5f, 156}, {162, 49, 55}, {178, 53, 59}, 34},         // cat
-    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 34},               // cre
-    {2, {1.5f, 2}, {108.5f, 56}, {162, 49, 55}, {209, 103, 109}, 84},       // csl
-    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 40},               // wfm
-    {13, {2, 2}, {108, 56}, {162, 49, 55}, {209, 103, 109}, 78},            // wfs
-    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 35},               // wfp
-    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 51},               // lfng
-    {13, {2, 2}, {108.5f, 56}, {162, 49, 55}, {209, 103, 109}, 78},         // lft
-    {4, {2, 2}, {52.5f, 156}, {162, 49, 55}, {178, 53, 59}, 40},            // lfc
-    {1, {0, 4}, {30, 14}, {255, 255, 255}, {255, 255, 255}, 30},            // hq
-    {4, {1.5f, 2}, {333, 56.5f}, {76, 76, 76}, {116, 116, 116}, 51},        // drl
-    {2, {1.5f, 2}, {37, 36.5f}, {134, 45, 45}, {220, 151, 151}, 34},        // scl
-    {4, {1.5f, 2}, {116.5f, 60}, {134, 45, 45}, {220, 151, 151}, 42},       // sce
-    {4, {2, 2}, {108.5f, 60}, {134, 45, 45}, {220, 151, 151}, 46},          // sct
-    {1, {0, 4}, {26, 14}, {255, 255, 255}, {255, 255, 255}, 26},            // rstm
-    {0, {1.5f, 1.5f}, {39, 18}, {255, 255, 255}, {255, 255, 255}, 38},      // ppig
-    {0, {1.5f, 1.5f}, {39, 18}, {255, 255, 255}, {255, 255, 255}, 38},      // ppog
+    {23, {1.5f, 1.5f}, {49, 49}, {255, 255, 255}, {255, 255, 255}, 46}, // power
+    {4, {1.5f, 2}, {75.5f, 286}, {76, 76, 76}, {116, 116, 116}, 51},    // in
+    {4, {2, 2}, {75, 286}, {172, 38, 45}, {192, 37, 45}, 40},           // cm
+    {4, {2, 2}, {75, 286}, {172, 38, 45}, {192, 37, 45}, 40},           // wf
+    {4, {2, 2}, {75, 286}, {172, 38, 45}, {192, 37, 45}, 40},           // lf
+    {4, {2, 2}, {75.5f, 286}, {76, 76, 76}, {116, 116, 116}, 51},       // out
+    {4, {1.5f, 2}, {392, 56}, {162, 49, 55}, {178, 53, 59}, 40},        // mix
+    {4, {1.5f, 2}, {52.5f, 156}, {162, 49, 55}, {178, 53, 59}, 34},     // cat
+    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 34},           // cre
+    {2, {1.5f, 2}, {108.5f, 56}, {162, 49, 55}, {209, 103, 109}, 84},   // csl
+    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 40},           // wfm
+    {13, {2, 2}, {108, 56}, {162, 49, 55}, {209, 103, 109}, 78},        // wfs
+    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 35},           // wfp
+    {4, {2, 2}, {52, 156}, {162, 49, 55}, {178, 53, 59}, 51},           // lfng
+    {13, {2, 2}, {108.5f, 56}, {162, 49, 55}, {209, 103, 109}, 78},     // lft
+    {4, {2, 2}, {52.5f, 156}, {162, 49, 55}, {178, 53, 59}, 40},        // lfc
+    {1, {0, 4}, {30, 14}, {255, 255, 255}, {255, 255, 255}, 30},        // hq
+    {4, {1.5f, 2}, {333, 56.5f}, {76, 76, 76}, {116, 116, 116}, 51},    // drl
+    {2, {1.5f, 2}, {37, 36.5f}, {134, 45, 45}, {220, 151, 151}, 34},    // scl
+    {4, {1.5f, 2}, {116.5f, 60}, {134, 45, 45}, {220, 151, 151}, 42},   // sce
+    {4, {2, 2}, {108.5f, 60}, {134, 45, 45}, {220, 151, 151}, 46},      // sct
+    {1, {0, 4}, {26, 14}, {255, 255, 255}, {255, 255, 255}, 26},        // rstm
+    {0, {1.5f, 1.5f}, {39, 18}, {255, 255, 255}, {255, 255, 255}, 38},  // ppig
+    {0, {1.5f, 1.5f}, {39, 18}, {255, 255, 255}, {255, 255, 255}, 38},  // ppog
 }};
 
-Rect rect(const float (&r)[4])
-{
-    return {r[0], r[1], r[2], r[3]};
-}
+Rect rect(const float (&r)[4]) { return {r[0], r[1], r[2], r[3]}; }
 
 void setColour(float (&target)[3], const int (&rgb)[3])
 {
@@ -208,10 +205,7 @@ void setColour(float (&target)[3], const int (&rgb)[3])
         target[c] = float(rgb[c]) / 255.0f;
 }
 
-std::vector<Rect> repeated(const Rect& r, int times)
-{
-    return std::vector<Rect>(static_cast<std::size_t>(times), r);
-}
+std::vector<Rect> repeated(const Rect& r, int times) { return std::vector<Rect>(static_cast<std::size_t>(times), r); }
 
 // Every row starts from the values that are the same in all rows; the row tables fill in the rest.
 RivetParameterDescription describeFromRows(int i)
@@ -295,45 +289,44 @@ void addValueLabels(RivetParameterDescription& d, int i)
 {
     switch (i)
     {
-        case param::masterOnOff:
-            d.valueLabels = {"Off", "On"};
-            d.valueTooltips = {"Master On/Off: Off", "Master On/Off: On"};
-            d.valueRects = repeated({403, 220, 46, 46}, 2);
-            break;
-        case param::compStereoLink:
-            d.valueLabels = {"Off", "On"};
-            d.valueTooltips = {"Comp Stereo Link: Off", "Comp Stereo Link: On"};
-            d.valueRects = {Rect(475, 209, 35, 22), Rect(516, 209, 35, 22)};
-            break;
-        case param::wowFlutterSpeed:
-            d.valueLabels = {"33.3 RPM", "45 RPM", "78 RPM"};
-            d.valueTooltips = {"Wow/Flutter Speed: 33.3 RPM", "Wow/Flutter Speed: 45 RPM",
-                               "Wow/Flutter Speed: 78 RPM"};
-            d.valueRects = repeated({586, 207, 78, 26}, 3);
-            break;
-        case param::loFiType:
-            d.valueLabels = {"Analog", "1990's Digital", "1980's Digital"};
-            d.valueTooltips = {"Lo-Fi Type: Analog", "Lo-Fi Type: 1990's Digital", "Lo-Fi Type: 1980's Digital"};
-            d.valueRects = repeated({698, 207, 78, 26}, 3);
-            break;
-        case param::hqMode:
-            d.valueLabels = {"Off", "On"};
-            d.valueTooltips = {"HQ Mode: Off", "HQ Mode: On"};
-            d.valueRects = repeated({461, 382, 30, 18}, 2);
-            break;
-        case param::sidechainListen:
-            d.valueLabels = {"Off", "On"};
-            d.valueTooltips = {"Sidechain Listen: Off", "Sidechain Listen: On"};
-            d.valueRects = repeated({524, 259, 34, 34}, 2);
-            break;
-        case param::resetMeters:
-            // One tooltip only: over either value the control shows the name.
-            d.valueLabels = {"Off", "On"};
-            d.valueTooltips = {"Reset Meters"};
-            d.valueRects = repeated({489, 382, 26, 18}, 2);
-            break;
-        default:
-            break;
+    case param::masterOnOff:
+        d.valueLabels = {"Off", "On"};
+        d.valueTooltips = {"Master On/Off: Off", "Master On/Off: On"};
+        d.valueRects = repeated({403, 220, 46, 46}, 2);
+        break;
+    case param::compStereoLink:
+        d.valueLabels = {"Off", "On"};
+        d.valueTooltips = {"Comp Stereo Link: Off", "Comp Stereo Link: On"};
+        d.valueRects = {Rect(475, 209, 35, 22), Rect(516, 209, 35, 22)};
+        break;
+    case param::wowFlutterSpeed:
+        d.valueLabels = {"33.3 RPM", "45 RPM", "78 RPM"};
+        d.valueTooltips = {"Wow/Flutter Speed: 33.3 RPM", "Wow/Flutter Speed: 45 RPM", "Wow/Flutter Speed: 78 RPM"};
+        d.valueRects = repeated({586, 207, 78, 26}, 3);
+        break;
+    case param::loFiType:
+        d.valueLabels = {"Analog", "1990's Digital", "1980's Digital"};
+        d.valueTooltips = {"Lo-Fi Type: Analog", "Lo-Fi Type: 1990's Digital", "Lo-Fi Type: 1980's Digital"};
+        d.valueRects = repeated({698, 207, 78, 26}, 3);
+        break;
+    case param::hqMode:
+        d.valueLabels = {"Off", "On"};
+        d.valueTooltips = {"HQ Mode: Off", "HQ Mode: On"};
+        d.valueRects = repeated({461, 382, 30, 18}, 2);
+        break;
+    case param::sidechainListen:
+        d.valueLabels = {"Off", "On"};
+        d.valueTooltips = {"Sidechain Listen: Off", "Sidechain Listen: On"};
+        d.valueRects = repeated({524, 259, 34, 34}, 2);
+        break;
+    case param::resetMeters:
+        // One tooltip only: over either value the control shows the name.
+        d.valueLabels = {"Off", "On"};
+        d.valueTooltips = {"Reset Meters"};
+        d.valueRects = repeated({489, 382, 26, 18}, 2);
+        break;
+    default:
+        break;
     }
     if (i == param::loFiNoiseGain)
         d.specialValueTexts = {{-96.0f, "Off"}};
@@ -349,32 +342,38 @@ void addScaleMarks(RivetParameterDescription& d, int i)
 {
     switch (i)
     {
-        case param::inputGain: case param::outputGain:
-            d.scaleMarks = {{-24, 262, 282}, {12, 44, 64}, {0, 118.66666f, 134.66667f}, {-12, 191.33333f, 207.33333f}};
-            break;
-        case param::compressionAmount: case param::wowFlutterAmount: case param::loFiAmount:
-            d.scaleMarks = {{0, 262, 282}, {100, 44, 64}, {50, 155, 171}, {25, 209.5f, 225.5f}, {75, 100.5f, 116.5f}};
-            break;
-        case param::masterMix:
-            d.scaleMarks = {{0, 71, 87}, {100, 298, 334}, {50, 189.5f, 205.5f}, {25, 130.25f, 146.25f}, {75, 248.75f, 264.75f}};
-            break;
-        case param::compAttack: case param::compRelease:
-            d.scaleMarks = {{0.1f, 117, 137}, {8, 8, 28}, {1, 61.72473f, 77.72472f}};
-            break;
-        case param::wowFlutterMix: case param::loFiCrunch:
-            d.scaleMarks = {{0, 117, 137}, {100, 8, 28}, {50, 64.5f, 80.5f}, {25, 91.75f, 107.75f}, {75, 37.25f, 53.25f}};
-            break;
-        case param::wowFlutterPhase:
-            d.scaleMarks = {{0, 117, 137}, {360, 8, 28}, {180, 64.5f, 80.5f}};
-            break;
-        case param::loFiNoiseGain:
-            d.scaleMarks = {{-96, 117, 137}, {12, 8, 28}, {0, 22.11111f, 38.11111f}};
-            break;
-        case param::digitalRefLevel:
-            d.scaleMarks = {{-36, 10, 42}, {0, 251, 267}};
-            break;
-        default:
-            break;
+    case param::inputGain:
+    case param::outputGain:
+        d.scaleMarks = {{-24, 262, 282}, {12, 44, 64}, {0, 118.66666f, 134.66667f}, {-12, 191.33333f, 207.33333f}};
+        break;
+    case param::compressionAmount:
+    case param::wowFlutterAmount:
+    case param::loFiAmount:
+        d.scaleMarks = {{0, 262, 282}, {100, 44, 64}, {50, 155, 171}, {25, 209.5f, 225.5f}, {75, 100.5f, 116.5f}};
+        break;
+    case param::masterMix:
+        d.scaleMarks = {
+            {0, 71, 87}, {100, 298, 334}, {50, 189.5f, 205.5f}, {25, 130.25f, 146.25f}, {75, 248.75f, 264.75f}};
+        break;
+    case param::compAttack:
+    case param::compRelease:
+        d.scaleMarks = {{0.1f, 117, 137}, {8, 8, 28}, {1, 61.72473f, 77.72472f}};
+        break;
+    case param::wowFlutterMix:
+    case param::loFiCrunch:
+        d.scaleMarks = {{0, 117, 137}, {100, 8, 28}, {50, 64.5f, 80.5f}, {25, 91.75f, 107.75f}, {75, 37.25f, 53.25f}};
+        break;
+    case param::wowFlutterPhase:
+        d.scaleMarks = {{0, 117, 137}, {360, 8, 28}, {180, 64.5f, 80.5f}};
+        break;
+    case param::loFiNoiseGain:
+        d.scaleMarks = {{-96, 117, 137}, {12, 8, 28}, {0, 22.11111f, 38.11111f}};
+        break;
+    case param::digitalRefLevel:
+        d.scaleMarks = {{-36, 10, 42}, {0, 251, 267}};
+        break;
+    default:
+        break;
     }
 }
 
@@ -389,13 +388,28 @@ void addRelations(RivetParameterDescription& d, int i)
         for (std::int32_t p = param::masterOnOff + 1; p < parameterCount; ++p)
             everyOther.push_back(p);
         d.disabledParametersByValue = {{0.0f, everyOther}};
-        d.dependentParameters = {param::compAttack, param::compRelease, param::compStereoLink,
-                                 param::compressionAmount, param::digitalRefLevel, param::hqMode,
-                                 param::inputGain, param::loFiAmount, param::loFiCrunch, param::loFiNoiseGain,
-                                 param::loFiType, param::masterMix, param::outputGain,
-                                 param::postprocessOutputGain, param::preprocessInputGain, param::resetMeters,
-                                 param::sidechainExternal, param::sidechainListen, param::sidechainTilt,
-                                 param::wowFlutterAmount, param::wowFlutterMix, param::wowFlutterPhase,
+        d.dependentParameters = {param::compAttack,
+                                 param::compRelease,
+                                 param::compStereoLink,
+                                 param::compressionAmount,
+                                 param::digitalRefLevel,
+                                 param::hqMode,
+                                 param::inputGain,
+                                 param::loFiAmount,
+                                 param::loFiCrunch,
+                                 param::loFiNoiseGain,
+                                 param::loFiType,
+                                 param::masterMix,
+                                 param::outputGain,
+                                 param::postprocessOutputGain,
+                                 param::preprocessInputGain,
+                                 param::resetMeters,
+                                 param::sidechainExternal,
+                                 param::sidechainListen,
+                                 param::sidechainTilt,
+                                 param::wowFlutterAmount,
+                                 param::wowFlutterMix,
+                                 param::wowFlutterPhase,
                                  param::wowFlutterSpeed};
         d.disabledElementsByValue = {{0.0f, {2, 3}}};
         d.dependentElements = {2, 3};

@@ -13,8 +13,9 @@
 // reads it without a lock. A copy of a record belongs to its holder.
 #pragma once
 
-#include "product/data/RivetCheckedTables.h"
 #include "dsp/checked/TNWChecked.h"
+
+#include "product/data/RivetCheckedTables.h"
 #include "product/defs/TNWParameterTable.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -39,7 +40,7 @@ struct ParameterTextFont
 /// A text shown instead of the number, without unit, at a particular plain value.
 struct ParameterValueText
 {
-    float value = 0.0f;         ///< plain
+    float value = 0.0f; ///< plain
     const char* text = nullptr;
 };
 
@@ -54,8 +55,8 @@ struct ScaleMark
 /// A value forced on a parameter in one channel configuration, and the state of its control.
 struct LayoutOverride
 {
-    std::int32_t mode = 0;    ///< 0: forced, disabled; 2: forced, disabled and hidden; other: released
-    TNWChecked<float> value;  ///< the forced plain value
+    std::int32_t mode = 0;   ///< 0: forced, disabled; 2: forced, disabled and hidden; other: released
+    TNWChecked<float> value; ///< the forced plain value
 };
 
 /// Element of `extraRecords`: no row fills it and nothing reads it.
@@ -84,10 +85,7 @@ enum Code : std::int32_t
 };
 
 /// Whether the control class has step arrows at its sides (the two arrow steppers).
-constexpr bool hasStepArrows(std::int32_t code) noexcept
-{
-    return code == arrowStepper || code == slowArrowStepper;
-}
+constexpr bool hasStepArrows(std::int32_t code) noexcept { return code == arrowStepper || code == slowArrowStepper; }
 
 /// Whether the control class takes the scroll wheel when scrolling is on.
 constexpr bool takesScrollWheel(std::int32_t code) noexcept
@@ -110,10 +108,7 @@ enum Code : std::int32_t
 };
 
 /// Whether `panel` is one of the advanced pane's two codes.
-constexpr bool isAdvancedPane(std::int32_t panel) noexcept
-{
-    return panel == advancedPane || panel == advancedPaneAlt;
-}
+constexpr bool isAdvancedPane(std::int32_t panel) noexcept { return panel == advancedPane || panel == advancedPaneAlt; }
 } // namespace RivetPanel
 
 /// `lookVariant` codes: the look within a control class, so one code means something different in
@@ -146,14 +141,14 @@ namespace RivetValueKind
 {
 enum Code : std::int32_t
 {
-    none = 0,            ///< a choice without a unit
+    none = 0, ///< a choice without a unit
     percent = 1,
     switchPosition = 2,
     degrees = 3,
     decibels = 4,
-    hertz = 5,           ///< a frequency; kilohertz from 1000 Hz in the kilo display
+    hertz = 5, ///< a frequency; kilohertz from 1000 Hz in the kilo display
     rate = 6,
-    milliseconds = 8,    ///< a time; seconds from 1000 ms
+    milliseconds = 8, ///< a time; seconds from 1000 ms
     multiplier = 9,
     ratio = 10,
     groupedWithMilliseconds = 13, ///< typed as milliseconds are (tempo units)
@@ -173,66 +168,66 @@ enum Code : std::int32_t
 
 struct RivetParameterDescription
 {
-    std::int32_t index = 0;        ///< parameter index, equal to the record's position
-    std::int32_t focusOrder = 0;   ///< position 0 to 23 in the keyboard focus order
-    float defaultValue = 0.0f;     ///< plain factory default
-    float minValue = 0.0f;         ///< plain minimum
-    float maxValue = 0.0f;         ///< plain maximum
-    bool isHorizontal = false;     ///< the control's axis runs along x
-    TNWStepRatio standardStep;     ///< granularity 1
-    TNWStepRatio precisionStep;    ///< granularity 0
-    TNWStepRatio coarseStep;       ///< granularity 2
-    const char* name = nullptr;    ///< display name: host name, tooltip, context-menu title
-    const char* compactName = nullptr; ///< name without blanks and punctuation; manual anchor
-    std::vector<std::int32_t> exclusiveGroup; ///< switched to 0 when a gesture switches this one to 1
-    std::vector<std::int32_t> customLinks;    ///< linked through a custom link handler
+    std::int32_t index = 0;                    ///< parameter index, equal to the record's position
+    std::int32_t focusOrder = 0;               ///< position 0 to 23 in the keyboard focus order
+    float defaultValue = 0.0f;                 ///< plain factory default
+    float minValue = 0.0f;                     ///< plain minimum
+    float maxValue = 0.0f;                     ///< plain maximum
+    bool isHorizontal = false;                 ///< the control's axis runs along x
+    TNWStepRatio standardStep;                 ///< granularity 1
+    TNWStepRatio precisionStep;                ///< granularity 0
+    TNWStepRatio coarseStep;                   ///< granularity 2
+    const char* name = nullptr;                ///< display name: host name, tooltip, context-menu title
+    const char* compactName = nullptr;         ///< name without blanks and punctuation; manual anchor
+    std::vector<std::int32_t> exclusiveGroup;  ///< switched to 0 when a gesture switches this one to 1
+    std::vector<std::int32_t> customLinks;     ///< linked through a custom link handler
     float lightColour[3] = {0.0f, 0.0f, 0.0f}; ///< accent colour, light theme
     float darkColour[3] = {0.0f, 0.0f, 0.0f};  ///< accent colour, dark theme
-    juce::Rectangle<float> bounds;       ///< the control's rectangle on the canvas
-    juce::Rectangle<float> activeBounds; ///< track, text box or press area, relative to `bounds`
-    float focusFrameOrigin[2] = {0.0f, 0.0f}; ///< keyboard focus frame x, y relative to `bounds`
-    float focusFrameSize[2] = {0.0f, 0.0f};   ///< keyboard focus frame width, height
-    juce::Rectangle<float> hatchBounds;  ///< hatch area when `useHatchBounds` (width and height used)
+    juce::Rectangle<float> bounds;             ///< the control's rectangle on the canvas
+    juce::Rectangle<float> activeBounds;       ///< track, text box or press area, relative to `bounds`
+    float focusFrameOrigin[2] = {0.0f, 0.0f};  ///< keyboard focus frame x, y relative to `bounds`
+    float focusFrameSize[2] = {0.0f, 0.0f};    ///< keyboard focus frame width, height
+    juce::Rectangle<float> hatchBounds;        ///< hatch area when `useHatchBounds` (width and height used)
     bool useHatchBounds = false;
-    std::vector<juce::Rectangle<float>> hitRects; ///< extra hit rectangles of a slider
-    float cornerRadius = 0.0f;           ///< pixels
-    std::vector<const char*> identifiers; ///< short identifiers; the first keys preset URLs
-    std::int32_t rangeUpperPartner = -1; ///< upper end of a range whose lower end is this, or -1
-    std::int32_t rangeLowerPartner = -1; ///< lower end of a range whose upper end is this, or -1
-    float rangeFactor = -1.0f;           ///< factor of the range constraint
-    std::int32_t valueKind = 0;          ///< unit-specific display and entry (RivetValueKind)
-    std::int32_t controlType = 0;        ///< the control class the editor makes (RivetControlType)
-    std::int32_t lookVariant = 0;        ///< the look within the control class (RivetLook)
-    std::int32_t valueTextAlignment = 0; ///< 0 centred, 1 left, 2 right
-    std::vector<ParameterTextFont> valueFonts; ///< value text font; a second one for special texts
-    std::int32_t momentary = 0;          ///< 1: returns to `defaultValue` on release
-    std::int32_t stepping = 0;           ///< 0 continuous, 1 discrete, 2 continuous not automatable
-    std::int32_t displayMode = 0;        ///< how the number is written (RivetDisplayMode)
-    std::int32_t panel = 0;              ///< the panel that holds the control (RivetPanel)
-    std::int32_t meterElementId = -1;    ///< meter element of a sketch control, or -1
-    float tapTempoScale = 0.0f;          ///< 0: no tap tempo
-    bool adaptiveDecimals = false;       ///< below |v| = 10 the text shows the finer grid's decimals
-    std::int32_t handleSize = 0;         ///< slider handle size across the track, pixels
+    std::vector<juce::Rectangle<float>> hitRects;   ///< extra hit rectangles of a slider
+    float cornerRadius = 0.0f;                      ///< pixels
+    std::vector<const char*> identifiers;           ///< short identifiers; the first keys preset URLs
+    std::int32_t rangeUpperPartner = -1;            ///< upper end of a range whose lower end is this, or -1
+    std::int32_t rangeLowerPartner = -1;            ///< lower end of a range whose upper end is this, or -1
+    float rangeFactor = -1.0f;                      ///< factor of the range constraint
+    std::int32_t valueKind = 0;                     ///< unit-specific display and entry (RivetValueKind)
+    std::int32_t controlType = 0;                   ///< the control class the editor makes (RivetControlType)
+    std::int32_t lookVariant = 0;                   ///< the look within the control class (RivetLook)
+    std::int32_t valueTextAlignment = 0;            ///< 0 centred, 1 left, 2 right
+    std::vector<ParameterTextFont> valueFonts;      ///< value text font; a second one for special texts
+    std::int32_t momentary = 0;                     ///< 1: returns to `defaultValue` on release
+    std::int32_t stepping = 0;                      ///< 0 continuous, 1 discrete, 2 continuous not automatable
+    std::int32_t displayMode = 0;                   ///< how the number is written (RivetDisplayMode)
+    std::int32_t panel = 0;                         ///< the panel that holds the control (RivetPanel)
+    std::int32_t meterElementId = -1;               ///< meter element of a sketch control, or -1
+    float tapTempoScale = 0.0f;                     ///< 0: no tap tempo
+    bool adaptiveDecimals = false;                  ///< below |v| = 10 the text shows the finer grid's decimals
+    std::int32_t handleSize = 0;                    ///< slider handle size across the track, pixels
     std::vector<juce::Rectangle<float>> valueRects; ///< one clickable rectangle per toggle value, canvas
     std::vector<const char*> valueLabels;           ///< text of each switch or choice position
     std::map<std::string, std::vector<std::string>> translatedValueLabels; ///< labels by language tag
-    std::vector<const char*> valueTooltips;         ///< tooltip of each value position
-    const char* unit = nullptr;          ///< unit text after the number, or null
-    const char* format = nullptr;        ///< printf-style format of the number
+    std::vector<const char*> valueTooltips;                                ///< tooltip of each value position
+    const char* unit = nullptr;                                            ///< unit text after the number, or null
+    const char* format = nullptr;                                          ///< printf-style format of the number
     std::vector<ParameterValueText> specialValueTexts;
-    std::vector<std::vector<std::int32_t>> visibleParametersByValue; ///< by value position: shown
-    std::vector<std::vector<std::int32_t>> hiddenParametersByValue;  ///< by value position: hidden
+    std::vector<std::vector<std::int32_t>> visibleParametersByValue;      ///< by value position: shown
+    std::vector<std::vector<std::int32_t>> hiddenParametersByValue;       ///< by value position: hidden
     std::map<float, std::vector<std::int32_t>> disabledParametersByValue; ///< by plain value: disabled
-    std::vector<std::int32_t> dependentParameters; ///< every parameter the map above can name
-    std::int32_t dependencyMode = 0;     ///< how the disabled flags on this control combine
+    std::vector<std::int32_t> dependentParameters;                        ///< every parameter the map above can name
+    std::int32_t dependencyMode = 0; ///< how the disabled flags on this control combine
     std::vector<std::int32_t> dependencyExclusions;
     std::map<float, std::vector<std::int32_t>> disabledElementsByValue; ///< by plain value: dimmed elements
-    std::vector<std::int32_t> dependentElements;   ///< every element the map above can name
-    std::map<std::int32_t, std::vector<std::int32_t>> linkTargets; ///< non-empty: a link switch
+    std::vector<std::int32_t> dependentElements;                        ///< every element the map above can name
+    std::map<std::int32_t, std::vector<std::int32_t>> linkTargets;      ///< non-empty: a link switch
     std::int32_t linkLeader = 0;
     bool isLinkGroup = false;
     std::vector<std::int32_t> linkGroup;
-    std::int32_t sourceParameter = 0;    ///< preset rule: the parameter whose preset value this takes
+    std::int32_t sourceParameter = 0; ///< preset rule: the parameter whose preset value this takes
     bool followsSource = false;
     std::int32_t conditionParameter = 0; ///< preset rule: its preset value 1 enables the rule
     std::int32_t invertSource = 0;       ///< 1: values taken or copied along a link are inverted
@@ -240,16 +235,16 @@ struct RivetParameterDescription
     std::map<std::pair<std::int32_t, std::int32_t>, LayoutOverride> layoutOverrides;
     /// By plain value: the (input channels, output channels) configurations that allow it.
     std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> valueAvailability;
-    std::vector<float> snapValues;       ///< sorted plain values for the coarse granularity
+    std::vector<float> snapValues; ///< sorted plain values for the coarse granularity
     std::vector<ScaleMark> scaleMarks;
-    float valueCount = 0.0f;             ///< distinct values on the precision grid; the host's step count
+    float valueCount = 0.0f; ///< distinct values on the precision grid; the host's step count
     std::vector<float> typedValues;
     std::vector<std::regex> typedPatterns;
     bool isReversed = false;
     std::vector<ParameterExtraRecord> extraRecords;
-    std::vector<bool> disabledChoices;   ///< by choice position: cannot be chosen
-    std::int32_t panelNumber = 0;        ///< the extra panel's number when `panel` is 4
-    std::int32_t versionHint = 0;        ///< major * 65536 + minor * 256 + patch
+    std::vector<bool> disabledChoices; ///< by choice position: cannot be chosen
+    std::int32_t panelNumber = 0;      ///< the extra panel's number when `panel` is 4
+    std::int32_t versionHint = 0;      ///< major * 65536 + minor * 256 + patch
     bool popupShowsLabelShapes = false;
     std::int32_t clickLinkGroup = 0;
     std::int32_t clickLinkShiftGroup = 0;

@@ -2,9 +2,10 @@
 
 namespace
 {
-[[maybe_unused]] const bool builtAtLoad = (productName(), productVersion(), productCode(), productIdentifier(),
-                                           makerSiteUrl(), faqCopyPasteUrl(), productPageUrl(), manualUrl(), productUrlWords(), variableTextFontPath(),
-                                           secondTextFontPath(), cjkTextFontPath(), translationsPath(), alternateDisplayNames(), true);
+[[maybe_unused]] const bool builtAtLoad =
+    (productName(), productVersion(), productCode(), productIdentifier(), makerSiteUrl(), faqCopyPasteUrl(),
+     productPageUrl(), manualUrl(), productUrlWords(), variableTextFontPath(), secondTextFontPath(), cjkTextFontPath(),
+     translationsPath(), alternateDisplayNames(), true);
 } // namespace
 
 const std::string& productName()
@@ -87,8 +88,8 @@ const std::string& translationsPath()
 
 const std::vector<std::string>& alternateDisplayNames()
 {
-    static const std::vector<std::string> names{"Tnw Halden Compressor 3", "Halden Compressor 3", "KT 3", "KT3", "KT",
-                                                "K"};
+    static const std::vector<std::string> names{
+        "Tnw Halden Compressor 3", "Halden Compressor 3", "KT 3", "KT3", "KT", "K"};
     return names;
 }
 

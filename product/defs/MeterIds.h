@@ -12,11 +12,11 @@ namespace MeterId
 /// A meter identifier; converts to the registry's unsigned 32-bit meter number.
 enum Value : std::uint32_t
 {
-    Input = 0,            ///< input level: the working block after the input gain
-    Output = 1,           ///< output level: the working block after the output stage
-    GainReduction = 2,    ///< the block's compressor gain change in dB (zero or negative)
-    Sidechain = 3,        ///< the compressor's key signal after its tilt filter
-    DigitalReference = 4  ///< input peak in dB and block length in samples
+    Input = 0,           ///< input level: the working block after the input gain
+    Output = 1,          ///< output level: the working block after the output stage
+    GainReduction = 2,   ///< the block's compressor gain change in dB (zero or negative)
+    Sidechain = 3,       ///< the compressor's key signal after its tilt filter
+    DigitalReference = 4 ///< input peak in dB and block length in samples
 };
 
 /// Number of product meters; the DSP's registry is built for this many.

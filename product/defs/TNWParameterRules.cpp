@@ -51,10 +51,7 @@ bool tenfoldFinerStaysAtLeastPrecision(const TNWParameterSpec& spec, std::int32_
     return double(n) / (10.0 * double(d)) >= spec.precisionStep.value();
 }
 
-const TNWParameterSpec& specAt(int index) noexcept
-{
-    return parameterSpecs[static_cast<std::size_t>(index)];
-}
+const TNWParameterSpec& specAt(int index) noexcept { return parameterSpecs[static_cast<std::size_t>(index)]; }
 
 /// a < b as fractions, cross-multiplied with positive denominators.
 bool smallerStep(StepRatio a, StepRatio b) noexcept
@@ -73,16 +70,10 @@ bool smallerStep(StepRatio a, StepRatio b) noexcept
     return an * bd < bn * ad;
 }
 
-float stepSize(StepRatio r) noexcept
-{
-    return float(r.numerator) / float(r.denominator);
-}
+float stepSize(StepRatio r) noexcept { return float(r.numerator) / float(r.denominator); }
 
 /// `v` lies beyond `c` in the direction of `sign`.
-bool beyond(float v, float c, float sign) noexcept
-{
-    return sign > 0.0f ? v > c : v < c;
-}
+bool beyond(float v, float c, float sign) noexcept { return sign > 0.0f ? v > c : v < c; }
 } // namespace
 
 // ---- Steps and grids of a row ------------------------------------------------------------------
@@ -91,7 +82,7 @@ StepRatio stepRatioForValue(const TNWParameterSpec& spec, int granularity, float
 {
     const TNWStepRatio& start = granularity == granularityPrecision ? spec.precisionStep
                                 : granularity == granularityCoarse  ? spec.coarseStep
-                                                                     : spec.standardStep;
+                                                                    : spec.standardStep;
     std::int32_t n = start.numerator;
     std::int32_t d = start.denominator;
     const float absX = std::fabs(x);
@@ -204,14 +195,20 @@ float plainFromNormalised(int index, float n) noexcept
 {
     switch (index)
     {
-    case param::masterOnOff: case param::compStereoLink: case param::hqMode: case param::sidechainListen:
+    case param::masterOnOff:
+    case param::compStereoLink:
+    case param::hqMode:
+    case param::sidechainListen:
     case param::resetMeters:
         return n;
-    case param::inputGain: case param::outputGain:
+    case param::inputGain:
+    case param::outputGain:
         return 36.0f * n - 24.0f;
-    case param::compAttack: case param::compRelease:
+    case param::compAttack:
+    case param::compRelease:
         return std::exp(4.3820267f * n - 2.3025851f);
-    case param::wowFlutterSpeed: case param::loFiType:
+    case param::wowFlutterSpeed:
+    case param::loFiType:
         return 2.0f * n;
     case param::wowFlutterPhase:
         return degreesFullTurn * n;
@@ -221,10 +218,16 @@ float plainFromNormalised(int index, float n) noexcept
         return 36.0f * n - 36.0f;
     case param::sidechainTilt:
         return 200.0f * n - 100.0f;
-    case param::preprocessInputGain: case param::postprocessOutputGain:
+    case param::preprocessInputGain:
+    case param::postprocessOutputGain:
         return 60.0f * n - 30.0f;
-    case param::compressionAmount: case param::wowFlutterAmount: case param::loFiAmount:
-    case param::masterMix: case param::wowFlutterMix: case param::loFiCrunch: case param::sidechainExternal:
+    case param::compressionAmount:
+    case param::wowFlutterAmount:
+    case param::loFiAmount:
+    case param::masterMix:
+    case param::wowFlutterMix:
+    case param::loFiCrunch:
+    case param::sidechainExternal:
         return percentFullScale * n;
     default:
         return 0.0f;
@@ -235,14 +238,20 @@ float normalisedFromPlain(int index, float p) noexcept
 {
     switch (index)
     {
-    case param::masterOnOff: case param::compStereoLink: case param::hqMode: case param::sidechainListen:
+    case param::masterOnOff:
+    case param::compStereoLink:
+    case param::hqMode:
+    case param::sidechainListen:
     case param::resetMeters:
         return p;
-    case param::inputGain: case param::outputGain:
+    case param::inputGain:
+    case param::outputGain:
         return (p + 24.0f) / 36.0f;
-    case param::compAttack: case param::compRelease:
+    case param::compAttack:
+    case param::compRelease:
         return (std::log(p) + 2.3025851f) * 0.2282049f;
-    case param::wowFlutterSpeed: case param::loFiType:
+    case param::wowFlutterSpeed:
+    case param::loFiType:
         return 0.5f * p;
     case param::wowFlutterPhase:
         return p / degreesFullTurn;
@@ -252,10 +261,16 @@ float normalisedFromPlain(int index, float p) noexcept
         return (p + 36.0f) / 36.0f;
     case param::sidechainTilt:
         return (p + 100.0f) / 200.0f;
-    case param::preprocessInputGain: case param::postprocessOutputGain:
+    case param::preprocessInputGain:
+    case param::postprocessOutputGain:
         return (p + 30.0f) / 60.0f;
-    case param::compressionAmount: case param::wowFlutterAmount: case param::loFiAmount:
-    case param::masterMix: case param::wowFlutterMix: case param::loFiCrunch: case param::sidechainExternal:
+    case param::compressionAmount:
+    case param::wowFlutterAmount:
+    case param::loFiAmount:
+    case param::masterMix:
+    case param::wowFlutterMix:
+    case param::loFiCrunch:
+    case param::sidechainExternal:
         return p / percentFullScale;
     default:
         return 0.0f;
@@ -305,10 +320,7 @@ float snapToStepGrid(int index, int granularity, float x) noexcept
     return snapToStepGrid(specAt(index), granularity, x);
 }
 
-float snapToDisplayPrecision(int index, float x) noexcept
-{
-    return snapToStepGrid(index, granularityPrecision, x);
-}
+float snapToDisplayPrecision(int index, float x) noexcept { return snapToStepGrid(index, granularityPrecision, x); }
 
 StepRatio nextStepValue(int index, bool up, float x) noexcept
 {

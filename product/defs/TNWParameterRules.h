@@ -32,10 +32,7 @@ enum TNWGranularity : int
 using StepRatio = TNWStepRatio;
 
 /// Whether `index` names a parameter of the table.
-constexpr bool isParameterIndex(int index) noexcept
-{
-    return index >= 0 && index < parameterCount;
-}
+constexpr bool isParameterIndex(int index) noexcept { return index >= 0 && index < parameterCount; }
 
 // ---- Mapping between the scales ----------------------------------------------------------------
 

@@ -18,28 +18,28 @@ namespace param
 {
 enum Index : int
 {
-    masterOnOff = 0,         ///< "power"
-    inputGain = 1,           ///< "in"
-    compressionAmount = 2,   ///< "cm"
-    wowFlutterAmount = 3,    ///< "wf"
-    loFiAmount = 4,          ///< "lf"
-    outputGain = 5,          ///< "out"
-    masterMix = 6,           ///< "mix"
-    compAttack = 7,          ///< "cat"
-    compRelease = 8,         ///< "cre"
-    compStereoLink = 9,      ///< "csl"
-    wowFlutterMix = 10,      ///< "wfm"
-    wowFlutterSpeed = 11,    ///< "wfs"
-    wowFlutterPhase = 12,    ///< "wfp"
-    loFiNoiseGain = 13,      ///< "lfng"
-    loFiType = 14,           ///< "lft"
-    loFiCrunch = 15,         ///< "lfc"
-    hqMode = 16,             ///< "hq"
-    digitalRefLevel = 17,    ///< "drl"
-    sidechainListen = 18,    ///< "scl"
-    sidechainExternal = 19,  ///< "sce"
-    sidechainTilt = 20,      ///< "sct"
-    resetMeters = 21,        ///< "rstm"
+    masterOnOff = 0,            ///< "power"
+    inputGain = 1,              ///< "in"
+    compressionAmount = 2,      ///< "cm"
+    wowFlutterAmount = 3,       ///< "wf"
+    loFiAmount = 4,             ///< "lf"
+    outputGain = 5,             ///< "out"
+    masterMix = 6,              ///< "mix"
+    compAttack = 7,             ///< "cat"
+    compRelease = 8,            ///< "cre"
+    compStereoLink = 9,         ///< "csl"
+    wowFlutterMix = 10,         ///< "wfm"
+    wowFlutterSpeed = 11,       ///< "wfs"
+    wowFlutterPhase = 12,       ///< "wfp"
+    loFiNoiseGain = 13,         ///< "lfng"
+    loFiType = 14,              ///< "lft"
+    loFiCrunch = 15,            ///< "lfc"
+    hqMode = 16,                ///< "hq"
+    digitalRefLevel = 17,       ///< "drl"
+    sidechainListen = 18,       ///< "scl"
+    sidechainExternal = 19,     ///< "sce"
+    sidechainTilt = 20,         ///< "sct"
+    resetMeters = 21,           ///< "rstm"
     preprocessInputGain = 22,   ///< "ppig"
     postprocessOutputGain = 23, ///< "ppog"
 };
@@ -48,8 +48,7 @@ enum Index : int
 namespace parameter_spec_detail
 {
 constexpr TNWParameterSpec row(std::int32_t index, const char* identifier, float minValue, float maxValue,
-                               float defaultValue, TNWStepRatio precision, TNWStepRatio coarse,
-                               TNWStepRatio standard)
+                               float defaultValue, TNWStepRatio precision, TNWStepRatio coarse, TNWStepRatio standard)
 {
     TNWParameterSpec s;
     s.index = index;
@@ -120,7 +119,7 @@ constexpr bool sameText(const char* a, const char* b)
 constexpr bool names(param::Index index, const char* identifier)
 {
     return parameterSpecs[std::size_t(index)].index == index
-        && sameText(parameterSpecs[std::size_t(index)].identifier, identifier);
+           && sameText(parameterSpecs[std::size_t(index)].identifier, identifier);
 }
 } // namespace parameter_spec_detail
 

@@ -1,24 +1,26 @@
 #include "product/dsp/TNW0002DSP.h"
 
+#include "vector/vTNW_Algorithms.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
+#include "vector/vTNW_Sequences.h"
+
+#include "dsp/TNWBiquadDesign.h"
+#include "dsp/TNWRandom.h"
+
+#include "product/defs/MeterIds.h"
+#include "product/defs/TNWParameterRules.h"
+#include "product/defs/TNWParameterTable.h"
+#include "product/defs/TNWUnits.h"
+#include "product/dsp/TNWProductDspTables.h"
+#include "product/dsp/kernels/TNWCrunchCurve.h"
+#include "product/dsp/kernels/TNWStageKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <stdexcept>
-
-#include "product/defs/MeterIds.h"
-#include "dsp/TNWBiquadDesign.h"
-#include "product/defs/TNWParameterRules.h"
-#include "product/defs/TNWParameterTable.h"
-#include "product/dsp/TNWProductDspTables.h"
-#include "product/defs/TNWUnits.h"
-#include "product/dsp/kernels/TNWCrunchCurve.h"
-#include "product/dsp/kernels/TNWStageKernels.h"
-#include "dsp/TNWRandom.h"
-#include "vector/vTNW_Algorithms.h"
-#include "vector/vTNW_Functions.h"
-#include "vector/vTNW_Platform.h"
-#include "vector/vTNW_Sequences.h"
 
 namespace
 {
@@ -30,10 +32,7 @@ using tnw_units::nepersPerDecibel;
 using tnw_units::percentPerWhole;
 
 /// A percentage as a fraction, percent x 0.01.
-double fractionOfPercent(double percent)
-{
-    return percent * fractionPerPercent;
-}
+double fractionOfPercent(double percent) { return percent * fractionPerPercent; }
 
 /// Compression Amount's percent per amount, the amount (0 to 20) stepping through the gain
 /// computer's 21 table rows.
@@ -56,10 +55,7 @@ constexpr double emphasisGain = 1.799906726569031;
 using namespace crunchcurve;
 
 // Halves away from zero, as every derived length of the chain is rounded.
-unsigned roundHalfAway(double x)
-{
-    return unsigned(std::lround(x));
-}
+unsigned roundHalfAway(double x) { return unsigned(std::lround(x)); }
 
 unsigned outputChannelsOrThrow(TNWAbstractDSP::HostConfig const& config)
 {
@@ -103,8 +99,7 @@ void configureEasing(TNWEasingFloat<double>& e, double span, double ratePerSecon
 }
 } // namespace
 
-TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling)
-    : TNW0002DSP(config, oversampling, std::nullopt)
+TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling) : TNW0002DSP(config, oversampling, std::nullopt)
 {
 }
 
@@ -115,11 +110,11 @@ TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling, NoiseSee
 
 TNW0002DSP::TNW0002DSP(HostConfig const& config, unsigned oversampling, std::optional<std::uint32_t> noiseSeed)
     : TNWAbstractDSP(
-          config, oversampling, parameterSpecs.data(), unsigned(parameterCount), 1, MeterId::count,
-          [](unsigned index, float value) {
-              return index < unsigned(parameterCount) ? snapToDisplayPrecision(parameterSpecs[index], value) : value;
-          },
-          [](unsigned index, float value) { return normalisedFromPlain(int(index), value); }),
+        config, oversampling, parameterSpecs.data(), unsigned(parameterCount), 1, MeterId::count,
+        [](unsigned index, float value) {
+            return index < unsigned(parameterCount) ? snapToDisplayPrecision(parameterSpecs[index], value) : value;
+        },
+        [](unsigned index, float value) { return normalisedFromPlain(int(index), value); }),
       channels(outputChannelsOrThrow(config)),
       humLength(roundHalfAway(sampleRate / 60.0)),
       decimationFactors{std::max(1u, unsigned(sampleRate / 22050.0)), std::max(1u, unsigned(sampleRate / 11025.0))},
@@ -253,7 +248,7 @@ void TNW0002DSP::buildHumTable()
     static constexpr std::array<int, 7> harmonics{1, 3, 5, 7, 9, 15, 21};
     static constexpr std::array<double, 7> amplitudes{
         1.9275249131909365e-05, 1.412537544622754e-05, 3.3496543915782776e-06, 2.884031503126609e-06,
-        2.9512092266663884e-06, 2.691534803926914e-06,  1.6788040181225628e-06};
+        2.9512092266663884e-06, 2.691534803926914e-06, 1.6788040181225628e-06};
     double const R = sampleRate;
     double const f0 = R / double(humLength);
     for (unsigned i = 0; i < humLength; ++i)
@@ -450,8 +445,8 @@ void TNW0002DSP::process(TNWAudioBuffer<float> const& input, TNWAudioBuffer<floa
     // that decided the stages' work, the sidechain comes or stays away as then, and that block was
     // at least as long (the settled values' buffers are filled that far). The stages then run on
     // what that block decided, without their targets, eased values and set-up.
-    steady = planSettled && !slotsChanged && n <= plannedSamples &&
-             (key != nullptr && key->numChannels() > 0) == sidechainPresent;
+    steady = planSettled && !slotsChanged && n <= plannedSamples
+             && (key != nullptr && key->numChannels() > 0) == sidechainPresent;
     if (!steady)
         setTargets(n);
     publishDigitalReference(input, n);
@@ -480,8 +475,9 @@ bool TNW0002DSP::keyIsMain() const
     // audition of the key this block), with the tilt flat and its makeup at 1, the key is the main
     // signal as it stands: read in place, not copied.
     bool const sidechainUnheard =
-        !sidechainPresent || (!sidechainBlendEasing.isRamping() && sidechainBlendEasing.value() == 1.0 &&
-                              value(param::sidechainListen) != 1.0f && listenSwitcher.currentAlternative() == 0);
+        !sidechainPresent
+        || (!sidechainBlendEasing.isRamping() && sidechainBlendEasing.value() == 1.0
+            && value(param::sidechainListen) != 1.0f && listenSwitcher.currentAlternative() == 0);
     if (!sidechainUnheard || tiltMakeupEasing.isRamping() || tiltMakeupEasing.value() != 1.0)
         return false;
     for (unsigned c = 0; c < channels; ++c)
@@ -590,7 +586,8 @@ void TNW0002DSP::applyDigitalReference(unsigned n)
 
 bool TNW0002DSP::listensToSidechain() const
 {
-    return value(param::sidechainExternal) != 0.0f || sidechainBlendEasing.isRamping() || sidechainBlendEasing.value() != 1.0;
+    return value(param::sidechainExternal) != 0.0f || sidechainBlendEasing.isRamping()
+           || sidechainBlendEasing.value() != 1.0;
 }
 
 unsigned TNW0002DSP::latencyFor(HostConfig const& config, unsigned oversampling)
@@ -716,8 +713,8 @@ void TNW0002DSP::updateTilt()
         // lowers the key by 35 % of the boost); cutting them lets it follow the rest.
         double const frequency = t > 0.0 ? 60.0 : 150.0;
         target = std::pow(10.0, (t > 0.0 ? -0.35 : -0.25) * t / 20.0);
-        if (designBiquadCascade(tiltDesign, TNWBiquadLowShelf, false, sampleRate, frequency, t, 0.7071067811865476,
-                                2.0) == 1)
+        if (designBiquadCascade(tiltDesign, TNWBiquadLowShelf, false, sampleRate, frequency, t, 0.7071067811865476, 2.0)
+            == 1)
         {
             TNWBiquadSection const& s = tiltDesign[0];
             tiltCoefficients = {s.b0 / s.a0, s.b1 / s.a0, s.b2 / s.a0, s.a1 / s.a0, s.a2 / s.a0};
@@ -871,8 +868,8 @@ void TNW0002DSP::detectAndComputeGain(unsigned n)
     TNWAudioBuffer<double> const& key = keyFromMain ? mainBuffer : sidechainBuffer;
     if (stereoLinked && channels >= 2)
     {
-        TNWCompressorGainComputer::Key const linked{{sidechainDelay->history(0), sidechainDelay->history(1)},
-                                                    {key.channel(0), key.channel(1)}, 2};
+        TNWCompressorGainComputer::Key const linked{
+            {sidechainDelay->history(0), sidechainDelay->history(1)}, {key.channel(0), key.channel(1)}, 2};
         comp.computeFromKey(n, 0, linked, mixEasing, sidechainBlendEasing);
         comp.shareChannelZero(n);
     }
@@ -1116,8 +1113,8 @@ void TNW0002DSP::wowStage(unsigned n)
         wowReadPointers[c] = line.channel(c) + line.readIndex();
     int const o = (oversamplingFactor >= 2 ? -2 : -4) + int(line.size() - n);
 
-    bool const active = (wowDepthEasing.isRamping() || wowDepthEasing.value() != 0.0) &&
-                        (wowMixEasing.isRamping() || wowMixEasing.value() != 0.0);
+    bool const active = (wowDepthEasing.isRamping() || wowDepthEasing.value() != 0.0)
+                        && (wowMixEasing.isRamping() || wowMixEasing.value() != 0.0);
     if (!active)
     {
         for (unsigned c = 0; c < channels; ++c)

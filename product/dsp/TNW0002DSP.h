@@ -16,28 +16,30 @@
 // nothing: every array is sized by the constructor.
 #pragma once
 
+#include "vector/TNWArray.h"
+
+#include "dsp/TNWAbstractDSP.h"
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWBiquad.h"
+#include "dsp/TNWCircularBuffer.h"
+#include "dsp/TNWDelay.h"
+#include "dsp/TNWEasingFloat.h"
+#include "dsp/TNWSeamlessSwitcher.h"
+
+#include "product/defs/TNWParameterTable.h"
+#include "product/dsp/TNWCompressorGainComputer.h"
+#include "product/dsp/TNWDirectConvolver.h"
+#include "product/dsp/TNWFAMEQ.h"
+#include "product/dsp/TNWShortDelay.h"
+#include "product/dsp/TNWWowFlutterModulator.h"
+#include "product/dsp/kernels/TNWStageRecords.h"
+
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include "dsp/TNWAbstractDSP.h"
-#include "product/defs/TNWParameterTable.h"
-#include "vector/TNWArray.h"
-#include "dsp/TNWAudioBuffer.h"
-#include "dsp/TNWBiquad.h"
-#include "dsp/TNWCircularBuffer.h"
-#include "product/dsp/TNWCompressorGainComputer.h"
-#include "dsp/TNWDelay.h"
-#include "product/dsp/TNWDirectConvolver.h"
-#include "dsp/TNWEasingFloat.h"
-#include "product/dsp/TNWFAMEQ.h"
-#include "dsp/TNWSeamlessSwitcher.h"
-#include "product/dsp/TNWShortDelay.h"
-#include "product/dsp/TNWWowFlutterModulator.h"
-#include "product/dsp/kernels/TNWStageRecords.h"
 
 class TNW0002DSP : public TNWAbstractDSP
 {
@@ -79,13 +81,13 @@ public:
     static double wowRateForSpeed(float wfs);
 
     // Derived numbers, fixed at construction (all at the DSP rate).
-    unsigned const channels;        ///< C = Co: main output channels
-    unsigned const humLength;       ///< samples of one hum period
+    unsigned const channels;                         ///< C = Co: main output channels
+    unsigned const humLength;                        ///< samples of one hum period
     std::array<unsigned, 2> const decimationFactors; ///< hold factors of the two lo-fi paths
-    unsigned const toneFftSize;     ///< tone equaliser filter length
-    unsigned const toneBins;        ///< toneFftSize / 2
-    double const noiseScale;        ///< generator value to uniform noise
-    unsigned const wowMaxOffset;    ///< bound of the summed wow and flutter offset, samples
+    unsigned const toneFftSize;                      ///< tone equaliser filter length
+    unsigned const toneBins;                         ///< toneFftSize / 2
+    double const noiseScale;                         ///< generator value to uniform noise
+    unsigned const wowMaxOffset;                     ///< bound of the summed wow and flutter offset, samples
 
     // Read access for tests and the editor-independent render checks.
     /// L: the compressor's look-ahead.
@@ -233,8 +235,7 @@ private:
     TNWDelay<double> listenDelay;
     bool listenDelayUsed = false;
     std::array<unsigned, 5> const wowParameterIndices{param::wowFlutterPhase, param::wowFlutterSpeed,
-                                                     param::wowFlutterAmount, param::wowFlutterMix,
-                                                     param::masterMix};
+                                                      param::wowFlutterAmount, param::wowFlutterMix, param::masterMix};
     WowFlutterOscillator wowModulation{0.0, 13.8, 1.0};
     WowFlutterOscillator flutterModulation{0.0, 2.14, 18.0};
     /// The two ramps' steps and factors at the speed and depth last read as ramps.

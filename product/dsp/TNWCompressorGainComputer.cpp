@@ -1,5 +1,10 @@
 #include "product/dsp/TNWCompressorGainComputer.h"
 
+#include "vector/vTNW.h"
+
+#include "product/defs/TNWUnits.h"
+#include "product/dsp/kernels/TNWStageKernels.h"
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -8,21 +13,17 @@
 #include <cstring>
 #include <limits>
 
-#include "product/defs/TNWUnits.h"
-#include "product/dsp/kernels/TNWStageKernels.h"
-#include "vector/vTNW.h"
-
 namespace
 {
 namespace smoothing = tnw_gain_smoothing;
-constexpr unsigned lastGainColumn = TNWProductDspTables::compGainColumns - 1;  // 63
-constexpr unsigned lastAmountRow = TNWProductDspTables::compAmountRows - 1;    // 20
+constexpr unsigned lastGainColumn = TNWProductDspTables::compGainColumns - 1;     // 63
+constexpr unsigned lastAmountRow = TNWProductDspTables::compAmountRows - 1;       // 20
 constexpr unsigned lastTimingColumn = TNWProductDspTables::compTimingColumns - 1; // 22
-static_assert(TNWProductDspTables::compGainColumns == smoothing::gainColumns &&
-              TNWProductDspTables::compAmountRows == smoothing::amountRows &&
-              TNWProductDspTables::compTimingColumns == smoothing::timingColumns);
-static_assert(sizeof(TNWProductDspTables::CompTimingTable) ==
-              sizeof(double) * smoothing::amountRows * smoothing::timingColumns);
+static_assert(TNWProductDspTables::compGainColumns == smoothing::gainColumns
+              && TNWProductDspTables::compAmountRows == smoothing::amountRows
+              && TNWProductDspTables::compTimingColumns == smoothing::timingColumns);
+static_assert(sizeof(TNWProductDspTables::CompTimingTable)
+              == sizeof(double) * smoothing::amountRows * smoothing::timingColumns);
 using tnw_units::decibelsPerNeper;
 using tnw_units::nepersPerDecibel;
 /// The shortest release time constant (before the time scale), so release never jumps.
@@ -119,7 +120,8 @@ double TNWCompressorGainComputer::ScaledLnRate::convert(double lnTimeScale, doub
 }
 
 TNWCompressorGainComputer::RateConstants::RateConstants(double timeScale)
-    : lnTimeScale(std::log(timeScale)), maxReleaseRate(timeScale / minimumReleaseTau)
+    : lnTimeScale(std::log(timeScale)),
+      maxReleaseRate(timeScale / minimumReleaseTau)
 {
     // A release whose rate would exceed the cap is the cap, whatever by how much: where the
     // exponent is clearly above the cap's logarithm (by far more than the exponential's error),
@@ -142,12 +144,22 @@ TNWCompressorGainComputer::TNWCompressorGainComputer(TNWAudioConfig const& confi
       timeScale(1000.0 / (640.0 * config.sampleRate)),
       detectorBuffer(std::make_unique<TNWAudioBuffer<double>>(outputChannels, config.blockSize + lookAhead)),
       runningMax(std::make_unique<TNWConsecMax<double>>(config.blockSize, lookAhead)),
-      channelGain(config.numChannels, config.blockSize), gainReductionDb(outputChannels, 0.0f),
-      thresholdDb(config.blockSize, true), makeupGain(config.blockSize, true),
-      amountEasing(config), attackEasing(config), releaseEasing(config), timingTableA(&TNWProductDspTables::compTimingTableA()),
-      timingTableB(&TNWProductDspTables::compTimingTableB()), timingTableC(&TNWProductDspTables::compTimingTableC()),
-      rateConstants(timeScale), pieceTarget(smoothing::piece, true), pieceWeight(smoothing::piece, true),
-      pieceColumns(smoothing::piece, true), pieceColumnPairs(smoothing::piece), runningSums(outputChannels)
+      channelGain(config.numChannels, config.blockSize),
+      gainReductionDb(outputChannels, 0.0f),
+      thresholdDb(config.blockSize, true),
+      makeupGain(config.blockSize, true),
+      amountEasing(config),
+      attackEasing(config),
+      releaseEasing(config),
+      timingTableA(&TNWProductDspTables::compTimingTableA()),
+      timingTableB(&TNWProductDspTables::compTimingTableB()),
+      timingTableC(&TNWProductDspTables::compTimingTableC()),
+      rateConstants(timeScale),
+      pieceTarget(smoothing::piece, true),
+      pieceWeight(smoothing::piece, true),
+      pieceColumns(smoothing::piece, true),
+      pieceColumnPairs(smoothing::piece),
+      runningSums(outputChannels)
 {
     if (outputChannels >= 2)
     {
@@ -247,8 +259,8 @@ void TNWCompressorGainComputer::interpolateTimingRows(double amount)
     for (unsigned q = 0; q < count; ++q)
     {
         unsigned const q1 = std::min(q + 1, lastTimingColumn);
-        settledPairs[q] = makeColumnPair(timingRowA[q], timingRowB[q], timingRowC[q], timingRowA[q1], timingRowB[q1],
-                                         timingRowC[q1]);
+        settledPairs[q] =
+            makeColumnPair(timingRowA[q], timingRowB[q], timingRowC[q], timingRowA[q1], timingRowB[q1], timingRowC[q1]);
     }
     double const ac = std::clamp(amount, 0.0, double(lastAmountRow));
     auto const g = static_cast<unsigned>(ac);
@@ -348,8 +360,8 @@ void TNWCompressorGainComputer::computePairFromKeys(unsigned n, Key const& first
     assert(secondLevels.size() >= n && channelGain.numChannels() >= 2);
     runningMax->processKeyLog(first.history, first.block, first.channels, lookAhead, n, detectorBuffer->channel(0),
                               decibelsPerNeper);
-    runningMax->processKeyLog(second.history, second.block, second.channels, lookAhead, n,
-                              detectorBuffer->channel(1), decibelsPerNeper, secondLevels.data());
+    runningMax->processKeyLog(second.history, second.block, second.channels, lookAhead, n, detectorBuffer->channel(1),
+                              decibelsPerNeper, secondLevels.data());
     double* y0 = channelGain.channel(0);
     double* y1 = channelGain.channel(1);
     smoothReductionPair(n, y0, y1);
@@ -357,8 +369,7 @@ void TNWCompressorGainComputer::computePairFromKeys(unsigned n, Key const& first
     applyMakeupAndMix(n, 1, y1, mixEasing, sidechainBlendEasing);
 }
 
-void TNWCompressorGainComputer::computeFromLevels(unsigned n, unsigned channel,
-                                                  TNWEasingFloat<double> const& mixEasing,
+void TNWCompressorGainComputer::computeFromLevels(unsigned n, unsigned channel, TNWEasingFloat<double> const& mixEasing,
                                                   TNWEasingFloat<double> const& sidechainBlendEasing)
 {
     double* y = channelGain.channel(channel);

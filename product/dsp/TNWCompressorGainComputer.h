@@ -17,20 +17,22 @@
 // allocating and locking nothing.
 #pragma once
 
+#include "vector/TNWArray.h"
+
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWCircularBuffer.h"
+#include "dsp/TNWEasingFloat.h"
+#include "dsp/TNWResettable.h"
+
+#include "product/dsp/TNWConsec.h"
+#include "product/dsp/TNWProductDspTables.h"
+#include "product/dsp/kernels/TNWStageRecords.h"
+
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include "vector/TNWArray.h"
-#include "dsp/TNWAudioBuffer.h"
-#include "dsp/TNWCircularBuffer.h"
-#include "dsp/TNWEasingFloat.h"
-#include "product/dsp/TNWConsec.h"
-#include "product/dsp/TNWProductDspTables.h"
-#include "dsp/TNWResettable.h"
-#include "product/dsp/kernels/TNWStageRecords.h"
 
 class TNWCompressorGainComputer
 {
@@ -122,7 +124,10 @@ public:
     void separateChannels();
 
     /// The timing tables' rows interpolated at the amount last followed, and whether there is one.
-    std::array<double, TNWProductDspTables::compTimingColumns> const& getTimingRowA() const noexcept { return timingRowA; }
+    std::array<double, TNWProductDspTables::compTimingColumns> const& getTimingRowA() const noexcept
+    {
+        return timingRowA;
+    }
     bool hasTimingRows() const noexcept { return cachedAmountValid; }
 
     /// Look-ahead L in samples: 24 samples at 88.2 kHz, rounded half away from zero.
@@ -166,7 +171,6 @@ private:
 
     /// The column pair of two neighbouring timing columns' a, b and c (lane 0 the first column).
     TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1) const;
-
 
     /// The smoothing's constants from the time scale, computed once.
     struct RateConstants
@@ -222,7 +226,6 @@ private:
     /// block's gain change for the meter from them.
     void applyMakeupAndMix(unsigned n, unsigned channel, double* y, TNWEasingFloat<double> const& mixEasing,
                            TNWEasingFloat<double> const& sidechainBlendEasing);
-
 
     /// The timing tables, built (on first use) by the constructor, never on the audio thread.
     TNWProductDspTables::CompTimingTable const* timingTableA;

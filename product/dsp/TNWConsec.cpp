@@ -1,14 +1,18 @@
 #include "product/dsp/TNWConsec.h"
 
-#include <cassert>
-
 #include "product/dsp/kernels/TNWStageKernels.h"
+
+#include <cassert>
 
 TNWConsecMax<double>::TNWConsecMax(unsigned maxBlockLength, unsigned maxLookAheadLength,
                                    TNWStageKernels const* kernelTable)
-    : TNWConsec<double>(maxBlockLength), prefixMax(maxBlockLength + maxLookAheadLength, true),
-      suffixMax(maxBlockLength + maxLookAheadLength, true), blockLimit(maxBlockLength),
-      lookAheadLimit(maxLookAheadLength), kernels(kernelTable), runFirsts(maxBlockLength, true)
+    : TNWConsec<double>(maxBlockLength),
+      prefixMax(maxBlockLength + maxLookAheadLength, true),
+      suffixMax(maxBlockLength + maxLookAheadLength, true),
+      blockLimit(maxBlockLength),
+      lookAheadLimit(maxLookAheadLength),
+      kernels(kernelTable),
+      runFirsts(maxBlockLength, true)
 {
     record.out = output.data();
     record.scratch[0] = prefixMax.data();
@@ -16,10 +20,7 @@ TNWConsecMax<double>::TNWConsecMax(unsigned maxBlockLength, unsigned maxLookAhea
     record.firsts = runFirsts.data();
 }
 
-TNWStageKernels const& TNWConsecMax<double>::table() const
-{
-    return kernels != nullptr ? *kernels : stageKernels();
-}
+TNWStageKernels const& TNWConsecMax<double>::table() const { return kernels != nullptr ? *kernels : stageKernels(); }
 
 TNWWindowPeak& TNWConsecMax<double>::call(double const* input, unsigned window, unsigned n, double scale)
 {

@@ -9,8 +9,9 @@
 // at a time (the audio thread), allocating nothing.
 #pragma once
 
-#include "product/dsp/kernels/TNWStageRecords.h"
 #include "vector/TNWArray.h"
+
+#include "product/dsp/kernels/TNWStageRecords.h"
 
 struct TNWStageKernels;
 

@@ -1,11 +1,11 @@
 #include "product/dsp/TNWDirectConvolver.h"
 
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-
-#include "vector/vTNW_Functions.h"
-#include "vector/vTNW_Platform.h"
 
 TNWDirectConvolver::TNWDirectConvolver(std::uint32_t numChannels, std::uint32_t maxBlockSize, std::uint32_t length)
     : response(length),
@@ -86,10 +86,7 @@ void TNWDirectConvolver::clearHistory()
     }
 }
 
-void TNWDirectConvolver::useTaps(std::uint32_t count)
-{
-    inUse = std::min(count, response.length);
-}
+void TNWDirectConvolver::useTaps(std::uint32_t count) { inUse = std::min(count, response.length); }
 
 void TNWDirectConvolver::loadHistory(unsigned c, float const* end, unsigned available)
 {

@@ -8,11 +8,13 @@
 // thread), allocating and locking nothing.
 #pragma once
 
-#include <cstdint>
-
 #include "vector/TNWArray.h"
+
 #include "dsp/TNWAudioBuffer.h"
+
 #include "product/dsp/TNWImpulseResponse.h"
+
+#include <cstdint>
 
 class TNWDirectConvolver
 {

@@ -1,12 +1,13 @@
 #include "product/dsp/TNWFAMEQ.h"
 
+#include "vector/vTNW.h"
+
+#include "dsp/TNWKaiserWindow.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
-
-#include "dsp/TNWKaiserWindow.h"
-#include "vector/vTNW.h"
 
 namespace
 {
@@ -123,8 +124,8 @@ void TNWFAMEQ<S, D>::setCrossfadeTime(double ms)
 {
     // 0 ms gives an infinite rate: the eased value then jumps and the crossfade ends in its block.
     // A negative or NaN time would give a rate no ramp can use: it counts as 0 ms.
-    crossfade->rate = ms > 0.0 ? static_cast<float>(1000.0 / (ms * sampleRate))
-                               : std::numeric_limits<float>::infinity();
+    crossfade->rate =
+        ms > 0.0 ? static_cast<float>(1000.0 / (ms * sampleRate)) : std::numeric_limits<float>::infinity();
 }
 
 template <typename S, typename D>
@@ -340,7 +341,8 @@ bool TNWFAMEQ<S, D>::process(TNWAudioBuffer<float>& io, unsigned n)
         computeWeights(curveDelay->channel(0) + curveDelay->readIndex(), n);
     }
     for (unsigned ch = 0; ch < channels; ++ch)
-        vTNW_vMulMulAdd(io.channel(ch), newWeight.data(), oldPathBuffer.channel(ch), oldWeight.data(), io.channel(ch), n);
+        vTNW_vMulMulAdd(io.channel(ch), newWeight.data(), oldPathBuffer.channel(ch), oldWeight.data(), io.channel(ch),
+                        n);
 
     if (crossfade->value() >= 1.0f)
     {

@@ -14,18 +14,20 @@
 // runs there at most once per block, never during a crossfade, and allocates nothing.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "vector/TNWArray.h"
+
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCircularBuffer.h"
-#include "product/dsp/TNWDirectConvolver.h"
 #include "dsp/TNWEasingFloat.h"
-#include "product/dsp/TNWImpulseResponse.h"
 #include "dsp/TNWMagnitudeToFIR.h"
-#include "product/dsp/TNWPartitionedConvolver.h"
 #include "dsp/TNWResettable.h"
+
+#include "product/dsp/TNWDirectConvolver.h"
+#include "product/dsp/TNWImpulseResponse.h"
+#include "product/dsp/TNWPartitionedConvolver.h"
+
+#include <cstdint>
+#include <memory>
 
 template <typename D>
 class TNWFAMEQBase

@@ -4,9 +4,9 @@
 // Threads: a plain record; built and filled on the thread that builds or updates its owner.
 #pragma once
 
-#include <cstdint>
-
 #include "vector/TNWArray.h"
+
+#include <cstdint>
 
 struct TNWImpulseResponse
 {

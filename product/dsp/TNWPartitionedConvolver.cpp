@@ -1,12 +1,12 @@
 #include "product/dsp/TNWPartitionedConvolver.h"
 
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Platform.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
-
-#include "vector/vTNW_Functions.h"
-#include "vector/vTNW_Platform.h"
 
 namespace
 {
@@ -166,9 +166,9 @@ void TNWPartitionedConvolver::accumulate(std::uint32_t record, std::uint32_t pos
         auto const& s1 = *spectra[c + 1];
         unsigned const at0 = s0.readIndex() + position * B;
         unsigned const at1 = s1.readIndex() + position * B;
-        vTNW_zvMulAdd2(s0.channel(0) + at0, s0.channel(1) + at0, s1.channel(0) + at1, s1.channel(1) + at1,
-                       r.re.data(), r.im.data(), accRe.channel(c), accIm.channel(c), accRe.channel(c + 1),
-                       accIm.channel(c + 1), B, true);
+        vTNW_zvMulAdd2(s0.channel(0) + at0, s0.channel(1) + at0, s1.channel(0) + at1, s1.channel(1) + at1, r.re.data(),
+                       r.im.data(), accRe.channel(c), accIm.channel(c), accRe.channel(c + 1), accIm.channel(c + 1), B,
+                       true);
     }
     if (c < numChannels)
     {

@@ -20,14 +20,15 @@
 // a convolver that is being processed.
 #pragma once
 
+#include "vector/TNWArray.h"
+#include "vector/vTNW_FFT.h"
+
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWCircularBuffer.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include "vector/TNWArray.h"
-#include "dsp/TNWAudioBuffer.h"
-#include "dsp/TNWCircularBuffer.h"
-#include "vector/vTNW_FFT.h"
 
 class TNWPartitionedConvolver
 {
@@ -95,7 +96,7 @@ private:
     TNWArray<float> headTaps; // the first 256 taps
     /// Taps the head convolves with: 256, or 128 when partition 1 is skipped.
     std::uint32_t headInUse = 2 * blockSize;
-    std::vector<Partition> partitions; // record P - 1 - p holds partition p
+    std::vector<Partition> partitions;                              // record P - 1 - p holds partition p
     std::vector<std::unique_ptr<TNWCircularBuffer<float>>> spectra; // per channel: rows re, im
     std::unique_ptr<TNWCircularBuffer<float>> inputStage;
     std::unique_ptr<TNWCircularBuffer<float>> tailOutput;

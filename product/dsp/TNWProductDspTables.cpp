@@ -90,7 +90,8 @@ std::array<double, compGainColumns> gainRow(std::vector<double> const& given)
 
 /// Fills rows first + 1 .. last - 1 linearly in the amount between rows first and last.
 template <std::size_t Columns>
-void fillBetweenRows(std::array<std::array<double, Columns>, compAmountRows>& table, std::size_t first, std::size_t last)
+void fillBetweenRows(std::array<std::array<double, Columns>, compAmountRows>& table, std::size_t first,
+                     std::size_t last)
 {
     for (std::size_t r = first + 1; r < last; ++r)
     {
@@ -176,26 +177,26 @@ CompGainTable const& compGainTable()
 CompTimingTable const& compTimingTableA()
 {
     static std::vector<double> const row10 = {-0.1628, -0.1628, -0.1677, -0.1986, -0.1916, -0.1733, -0.1172, -0.1025};
-    static CompTimingTable const table = buildTimingTable(
-        {-0.321, -0.321, -0.3159, -0.3436, -0.3867, -0.4014, -0.3765, -0.3877}, &row10,
-        {0.0302, 0.0302, 0.01877, -0.02868, -0.0384, -0.1398, -0.1177, -0.1091});
+    static CompTimingTable const table =
+        buildTimingTable({-0.321, -0.321, -0.3159, -0.3436, -0.3867, -0.4014, -0.3765, -0.3877}, &row10,
+                         {0.0302, 0.0302, 0.01877, -0.02868, -0.0384, -0.1398, -0.1177, -0.1091});
     return table;
 }
 
 CompTimingTable const& compTimingTableB()
 {
-    static CompTimingTable const table = buildTimingTable(
-        {-0.2475, -0.2475, -0.2552, -0.2525, -0.2511, -0.2171, -0.2313, -0.2209}, nullptr,
-        {-0.1837, -0.1837, -0.1936, -0.1501, -0.1235, -0.008349, 0.0003816, 0.007197});
+    static CompTimingTable const table =
+        buildTimingTable({-0.2475, -0.2475, -0.2552, -0.2525, -0.2511, -0.2171, -0.2313, -0.2209}, nullptr,
+                         {-0.1837, -0.1837, -0.1936, -0.1501, -0.1235, -0.008349, 0.0003816, 0.007197});
     return table;
 }
 
 CompTimingTable const& compTimingTableC()
 {
     static std::vector<double> const row10 = {0.5144, 0.5144, 0.5108, -0.1448, 0.01993, 2.948, 5.234, 6.472};
-    static CompTimingTable const table = buildTimingTable(
-        {0.5154, 0.5154, 0.5376, 0.4577, 0.241, 0.6703, 0.5578, 0.5622}, &row10,
-        {8.378, 8.378, 8.378, 8.379, 8.379, 8.379, 8.011, 8.011});
+    static CompTimingTable const table =
+        buildTimingTable({0.5154, 0.5154, 0.5376, 0.4577, 0.241, 0.6703, 0.5578, 0.5622}, &row10,
+                         {8.378, 8.378, 8.378, 8.379, 8.379, 8.379, 8.011, 8.011});
     return table;
 }
 

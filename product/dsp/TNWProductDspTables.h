@@ -29,15 +29,15 @@ using CompGainTable = std::array<std::array<double, compGainColumns>, compAmount
 using CompTimingTable = std::array<std::array<double, compTimingColumns>, compAmountRows>;
 
 /// Threshold in dB by amount.
-inline constexpr CompAmountTable compThresholdTable = {
-    -62.24801, -62.24081, -62.22401, -62.1544, -62.09799, -62.01039, -61.90958, -61.80877, -61.61435, -61.61435,
-    -61.71156, -61.69595, -61.25551, -60.65905, -60.35302, -60.2298, -59.56373, -59.07648, -59.08368, -59.08608,
-    -59.07888};
+inline constexpr CompAmountTable compThresholdTable = {-62.24801, -62.24081, -62.22401, -62.1544,  -62.09799, -62.01039,
+                                                       -61.90958, -61.80877, -61.61435, -61.61435, -61.71156, -61.69595,
+                                                       -61.25551, -60.65905, -60.35302, -60.2298,  -59.56373, -59.07648,
+                                                       -59.08368, -59.08608, -59.07888};
 
 /// Makeup gain in dB by amount.
 inline constexpr CompAmountTable compMakeupTable = {
     11.68705, 11.69091, 11.74047, 12.60447, 13.67275, 15.03922, 16.61962, 17.95877, 19.74512, 20.90464, 22.29148,
-    23.57345, 24.88959, 26.20834, 26.88359, 27.63623, 28.44581, 29.1169, 29.76122, 29.76488, 29.75937};
+    23.57345, 24.88959, 26.20834, 26.88359, 27.63623, 28.44581, 29.1169,  29.76122, 29.76488, 29.75937};
 
 /// Target gain reduction in dB by amount (row) and level above threshold (column): 0 in column 0,
 /// rising along every row and with the amount in every column.

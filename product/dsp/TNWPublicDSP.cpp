@@ -1,5 +1,11 @@
 #include "product/dsp/TNWPublicDSP.h"
 
+#include "vector/TNWDispatch.h"
+#include "vector/vTNW_Functions.h"
+#include "vector/vTNW_Sequences.h"
+
+#include "product/defs/TNWParameterTable.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -8,28 +14,22 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "product/defs/TNWParameterTable.h"
-#include "vector/TNWDispatch.h"
-#include "vector/vTNW_Functions.h"
-#include "vector/vTNW_Sequences.h"
-
 namespace
 {
 /// Every target change of the host ramps with this factor (a ramp lasts at least a quarter of the
 /// value's full-range time).
 constexpr float rampFactor = 0.25f;
 
-unsigned int count(std::int32_t n)
-{
-    return n > 0 ? static_cast<unsigned int>(n) : 0u;
-}
+unsigned int count(std::int32_t n) { return n > 0 ? static_cast<unsigned int>(n) : 0u; }
 
 /// The configuration's chunk length (what every buffer of a block is sized by) and channel counts
 /// (a negative one as 0).
 struct Sizes
 {
     explicit Sizes(TNWAbstractDSP::HostConfig const& c)
-        : chunk(count(c.chunkLength())), numIn(count(c.numInputChannels)), numOut(count(c.numOutputChannels)),
+        : chunk(count(c.chunkLength())),
+          numIn(count(c.numInputChannels)),
+          numOut(count(c.numOutputChannels)),
           numSidechain(count(c.numSidechainChannels))
     {
     }
@@ -47,8 +47,8 @@ TNWAbstractDSP::HostConfig chunkConfig(TNWAbstractDSP::HostConfig config)
 /// into every channel, else the smaller count), each through copy(in, out, n); channels the source
 /// cannot fill become silent rather than keeping an older block.
 template <typename CopyChannel>
-void byChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n,
-                   CopyChannel copy, unsigned int sourceOffset = 0)
+void byChannelRule(TNWAudioBuffer<float>& dest, TNWAudioBuffer<float> const& source, unsigned int n, CopyChannel copy,
+                   unsigned int sourceOffset = 0)
 {
     unsigned int const numSource = source.numChannels();
     for (unsigned int c = 0; c < dest.numChannels(); ++c)
@@ -118,7 +118,9 @@ std::unique_ptr<TNWEasingFloat<float>> makeEased(unsigned int blockSize, double 
 
 TNWPublicDSP::DryPath::DryPath(unsigned int channels, unsigned int maxBlockSize, double sampleRate,
                                unsigned int maxLatency_)
-    : numChannels(channels), maxLatency(maxLatency_), dryBuffer(channels, maxBlockSize),
+    : numChannels(channels),
+      maxLatency(maxLatency_),
+      dryBuffer(channels, maxBlockSize),
       fader(maxBlockSize, sampleRate, 0)
 {
     // 50 ms for the whole transition: range 1 at 20 per second.
@@ -196,8 +198,11 @@ void TNWPublicDSP::DryPath::clear()
 
 TNWPublicDSP::TNWPublicDSP(TNWAbstractDSP::HostConfig const& config, bool hqOn, DSPFactory factory,
                            std::uint32_t workerQueueLength)
-    : mFactory(std::move(factory)), mHostConfig(config), mDSPConfig(chunkConfig(config)),
-      mChunkLength(count(config.chunkLength())), mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u),
+    : mFactory(std::move(factory)),
+      mHostConfig(config),
+      mDSPConfig(chunkConfig(config)),
+      mChunkLength(count(config.chunkLength())),
+      mOversamplingFactor(config.sampleRate <= 96000.0 ? 4u : 2u),
       mWorker(workerQueueLength)
 {
     // Above the product's rates its delay lines, tables and filters would only grow.
@@ -343,10 +348,7 @@ int TNWPublicDSP::hostLatency(unsigned int own, bool oversampled) const
     return static_cast<int>(std::trunc(double(own) / mOversamplingFactor + mConverterLatency));
 }
 
-unsigned int TNWPublicDSP::getMaxLatency() const noexcept
-{
-    return mDryPath->getMaxLatency();
-}
+unsigned int TNWPublicDSP::getMaxLatency() const noexcept { return mDryPath->getMaxLatency(); }
 
 int TNWPublicDSP::getLatencySamples() const
 {
@@ -514,8 +516,7 @@ void TNWPublicDSP::processInternal(unsigned int offset, unsigned int n, TNWAudio
                 sidechainUp.processSrc(*mPartSidechainInput, n, *mOversampledSidechainInput, &sidechainLength, true);
             }
         }
-        dsp.process(*mOversampledMainInput, *mOversampledOutput, mOversampledSidechainInput.get(), m,
-                    sidechainActive);
+        dsp.process(*mOversampledMainInput, *mOversampledOutput, mOversampledSidechainInput.get(), m, sidechainActive);
         if (auto* sanitizer = dsp.getLatencySanitizer())
             sanitizer->process(*mOversampledOutput, m);
         if (down.isSetUp() && m <= down.getMaxSourceLength())
@@ -569,8 +570,8 @@ void TNWPublicDSP::setIsPlaying(bool playing)
 
 bool TNWPublicDSP::isHQRequestSettled() const noexcept
 {
-    return !mSwitchPending.load() && !mUpcomingReady.load() && !mRetryBlocked.load() && !mBuildFailed.load() &&
-           mHQRequested.load() == (mActiveDSP->getParameterSlots()[param::hqMode].value == 1.0f);
+    return !mSwitchPending.load() && !mUpcomingReady.load() && !mRetryBlocked.load() && !mBuildFailed.load()
+           && mHQRequested.load() == (mActiveDSP->getParameterSlots()[param::hqMode].value == 1.0f);
 }
 
 bool TNWPublicDSP::setParameterBeforeFirstBlock(int index, float plainValue,
@@ -582,10 +583,7 @@ bool TNWPublicDSP::setParameterBeforeFirstBlock(int index, float plainValue,
     return true;
 }
 
-void TNWPublicDSP::awaitSwitchBuild()
-{
-    mWorker.waitUntilIdle();
-}
+void TNWPublicDSP::awaitSwitchBuild() { mWorker.waitUntilIdle(); }
 
 bool TNWPublicDSP::completeSwitchBeforeFirstBlock()
 {

@@ -61,12 +61,8 @@
 // signals' slots run on the thread that swaps (the audio thread while audio runs).
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-#include <functional>
-#include <memory>
-
 #include "platform/signals/RivetSignals.h"
+
 #include "dsp/TNWAbstractDSP.h"
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWCrossfaded.h"
@@ -74,6 +70,11 @@
 #include "dsp/TNWEasingFloat.h"
 #include "dsp/TNWSRC.h"
 #include "dsp/TNWSingleFunctionWorkThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 class TNWPublicDSP
 {

@@ -1,22 +1,20 @@
 #include "product/dsp/TNWShortDelay.h"
 
+#include "vector/vTNW_Functions.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "vector/vTNW_Functions.h"
-
 namespace
 {
-void copy(double* to, double const* from, unsigned n)
-{
-    std::memcpy(to, from, n * sizeof(double));
-}
+void copy(double* to, double const* from, unsigned n) { std::memcpy(to, from, n * sizeof(double)); }
 } // namespace
 
 // Each channel holds its history (D samples) and room for D more, where delayInPlace parks the
 // samples that leave the block.
 TNWShortDelay::TNWShortDelay(unsigned numChannels, unsigned delay)
-    : length(delay), kept(numChannels, std::max(2 * delay, 1u))
+    : length(delay),
+      kept(numChannels, std::max(2 * delay, 1u))
 {
 }
 

@@ -1,10 +1,10 @@
 #include "product/dsp/TNWWowFlutterModulator.h"
 
+#include "vector/vTNW.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-
-#include "vector/vTNW.h"
 
 namespace
 {
@@ -13,8 +13,10 @@ constexpr double minimumSpeedHz = 0.001;
 } // namespace
 
 TNWWowFlutterModulator::TNWWowFlutterModulator(TNWAudioConfig const& config)
-    : sampleRate(config.sampleRate), wowPhaseScratch(config.numChannels, config.blockSize),
-      wowShapeScratch(2, config.blockSize), wowReadPositions(config.numChannels, config.blockSize)
+    : sampleRate(config.sampleRate),
+      wowPhaseScratch(config.numChannels, config.blockSize),
+      wowShapeScratch(2, config.blockSize),
+      wowReadPositions(config.numChannels, config.blockSize)
 {
 }
 

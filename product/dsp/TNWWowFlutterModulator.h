@@ -13,11 +13,11 @@
 // allocating and locking nothing.
 #pragma once
 
-#include <limits>
-
 #include "dsp/TNWAudioBuffer.h"
 #include "dsp/TNWEasingFloat.h"
 #include "dsp/TNWResettable.h"
+
+#include <limits>
 
 /// One modulation's state: its phase in cycles ([0, 1) between blocks), its depth constant and
 /// its frequency as a multiple of the rotation frequency.
@@ -40,8 +40,8 @@ public:
     /// Both eased values must have been processed for the block. Advances oscillator.phase.
     /// speedSteady: one speed, speed[0], over the whole block (the phase then advances as a ramp
     /// and speed[1 ..] is not read).
-    void modulate(unsigned channels, WowFlutterOscillator& oscillator, double const* speed, unsigned n,
-                  bool accumulate, TNWEasingFloat<double> const& phaseOffset, TNWEasingFloat<double> const& depth,
+    void modulate(unsigned channels, WowFlutterOscillator& oscillator, double const* speed, unsigned n, bool accumulate,
+                  TNWEasingFloat<double> const& phaseOffset, TNWEasingFloat<double> const& depth,
                   bool speedSteady = false);
 
     /// A modulation's offsets over a block at one speed (Hz) and one depth: the wave of the wrapped
@@ -108,8 +108,8 @@ private:
     /// The phases of n samples of the first `computed` channels into wowPhaseScratch, wrapped to
     /// [0, 1), from the phase of channel 0 (advanced by `a` x speed per sample) and each further
     /// channel's lead.
-    void advancePhases(unsigned computed, WowFlutterOscillator& oscillator, double const* speed, double a,
-                       unsigned n, bool speedSteady, TNWEasingFloat<double> const& phaseOffset);
+    void advancePhases(unsigned computed, WowFlutterOscillator& oscillator, double const* speed, double a, unsigned n,
+                       bool speedSteady, TNWEasingFloat<double> const& phaseOffset);
     /// Each of the first `computed` channels' phases into its offsets in place: the wave, times
     /// the depth and `scale`, divided by the speed.
     void shapeOffsets(unsigned computed, double const* speed, unsigned n, double scale,

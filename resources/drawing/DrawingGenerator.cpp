@@ -21,13 +21,15 @@
 // are written with sorted keys, and the gzip member carries no file name and time 0, so a rebuild
 // over unchanged inputs writes the same bytes.
 
-#include "resources/drawing/DrawingGeneratorText.h"
+#include "platform/paths/TNWSupportPaths.h"
+
 #include "product/data/MeterElements.h"
 #include "product/data/RivetEditorLayout.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
-#include "platform/paths/TNWSupportPaths.h"
+
+#include "resources/drawing/DrawingGeneratorText.h"
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
@@ -275,15 +277,16 @@ json mainBackground()
         const ToolbarItemLayout& pane = toolbarItemLayout().at(0);
         plate("pane button", {pane.x, pane.y, pane.width, pane.height}, pane.width * 0.5f);
         const ToolbarItemLayout& options = toolbarItemLayout().at(2);
-        plate("options button", {options.x + options.width * 0.5f - 23.0f, options.y + options.height * 0.5f - 10.0f, 46.0f, 20.0f},
+        plate("options button",
+              {options.x + options.width * 0.5f - 23.0f, options.y + options.height * 0.5f - 10.0f, 46.0f, 20.0f},
               10.0f);
         // The HUD's corners are rounded by 2, as the HUD clips its own drawing.
         plate("HUD", toBox(hudControlSpec().bounds), 2.0f);
     }
     int column = 0;
     for (const Separator& s : mainSeparators())
-        list.push_back(strokedEntry("separator after column " + std::to_string(++column), verticalLine(s.at, s.from, s.to),
-                                    line, canvasBounds()));
+        list.push_back(strokedEntry("separator after column " + std::to_string(++column),
+                                    verticalLine(s.at, s.from, s.to), line, canvasBounds()));
     const Box side = toBox(sidebarBounds());
     list.push_back(shadowEntry("sidebar shadow", PathData::rect(side), {side.x - 10.0f, side.y, 10.0f, side.h}));
     return list;
@@ -320,11 +323,13 @@ json advancedBackground()
     for (std::size_t k = 0; k < separators.size(); ++k)
     {
         const Separator& s = separators[k];
-        list.push_back(strokedEntry(names[k], s.vertical ? verticalLine(s.at, s.from, s.to) : horizontalLine(s.at, s.from, s.to),
+        list.push_back(strokedEntry(names[k],
+                                    s.vertical ? verticalLine(s.at, s.from, s.to) : horizontalLine(s.at, s.from, s.to),
                                     line, canvasBounds()));
     }
     // The sidebar's shadow on the pane: the main component, drawn over this one, covers the sidebar.
-    list.push_back(shadowEntry("advanced pane shadow", PathData::rect(toBox(sidebarBounds())), {pane.x, pane.y, 10.0f, pane.h}));
+    list.push_back(
+        shadowEntry("advanced pane shadow", PathData::rect(toBox(sidebarBounds())), {pane.x, pane.y, 10.0f, pane.h}));
     return list;
 }
 
@@ -355,9 +360,8 @@ json mainGroupLabels(const TextSetter& setter)
     {
         const auto& row = d.at(static_cast<std::size_t>(p));
         // The band above the track, clear of the column's separator.
-        const Box band = clearOfSeparators({row.bounds.getX(), row.bounds.getY(), row.bounds.getWidth(),
-                                            row.activeBounds.getY()},
-                                           {});
+        const Box band = clearOfSeparators(
+            {row.bounds.getX(), row.bounds.getY(), row.bounds.getWidth(), row.activeBounds.getY()}, {});
         list.push_back(groupLabel(setter, names[p - 1], band));
     }
     return json{{setter.tag(), list}};
@@ -404,7 +408,9 @@ TextOutline setLines(const TextSetter& setter, const std::vector<std::string>& l
         for (std::size_t i = 0; i < lines.size(); ++i)
         {
             const float w = std::min(linesWidth(setter, {lines[i]}), band.w);
-            const float x = align == Align::left ? band.x : align == Align::right ? band.x + band.w - w : band.x + 0.5f * (band.w - w);
+            const float x = align == Align::left    ? band.x
+                            : align == Align::right ? band.x + band.w - w
+                                                    : band.x + 0.5f * (band.w - w);
             const float centre = middle + (float(i) - 0.5f * float(lines.size() - 1)) * step;
             // Two lines' bands overlap by a pixel on either side: room for accents over capitals.
             // Each line's band reaches past them by the clearance a band keeps inside it: the lines
@@ -469,8 +475,9 @@ std::vector<json> stripLabels(const TextSetter& setter)
     const TextOutline resetName =
         setLines(setter, reset, {resetRight, strip.y, split - wordSpace - resetRight, strip.h}, Align::left);
     // The post-gain's name in as many lines as the pre-gain's: the two read alike.
-    const TextOutline postName = setLines(setter, labelLines(setter, "POST GAIN", pre.size() > 1),
-                                          {postRight, strip.y, strip.x + strip.w - gap - postRight, strip.h}, Align::left);
+    const TextOutline postName =
+        setLines(setter, labelLines(setter, "POST GAIN", pre.size() > 1),
+                 {postRight, strip.y, strip.x + strip.w - gap - postRight, strip.h}, Align::left);
     return {textEntry("RESET METERS", resetName, stripInk), textEntry("PRE GAIN", preName, stripInk),
             textEntry("POST GAIN", postName, stripInk)};
 }
@@ -502,20 +509,34 @@ const char* parameterLabelText(int p)
 {
     switch (p)
     {
-        case 6: return "MIX";
-        case 7: return "ATTACK";
-        case 8: return "RELEASE";
-        case 9: return "STEREO LINK";
-        case 10: return "MIX";
-        case 11: return "SPEED";
-        case 12: return "PHASE";
-        case 13: return "NOISE";
-        case 14: return "TYPE";
-        case 15: return "CRUNCH";
-        case 17: return "DIGITAL REF";
-        case 19: return "EXTERNAL";
-        case 20: return "TILT";
-        default: return nullptr;
+    case 6:
+        return "MIX";
+    case 7:
+        return "ATTACK";
+    case 8:
+        return "RELEASE";
+    case 9:
+        return "STEREO LINK";
+    case 10:
+        return "MIX";
+    case 11:
+        return "SPEED";
+    case 12:
+        return "PHASE";
+    case 13:
+        return "NOISE";
+    case 14:
+        return "TYPE";
+    case 15:
+        return "CRUNCH";
+    case 17:
+        return "DIGITAL REF";
+    case 19:
+        return "EXTERNAL";
+    case 20:
+        return "TILT";
+    default:
+        return nullptr;
     }
 }
 
@@ -528,10 +549,10 @@ std::vector<Box> labelBands(const RivetParameterDescription& row)
     const float h = row.bounds.getHeight();
     const auto& a = row.activeBounds;
     std::vector<Box> bands{
-        {0.0f, 0.0f, w, a.getY()},                       // above
-        {0.0f, a.getBottom(), w, h - a.getBottom()},     // below
-        {0.0f, 0.0f, a.getX(), h},                       // left
-        {a.getRight(), 0.0f, w - a.getRight(), h},       // right
+        {0.0f, 0.0f, w, a.getY()},                   // above
+        {0.0f, a.getBottom(), w, h - a.getBottom()}, // below
+        {0.0f, 0.0f, a.getX(), h},                   // left
+        {a.getRight(), 0.0f, w - a.getRight(), h},   // right
     };
     std::stable_sort(bands.begin() + 1, bands.end(), [](const Box& p, const Box& q) { return p.w * p.h > q.w * q.h; });
     if (a.getY() < 12.0f && bands[1].w * bands[1].h > bands[0].w * bands[0].h)
@@ -621,7 +642,8 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
             if (auto above = labelAboveTrack(setter, text, row))
                 return *above;
         const float belowBox = a.getBottom() + 0.5f * valueBoxHeight + labelClearance;
-        return readable(setter, text, labelSize, {0.0f, belowBox, row.bounds.getWidth(), row.bounds.getHeight() - belowBox});
+        return readable(setter, text, labelSize,
+                        {0.0f, belowBox, row.bounds.getWidth(), row.bounds.getHeight() - belowBox});
     }
     // Beside a horizontal track the label keeps clear of the window's edges, and takes two lines
     // rather than narrower capitals where one line does not fit beside the tilted box.
@@ -633,9 +655,9 @@ TextOutline sliderLabel(const TextSetter& setter, const std::string& text, const
     label = readable(setter, text, labelSize, band);
     // The rows the label takes, relative to the track's middle, where the tilted box is centred.
     const float mid = a.getY() + 0.5f * a.getHeight();
-    const float reach = tiltedBoxReach(boxWidth, label.ink.y - labelClearance - mid,
-                                       label.ink.y + label.ink.h + labelClearance - mid)
-                        + labelClearance;
+    const float reach =
+        tiltedBoxReach(boxWidth, label.ink.y - labelClearance - mid, label.ink.y + label.ink.h + labelClearance - mid)
+        + labelClearance;
     const float left = a.getX() - reach, right = a.getRight() + reach;
     if (label.ink.x < right && label.ink.x + label.ink.w > a.getRight() && band.x + band.w > right)
     {
@@ -672,10 +694,9 @@ json parameterLabels(const TextSetter& setter)
         {
             const auto& row = d.at(static_cast<std::size_t>(p));
             const bool below = verticalSlider(p) && rowsBelow.count(std::lround(row.activeBounds.getY())) != 0;
-            list.push_back(textEntry(text,
-                                     row.controlType == 0 ? sliderLabel(setter, text, row, below)
-                                                          : labelInItsBand(setter, text, row),
-                                     ink));
+            list.push_back(textEntry(
+                text, row.controlType == 0 ? sliderLabel(setter, text, row, below) : labelInItsBand(setter, text, row),
+                ink));
         }
         all[std::to_string(p)] = json{{setter.tag(), list}};
     }
@@ -719,8 +740,7 @@ std::string scaleNumber(const RivetParameterDescription& row, float value)
 /// stands beyond the track's end, where the box at that end hides it.
 /// With `decimalComma` the numbers are written with a decimal comma ("0,1"), as the languages that
 /// write one read them.
-std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParameterDescription& row,
-                                      bool decimalComma)
+std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParameterDescription& row, bool decimalComma)
 {
     const auto& a = row.activeBounds;
     std::vector<std::string> texts;
@@ -741,8 +761,9 @@ std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParam
         for (std::size_t m = 0; m < row.scaleMarks.size(); ++m)
         {
             const float halfWidth = 0.5f * setter.advance(texts[m], scaleNumberSize);
-            const float centre = std::clamp(0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to),
-                                            a.getX() + textClearance + halfWidth, a.getRight() - textClearance - halfWidth);
+            const float centre =
+                std::clamp(0.5f * (row.scaleMarks[m].from + row.scaleMarks[m].to), a.getX() + textClearance + halfWidth,
+                           a.getRight() - textClearance - halfWidth);
             numbers.push_back(setter.placeCentredX(texts[m], scaleNumberSize, centre, track.y + textClearance));
         }
         return numbers;
@@ -774,7 +795,8 @@ std::vector<TextOutline> scaleNumbers(const TextSetter& setter, const RivetParam
     std::vector<std::pair<float, float>> stops; // (value, centre along the track)
     for (const ScaleMark& mark : row.scaleMarks)
         stops.push_back({mark.value, 0.5f * (mark.from + mark.to)});
-    stops.push_back({row.defaultValue, a.getBottom() - normalisedFromPlain(row.index, row.defaultValue) * a.getHeight()});
+    stops.push_back(
+        {row.defaultValue, a.getBottom() - normalisedFromPlain(row.index, row.defaultValue) * a.getHeight()});
     const float reach = 0.5f * valueBoxHeight + textClearance + half; // a number's centre kept this far from a stop
     for (std::size_t m = 0; m < numbers.size(); ++m)
     {
@@ -845,35 +867,35 @@ json controlBackground(const TextSetter& setter, const RivetParameterDescription
     const Colours lineColours = forRow(row, line);
     switch (row.controlType)
     {
-        case 0: // slider: the track with its scale legends
+    case 0: // slider: the track with its scale legends
+    {
+        list.push_back(filledEntry(name + " track", PathData::roundedRect(active, row.cornerRadius), wellColours,
+                                   rectBounds(active)));
+        const std::vector<TextOutline> numbers = scaleNumbers(setter, row, decimalComma);
+        for (std::size_t m = 0; m < numbers.size(); ++m)
+            list.push_back(textEntry(name + " scale " + scaleNumber(row, row.scaleMarks[m].value), numbers[m], ink));
+        break;
+    }
+    case 6: // number control: a well
+        list.push_back(filledEntry(name + " well", PathData::roundedRect(active, row.cornerRadius), wellColours,
+                                   rectBounds(active)));
+        break;
+    case 7:
+    case 8: // toggle: an outline around each value rectangle
+        for (std::size_t v = 0; v < row.valueRects.size(); ++v)
         {
-            list.push_back(filledEntry(name + " track", PathData::roundedRect(active, row.cornerRadius), wellColours,
-                                       rectBounds(active)));
-            const std::vector<TextOutline> numbers = scaleNumbers(setter, row, decimalComma);
-            for (std::size_t m = 0; m < numbers.size(); ++m)
-                list.push_back(textEntry(name + " scale " + scaleNumber(row, row.scaleMarks[m].value), numbers[m], ink));
-            break;
+            const auto r = row.valueRects[v].translated(-row.bounds.getX(), -row.bounds.getY());
+            const Box b = toBox(r);
+            list.push_back(strokedEntry(name + " value " + std::to_string(v),
+                                        PathData::roundedRect(b.inset(0.5f), row.cornerRadius), lineColours,
+                                        rectBounds(b)));
         }
-        case 6: // number control: a well
-            list.push_back(filledEntry(name + " well", PathData::roundedRect(active, row.cornerRadius), wellColours,
-                                       rectBounds(active)));
-            break;
-        case 7:
-        case 8: // toggle: an outline around each value rectangle
-            for (std::size_t v = 0; v < row.valueRects.size(); ++v)
-            {
-                const auto r = row.valueRects[v].translated(-row.bounds.getX(), -row.bounds.getY());
-                const Box b = toBox(r);
-                list.push_back(strokedEntry(name + " value " + std::to_string(v),
-                                            PathData::roundedRect(b.inset(0.5f), row.cornerRadius), lineColours,
-                                            rectBounds(b)));
-            }
-            break;
-        default: // indexed controls: an outline of the press area
-            list.push_back(strokedEntry(name + " outline", PathData::roundedRect(active.inset(0.5f), row.cornerRadius),
-                                        row.lookVariant == RivetLook::powerButton ? forRow(row, powerEdge) : lineColours,
-                                        rectBounds(active)));
-            break;
+        break;
+    default: // indexed controls: an outline of the press area
+        list.push_back(strokedEntry(name + " outline", PathData::roundedRect(active.inset(0.5f), row.cornerRadius),
+                                    row.lookVariant == RivetLook::powerButton ? forRow(row, powerEdge) : lineColours,
+                                    rectBounds(active)));
+        break;
     }
     return list;
 }
@@ -1105,7 +1127,10 @@ json languageParts(const TextSetter& setter)
 }
 
 /// The languages whose own face is the CJK font.
-bool writtenInCjkFont(const std::string& tag) { return tag == "ja" || tag == "ko" || tag == "zh-Hans" || tag == "zh-Hant"; }
+bool writtenInCjkFont(const std::string& tag)
+{
+    return tag == "ja" || tag == "ko" || tag == "zh-Hans" || tag == "zh-Hant";
+}
 
 /// The translations file: every language of the table (their texts by English text) merged into one
 /// object of the description's language-keyed lists.

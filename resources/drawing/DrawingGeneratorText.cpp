@@ -258,7 +258,9 @@ void reorderRuns(std::vector<Run>& runs)
 TextSetter::TextSetter(const std::string& fontPath) : TextSetter(LabelLanguage{"en", {{fontPath, 0}}, {}}) {}
 
 TextSetter::TextSetter(const LabelLanguage& language)
-    : face(std::make_unique<Face>()), languageTag(language.tag), texts(language.texts)
+    : face(std::make_unique<Face>()),
+      languageTag(language.tag),
+      texts(language.texts)
 {
     if (language.fonts.empty())
         throw std::runtime_error("no label font for " + language.tag);
@@ -297,10 +299,7 @@ const std::string& TextSetter::translate(const std::string& text) const
     return it != texts.end() ? it->second : text;
 }
 
-float TextSetter::capHeight(float size) const
-{
-    return face->capHeightUnits * size / face->fonts.front().unitsPerEm;
-}
+float TextSetter::capHeight(float size) const { return face->capHeightUnits * size / face->fonts.front().unitsPerEm; }
 
 std::vector<TextSetter::Glyph> TextSetter::shape(const std::string& text, float size, float& width) const
 {
@@ -317,7 +316,9 @@ std::vector<TextSetter::Glyph> TextSetter::shape(const std::string& text, float 
 
     // Each character in the first font that has it; a space, digit or punctuation mark stays in the
     // font of the character before it when that font has it too.
-    const auto has = [this](std::size_t font, FriBidiChar c) { return FT_Get_Char_Index(face->fonts[font].ft, c) != 0; };
+    const auto has = [this](std::size_t font, FriBidiChar c) {
+        return FT_Get_Char_Index(face->fonts[font].ft, c) != 0;
+    };
     std::vector<Run> runs;
     for (std::size_t i = 0; i < chars.size(); ++i)
     {

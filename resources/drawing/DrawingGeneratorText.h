@@ -30,7 +30,7 @@ struct Box
 
 struct PathData
 {
-    std::vector<float> xy;   ///< x, y pairs
+    std::vector<float> xy; ///< x, y pairs
     std::vector<int> verbs;
 
     void moveTo(float x, float y);

@@ -3,6 +3,11 @@
 // order, playback-start reports and the fixed failures.
 #include "dsp/TNWAbstractDSP.h"
 
+#include "product/defs/MeterIds.h"
+#include "product/defs/TNWParameterRules.h"
+
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "tests/support/CountingAllocator.h"
-#include "product/defs/MeterIds.h"
-#include "product/defs/TNWParameterRules.h"
 
 namespace
 {
@@ -43,10 +44,12 @@ public:
     TestDSP(Log& log_, std::string name_, unsigned factor = 0, ParameterFunction transform = {})
         : TNWAbstractDSP(makeHostConfig(), factor, parameterSpecs.data(), parameterCount, 1, MeterId::count,
                          std::move(transform), {}),
-          log(log_), name(std::move(name_))
+          log(log_),
+          name(std::move(name_))
     {
     }
-    void process(TNWAudioBuffer<float> const&, TNWAudioBuffer<float>&, TNWAudioBuffer<float> const*, unsigned, bool) override
+    void process(TNWAudioBuffer<float> const&, TNWAudioBuffer<float>&, TNWAudioBuffer<float> const*, unsigned,
+                 bool) override
     {
     }
     void onPlaybackStarted() override { log.push_back(name + " started"); }
@@ -68,7 +71,9 @@ public:
 struct Probe : TNWResettable
 {
     Probe(std::shared_ptr<TNWResetter> const& r, Log& log_, std::string name_)
-        : TNWResettable(r), log(log_), name(std::move(name_))
+        : TNWResettable(r),
+          log(log_),
+          name(std::move(name_))
     {
     }
     void reset() override { log.push_back(name); }
@@ -78,8 +83,8 @@ struct Probe : TNWResettable
 
 bool sameSlot(TNWAbstractDSP::ParameterSlot const& a, TNWAbstractDSP::ParameterSlot const& b)
 {
-    return a.value == b.value && a.previous == b.previous && a.changed == b.changed && a.rose == b.rose &&
-           a.fell == b.fell;
+    return a.value == b.value && a.previous == b.previous && a.changed == b.changed && a.rose == b.rose
+           && a.fell == b.fell;
 }
 } // namespace
 
@@ -130,7 +135,8 @@ TEST(AbstractDSP, TransformHook)
 {
     Log log;
     // The precision rule as the transform: 2.04 dB becomes 2.0.
-    TestDSP rounding(log, "dsp", 0, [](unsigned index, float v) { return snapToDisplayPrecision(parameterSpecs[index], v); });
+    TestDSP rounding(log, "dsp", 0,
+                     [](unsigned index, float v) { return snapToDisplayPrecision(parameterSpecs[index], v); });
     rounding.endBlock();
     rounding.setParameter(1, 2.04f, Transform::apply);
     EXPECT_EQ(rounding.getParameterSlots()[1].value, 2.0f);
@@ -208,18 +214,12 @@ TEST(AbstractDSP, HostConfigEqualityComparesEveryField)
     using HC = TNWAbstractDSP::HostConfig;
     const HC base = makeHostConfig();
     const std::vector<std::function<void(HC&)>> edits = {
-        [](HC& c) { c.maxBlockSize = 256; },
-        [](HC& c) { c.sampleRate = 48000.000001; },
-        [](HC& c) { c.numInputChannels = 2; },
-        [](HC& c) { c.numOutputChannels = 1; },
-        [](HC& c) { c.numSidechainChannels = 0; },
-        [](HC& c) { c.inputLayoutIndex = -1; },
-        [](HC& c) { c.outputLayoutIndex = 0; },
-        [](HC& c) { c.sidechainLayoutIndex = 0; },
-        [](HC& c) { c.inputChannelTypes = {2}; },
-        [](HC& c) { c.inputChannelTypes = {1, 1}; },
-        [](HC& c) { c.inputChannelTypes = {}; },
-        [](HC& c) { c.wrapperType = 0; },
+        [](HC& c) { c.maxBlockSize = 256; },       [](HC& c) { c.sampleRate = 48000.000001; },
+        [](HC& c) { c.numInputChannels = 2; },     [](HC& c) { c.numOutputChannels = 1; },
+        [](HC& c) { c.numSidechainChannels = 0; }, [](HC& c) { c.inputLayoutIndex = -1; },
+        [](HC& c) { c.outputLayoutIndex = 0; },    [](HC& c) { c.sidechainLayoutIndex = 0; },
+        [](HC& c) { c.inputChannelTypes = {2}; },  [](HC& c) { c.inputChannelTypes = {1, 1}; },
+        [](HC& c) { c.inputChannelTypes = {}; },   [](HC& c) { c.wrapperType = 0; },
     };
     EXPECT_EQ(base, makeHostConfig());
     for (std::size_t i = 0; i < edits.size(); ++i)
@@ -279,16 +279,15 @@ TEST(AbstractDSP, TransportPlaybackStartAndChildren)
     };
     parent.setIsPlaying(false);
     parent.endBlock();
-    for (Step step : {Step{true, false, true}, Step{true, false, false}, Step{true, true, true},
-                      Step{true, true, false}, Step{false, true, false}, Step{true, true, true},
-                      Step{false, false, false}, Step{false, true, true}})
+    for (Step step :
+         {Step{true, false, true}, Step{true, false, false}, Step{true, true, true}, Step{true, true, false},
+          Step{false, true, false}, Step{true, true, true}, Step{false, false, false}, Step{false, true, true}})
     {
         parent.setNonRealtime(step.nonRealtime);
         parent.setIsPlaying(step.playing);
         parent.beginBlock();
         Log const expected = step.reported ? Log{"parent started", "child started", "grandchild started"} : Log{};
-        EXPECT_EQ(log, expected)
-            << "offline " << step.nonRealtime << " playing " << step.playing;
+        EXPECT_EQ(log, expected) << "offline " << step.nonRealtime << " playing " << step.playing;
         parent.endBlock();
         log.clear();
     }
@@ -319,7 +318,7 @@ TEST(AbstractDSP, ResetOrderAndMeteringFlag)
     EXPECT_FALSE(parent.metering().value);
     parent.endBlock();
     parent.meterMessaging->registerConsumer<SharedMeterTypes::DataPoint<float>>(MeterId::GainReduction,
-                                                                                 [](MeterData const&) {});
+                                                                                [](MeterData const&) {});
     parent.beginBlock();
     EXPECT_TRUE(parent.metering().value);
     EXPECT_TRUE(parent.metering().rose);

@@ -5,9 +5,9 @@
 // blocks (dsp_blocks_tests and the product DSP's counted tests): its posix_memalign stands in for
 // the C library's and forwards to memalign.
 
-#include <cstddef>
-
 #include "tests/support/CountingAllocator.h"
+
+#include <cstddef>
 
 namespace AlignedAllocationCounter
 {
@@ -27,10 +27,7 @@ inline std::size_t allThreadAllocations()
 
 /** Bytes asked so far of operator new and of posix_memalign (an over-aligned operator new, which
     takes its block from posix_memalign, counts in both). */
-inline std::size_t allBytes()
-{
-    return CountingAllocator::bytes() + AlignedAllocationCounter::bytes();
-}
+inline std::size_t allBytes() { return CountingAllocator::bytes() + AlignedAllocationCounter::bytes(); }
 
 /** Every allocation so far: operator new and posix_memalign. */
 inline std::size_t allAllocations()

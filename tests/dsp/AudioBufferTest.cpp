@@ -1,16 +1,17 @@
 // TNWAudioBuffer: stride and channel starts under each alignment, views, copies and the channel
 // rule of copyFrom.
+#include "vector/TNWDispatch.h"
+
 #include "dsp/TNWAudioBuffer.h"
+
+#include "tests/support/CountingAllocator.h"
+#include "tests/support/KernelHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-
-#include "tests/support/CountingAllocator.h"
-#include "tests/support/KernelHarness.h"
-#include "vector/TNWDispatch.h"
 
 namespace
 {
@@ -33,10 +34,7 @@ void fillRamp(TNWAudioBuffer<T>& b, unsigned n, T base)
             b.channel(c)[i] = base + T(100 * c + i);
 }
 
-bool isAlignedTo(void const* p, unsigned bytes)
-{
-    return reinterpret_cast<std::uintptr_t>(p) % bytes == 0;
-}
+bool isAlignedTo(void const* p, unsigned bytes) { return reinterpret_cast<std::uintptr_t>(p) % bytes == 0; }
 } // namespace
 
 // 2 x 100 samples: the stride is 100 rounded up to whole alignment units of the class.
@@ -48,8 +46,8 @@ TEST(AudioBuffer, StrideAndChannelStartsFollowTheActiveAlignment)
         unsigned floatStride;
         unsigned doubleStride;
     };
-    Case const cases[] = {{"TNWSSE41", 100, 100}, {"TNWAVX", 104, 100}, {"TNWAVX2FMA", 104, 100},
-                          {"TNWAVX512F", 112, 104}};
+    Case const cases[] = {
+        {"TNWSSE41", 100, 100}, {"TNWAVX", 104, 100}, {"TNWAVX2FMA", 104, 100}, {"TNWAVX512F", 112, 104}};
     for (Case const& tc : cases)
     {
         tnwtest::SimdClass const* cls = nullptr;

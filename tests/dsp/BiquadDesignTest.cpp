@@ -1,13 +1,13 @@
 // Cascade design: every type's response, evaluated from its coefficients, against the analytic
 // response it stands for; the Nyquist clamp per type; section counts, invert and refusals.
+#include "dsp/TNWBiquadDesign.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <vector>
-
-#include "dsp/TNWBiquadDesign.h"
 
 namespace
 {
@@ -24,10 +24,7 @@ std::complex<double> response(std::vector<TNWBiquadSection> const& s, unsigned c
     return h;
 }
 
-double db(std::complex<double> h)
-{
-    return 20.0 * std::log10(std::abs(h));
-}
+double db(std::complex<double> h) { return 20.0 * std::log10(std::abs(h)); }
 
 struct Design
 {
@@ -71,10 +68,9 @@ TEST(BiquadDesign, SectionCountsAndRefusals)
         double order;
         unsigned sections;
     };
-    Case const cases[] = {{0, 1, 1},  {0, 2, 1},  {0, 3, 2},  {0, 8, 4},   {0, 8.9, 4}, {1, 5, 3},
-                          {2, 2, 1},  {2, 4, 2},  {2, 6, 4},  {2, 8, 4},   {3, 2, 1},   {3, 5, 2},
-                          {0, 0, 0},  {0, -3, 0}, {0, NAN, 0}, {4, 9, 1},  {12, 1, 1},  {13, 2, 0},
-                          {99, 2, 0}};
+    Case const cases[] = {{0, 1, 1},   {0, 2, 1}, {0, 3, 2},  {0, 8, 4},  {0, 8.9, 4}, {1, 5, 3}, {2, 2, 1},
+                          {2, 4, 2},   {2, 6, 4}, {2, 8, 4},  {3, 2, 1},  {3, 5, 2},   {0, 0, 0}, {0, -3, 0},
+                          {0, NAN, 0}, {4, 9, 1}, {12, 1, 1}, {13, 2, 0}, {99, 2, 0}};
     for (Case const& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " order " << c.order);
@@ -253,8 +249,8 @@ TEST(BiquadDesign, NyquistClampOnlyWhereTheFrequencyIsClamped)
         double order;
         bool clamped;
     };
-    Case const cases[] = {{0, 2, true},  {0, 3, true},  {1, 4, true},  {2, 4, true},  {3, 4, true},
-                          {4, 1, true},  {5, 1, true},  {6, 1, true},  {2, 2, false}, {3, 2, false},
+    Case const cases[] = {{0, 2, true},  {0, 3, true},  {1, 4, true},   {2, 4, true},   {3, 4, true},
+                          {4, 1, true},  {5, 1, true},  {6, 1, true},   {2, 2, false},  {3, 2, false},
                           {7, 1, false}, {8, 1, false}, {10, 1, false}, {11, 1, false}, {12, 1, false}};
     for (Case const& c : cases)
     {

@@ -3,12 +3,12 @@
 // from the old to the new design, sample by sample, at 48 kHz; no allocation while processing.
 #include "dsp/TNWBiquad.h"
 
+#include "tests/dsp/AlignedAllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "tests/dsp/AlignedAllocationCounter.h"
 
 namespace
 {
@@ -156,8 +156,8 @@ struct FadeRig
     unsigned block = 0;
 
     /// Processes one block; returns the interpolated output and the two plain outputs.
-    void run(TNWBiquad<double>& oldRef, TNWBiquad<double>& newRef, std::vector<double>& y,
-             std::vector<double>& o, std::vector<double>& w)
+    void run(TNWBiquad<double>& oldRef, TNWBiquad<double>& newRef, std::vector<double>& y, std::vector<double>& o,
+             std::vector<double>& w)
     {
         y = noise(kBlock, 100 + block++);
         o = y;

@@ -2,11 +2,11 @@
 // always-full ring with overwrite.
 #include "dsp/TNWCircularBuffer.h"
 
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "tests/support/CountingAllocator.h"
 
 namespace
 {

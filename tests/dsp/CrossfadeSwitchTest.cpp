@@ -2,11 +2,11 @@
 // it to end, the state flips only when the crossfade has stopped ramping; a switch time of 0 jumps.
 #include "dsp/TNWCrossfaded.h"
 
+#include "tests/dsp/AlignedAllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "tests/dsp/AlignedAllocationCounter.h"
 
 namespace
 {

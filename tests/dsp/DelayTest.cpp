@@ -3,12 +3,12 @@
 // prepare.
 #include "dsp/TNWDelay.h"
 
+#include "tests/dsp/AlignedAllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "tests/dsp/AlignedAllocationCounter.h"
 
 namespace
 {

@@ -3,6 +3,8 @@
 // crossfade.
 #include "dsp/TNWEasingFloat.h"
 
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include "tests/support/CountingAllocator.h"
 
 namespace
 {
@@ -36,10 +36,7 @@ std::vector<T> run(TNWEasingFloat<T>& v, unsigned total, unsigned block)
     return out;
 }
 
-double smoothStep(double u)
-{
-    return u * u * (3.0 - 2.0 * u);
-}
+double smoothStep(double u) { return u * u * (3.0 - 2.0 * u); }
 } // namespace
 
 // span 1, rate 10 per second at 48 kHz, from 0: the length is the larger of the minimum time and

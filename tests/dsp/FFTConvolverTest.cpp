@@ -1,14 +1,15 @@
 // TNWFFTConvolver: the cost threshold and the agreement of its direct and FFT paths with a plain
 // valid convolution.
+#include "dsp/TNWFFTConvolver.h"
+
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include "tests/support/CountingAllocator.h"
-#include "dsp/TNWFFTConvolver.h"
 
 TEST(FFTConvolver, DirectThresholdFollowsTheCostModel)
 {

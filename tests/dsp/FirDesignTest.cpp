@@ -1,17 +1,18 @@
 // FIR design: magnitude-to-FIR (linear and minimum phase), the Kaiser window and the converter's
 // filter specification and taps.
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWKaiserWindow.h"
+#include "dsp/TNWMagnitudeToFIR.h"
+#include "dsp/TNWSRC.h"
+
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <vector>
-
-#include "tests/support/CountingAllocator.h"
-#include "dsp/TNWAudioBuffer.h"
-#include "dsp/TNWKaiserWindow.h"
-#include "dsp/TNWMagnitudeToFIR.h"
-#include "dsp/TNWSRC.h"
 
 namespace
 {

@@ -3,13 +3,14 @@
 // the stored latency after later calls; the sanitizer reset with the object.
 #include "dsp/TNWAbstractDSP.h"
 
+#include "product/defs/MeterIds.h"
+#include "product/defs/TNWParameterTable.h"
+
+#include "tests/dsp/AlignedAllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include "tests/dsp/AlignedAllocationCounter.h"
-#include "product/defs/MeterIds.h"
-#include "product/defs/TNWParameterTable.h"
 
 namespace
 {
@@ -71,8 +72,8 @@ TEST(LatencyAlignment, SanitizerMakesTheLatencyAWholeMultipleOfTheFactor)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->getExtraDelay(), 2u);
     EXPECT_EQ(s->getOversamplingFactor(), 4u);
-    EXPECT_EQ(s->getNumChannels(), 2u);       // the larger channel count
-    EXPECT_EQ(s->getBlockSize(), 256u);       // the DSP's own block and rate
+    EXPECT_EQ(s->getNumChannels(), 2u); // the larger channel count
+    EXPECT_EQ(s->getBlockSize(), 256u); // the DSP's own block and rate
     EXPECT_EQ(s->getSampleRate(), 192000.0);
     // An impulse comes out exactly two samples later, also across a block boundary.
     EXPECT_EQ(impulseOut(*s, 256, 5), 7);

@@ -2,9 +2,9 @@
 // pushes and overflows, counted by the replaced global operator new.
 #include "dsp/MeterMessaging.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/support/CountingAllocator.h"
+
+#include <gtest/gtest.h>
 
 TEST(MeterRegistry, PushesAllocateNothing)
 {
@@ -12,9 +12,11 @@ TEST(MeterRegistry, PushesAllocateNothing)
     MeterMessaging registry(5);
     TNWAudioBuffer<double> block(2, 512);
     const float reference[2] = {-36.0f, 512.0f};
-    registry.registerConsumer<TNWAudioBufferMeter<double>>(0, [](MeterData const&) {}, 2u, 512u);
+    registry.registerConsumer<TNWAudioBufferMeter<double>>(
+        0, [](MeterData const&) {}, 2u, 512u);
     registry.registerConsumer<DataPoint<float>>(2, [](MeterData const&) {});
-    registry.registerConsumer<DataArray<float>>(4, [](MeterData const&) {}, 2u);
+    registry.registerConsumer<DataArray<float>>(
+        4, [](MeterData const&) {}, 2u);
 
     const std::size_t before = CountingAllocator::allocations();
     for (int round = 0; round < 60; ++round) // past 45: overflows too

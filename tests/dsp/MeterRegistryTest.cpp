@@ -138,8 +138,10 @@ TEST(MeterStore, CapacityAndAvailableAcrossTheWrap)
 
 TEST_F(Registry, AudioBlocksFollowTheChannelRuleAndAreClampedToTheRecord)
 {
-    registry.registerConsumer<AudioRecord>(0, [](MeterData const&) {}, 2u, 64u);
-    registry.registerConsumer<AudioRecord>(1, [](MeterData const&) {}, 1u, 64u);
+    registry.registerConsumer<AudioRecord>(
+        0, [](MeterData const&) {}, 2u, 64u);
+    registry.registerConsumer<AudioRecord>(
+        1, [](MeterData const&) {}, 1u, 64u);
     registry.open();
     auto front = [&](std::uint32_t meter) -> AudioRecord const& {
         return dynamic_cast<AudioRecord const&>(registry.storeOf(meter)->front());
@@ -163,7 +165,8 @@ TEST_F(Registry, AudioBlocksFollowTheChannelRuleAndAreClampedToTheRecord)
     EXPECT_EQ(front(0).buffer->channel(1)[63], 2063.0);
 
     // The digital-reference record: two values, clamped to its capacity as well.
-    registry.registerConsumer<DataArray<float>>(4, [](MeterData const&) {}, 2u);
+    registry.registerConsumer<DataArray<float>>(
+        4, [](MeterData const&) {}, 2u);
     const float values[3] = {-36.0f, 512.0f, 99.0f};
     registry.pushDataArray(4, values, 3);
     auto const& array = dynamic_cast<DataArray<float> const&>(registry.storeOf(4)->front());
@@ -209,7 +212,8 @@ TEST_F(Registry, ChunksOfOnePartFillOneRecord)
 {
     // A part the DSP runs in chunks: one record holds the chunks end to end, published with the
     // last; a part whose earlier chunks missed the record publishes nothing.
-    registry.registerConsumer<AudioRecord>(0, [](MeterData const&) {}, 2u, 64u);
+    registry.registerConsumer<AudioRecord>(
+        0, [](MeterData const&) {}, 2u, 64u);
     registry.open();
     auto front = [&]() -> AudioRecord const& { return dynamic_cast<AudioRecord const&>(registry.storeOf(0)->front()); };
     const TNWAudioBuffer<double> stereo = block(2, 40);
@@ -236,7 +240,8 @@ TEST_F(Registry, ChunksOfOnePartFillOneRecord)
     // The store replaced between chunks (the editor registered again): the part is dropped, the
     // next one is whole.
     registry.pushAudioBufferChunk(0, stereo, 20, false, false);
-    registry.registerConsumer<AudioRecord>(0, [](MeterData const&) {}, 2u, 64u);
+    registry.registerConsumer<AudioRecord>(
+        0, [](MeterData const&) {}, 2u, 64u);
     registry.pushAudioBufferChunk(0, stereo, 20, true, true);
     EXPECT_EQ(available(0), 0u);
     registry.pushAudioBufferChunk(0, stereo, 7, false, true);
@@ -247,7 +252,8 @@ TEST_F(Registry, ChunksOfOnePartFillOneRecord)
     registry.storeOf(0)->pop();
     registry.detachAll();
     registry.pushAudioBufferChunk(0, stereo, 20, false, false);
-    registry.registerConsumer<AudioRecord>(0, [](MeterData const&) {}, 2u, 64u);
+    registry.registerConsumer<AudioRecord>(
+        0, [](MeterData const&) {}, 2u, 64u);
     registry.open();
     registry.pushAudioBufferChunk(0, stereo, 20, true, true);
     EXPECT_EQ(available(0), 0u);

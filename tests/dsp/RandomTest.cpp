@@ -1,11 +1,11 @@
 // Random generator: the MT19937 reference value, equality with the standard uniform real
 // distribution, the [0, 1) bound at the largest draws, fill and device seeding.
+#include "dsp/TNWRandom.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
-
-#include "dsp/TNWRandom.h"
 
 TEST(Random, SeededEngineIsTheReferenceMersenneTwister)
 {

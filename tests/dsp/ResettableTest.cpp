@@ -13,7 +13,9 @@ namespace
 struct Probe : TNWResettable
 {
     Probe(std::shared_ptr<TNWResetter> const& r, std::vector<std::string>& log, std::string name)
-        : TNWResettable(r), log(log), name(std::move(name))
+        : TNWResettable(r),
+          log(log),
+          name(std::move(name))
     {
     }
     void reset() override
@@ -60,7 +62,7 @@ TEST(Resettable, RegistryGoneOrAbsentIsHarmless)
     auto resetter = std::make_shared<TNWResetter>();
     auto outlives = std::make_unique<Probe>(resetter, log, "late");
     resetter.reset(); // the DSP object's registry goes first
-    outlives.reset();  // must neither touch it nor fail
+    outlives.reset(); // must neither touch it nor fail
 
     Probe alone(nullptr, log, "alone");
     alone.reset();

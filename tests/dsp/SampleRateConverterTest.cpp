@@ -1,6 +1,14 @@
 // TNWSRC: setup and its refusals, block counts, the up/down pair's delay and level, up-conversion
 // against the zero-stuffed convolution at any block length, image rejection, the silence
 // shortcut, reset, and no allocation while converting.
+#include "vector/vTNW_Functions.h"
+
+#include "dsp/TNWAudioBuffer.h"
+#include "dsp/TNWFFTConvolver.h"
+#include "dsp/TNWSRC.h"
+
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "tests/support/CountingAllocator.h"
-#include "dsp/TNWAudioBuffer.h"
-#include "dsp/TNWFFTConvolver.h"
-#include "dsp/TNWSRC.h"
-#include "vector/vTNW_Functions.h"
 
 namespace
 {
@@ -81,12 +83,14 @@ double amplitudeAt(std::vector<float> const& x, std::size_t first, std::size_t n
 TEST(SampleRateConverter, SetupRefusals)
 {
     unsigned length = 512;
-    for (double bad : {7999.0, std::nan(""), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()})
+    for (double bad :
+         {7999.0, std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
     {
         TNWSRC src;
-        expectThrowsMessage([&] { src.setup(&length, nullptr, 2, 0, 0, bad, 48000); }, "TNWSRC: source Sr is out of bounds");
-        expectThrowsMessage([&] { src.setup(&length, nullptr, 2, 0, 0, 48000, bad); }, "TNWSRC: dest Sr is out of bounds");
+        expectThrowsMessage([&] { src.setup(&length, nullptr, 2, 0, 0, bad, 48000); },
+                            "TNWSRC: source Sr is out of bounds");
+        expectThrowsMessage([&] { src.setup(&length, nullptr, 2, 0, 0, 48000, bad); },
+                            "TNWSRC: dest Sr is out of bounds");
         EXPECT_FALSE(src.isSetUp());
     }
 
@@ -270,7 +274,8 @@ TEST(SampleRateConverter, UpDownPairDelaysByTheSumOfTheLatenciesAndKeepsTheLevel
         impulse[100] = 1.0f;
         auto const y = pair(impulse);
         ASSERT_EQ(y.size(), impulse.size());
-        auto const peak = std::max_element(y.begin(), y.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+        auto const peak =
+            std::max_element(y.begin(), y.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
         EXPECT_EQ(peak - y.begin(), 100 + static_cast<long>(c.delay));
         // Symmetric about the peak: the pair is linear phase.
         for (int k = 1; k < 20; ++k)
@@ -312,7 +317,8 @@ TEST(SampleRateConverter, HostRateAndItsMultipleConvertByTheExactFactorAtFractio
         auto integral = make(std::floor(c.rate), std::floor(c.rate) * c.factor, 512);
         ASSERT_EQ(up->getNumTaps(), integral->getNumTaps());
         EXPECT_EQ(down.getNumTaps(), integral->getNumTaps());
-        EXPECT_TRUE(std::equal(up->getTaps().data(), up->getTaps().data() + up->getNumTaps(), integral->getTaps().data()));
+        EXPECT_TRUE(
+            std::equal(up->getTaps().data(), up->getTaps().data() + up->getNumTaps(), integral->getTaps().data()));
         EXPECT_EQ(up->getMode(), 1);
         EXPECT_EQ(down.getMode(), 2);
         EXPECT_EQ(upLength, unsigned(512 * c.factor));
@@ -325,7 +331,8 @@ TEST(SampleRateConverter, HostRateAndItsMultipleConvertByTheExactFactorAtFractio
         ASSERT_EQ(high.size(), impulse.size() * std::size_t(c.factor));
         auto const y = convert(down, high, upLength);
         ASSERT_EQ(y.size(), impulse.size());
-        auto const peak = std::max_element(y.begin(), y.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+        auto const peak =
+            std::max_element(y.begin(), y.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
         EXPECT_EQ(double(peak - y.begin()), 100.0 + (up->getNumTaps() - 1) / c.factor);
     }
 }
@@ -342,9 +349,9 @@ TEST(SampleRateConverter, UpConversionIsTheZeroStuffedConvolutionAtEveryBlockLen
         bool byBranches;
     };
     std::vector<unsigned> const blocks = {16, 1, 37, 100, 512, 64, 3, 200, 129, 512, 16, 300, 5};
-    for (Case c : {Case{48000, 96000, false}, Case{48000, 144000, false}, Case{44100, 176400, false},
-                   Case{48000, 384000, false}, Case{48000, 96000, true}, Case{48000, 144000, true},
-                   Case{44100, 176400, true}, Case{48000, 384000, true}})
+    for (Case c :
+         {Case{48000, 96000, false}, Case{48000, 144000, false}, Case{44100, 176400, false}, Case{48000, 384000, false},
+          Case{48000, 96000, true}, Case{48000, 144000, true}, Case{44100, 176400, true}, Case{48000, 384000, true}})
     {
         SCOPED_TRACE(std::to_string(c.dest) + (c.byBranches ? " by branches" : ""));
         auto up = make(c.source, c.dest, 512, 1, c.byBranches);
@@ -486,10 +493,9 @@ TEST(SampleRateConverter, ChannelCountsOfSourceConverterAndDestination)
         std::vector<int> expected;
     };
     Case const cases[] = {
-        {192000, 48000, 1, 2, 2, {0, 0}},     {192000, 48000, 2, 2, 1, {0}},
-        {192000, 48000, 1, 1, 2, {0, 0}},     {192000, 48000, 3, 2, 2, {0, 1}},
-        {192000, 48000, 2, 3, 3, {0, 1, -2}}, {48000, 192000, 1, 2, 2, {0, 0}},
-        {48000, 192000, 2, 1, 2, {0, -1}},    {48000, 192000, 3, 2, 2, {0, 1}},
+        {192000, 48000, 1, 2, 2, {0, 0}},  {192000, 48000, 2, 2, 1, {0}},        {192000, 48000, 1, 1, 2, {0, 0}},
+        {192000, 48000, 3, 2, 2, {0, 1}},  {192000, 48000, 2, 3, 3, {0, 1, -2}}, {48000, 192000, 1, 2, 2, {0, 0}},
+        {48000, 192000, 2, 1, 2, {0, -1}}, {48000, 192000, 3, 2, 2, {0, 1}},
     };
     unsigned const block = 256;
     std::vector<std::vector<float>> signals{sine(1000, 48000, block * 6), sine(7000, 48000, block * 6, 0.3),

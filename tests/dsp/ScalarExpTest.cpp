@@ -1,13 +1,14 @@
 // The inline exponential of the serial recursions against the exact value (long double) and the
 // C library, over its whole fast range and at its edges and special values.
+#include "dsp/TNWScalarExp.h"
+
+#include "tests/support/UlpDistance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
-
-#include "dsp/TNWScalarExp.h"
-#include "tests/support/UlpDistance.h"
 
 TEST(ScalarExp, WithinOneUlpOverItsRange)
 {

@@ -3,13 +3,13 @@
 // selectImmediately; no allocation while processing.
 #include "dsp/TNWSeamlessSwitcher.h"
 
+#include "tests/dsp/AlignedAllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
-
-#include "tests/dsp/AlignedAllocationCounter.h"
 
 namespace
 {

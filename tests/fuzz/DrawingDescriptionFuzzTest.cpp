@@ -8,14 +8,14 @@
 // - mutated parts as the user's translations file are merged into a document, and the result read.
 // Nothing may crash or read out of bounds; a document that is not gzip-compressed JSON reads as
 // null.
-#include "tests/support/FuzzMutator.h"
-#include "tests/support/SupportFolderFixture.h"
-
-#include <BinaryData.h>
 #include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "framework/graphics/RvDrawingShape.h"
 
+#include "tests/support/FuzzMutator.h"
+#include "tests/support/SupportFolderFixture.h"
+
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 using nlohmann::json;
@@ -51,8 +51,8 @@ void readEveryList(const json& document)
         const json& node = *nodes[i];
         if (!node.is_structured())
             continue;
-        (void) juce::RvDrawingData::readDrawingData(node, "default", {});
-        (void) juce::RvDrawingData::readDrawingData(node, "dark", {1, 2, 16});
+        (void)juce::RvDrawingData::readDrawingData(node, "default", {});
+        (void)juce::RvDrawingData::readDrawingData(node, "dark", {1, 2, 16});
         for (const json& child : node)
             nodes.push_back(&child);
     }
@@ -125,7 +125,7 @@ TEST(DrawingDescriptionFuzz, MutatedTranslationsAreMergedOrRefusedSafely)
         juce::RvDrawingJSON drawing(base.data(), base.size());
         testing::internal::CaptureStderr();
         drawing.mergeTranslationsOnce();
-        (void) testing::internal::GetCapturedStderr();
+        (void)testing::internal::GetCapturedStderr();
         readEveryList(*drawing.document());
     }
 }

@@ -5,11 +5,12 @@
 // preference ends valid (the window size within its steps); a file the store could not take in is
 // left byte for byte, any other ends as a JSON object, and one that was not a JSON object was kept
 // as a copy beside it first.
-#include "tests/support/FileTraps.h"
-#include "tests/support/FuzzMutator.h"
+#include "platform/prefs/TNWPlatformPreferences.h"
 
 #include "framework/editor/core/RivetUserPrefs.h"
-#include "platform/prefs/TNWPlatformPreferences.h"
+
+#include "tests/support/FileTraps.h"
+#include "tests/support/FuzzMutator.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,8 +30,9 @@ void write(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-const char* const keys[] = {"AlwaysOpenAdvPane", "DarkMode", "Metering", "DoubleClickKeyEntry", "Scrolling", "Tooltips",
-                            "UIScale", "Language", "HoverMarkers", "Granularity", "GPUAcceleration", "Diagnostic"};
+const char* const keys[] = {"AlwaysOpenAdvPane", "DarkMode",    "Metering",        "DoubleClickKeyEntry",
+                            "Scrolling",         "Tooltips",    "UIScale",         "Language",
+                            "HoverMarkers",      "Granularity", "GPUAcceleration", "Diagnostic"};
 
 /// Every key through both readings a preference makes.
 void readEveryKey(const std::string& domain)
@@ -38,9 +40,9 @@ void readEveryKey(const std::string& domain)
     for (const char* key : keys)
     {
         PrefType number(domain, key);
-        (void) number.getInt();
+        (void)number.getInt();
         PrefType text(domain, key);
-        (void) text.getString();
+        (void)text.getString();
     }
 }
 } // namespace
@@ -88,9 +90,9 @@ TEST(PreferencesFuzz, MutatedFilesAreReadAndRepairedSafely)
                 if (const PrefValueRef value = fresh.copyValue(key))
                 {
                     int i = 0;
-                    (void) prefNumberGetInt(value, i);
+                    (void)prefNumberGetInt(value, i);
                     char buffer[64];
-                    (void) prefStringGetCString(value, buffer, sizeof buffer);
+                    (void)prefStringGetCString(value, buffer, sizeof buffer);
                     prefRelease(value);
                 }
         }

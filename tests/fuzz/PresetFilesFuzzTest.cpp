@@ -4,8 +4,9 @@
 // changed by one write operation. Nothing may crash or read out of bounds; the reader's lists stay
 // consistent; a write operation either succeeds or throws its runtime error and leaves the file as
 // it was.
-#include "tests/support/FuzzMutator.h"
 #include "framework/processor/RivetPresetFiles.h"
+
+#include "tests/support/FuzzMutator.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -51,17 +52,23 @@ std::vector<std::string> seeds(const juce::File& scratch)
         values[std::size_t(i)] = float(i) * 1.5f - 6.0f;
     for (int n = 0; n < 5; ++n)
     {
-        RivetPresetFiles::changeUserFile(user, RivetPresetFiles::MissingUserFile::create, true, [&](json& d) {
-            RivetPresetFiles::writePresetInto(d, "Preset " + juce::String(n), "note \xc3\xa9", "https://x/p?in=3",
-                                              "0a1b2c3d-0000-4000-8000-00000000000" + juce::String(n), values);
-            return true;
-        }, RivetPresetFiles::replaceFileText);
+        RivetPresetFiles::changeUserFile(
+            user, RivetPresetFiles::MissingUserFile::create, true,
+            [&](json& d) {
+                RivetPresetFiles::writePresetInto(d, "Preset " + juce::String(n), "note \xc3\xa9", "https://x/p?in=3",
+                                                  "0a1b2c3d-0000-4000-8000-00000000000" + juce::String(n), values);
+                return true;
+            },
+            RivetPresetFiles::replaceFileText);
         list.push_back(bytesOf(user));
     }
-    RivetPresetFiles::changeUserFile(user, RivetPresetFiles::MissingUserFile::create, true, [](json& d) {
-        RivetPresetFiles::setFavoriteIn(d, "0a1b2c3d-0000-4000-8000-000000000002");
-        return true;
-    }, RivetPresetFiles::replaceFileText);
+    RivetPresetFiles::changeUserFile(
+        user, RivetPresetFiles::MissingUserFile::create, true,
+        [](json& d) {
+            RivetPresetFiles::setFavoriteIn(d, "0a1b2c3d-0000-4000-8000-000000000002");
+            return true;
+        },
+        RivetPresetFiles::replaceFileText);
     list.push_back(bytesOf(user));
     list.push_back(R"({"0002": {"favorite": "u", "sections": [{"section": "Old", "presets": [
         {"name": "A", "uuid": "u", "channels": [[1, 2], [2, 2]], "values": {"1": -3, "7": 2.5}}]}]}})");
@@ -76,33 +83,48 @@ void change(const juce::File& user, int kind)
     switch (kind)
     {
     case 0:
-        RivetPresetFiles::changeUserFile(user, MissingUserFile::create, true, [&](json& d) {
-            RivetPresetFiles::writePresetInto(d, "Preset 1", "", "", "u", values);
-            return true;
-        }, RivetPresetFiles::replaceFileText);
+        RivetPresetFiles::changeUserFile(
+            user, MissingUserFile::create, true,
+            [&](json& d) {
+                RivetPresetFiles::writePresetInto(d, "Preset 1", "", "", "u", values);
+                return true;
+            },
+            RivetPresetFiles::replaceFileText);
         break;
     case 1:
-        RivetPresetFiles::changeUserFile(user, MissingUserFile::readEmpty, false, [](json& d) {
-            return RivetPresetFiles::editPresetIn(d, "0a1b2c3d-0000-4000-8000-000000000001", "Renamed", "n");
-        }, RivetPresetFiles::replaceFileText);
+        RivetPresetFiles::changeUserFile(
+            user, MissingUserFile::readEmpty, false,
+            [](json& d) {
+                return RivetPresetFiles::editPresetIn(d, "0a1b2c3d-0000-4000-8000-000000000001", "Renamed", "n");
+            },
+            RivetPresetFiles::replaceFileText);
         break;
     case 2:
-        RivetPresetFiles::changeUserFile(user, MissingUserFile::doNothing, true, [](json& d) {
-            RivetPresetFiles::deletePresetFrom(d, "0a1b2c3d-0000-4000-8000-000000000002");
-            return true;
-        }, RivetPresetFiles::replaceFileText);
+        RivetPresetFiles::changeUserFile(
+            user, MissingUserFile::doNothing, true,
+            [](json& d) {
+                RivetPresetFiles::deletePresetFrom(d, "0a1b2c3d-0000-4000-8000-000000000002");
+                return true;
+            },
+            RivetPresetFiles::replaceFileText);
         break;
     case 3:
-        RivetPresetFiles::changeUserFile(user, MissingUserFile::doNothing, true, [](json& d) {
-            RivetPresetFiles::movePresetIn(d, "0a1b2c3d-0000-4000-8000-000000000000", 3);
-            return true;
-        }, RivetPresetFiles::replaceFileText);
+        RivetPresetFiles::changeUserFile(
+            user, MissingUserFile::doNothing, true,
+            [](json& d) {
+                RivetPresetFiles::movePresetIn(d, "0a1b2c3d-0000-4000-8000-000000000000", 3);
+                return true;
+            },
+            RivetPresetFiles::replaceFileText);
         break;
     default:
-        RivetPresetFiles::changeUserFile(user, MissingUserFile::create, true, [](json& d) {
-            RivetPresetFiles::setFavoriteIn(d, "f");
-            return true;
-        }, RivetPresetFiles::replaceFileText);
+        RivetPresetFiles::changeUserFile(
+            user, MissingUserFile::create, true,
+            [](json& d) {
+                RivetPresetFiles::setFavoriteIn(d, "f");
+                return true;
+            },
+            RivetPresetFiles::replaceFileText);
         break;
     }
 }

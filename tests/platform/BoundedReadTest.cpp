@@ -19,8 +19,7 @@ namespace
 /// A folder of this test alone in the temporary folder, removed with everything in it.
 struct ScratchFolder
 {
-    ScratchFolder()
-        : path(std::filesystem::temp_directory_path() / ("bounded-read-" + std::to_string(::getpid())))
+    ScratchFolder() : path(std::filesystem::temp_directory_path() / ("bounded-read-" + std::to_string(::getpid())))
     {
         std::filesystem::create_directories(path);
     }
@@ -110,12 +109,12 @@ TEST(BoundedRead, NestingIsCountedOutsideStringsOnly)
         {"[[[1]]]", 2, false},
         {"{\"a\": {\"b\": [1]}}", 3, true},
         {"{\"a\": {\"b\": [1]}}", 2, false},
-        {"[1], [2], [3]", 1, true},         // siblings do not add up
-        {"[\"[[[[{{{{\"]", 1, true},        // brackets inside a string
-        {"[\"\\\"[[[[\"]", 1, true},        // an escaped quote does not end the string
-        {"[\"\\\\\", [[1]]]", 2, false},    // an escaped backslash does: the brackets after it count
-        {"]]]][[", 2, true},                // closing brackets never go below zero
-        {"\"[[[", 0, true},                 // an unterminated string hides the rest
+        {"[1], [2], [3]", 1, true},      // siblings do not add up
+        {"[\"[[[[{{{{\"]", 1, true},     // brackets inside a string
+        {"[\"\\\"[[[[\"]", 1, true},     // an escaped quote does not end the string
+        {"[\"\\\\\", [[1]]]", 2, false}, // an escaped backslash does: the brackets after it count
+        {"]]]][[", 2, true},             // closing brackets never go below zero
+        {"\"[[[", 0, true},              // an unterminated string hides the rest
         {"", 0, true},
     };
     for (const Case& c : cases)

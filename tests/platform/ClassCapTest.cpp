@@ -1,16 +1,17 @@
 // The cap on the instruction-set class for measurement (HALDEN_SIMD_MAX_CLASS): each name and what
 // is not one, the cap only ever lowering the class, and a child process started with the variable
 // running the capped class in the platform's routines and the vector kernels alike.
+#include "platform/maths/TNWPlatformCPU.h"
+#include "platform/maths/TNWPlatformVector.h"
+
+#include "vector/TNWDispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-#include "platform/maths/TNWPlatformCPU.h"
-#include "platform/maths/TNWPlatformVector.h"
-#include "vector/TNWDispatch.h"
 
 namespace
 {

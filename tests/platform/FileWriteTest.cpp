@@ -61,7 +61,8 @@ std::vector<std::string> namesIn(const std::string& folder)
 
 mode_t modeOf(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
 }
 
@@ -114,17 +115,27 @@ TEST(FileWrite, AFailedWriteKeepsTheOldFileByteForByte)
         const char* reason;
     };
     const Case cases[] = {
-        {"a full disk: cut at 4096 bytes, then ENOSPC", {"TnwUserPresets.json", 4096, ENOSPC}, WriteFailure::diskFull,
+        {"a full disk: cut at 4096 bytes, then ENOSPC",
+         {"TnwUserPresets.json", 4096, ENOSPC},
+         WriteFailure::diskFull,
          "The disk is full."},
-        {"a full disk before the first byte", {"TnwUserPresets.json", 0, ENOSPC}, WriteFailure::diskFull,
+        {"a full disk before the first byte",
+         {"TnwUserPresets.json", 0, ENOSPC},
+         WriteFailure::diskFull,
          "The disk is full."},
         {"a quota used up", {"TnwUserPresets.json", 700, EDQUOT}, WriteFailure::diskFull, "The disk is full."},
-        {"a short write, then a write that gives nothing", {"TnwUserPresets.json", 700, 0}, WriteFailure::incomplete,
+        {"a short write, then a write that gives nothing",
+         {"TnwUserPresets.json", 700, 0},
+         WriteFailure::incomplete,
          "The file could not be written whole."},
-        {"an input/output error", {"TnwUserPresets.json", 1, EIO}, WriteFailure::deviceError,
+        {"an input/output error",
+         {"TnwUserPresets.json", 1, EIO},
+         WriteFailure::deviceError,
          "The disk reported an error."},
-        {"a flush to the disk that fails", {"TnwUserPresets.json", std::size_t(-1), ENOSPC, std::size_t(-1), EIO},
-         WriteFailure::deviceError, "The disk reported an error."},
+        {"a flush to the disk that fails",
+         {"TnwUserPresets.json", std::size_t(-1), ENOSPC, std::size_t(-1), EIO},
+         WriteFailure::deviceError,
+         "The disk reported an error."},
     };
     for (const Case& c : cases)
     {
@@ -217,7 +228,7 @@ TEST(FileWrite, TemporaryNames)
         {".TnwUserPresets.json.tmp-a1B2c_", false},  // not a character mkostemp uses
         {"TnwUserPresets.json.tmp-a1B2c3", false},   // not hidden
         {".TnwUserPresets.jsonXtmp-a1B2c3", false},
-        {".Other.json.tmp-a1B2c3", false},           // another file's
+        {".Other.json.tmp-a1B2c3", false}, // another file's
         {".TnwUserPresets.json", false},
         {"TnwUserPresets.json", false},
     };

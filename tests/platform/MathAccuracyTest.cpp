@@ -3,6 +3,11 @@
 // the edges: near 0, near overflow and underflow, large sin and cos arguments) against a long
 // double reference, with the largest error printed and at most 1 ulp; and the special values,
 // which must be the C library's.
+#include "platform/maths/TNWPlatformRoutines.h"
+
+#include "tests/platform/PlatformClasses.h"
+#include "tests/support/UlpDistance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,10 +17,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "tests/platform/PlatformClasses.h"
-#include "platform/maths/TNWPlatformRoutines.h"
-#include "tests/support/UlpDistance.h"
 
 namespace
 {
@@ -62,7 +63,7 @@ std::vector<Function<T>> functions()
          [](L x, L) { return std::exp(x); },
          [=](std::mt19937_64& g, T& x, T&) {
              int const k = int(g() % 4);
-             x = k == 0 ? logUniform<T>(g, -40, std::log2(-minExp), true)
+             x = k == 0   ? logUniform<T>(g, -40, std::log2(-minExp), true)
                  : k == 1 ? uniform<T>(g, minExp, maxExp)
                  : k == 2 ? uniform<T>(g, maxExp - 2, maxExp)
                           : uniform<T>(g, minExp, minExp + 30); // subnormal results
@@ -185,12 +186,26 @@ protected:
             if (std::isnan(c))
                 EXPECT_TRUE(std::isnan(got)) << what << " gave " << got;
             else if (std::isinf(c) || c == 0)
-                EXPECT_TRUE(got == c && std::signbit(got) == std::signbit(c)) << what << " gave " << got << ", not " << c;
+                EXPECT_TRUE(got == c && std::signbit(got) == std::signbit(c))
+                    << what << " gave " << got << ", not " << c;
             else
                 EXPECT_LE(tnwtest::ulpDistance(got, exact), 1.0) << what << " gave " << got;
         };
-        std::vector<T> const ones = {T(0), -T(0), inf, -inf, nan, T(1), T(-1), T(1000), T(-1000), Lim::denorm_min(),
-                                     -Lim::denorm_min(), Lim::max(), -Lim::max(), T(1e30), T(-1e30)};
+        std::vector<T> const ones = {T(0),
+                                     -T(0),
+                                     inf,
+                                     -inf,
+                                     nan,
+                                     T(1),
+                                     T(-1),
+                                     T(1000),
+                                     T(-1000),
+                                     Lim::denorm_min(),
+                                     -Lim::denorm_min(),
+                                     Lim::max(),
+                                     -Lim::max(),
+                                     T(1e30),
+                                     T(-1e30)};
         int const n = int(ones.size());
         std::vector<T> out(ones.size());
         struct One
@@ -212,11 +227,12 @@ protected:
         {
             (r.*u.routine)(out.data(), ones.data(), &n);
             for (int i = 0; i < n; ++i)
-                expectLike(out[i], u.c(ones[i]), u.exact(L(ones[i])), std::string(u.name) + "(" + std::to_string(ones[i]) + ")");
+                expectLike(out[i], u.c(ones[i]), u.exact(L(ones[i])),
+                           std::string(u.name) + "(" + std::to_string(ones[i]) + ")");
         }
         // Pairs for pow (C99 Annex F) and atan2: every combination of these.
-        std::vector<T> const pair = {T(0), -T(0), inf, -inf, nan, T(1), T(-1), T(2), T(-2), T(0.5), T(-0.5),
-                                     T(3), T(-3), T(2.5), T(-8), T(1e-30)};
+        std::vector<T> const pair = {T(0),  -T(0),  inf,     -inf, nan,   T(1),   T(-1), T(2),
+                                     T(-2), T(0.5), T(-0.5), T(3), T(-3), T(2.5), T(-8), T(1e-30)};
         std::vector<T> a, b;
         for (T u : pair)
             for (T v : pair)
@@ -263,8 +279,11 @@ protected:
         }
         // pow whose exact result is the largest finite value or just below it.
         std::vector<T> const bases{Lim::max(), Lim::max(), std::sqrt(Lim::max()), T(2), T(2), T(0.5)};
-        std::vector<T> const exponents{T(1), T(1) - Lim::epsilon(), T(2) - T(16) * Lim::epsilon(),
-                                       T(Lim::max_exponent) - T(0.01), T(Lim::max_exponent) - T(0.5),
+        std::vector<T> const exponents{T(1),
+                                       T(1) - Lim::epsilon(),
+                                       T(2) - T(16) * Lim::epsilon(),
+                                       T(Lim::max_exponent) - T(0.01),
+                                       T(Lim::max_exponent) - T(0.5),
                                        -T(Lim::max_exponent) + T(0.25)};
         int const m = int(bases.size());
         out.resize(bases.size());
@@ -279,15 +298,9 @@ protected:
     }
 };
 
-TEST_P(MathAccuracy, FloatWithinOneUlp)
-{
-    checkAccuracy<float>("float");
-}
+TEST_P(MathAccuracy, FloatWithinOneUlp) { checkAccuracy<float>("float"); }
 
-TEST_P(MathAccuracy, DoubleWithinOneUlp)
-{
-    checkAccuracy<double>("double");
-}
+TEST_P(MathAccuracy, DoubleWithinOneUlp) { checkAccuracy<double>("double"); }
 
 TEST_P(MathAccuracy, FiniteUpToTheLargestFiniteResult)
 {

@@ -2,11 +2,11 @@
 // the machine has.
 #pragma once
 
+#include "platform/maths/TNWPlatformCPU.h"
+
 #include <array>
 #include <ostream>
 #include <string>
-
-#include "platform/maths/TNWPlatformCPU.h"
 
 namespace tnwtest
 {
@@ -36,10 +36,7 @@ inline bool machineHas(PlatformClass const& c)
     return tnw::platform::processorLevel() >= c.level && (!c.fma || tnw::platform::processorHasFMA3());
 }
 
-inline void PrintTo(PlatformClass const& c, std::ostream* os)
-{
-    *os << c.name;
-}
+inline void PrintTo(PlatformClass const& c, std::ostream* os) { *os << c.name; }
 
 struct PlatformClassName
 {

@@ -4,20 +4,21 @@
 // zeros, infinities, subnormals, halves, values beyond the integer ranges), on plain data, and on
 // data whose extremes are zeros of both signs. Elements outside a routine's reach must stay as they
 // were, in both builds alike.
+#include "platform/maths/TNWPlatformRoutines.h"
+
+#include "tests/platform/PlatformClasses.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "tests/platform/PlatformClasses.h"
-#include "platform/maths/TNWPlatformRoutines.h"
 
 namespace
 {
@@ -53,17 +54,50 @@ std::vector<T> specialValues()
 {
     using L = std::numeric_limits<T>;
     bool const f = sizeof(T) == 4;
-    std::vector<T> v = {T(0), -T(0), L::infinity(), -L::infinity(), L::quiet_NaN(), -L::quiet_NaN(),
+    std::vector<T> v = {T(0),
+                        -T(0),
+                        L::infinity(),
+                        -L::infinity(),
+                        L::quiet_NaN(),
+                        -L::quiet_NaN(),
                         fromBits<T>(f ? 0x7fc12345u : 0x7ff8123456789abcull), // quiet NaN with a payload
                         fromBits<T>(f ? 0xffa00001u : 0xfff4000000000001ull), // signalling NaN, negative
-                        L::denorm_min(), -L::denorm_min(), L::min() / 4, -L::min() / 3, L::min(), -L::min(),
-                        L::max(), -L::max(), T(0.5), T(-0.5), T(1.5), T(-2.5), T(3.5), T(1), T(-1),
-                        T(2147483648.0), T(-2147483648.0), T(2147483520.0), T(-2147483904.0), T(4e9), T(-4e9),
-                        T(32767.5), T(-32768.5), T(32768), T(-32769), T(8388608.5), T(-1e30)};
+                        L::denorm_min(),
+                        -L::denorm_min(),
+                        L::min() / 4,
+                        -L::min() / 3,
+                        L::min(),
+                        -L::min(),
+                        L::max(),
+                        -L::max(),
+                        T(0.5),
+                        T(-0.5),
+                        T(1.5),
+                        T(-2.5),
+                        T(3.5),
+                        T(1),
+                        T(-1),
+                        T(2147483648.0),
+                        T(-2147483648.0),
+                        T(2147483520.0),
+                        T(-2147483904.0),
+                        T(4e9),
+                        T(-4e9),
+                        T(32767.5),
+                        T(-32768.5),
+                        T(32768),
+                        T(-32769),
+                        T(8388608.5),
+                        T(-1e30)};
     return v;
 }
 
-enum class DataKind { Specials, Plain, Zeros };
+enum class DataKind
+{
+    Specials,
+    Plain,
+    Zeros
+};
 
 template <typename T>
 std::vector<T> makeData(DataKind kind, unsigned seed)
@@ -274,8 +308,8 @@ std::vector<Named<T>> cases()
          }},
         {"thresholdSignedConstant", false,
          [](P::RoutineTable const& t, Io<T>& io, Length n, Stride s, std::size_t o) {
-             of<T>(t).thresholdSignedConstant(place(io.a, n, s, o), s, &scalars[1], &scalars[2],
-                                              place(io.out, n, s, o), s, n);
+             of<T>(t).thresholdSignedConstant(place(io.a, n, s, o), s, &scalars[1], &scalars[2], place(io.out, n, s, o),
+                                              s, n);
          }},
         {"interpolateScalar", false,
          [](P::RoutineTable const& t, Io<T>& io, Length n, Stride s, std::size_t o) {
@@ -347,8 +381,8 @@ std::vector<Named<T>> cases()
         {"tableInterp", false,
          [](P::RoutineTable const& t, Io<T>& io, Length n, Stride s, std::size_t o) {
              T const scale = T(7.5), offset = T(20);
-             of<T>(t).tableInterp(place(io.a, n, s, o), s, &scale, &offset, io.table.base(), 40,
-                                  place(io.out, n, s, o), s, n);
+             of<T>(t).tableInterp(place(io.a, n, s, o), s, &scale, &offset, io.table.base(), 40, place(io.out, n, s, o),
+                                  s, n);
          }},
         {"indexLookup", false,
          [](P::RoutineTable const& t, Io<T>& io, Length n, Stride s, std::size_t o) {
@@ -402,11 +436,11 @@ bool sameBits(Aligned<E>& x, Aligned<E>& y)
 template <typename T>
 bool sameBits(Io<T>& x, Io<T>& y)
 {
-    return sameBits(x.a, y.a) && sameBits(x.b, y.b) && sameBits(x.c, y.c) && sameBits(x.out, y.out) &&
-           sameBits(x.out2, y.out2) && sameBits(x.ints, y.ints) && sameBits(x.intOut, y.intOut) &&
-           sameBits(x.shorts, y.shorts) && sameBits(x.f32, y.f32) && sameBits(x.f64, y.f64) &&
-           std::memcmp(x.result, y.result, sizeof x.result) == 0 &&
-           std::memcmp(x.offsets, y.offsets, sizeof x.offsets) == 0;
+    return sameBits(x.a, y.a) && sameBits(x.b, y.b) && sameBits(x.c, y.c) && sameBits(x.out, y.out)
+           && sameBits(x.out2, y.out2) && sameBits(x.ints, y.ints) && sameBits(x.intOut, y.intOut)
+           && sameBits(x.shorts, y.shorts) && sameBits(x.f32, y.f32) && sameBits(x.f64, y.f64)
+           && std::memcmp(x.result, y.result, sizeof x.result) == 0
+           && std::memcmp(x.offsets, y.offsets, sizeof x.offsets) == 0;
 }
 
 class RoutineClasses : public ::testing::TestWithParam<PlatformClass>
@@ -444,9 +478,8 @@ protected:
                             got.copyFrom(prototype);
                             c.run(generic, expected, n, s, offset);
                             c.run(table, got, n, s, offset);
-                            ASSERT_TRUE(sameBits(expected, got))
-                                << c.name << " n=" << n << " stride=" << s << " offset=" << offset
-                                << " data=" << int(kind);
+                            ASSERT_TRUE(sameBits(expected, got)) << c.name << " n=" << n << " stride=" << s
+                                                                 << " offset=" << offset << " data=" << int(kind);
                         }
         }
     }
@@ -504,9 +537,9 @@ void convolveMatchesGeneric(P::RoutineTable const& table)
                             bool const same = std::isnan(expected[q])
                                                   ? std::isnan(got[q])
                                                   : std::memcmp(&expected[q], &got[q], sizeof(T)) == 0;
-                            ASSERT_TRUE(same) << "convolve element " << q << " nOut=" << nc << " taps=" << nf
-                                              << " strides=" << st.a << "," << st.f << "," << st.c
-                                              << " offset=" << offset << " data=" << int(kind);
+                            ASSERT_TRUE(same)
+                                << "convolve element " << q << " nOut=" << nc << " taps=" << nf << " strides=" << st.a
+                                << "," << st.f << "," << st.c << " offset=" << offset << " data=" << int(kind);
                         }
                     }
                 }
@@ -520,15 +553,9 @@ TEST_P(RoutineClasses, ConvolutionIsBitForBitTheGenericOne)
     convolveMatchesGeneric<double>(table);
 }
 
-TEST_P(RoutineClasses, FloatRoutinesAreBitForBitTheGenericOnes)
-{
-    compareWithGeneric<float>();
-}
+TEST_P(RoutineClasses, FloatRoutinesAreBitForBitTheGenericOnes) { compareWithGeneric<float>(); }
 
-TEST_P(RoutineClasses, DoubleRoutinesAreBitForBitTheGenericOnes)
-{
-    compareWithGeneric<double>();
-}
+TEST_P(RoutineClasses, DoubleRoutinesAreBitForBitTheGenericOnes) { compareWithGeneric<double>(); }
 
 INSTANTIATE_TEST_SUITE_P(AllClasses, RoutineClasses, ::testing::ValuesIn(tnwtest::platformClasses()),
                          tnwtest::PlatformClassName());

@@ -59,7 +59,8 @@ TEST(SupportPaths, MapsTheSupportFolderOntoTheUsersDataFolder)
         EXPECT_EQ(resolveSupportPath(translations), c.expected) << c.xdg.value_or("(unset)");
     }
     ScopedEnv xdg("XDG_DATA_HOME", "/data");
-    EXPECT_EQ(resolveSupportPath("/Library/Application Support/Tarnwell/.assets/.textv.1"), "/data/Tarnwell/.assets/.textv.1");
+    EXPECT_EQ(resolveSupportPath("/Library/Application Support/Tarnwell/.assets/.textv.1"),
+              "/data/Tarnwell/.assets/.textv.1");
     EXPECT_EQ(resolveSupportPath("/usr/share/fonts/x.ttf"), "/usr/share/fonts/x.ttf");
     EXPECT_EQ(resolveSupportPath("/Library/Application Support/Other/x"), "/Library/Application Support/Other/x");
     EXPECT_EQ(resolveSupportPath(""), "");

@@ -1,13 +1,12 @@
 #include "tests/plugin/Lv2EditorHost.h"
 
-#include <cstring>
-#include <string>
-
-#include <dlfcn.h>
-
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
+
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
 
 Lv2EditorHost::Lv2EditorHost(HaldenLv2::Host& host, Display* display_) : display(display_)
 {

@@ -9,9 +9,8 @@
 
 #include "tools/lv2render/Lv2Host.h"
 
-#include <X11/Xlib.h>
-
 #include <lv2/ui/ui.h>
+#include <X11/Xlib.h>
 
 class Lv2EditorHost
 {

@@ -9,14 +9,14 @@
 // activation HQ Mode would come in through a switch after the render's start; and exports in
 // Ardour's order, the transport sent only where Ardour sends it on an audio track, agree wherever
 // freeWheeling comes on.
-#include "tools/lv2render/Lv2Host.h"
 #include "framework/processor/guards/RivetStateGuards.h"
-#include "tests/support/XmlStateBlob.h"
 
-#include <lv2/atom/atom.h>
-#include <lv2/state/state.h>
+#include "tests/support/XmlStateBlob.h"
+#include "tools/lv2render/Lv2Host.h"
 
 #include <gtest/gtest.h>
+#include <lv2/atom/atom.h>
+#include <lv2/state/state.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +24,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -68,7 +67,8 @@ HaldenLv2::Host::StateValue stringValue(const std::string& text)
 /// The program index a host stores for a program preset (JUCE's LV2 wrapper's "Program" key).
 HaldenLv2::Host::StateValue programValue(std::int32_t index)
 {
-    const std::vector<char> bytes(reinterpret_cast<const char*>(&index), reinterpret_cast<const char*>(&index) + sizeof(index));
+    const std::vector<char> bytes(reinterpret_cast<const char*>(&index),
+                                  reinterpret_cast<const char*>(&index) + sizeof(index));
     return {std::string(pluginUri) + ":Program", LV2_ATOM__Int, bytes};
 }
 
@@ -143,19 +143,21 @@ TEST(Lv2State, RestoreReportsWhatItRefusesAndKeepsTheState)
         {"\"-1.\"", {stringValue("-1.")}, LV2_STATE_ERR_UNKNOWN},
         {"\"99999999999999999999.\"", {stringValue("99999999999999999999.")}, LV2_STATE_ERR_UNKNOWN},
         {"a length the text does not carry", {stringValue("2147483647.AAAA")}, LV2_STATE_ERR_UNKNOWN},
-        {"the string of a state nested 30,000 deep", {stringValue(stateString(wrappedXml(deep)))},
+        {"the string of a state nested 30,000 deep",
+         {stringValue(stateString(wrappedXml(deep)))},
          LV2_STATE_ERR_UNKNOWN},
         {"the string of bytes that are no state", {stringValue(stateString("not a state"))}, LV2_STATE_ERR_UNKNOWN},
         // JUCE's parser reads a root whose "_5" (Output Gain) is empty: taken, it would set 0.
         {"the string of a state cut right after an attribute's opening quote",
-         {stringValue(stateString(wrappedXml(
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.9\" _5=\"")))},
+         {stringValue(
+             stateString(wrappedXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <MYPLUGINSETTINGS _2=\"0.9\" _5=\"")))},
          LV2_STATE_ERR_UNKNOWN},
         {"a number in place of the string", {{stateKey, LV2_ATOM__Int, numberBytes}}, LV2_STATE_ERR_BAD_TYPE},
         {"no state string", {}, LV2_STATE_ERR_NO_PROPERTY},
         // JUCE's reader takes "abc" for 0: Output Gain at -24 dB.
         {"the string of a state whose Output Gain is not a number",
-         {stringValue(stateString(wrappedXml("<MYPLUGINSETTINGS _2=\"0.9\" _5=\"abc\"/>")))}, LV2_STATE_ERR_UNKNOWN},
+         {stringValue(stateString(wrappedXml("<MYPLUGINSETTINGS _2=\"0.9\" _5=\"abc\"/>")))},
+         LV2_STATE_ERR_UNKNOWN},
         {"the string of a state that is not well-formed XML",
          {stringValue(stateString(wrappedXml("<MYPLUGINSETTINGS _2=\"0.9\"><PluginState LastPresetRecorded=\"&Quot;\"/>"
                                              "</MYPLUGINSETTINGS>")))},

@@ -9,26 +9,15 @@
 // message thread saves, restores and sets parameters; blocks larger than prepared (LV2); a
 // sidechain the host leaves out; a render without an editor that outlives its X server.
 #include "product/defs/TNWParameterTable.h"
-#include "tests/support/TestSignals.h"
-#include "tests/support/ChildProcess.h"
+
 #include "tests/framework/graphics/WindowManagerAtoms.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestSignals.h"
 #include "tests/support/XmlStateBlob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include "tests/support/TestEnvironment.h"
-
 #include <gtest/gtest.h>
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/base/ibstream.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,12 +25,21 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <poll.h>
 #include <random>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -88,10 +86,7 @@ std::unique_ptr<juce::AudioPluginInstance> load(Format format, double rate, int 
     return instance;
 }
 
-void pumpMessages(int ms = 1)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
+void pumpMessages(int ms = 1) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
 struct Stereo
 {
@@ -223,10 +218,7 @@ float delayedInputError(const Stereo& out, const Stereo& in, int latency, std::s
 }
 
 // After the 50 ms fade (and the latency), with a margin.
-std::size_t afterFade(double rate, int latency)
-{
-    return std::size_t(0.1 * rate) + std::size_t(latency);
-}
+std::size_t afterFade(double rate, int latency) { return std::size_t(0.1 * rate) + std::size_t(latency); }
 
 constexpr float dryTolerance = 1e-5f;
 
@@ -250,8 +242,7 @@ std::string formatName(const testing::TestParamInfo<Format>& info)
 }
 
 class Hosted : public testing::TestWithParam<Format>
-{
-};
+{};
 
 TEST_P(Hosted, IdentityAsTheHostSeesIt)
 {
@@ -259,12 +250,30 @@ TEST_P(Hosted, IdentityAsTheHostSeesIt)
     EXPECT_EQ(p->getPluginDescription().manufacturerName, "Tarnwell");
     EXPECT_TRUE(p->getName().contains("Halden Compressor"));
     const auto& params = p->getParameters();
-    const char* names[parameterCount] = {
-        "Master On/Off", "Input Gain", "Compression Amount", "Wow/Flutter Amount", "Lo-Fi Amount", "Output Gain",
-        "Master Mix", "Comp Attack Time Constant", "Comp Release Time Constant", "Comp Stereo Link",
-        "Wow/Flutter Mix", "Wow/Flutter Speed", "Wow/Flutter Phase", "Lo-Fi Noise Gain", "Lo-Fi Type",
-        "Lo-Fi Crunch", "HQ Mode", "Digital Ref Level", "Sidechain Listen", "Sidechain External", "Sidechain Tilt",
-        "Reset Meters", "Preprocess Input Gain", "Postprocess Output Gain"};
+    const char* names[parameterCount] = {"Master On/Off",
+                                         "Input Gain",
+                                         "Compression Amount",
+                                         "Wow/Flutter Amount",
+                                         "Lo-Fi Amount",
+                                         "Output Gain",
+                                         "Master Mix",
+                                         "Comp Attack Time Constant",
+                                         "Comp Release Time Constant",
+                                         "Comp Stereo Link",
+                                         "Wow/Flutter Mix",
+                                         "Wow/Flutter Speed",
+                                         "Wow/Flutter Phase",
+                                         "Lo-Fi Noise Gain",
+                                         "Lo-Fi Type",
+                                         "Lo-Fi Crunch",
+                                         "HQ Mode",
+                                         "Digital Ref Level",
+                                         "Sidechain Listen",
+                                         "Sidechain External",
+                                         "Sidechain Tilt",
+                                         "Reset Meters",
+                                         "Preprocess Input Gain",
+                                         "Postprocess Output Gain"};
     ASSERT_GE(params.size(), parameterCount + 1);
     for (int k = 0; k < parameterCount; ++k)
         EXPECT_EQ(parameter(*p, k).getName(128), juce::String(names[k])) << "parameter " << k;
@@ -353,10 +362,18 @@ TEST_P(Hosted, RatesAndBlockSizesWithTheDryPaths)
     cases.push_back({48000.0, 1});
     // The rest of the range the product takes, 8 kHz to 384 kHz, whole or fractional, with blocks
     // from 1 to 8192.
-    for (const Case& c : std::initializer_list<Case>{{8000.0, 1}, {8000.0, 8192}, {11025.0, 7}, {16000.0, 64},
-                                                     {32000.0, 1000}, {88200.0, 8192}, {176400.0, 256},
-                                                     {352800.0, 64}, {384000.0, 8192}, {44100.5, 512},
-                                                     {48000.25, 61}, {96000.5, 4096}})
+    for (const Case& c : std::initializer_list<Case>{{8000.0, 1},
+                                                     {8000.0, 8192},
+                                                     {11025.0, 7},
+                                                     {16000.0, 64},
+                                                     {32000.0, 1000},
+                                                     {88200.0, 8192},
+                                                     {176400.0, 256},
+                                                     {352800.0, 64},
+                                                     {384000.0, 8192},
+                                                     {44100.5, 512},
+                                                     {48000.25, 61},
+                                                     {96000.5, 4096}})
         cases.push_back(c);
 
     for (const auto& c : cases)
@@ -570,8 +587,10 @@ TEST_P(Hosted, StateRoundTripAndDamagedStates)
     const Stereo in = programme(rate, 0.05);
     auto a = load(GetParam(), rate, 512);
     prepare(*a, rate, 512);
-    const std::pair<int, float> moves[] = {{param::compressionAmount, 0.8f}, {param::wowFlutterAmount, 0.3f},
-                                           {param::loFiAmount, 0.6f},        {param::loFiType, 1.0f},
+    const std::pair<int, float> moves[] = {{param::compressionAmount, 0.8f},
+                                           {param::wowFlutterAmount, 0.3f},
+                                           {param::loFiAmount, 0.6f},
+                                           {param::loFiType, 1.0f},
                                            {param::masterMix, 0.5f}};
     for (auto [index, value] : moves)
         parameter(*a, index).setValue(value);
@@ -689,15 +708,17 @@ TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
         };
         // JUCE's ValueTree reader loops over 2^31 - 1 properties on an exhausted stream, and
         // allocates for an array of 2^31 - 1 values.
-        cases.push_back({"a private section declaring 2^31 - 1 properties",
-                         withInner(Format::VST3, other, componentState(otherBlob, section({4, 0xFF, 0xFF, 0xFF, 0x7F, 0})))});
+        cases.push_back(
+            {"a private section declaring 2^31 - 1 properties",
+             withInner(Format::VST3, other, componentState(otherBlob, section({4, 0xFF, 0xFF, 0xFF, 0x7F, 0})))});
         cases.push_back({"a private section declaring an array of 2^31 - 1 values",
                          withInner(Format::VST3, other,
                                    componentState(otherBlob, section({1, 1, 'B', 'y', 'p', 'a', 's', 's', 0, 1, 6, 7, 4,
                                                                       0xFF, 0xFF, 0xFF, 0x7F})))});
         const juce::MemoryBlock realSection = juce::MemoryBlock(
             static_cast<const char*>(otherComponent.getData()) + otherBlob.getSize() + sizeof(juce::int64),
-            otherComponent.getSize() - otherBlob.getSize() - 2 * sizeof(juce::int64) - std::strlen(privateSectionIdentifier));
+            otherComponent.getSize() - otherBlob.getSize() - 2 * sizeof(juce::int64)
+                - std::strlen(privateSectionIdentifier));
         for (const auto& [what, blob] : blobs)
             cases.push_back({what, withInner(Format::VST3, other, componentState(blob, realSection))});
     }
@@ -706,8 +727,8 @@ TEST_P(Hosted, CraftedStatesLeaveTheStateAsItWas)
         // JUCE's base64 reader allocates the declared length: "-1." throws std::bad_alloc through
         // the host's C callback, the twenty digits overflow.
         cases.push_back({"the state string \"-1.\"", withLv2StateString(other, "-1.")});
-        cases.push_back({"the state string \"99999999999999999999.\"",
-                         withLv2StateString(other, "99999999999999999999.")});
+        cases.push_back(
+            {"the state string \"99999999999999999999.\"", withLv2StateString(other, "99999999999999999999.")});
         for (const auto& [what, blob] : blobs)
             cases.push_back({what, withInner(Format::LV2, other, blob)});
     }
@@ -769,7 +790,9 @@ public:
     }
     Steinberg::tresult PLUGIN_API seek(Steinberg::int64 to, Steinberg::int32 mode, Steinberg::int64* result) override
     {
-        const Steinberg::int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : Steinberg::int64(bytes.getSize());
+        const Steinberg::int64 base = mode == kIBSeekSet   ? 0
+                                      : mode == kIBSeekCur ? position
+                                                           : Steinberg::int64(bytes.getSize());
         position = std::clamp<Steinberg::int64>(base + to, 0, Steinberg::int64(bytes.getSize()));
         if (result != nullptr)
             *result = position;
@@ -796,7 +819,8 @@ bool bypassInItsState(juce::AudioPluginInstance& p)
     const juce::MemoryBlock component = innerOf(Format::VST3, saved);
     const juce::MemoryBlock blob = blobOfComponentState(component);
     const auto* section = static_cast<const char*>(component.getData()) + blob.getSize() + sizeof(juce::int64);
-    const std::size_t size = component.getSize() - blob.getSize() - 2 * sizeof(juce::int64) - std::strlen(privateSectionIdentifier);
+    const std::size_t size =
+        component.getSize() - blob.getSize() - 2 * sizeof(juce::int64) - std::strlen(privateSectionIdentifier);
     return bool(juce::ValueTree::readFromData(section, size).getProperty("Bypass", false));
 }
 
@@ -846,9 +870,9 @@ TEST(HostedVst3, SetStateRefusesADamagedStateWhole)
     a->getStateInformation(saved);
     const juce::MemoryBlock component = innerOf(Format::VST3, saved); // not bypassed
     const juce::MemoryBlock blob = blobOfComponentState(component);
-    const juce::MemoryBlock section(static_cast<const char*>(component.getData()) + blob.getSize() + sizeof(juce::int64),
-                                    component.getSize() - blob.getSize() - 2 * sizeof(juce::int64)
-                                        - std::strlen(privateSectionIdentifier));
+    const juce::MemoryBlock section(
+        static_cast<const char*>(component.getData()) + blob.getSize() + sizeof(juce::int64),
+        component.getSize() - blob.getSize() - 2 * sizeof(juce::int64) - std::strlen(privateSectionIdentifier));
 
     auto b = load(Format::VST3, rate, 512);
     prepare(*b, rate, 512);
@@ -864,7 +888,8 @@ TEST(HostedVst3, SetStateRefusesADamagedStateWhole)
     const std::pair<const char*, std::string> refused[] = {
         {"Output Gain \"abc\"", declaration + "<MYPLUGINSETTINGS _2=\"0.1\" _5=\"abc\"/>"},
         {"Output Gain \"1,5\"", declaration + "<MYPLUGINSETTINGS _2=\"0.1\" _5=\"1,5\"/>"},
-        {"a control character", declaration + "<MYPLUGINSETTINGS _2=\"0.1\"><PluginState A=\"\x01\"/></MYPLUGINSETTINGS>"},
+        {"a control character",
+         declaration + "<MYPLUGINSETTINGS _2=\"0.1\"><PluginState A=\"\x01\"/></MYPLUGINSETTINGS>"},
         {"&Quot;", declaration + "<MYPLUGINSETTINGS _2=\"0.1\"><PluginState A=\"&Quot;\"/></MYPLUGINSETTINGS>"},
     };
     for (const auto& [what, text] : refused)
@@ -895,8 +920,10 @@ TEST_P(Hosted, EveryCutOfTheStateIsTakenWholeOrRefused)
     constexpr double rate = 48000.0;
     auto a = load(GetParam(), rate, 512);
     prepare(*a, rate, 512);
-    for (auto [index, value] : {std::pair{param::compressionAmount, 0.8f}, {param::wowFlutterAmount, 0.3f},
-                                {param::outputGain, 0.25f}, {param::masterMix, 0.5f}})
+    for (auto [index, value] : {std::pair{param::compressionAmount, 0.8f},
+                                {param::wowFlutterAmount, 0.3f},
+                                {param::outputGain, 0.25f},
+                                {param::masterMix, 0.5f}})
         parameter(*a, index).setValue(value);
     render(*a, programme(rate, 0.05), fixedBlocks(512));
     pumpMessages(10);
@@ -913,11 +940,11 @@ TEST_P(Hosted, EveryCutOfTheStateIsTakenWholeOrRefused)
     const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), int(blob.getSize()));
     ASSERT_NE(xml, nullptr);
     const std::string text = xml->toString(juce::XmlElement::TextFormat().singleLine()).toStdString();
-    const juce::MemoryBlock section = GetParam() == Format::VST3
-        ? juce::MemoryBlock(static_cast<const char*>(inner.getData()) + blob.getSize() + sizeof(juce::int64),
-                            inner.getSize() - blob.getSize() - 2 * sizeof(juce::int64)
-                                - std::strlen(privateSectionIdentifier))
-        : juce::MemoryBlock();
+    const juce::MemoryBlock section =
+        GetParam() == Format::VST3 ? juce::MemoryBlock(
+            static_cast<const char*>(inner.getData()) + blob.getSize() + sizeof(juce::int64),
+            inner.getSize() - blob.getSize() - 2 * sizeof(juce::int64) - std::strlen(privateSectionIdentifier))
+                                   : juce::MemoryBlock();
     auto withText = [&](const std::string& t) {
         const juce::MemoryBlock cut = wrappedXml(t);
         return withInner(GetParam(), state, GetParam() == Format::VST3 ? componentState(cut, section) : cut);
@@ -960,13 +987,14 @@ TEST_P(Hosted, RandomAutomationWithRandomBlockSizes)
     std::uniform_int_distribution<int> blockSize(1, maxBlock), whichParameter(0, parameterCount - 1), howMany(0, 3);
     std::uniform_real_distribution<float> value(0.0f, 1.0f);
     int blocks = 0;
-    const auto r = render(*p, in, [&] { return blockSize(random); },
-                          [&](std::size_t) {
-                              for (int n = howMany(random); n > 0; --n)
-                                  parameter(*p, whichParameter(random)).setValue(value(random));
-                              if (++blocks % 64 == 0)
-                                  pumpMessages(0);
-                          });
+    const auto r = render(
+        *p, in, [&] { return blockSize(random); },
+        [&](std::size_t) {
+            for (int n = howMany(random); n > 0; --n)
+                parameter(*p, whichParameter(random)).setValue(value(random));
+            if (++blocks % 64 == 0)
+                pumpMessages(0);
+        });
     EXPECT_TRUE(r.finite);
 }
 
@@ -1086,8 +1114,8 @@ TEST_P(Hosted, HeadlessRenderOutlivesTheDisplay)
         GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
 
     Spawned server;
-    const std::string display = startXvfb(xvfb.getFullPathName().toStdString(),
-                                          {"-nolisten", "tcp", "-screen", "0", "320x240x24"}, server);
+    const std::string display =
+        startXvfb(xvfb.getFullPathName().toStdString(), {"-nolisten", "tcp", "-screen", "0", "320x240x24"}, server);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
     // The child: this program in its child mode, without DISPLAY in its environment (so that
@@ -1096,7 +1124,8 @@ TEST_P(Hosted, HeadlessRenderOutlivesTheDisplay)
     ASSERT_EQ(pipe(toChild), 0);
     ASSERT_EQ(pipe(fromChild), 0);
     const ChildEnvironment environment("HALDEN_HEADLESS_DISPLAY=" + display);
-    const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const std::string self =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
     const char* childArgs[] = {self.c_str(), headlessChildFlag, GetParam() == Format::VST3 ? "VST3" : "LV2", nullptr};
     posix_spawn_file_actions_t childFiles;
     posix_spawn_file_actions_init(&childFiles);

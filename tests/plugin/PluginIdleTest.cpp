@@ -3,8 +3,8 @@
 // blocked waiting for its queue or the X connection, not looking every millisecond. Its voluntary
 // context switches over two seconds count its wake-ups (a thread that sleeps 1 ms between looks
 // makes about two thousand).
-#include "tools/lv2render/Lv2Host.h"
 #include "tests/support/ThreadActivity.h"
+#include "tools/lv2render/Lv2Host.h"
 
 #include <gtest/gtest.h>
 

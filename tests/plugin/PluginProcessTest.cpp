@@ -3,12 +3,12 @@
 // step and demo render with HOME in a temporary folder, and the Standalone started on a settings
 // file whose saved state cannot be decoded. Nothing here links JUCE. (The Standalone's own test is a
 // script: standalone_flows.sh.)
-#include <sndfile.h>
-
-#include "tests/support/TestEnvironment.h"
 #include "product/defs/TNWParameterTable.h"
 
+#include "tests/support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <array>
 #include <cmath>
@@ -147,8 +147,8 @@ TEST(Lv2Render, PowerOffGivesTheInputDelayedByThePrintedLatency)
     // From 100 ms on: the parameter arrives with the first block and the switch fades for 50 ms.
     for (std::size_t i = std::size_t(in.rate / 10) + latency; i < in.frames(); ++i)
         for (int c = 0; c < 2; ++c)
-            worst = std::max(worst, std::fabs(out.samples[i * 2 + std::size_t(c)] -
-                                              in.samples[(i - latency) * 2 + std::size_t(c)]));
+            worst = std::max(
+                worst, std::fabs(out.samples[i * 2 + std::size_t(c)] - in.samples[(i - latency) * 2 + std::size_t(c)]));
     EXPECT_LE(worst, 1e-5f) << "latency " << latency;
 }
 
@@ -226,8 +226,8 @@ TEST(Lv2Render, HqModeRunsFromTheFirstBlock)
     {
         SCOPED_TRACE(std::string("blocks of ") + block);
         const fs::path output = scratch.path / (std::string("hq-") + block + ".wav");
-        const auto r = run(lv2render("-b " + std::string(block) + " -p 16=1 " + uri + " " + quoted(input) + " " +
-                                     quoted(output)));
+        const auto r =
+            run(lv2render("-b " + std::string(block) + " -p 16=1 " + uri + " " + quoted(input) + " " + quoted(output)));
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(printedLatency(r.output), hostRateLatency) << r.output;
         EXPECT_EQ(r.output.find("after the first block"), std::string::npos) << r.output;
@@ -268,16 +268,16 @@ TEST(Lv2Render, AProjectRestoredAsADawLoadsItRendersAsItWasMade)
     writeTone(input, 48000, 48000);
     const fs::path project = scratch.path / "project";
     const fs::path made = scratch.path / "made.wav";
-    const auto saved = run(lv2render("-p 16=1 -p 12=0.3 " + uri + " " + quoted(input) + " " + quoted(made) +
-                                     " --save-state " + quoted(project)));
+    const auto saved = run(lv2render("-p 16=1 -p 12=0.3 " + uri + " " + quoted(input) + " " + quoted(made)
+                                     + " --save-state " + quoted(project)));
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
     ASSERT_TRUE(fs::is_regular_file(project / "state.ttl")) << saved.output;
     std::vector<Audio> renders;
     for (const char* name : {"first.wav", "second.wav"})
     {
         const fs::path output = scratch.path / name;
-        const auto r = run(lv2render("--state " + quoted(project / "state.ttl") + " " + uri + " " + quoted(input) +
-                                     " " + quoted(output)));
+        const auto r = run(lv2render("--state " + quoted(project / "state.ttl") + " " + uri + " " + quoted(input) + " "
+                                     + quoted(output)));
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("deactivated and activated"), std::string::npos) << r.output;
         EXPECT_EQ(printedLatency(r.output), printedLatency(saved.output)) << r.output;
@@ -291,10 +291,13 @@ TEST(Lv2Render, AProjectRestoredAsADawLoadsItRendersAsItWasMade)
 
     // A state file that is not there, or not a state, ends the render with a file error.
     const fs::path output = scratch.path / "none.wav";
-    EXPECT_EQ(run(lv2render("--state " + quoted(scratch.path / "missing.ttl") + " " + uri + " " + quoted(input) + " " +
-                            quoted(output))).exitCode, 1);
-    EXPECT_EQ(run(lv2render("--state " + quoted(input) + " " + uri + " " + quoted(input) + " " + quoted(output)))
-                  .exitCode, 1);
+    EXPECT_EQ(run(lv2render("--state " + quoted(scratch.path / "missing.ttl") + " " + uri + " " + quoted(input) + " "
+                            + quoted(output)))
+                  .exitCode,
+              1);
+    EXPECT_EQ(
+        run(lv2render("--state " + quoted(input) + " " + uri + " " + quoted(input) + " " + quoted(output))).exitCode,
+        1);
 }
 
 TEST(Lv2Render, ExitCodes)
@@ -316,8 +319,8 @@ TEST(Lv2Render, FindsThePluginOnARelativeLv2Path)
     const fs::path input = makeInput(scratch.path, 0.1);
     const fs::path output = scratch.path / "output.wav";
     const fs::path folder = fs::path(HALDEN_BUILD_LV2_DIR);
-    const std::string command = "cd " + quoted(folder.parent_path()) + " && LV2_PATH=" + quoted(folder.filename())
-                              + " " + quoted(HALDEN_LV2RENDER) + " " + uri + " " + quoted(input) + " " + quoted(output);
+    const std::string command = "cd " + quoted(folder.parent_path()) + " && LV2_PATH=" + quoted(folder.filename()) + " "
+                                + quoted(HALDEN_LV2RENDER) + " " + uri + " " + quoted(input) + " " + quoted(output);
     const auto r = run(command);
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
@@ -333,8 +336,8 @@ TEST(Lv2Manifest, WrittenOnAMachineWithoutUserFolders)
     fs::remove(bundle / "dsp.ttl");
     const fs::path home = scratch.path / "home";
     fs::create_directory(home);
-    const auto r = run("HOME=" + quoted(home) + " XDG_CONFIG_HOME=" + quoted(home / ".config") + " " +
-                       quoted(HALDEN_LV2_HELPER) + " " + quoted(bundle / "libHalden Compressor 3.so"));
+    const auto r = run("HOME=" + quoted(home) + " XDG_CONFIG_HOME=" + quoted(home / ".config") + " "
+                       + quoted(HALDEN_LV2_HELPER) + " " + quoted(bundle / "libHalden Compressor 3.so"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::ifstream dsp(bundle / "dsp.ttl");
     const std::string text((std::istreambuf_iterator<char>(dsp)), std::istreambuf_iterator<char>());
@@ -359,12 +362,12 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
     ScratchFolder scratch;
     const fs::path data = scratch.path / "data";
     const std::string env = "HOME=" + quoted(scratch.path) + " XDG_DATA_HOME=" + quoted(data) + " ";
-    const std::string install = env + "bash " + quoted(HALDEN_SOURCE_DIR "/tools/install-plugin.sh") + " " +
-                                quoted(HALDEN_BUILD_DIR);
+    const std::string install =
+        env + "bash " + quoted(HALDEN_SOURCE_DIR "/tools/install-plugin.sh") + " " + quoted(HALDEN_BUILD_DIR);
     // The translations of the labels go where the plug-in reads them.
     const fs::path translations = data / "Tarnwell" / "v3.15.0" / "0002_i18n.gz";
-    const fs::path built = fs::path(HALDEN_BUILD_DIR) / "resources" / "generated" / "support" / "Tarnwell" / "v3.15.0" /
-                           "0002_i18n.gz";
+    const fs::path built =
+        fs::path(HALDEN_BUILD_DIR) / "resources" / "generated" / "support" / "Tarnwell" / "v3.15.0" / "0002_i18n.gz";
     const fs::path vst3 = scratch.path / ".vst3" / "Halden Compressor 3.vst3";
     const fs::path lv2 = scratch.path / ".lv2" / "Halden Compressor 3.lv2";
     for (int round = 0; round < 2; ++round)
@@ -397,11 +400,10 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
         }
     }
     const fs::path demo = scratch.path / "demo";
-    const auto r = run(env + "bash " + quoted(HALDEN_SOURCE_DIR "/tools/demo.sh") + " " + quoted(HALDEN_BUILD_DIR) +
-                       " " + quoted(demo));
+    const auto r = run(env + "bash " + quoted(HALDEN_SOURCE_DIR "/tools/demo.sh") + " " + quoted(HALDEN_BUILD_DIR) + " "
+                       + quoted(demo));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find(lv2.string()), std::string::npos) << "the demo did not use the installed LV2\n"
-                                                              << r.output;
+    EXPECT_NE(r.output.find(lv2.string()), std::string::npos) << "the demo did not use the installed LV2\n" << r.output;
     const Audio in = readAudio(demo / "input.wav"), out = readAudio(demo / "output.wav");
     EXPECT_GT(in.frames(), 0u);
     EXPECT_EQ(out.frames(), in.frames());
@@ -411,13 +413,14 @@ TEST(MainJob, InstallsReplacesAndRendersTheDemo)
 TEST(MainJob, TakesTheEditorScreenshot)
 {
     for (const char* tool : {"xvfb-run", "xdotool", "import", "identify"})
-        if (!TestEnvironment::check(run(std::string("command -v ") + tool).exitCode == 0, std::string("the tool ") + tool))
+        if (!TestEnvironment::check(run(std::string("command -v ") + tool).exitCode == 0,
+                                    std::string("the tool ") + tool))
             GTEST_SKIP() << tool << " is missing (tools/setup.sh installs xvfb, xdotool and imagemagick)";
     ScratchFolder scratch;
     const fs::path shot = scratch.path / "demo" / "editor.png";
-    const auto r = run("HOME=" + quoted(scratch.path) + " XDG_CONFIG_HOME= XDG_DATA_HOME= bash " +
-                       quoted(HALDEN_SOURCE_DIR "/tools/editor-screenshot.sh") + " " + quoted(HALDEN_BUILD_DIR) + " " +
-                       quoted(shot));
+    const auto r = run("HOME=" + quoted(scratch.path) + " XDG_CONFIG_HOME= XDG_DATA_HOME= bash "
+                       + quoted(HALDEN_SOURCE_DIR "/tools/editor-screenshot.sh") + " " + quoted(HALDEN_BUILD_DIR) + " "
+                       + quoted(shot));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Editor screenshot: " + shot.string()), std::string::npos) << r.output;
     // The window: the editor of 457 by 402 inside JUCE's border, below its title bar and banner.
@@ -450,7 +453,8 @@ TEST(Standalone, AnUndecodableStateInItsSettingsIsReportedAndSetAside)
                                 "  <VALUE name=\"filterState\" val=\"-1.\"/>\n</PROPERTIES>\n";
     std::ofstream(settings) << damaged;
     // Still running after 4 s, it is ended with SIGINT as a user ends it: timeout's status 124.
-    const auto r = run("HOME=" + quoted(scratch.path) + " XDG_CONFIG_HOME= timeout -s INT 4 " + quoted(HALDEN_STANDALONE));
+    const auto r =
+        run("HOME=" + quoted(scratch.path) + " XDG_CONFIG_HOME= timeout -s INT 4 " + quoted(HALDEN_STANDALONE));
     EXPECT_EQ(r.exitCode, 124) << r.output;
     EXPECT_NE(r.output.find("holds a plug-in state that could not be read"), std::string::npos) << r.output;
     std::ifstream kept(settings.string() + ".damaged");

@@ -13,12 +13,13 @@
 #include <gtest/gtest.h>
 
 // After gtest: X11's macros (None, Bool, ...) would clash with names in it.
-#include "tests/plugin/Lv2EditorHost.h"
-#include "tools/lv2render/Lv2Host.h"
 #include "product/defs/TNWParameterTable.h"
-#include "tests/plugin/RealTimeScenario.h"
+
 #include "tests/framework/graphics/WindowManagerAtoms.h"
+#include "tests/plugin/Lv2EditorHost.h"
+#include "tests/plugin/RealTimeScenario.h"
 #include "tests/support/TestEnvironment.h"
+#include "tools/lv2render/Lv2Host.h"
 
 #include <cstdlib>
 #include <memory>
@@ -32,17 +33,13 @@ using namespace RealTime;
 
 constexpr const char* pluginUri = "urn:tarnwell:halden-compressor-3";
 
-std::string property(int index)
-{
-    return std::string(pluginUri) + ":" + std::to_string(index);
-}
+std::string property(int index) { return std::string(pluginUri) + ":" + std::to_string(index); }
 
 class Lv2Session : public PluginSession
 {
 public:
     /// `offline`: the host says so through the freeWheeling port.
-    Lv2Session(int maxBlock, Display* display, bool offline = false)
-        : host(pluginUri, rate, std::uint32_t(maxBlock))
+    Lv2Session(int maxBlock, Display* display, bool offline = false) : host(pluginUri, rate, std::uint32_t(maxBlock))
     {
         if (!host.setFreeWheeling(offline))
             throw std::runtime_error("the plug-in has no lv2:freeWheeling port");
@@ -139,7 +136,7 @@ TEST(Lv2RealTime, NothingOnTheAudioThreadAfterTheFirstSecond)
     if (!TestEnvironment::check(x.display != nullptr && xDisplayAvailable(), "an X display"))
         GTEST_SKIP() << "no display: the editor needs an X server (tools/test.sh starts Xvfb)";
     for (const RunSetup& setup : {RunSetup{"LV2, blocks of 512, then of other sizes up to 512", 512, 30.0, true},
-                                RunSetup{"LV2, blocks of 64", 64, 30.0, false}})
+                                  RunSetup{"LV2, blocks of 64", 64, 30.0, false}})
     {
         SCOPED_TRACE(setup.name);
         Lv2Session session(setup.maxBlock, x.display);
@@ -213,7 +210,8 @@ TEST(Lv2RealTime, PortsProcessedInPlaceAllocateNothingAndSoundAsSeparateOnes)
         HaldenLv2::Host inPlace(pluginUri, rate, 64), apart(pluginUri, rate, 64);
         inPlace.processInPlace(true);
         inPlace.setRunHooks(&enterPlugin, &leavePlugin);
-        std::vector<float> input(static_cast<std::size_t>(rate)), sidechain(input.size()), outIn(input.size()), outApart(input.size());
+        std::vector<float> input(static_cast<std::size_t>(rate)), sidechain(input.size()), outIn(input.size()),
+            outApart(input.size());
         for (std::size_t i = 0; i < input.size(); ++i)
         {
             input[i] = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(i) / rate));

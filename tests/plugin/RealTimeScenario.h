@@ -25,10 +25,10 @@
 #pragma once
 
 #include "product/defs/TNWParameterTable.h"
+
 #include "tests/support/RtProbe.h"
 
 #include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -46,10 +46,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace RealTime
 {
@@ -219,8 +218,8 @@ struct Report
         s << " actions:";
         for (const auto& [action, count] : actions)
             s << ' ' << action << ' ' << count << ';';
-        s << " learned in " << learnAttempts << " attempt(s); changes reported " << reportedChanges << "; the learned controller at 0 and 127 gave " << learnedLow
-          << " and " << learnedHigh;
+        s << " learned in " << learnAttempts << " attempt(s); changes reported " << reportedChanges
+          << "; the learned controller at 0 and 127 gave " << learnedLow << " and " << learnedHigh;
         return s.str();
     }
 };
@@ -264,7 +263,8 @@ inline void clickAt(Display* display, Point p)
 inline void pointerAway(Display* display)
 {
     const int screen = DefaultScreen(display);
-    XTestFakeMotionEvent(display, -1, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1, CurrentTime);
+    XTestFakeMotionEvent(display, -1, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1,
+                         CurrentTime);
     XFlush(display);
 }
 
@@ -540,8 +540,8 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
     std::atomic<bool> inRealTime{false}; // while the controller is learned
 
     std::thread audio([&] {
-        const std::array<int, 7> varied{setup.maxBlock, setup.maxBlock / 2, 1, setup.maxBlock - 1, 100 % setup.maxBlock + 1,
-                                        setup.maxBlock / 3 + 1, 17};
+        const std::array<int, 7> varied{setup.maxBlock,           setup.maxBlock / 2,     1, setup.maxBlock - 1,
+                                        100 % setup.maxBlock + 1, setup.maxBlock / 3 + 1, 17};
         std::vector<float> inL(std::size_t(setup.maxBlock)), inR(inL.size()), scL(inL.size()), scR(inL.size());
         std::vector<float> outL(inL.size()), outR(inL.size());
         auto due = std::chrono::steady_clock::now();
@@ -602,7 +602,8 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
             }
             session.process({inL.data(), inR.data(), scL.data(), scR.data()}, {outL.data(), outR.data()}, n);
             for (int i = 0; i < n; ++i)
-                report.finite = report.finite && std::isfinite(outL[std::size_t(i)]) && std::isfinite(outR[std::size_t(i)]);
+                report.finite =
+                    report.finite && std::isfinite(outL[std::size_t(i)]) && std::isfinite(outR[std::size_t(i)]);
 
             ++report.blocks;
             report.countedBlocks += counting;
@@ -634,8 +635,8 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
     // the host keeps states, a host state), and half-way between one of the other actions.
     const std::vector<std::pair<int, const char*>> recalls{
         {nextPreset, "next preset"}, {prevPreset, "previous preset"}, {-1, "host state"}};
-    const std::vector<std::pair<int, const char*>> others{{toggleB, "B"},   {undo, "undo"},         {toggleA, "A"},
-                                                          {redo, "redo"},   {copyAB, "copy A/B"},   {-2, "reset"}};
+    const std::vector<std::pair<int, const char*>> others{{toggleB, "B"}, {undo, "undo"},       {toggleA, "A"},
+                                                          {redo, "redo"}, {copyAB, "copy A/B"}, {-2, "reset"}};
     // MIDI learn, from 5 s of audio on, each step given time for the editor to answer: the MIDI
     // Learn item's menu, its "MIDI Learn" entry by keys (on), a click on the control, the
     // controller arriving, and the menu again (off). The keys go to the menu once it is up, and
@@ -655,8 +656,8 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
         int afterMs;       ///< wall-clock time since the previous step
         double afterAudio; ///< audio time since the previous step
     };
-    const std::vector<LearnStep> learning{{openMenu, 0, 0.0},   {chooseLearn, 150, 0.0}, {menuClosed, 0, 0.0},
-                                          {clickTarget, 300, 0.0}, {openMenu, 300, 0.3},   {chooseLearn, 150, 0.0},
+    const std::vector<LearnStep> learning{{openMenu, 0, 0.0},      {chooseLearn, 150, 0.0}, {menuClosed, 0, 0.0},
+                                          {clickTarget, 300, 0.0}, {openMenu, 300, 0.3},    {chooseLearn, 150, 0.0},
                                           {menuClosed, 0, 0.0}};
     // "MIDI Learn" is the menu's last item: Up from no highlighted item selects it. (Down twice
     // reached it only while nothing was mapped; with a mapping "Clear All" comes first, and the
@@ -797,8 +798,8 @@ inline Report runScenario(PluginSession& session, Display* display, const RunSet
              ++i)
         {
             session.sendController(0, learnedController, value);
-            session.process({silence.data(), silence.data(), silence.data(), silence.data()}, {sink.data(), sink.data()},
-                            setup.maxBlock);
+            session.process({silence.data(), silence.data(), silence.data(), silence.data()},
+                            {sink.data(), sink.data()}, setup.maxBlock);
             session.idle();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -17,16 +17,16 @@
 // The sidechain bus of a VST3 is switched only while the plug-in is inactive: here "disconnected"
 // is a silent sidechain.
 #include <juce_audio_processors/juce_audio_processors.h>
-
 #include <gtest/gtest.h>
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 // After JUCE's headers: X11's macros (None, KeyPress, ...) would clash with names in them.
-#include "tests/plugin/RealTimeScenario.h"
 #include "tests/framework/graphics/WindowManagerAtoms.h"
+#include "tests/plugin/RealTimeScenario.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <cstdlib>
@@ -51,10 +51,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(int maxBlock)
     return instance;
 }
 
-void pump(int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
+void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
 // ---- The plug-in's process call, marked -----------------------------------------------------
 
@@ -113,12 +110,18 @@ class EventsOfHost : public OfHost<Vst::IEventList>
 {
 public:
     explicit EventsOfHost(Vst::IEventList* h) : host(h) {}
-    int32 PLUGIN_API getEventCount() override { return forward([&] { return host->getEventCount(); }); }
+    int32 PLUGIN_API getEventCount() override
+    {
+        return forward([&] { return host->getEventCount(); });
+    }
     tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
     {
         return forward([&] { return host->getEvent(index, e); });
     }
-    tresult PLUGIN_API addEvent(Vst::Event& e) override { return forward([&] { return host->addEvent(e); }); }
+    tresult PLUGIN_API addEvent(Vst::Event& e) override
+    {
+        return forward([&] { return host->addEvent(e); });
+    }
 
 private:
     Vst::IEventList* host;
@@ -128,8 +131,14 @@ class QueueOfHost : public OfHost<Vst::IParamValueQueue>
 {
 public:
     Vst::IParamValueQueue* host = nullptr;
-    Vst::ParamID PLUGIN_API getParameterId() override { return forward([&] { return host->getParameterId(); }); }
-    int32 PLUGIN_API getPointCount() override { return forward([&] { return host->getPointCount(); }); }
+    Vst::ParamID PLUGIN_API getParameterId() override
+    {
+        return forward([&] { return host->getParameterId(); });
+    }
+    int32 PLUGIN_API getPointCount() override
+    {
+        return forward([&] { return host->getPointCount(); });
+    }
     tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
     {
         return forward([&] { return host->getPoint(index, offset, value); });
@@ -144,7 +153,10 @@ class ChangesOfHost : public OfHost<Vst::IParameterChanges>
 {
 public:
     explicit ChangesOfHost(Vst::IParameterChanges* h) : host(h) {}
-    int32 PLUGIN_API getParameterCount() override { return forward([&] { return host->getParameterCount(); }); }
+    int32 PLUGIN_API getParameterCount() override
+    {
+        return forward([&] { return host->getParameterCount(); });
+    }
     Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
     {
         return wrap(forward([&] { return host->getParameterData(index); }));
@@ -407,7 +419,7 @@ TEST(Vst3RealTime, NothingInTheProcessCallAfterTheFirstSecond)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     for (const RunSetup& setup : {RunSetup{"VST3, blocks of 512, then of other sizes up to 512", 512, 30.0, true},
-                                RunSetup{"VST3, blocks of 64", 64, 30.0, false}})
+                                  RunSetup{"VST3, blocks of 64", 64, 30.0, false}})
     {
         SCOPED_TRACE(setup.name);
         Vst3Session session(setup.maxBlock, true);
@@ -420,8 +432,8 @@ TEST(Vst3RealTime, NothingInTheProcessCallAfterTheFirstSecond)
         EXPECT_EQ(report.voluntarySwitches, 0);
         EXPECT_TRUE(report.finite);
         EXPECT_GT(report.countedBlocks, 0);
-        for (const char* action : {"next preset", "previous preset", "A", "B", "copy A/B", "undo", "redo",
-                                   "host state", "reset"})
+        for (const char* action :
+             {"next preset", "previous preset", "A", "B", "copy A/B", "undo", "redo", "host state", "reset"})
             EXPECT_GT(report.actions.count(action) != 0 ? report.actions.at(action) : 0, 10) << action;
         EXPECT_GT(report.reportedChanges, 100u);
         EXPECT_NEAR(report.learnedLow, 0.0f, 1e-3f);

@@ -18,11 +18,12 @@
 // of its line lands on a different sub-pixel in every frame once the editor is scaled. Its pixels
 // are taken from the reference before comparing (the sketch tests compare its drawing).
 #include "product/data/MeterElements.h"
-#include "product/defs/MeterIds.h"
-#include "tests/support/PictureCompare.h"
 #include "product/data/RivetEditorLayout.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
+#include "product/defs/MeterIds.h"
+
+#include "tests/support/PictureCompare.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,7 +60,8 @@ int layout(int scale)
     float firstBottomItem = bottomBarBounds().getRight();
     for (const auto& [id, item] : toolbarItemLayout())
     {
-        std::printf("ITEM_X[%d]=%d\nITEM_Y[%d]=%d\n", id, at(item.x + item.width / 2), id, at(item.y + item.height / 2));
+        std::printf("ITEM_X[%d]=%d\nITEM_Y[%d]=%d\n", id, at(item.x + item.width / 2), id,
+                    at(item.y + item.height / 2));
         if (item.bar == 2)
             firstBottomItem = std::min(firstBottomItem, item.x);
     }
@@ -72,7 +74,8 @@ int layout(int scale)
     const juce::Point<float> control = parameterDescriptions().at(2).bounds.getCentre();
     std::printf("CONTROL_X=%d\nCONTROL_Y=%d\n", at(control.x), at(control.y));
     const juce::Rectangle<int> live = liveArea(scale);
-    std::printf("LIVE_X=%d\nLIVE_Y=%d\nLIVE_W=%d\nLIVE_H=%d\n", live.getX(), live.getY(), live.getWidth(), live.getHeight());
+    std::printf("LIVE_X=%d\nLIVE_Y=%d\nLIVE_W=%d\nLIVE_H=%d\n", live.getX(), live.getY(), live.getWidth(),
+                live.getHeight());
     return 0;
 }
 

@@ -12,7 +12,6 @@
 #include "tests/support/XmlStateBlob.h"
 
 #include <juce_data_structures/juce_data_structures.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -50,10 +49,7 @@ void put(const juce::File& file, const std::string& bytes)
     file.replaceWithData(bytes.data(), bytes.size());
 }
 
-std::string bytesOf(const juce::File& file)
-{
-    return tnwtest::fileBytes(file.getFullPathName().toStdString());
-}
+std::string bytesOf(const juce::File& file) { return tnwtest::fileBytes(file.getFullPathName().toStdString()); }
 
 /// A plug-in state string as the Standalone keeps it: JUCE's base64 of a host state blob.
 juce::String stateString(const std::string& xml)
@@ -159,7 +155,8 @@ TEST(StandaloneSettings, AFileThatCannotBeReadIsKeptAndNeverWrittenOver)
         settings.setValue(StandaloneSettings::stateKey, "defaults of this run");
         return settings.save().written() && settings.needsToBeSaved();
     }));
-    struct stat after {};
+    struct stat after
+    {};
     ASSERT_EQ(::stat(file.getFullPathName().toRawUTF8(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0u);
     ::chmod(file.getFullPathName().toRawUTF8(), 0644);
@@ -183,13 +180,17 @@ TEST(StandaloneSettings, ADamagedFileIsKeptAsACopyAndReplaced)
         const char* problem;
     };
     const Case cases[] = {
-        {"garbage", "\x7f" "ELF garbage", "it is not a settings file"},
+        {"garbage",
+         "\x7f"
+         "ELF garbage",
+         "it is not a settings file"},
         {"cut short", full.substr(0, full.size() / 2), "it is not a settings file"},
-        {"cut right after a value's quote", "<PROPERTIES><VALUE name=\"filterState\" val=\"", "it is not a settings file"},
+        {"cut right after a value's quote", "<PROPERTIES><VALUE name=\"filterState\" val=\"",
+         "it is not a settings file"},
         {"another document", "<OTHER/>", "it is not a settings file"},
         {"a state string JUCE's decoder would throw on", withState("-1."), "plug-in state that could not be read"},
-        {"a state whose value is not a number",
-         withState(stateString("<MYPLUGINSETTINGS _5=\"abc\"/>")), "plug-in state that could not be read"},
+        {"a state whose value is not a number", withState(stateString("<MYPLUGINSETTINGS _5=\"abc\"/>")),
+         "plug-in state that could not be read"},
         {"a state that is not well-formed",
          withState(stateString("<MYPLUGINSETTINGS _5=\"0.5\"><a></MYPLUGINSETTINGS>")),
          "plug-in state that could not be read"},
@@ -204,8 +205,9 @@ TEST(StandaloneSettings, ADamagedFileIsKeptAsACopyAndReplaced)
         StandaloneSettings settings(file);
         settings.load();
         EXPECT_EQ(settings.reading, StandaloneSettings::Reading::damaged);
-        EXPECT_EQ(settings.report, "The settings file is damaged: " + file.getFullPathName() + "\nA copy of it is kept: "
-                                       + kept.getFullPathName() + "\nThe Standalone starts with its default settings.");
+        EXPECT_EQ(settings.report, "The settings file is damaged: " + file.getFullPathName()
+                                       + "\nA copy of it is kept: " + kept.getFullPathName()
+                                       + "\nThe Standalone starts with its default settings.");
         EXPECT_TRUE(settings.logText.contains(c.problem)) << settings.logText;
         EXPECT_TRUE(settings.logText.contains("could not be read")) << settings.logText;
         EXPECT_EQ(settings.getAllProperties().size(), 0);

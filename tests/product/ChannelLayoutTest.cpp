@@ -1,5 +1,6 @@
-#include "framework/processor/RivetChannelLayouts.h"
 #include "product/data/RivetLayoutChannelCounts.h"
+
+#include "framework/processor/RivetChannelLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,26 @@ TEST(ChannelLayouts, JuceFactorySetsMapToTheirRows)
         int index;
     };
     const Case cases[] = {
-        {AudioChannelSet::mono(), 0},           {AudioChannelSet::stereo(), 1},
-        {AudioChannelSet::createLCR(), 2},      {AudioChannelSet::createLCRS(), 3},
-        {AudioChannelSet::quadraphonic(), 4},   {AudioChannelSet::create5point0(), 5},
-        {AudioChannelSet::create5point1(), 6},  {AudioChannelSet::create5point1point2(), 7},
-        {AudioChannelSet::create5point1point4(), 8}, {AudioChannelSet::create6point0(), 9},
-        {AudioChannelSet::create6point1(), 10}, {AudioChannelSet::create7point0(), 11},
-        {AudioChannelSet::create7point0SDDS(), 12}, {AudioChannelSet::create7point0point2(), 13},
-        {AudioChannelSet::create7point0point4(), 14}, {AudioChannelSet::create7point1(), 16},
-        {AudioChannelSet::create7point1SDDS(), 17}, {AudioChannelSet::create7point1point2(), 18},
-        {AudioChannelSet::create7point1point4(), 19}, {AudioChannelSet::create7point1point6(), 20},
+        {AudioChannelSet::mono(), 0},
+        {AudioChannelSet::stereo(), 1},
+        {AudioChannelSet::createLCR(), 2},
+        {AudioChannelSet::createLCRS(), 3},
+        {AudioChannelSet::quadraphonic(), 4},
+        {AudioChannelSet::create5point0(), 5},
+        {AudioChannelSet::create5point1(), 6},
+        {AudioChannelSet::create5point1point2(), 7},
+        {AudioChannelSet::create5point1point4(), 8},
+        {AudioChannelSet::create6point0(), 9},
+        {AudioChannelSet::create6point1(), 10},
+        {AudioChannelSet::create7point0(), 11},
+        {AudioChannelSet::create7point0SDDS(), 12},
+        {AudioChannelSet::create7point0point2(), 13},
+        {AudioChannelSet::create7point0point4(), 14},
+        {AudioChannelSet::create7point1(), 16},
+        {AudioChannelSet::create7point1SDDS(), 17},
+        {AudioChannelSet::create7point1point2(), 18},
+        {AudioChannelSet::create7point1point4(), 19},
+        {AudioChannelSet::create7point1point6(), 20},
         {AudioChannelSet::create9point1point6(), 24},
     };
     for (const Case& c : cases)
@@ -49,10 +60,11 @@ TEST(ChannelLayouts, JuceFactorySetsMapToTheirRows)
 TEST(ChannelLayouts, SetsWithoutAFactoryAreFoundInAnyOrder)
 {
     // 9.0.4 listed top channels first and wide channels in the middle: the same set of types.
-    const std::vector<CT> ninePointZeroPointFour{CT::topRearRight, CT::topFrontLeft, CT::wideRight, CT::left,
-                                                 CT::rightSurroundRear, CT::centre, CT::wideLeft, CT::right,
-                                                 CT::leftSurroundSide, CT::topRearLeft, CT::rightSurroundSide,
-                                                 CT::leftSurroundRear, CT::topFrontRight};
+    const std::vector<CT> ninePointZeroPointFour{
+        CT::topRearRight,      CT::topFrontLeft, CT::wideRight,         CT::left,
+        CT::rightSurroundRear, CT::centre,       CT::wideLeft,          CT::right,
+        CT::leftSurroundSide,  CT::topRearLeft,  CT::rightSurroundSide, CT::leftSurroundRear,
+        CT::topFrontRight};
     AudioChannelSet set;
     for (CT t : ninePointZeroPointFour)
         set.addChannel(t);
@@ -82,10 +94,14 @@ TEST(ChannelLayouts, AnyOtherSetIsMinusOne)
     AudioChannelSet fivePointOneWithoutCentre = AudioChannelSet::create5point1();
     fivePointOneWithoutCentre.removeChannel(CT::centre);
     const AudioChannelSet others[] = {
-        AudioChannelSet::disabled(),          AudioChannelSet::discreteChannels(2),
-        AudioChannelSet::discreteChannels(1), leftOnly,
-        AudioChannelSet::createLRS(),         AudioChannelSet::create6point0Music(),
-        AudioChannelSet::octagonal(),         AudioChannelSet::ambisonic(1),
+        AudioChannelSet::disabled(),
+        AudioChannelSet::discreteChannels(2),
+        AudioChannelSet::discreteChannels(1),
+        leftOnly,
+        AudioChannelSet::createLRS(),
+        AudioChannelSet::create6point0Music(),
+        AudioChannelSet::octagonal(),
+        AudioChannelSet::ambisonic(1),
         fivePointOneWithoutCentre,
     };
     for (const AudioChannelSet& s : others)

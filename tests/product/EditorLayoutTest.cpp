@@ -1,6 +1,7 @@
 #include "product/data/RivetEditorLayout.h"
-#include "framework/editor/ids/RvTaskButtonId.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/editor/ids/RvTaskButtonId.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,24 @@ TEST(EditorLayout, PanesTileTheCanvas)
 
 TEST(EditorLayout, ToolbarItemsSitOnTheirBars)
 {
-    const std::set<int> taskButtonIds{taskAdvancedControls, taskShowPluginOptions, taskGetCurrentSettings,
-                                      taskUndo, taskRedo, taskPrevPreset, taskPresets, taskNextPreset,
-                                      taskToggleA, taskCopyAB, taskToggleB, taskPreferences, taskDiagnostics,
-                                      taskManual, taskLanguage, taskSettingsURL, taskZoomIn, taskZoomOut,
+    const std::set<int> taskButtonIds{taskAdvancedControls,
+                                      taskShowPluginOptions,
+                                      taskGetCurrentSettings,
+                                      taskUndo,
+                                      taskRedo,
+                                      taskPrevPreset,
+                                      taskPresets,
+                                      taskNextPreset,
+                                      taskToggleA,
+                                      taskCopyAB,
+                                      taskToggleB,
+                                      taskPreferences,
+                                      taskDiagnostics,
+                                      taskManual,
+                                      taskLanguage,
+                                      taskSettingsURL,
+                                      taskZoomIn,
+                                      taskZoomOut,
                                       taskMidiLearn};
     const std::map<int, juce::Rectangle<float>> barBounds{
         {0, sidebarBounds()}, {1, mainToolbarBounds()}, {2, bottomBarBounds()}};
@@ -115,7 +130,7 @@ TEST(EditorLayout, FocusWalk)
         {"Tab from out", 5, true, all, 6},
         {"Tab from mix", 6, true, all, 0},
         {"Tab from power", 0, true, all, 7},
-        {"Tab from wfm", 10, true, all, 12},        // "wfp" before "wfs"
+        {"Tab from wfm", 10, true, all, 12}, // "wfp" before "wfs"
         {"Tab from ppog wraps", 23, true, all, 1},
         {"Shift-Tab from in wraps", 1, false, all, 23},
         {"Shift-Tab from cat", 7, false, all, 0},

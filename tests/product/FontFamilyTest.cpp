@@ -13,10 +13,9 @@ TEST(FontFamilies, NameOfIdWithFallbackToRegular)
         const char* family;
     };
     const Case cases[] = {
-        {0, "RivetTextRegular"},      {1, "RivetTextItalic"},    {4, "RivetNumbers"},
-        {5, "RivetNumbersNarrow"},    {10, "RivetTextTableNumbers"}, {12, "RivetCustomEmbed"},
-        {13, "RivetTextVariable"},    {14, "RivetTextRegular"},  {200, "RivetTextRegular"},
-        {-1, "RivetTextRegular"},
+        {0, "RivetTextRegular"},       {1, "RivetTextItalic"},   {4, "RivetNumbers"},       {5, "RivetNumbersNarrow"},
+        {10, "RivetTextTableNumbers"}, {12, "RivetCustomEmbed"}, {13, "RivetTextVariable"}, {14, "RivetTextRegular"},
+        {200, "RivetTextRegular"},     {-1, "RivetTextRegular"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fontFamilyName(c.id), c.family) << "font id " << c.id;

@@ -1,6 +1,7 @@
-#include "framework/graphics/RivetFontFamilies.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/graphics/RivetFontFamilies.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@
 
 namespace
 {
-const RivetParameterDescription& description(int i)
-{
-    return parameterDescriptions().at(i);
-}
+const RivetParameterDescription& description(int i) { return parameterDescriptions().at(i); }
 
 std::string outOfRangeMessage(long long index)
 {
@@ -161,9 +159,9 @@ TEST(ParameterDescriptions, ValueLabelPositionIsClampedIntoTheList)
         const char* label;
     };
     const Case cases[] = {
-        {11, 1.0f, "45 RPM"},   {11, 1.9f, "45 RPM"},   {11, 2.0f, "78 RPM"}, // truncated
-        {11, 5.0f, "78 RPM"},   {11, 1.0e30f, "78 RPM"}, {11, -1.0f, "33.3 RPM"}, // clamped
-        {11, nan, "33.3 RPM"},  {0, 1.0f, "On"},         {0, 0.0f, "Off"},
+        {11, 1.0f, "45 RPM"},  {11, 1.9f, "45 RPM"},    {11, 2.0f, "78 RPM"},    // truncated
+        {11, 5.0f, "78 RPM"},  {11, 1.0e30f, "78 RPM"}, {11, -1.0f, "33.3 RPM"}, // clamped
+        {11, nan, "33.3 RPM"}, {0, 1.0f, "On"},         {0, 0.0f, "Off"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(valueLabel(description(c.index), c.value), c.label) << "index " << c.index << " at " << c.value;
@@ -244,9 +242,9 @@ TEST(ParameterDescriptions, StereoLinkToggleRectangles)
 {
     const RivetParameterDescription& csl = description(9);
     ASSERT_EQ(csl.valueRects.size(), 2u);
-    EXPECT_TRUE(csl.valueRects[1].contains(juce::Point<float>(520.0f, 215.0f)));  // "On"
+    EXPECT_TRUE(csl.valueRects[1].contains(juce::Point<float>(520.0f, 215.0f))); // "On"
     EXPECT_FALSE(csl.valueRects[0].contains(juce::Point<float>(520.0f, 215.0f)));
-    EXPECT_TRUE(csl.valueRects[0].contains(juce::Point<float>(480.0f, 215.0f)));  // "Off"
+    EXPECT_TRUE(csl.valueRects[0].contains(juce::Point<float>(480.0f, 215.0f))); // "Off"
     for (const auto& r : csl.valueRects)
         EXPECT_TRUE(csl.bounds.contains(r));
 }

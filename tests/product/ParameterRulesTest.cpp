@@ -37,12 +37,11 @@ TEST(NormalisedToPlainRounded, ValuesFromTheTable)
         float expected;
     };
     const Case cases[] = {
-        {1, 0.5f, -6.0f},  {1, 0.0f, -24.0f}, {1, 1.0f, 12.0f}, // 36v - 24 on the 0.1 dB grid
-        {7, 0.0f, 0.1f},   {7, 1.0f, 8.0f},   {7, 0.5f, 0.9f},  // 0.1 * 80^v on the 0.1 grid
-        {8, 0.5f, 0.9f},
-        {11, 0.74f, 1.0f}, {14, 0.76f, 2.0f},                   // choices: 1.48 -> 1, 1.52 -> 2
-        {0, 0.4f, 0.0f},   {0, 0.6f, 1.0f},                     // a switch rounds to its nearer end
-        {13, 0.0f, -96.0f}, {12, 0.25f, 90.0f}, {20, 0.5f, 0.0f}, {17, 0.5f, -18.0f},
+        {1, 0.5f, -6.0f},   {1, 0.0f, -24.0f},  {1, 1.0f, 12.0f},  // 36v - 24 on the 0.1 dB grid
+        {7, 0.0f, 0.1f},    {7, 1.0f, 8.0f},    {7, 0.5f, 0.9f},   // 0.1 * 80^v on the 0.1 grid
+        {8, 0.5f, 0.9f},    {11, 0.74f, 1.0f},  {14, 0.76f, 2.0f}, // choices: 1.48 -> 1, 1.52 -> 2
+        {0, 0.4f, 0.0f},    {0, 0.6f, 1.0f},                       // a switch rounds to its nearer end
+        {13, 0.0f, -96.0f}, {12, 0.25f, 90.0f}, {20, 0.5f, 0.0f},  {17, 0.5f, -18.0f},
         {22, 0.0f, -30.0f}, {23, 1.0f, 30.0f},  {6, 0.055f, 5.5f}, // "mix" keeps a decimal below 10
     };
     for (const Case& c : cases)
@@ -59,10 +58,9 @@ TEST(NormalisedToPlainRounded, OutsideDataIsClampedAndUnknownIndicesGiveZero)
         float expected;
     };
     const Case cases[] = {
-        {1, qnan, -24.0f},   {1, -inf, -24.0f}, {1, -3.0f, -24.0f}, // NaN is taken as 0
-        {1, inf, 12.0f},    {1, 7.0f, 12.0f},
-        {7, qnan, 0.1f},     {7, 1.0e30f, 8.0f}, {7, -1.0e30f, 0.1f},
-        {-1, 0.5f, 0.0f},   {24, 0.5f, 0.0f},  {1000, 1.0f, 0.0f}, {-2147483647, qnan, 0.0f},
+        {1, qnan, -24.0f}, {1, -inf, -24.0f}, {1, -3.0f, -24.0f}, // NaN is taken as 0
+        {1, inf, 12.0f},   {1, 7.0f, 12.0f},  {7, qnan, 0.1f},    {7, 1.0e30f, 8.0f},        {7, -1.0e30f, 0.1f},
+        {-1, 0.5f, 0.0f},  {24, 0.5f, 0.0f},  {1000, 1.0f, 0.0f}, {-2147483647, qnan, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(normalisedToPlainRounded(c.index, c.normalised), c.expected)
@@ -96,11 +94,11 @@ TEST(PrecisionRule, RoundsHalvesAwayFromZeroAndClampsToTheRange)
         float expected;
     };
     const Case cases[] = {
-        {6, 5.04f, 5.0f},  {6, 5.06f, 5.1f}, {6, 50.4f, 50.0f}, {6, 9.96f, 10.0f}, // "mix"
-        {1, 0.25f, 0.3f},  {1, -0.25f, -0.3f}, {1, 0.04f, 0.0f},                   // "in"
-        {2, 100.6f, 100.0f}, {2, 49.5f, 50.0f}, {2, -0.6f, 0.0f},                  // "cm"
-        {17, 0.4f, 0.0f},  {17, -36.04f, -36.0f},                                    // "drl"
-        {7, 0.04f, 0.1f},  {7, 0.96f, 1.0f}, {7, 8.04f, 8.0f},                      // "cat"
+        {6, 5.04f, 5.0f},     {6, 5.06f, 5.1f},      {6, 50.4f, 50.0f}, {6, 9.96f, 10.0f}, // "mix"
+        {1, 0.25f, 0.3f},     {1, -0.25f, -0.3f},    {1, 0.04f, 0.0f},                     // "in"
+        {2, 100.6f, 100.0f},  {2, 49.5f, 50.0f},     {2, -0.6f, 0.0f},                     // "cm"
+        {17, 0.4f, 0.0f},     {17, -36.04f, -36.0f},                                       // "drl"
+        {7, 0.04f, 0.1f},     {7, 0.96f, 1.0f},      {7, 8.04f, 8.0f},                     // "cat"
         {12, 359.5f, 360.0f}, {13, -95.94f, -95.9f},
     };
     for (const Case& c : cases)
@@ -118,12 +116,13 @@ TEST(GridRule, NonFiniteAndHugeValuesTakeABound)
         float expected;
     };
     const Case cases[] = {
-        {inf, 0, 12.0f},       {-inf, 0, -24.0f},   {qnan, 0, -24.0f}, {qnan, 2, -24.0f},
+        {inf, 0, 12.0f},       {-inf, 0, -24.0f},     {qnan, 0, -24.0f},   {qnan, 2, -24.0f},
         {1.0e30f, 0, 12.0f},   {-1.0e30f, 1, -24.0f}, {3.0e38f, 0, 12.0f}, // x * d overflows to inf
         {-3.0e38f, 2, -24.0f},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(snapToStepGrid(in, c.granularity, c.plain), c.expected) << c.plain << " at granularity " << c.granularity;
+        EXPECT_EQ(snapToStepGrid(in, c.granularity, c.plain), c.expected)
+            << c.plain << " at granularity " << c.granularity;
 }
 
 TEST(GridRule, ProductOfQuotientAndStepBeyondInt32IsKept)
@@ -146,15 +145,16 @@ TEST(GridRule, RangeDivisorNarrowsTheClampOnlyInward)
         float expected;
     };
     const Case cases[] = {
-        {2.0f, 10.0f, 6.0f},    {2.0f, -20.0f, -12.0f}, {2.0f, 3.0f, 3.0f}, // [-12, 6]
-        {0.5f, 20.0f, 12.0f},   {0.5f, -30.0f, -24.0f},                    // would widen: range kept
-        {0.0f, 20.0f, 12.0f},   {-1.0f, -30.0f, -24.0f},                   // 0 or less: range kept
+        {2.0f, 10.0f, 6.0f},  {2.0f, -20.0f, -12.0f},  {2.0f, 3.0f, 3.0f}, // [-12, 6]
+        {0.5f, 20.0f, 12.0f}, {0.5f, -30.0f, -24.0f},                      // would widen: range kept
+        {0.0f, 20.0f, 12.0f}, {-1.0f, -30.0f, -24.0f},                     // 0 or less: range kept
     };
     for (const Case& c : cases)
     {
         TNWParameterSpec s = unitSpec(-24.0f, 12.0f);
         s.rangeDivisor = c.divisor;
-        EXPECT_EQ(snapToStepGrid(s, granularityPrecision, c.plain), c.expected) << "divisor " << c.divisor << " at " << c.plain;
+        EXPECT_EQ(snapToStepGrid(s, granularityPrecision, c.plain), c.expected)
+            << "divisor " << c.divisor << " at " << c.plain;
     }
 }
 
@@ -177,15 +177,19 @@ TEST(StepRule, ProductRows)
         TNWStepRatio expected;
     };
     const Case cases[] = {
-        {1, 0.0f, 1, {1, 2}},  {1, 0.0f, 2, {3, 1}}, {1, 0.0f, 0, {1, 10}}, {1, 0.0f, 5, {1, 2}}, // other g: standard
-        {7, 0.5f, 2, {1, 10}}, {7, 2.0f, 2, {1, 1}}, {7, 0.5f, 1, {1, 10}}, // 1/100 would be finer than the precision grid
-        {7, 0.5f, 0, {1, 10}}, {7, -0.5f, 2, {1, 10}},
-        {6, 5.0f, 1, {1, 10}}, {6, 50.0f, 1, {1, 1}}, {6, 5.0f, 0, {1, 10}}, {6, 5.0f, 2, {10, 10}},
-        {6, -5.0f, 1, {1, 10}}, {6, 10.0f, 1, {1, 1}},
+        {1, 0.0f, 1, {1, 2}},    {1, 0.0f, 2, {3, 1}},
+        {1, 0.0f, 0, {1, 10}},   {1, 0.0f, 5, {1, 2}}, // other g: standard
+        {7, 0.5f, 2, {1, 10}},   {7, 2.0f, 2, {1, 1}},
+        {7, 0.5f, 1, {1, 10}}, // 1/100 would be finer than the precision grid
+        {7, 0.5f, 0, {1, 10}},   {7, -0.5f, 2, {1, 10}},
+        {6, 5.0f, 1, {1, 10}},   {6, 50.0f, 1, {1, 1}},
+        {6, 5.0f, 0, {1, 10}},   {6, 5.0f, 2, {10, 10}},
+        {6, -5.0f, 1, {1, 10}},  {6, 10.0f, 1, {1, 1}},
         {12, 90.0f, 2, {15, 1}}, {13, -50.0f, 1, {1, 1}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(stepRatioForValue(parameterSpecs[static_cast<std::size_t>(c.index)], c.granularity, c.plain), c.expected)
+        EXPECT_EQ(stepRatioForValue(parameterSpecs[static_cast<std::size_t>(c.index)], c.granularity, c.plain),
+                  c.expected)
             << "index " << c.index << " at " << c.plain << " granularity " << c.granularity;
 }
 
@@ -210,12 +214,12 @@ TEST(StepRule, MagnitudeScaling)
         {12345.0f, 0, {100, 10}}, // the precision step scales too unless fixed
         {5.0f, 2, {10, 10}},      // coarse step above |x|: ten times finer, still >= precision
         {50.0f, 2, {10, 1}},      // coarse step not above |x|: scaled by m = 1
-        {5000.0f, 2, {100, 1}},
-        {qnan, 1, {1, 1}},
+        {5000.0f, 2, {100, 1}},        {qnan, 1, {1, 1}},
         {3.0e38f, 1, {2147483520, 1}}, // m saturates instead of converting out of range
     };
     for (const Case& c : cases)
-        EXPECT_EQ(stepRatioForValue(s, c.granularity, c.plain), c.expected) << c.plain << " granularity " << c.granularity;
+        EXPECT_EQ(stepRatioForValue(s, c.granularity, c.plain), c.expected)
+            << c.plain << " granularity " << c.granularity;
 
     s.fixedPrecisionStep = true;
     s.extraDecimalBelowTen = true;
@@ -235,14 +239,22 @@ TEST(StepRule, PowerOfTwoStepsFollowTheMagnitude)
         TNWStepRatio expected;
     };
     const Case cases[] = {
-        {8.0f, 1, {8, 1}},   {0.25f, 2, {1, 4}},  {5.0f, 1, {4, 1}},  {6.0f, 1, {8, 1}},
-        {-8.0f, 1, {8, 1}},  {-0.25f, 1, {1, 4}}, // the magnitude of a negative value
-        {0.0f, 1, {1, 1}},   {qnan, 1, {1, 1}},    {inf, 1, {1, 1}},   // no magnitude: unit step
-        {1.0e30f, 1, {1073741824, 1}}, {1.0e-30f, 1, {1, 1073741824}}, // 2^30 at most
-        {8.0f, 0, {1, 1}},   // the precision grid never changes
+        {8.0f, 1, {8, 1}},
+        {0.25f, 2, {1, 4}},
+        {5.0f, 1, {4, 1}},
+        {6.0f, 1, {8, 1}},
+        {-8.0f, 1, {8, 1}},
+        {-0.25f, 1, {1, 4}}, // the magnitude of a negative value
+        {0.0f, 1, {1, 1}},
+        {qnan, 1, {1, 1}},
+        {inf, 1, {1, 1}}, // no magnitude: unit step
+        {1.0e30f, 1, {1073741824, 1}},
+        {1.0e-30f, 1, {1, 1073741824}}, // 2^30 at most
+        {8.0f, 0, {1, 1}},              // the precision grid never changes
     };
     for (const Case& c : cases)
-        EXPECT_EQ(stepRatioForValue(s, c.granularity, c.plain), c.expected) << c.plain << " granularity " << c.granularity;
+        EXPECT_EQ(stepRatioForValue(s, c.granularity, c.plain), c.expected)
+            << c.plain << " granularity " << c.granularity;
 
     s.standardStep = {2, 1}; // only a step of exactly 1 becomes a power of two
     EXPECT_EQ(stepRatioForValue(s, 1, 8.0f), (TNWStepRatio{2, 1}));
@@ -255,7 +267,8 @@ TEST(StepRule, FinerBelowOneAltBehavesLikeFinerBelowOne)
     a.finerStepBelowOneAlt = true;
     for (float x : {0.5f, 0.99f, 1.0f, 2.0f})
         for (int g : {0, 1, 2})
-            EXPECT_EQ(stepRatioForValue(a, g, x), stepRatioForValue(parameterSpecs[7], g, x)) << x << " granularity " << g;
+            EXPECT_EQ(stepRatioForValue(a, g, x), stepRatioForValue(parameterSpecs[7], g, x))
+                << x << " granularity " << g;
 }
 
 TEST(ParameterMapping, PartExamples)
@@ -369,9 +382,9 @@ struct StepCase
 TEST(ParameterSnapping, StepRatios)
 {
     const StepCase cases[] = {
-        {1, 0, 0.0f, {1, 10}},  {1, 1, 0.0f, {1, 2}},   {1, 2, 0.0f, {3, 1}},    {6, 0, 9.99f, {1, 10}},
-        {6, 0, 10.0f, {1, 1}},  {6, 2, -5.0f, {10, 10}}, {7, 2, 0.5f, {1, 10}},  {7, 2, 1.0f, {1, 1}},
-        {7, 0, 0.5f, {1, 10}},  {7, 1, 0.5f, {1, 10}},  {12, 2, 0.0f, {15, 1}}, {13, 1, 0.0f, {1, 1}},
+        {1, 0, 0.0f, {1, 10}}, {1, 1, 0.0f, {1, 2}},    {1, 2, 0.0f, {3, 1}},   {6, 0, 9.99f, {1, 10}},
+        {6, 0, 10.0f, {1, 1}}, {6, 2, -5.0f, {10, 10}}, {7, 2, 0.5f, {1, 10}},  {7, 2, 1.0f, {1, 1}},
+        {7, 0, 0.5f, {1, 10}}, {7, 1, 0.5f, {1, 10}},   {12, 2, 0.0f, {15, 1}}, {13, 1, 0.0f, {1, 1}},
     };
     for (const StepCase& c : cases)
         EXPECT_EQ(stepRatioForValue(c.index, c.mode, c.x), c.expected)
@@ -388,15 +401,11 @@ TEST(ParameterSnapping, NextStepValue)
         StepRatio expected;
     };
     const Case cases[] = {
-        {6, false, 10.0f, {1, 10}}, // the grid gets finer below 10: 10 -> 9.9
-        {6, true, 9.9f, {1, 10}},   // 9.9 -> 10.0
-        {6, true, 10.0f, {1, 1}},
-        {6, false, 10.4f, {1, 10}}, // 10.4 is shown as 10
-        {1, true, 0.0f, {1, 10}},
-        {6, true, 100.0f, {1, 1}},  // at the top: one step does not move the value
-        {6, false, 0.0f, {1, 10}},
-        {2, false, qnan, {1, 1}},
-        {13, true, 12.0f, {1, 10}},
+        {6, false, 10.0f, {1, 10}},                             // the grid gets finer below 10: 10 -> 9.9
+        {6, true, 9.9f, {1, 10}},                               // 9.9 -> 10.0
+        {6, true, 10.0f, {1, 1}},   {6, false, 10.4f, {1, 10}}, // 10.4 is shown as 10
+        {1, true, 0.0f, {1, 10}},   {6, true, 100.0f, {1, 1}},  // at the top: one step does not move the value
+        {6, false, 0.0f, {1, 10}},  {2, false, qnan, {1, 1}},   {13, true, 12.0f, {1, 10}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(nextStepValue(c.index, c.up, c.x), c.expected)

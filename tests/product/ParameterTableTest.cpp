@@ -37,8 +37,8 @@ TEST(ParameterSpecs, RecordInvariants)
         EXPECT_FALSE(s.fixedPrecisionStep);
         EXPECT_FALSE(s.powerOfTwoSteps);
         EXPECT_FALSE(s.finerStepBelowOneAlt);
-        EXPECT_EQ(s.extraDecimalBelowTen, i == 6);          // "mix" only
-        EXPECT_EQ(s.finerStepBelowOne, i == 7 || i == 8);   // "cat" and "cre" only
+        EXPECT_EQ(s.extraDecimalBelowTen, i == 6);        // "mix" only
+        EXPECT_EQ(s.finerStepBelowOne, i == 7 || i == 8); // "cat" and "cre" only
     }
     EXPECT_EQ(identifiers.size(), std::size_t(parameterCount));
 }

@@ -1,11 +1,12 @@
 #include "product/data/MeterElements.h"
-#include "product/defs/MeterIds.h"
 #include "product/data/RivetEditorLayout.h"
-#include "framework/graphics/language/RivetLanguage.h"
 #include "product/data/RivetLanguageLists.h"
 #include "product/data/RivetLayoutChannelCounts.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
+#include "product/defs/MeterIds.h"
+
+#include "framework/graphics/language/RivetLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(MeterElements, BoundElementsLieOnTheirControls)
         const char* name;
     };
     const Case cases[] = {
-        {0, 1, 1, "Input Meter"},   {1, 5, 5, "Output Meter"},      {2, -1, 0, "Sidebar"},
+        {0, 1, 1, "Input Meter"},       {1, 5, 5, "Output Meter"},        {2, -1, 0, "Sidebar"},
         {3, -1, 18, "Sidechain Meter"}, {4, 17, 17, "Digital Ref Meter"},
     };
     for (const Case& c : cases)
@@ -180,7 +181,8 @@ TEST(ProductInfo, Texts)
 TEST(ProductInfo, AlternateDisplayNamesFromLongestToShortest)
 {
     const auto& names = alternateDisplayNames();
-    EXPECT_EQ(names, (std::vector<std::string>{"Tnw Halden Compressor 3", "Halden Compressor 3", "KT 3", "KT3", "KT", "K"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Tnw Halden Compressor 3", "Halden Compressor 3", "KT 3", "KT3", "KT", "K"}));
     for (std::size_t i = 1; i < names.size(); ++i)
         EXPECT_LT(names[i].size(), names[i - 1].size());
 }

@@ -2,7 +2,6 @@
 // (glyphs, stylistic set, tabular digits, CFF outlines, names and notices), and the generators
 // giving the same bytes on a second run.
 #include <BinaryData.h>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SFNT_NAMES_H
@@ -12,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -34,7 +33,8 @@ std::string embedded(const char* data, int size) { return std::string(data, size
 /// A fresh empty folder under the test's temporary folder.
 std::filesystem::path freshFolder(const std::string& name)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("halden-resources-" + name + "-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("halden-resources-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
@@ -128,8 +128,10 @@ TEST(BinaryData, LookupByName)
     EXPECT_EQ(BinaryData::getNamedResource("RvDrawing.json.gz", size), nullptr);
 
     // The table order, names and file names.
-    const char* const names[] = {"RvDrawing_json_gz", "TnwNumbersCompressed_ttf", "PluginSymbols_otf", "CustomEmbedFont_ttf"};
-    const char* const files[] = {"RvDrawing.json.gz", "TnwNumbersCompressed.ttf", "PluginSymbols.otf", "CustomEmbedFont.ttf"};
+    const char* const names[] = {"RvDrawing_json_gz", "TnwNumbersCompressed_ttf", "PluginSymbols_otf",
+                                 "CustomEmbedFont_ttf"};
+    const char* const files[] = {"RvDrawing.json.gz", "TnwNumbersCompressed.ttf", "PluginSymbols.otf",
+                                 "CustomEmbedFont.ttf"};
     ASSERT_EQ(BinaryData::namedResourceListSize, 4);
     for (int i = 0; i < 4; ++i)
     {
@@ -154,9 +156,9 @@ TEST(EmbeddedFonts, NumbersFontGlyphsFeaturesAndNames)
     EXPECT_FALSE(f.table(TTAG_glyf).empty()); // TrueType outlines
 
     std::vector<FT_ULong> required = unitCodePoints();
-    for (FT_ULong c : {0xE104, 0xE110, 0xE111, 0xE113, 0xE114, 0xE118, 0xE11B, 0xE11C, 0xE11D, 0xE11E, 0xE11F,
-                       0xE120, 0xE207, 0xE208, 0xE238, 0xE23A, 0xE23B, 0xE80A, 0xE80B, 0xE80C, 0xE80D, 0xE906,
-                       0xE907, 0x2714, 0x266D, 0x266F, 0x2013, 0x2014, 0x201C, 0x201D, 0x2026, 0x2212, 0xE9, 0xFC})
+    for (FT_ULong c : {0xE104, 0xE110, 0xE111, 0xE113, 0xE114, 0xE118, 0xE11B, 0xE11C, 0xE11D, 0xE11E, 0xE11F, 0xE120,
+                       0xE207, 0xE208, 0xE238, 0xE23A, 0xE23B, 0xE80A, 0xE80B, 0xE80C, 0xE80D, 0xE906, 0xE907, 0x2714,
+                       0x266D, 0x266F, 0x2013, 0x2014, 0x201C, 0x201D, 0x2026, 0x2212, 0xE9,   0xFC})
         required.push_back(c);
     for (FT_ULong c = 0x21; c <= 0x7E; ++c)
         required.push_back(c);
@@ -204,25 +206,27 @@ TEST(EmbeddedFonts, TextFontCoversLatin1)
 TEST(Generators, SecondRunsGiveTheSameBytes)
 {
     const auto fonts = freshFolder("fonts");
-    const std::string command = std::string(HALDEN_PYTHON3) + " " + HALDEN_FONT_SCRIPT + " --sans " + HALDEN_DEJAVU_SANS +
-                                " --condensed-bold " + HALDEN_DEJAVU_CONDENSED_BOLD + " --numbers " +
-                                HALDEN_ROBOTO_CONDENSED_BOLD + " --out " + fonts.string();
+    const std::string command = std::string(HALDEN_PYTHON3) + " " + HALDEN_FONT_SCRIPT + " --sans " + HALDEN_DEJAVU_SANS
+                                + " --condensed-bold " + HALDEN_DEJAVU_CONDENSED_BOLD + " --numbers "
+                                + HALDEN_ROBOTO_CONDENSED_BOLD + " --out " + fonts.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readFile(fonts / "TnwNumbersCompressed.ttf"),
               embedded(BinaryData::TnwNumbersCompressed_ttf, BinaryData::TnwNumbersCompressed_ttfSize));
-    EXPECT_EQ(readFile(fonts / "PluginSymbols.otf"), embedded(BinaryData::PluginSymbols_otf, BinaryData::PluginSymbols_otfSize));
+    EXPECT_EQ(readFile(fonts / "PluginSymbols.otf"),
+              embedded(BinaryData::PluginSymbols_otf, BinaryData::PluginSymbols_otfSize));
     EXPECT_EQ(readFile(fonts / "CustomEmbedFont.ttf"),
               embedded(BinaryData::CustomEmbedFont_ttf, BinaryData::CustomEmbedFont_ttfSize));
 
     const auto drawing = fonts / "RvDrawing.json.gz";
-    const std::string generate = std::string(HALDEN_DRAWING_GENERATOR) + " " + HALDEN_DEJAVU_CONDENSED_BOLD + " " + drawing.string();
+    const std::string generate =
+        std::string(HALDEN_DRAWING_GENERATOR) + " " + HALDEN_DEJAVU_CONDENSED_BOLD + " " + drawing.string();
     ASSERT_EQ(std::system(generate.c_str()), 0);
     EXPECT_EQ(readFile(drawing), embedded(BinaryData::RvDrawing_json_gz, BinaryData::RvDrawing_json_gzSize));
 
     // With the translations: the same description, and the translations file as the build ships it.
     const auto support = fonts / "support";
-    const std::string withTranslations = generate + " " + HALDEN_TRANSLATIONS_TABLE + " " + HALDEN_CJK_FONT + " " +
-                                         support.string() + " " + HALDEN_INTERFACE_TEXTS;
+    const std::string withTranslations = generate + " " + HALDEN_TRANSLATIONS_TABLE + " " + HALDEN_CJK_FONT + " "
+                                         + support.string() + " " + HALDEN_INTERFACE_TEXTS;
     std::filesystem::remove(drawing);
     ASSERT_EQ(std::system(withTranslations.c_str()), 0);
     EXPECT_EQ(readFile(drawing), embedded(BinaryData::RvDrawing_json_gz, BinaryData::RvDrawing_json_gzSize));

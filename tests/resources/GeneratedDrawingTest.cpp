@@ -4,25 +4,27 @@
 // label boxes from the origin, and the contrast of every text against the authored fills in both
 // styles (the banner toolbar's glyphs against the strip under them). The shipped translations
 // file: every language with every list, and the table of translations covering every drawn text.
-#include <BinaryData.h>
+#include "platform/skia/core/SkSurface.h"
+
 #include "product/data/RivetEditorLayout.h"
-#include "framework/graphics/language/RivetLanguage.h"
 #include "product/data/RivetLanguageLists.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
+#include "product/defs/TNWParameterRules.h"
+
+#include "framework/editor/core/RivetWindowSize.h"
 #include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "framework/graphics/RvDrawingShape.h"
-#include "framework/editor/core/RivetWindowSize.h"
-#include "product/defs/TNWParameterRules.h"
-#include "platform/skia/core/SkSurface.h"
+#include "framework/graphics/language/RivetLanguage.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -136,7 +138,10 @@ double channel(double c)
     return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-double luminance(double r, double g, double b) { return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b); }
+double luminance(double r, double g, double b)
+{
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
 
 /// Contrast ratio of `text` (ARGB, alpha blended) over the opaque `fill`.
 double contrast(std::uint32_t text, std::uint32_t fill)
@@ -434,7 +439,9 @@ TEST(GeneratedDrawing, SliderTitlesClearOfTheValueBoxAtEitherEnd)
 TEST(GeneratedDrawing, BottomStripNamesItsControlsInEveryLanguage)
 {
     const auto& d = parameterDescriptions();
-    const auto onCanvas = [&](int p, const juce::Rectangle<float>& r) { return r + d.at(size_t(p)).bounds.getPosition(); };
+    const auto onCanvas = [&](int p, const juce::Rectangle<float>& r) {
+        return r + d.at(size_t(p)).bounds.getPosition();
+    };
     const Box strip{457, 380, 336, 22};
     for (const std::string& tag : interfaceTags())
     {
@@ -771,8 +778,9 @@ TEST(GeneratedDrawing, TextsKeepTwoPixelsFromLinesBoxesAndEdgesAtEverySize)
                         const ArtworkText* owner = nullptr;
                         for (const ArtworkText& t : a.texts)
                             if ((t.box * s).expanded(1.0f).contains(float(x), float(y))
-                                && (owner == nullptr || t.box.getWidth() * t.box.getHeight()
-                                                            < owner->box.getWidth() * owner->box.getHeight()))
+                                && (owner == nullptr
+                                    || t.box.getWidth() * t.box.getHeight()
+                                           < owner->box.getWidth() * owner->box.getHeight()))
                                 owner = &t;
                         // Two pixels from a pixel of an edge, and from the window's edge.
                         bool near = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
@@ -785,11 +793,13 @@ TEST(GeneratedDrawing, TextsKeepTwoPixelsFromLinesBoxesAndEdgesAtEverySize)
                         {
                             if (near)
                                 break;
-                            const bool ownMark = owner != nullptr && owner->slider == b.slider && owner->value == b.value;
-                            const bool applies = owner == nullptr || owner->slider < 0
-                                                     ? b.value == parameterDescriptions().at(size_t(b.slider)).minValue
-                                                           || b.value == parameterDescriptions().at(size_t(b.slider)).maxValue
-                                                     : owner->slider == b.slider && !ownMark;
+                            const bool ownMark =
+                                owner != nullptr && owner->slider == b.slider && owner->value == b.value;
+                            const bool applies =
+                                owner == nullptr || owner->slider < 0
+                                    ? b.value == parameterDescriptions().at(size_t(b.slider)).minValue
+                                          || b.value == parameterDescriptions().at(size_t(b.slider)).maxValue
+                                    : owner->slider == b.slider && !ownMark;
                             // (Half covered or more, the pixel has ink at its centre.)
                             near = applies && b.distance(centre) * s < 2.0f;
                         }
@@ -800,7 +810,8 @@ TEST(GeneratedDrawing, TextsKeepTwoPixelsFromLinesBoxesAndEdgesAtEverySize)
                             first = {x, y};
                     }
                 for (const auto& [what, where] : close)
-                    ADD_FAILURE() << "\"" << what << "\": " << where.first << " pixels within 2 px of an edge, the first at ("
-                                  << where.second.x << ", " << where.second.y << ")";
+                    ADD_FAILURE() << "\"" << what << "\": " << where.first
+                                  << " pixels within 2 px of an edge, the first at (" << where.second.x << ", "
+                                  << where.second.y << ")";
             }
 }

@@ -96,14 +96,18 @@ std::string gunzipFile(const std::filesystem::path& path)
 }
 
 /// Every label entry (an object with "label" and a path) below `node`, with the language it is in.
-void collectLabels(const nlohmann::json& node, const std::string& tag, std::vector<std::pair<std::string, const nlohmann::json*>>& out)
+void collectLabels(const nlohmann::json& node, const std::string& tag,
+                   std::vector<std::pair<std::string, const nlohmann::json*>>& out)
 {
     if (node.is_object())
     {
         if (node.contains("label") && node.contains("sk_pts"))
             out.emplace_back(tag, &node);
         for (const auto& [key, value] : node.items())
-            collectLabels(value, tag.empty() && key.size() <= 7 && key.find_first_of("0123456789") == std::string::npos ? key : tag, out);
+            collectLabels(value,
+                          tag.empty() && key.size() <= 7 && key.find_first_of("0123456789") == std::string::npos ? key
+                                                                                                                 : tag,
+                          out);
     }
     else if (node.is_array())
         for (const auto& value : node)
@@ -137,10 +141,12 @@ TEST(LabelSetter, ANumberInAnArabicLabelStandsAtItsRightEnd)
 TEST(LabelSetter, LatinWithoutLigaturesAndTranslatedTexts)
 {
     LabelLanguage french = language("fr", {labelFont, cjkFont});
-    french.texts = {{"INPUT", "ENTR\xc3\x89" "E"}};
+    french.texts = {{"INPUT", "ENTR\xc3\x89"
+                              "E"}};
     const TextSetter setter(french);
     EXPECT_EQ(contours(setter.placeCentredY("Off", 9.0f, 0.0f, 10.0f).path), 4); // O has two
-    EXPECT_EQ(setter.translate("INPUT"), "ENTR\xc3\x89" "E");
+    EXPECT_EQ(setter.translate("INPUT"), "ENTR\xc3\x89"
+                                         "E");
     EXPECT_EQ(setter.translate("OUTPUT"), "OUTPUT");
     EXPECT_GT(setter.advance("INPUT", 9.0f), TextSetter(labelFont.path).advance("INPUT", 9.0f));
 }
@@ -178,7 +184,10 @@ TEST(LabelSetter, AccentsStayInsideTheBand)
 TEST(LabelSetter, NarrowPlacesKeepTheReadableSize)
 {
     LabelLanguage french = language("fr", {labelFont});
-    french.texts = {{"RELEASE", "REL\xc3\x82" "CHEMENT"}, {"DIGITAL REF", "R\xc3\x89" "F. NUM\xc3\x89RIQUE"}};
+    french.texts = {{"RELEASE", "REL\xc3\x82"
+                                "CHEMENT"},
+                    {"DIGITAL REF", "R\xc3\x89"
+                                    "F. NUM\xc3\x89RIQUE"}};
     const TextSetter setter(french);
     const float wideWord = setter.advance("NUM\xc3\x89RIQUE", setter.floorSize()) + 6.0f;
     ASSERT_GT(setter.advance("DIGITAL REF", setter.floorSize()), wideWord);

@@ -1,12 +1,13 @@
 #include "tests/support/ControlHarness.h"
-#include "tests/support/PictureCompare.h"
-#include "tests/support/TestEnvironment.h"
-#include "tests/framework/graphics/WindowManagerAtoms.h"
-
-#include "framework/controls/RivetControlClock.h"
 
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkSurface.h"
+
+#include "framework/controls/RivetControlClock.h"
+
+#include "tests/framework/graphics/WindowManagerAtoms.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <cmath>
 #include <cstdlib>

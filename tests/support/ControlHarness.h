@@ -6,10 +6,10 @@
 // Threads: message thread only (the tests run on it).
 #pragma once
 
-#include "tests/framework/processor/PresetTestProcessor.h"
-
-#include "framework/processor/RivetAudioParameter.h"
 #include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/processor/RivetAudioParameter.h"
+
+#include "tests/framework/processor/PresetTestProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

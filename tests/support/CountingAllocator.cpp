@@ -6,10 +6,10 @@
 
 namespace
 {
-std::atomic<std::size_t> allocationCount {0};
-std::atomic<std::size_t> liveCount {0};
-std::atomic<std::size_t> byteCount {0};
-std::atomic<std::size_t> failCountdown {0};
+std::atomic<std::size_t> allocationCount{0};
+std::atomic<std::size_t> liveCount{0};
+std::atomic<std::size_t> byteCount{0};
+std::atomic<std::size_t> failCountdown{0};
 thread_local std::size_t threadCount = 0;
 
 void* allocate(std::size_t size, std::size_t alignment = 0)

@@ -1,4 +1,5 @@
 #include "tests/support/EGLTestContext.h"
+
 #include "tests/support/PictureCompare.h"
 
 #include <EGL/egl.h>
@@ -42,9 +43,9 @@ EGLTestContext::EGLTestContext(int width, int height) : native(std::make_unique<
         failure = "no EGL configuration for desktop OpenGL";
         return;
     }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                        EGL_NONE};
+    const EGLint contextAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     native->context = eglCreateContext(native->display, config, EGL_NO_CONTEXT, contextAttributes);
     if (native->context == EGL_NO_CONTEXT
         || eglMakeCurrent(native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, native->context) != EGL_TRUE)
@@ -96,10 +97,7 @@ void EGLTestContext::releaseCurrent()
     eglMakeCurrent(native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
-void EGLTestContext::makeCurrent()
-{
-    eglMakeCurrent(native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, native->context);
-}
+void EGLTestContext::makeCurrent() { eglMakeCurrent(native->display, EGL_NO_SURFACE, EGL_NO_SURFACE, native->context); }
 
 juce::Image EGLTestContext::readBack() const
 {

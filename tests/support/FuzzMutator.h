@@ -43,21 +43,35 @@ private:
     {
         switch (below(json ? 11 : 10))
         {
-        case 0: return truncate(std::move(text));
-        case 1: return flipBytes(std::move(text));
-        case 2: return insertBadUtf8(std::move(text));
-        case 3: return insertNesting(std::move(text));
-        case 4: return hugeNumber(std::move(text));
-        case 5: return longString(std::move(text));
-        case 6: return cut(std::move(text));
-        case 7: return splice(std::move(text));
-        case 8: return insertSyntax(std::move(text));
-        case 9: return repeatTail(std::move(text));
-        default: return wrongType(std::move(text));
+        case 0:
+            return truncate(std::move(text));
+        case 1:
+            return flipBytes(std::move(text));
+        case 2:
+            return insertBadUtf8(std::move(text));
+        case 3:
+            return insertNesting(std::move(text));
+        case 4:
+            return hugeNumber(std::move(text));
+        case 5:
+            return longString(std::move(text));
+        case 6:
+            return cut(std::move(text));
+        case 7:
+            return splice(std::move(text));
+        case 8:
+            return insertSyntax(std::move(text));
+        case 9:
+            return repeatTail(std::move(text));
+        default:
+            return wrongType(std::move(text));
         }
     }
 
-    std::size_t position(const std::string& text) { return text.empty() ? 0 : std::size_t(below(int(text.size()) + 1)); }
+    std::size_t position(const std::string& text)
+    {
+        return text.empty() ? 0 : std::size_t(below(int(text.size()) + 1));
+    }
 
     /// Somewhere inside a string when the text has one (after a quote), else anywhere.
     std::size_t insideString(const std::string& text)
@@ -85,11 +99,16 @@ private:
     std::string insertBadUtf8(std::string text)
     {
         static const char* const sequences[] = {
-            "\xff", "\xfe\xfe", "\xc0\x80", // never valid; an overlong NUL
-            "\xed\xa0\x80",                 // a UTF-16 surrogate
-            "\xf4\x90\x80\x80",             // beyond U+10FFFF
-            "\x80", "\xbf\xbf",             // continuation bytes alone
-            "\xe2\x82", "\xf0\x9f\x98", "\xf4" // cut short
+            "\xff",
+            "\xfe\xfe",
+            "\xc0\x80",         // never valid; an overlong NUL
+            "\xed\xa0\x80",     // a UTF-16 surrogate
+            "\xf4\x90\x80\x80", // beyond U+10FFFF
+            "\x80",
+            "\xbf\xbf", // continuation bytes alone
+            "\xe2\x82",
+            "\xf0\x9f\x98",
+            "\xf4" // cut short
         };
         // Or a lead byte followed by a zero byte, as at the end of a damaged state.
         const std::string bytes = below(11) == 10 ? std::string("\xf4\x00", 2) : std::string(sequences[below(10)]);
@@ -115,10 +134,23 @@ private:
 
     std::string hugeNumber(std::string text)
     {
-        static const char* const numbers[] = {
-            "1e999999", "-1e309", "1e-400", "99999999999999999999999999", "-9223372036854775809",
-            "18446744073709551616", "4294967296", "2147483648", "-2147483649", "0x1p99999", "NaN", "-inf",
-            "1.7976931348623157e308", "4.9e-324", "-0", "1e38", "3.4028236e38"};
+        static const char* const numbers[] = {"1e999999",
+                                              "-1e309",
+                                              "1e-400",
+                                              "99999999999999999999999999",
+                                              "-9223372036854775809",
+                                              "18446744073709551616",
+                                              "4294967296",
+                                              "2147483648",
+                                              "-2147483649",
+                                              "0x1p99999",
+                                              "NaN",
+                                              "-inf",
+                                              "1.7976931348623157e308",
+                                              "4.9e-324",
+                                              "-0",
+                                              "1e38",
+                                              "3.4028236e38"};
         std::string number = numbers[below(int(std::size(numbers)))];
         if (below(6) == 0)
             number = "1" + std::string(std::size_t(300 + below(5000)), '0');
@@ -160,9 +192,9 @@ private:
 
     std::string insertSyntax(std::string text)
     {
-        static const char* const pieces[] = {"{", "}", "[", "]", "\"", ":", ",", "\\", "\\u", "\\ud800",
-                                             "\\u0000", "null", "true", "/*", "//", "\n", "\r", "\t", "%", "&", "=",
-                                             "?", "#"};
+        static const char* const pieces[] = {"{",   "}",       "[",       "]",    "\"",   ":",  ",",  "\\",
+                                             "\\u", "\\ud800", "\\u0000", "null", "true", "/*", "//", "\n",
+                                             "\r",  "\t",      "%",       "&",    "=",    "?",  "#"};
         text.insert(position(text), pieces[below(int(std::size(pieces)))]);
         return text;
     }
@@ -192,9 +224,10 @@ private:
                 for (auto& child : *nodes[i])
                     nodes.push_back(&child);
         nlohmann::json& target = *nodes[std::size_t(below(int(nodes.size())))];
-        static const char* const replacements[] = {"null", "true", "false", "0", "-1", "1.5", "1e300", "\"\"",
-                                                   "\"text\"", "[]", "{}", "[null]", "{\"\":null}", "[[1,2]]",
-                                                   "\"00000000-0000-0000-0000-000000000000\""};
+        static const char* const replacements[] = {
+            "null", "true",   "false",       "0",        "-1",
+            "1.5",  "1e300",  "\"\"",        "\"text\"", "[]",
+            "{}",   "[null]", "{\"\":null}", "[[1,2]]",  "\"00000000-0000-0000-0000-000000000000\""};
         nlohmann::json replacement = nlohmann::json::parse(replacements[below(int(std::size(replacements)))]);
         if (replacement.type() == target.type() && target.is_structured())
             replacement = nullptr;

@@ -10,6 +10,9 @@
 //   elements) or the tail. Elements outside [0, n) must stay untouched.
 #pragma once
 
+#include "vector/TNWDispatch.h"
+#include "vector/TNWSIMD.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -26,9 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "vector/TNWDispatch.h"
-#include "vector/TNWSIMD.h"
-
 namespace tnwtest
 {
 
@@ -36,12 +36,12 @@ namespace tnwtest
 struct SimdClass
 {
     char const* name;
-    int level;        ///< level to ask GetSIMDFor for
-    bool fma;         ///< FMA flag to ask GetSIMDFor for
+    int level; ///< level to ask GetSIMDFor for
+    bool fma;  ///< FMA flag to ask GetSIMDFor for
     unsigned alignment;
     unsigned floatLanes;
     unsigned doubleLanes;
-    bool fused;       ///< fuses products into sums where a kernel's Part says so
+    bool fused; ///< fuses products into sums where a kernel's Part says so
 };
 
 inline std::array<SimdClass, 5> const& simdClasses()
@@ -57,20 +57,14 @@ inline std::array<SimdClass, 5> const& simdClasses()
 }
 
 /// Test names and parameter printouts show the class name.
-inline void PrintTo(SimdClass const& c, std::ostream* os)
-{
-    *os << c.name;
-}
+inline void PrintTo(SimdClass const& c, std::ostream* os) { *os << c.name; }
 
 inline bool processorRuns(SimdClass const& c)
 {
     return TNWCPUDetect::instrset_detect() >= c.level && (!c.fma || TNWCPUDetect::hasFMA3());
 }
 
-inline std::string classTestName(::testing::TestParamInfo<SimdClass> const& info)
-{
-    return info.param.name;
-}
+inline std::string classTestName(::testing::TestParamInfo<SimdClass> const& info) { return info.param.name; }
 
 /// Fixture: `simd` is a fresh object of the parameter's class.
 class SimdClassTest : public ::testing::TestWithParam<SimdClass>
@@ -86,7 +80,10 @@ protected:
     SimdClass const& cls() const { return GetParam(); }
     /// Lanes of the class's widest vector for T.
     template <typename T>
-    unsigned lanes() const { return sizeof(T) == 4 ? cls().floatLanes : cls().doubleLanes; }
+    unsigned lanes() const
+    {
+        return sizeof(T) == 4 ? cls().floatLanes : cls().doubleLanes;
+    }
 
     std::unique_ptr<TNWSIMD> simd;
 };
@@ -100,11 +97,20 @@ protected:
 template <typename T>
 struct Bits;
 template <>
-struct Bits<float> { using U = std::uint32_t; };
+struct Bits<float>
+{
+    using U = std::uint32_t;
+};
 template <>
-struct Bits<double> { using U = std::uint64_t; };
+struct Bits<double>
+{
+    using U = std::uint64_t;
+};
 template <>
-struct Bits<int> { using U = std::uint32_t; };
+struct Bits<int>
+{
+    using U = std::uint32_t;
+};
 
 template <typename T>
 typename Bits<T>::U bitsOf(T v)
@@ -158,11 +164,20 @@ bool sameResult(T expected, T actual, bool anyNaN)
 /// Scalar multiply-add as a kernel does it: fused (rounded once) or product rounded first.
 /// This file is compiled without FMA flags and with -ffp-contract=off, so a*b+c rounds twice.
 template <typename T>
-T refMulAdd(T a, T b, T c, bool fused) { return fused ? std::fma(a, b, c) : a * b + c; }
+T refMulAdd(T a, T b, T c, bool fused)
+{
+    return fused ? std::fma(a, b, c) : a * b + c;
+}
 template <typename T>
-T refMulSub(T a, T b, T c, bool fused) { return fused ? std::fma(a, b, -c) : a * b - c; }
+T refMulSub(T a, T b, T c, bool fused)
+{
+    return fused ? std::fma(a, b, -c) : a * b - c;
+}
 template <typename T>
-T refNegMulAdd(T a, T b, T c, bool fused) { return fused ? std::fma(-a, b, c) : c - a * b; }
+T refNegMulAdd(T a, T b, T c, bool fused)
+{
+    return fused ? std::fma(-a, b, c) : c - a * b;
+}
 
 /// Lengths every element-wise kernel runs over, for block size B.
 inline std::vector<unsigned> kernelLengths(unsigned B)
@@ -176,9 +191,8 @@ template <typename T>
 class GuardedBuffer
 {
 public:
-    static constexpr unsigned guard = 16;  // elements each side; keeps 64-byte alignment
-    explicit GuardedBuffer(unsigned n)
-        : total(n + 2 * guard + 1)
+    static constexpr unsigned guard = 16; // elements each side; keeps 64-byte alignment
+    explicit GuardedBuffer(unsigned n) : total(n + 2 * guard + 1)
     {
         void* p = nullptr;
         if (posix_memalign(&p, 64, total * sizeof(T)) != 0)
@@ -202,7 +216,10 @@ public:
     }
 
 private:
-    struct Free { void operator()(T* p) const { std::free(p); } };
+    struct Free
+    {
+        void operator()(T* p) const { std::free(p); }
+    };
     unsigned total;
     std::unique_ptr<T, Free> mem;
 };
@@ -218,11 +235,16 @@ T defaultInput(unsigned index, unsigned array)
         T v = d(rng);
         switch ((index * 5 + array * 3) % 23)
         {
-        case 3: return T(0);
-        case 7: return T(-0.0);
-        case 11: return T(1);
-        case 13: return T(1) + std::numeric_limits<T>::epsilon();
-        default: return v;
+        case 3:
+            return T(0);
+        case 7:
+            return T(-0.0);
+        case 11:
+            return T(1);
+        case 13:
+            return T(1) + std::numeric_limits<T>::epsilon();
+        default:
+            return v;
         }
     }
     else
@@ -241,7 +263,7 @@ struct ElementwiseCase
     using OutValues = std::array<T, NOut>;
 
     std::string name;
-    unsigned B = 1;                        ///< elements per main-part step in this class
+    unsigned B = 1; ///< elements per main-part step in this class
     std::function<void(Inputs, Outputs, unsigned)> run;
     std::function<OutValues(InValues const&, bool inMain)> ref;
     std::function<T(unsigned index, unsigned array)> input = defaultInput<T>;
@@ -342,8 +364,9 @@ void checkElementwise(SimdClass const& cls, ElementwiseCase<T, NIn, NOut> const&
                     }
                 }
                 // Nothing outside [0, n) of any array may change; inputs that are not outputs stay intact.
-                auto checkUntouched = [&](std::vector<GuardedBuffer<T>>& bufs, std::vector<std::vector<T>> const& before,
-                                          std::vector<T*> const& written, char const* kind) {
+                auto checkUntouched = [&](std::vector<GuardedBuffer<T>>& bufs,
+                                          std::vector<std::vector<T>> const& before, std::vector<T*> const& written,
+                                          char const* kind) {
                     for (std::size_t k = 0; k < bufs.size(); ++k)
                     {
                         T* raw = bufs[k].raw();

@@ -68,8 +68,7 @@ std::string writeOutput(const juce::Image& image, const std::string& area, const
 }
 
 ::testing::AssertionResult matchesReference(const juce::Image& actualIn, const std::string& area,
-                                            const std::string& name,
-                                            const std::vector<juce::Rectangle<int>>& ignored)
+                                            const std::string& name, const std::vector<juce::Rectangle<int>>& ignored)
 {
     const juce::Image actual = asARGB(actualIn);
     const juce::File reference = referenceFile(area, name);
@@ -91,9 +90,9 @@ std::string writeOutput(const juce::Image& image, const std::string& area, const
     if (expected.getWidth() != actual.getWidth() || expected.getHeight() != actual.getHeight())
     {
         const std::string out = writeOutput(actual, area, name + ".actual.png");
-        return ::testing::AssertionFailure() << name << ": size " << actual.getWidth() << "x" << actual.getHeight()
-                                             << ", reference " << expected.getWidth() << "x" << expected.getHeight()
-                                             << "; actual written to " << out;
+        return ::testing::AssertionFailure()
+               << name << ": size " << actual.getWidth() << "x" << actual.getHeight() << ", reference "
+               << expected.getWidth() << "x" << expected.getHeight() << "; actual written to " << out;
     }
 
     const int w = actual.getWidth(), h = actual.getHeight();

@@ -7,9 +7,8 @@
 // written as the new reference (look at it against the scene's description before committing it).
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <juce_graphics/juce_graphics.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -21,8 +20,7 @@ namespace PictureCompare
 /// Compares `actual` with tests/reference/<area>/<name>.png. Pixels inside `ignored` (image
 /// coordinates) are left out of the comparison: areas that follow the wall clock rather than the
 /// scene, whose drawing other tests check.
-::testing::AssertionResult matchesReference(const juce::Image& actual, const std::string& area,
-                                            const std::string& name,
+::testing::AssertionResult matchesReference(const juce::Image& actual, const std::string& area, const std::string& name,
                                             const std::vector<juce::Rectangle<int>>& ignored = {});
 
 /// An ARGB image holding a copy of premultiplied B, G, R, A rows (the drawing layer's raster format).

@@ -26,15 +26,25 @@ std::vector<std::unique_ptr<juce::RivetControl>> makeProductControls(ParameterOf
         ::RivetAudioParameter* p = &parameter(i);
         switch (d.controlType)
         {
-            case 0: controls.push_back(std::make_unique<RivetSlider>(p, i)); break;
-            case 1:
-            case 2:
-            case 3:
-            case 13: controls.push_back(std::make_unique<RivetIndexedControl>(p, i)); break;
-            case 6: controls.push_back(std::make_unique<RivetNumberControl>(p, i)); break;
-            case 7:
-            case 8: controls.push_back(std::make_unique<RivetToggle>(p, i, d.valueRects)); break;
-            default: controls.push_back(std::make_unique<RivetBlankControl>(p, i, RivetControl::Options{})); break;
+        case 0:
+            controls.push_back(std::make_unique<RivetSlider>(p, i));
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 13:
+            controls.push_back(std::make_unique<RivetIndexedControl>(p, i));
+            break;
+        case 6:
+            controls.push_back(std::make_unique<RivetNumberControl>(p, i));
+            break;
+        case 7:
+        case 8:
+            controls.push_back(std::make_unique<RivetToggle>(p, i, d.valueRects));
+            break;
+        default:
+            controls.push_back(std::make_unique<RivetBlankControl>(p, i, RivetControl::Options{}));
+            break;
         }
     }
     return controls;

@@ -1,6 +1,7 @@
 #include "tests/support/ProductSketchMaker.h"
 
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
+
 #include "plugin/view/TNW0002RivetSketch.h"
 
 namespace

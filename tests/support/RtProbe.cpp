@@ -16,12 +16,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <new>
-
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <new>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -66,10 +65,9 @@ struct ThreadState
 
 __thread ThreadState state __attribute__((tls_model("initial-exec")));
 
-const char* const kindNames[haldenRtKindCount] = {"malloc",         "free",          "operator new",
-                                                  "operator delete", "mutex lock",    "mutex try-lock",
-                                                  "condition wait",  "semaphore wait", "futex wait",
-                                                  "blocking call",  "static first use"};
+const char* const kindNames[haldenRtKindCount] = {"malloc",     "free",           "operator new",    "operator delete",
+                                                  "mutex lock", "mutex try-lock", "condition wait",  "semaphore wait",
+                                                  "futex wait", "blocking call",  "static first use"};
 
 void note(int kind, const char* function)
 {
@@ -285,8 +283,7 @@ bool isBlockingSyscall(long number)
 /// The mode an open call carries when it creates a file (its third argument), else 0.
 mode_t creationMode(int flags, va_list args)
 {
-    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, unsigned))
-                                                                        : 0;
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, unsigned)) : 0;
 }
 
 void writeText(int fd, const char* text)
@@ -325,10 +322,7 @@ __attribute__((constructor)) void resolveAtLoad()
 // The probe's own interface
 
 extern "C" {
-void halden_rt_probe_mark(int marked)
-{
-    state.marked = marked != 0;
-}
+void halden_rt_probe_mark(int marked) { state.marked = marked != 0; }
 
 void halden_rt_probe_read(HaldenRtCounts* counts)
 {

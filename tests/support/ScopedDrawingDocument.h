@@ -13,7 +13,8 @@ class ScopedDrawingDocument
 {
 public:
     explicit ScopedDrawingDocument(nlohmann::json fixture)
-        : drawing(juce::RvDrawingJSON::getShared()), previous(drawing->document())
+        : drawing(juce::RvDrawingJSON::getShared()),
+          previous(drawing->document())
     {
         drawing->publish(std::make_shared<const nlohmann::json>(std::move(fixture)));
     }

@@ -48,7 +48,8 @@ public:
     /// Bytes the disk still takes.
     std::size_t freeBytes() const
     {
-        struct statvfs info {};
+        struct statvfs info
+        {};
         if (::statvfs(path.c_str(), &info) != 0)
             return 0;
         return std::size_t(info.f_bavail) * std::size_t(info.f_frsize);

@@ -43,9 +43,9 @@ public:
         switch (random.nextInt(10))
         {
         case 0:
-            setLength(blob, pick<std::uint32_t>({0u, 1u, std::uint32_t(text.size() + 1), std::uint32_t(text.size() + 2),
-                                                 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu,
-                                                 std::uint32_t(random.nextInt())}));
+            setLength(blob,
+                      pick<std::uint32_t>({0u, 1u, std::uint32_t(text.size() + 1), std::uint32_t(text.size() + 2),
+                                           0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, std::uint32_t(random.nextInt())}));
             break;
         case 1:
             blob.resize(std::size_t(random.nextInt(int(blob.size()))));
@@ -109,8 +109,12 @@ public:
             break;
         case 2: // a huge or out-of-range number where a count or length may stand
         {
-            const Bytes number = pick<Bytes>({{4, 0xFF, 0xFF, 0xFF, 0x7F}, {4, 0, 0, 0, 0x80}, {0x84, 0xFF, 0xFF, 0xFF, 0x7F},
-                                              {5, 1, 1, 1, 1, 1}, {1, 0xFF}, {0}});
+            const Bytes number = pick<Bytes>({{4, 0xFF, 0xFF, 0xFF, 0x7F},
+                                              {4, 0, 0, 0, 0x80},
+                                              {0x84, 0xFF, 0xFF, 0xFF, 0x7F},
+                                              {5, 1, 1, 1, 1, 1},
+                                              {1, 0xFF},
+                                              {0}});
             const std::size_t at = std::size_t(random.nextInt(int(b.size()) + 1));
             b.insert(b.begin() + std::ptrdiff_t(at), number.begin(), number.end());
             break;
@@ -211,39 +215,104 @@ private:
         }
         case 5: // invalid UTF-8, often at the very end
         {
-            const std::string bad = pick<std::string>({std::string("\xF4\x00", 2), "\xF4", "\xC0\x80", "\xED\xA0\x80",
-                                                       "\xFF", "\x80", "\xE2\x82", "\xF5\x80\x80\x80", "\xF0\x9F\x98",
-                                                       std::string(1, '\0')});
+            const std::string bad =
+                pick<std::string>({std::string("\xF4\x00", 2), "\xF4", "\xC0\x80", "\xED\xA0\x80", "\xFF", "\x80",
+                                   "\xE2\x82", "\xF5\x80\x80\x80", "\xF0\x9F\x98", std::string(1, '\0')});
             text.insert(random.nextBool() ? text.size() : position(text), bad);
             break;
         }
         case 6: // markup and references that parsers read in different ways
             text.insert(random.nextBool() ? boundary(text) : position(text),
-                        pick<std::string>({"&e;", "&#xD800;", "&#0;", "&#99999999999999;", "&#x41", "&amp", "&",
-                                           "<!DOCTYPE r [<!ENTITY e \"<a><a><a>\">]>", "<![CDATA[", "]]>", "<!--",
-                                           "-->", "<?", "?>", "\"", "'", "/>", "</", "<", ">", "=", "<a x=\"/>\">",
-                                           "&<a><a>;", "&Quot;", "&AMP;", "&#X41;", "&#1;", "\x01", "\x1f", "\x0c",
-                                           "\xEF\xBF\xBF", "<?XML x?>"}));
+                        pick<std::string>({"&e;",
+                                           "&#xD800;",
+                                           "&#0;",
+                                           "&#99999999999999;",
+                                           "&#x41",
+                                           "&amp",
+                                           "&",
+                                           "<!DOCTYPE r [<!ENTITY e \"<a><a><a>\">]>",
+                                           "<![CDATA[",
+                                           "]]>",
+                                           "<!--",
+                                           "-->",
+                                           "<?",
+                                           "?>",
+                                           "\"",
+                                           "'",
+                                           "/>",
+                                           "</",
+                                           "<",
+                                           ">",
+                                           "=",
+                                           "<a x=\"/>\">",
+                                           "&<a><a>;",
+                                           "&Quot;",
+                                           "&AMP;",
+                                           "&#X41;",
+                                           "&#1;",
+                                           "\x01",
+                                           "\x1f",
+                                           "\x0c",
+                                           "\xEF\xBF\xBF",
+                                           "<?XML x?>"}));
             break;
         default: // a value of the wrong type in place of an attribute's value (often a parameter's)
         {
             const std::size_t from = position(text);
             const std::size_t parameter = text.find(" _", from);
-            const std::size_t equals = text.find("=\"", random.nextBool() && parameter != std::string::npos ? parameter : from);
+            const std::size_t equals =
+                text.find("=\"", random.nextBool() && parameter != std::string::npos ? parameter : from);
             const std::size_t open = equals == std::string::npos ? equals : equals + 1;
             const std::size_t end = open == std::string::npos ? open : text.find('"', open + 1);
             if (end == std::string::npos)
                 break;
             text.replace(open + 1, end - open - 1,
-                         pick<std::string>({"nan", "inf", "-inf", "1e999", "-1e999", "abc", "", "0x10", "-0",
-                                            "99999999999999999999999", "{&quot;0&quot;:1}", repeat("[", 5000),
-                                            repeat("[", 3000) + repeat("]", 3000), "[[[1,7],99999]]",
-                                            "[[[1,7],-5]]", "[[[1e99,7],5]]", "[[[-1,-1],0],[[2,60],23]]",
-                                            "{&quot;0&quot;:true,&quot;1&quot;:&quot;x&quot;}", "&quot;text&quot;",
-                                            "null", "[1,2,3]", "{}", "[]", "[[[1,7],5],&quot;x&quot;]",
-                                            "{&quot;a&quot;:[[1,7],5]}", "1e", "1,5", "  5", "5 ", "0x1", "+1", ".5",
-                                            "1E5", "\x01" "0.5", "0.5\x7f", "&#49;", "1e-999", "1e+06", "1.5",
-                                            "0.25", "0.0", "1.0", "0.3333333432674408", "1e-7", "-0.0"}));
+                         pick<std::string>({"nan",
+                                            "inf",
+                                            "-inf",
+                                            "1e999",
+                                            "-1e999",
+                                            "abc",
+                                            "",
+                                            "0x10",
+                                            "-0",
+                                            "99999999999999999999999",
+                                            "{&quot;0&quot;:1}",
+                                            repeat("[", 5000),
+                                            repeat("[", 3000) + repeat("]", 3000),
+                                            "[[[1,7],99999]]",
+                                            "[[[1,7],-5]]",
+                                            "[[[1e99,7],5]]",
+                                            "[[[-1,-1],0],[[2,60],23]]",
+                                            "{&quot;0&quot;:true,&quot;1&quot;:&quot;x&quot;}",
+                                            "&quot;text&quot;",
+                                            "null",
+                                            "[1,2,3]",
+                                            "{}",
+                                            "[]",
+                                            "[[[1,7],5],&quot;x&quot;]",
+                                            "{&quot;a&quot;:[[1,7],5]}",
+                                            "1e",
+                                            "1,5",
+                                            "  5",
+                                            "5 ",
+                                            "0x1",
+                                            "+1",
+                                            ".5",
+                                            "1E5",
+                                            "\x01"
+                                            "0.5",
+                                            "0.5\x7f",
+                                            "&#49;",
+                                            "1e-999",
+                                            "1e+06",
+                                            "1.5",
+                                            "0.25",
+                                            "0.0",
+                                            "1.0",
+                                            "0.3333333432674408",
+                                            "1e-7",
+                                            "-0.0"}));
             break;
         }
         }

@@ -1,6 +1,7 @@
 #include "tests/support/StubDSPHost.h"
 
 #include "dsp/MeterMessaging.h"
+
 #include "product/defs/MeterIds.h"
 #include "product/defs/TNWUnits.h"
 
@@ -14,7 +15,8 @@ class StubDSPHost final : public RivetDSPHost
 {
 public:
     explicit StubDSPHost(const TNWAbstractDSP::HostConfig& c)
-        : config(c), meters(std::make_shared<MeterMessaging>(MeterId::count)),
+        : config(c),
+          meters(std::make_shared<MeterMessaging>(MeterId::count)),
           input(unsigned(std::max<std::int32_t>(1, std::max(c.numInputChannels, c.numOutputChannels))),
                 unsigned(std::max<std::int32_t>(1, c.maxBlockSize))),
           output(input)

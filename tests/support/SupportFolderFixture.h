@@ -21,8 +21,8 @@ public:
     SupportFolderFixture()
     {
         const char* base = std::getenv("XDG_DATA_HOME");
-        std::filesystem::path root = base != nullptr && base[0] == '/' ? std::filesystem::path(base)
-                                                                      : std::filesystem::temp_directory_path();
+        std::filesystem::path root =
+            base != nullptr && base[0] == '/' ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
         std::filesystem::create_directories(root);
         std::string pattern = (root / "support-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
@@ -66,7 +66,8 @@ public:
     void installShippedFiles() const
     {
         std::filesystem::copy(HALDEN_SUPPORT_TREE, folder,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+                              std::filesystem::copy_options::recursive
+                                  | std::filesystem::copy_options::overwrite_existing);
     }
 #endif
 

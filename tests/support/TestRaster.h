@@ -1,8 +1,9 @@
 // A raster surface over memory of the test's own, for probing what the drawing layer writes.
 #pragma once
 
-#include "tests/support/PictureCompare.h"
 #include "platform/skia/core/SkiaCore.h"
+
+#include "tests/support/PictureCompare.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +13,10 @@
 struct Raster
 {
     Raster(int width, int height, size_t padding = 0)
-        : w(width), h(height), rowBytes(size_t(width) * 4 + padding), memory(rowBytes * size_t(height), 0xAB)
+        : w(width),
+          h(height),
+          rowBytes(size_t(width) * 4 + padding),
+          memory(rowBytes * size_t(height), 0xAB)
     {
         for (int y = 0; y < h; ++y)
             std::fill_n(memory.begin() + long(size_t(y) * rowBytes), size_t(w) * 4, 0);

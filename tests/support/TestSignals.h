@@ -18,15 +18,9 @@ namespace tnwtest
 
 using Signal = std::vector<float>;
 
-inline Signal silence(std::size_t length)
-{
-    return Signal(length, 0.0f);
-}
+inline Signal silence(std::size_t length) { return Signal(length, 0.0f); }
 
-inline Signal dc(std::size_t length, float level)
-{
-    return Signal(length, level);
-}
+inline Signal dc(std::size_t length, float level) { return Signal(length, level); }
 
 /// `amplitude` at sample `position`, zeros elsewhere.
 inline Signal impulse(std::size_t length, std::size_t position = 0, float amplitude = 1.0f)
@@ -46,8 +40,7 @@ inline Signal sine(std::size_t length, double frequency, double sampleRate, floa
 }
 
 /// The sum of equal-amplitude sines at `frequencies`, each of `amplitude`.
-inline Signal multiSine(std::size_t length, std::vector<double> const& frequencies, double sampleRate,
-                        float amplitude)
+inline Signal multiSine(std::size_t length, std::vector<double> const& frequencies, double sampleRate, float amplitude)
 {
     Signal s(length, 0.0f);
     for (double f : frequencies)
@@ -101,10 +94,7 @@ inline double rms(float const* x, std::size_t n)
     return n > 0 ? std::sqrt(sum / double(n)) : 0.0;
 }
 
-inline double rms(Signal const& x)
-{
-    return rms(x.data(), x.size());
-}
+inline double rms(Signal const& x) { return rms(x.data(), x.size()); }
 
 /// Amplitude of the component at `frequency` (Goertzel), normalised so that a full-length sine of
 /// amplitude A at a bin frequency gives A.
@@ -133,9 +123,6 @@ inline std::size_t peakPosition(float const* x, std::size_t n)
     return best;
 }
 
-inline std::size_t peakPosition(Signal const& x)
-{
-    return peakPosition(x.data(), x.size());
-}
+inline std::size_t peakPosition(Signal const& x) { return peakPosition(x.data(), x.size()); }
 
 } // namespace tnwtest

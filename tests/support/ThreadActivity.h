@@ -17,8 +17,8 @@ namespace ThreadActivity
 struct Thread
 {
     pid_t tid = 0;
-    std::string name;         ///< cut to 15 characters by the kernel
-    long long voluntary = 0;  ///< voluntary_ctxt_switches
+    std::string name;          ///< cut to 15 characters by the kernel
+    long long voluntary = 0;   ///< voluntary_ctxt_switches
     long long involuntary = 0; ///< nonvoluntary_ctxt_switches
 };
 

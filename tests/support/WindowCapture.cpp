@@ -1,7 +1,6 @@
 #include "tests/support/WindowCapture.h"
 
 #include <juce_core/juce_core.h>
-
 #include <X11/Xlib.h>
 
 namespace WindowCapture

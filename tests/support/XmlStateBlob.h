@@ -20,8 +20,5 @@ inline std::vector<std::uint8_t> wrap(const std::string& text, std::size_t decla
     return blob;
 }
 
-inline std::vector<std::uint8_t> wrap(const std::string& text)
-{
-    return wrap(text, text.size());
-}
+inline std::vector<std::uint8_t> wrap(const std::string& text) { return wrap(text, text.size()); }
 } // namespace XmlStateBlob

@@ -9,7 +9,6 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 
 #include <chrono>

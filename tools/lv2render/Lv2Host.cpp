@@ -2,6 +2,24 @@
 
 #include "vector/TNWDispatch.h"
 
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/port-groups/port-groups.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+#include <lv2/time/time.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -12,24 +30,6 @@
 #include <mutex>
 #include <sstream>
 #include <string>
-
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
-#include <lv2/midi/midi.h>
-#include <lv2/time/time.h>
-#include <lv2/ui/ui.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/core/lv2.h>
-#include <lv2/log/log.h>
-#include <lv2/options/options.h>
-#include <lv2/parameters/parameters.h>
-#include <lv2/patch/patch.h>
-#include <lv2/port-groups/port-groups.h>
-#include <lv2/presets/presets.h>
-#include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
 
 namespace HaldenLv2
 {
@@ -60,10 +60,7 @@ private:
     std::vector<std::string> uris;
 };
 
-int logVprintf(LV2_Log_Handle, LV2_URID, char const* fmt, va_list args)
-{
-    return std::vfprintf(stderr, fmt, args);
-}
+int logVprintf(LV2_Log_Handle, LV2_URID, char const* fmt, va_list args) { return std::vfprintf(stderr, fmt, args); }
 
 int logPrintf(LV2_Log_Handle handle, LV2_URID type, char const* fmt, ...)
 {
@@ -201,7 +198,7 @@ struct Host::Impl
     LV2_Feature mapF{}, unmapF{}, optionsF{}, boundedF{}, logF{};
 
     std::vector<std::vector<float>> mainIn, sideIn, audioOut;
-    std::vector<float> controls;                  // one float per port index
+    std::vector<float> controls;                        // one float per port index
     std::map<std::string, std::uint32_t> controlInputs; // symbol -> port index
     std::optional<std::uint32_t> latencyPort;
     std::optional<std::uint32_t> freeWheelingPort;
@@ -397,8 +394,7 @@ void Host::Impl::findPlugin()
 void Host::Impl::mapUrids()
 {
     mapFeature = {&urids, [](LV2_URID_Map_Handle t, char const* u) { return static_cast<UridTable*>(t)->map(u); }};
-    unmapFeature = {&urids,
-                    [](LV2_URID_Unmap_Handle t, LV2_URID id) { return static_cast<UridTable*>(t)->unmap(id); }};
+    unmapFeature = {&urids, [](LV2_URID_Unmap_Handle t, LV2_URID id) { return static_cast<UridTable*>(t)->unmap(id); }};
     logFeature = {nullptr, logPrintf, logVprintf};
     lv2_atom_forge_init(&forge, &mapFeature);
     sequenceType = urids.map(LV2_ATOM__Sequence);
@@ -426,15 +422,14 @@ void Host::Impl::instantiate(std::uint32_t maxBlock)
     LV2_URID const intType = urids.map(LV2_ATOM__Int);
     rateOption = float(sampleRate);
     maxBlockOption = nominalBlockOption = std::int32_t(maxBlock);
-    options = {
-        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), floatType, &rateOption},
-        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), intType,
-         &minBlockOption},
-        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), intType,
-         &maxBlockOption},
-        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t), intType,
-         &nominalBlockOption},
-        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    options = {{LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), floatType, &rateOption},
+               {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(std::int32_t), intType,
+                &minBlockOption},
+               {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t), intType,
+                &maxBlockOption},
+               {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t), intType,
+                &nominalBlockOption},
+               {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     mapF = {LV2_URID__map, &mapFeature};
     unmapF = {LV2_URID__unmap, &unmapFeature};
     optionsF = {LV2_OPTIONS__options, options.data()};
@@ -493,8 +488,8 @@ void Host::Impl::connectPorts()
                 }
                 if (firstAudioInput)
                     mainGroup = group;
-                bool const isSide = lilv_port_has_property(plugin, port, sideChain) ||
-                                    (!firstAudioInput && group != mainGroup);
+                bool const isSide =
+                    lilv_port_has_property(plugin, port, sideChain) || (!firstAudioInput && group != mainGroup);
                 firstAudioInput = false;
                 list = isSide ? &sideIn : &mainIn;
                 if (isSide)
@@ -514,7 +509,8 @@ void Host::Impl::connectPorts()
                                && !lilv_nodes_contains(supports, midiEventClass);
                 lilv_nodes_free(supports);
             }
-            atoms.push_back({i, isInput, positionOnly, std::vector<std::uint64_t>(atomCapacity / sizeof(std::uint64_t), 0)});
+            atoms.push_back(
+                {i, isInput, positionOnly, std::vector<std::uint64_t>(atomCapacity / sizeof(std::uint64_t), 0)});
             lilv_instance_connect_port(instance, i, atoms.back().buffer.data());
         }
         else
@@ -543,7 +539,7 @@ float* Host::sidechainInput(std::size_t channel) { return impl->sideIn.at(channe
 float const* Host::output(std::size_t channel) const
 {
     return impl->inPlace && channel < impl->mainIn.size() ? impl->mainIn[channel].data()
-                                                           : impl->audioOut.at(channel).data();
+                                                          : impl->audioOut.at(channel).data();
 }
 
 void Host::setProperty(std::string const& propertyUri, float value)
@@ -599,7 +595,8 @@ void Host::sendTransportAsArdour(bool ardour) { impl->transportAsArdour = ardour
 void Host::connectSidechain(bool connected)
 {
     for (std::size_t c = 0; c < impl->sidechainPorts.size(); ++c)
-        lilv_instance_connect_port(impl->instance, impl->sidechainPorts[c], connected ? impl->sideIn[c].data() : nullptr);
+        lilv_instance_connect_port(impl->instance, impl->sidechainPorts[c],
+                                   connected ? impl->sideIn[c].data() : nullptr);
 }
 
 void Host::processInPlace(bool inPlace)
@@ -607,7 +604,8 @@ void Host::processInPlace(bool inPlace)
     impl->inPlace = inPlace;
     for (std::size_t c = 0; c < impl->outputPorts.size(); ++c)
         lilv_instance_connect_port(impl->instance, impl->outputPorts[c],
-                                   inPlace && c < impl->mainIn.size() ? impl->mainIn[c].data() : impl->audioOut[c].data());
+                                   inPlace && c < impl->mainIn.size() ? impl->mainIn[c].data()
+                                                                      : impl->audioOut[c].data());
 }
 
 void Host::setRunHooks(void (*enter)(), void (*leave)())
@@ -699,10 +697,7 @@ std::optional<float> Host::latency() const
     return impl->controls[*impl->latencyPort];
 }
 
-bool Host::isInstalled(std::string const& uri)
-{
-    return World().has(uri);
-}
+bool Host::isInstalled(std::string const& uri) { return World().has(uri); }
 
 double threadCpuSeconds()
 {
@@ -711,10 +706,7 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void setFlushDenormalsToZero()
-{
-    vTNW_setDAZFTZ(true);
-}
+void setFlushDenormalsToZero() { vTNW_setDAZFTZ(true); }
 namespace
 {
 LV2_State_Interface const* stateInterfaceOf(LilvInstance* instance)

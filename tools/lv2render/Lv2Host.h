@@ -24,7 +24,6 @@
 
 #include <lv2/urid/urid.h>
 
-
 #include <cstdint>
 #include <map>
 #include <memory>

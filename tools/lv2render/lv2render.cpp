@@ -84,7 +84,10 @@ struct Level
         sumSquares += double(x) * double(x);
         ++count;
     }
-    static std::string db(double v) { return v > 0.0 ? std::to_string(20.0 * std::log10(v)).substr(0, 7) + " dBFS" : "-inf dBFS"; }
+    static std::string db(double v)
+    {
+        return v > 0.0 ? std::to_string(20.0 * std::log10(v)).substr(0, 7) + " dBFS" : "-inf dBFS";
+    }
     std::string text() const
     {
         return "peak " + db(peak) + ", RMS " + db(count ? std::sqrt(sumSquares / double(count)) : 0.0);
@@ -95,8 +98,8 @@ struct Options
     std::uint32_t block = 512;
     std::vector<std::pair<std::string, float>> parameters;
     std::string sidechainPath;
-    std::string statePath;       ///< restored before the render
-    std::string saveStateFolder; ///< written after it
+    std::string statePath;               ///< restored before the render
+    std::string saveStateFolder;         ///< written after it
     std::vector<std::string> positional; ///< URI, INPUT, OUTPUT
 };
 
@@ -123,8 +126,8 @@ std::optional<int> parseArguments(int argc, char** argv, Options& options)
             auto const eq = setting.rfind('=');
             char* end = nullptr;
             float const value = eq == std::string::npos ? 0.0f : std::strtof(setting.c_str() + eq + 1, &end);
-            if (eq == std::string::npos || eq == 0 || end == setting.c_str() + eq + 1 || *end != '\0' ||
-                !std::isfinite(value))
+            if (eq == std::string::npos || eq == 0 || end == setting.c_str() + eq + 1 || *end != '\0'
+                || !std::isfinite(value))
                 return usage("-p needs PARAM=VALUE with a finite value");
             options.parameters.emplace_back(setting.substr(0, eq), value);
         }
@@ -163,8 +166,8 @@ void setParameters(HaldenLv2::Host& host, std::string const& uri,
     {
         std::string const property = name.find(':') == std::string::npos ? uri + ":" + name : name;
         std::string const label = host.labelOf(property);
-        std::printf("  %-28s %s = %g (normalised)\n", label.empty() ? "(no label)" : label.c_str(),
-                    property.c_str(), double(value));
+        std::printf("  %-28s %s = %g (normalised)\n", label.empty() ? "(no label)" : label.c_str(), property.c_str(),
+                    double(value));
         host.setProperty(property, value);
     }
 }
@@ -173,7 +176,7 @@ struct Render
 {
     std::vector<float> output; ///< interleaved, the plug-in's outputs
     Level inLevel, outLevel;
-    double cpu = 0.0;          ///< thread CPU seconds spent in run()
+    double cpu = 0.0; ///< thread CPU seconds spent in run()
     bool finite = true;
     std::optional<float> firstLatency;
 };
@@ -213,8 +216,8 @@ void fillInputs(HaldenLv2::Host& host, Audio const& input, Audio const& sidechai
         {
             std::size_t const frame = start + k;
             dst[k] = sidechain.channels > 0 && frame < sidechain.frames()
-                         ? sidechain.interleaved[frame * std::size_t(sidechain.channels) +
-                                                 std::size_t(int(c) % sidechain.channels)]
+                         ? sidechain.interleaved[frame * std::size_t(sidechain.channels)
+                                                 + std::size_t(int(c) % sidechain.channels)]
                          : 0.0f;
         }
     }
@@ -280,8 +283,8 @@ void printReport(HaldenLv2::Host& host, Audio const& input, std::uint32_t block,
 {
     std::size_t const frames = input.frames();
     double const seconds = double(frames) / input.rate;
-    std::printf("audio        %zu frames at %g Hz, blocks of %u, %zu in / %zu sidechain / %zu out channels\n",
-                frames, input.rate, block, host.mainInputCount(), host.sidechainInputCount(), host.outputCount());
+    std::printf("audio        %zu frames at %g Hz, blocks of %u, %zu in / %zu sidechain / %zu out channels\n", frames,
+                input.rate, block, host.mainInputCount(), host.sidechainInputCount(), host.outputCount());
     if (auto const latency = host.latency())
     {
         std::printf("latency      %g samples", double(*latency));
@@ -326,8 +329,8 @@ int main(int argc, char** argv)
         if (!options.statePath.empty())
             restoreAsADawDoes(host, options.statePath, options.block);
         std::printf("rendering    %s\n", host.setFreeWheeling(true)
-                                              ? "offline (lv2:freeWheeling on)"
-                                              : "as fast as possible (the plug-in has no lv2:freeWheeling port)");
+                                             ? "offline (lv2:freeWheeling on)"
+                                             : "as fast as possible (the plug-in has no lv2:freeWheeling port)");
         setParameters(host, uri, options.parameters);
 
         Render const r = render(host, input, sidechain, options.block);

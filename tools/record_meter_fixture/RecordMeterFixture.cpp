@@ -9,11 +9,13 @@
 //
 // Usage: record_meter_fixture <output.json> [commit]   (commit defaults to git rev-parse --short HEAD)
 // Not run by CI: run it by hand when the DSP's metering changes, and commit the file.
-#include "product/defs/MeterIds.h"
-#include "tests/product/dsp/ProductDspFactory.h"
+#include "vector/vTNW_Platform.h"
 
 #include "dsp/MeterMessaging.h"
-#include "vector/vTNW_Platform.h"
+
+#include "product/defs/MeterIds.h"
+
+#include "tests/product/dsp/ProductDspFactory.h"
 
 #include <cmath>
 #include <cstdio>
@@ -94,7 +96,7 @@ int main(int argc, char** argv)
     std::vector<BlockRecord> records;
 
     using namespace SharedMeterTypes;
-    auto peaks = [](const MeterData& d, double (&into)[2], unsigned& frames) {
+    auto peaks = [](const MeterData& d, double(&into)[2], unsigned& frames) {
         const auto& r = dynamic_cast<const TNWAudioBufferMeter<double>&>(d);
         frames = r.numSamples;
         for (unsigned c = 0; c < 2; ++c)
@@ -107,9 +109,19 @@ int main(int argc, char** argv)
     registry.registerConsumer<TNWAudioBufferMeter<double>>(
         MeterId::Input, [&](const MeterData& d) { peaks(d, current.input, current.frames); }, 2u, blockSize);
     registry.registerConsumer<TNWAudioBufferMeter<double>>(
-        MeterId::Output, [&](const MeterData& d) { unsigned n; peaks(d, current.output, n); }, 2u, blockSize);
+        MeterId::Output,
+        [&](const MeterData& d) {
+            unsigned n;
+            peaks(d, current.output, n);
+        },
+        2u, blockSize);
     registry.registerConsumer<TNWAudioBufferMeter<double>>(
-        MeterId::Sidechain, [&](const MeterData& d) { unsigned n; peaks(d, current.sidechain, n); }, 2u, blockSize);
+        MeterId::Sidechain,
+        [&](const MeterData& d) {
+            unsigned n;
+            peaks(d, current.sidechain, n);
+        },
+        2u, blockSize);
     registry.registerConsumer<DataPoint<float>>(MeterId::GainReduction, [&](const MeterData& d) {
         current.gainReduction = dynamic_cast<const DataPoint<float>&>(d).value;
     });

@@ -16,11 +16,11 @@ struct AVXClass
     static constexpr unsigned alignment = 32;
     static constexpr unsigned registers = 16; // vector registers the code may use
     static constexpr bool fused = false;
-    using Vf = F256;   // float kernels
-    using Vd = D256;   // double kernels
-    using VfN = F256;  // kernels that the widest class runs on 256-bit vectors
+    using Vf = F256;  // float kernels
+    using Vd = D256;  // double kernels
+    using VfN = F256; // kernels that the widest class runs on 256-bit vectors
     using VdN = D256;
-    using ViN = I128;  // integer arithmetic is 128 bits wide; the alignment test stays at 32
+    using ViN = I128; // integer arithmetic is 128 bits wide; the alignment test stays at 32
     static constexpr unsigned intAlignmentN = 32;
     using S = ScalarOps<false>;
 };

@@ -32,7 +32,7 @@ using F = Class::Vf;
 using D = Class::Vd;
 using FN = Class::VfN;
 using DN = Class::VdN;
-using I = Class::ViN;  // the AVX-512 class keeps its integer kernels on AVX2 vectors
+using I = Class::ViN; // the AVX-512 class keeps its integer kernels on AVX2 vectors
 inline constexpr unsigned IA = Class::intAlignmentN;
 /// True in the class whose widest vectors are 512 bits.
 inline constexpr bool wideClass = Class::alignment == 64;
@@ -67,26 +67,30 @@ inline constexpr BitsOf<T> signMask = BitsOf<T>{1} << (sizeof(T) * 8 - 1);
 template <typename V, typename T = typename V::T>
 inline void add(T const* a, T const* b, T* c, unsigned n)
 {
-    map<V, 1, V::A>(n, [](auto x, auto y) { return V::add(x, y); }, [](T x, T y) { return x + y; }, c, a, b);
+    map<V, 1, V::A>(
+        n, [](auto x, auto y) { return V::add(x, y); }, [](T x, T y) { return x + y; }, c, a, b);
 }
 
 template <typename V, typename T = typename V::T>
 inline void sub(T const* a, T const* b, T* c, unsigned n)
 {
-    map<V, 1, V::A>(n, [](auto x, auto y) { return V::sub(x, y); }, [](T x, T y) { return x - y; }, c, a, b);
+    map<V, 1, V::A>(
+        n, [](auto x, auto y) { return V::sub(x, y); }, [](T x, T y) { return x - y; }, c, a, b);
 }
 
 template <typename V, typename T = typename V::T>
 inline void mul(T const* a, T const* b, T* c, unsigned n)
 {
-    map<V, 1, V::A>(n, [](auto x, auto y) { return V::mul(x, y); }, [](T x, T y) { return x * y; }, c, a, b);
+    map<V, 1, V::A>(
+        n, [](auto x, auto y) { return V::mul(x, y); }, [](T x, T y) { return x * y; }, c, a, b);
 }
 
 /// True division in every lane and in the tail; never a reciprocal estimate.
 template <typename V, typename T = typename V::T>
 inline void div(T const* a, T const* b, T* c, unsigned n)
 {
-    map<V, 1, V::A>(n, [](auto x, auto y) { return V::div(x, y); }, [](T x, T y) { return x / y; }, c, a, b);
+    map<V, 1, V::A>(
+        n, [](auto x, auto y) { return V::div(x, y); }, [](T x, T y) { return x / y; }, c, a, b);
 }
 
 /// Truncation toward zero; NaN and values outside the int range give -2^31 (the instruction's
@@ -112,14 +116,16 @@ template <typename V, typename T = typename V::T>
 inline void svDiv(T s, T const* a, T* c, unsigned n)
 {
     auto const vs = V::set1(s);
-    map<V, 1, V::A>(n, [&](auto x) { return V::div(vs, x); }, [&](T x) { return s / x; }, c, a);
+    map<V, 1, V::A>(
+        n, [&](auto x) { return V::div(vs, x); }, [&](T x) { return s / x; }, c, a);
 }
 
 template <typename V, typename T = typename V::T>
 inline void vsDiv(T const* a, T s, T* c, unsigned n)
 {
     auto const vs = V::set1(s);
-    map<V, 1, V::A>(n, [&](auto x) { return V::div(x, vs); }, [&](T x) { return x / s; }, c, a);
+    map<V, 1, V::A>(
+        n, [&](auto x) { return V::div(x, vs); }, [&](T x) { return x / s; }, c, a);
 }
 
 // --- Scalar-operand operations: U vectors per step, s broadcast once. --------------------------
@@ -130,10 +136,12 @@ inline void sAdd(T const* a, T s, T* out, unsigned n)
     auto const vs = V::set1(s);
     if constexpr (std::is_same_v<T, int>)
         // Two's complement: the sum is taken modulo 2^32, like PADDD in the main part.
-        map<V, U, A>(n, [&](auto x) { return V::add(x, vs); },
-                     [&](T x) { return static_cast<T>(static_cast<unsigned>(x) + static_cast<unsigned>(s)); }, out, a);
+        map<V, U, A>(
+            n, [&](auto x) { return V::add(x, vs); },
+            [&](T x) { return static_cast<T>(static_cast<unsigned>(x) + static_cast<unsigned>(s)); }, out, a);
     else
-        map<V, U, A>(n, [&](auto x) { return V::add(x, vs); }, [&](T x) { return x + s; }, out, a);
+        map<V, U, A>(
+            n, [&](auto x) { return V::add(x, vs); }, [&](T x) { return x + s; }, out, a);
 }
 
 template <typename V, unsigned U, unsigned A = V::A, typename T = typename V::T>
@@ -142,10 +150,12 @@ inline void sMul(T const* a, T s, T* out, unsigned n)
     auto const vs = V::set1(s);
     if constexpr (std::is_same_v<T, int>)
         // Low 32 bits of the product, like PMULLD in the main part.
-        map<V, U, A>(n, [&](auto x) { return V::mul(x, vs); },
-                     [&](T x) { return static_cast<T>(static_cast<unsigned>(x) * static_cast<unsigned>(s)); }, out, a);
+        map<V, U, A>(
+            n, [&](auto x) { return V::mul(x, vs); },
+            [&](T x) { return static_cast<T>(static_cast<unsigned>(x) * static_cast<unsigned>(s)); }, out, a);
     else
-        map<V, U, A>(n, [&](auto x) { return V::mul(x, vs); }, [&](T x) { return x * s; }, out, a);
+        map<V, U, A>(
+            n, [&](auto x) { return V::mul(x, vs); }, [&](T x) { return x * s; }, out, a);
 }
 
 // --- Unary operations. ------------------------------------------------------------------------
@@ -186,7 +196,8 @@ inline void neg(T const* a, T* out, unsigned n)
 template <typename V, typename T = typename V::T>
 inline void sq(T const* a, T* out, unsigned n)
 {
-    map<V, 1, V::A>(n, [](auto x) { return V::mul(x, x); }, [](T x) { return x * x; }, out, a);
+    map<V, 1, V::A>(
+        n, [](auto x) { return V::mul(x, x); }, [](T x) { return x * x; }, out, a);
 }
 
 /// 1 / a[i] by true division; no reciprocal estimate, so every class agrees bit for bit.
@@ -194,7 +205,8 @@ template <typename V, typename T = typename V::T>
 inline void rec(T const* a, T* out, unsigned n)
 {
     auto const one = V::set1(T(1));
-    map<V, 1, V::A>(n, [&](auto x) { return V::div(one, x); }, [](T x) { return T(1) / x; }, out, a);
+    map<V, 1, V::A>(
+        n, [&](auto x) { return V::div(one, x); }, [](T x) { return T(1) / x; }, out, a);
 }
 
 /// Plain loop, element by element in increasing order, so that overlapping arrays get the
@@ -219,8 +231,9 @@ template <typename V, typename T = typename V::T>
 inline void mulAdd(T const* a, T const* b, T const* c, T* d, unsigned n)
 {
     using S = ScalarOps<V::fused>;
-    map<V, 1, V::A>(n, [](auto x, auto y, auto z) { return V::mulAdd(x, y, z); },
-                    [](T x, T y, T z) { return S::mulAdd(x, y, z); }, d, a, b, c);
+    map<V, 1, V::A>(
+        n, [](auto x, auto y, auto z) { return V::mulAdd(x, y, z); }, [](T x, T y, T z) { return S::mulAdd(x, y, z); },
+        d, a, b, c);
 }
 
 /// Plain loop: a[i] * b[i] - c[i], fused in the FMA classes.
@@ -235,23 +248,25 @@ inline void mulSub(T const* a, T const* b, T const* c, T* d, unsigned n)
 template <typename V, typename T = typename V::T>
 inline void addMul(T const* a, T const* b, T const* c, T* d, unsigned n)
 {
-    map<V, 1, V::A>(n, [](auto x, auto y, auto z) { return V::mul(V::add(x, y), z); },
-                    [](T x, T y, T z) { return (x + y) * z; }, d, a, b, c);
+    map<V, 1, V::A>(
+        n, [](auto x, auto y, auto z) { return V::mul(V::add(x, y), z); }, [](T x, T y, T z) { return (x + y) * z; }, d,
+        a, b, c);
 }
 
 template <typename V, unsigned U, typename T = typename V::T>
 inline void subMul(T const* a, T const* b, T const* c, T* d, unsigned n)
 {
-    map<V, U, V::A>(n, [](auto x, auto y, auto z) { return V::mul(V::sub(x, y), z); },
-                    [](T x, T y, T z) { return (x - y) * z; }, d, a, b, c);
+    map<V, U, V::A>(
+        n, [](auto x, auto y, auto z) { return V::mul(V::sub(x, y), z); }, [](T x, T y, T z) { return (x - y) * z; }, d,
+        a, b, c);
 }
 
 template <typename V, typename T = typename V::T>
 inline void subsMul(T const* a, T const* b, T s, T* d, unsigned n)
 {
     auto const vs = V::set1(s);
-    map<V, 1, V::A>(n, [&](auto x, auto y) { return V::mul(V::sub(x, y), vs); },
-                    [&](T x, T y) { return (x - y) * s; }, d, a, b);
+    map<V, 1, V::A>(
+        n, [&](auto x, auto y) { return V::mul(V::sub(x, y), vs); }, [&](T x, T y) { return (x - y) * s; }, d, a, b);
 }
 
 // --- Crossfade: d = x*a + (1 - x)*b without forming 1 - x. The main part and the tail group the
@@ -265,12 +280,12 @@ inline void crossfade(T const* a, T const* b, T const* x, T* d, unsigned n)
     map<V, U, V::A>(
         n,
         [](auto va, auto vb, auto vx) {
-            auto const t = V::mulAdd(va, vx, vb);  // a*x + b
-            return V::negMulAdd(vb, vx, t);        // t - b*x
+            auto const t = V::mulAdd(va, vx, vb); // a*x + b
+            return V::negMulAdd(vb, vx, t);       // t - b*x
         },
         [](T va, T vb, T vx) {
             T const p = vx * vb;
-            T const u = S::mulSub(vx, va, p);  // x*a - p
+            T const u = S::mulSub(vx, va, p); // x*a - p
             return vb + u;
         },
         d, a, b, x);
@@ -282,8 +297,9 @@ inline void crossfade(T const* a, T const* b, T const* x, T* d, unsigned n)
 template <typename V, unsigned U, typename T = typename V::T>
 inline void mulMul(T const* a, T const* b, T const* c, T* d, unsigned n)
 {
-    map<V, U, V::A>(n, [](auto x, auto y, auto z) { return V::mul(V::mul(x, y), z); },
-                    [](T x, T y, T z) { return (x * y) * z; }, d, a, b, c);
+    map<V, U, V::A>(
+        n, [](auto x, auto y, auto z) { return V::mul(V::mul(x, y), z); }, [](T x, T y, T z) { return (x * y) * z; }, d,
+        a, b, c);
 }
 
 /// a*b + rnd(c*d): the second product is rounded, the first fused into the sum in the FMA classes.
@@ -291,8 +307,9 @@ template <typename V, typename T = typename V::T>
 inline void mulMulAdd(T const* a, T const* b, T const* c, T const* d, T* e, unsigned n)
 {
     using S = ScalarOps<V::fused>;
-    map<V, 1, V::A>(n, [](auto w, auto x, auto y, auto z) { return V::mulAdd(w, x, V::mul(y, z)); },
-                    [](T w, T x, T y, T z) { return S::mulAdd(w, x, y * z); }, e, a, b, c, d);
+    map<V, 1, V::A>(
+        n, [](auto w, auto x, auto y, auto z) { return V::mulAdd(w, x, V::mul(y, z)); },
+        [](T w, T x, T y, T z) { return S::mulAdd(w, x, y * z); }, e, a, b, c, d);
 }
 
 /// Plain loop: a*b - rnd(c*d), the first product fused in the FMA classes.
@@ -313,8 +330,8 @@ inline void sMulAdd(T const* a, T s, T const* b, T* d, unsigned n)
 {
     using S = ScalarOps<V::fused>;
     auto const vs = V::set1(s);
-    map<V, U, V::A>(n, [&](auto x, auto y) { return V::mulAdd(x, vs, y); },
-                    [&](T x, T y) { return S::mulAdd(x, s, y); }, d, a, b);
+    map<V, U, V::A>(
+        n, [&](auto x, auto y) { return V::mulAdd(x, vs, y); }, [&](T x, T y) { return S::mulAdd(x, s, y); }, d, a, b);
 }
 
 template <typename V, typename T = typename V::T>
@@ -323,7 +340,8 @@ inline void sMulsAdd(T const* a, T s, T t, T* d, unsigned n)
     using S = ScalarOps<V::fused>;
     auto const vs = V::set1(s);
     auto const vt = V::set1(t);
-    map<V, 1, V::A>(n, [&](auto x) { return V::mulAdd(x, vs, vt); }, [&](T x) { return S::mulAdd(x, s, t); }, d, a);
+    map<V, 1, V::A>(
+        n, [&](auto x) { return V::mulAdd(x, vs, vt); }, [&](T x) { return S::mulAdd(x, s, t); }, d, a);
 }
 
 template <typename V, typename T = typename V::T>
@@ -332,8 +350,9 @@ inline void sMulsMulAdd(T const* a, T s, T const* b, T t, T* d, unsigned n)
     using S = ScalarOps<V::fused>;
     auto const vs = V::set1(s);
     auto const vt = V::set1(t);
-    map<V, 1, V::A>(n, [&](auto x, auto y) { return V::mulAdd(x, vs, V::mul(y, vt)); },
-                    [&](T x, T y) { return S::mulAdd(x, s, y * t); }, d, a, b);
+    map<V, 1, V::A>(
+        n, [&](auto x, auto y) { return V::mulAdd(x, vs, V::mul(y, vt)); },
+        [&](T x, T y) { return S::mulAdd(x, s, y * t); }, d, a, b);
 }
 
 } // namespace arith

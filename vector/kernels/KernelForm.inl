@@ -47,12 +47,30 @@ struct ScalarOps
     static float fma(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
     static double fma(double a, double b, double c) { return __builtin_fma(a, b, c); }
     template <typename T>
-    static T mulAdd(T a, T b, T c) { if constexpr (Fused) return fma(a, b, c); else return a * b + c; }
+    static T mulAdd(T a, T b, T c)
+    {
+        if constexpr (Fused)
+            return fma(a, b, c);
+        else
+            return a * b + c;
+    }
     template <typename T>
-    static T mulSub(T a, T b, T c) { if constexpr (Fused) return fma(a, b, -c); else return a * b - c; }
+    static T mulSub(T a, T b, T c)
+    {
+        if constexpr (Fused)
+            return fma(a, b, -c);
+        else
+            return a * b - c;
+    }
     /// c - a*b
     template <typename T>
-    static T negMulAdd(T a, T b, T c) { if constexpr (Fused) return fma(-a, b, c); else return c - a * b; }
+    static T negMulAdd(T a, T b, T c)
+    {
+        if constexpr (Fused)
+            return fma(-a, b, c);
+        else
+            return c - a * b;
+    }
 };
 
 /// Element-wise kernel with B = W of vector type V: out[i] = f(in0[i], in1[i], ...).
@@ -62,8 +80,6 @@ template <typename V, unsigned Alignment = V::A, typename VF, typename SF, typen
 inline void mapKernel(unsigned n, VF&& vf, SF&& sf, typename V::T* out, In const*... in)
 {
     kernelForm<V::W, Alignment>(
-        n,
-        [&](unsigned i, auto path) { V::store(out + i, vf(V::load(in + i, path)...), path); },
-        [&](unsigned i) { out[i] = sf(in[i]...); },
-        out, in...);
+        n, [&](unsigned i, auto path) { V::store(out + i, vf(V::load(in + i, path)...), path); },
+        [&](unsigned i) { out[i] = sf(in[i]...); }, out, in...);
 }

@@ -3,13 +3,13 @@
 // kernels include it too, before their class namespace opens.
 #pragma once
 
-#include <immintrin.h>
+#include "platform/maths/TNWPlatformCPU.h"
+
+#include "vector/vTNW_Platform.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <type_traits>
 #include <utility>
-
-#include "platform/maths/TNWPlatformCPU.h"
-#include "vector/vTNW_Platform.h"

@@ -15,11 +15,11 @@ struct SSE41Class
     static constexpr unsigned alignment = 16;
     static constexpr unsigned registers = 16; // vector registers the code may use
     static constexpr bool fused = false;
-    using Vf = F128;   // float kernels
-    using Vd = D128;   // double kernels
-    using VfN = F128;  // kernels that the widest class runs on 256-bit vectors
+    using Vf = F128;  // float kernels
+    using Vd = D128;  // double kernels
+    using VfN = F128; // kernels that the widest class runs on 256-bit vectors
     using VdN = D128;
-    using ViN = I128;  // integer kernels
+    using ViN = I128; // integer kernels
     static constexpr unsigned intAlignmentN = 16;
     using S = ScalarOps<false>;
 };

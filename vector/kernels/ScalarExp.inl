@@ -31,10 +31,10 @@ inline constexpr ExpTable expTable = [] {
     return t;
 }();
 
-inline constexpr double expToIndex = 184.6649652337873;      // 128 / ln 2
-inline constexpr double expShift = 6755399441055744.0;       // 1.5 * 2^52: adding it rounds to an integer
-inline constexpr double expLn2Hi = 0.0054152123475432745;    // ln 2 / 128, its leading 33 bits
-inline constexpr double expLn2Lo = 5.812982117197185e-13;    // ln 2 / 128 - expLn2Hi
+inline constexpr double expToIndex = 184.6649652337873;   // 128 / ln 2
+inline constexpr double expShift = 6755399441055744.0;    // 1.5 * 2^52: adding it rounds to an integer
+inline constexpr double expLn2Hi = 0.0054152123475432745; // ln 2 / 128, its leading 33 bits
+inline constexpr double expLn2Lo = 5.812982117197185e-13; // ln 2 / 128 - expLn2Hi
 
 /// Two 64-bit lanes, the bits of a DoublePair.
 using BitsPair = unsigned long long __attribute__((vector_size(16)));
@@ -52,7 +52,8 @@ inline double scalarExp(double x) noexcept
     double const r = (x - k * expLn2Hi) - k * expLn2Lo;
     // The integer part of k/128 goes straight into the table value's exponent.
     auto const j = unsigned(bits & (expTableSize - 1));
-    unsigned long long const scaleBits = __builtin_bit_cast(unsigned long long, expTable.v[j]) + ((bits >> expTableBits) << 52);
+    unsigned long long const scaleBits =
+        __builtin_bit_cast(unsigned long long, expTable.v[j]) + ((bits >> expTableBits) << 52);
     double const scale = __builtin_bit_cast(double, scaleBits);
     double const r2 = r * r;
     double const low = 0.5 + r * (1.0 / 6.0);

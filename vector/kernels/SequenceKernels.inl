@@ -19,10 +19,7 @@ using DoublePair = double __attribute__((vector_size(16)));
     return v;
 }
 
-[[gnu::always_inline]] inline void storePair(double* p, DoublePair v)
-{
-    __builtin_memcpy(p, &v, sizeof v);
-}
+[[gnu::always_inline]] inline void storePair(double* p, DoublePair v) { __builtin_memcpy(p, &v, sizeof v); }
 
 template <typename T>
 [[gnu::always_inline]] inline T least(T a, T b)

@@ -116,8 +116,7 @@ inline void clip(typename V::T const* a, typename V::T lo, typename V::T hi, typ
                 r[j] = V::min(V::max(r[j], vlo), vhi);
             storeRegs<K, V>(out + i, r, path);
         },
-        [&](unsigned i) { out[i] = Sc::minOf(Sc::maxOf(a[i], lo), hi); },
-        a, out);
+        [&](unsigned i) { out[i] = Sc::minOf(Sc::maxOf(a[i], lo), hi); }, a, out);
 }
 
 /// out[i] = (a[i] AND magnitude mask) OR (b[i] AND sign mask): a pure bit operation.
@@ -140,8 +139,8 @@ inline void threshold(typename V::T const* a, typename V::T t, typename V::T* ou
 {
     auto const vt = V::set1(t);
     mapKernel<V>(
-        n, [&](auto va) { return V::select(vt, va, V::cmpLe(vt, va)); }, [&](auto x) { return t <= x ? x : t; },
-        out, a);
+        n, [&](auto va) { return V::select(vt, va, V::cmpLe(vt, va)); }, [&](auto x) { return t <= x ? x : t; }, out,
+        a);
 }
 
 /// Magnitudes below t are raised to t, keeping the element's sign bit. The main part XORs the sign
@@ -167,8 +166,7 @@ inline void signedThreshold(typename V::T const* a, typename V::T t, typename V:
 /// main part and the tail, so an element's result never depends on where it lies. Four registers
 /// per step.
 template <typename V>
-inline void threshSignedConst(typename V::T const* a, typename V::T t, typename V::T c, typename V::T* out,
-                              unsigned n)
+inline void threshSignedConst(typename V::T const* a, typename V::T t, typename V::T c, typename V::T* out, unsigned n)
 {
     using T = typename V::T;
     using Sc = ScalarT<T>;
@@ -196,7 +194,8 @@ template <typename V>
 inline void floorKernel(typename V::T const* a, typename V::T* out, unsigned n)
 {
     using Sc = ScalarT<typename V::T>;
-    mapKernel<V>(n, [](auto va) { return V::floor(va); }, [](auto x) { return Sc::floor(x); }, out, a);
+    mapKernel<V>(
+        n, [](auto va) { return V::floor(va); }, [](auto x) { return Sc::floor(x); }, out, a);
 }
 
 /// a[i] - trunc(a[i]); the subtraction is exact.
@@ -214,8 +213,7 @@ inline void maxKernel(typename V::T const* a, typename V::T const* b, typename V
 {
     using Sc = ScalarT<typename V::T>;
     mapKernel<V>(
-        n, [](auto va, auto vb) { return V::max(va, vb); }, [](auto x, auto y) { return Sc::maxOf(x, y); }, out,
-        a, b);
+        n, [](auto va, auto vb) { return V::max(va, vb); }, [](auto x, auto y) { return Sc::maxOf(x, y); }, out, a, b);
 }
 
 /// MAX(|a[i]|, |b[i]|), magnitudes by clearing the sign bit.
@@ -305,8 +303,7 @@ inline void poly(typename V::T const* x, typename V::T const* c, unsigned m, typ
         auto const c0 = coef(0);
         T const s0 = c[0];
         kernelForm<V::W, V::A>(
-            n, [&](unsigned i, auto path) { V::store(out + i, c0, path); }, [&](unsigned i) { out[i] = s0; }, x,
-            out);
+            n, [&](unsigned i, auto path) { V::store(out + i, c0, path); }, [&](unsigned i) { out[i] = s0; }, x, out);
         return;
     }
 
@@ -607,8 +604,8 @@ inline void fetchPair(typename V::R c, typename V::T const* t, unsigned last, ty
     else if constexpr (!isDouble && bytes == 64)
     {
         // Gather indices are signed: the clamp keeps them below 2^31 as well.
-        __m512i const k = _mm512_min_epu32(_mm512_cvttps_epi32(c),
-                                           _mm512_set1_epi32(static_cast<int>(last < 0x7FFFFFFFu ? last : 0x7FFFFFFFu)));
+        __m512i const k = _mm512_min_epu32(
+            _mm512_cvttps_epi32(c), _mm512_set1_epi32(static_cast<int>(last < 0x7FFFFFFFu ? last : 0x7FFFFFFFu)));
         __mmask16 const inner = _mm512_cmplt_epu32_mask(k, _mm512_set1_epi32(static_cast<int>(last)));
         a = _mm512_i32gather_ps(k, t, 4);
         b = _mm512_mask_i32gather_ps(a, inner, k, t + 1, 4);
@@ -637,7 +634,7 @@ inline T tableTailInterp(T v, T const* t, unsigned last)
     T const f = v - kt;
     unsigned k = static_cast<unsigned>(Sc::toIntTrunc(kt));
     if (k >= last)
-        k = last - 1;  // v < hi keeps k below last; the clamp only guards the reads
+        k = last - 1; // v < hi keeps k below last; the clamp only guards the reads
     T const g = T(1) - f;
     return S::mulAdd(g, t[k], f * t[k + 1]);
 }
@@ -647,8 +644,8 @@ inline T tableTailInterp(T v, T const* t, unsigned last)
 /// Tail: t[0] below 0, (1 - f) * t[k] + f * t[k+1] inside, t[L-1] at or above hi and for NaN.
 /// L = 0 has no entry to return and writes nothing.
 template <typename V>
-inline void tabi(typename V::T const* x, typename V::T scale, typename V::T offset, typename V::T const* t,
-                 unsigned L, typename V::T* out, unsigned n)
+inline void tabi(typename V::T const* x, typename V::T scale, typename V::T offset, typename V::T const* t, unsigned L,
+                 typename V::T* out, unsigned n)
 {
     using T = typename V::T;
     using S = typename Class::S;

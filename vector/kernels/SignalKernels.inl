@@ -94,7 +94,7 @@ inline __m256d fmaddSub(__m256d a, __m256d b, __m256d c) { return _mm256_fmaddsu
 
 inline void blockLaneSums(__m128 const* acc, float* sums)
 {
-    __m128 const h01 = _mm_hadd_ps(acc[0], acc[1]);  // a0+a1, a2+a3, b0+b1, b2+b3
+    __m128 const h01 = _mm_hadd_ps(acc[0], acc[1]); // a0+a1, a2+a3, b0+b1, b2+b3
     __m128 const h23 = _mm_hadd_ps(acc[2], acc[3]);
     _mm_storeu_ps(sums, _mm_hadd_ps(h01, h23));
 }
@@ -112,7 +112,7 @@ inline void blockLaneSums(__m256 const* acc, float* sums)
 }
 inline void blockLaneSums(__m256d const* acc, double* sums)
 {
-    __m256d const h01 = _mm256_hadd_pd(acc[0], acc[1]);  // a0+a1, b0+b1, a2+a3, b2+b3
+    __m256d const h01 = _mm256_hadd_pd(acc[0], acc[1]); // a0+a1, b0+b1, a2+a3, b2+b3
     __m256d const h23 = _mm256_hadd_pd(acc[2], acc[3]);
     __m256d const low = _mm256_permute2f128_pd(h01, h23, 0x20);
     __m256d const high = _mm256_permute2f128_pd(h01, h23, 0x31);
@@ -130,8 +130,7 @@ inline void blockLaneSums(__m512 const* acc, float* sums)
     for (unsigned k = 0; k < 16; ++k)
     {
         __m512d const v = _mm512_castps_pd(acc[k]);
-        folded[k] = _mm256_add_ps(_mm256_castpd_ps(lowerHalf(v)),
-                                  _mm256_castpd_ps(upperHalf(v)));
+        folded[k] = _mm256_add_ps(_mm256_castpd_ps(lowerHalf(v)), _mm256_castpd_ps(upperHalf(v)));
     }
     blockLaneSums(folded, sums);
     blockLaneSums(folded + 8, sums + 8);
@@ -140,8 +139,7 @@ inline void blockLaneSums(__m512d const* acc, double* sums)
 {
     __m256d folded[8];
     for (unsigned k = 0; k < 8; ++k)
-        folded[k] = _mm256_add_pd(lowerHalf(acc[k]),
-                                  upperHalf(acc[k]));
+        folded[k] = _mm256_add_pd(lowerHalf(acc[k]), upperHalf(acc[k]));
     blockLaneSums(folded, sums);
     blockLaneSums(folded + 4, sums + 4);
 }
@@ -156,7 +154,7 @@ inline void blockLaneSums(__m512d const* acc, double* sums)
 template <bool Fused, typename T>
 inline T biquadStep(T const* c, T x, T& s1, T& s2)
 {
-    T const b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5];  // c[3] (a0) is never read
+    T const b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[4], a2 = c[5]; // c[3] (a0) is never read
     T y, nextS1, nextS2;
     if constexpr (Fused)
     {
@@ -186,7 +184,7 @@ inline void biquadShort(T* data, unsigned n, T const* coefficients, T* delays)
     T s1[N], s2[N];
     for (unsigned j = 0; j < N; ++j)
     {
-        for (unsigned k : {0u, 1u, 2u, 4u, 5u})  // a0 is not read
+        for (unsigned k : {0u, 1u, 2u, 4u, 5u}) // a0 is not read
             c[j][k] = coefficients[6 * j + k];
         c[j][3] = T(1);
         s1[j] = delays[2 * j];
@@ -217,11 +215,16 @@ inline void biquadProcess(T* data, unsigned n, T const* coefficients, T* delays,
         return;
     switch (stages)
     {
-    case 1: return biquadShort<Fused, 1>(data, n, coefficients, delays);
-    case 2: return biquadShort<Fused, 2>(data, n, coefficients, delays);
-    case 3: return biquadShort<Fused, 3>(data, n, coefficients, delays);
-    case 4: return biquadShort<Fused, 4>(data, n, coefficients, delays);
-    default: break;
+    case 1:
+        return biquadShort<Fused, 1>(data, n, coefficients, delays);
+    case 2:
+        return biquadShort<Fused, 2>(data, n, coefficients, delays);
+    case 3:
+        return biquadShort<Fused, 3>(data, n, coefficients, delays);
+    case 4:
+        return biquadShort<Fused, 4>(data, n, coefficients, delays);
+    default:
+        break;
     }
     for (unsigned i = 0; i < n; ++i)
     {
@@ -508,9 +511,8 @@ inline void downsampleKernel(typename V::T const* const (&x)[NS], int factor, ty
                 R const hv = V::loadu(h + g);
 #pragma GCC unroll 32
                 for (unsigned k = 0; k < together * W; ++k)
-                    acc[k / W][k % W] =
-                        V::mulAdd(V::loadu(base[k / W] + static_cast<std::int64_t>(k % W) * step + g), hv,
-                                  acc[k / W][k % W]);
+                    acc[k / W][k % W] = V::mulAdd(V::loadu(base[k / W] + static_cast<std::int64_t>(k % W) * step + g),
+                                                  hv, acc[k / W][k % W]);
             }
             for (unsigned s = 0; s < together; ++s)
             {
@@ -605,13 +607,15 @@ inline void upsampleKernel(typename V::T const* x, int factor, typename V::T con
         }
         constexpr auto lanes = std::make_index_sequence<W>{};
         // Outputs m0 .. m0 + U W - 1 of every branch, zipped into outputs F m0 onwards.
-        auto block = [&](auto registers, unsigned m0) __attribute__((always_inline)) {
+        auto block = [&](auto registers, unsigned m0) __attribute__((always_inline))
+        {
             constexpr unsigned U = decltype(registers)::value;
             R acc[F][U];
 #pragma GCC unroll 16
             for (unsigned q = 0; q < F * U; ++q)
                 acc[q / U][q % U] = V::zero();
-            auto tapStep = [&](unsigned r, unsigned k) __attribute__((always_inline)) {
+            auto tapStep = [&](unsigned r, unsigned k) __attribute__((always_inline))
+            {
                 unsigned const s = (F - r) % F;
                 T const* const xk = x + m0 + (r > 0 ? 1 : 0) + k;
                 R const tap = V::set1(h[s + F * k]);
@@ -821,7 +825,7 @@ inline void complexToReal(TNWComplex<T> const* src, T* re, T* im, unsigned n)
 template <typename V>
 inline typename V::R interleavedProduct(typename V::R a, typename V::R b)
 {
-    auto const imProducts = V::mul(dupOdd(a), swapPairs(b));  // (ai bi, ai br)
+    auto const imProducts = V::mul(dupOdd(a), swapPairs(b)); // (ai bi, ai br)
     if constexpr (V::fused)
         return fmaddSub(dupEven(a), b, imProducts);
     else

@@ -32,10 +32,22 @@ struct F512
     static R negMulAdd(R a, R b, R c) { return _mm512_fnmadd_ps(a, b, c); }
     static R max(R p, R q) { return _mm512_max_ps(p, q); }
     static R min(R p, R q) { return _mm512_min_ps(p, q); }
-    static R bitAnd(R a, R b) { return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(a), _mm512_castps_si512(b))); }
-    static R bitOr(R a, R b) { return _mm512_castsi512_ps(_mm512_or_si512(_mm512_castps_si512(a), _mm512_castps_si512(b))); }
-    static R bitXor(R a, R b) { return _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(a), _mm512_castps_si512(b))); }
-    static R andNot(R a, R b) { return _mm512_castsi512_ps(_mm512_andnot_si512(_mm512_castps_si512(a), _mm512_castps_si512(b))); }
+    static R bitAnd(R a, R b)
+    {
+        return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(a), _mm512_castps_si512(b)));
+    }
+    static R bitOr(R a, R b)
+    {
+        return _mm512_castsi512_ps(_mm512_or_si512(_mm512_castps_si512(a), _mm512_castps_si512(b)));
+    }
+    static R bitXor(R a, R b)
+    {
+        return _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(a), _mm512_castps_si512(b)));
+    }
+    static R andNot(R a, R b)
+    {
+        return _mm512_castsi512_ps(_mm512_andnot_si512(_mm512_castps_si512(a), _mm512_castps_si512(b)));
+    }
     static Mask cmpLe(R a, R b) { return _mm512_cmp_ps_mask(a, b, _CMP_LE_OS); }
     static Mask cmpGe(R a, R b) { return _mm512_cmp_ps_mask(a, b, _CMP_GE_OS); }
     /// mask ? b : a
@@ -78,10 +90,22 @@ struct D512
     static R negMulAdd(R a, R b, R c) { return _mm512_fnmadd_pd(a, b, c); }
     static R max(R p, R q) { return _mm512_max_pd(p, q); }
     static R min(R p, R q) { return _mm512_min_pd(p, q); }
-    static R bitAnd(R a, R b) { return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b))); }
-    static R bitOr(R a, R b) { return _mm512_castsi512_pd(_mm512_or_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b))); }
-    static R bitXor(R a, R b) { return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b))); }
-    static R andNot(R a, R b) { return _mm512_castsi512_pd(_mm512_andnot_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b))); }
+    static R bitAnd(R a, R b)
+    {
+        return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b)));
+    }
+    static R bitOr(R a, R b)
+    {
+        return _mm512_castsi512_pd(_mm512_or_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b)));
+    }
+    static R bitXor(R a, R b)
+    {
+        return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b)));
+    }
+    static R andNot(R a, R b)
+    {
+        return _mm512_castsi512_pd(_mm512_andnot_si512(_mm512_castpd_si512(a), _mm512_castpd_si512(b)));
+    }
     static Mask cmpLe(R a, R b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OS); }
     static Mask cmpGe(R a, R b) { return _mm512_cmp_pd_mask(a, b, _CMP_GE_OS); }
     static R select(R a, R b, Mask mask) { return _mm512_mask_blend_pd(mask, a, b); }
@@ -90,8 +114,5 @@ struct D512
     static R nearest(R a) { return _mm512_roundscale_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static R signBit() { return _mm512_set1_pd(-0.0); }
     /// Upper half added lane by lane onto the lower half, then the 4-lane tree.
-    static T sum(R v)
-    {
-        return D256::sum(_mm256_add_pd(lowerHalf(v), upperHalf(v)));
-    }
+    static T sum(R v) { return D256::sum(_mm256_add_pd(lowerHalf(v), upperHalf(v))); }
 };

@@ -1,12 +1,11 @@
 // Controls: what one editor frame costs a number control on both threads, a value change (value text
 // shaped again), a typed text read into a value, and an arrow-key step.
-#include "framework/controls/RivetNumberControl.h"
-
 #include "platform/skia/core/SkSurface.h"
 
-#include <benchmark/benchmark.h>
+#include "framework/controls/RivetNumberControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>

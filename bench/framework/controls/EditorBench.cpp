@@ -1,12 +1,11 @@
 // The editor's frame with all 24 parameter controls, a slider drag, and the slider's and the choice
 // control's painters at scale 2.
-#include "tests/support/ProductControls.h"
-
 #include "platform/skia/core/SkSurface.h"
 
-#include <benchmark/benchmark.h>
+#include "tests/support/ProductControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
@@ -17,8 +16,8 @@ using namespace juce;
 
 namespace
 {
-constexpr unsigned int inputGain = 1;  // vertical slider, track (0, 54, 79, 218)
-constexpr unsigned int wowSpeed = 11;  // choice control with step arrows
+constexpr unsigned int inputGain = 1; // vertical slider, track (0, 54, 79, 218)
+constexpr unsigned int wowSpeed = 11; // choice control with step arrows
 
 std::array<std::unique_ptr<RivetAudioParameter>, parameterCount> makeParameters()
 {
@@ -33,7 +32,8 @@ struct Target
 {
     Target(int w, int h)
         : pixels(size_t(w * 2) * size_t(h * 2)),
-          surface(SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w * 2, h * 2), pixels.data(), size_t(w * 2) * 4))
+          surface(
+              SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w * 2, h * 2), pixels.data(), size_t(w * 2) * 4))
     {
         surface->getCanvas()->scale(2, 2);
     }
@@ -96,7 +96,8 @@ MouseEvent pointerAt(Component& c, Point<float> p, Point<float> down, bool dragg
 void BM_IdleEditorTick(benchmark::State& state)
 {
     auto parameters = makeParameters();
-    auto controls = ControlHarness::makeProductControls([&](unsigned int i) -> RivetAudioParameter& { return *parameters[i]; });
+    auto controls =
+        ControlHarness::makeProductControls([&](unsigned int i) -> RivetAudioParameter& { return *parameters[i]; });
     EditorWindow window;
     for (auto& c : controls)
         window.add(*c);

@@ -1,13 +1,12 @@
 // Widgets (in the controls' benchmark program): typing into a text editor (insertion, relayout, caret) on the message thread, and a text
 // button's painter at scale 2 with a text and with the drop shadow of a HUD button.
+#include "platform/skia/core/SkSurface.h"
+
 #include "framework/controls/RivetTextButton.h"
 #include "framework/controls/RivetTextEditor.h"
 
-#include "platform/skia/core/SkSurface.h"
-
-#include <benchmark/benchmark.h>
-
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "framework/graphics/RivetLayoutComponent.h"
 #include "framework/graphics/RvDrawingData.h"
 
-#include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <benchmark/benchmark.h>
 
 #include <functional>
 #include <vector>
@@ -15,10 +15,7 @@ using namespace juce;
 namespace
 {
 /// JUCE's GUI set-up for the components, once for the program.
-void initialiseJuce()
-{
-    static ScopedJuceInitialiser_GUI init;
-}
+void initialiseJuce() { static ScopedJuceInitialiser_GUI init; }
 
 struct Raster
 {

@@ -13,9 +13,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -23,8 +20,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -156,7 +155,8 @@ private:
         const int channels = std::max(processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
         juce::AudioBuffer<float> buffer(std::max(channels, 2), blockSize);
         juce::MidiBuffer midi;
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(blockSize / sampleRate));
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(blockSize / sampleRate));
         auto due = Clock::now();
         std::size_t position = 0;
         while (!stop.load())

@@ -5,21 +5,23 @@
 //
 // The preferences and preset files go to a scratch folder: the program points HOME and
 // XDG_CONFIG_HOME there before anything reads them.
-#include "framework/editor/core/RivetDiagnostic.h"
-#include "tests/support/DiagnosticQuickMap.h"
-#include "framework/editor/core/RivetFocusRingParent.h"
-#include "framework/graphics/RivetLookAndFeel.h"
+#include "platform/skia/core/SkSurface.h"
+
 #include "product/data/RivetParameterDescription.h"
+
 #include "framework/controls/RivetPopupMenu.h"
+#include "framework/editor/core/RivetDiagnostic.h"
+#include "framework/editor/core/RivetFocusRingParent.h"
 #include "framework/editor/core/RivetPresetUrl.h"
 #include "framework/editor/core/RivetUserPrefs.h"
+#include "framework/graphics/RivetLookAndFeel.h"
 
-#include "platform/skia/core/SkSurface.h"
 #include "plugin/RivetPublicDSPHost.h"
 
-#include <benchmark/benchmark.h>
+#include "tests/support/DiagnosticQuickMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
@@ -29,7 +31,9 @@ namespace
 {
 void BM_UserPrefsOnExistingStore(benchmark::State& state)
 {
-    { const RivetUserPrefs first; } // the store now holds every key
+    {
+        const RivetUserPrefs first;
+    } // the store now holds every key
     for (auto _ : state)
     {
         RivetUserPrefs prefs;
@@ -123,7 +127,8 @@ void BM_FocusRingPaintAt200(benchmark::State& state)
     painter.data.cornerRadius = 4;
     const int w = (120 + 16) * 2, h = (32 + 16) * 2;
     std::vector<uint32_t> pixels(size_t(w * h));
-    sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
+    sk_sp<SkSurface> surface =
+        SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
     SkCanvas* canvas = surface->getCanvas();
     canvas->scale(2, 2);
     for (auto _ : state)

@@ -35,21 +35,20 @@
 // The preferences and preset files go to a scratch folder: main points HOME and XDG_CONFIG_HOME
 // there before anything reads them; the factory presets lie beside the program, where a plug-in
 // bundle keeps them.
-#include "bench/framework/editor/EditorBenchSupport.h"
+#include "product/defs/TNWParameterTable.h"
 
 #include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/editor/presets/RivetPresetView.h"
-#include "plugin/view/TNW0002RivetSketch.h"
-#include "product/defs/TNWParameterTable.h"
 
-#include "bench/support/TargetReport.h"
 #include "plugin/RivetPublicDSPHost.h"
+#include "plugin/view/TNW0002RivetSketch.h"
 
+#include "bench/framework/editor/EditorBenchSupport.h"
+#include "bench/support/TargetReport.h"
 #include "tests/support/EditorTestAccess.h"
 
-#include <benchmark/benchmark.h>
-
 #include <juce_opengl/juce_opengl.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,7 +83,8 @@ void BM_EditorOpenAndClose(benchmark::State& state)
     if (!requireDisplay(state))
         return;
     const bool newProcessorEachTime = state.range(0) != 0;
-    const std::string run = newProcessorEachTime ? "EditorOpenAndClose/new processor" : "EditorOpenAndClose/same processor";
+    const std::string run =
+        newProcessorEachTime ? "EditorOpenAndClose/new processor" : "EditorOpenAndClose/same processor";
     openingPreferences(100);
     HostWindow window;
     std::unique_ptr<RivetAudioProcessor> processor;
@@ -374,8 +374,10 @@ void BM_EditorCost(benchmark::State& state)
         // message loop sleeps between events, as a host's does.
         MessageLoopPump::runBlockingFor(3000);
         const PinnedProcess pinned;
-        const int frames0 = editorParts(*editor).counts.framesDrawn.load(), ticks0 = editorParts(*editor).counts.snapshotsPublished.load();
-        const int partial0 = editorParts(*editor).counts.partialFrames.load(), unchanged0 = editorParts(*editor).counts.unchangedFrames.load();
+        const int frames0 = editorParts(*editor).counts.framesDrawn.load(),
+                  ticks0 = editorParts(*editor).counts.snapshotsPublished.load();
+        const int partial0 = editorParts(*editor).counts.partialFrames.load(),
+                  unchanged0 = editorParts(*editor).counts.unchangedFrames.load();
         const double audio0 = feed != nullptr ? feed->threadCpuMs() : 0.0;
         shares = measureShareRounds(feed.get());
         audioCpu = feed != nullptr ? feed->threadCpuMs() - audio0 : 0.0;
@@ -430,7 +432,7 @@ struct ScreenCase
 {
     const char* name;
     int percent;
-    bool meters; ///< pink noise moves the meters; else no audio and a control focused (its ring marching)
+    bool meters;   ///< pink noise moves the meters; else no audio and a control focused (its ring marching)
     double target; ///< the whole process's share of one core, percent
 };
 
@@ -482,7 +484,8 @@ void BM_EditorScreenCost(benchmark::State& state)
     for (auto _ : state)
     {
         MessageLoopPump::runBlockingFor(3000);
-        const int frames0 = editorParts(*editor).counts.framesDrawn.load(), partial0 = editorParts(*editor).counts.partialFrames.load();
+        const int frames0 = editorParts(*editor).counts.framesDrawn.load(),
+                  partial0 = editorParts(*editor).counts.partialFrames.load();
         shares = measureShareRounds(feed.get());
         frames = editorParts(*editor).counts.framesDrawn.load() - frames0;
         partial = editorParts(*editor).counts.partialFrames.load() - partial0;
@@ -525,7 +528,8 @@ void BM_EmptyWindowCost(benchmark::State& state)
         const PinnedProcess pinned;
         shares = measureShareRounds(nullptr);
     }
-    reportFigure(state, "EmptyWindowCost/a 16 ms timer, nothing drawn", "process_core_pct", median(shares.process), "%");
+    reportFigure(state, "EmptyWindowCost/a 16 ms timer, nothing drawn", "process_core_pct", median(shares.process),
+                 "%");
 }
 BENCHMARK(BM_EmptyWindowCost)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -576,10 +580,7 @@ struct OpenEditor
         drawn = pumpUntilFirstFrame(*editor);
         MessageLoopPump::runFor(200);
     }
-    ~OpenEditor()
-    {
-        editor.reset();
-    }
+    ~OpenEditor() { editor.reset(); }
 
     RivetAudioProcessor processor{makePublicDSPHost};
     HostWindow window;
@@ -611,16 +612,16 @@ void BM_ContextMenuBuild(benchmark::State& state)
     const bool background = state.range(0) != 0;
     OpenEditor open;
     auto& editor = *open.editor;
-    const Point<int> where = background ? backgroundPoint(editor)
-                                        : parameterDescriptions().at(1).bounds.getCentre().toInt(); // Input Gain
+    const Point<int> where =
+        background ? backgroundPoint(editor) : parameterDescriptions().at(1).bounds.getCentre().toInt(); // Input Gain
     std::vector<double> times, shown;
     for (auto _ : state)
         for (int i = 0; i < repetitions; ++i)
         {
             PopupInfo info;
             const auto t0 = Clock::now();
-            PopupMenu menu =
-                RivetEditorMenus::buildContextMenu(editorParts(editor).menuDispatcher.contextMenuInputs(where, &editorParts(editor).content, info));
+            PopupMenu menu = RivetEditorMenus::buildContextMenu(
+                editorParts(editor).menuDispatcher.contextMenuInputs(where, &editorParts(editor).content, info));
             times.push_back(msBetween(t0, Clock::now()));
             benchmark::DoNotOptimize(menu.getNumItems());
             // The whole right-click for comparison: building, and JUCE's menu window on the display.
@@ -692,8 +693,8 @@ BENCHMARK(BM_ModalSwitchBrowserToSave)->Iterations(1)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    const File scratch = File::getSpecialLocation(File::tempDirectory)
-                             .getChildFile("rivet_bench_editor_window_" + Uuid().toString());
+    const File scratch =
+        File::getSpecialLocation(File::tempDirectory).getChildFile("rivet_bench_editor_window_" + Uuid().toString());
     scratch.createDirectory();
     ::setenv("HOME", scratch.getFullPathName().toRawUTF8(), 1);
     ::setenv("XDG_CONFIG_HOME", scratch.getChildFile(".config").getFullPathName().toRawUTF8(), 1);

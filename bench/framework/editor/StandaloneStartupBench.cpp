@@ -4,11 +4,9 @@
 // editor's OpenGL window read back every 2 ms until it holds the editor's picture (64 colours or
 // more, where a frame not yet drawn holds one or two). SIGINT ends each start.
 #include "bench/framework/editor/EditorBenchSupport.h"
-
 #include "bench/support/TargetReport.h"
 
 #include <benchmark/benchmark.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,9 +14,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
+#include <sys/wait.h>
 #include <unordered_set>
 #include <vector>
 
@@ -112,8 +109,8 @@ int coloursIn(Display* display, Window window)
     XWindowAttributes attributes{};
     if (!viewable(display, window, attributes) || attributes.width <= 0 || attributes.height <= 0)
         return 0;
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return 0;
     std::unordered_set<unsigned long> colours;

@@ -1,16 +1,16 @@
 // Drawing foundation benchmarks: a full-canvas frame of the raster layer at scale 2, the compositor
 // with nothing dirty, one dirty component rendered and uploaded, and the data mover's hand-over.
-#include "framework/graphics/RivetRenderTree.h"
 #include "platform/skia/core/SkiaCore.h"
+
+#include "framework/graphics/RivetRenderTree.h"
 #include "framework/graphics/TNWDataMover.h"
 
 #if HALDEN_BENCH_GL
 #include "tests/support/EGLTestContext.h"
 #endif
 
-#include <benchmark/benchmark.h>
-
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
@@ -22,7 +22,8 @@ void BM_RasterFullCanvasScale2(benchmark::State& state)
 {
     const int w = 1587, h = 805;
     std::vector<uint8_t> pixels(size_t(w) * h * 4);
-    sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
+    sk_sp<SkSurface> surface =
+        SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
     SkCanvas* c = surface->getCanvas();
     c->scale(2, 2);
     SkPath path;
@@ -34,8 +35,9 @@ void BM_RasterFullCanvasScale2(benchmark::State& state)
         for (int i = 0; i < 40; ++i)
         {
             fill.setColor(0xFF000000 | uint32_t(i * 0x050301));
-            c->drawRRect(SkRRect::MakeRectXY(SkRect::MakeXYWH(float(i % 8) * 98 + 4, float(i / 8) * 80 + 4, 90, 70), 6, 6),
-                         fill);
+            c->drawRRect(
+                SkRRect::MakeRectXY(SkRect::MakeXYWH(float(i % 8) * 98 + 4, float(i / 8) * 80 + 4, 90, 70), 6, 6),
+                fill);
         }
         SkPaint stroke;
         stroke.setAntiAlias(true);

@@ -1,14 +1,14 @@
 // Text costs: shaping a value text, drawing it, laying out a tooltip paragraph, the look and feel's
 // text-layout cache, measuring a menu and drawing one popup item into a juce::Graphics.
+#include "platform/skia/core/SkiaCore.h"
+
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/graphics/RivetParagraph.h"
 #include "framework/graphics/RivetSkiaJuceComponent.h"
 #include "framework/graphics/RivetTextItem.h"
-#include "platform/skia/core/SkiaCore.h"
-
-#include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <benchmark/benchmark.h>
 
 #include <vector>
 
@@ -56,8 +56,8 @@ BENCHMARK(DrawValueText)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void LayOutTooltip(benchmark::State& state)
 {
-    const std::string text(
-        "Sets how quickly the compressor reacts to a rise in level; shorter times catch transients, longer ones keep them.");
+    const std::string text("Sets how quickly the compressor reacts to a rise in level; shorter times catch transients, "
+                           "longer ones keep them.");
     const RivetTextStyle style = makeFont(0, 0xFF000000, 0, 0xFF111111, 0, 14);
     RivetParagraph p;
     for (auto _ : state)

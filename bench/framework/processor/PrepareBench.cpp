@@ -12,8 +12,9 @@
 //   holds the process's one-time set-up of tables and transforms (target: at most 16 MB).
 #include "framework/processor/RivetAudioProcessor.h"
 
-#include "bench/support/TargetReport.h"
 #include "plugin/RivetPublicDSPHost.h"
+
+#include "bench/support/TargetReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,10 +37,9 @@ constexpr int block = 512;
 /// Whole rates and, after each, a fractional rate near it (its peer is the whole rate before).
 const std::vector<double>& rates()
 {
-    static const std::vector<double> list{8000.0,   8000.5,   22050.0,  22050.3,  44100.0,  44100.5,
-                                          48000.0,  48000.25, 88200.0,  88200.7,  96000.0,  95999.75,
-                                          176400.0, 176400.5, 192000.0, 192000.3, 352800.0, 352800.9,
-                                          384000.0, 383999.9};
+    static const std::vector<double> list{8000.0,   8000.5,   22050.0,  22050.3,  44100.0,  44100.5,  48000.0,
+                                          48000.25, 88200.0,  88200.7,  96000.0,  95999.75, 176400.0, 176400.5,
+                                          192000.0, 192000.3, 352800.0, 352800.9, 384000.0, 383999.9};
     return list;
 }
 
@@ -165,7 +165,7 @@ MemoryFigures memoryOfOnePreparation(double rate)
             if (before >= 0 && peak >= 0 && processor->getPreparationError().isEmpty())
                 figures.peakResidentMB = double(peak - before) / 1024.0;
         }
-        (void) !::write(fds[1], &figures, sizeof figures);
+        (void)!::write(fds[1], &figures, sizeof figures);
         ::_exit(0);
     }
     ::close(fds[1]);

@@ -1,8 +1,9 @@
 // Per-call cost of what the audio thread does with parameter values and rings. Targets: snapping
 // under 30 ns per call, a push with its drain under 100 ns.
 
-#include "framework/processor/LockFreeFunctionFifo.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/processor/LockFreeFunctionFifo.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,11 @@
 // - BM_LevelMeterUpdate: one 2 x 512 block into a level meter: 2 us.
 // Allocations are not measured here: the meter tests count them around steady frames.
 #include "dsp/MeterMessaging.h"
-#include "plugin/view/TNW0002RivetSketch.h"
-#include "framework/sketch/TNWSketch.h"
+
 #include "framework/sketch/TNWLevelMeter.h"
+#include "framework/sketch/TNWSketch.h"
+
+#include "plugin/view/TNW0002RivetSketch.h"
 #ifdef HALDEN_BENCH_GL
 #include "tests/support/EGLTestContext.h"
 #include "tests/support/SketchGLFrame.h"
@@ -138,7 +140,12 @@ void BM_FrameGL(benchmark::State& state)
     juce::gl::glFinish();
     registry.detachAll();
 }
-BENCHMARK(BM_FrameGL)->Arg(1)->Arg(2)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)
+BENCHMARK(BM_FrameGL)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 #endif
 
@@ -179,7 +186,12 @@ void BM_FrameRaster(benchmark::State& state)
     timeFrames(state, frame, scale == 1.0f ? 0.6 : 1.5);
     registry.detachAll();
 }
-BENCHMARK(BM_FrameRaster)->Arg(1)->Arg(2)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true)
+BENCHMARK(BM_FrameRaster)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_LevelMeterUpdate(benchmark::State& state)

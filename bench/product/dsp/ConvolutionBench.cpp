@@ -4,22 +4,20 @@
 //
 // Targets: partitioned at least 3x faster than direct at H = 2048, and not slower at H = 512.
 // The machine is shared: compare the best of several repetitions.
+#include "dsp/TNWAudioBuffer.h"
+
+#include "product/dsp/TNWDirectConvolver.h"
+#include "product/dsp/TNWPartitionedConvolver.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "dsp/TNWAudioBuffer.h"
-#include "product/dsp/TNWDirectConvolver.h"
-#include "product/dsp/TNWPartitionedConvolver.h"
-
 namespace
 {
-double best(std::vector<double> const& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
+double best(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
 
 std::vector<float> filter(unsigned H)
 {

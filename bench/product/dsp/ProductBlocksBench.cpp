@@ -6,17 +6,17 @@
 //   crossfade: budget 1,000 us/s;
 // - the wow-and-flutter modulator, both calls with a shared phase, stereo: budget 100 us/s.
 // The machine is shared: compare the best of several repetitions.
+#include "product/dsp/TNWCompressorGainComputer.h"
+#include "product/dsp/TNWFAMEQ.h"
+#include "product/dsp/TNWProductDspTables.h"
+#include "product/dsp/TNWWowFlutterModulator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
-
-#include "product/dsp/TNWCompressorGainComputer.h"
-#include "product/dsp/TNWFAMEQ.h"
-#include "product/dsp/TNWProductDspTables.h"
-#include "product/dsp/TNWWowFlutterModulator.h"
 
 namespace
 {

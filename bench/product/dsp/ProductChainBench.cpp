@@ -16,6 +16,18 @@
 // reported with the converters' share; building and resetting the x4 object, the work of an HQ
 // switch's worker, must end within the 50 ms fade-out (target 25 ms, median of ten, the first build
 // included).
+#include "vector/TNWDispatch.h"
+
+#include "dsp/TNWSRC.h"
+
+#include "product/defs/TNWParameterTable.h"
+#include "product/dsp/TNW0002DSP.h"
+#include "product/dsp/TNWPublicDSP.h"
+
+#include "bench/support/PeerComparisonSignal.h"
+#include "tests/support/TestSignals.h"
+#include "tools/lv2render/Lv2Host.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,15 +37,6 @@
 #include <memory>
 #include <sched.h>
 #include <vector>
-
-#include "product/dsp/TNW0002DSP.h"
-#include "product/dsp/TNWPublicDSP.h"
-#include "dsp/TNWSRC.h"
-#include "vector/TNWDispatch.h"
-#include "product/defs/TNWParameterTable.h"
-#include "tests/support/TestSignals.h"
-#include "tools/lv2render/Lv2Host.h"
-#include "bench/support/PeerComparisonSignal.h"
 
 // Runs single stages of the chain on the current block.
 struct TNW0002DSPStageAccess
@@ -122,7 +125,12 @@ struct ChainRun
 struct HostRun
 {
     HostRun(unsigned block_, bool hq_)
-        : block(block_), hq(hq_), host(stereo(block_), hq_), in(2, block_), out(2, block_), sidechain(1, block_)
+        : block(block_),
+          hq(hq_),
+          host(stereo(block_), hq_),
+          in(2, block_),
+          out(2, block_),
+          sidechain(1, block_)
     {
         host.reset();
     }
@@ -131,7 +139,8 @@ struct HostRun
         overSignal(block, in.channel(0), in.channel(1), [this] {
             for (int i = 0; i < parameterCount; ++i)
             {
-                const float value = i == param::hqMode ? (hq ? 1.0f : 0.0f) : parameterSpecs[std::size_t(i)].defaultValue;
+                const float value =
+                    i == param::hqMode ? (hq ? 1.0f : 0.0f) : parameterSpecs[std::size_t(i)].defaultValue;
                 host.setParameter(i, value, TNWAbstractDSP::ParameterTransform::none);
             }
             host.processBlock(in, out, sidechain, block, false);
@@ -172,7 +181,9 @@ struct ConverterRun
 struct StageRun
 {
     StageRun(std::function<void(TNW0002DSP&, unsigned)> stage_, std::vector<std::pair<unsigned, float>> settings)
-        : stage(std::move(stage_)), dsp(stereo(512), 0), in(2, 512)
+        : stage(std::move(stage_)),
+          dsp(stereo(512), 0),
+          in(2, 512)
     {
         for (auto const& [index, value] : settings)
             dsp.setParameter(index, value, TNWAbstractDSP::ParameterTransform::none);
@@ -306,7 +317,8 @@ void BM_Stage(benchmark::State& state, std::function<void(TNW0002DSP&, unsigned)
     measure(state, run);
 }
 BENCHMARK_CAPTURE(BM_Stage, InputOnly, [](TNW0002DSP&, unsigned) {}, {})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Stage, GainComputer, Access::compressor, {})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Stage, Crunch, Access::crunch, {})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Stage, HumAndNoise, Access::humAndNoise, {})->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -314,8 +326,7 @@ BENCHMARK_CAPTURE(BM_Stage, ToneEqualiser, Access::tone, {})->UseManualTime()->U
 BENCHMARK_CAPTURE(BM_Stage, WowFlutter, Access::wow, {})->UseManualTime()->Unit(benchmark::kMillisecond);
 // At the default "Analog" the decimators only keep their history; "1980's Digital" runs them.
 BENCHMARK_CAPTURE(BM_Stage, LofiAnalog, Access::lofi, {})->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Stage, LofiEighties, Access::lofi, {{14u, 2.0f}})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Stage, LofiEighties, Access::lofi, {{14u, 2.0f}})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 char const* const lspUri = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
 char const* const calfUri = "http://calf.sourceforge.net/plugins/Vinyl";

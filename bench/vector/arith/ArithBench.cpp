@@ -5,6 +5,12 @@
 // at least 4x the scalar loop on TNWAVX2FMA and TNWAVX512F and 2x on TNWSSE41; no wider class more
 // than 10% slower than a narrower one on the same kernel). With --benchmark_repetitions the summary
 // keeps each benchmark's best repetition, which filters out the load of a shared machine.
+#include "vector/TNWDispatch.h"
+#include "vector/TNWSIMD.h"
+
+#include "bench/support/StaggeredArrays.h"
+#include "bench/vector/arith/ScalarLoops.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,11 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "bench/vector/arith/ScalarLoops.h"
-#include "bench/support/StaggeredArrays.h"
-#include "vector/TNWDispatch.h"
-#include "vector/TNWSIMD.h"
 
 namespace
 {
@@ -33,10 +34,8 @@ struct ClassInfo
 };
 
 ClassInfo const classes[] = {
-    {"TNWSSE41", 5, false, scalarLoops_TNWSSE41},
-    {"TNWAVX", 7, false, scalarLoops_TNWAVX},
-    {"TNWAVXFMA", 7, true, scalarLoops_TNWAVXFMA},
-    {"TNWAVX2FMA", 8, true, scalarLoops_TNWAVX2FMA},
+    {"TNWSSE41", 5, false, scalarLoops_TNWSSE41},    {"TNWAVX", 7, false, scalarLoops_TNWAVX},
+    {"TNWAVXFMA", 7, true, scalarLoops_TNWAVXFMA},   {"TNWAVX2FMA", 8, true, scalarLoops_TNWAVX2FMA},
     {"TNWAVX512F", 9, true, scalarLoops_TNWAVX512F},
 };
 
@@ -77,7 +76,8 @@ std::function<void(T const*, T const*, T const*, T*, unsigned)> kernelCall(TNWSI
 }
 
 template <typename T>
-std::function<void(T const*, T const*, T const*, T*, unsigned)> scalarCall(ScalarLoopsOf<T> const& s, std::string const& k)
+std::function<void(T const*, T const*, T const*, T*, unsigned)> scalarCall(ScalarLoopsOf<T> const& s,
+                                                                           std::string const& k)
 {
     if (k == "vAdd")
         return [f = s.vAdd](T const* a, T const* b, T const*, T* d, unsigned n) { f(a, b, d, n); };
@@ -176,7 +176,8 @@ void printSummary(std::map<std::string, double> const& rate)
                     for (auto const& cls : classes)
                     {
                         auto const v = rate.find(benchName(k, type, cls.name, aligned, n));
-                        auto const s = rate.find(benchName(k, type, (std::string("scalar-") + cls.name).c_str(), aligned, n));
+                        auto const s =
+                            rate.find(benchName(k, type, (std::string("scalar-") + cls.name).c_str(), aligned, n));
                         if (v == rate.end() || s == rate.end())
                             continue;
                         std::printf("  %s %6.2f (%4.1fx)", cls.name, v->second, v->second / s->second);
@@ -185,7 +186,11 @@ void printSummary(std::map<std::string, double> const& rate)
                 }
 
     std::printf("\nTargets at n = 1024, aligned, float\n");
-    struct Target { char const* cls; double factor; };
+    struct Target
+    {
+        char const* cls;
+        double factor;
+    };
     for (char const* k : {"vAdd", "vMul"})
         for (Target t : {Target{"TNWSSE41", 2.0}, Target{"TNWAVX2FMA", 4.0}, Target{"TNWAVX512F", 4.0}})
         {
@@ -194,7 +199,8 @@ void printSummary(std::map<std::string, double> const& rate)
             if (v == rate.end() || s == rate.end())
                 continue;
             double const r = v->second / s->second;
-            std::printf("  %-5s %-10s %5.1fx scalar (target %.0fx): %s\n", k, t.cls, r, t.factor, r >= t.factor ? "met" : "MISSED");
+            std::printf("  %-5s %-10s %5.1fx scalar (target %.0fx): %s\n", k, t.cls, r, t.factor,
+                        r >= t.factor ? "met" : "MISSED");
         }
     std::printf("\nWider classes against narrower ones (more than 10%% slower is flagged)\n");
     unsigned flagged = 0;

@@ -1,12 +1,12 @@
 // Cost of reaching a kernel through the active object (one indirect call) against calling the
 // same class's member directly (devirtualised: the classes are final).
-#include <benchmark/benchmark.h>
-
-#include <typeinfo>
-
 #include "vector/TNWArray.h"
 #include "vector/TNWDispatch.h"
 #include "vector/TNWSIMDClasses.h"
+
+#include <benchmark/benchmark.h>
+
+#include <typeinfo>
 
 namespace
 {

@@ -7,17 +7,18 @@
 // (estimated plans: Direct*); the comparison with measured plans (DirectMeasured*) is a reported
 // figure only. Setup times (Setup*: a forward and an inverse real transform object made and
 // destroyed, which is what a DSP object pays per length) at most 5 ms for every length up to 16384.
-#include <benchmark/benchmark.h>
+#include "platform/maths/TNWPlatformFFT.h"
 
-#include <fftw3.h>
+#include "vector/vTNW.h"
+
+#include "bench/support/StaggeredArrays.h"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fftw3.h>
 #include <vector>
-
-#include "bench/support/StaggeredArrays.h"
-#include "platform/maths/TNWPlatformFFT.h"
-#include "vector/vTNW.h"
 
 namespace
 {
@@ -140,15 +141,30 @@ void Direct(benchmark::State& state)
 }
 
 template <typename T>
-void ClassesNormalised(benchmark::State& state) { Classes<T, false>(state); }
+void ClassesNormalised(benchmark::State& state)
+{
+    Classes<T, false>(state);
+}
 template <typename T>
-void DirectNormalised(benchmark::State& state) { Direct<T, false>(state); }
+void DirectNormalised(benchmark::State& state)
+{
+    Direct<T, false>(state);
+}
 template <typename T>
-void ClassesRaw(benchmark::State& state) { Classes<T, true>(state); }
+void ClassesRaw(benchmark::State& state)
+{
+    Classes<T, true>(state);
+}
 template <typename T>
-void DirectRaw(benchmark::State& state) { Direct<T, true>(state); }
+void DirectRaw(benchmark::State& state)
+{
+    Direct<T, true>(state);
+}
 template <typename T>
-void DirectMeasuredNormalised(benchmark::State& state) { Direct<T, false, FFTW_MEASURE>(state); }
+void DirectMeasuredNormalised(benchmark::State& state)
+{
+    Direct<T, false, FFTW_MEASURE>(state);
+}
 
 /// Making and destroying the forward and inverse real transform objects of one length.
 template <typename T>
@@ -167,11 +183,8 @@ void Setup(benchmark::State& state)
 
 // The machine is shared: the best of several repetitions is the figure to compare
 // (run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true).
-double best(std::vector<double> const& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-#define TNW_FFT_BENCH(F)                                                                           \
+double best(std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); }
+#define TNW_FFT_BENCH(F) \
     BENCHMARK_TEMPLATE(F, float)->RangeMultiplier(2)->Range(256, 16384)->ComputeStatistics("min", best); \
     BENCHMARK_TEMPLATE(F, double)->RangeMultiplier(2)->Range(256, 16384)->ComputeStatistics("min", best)
 TNW_FFT_BENCH(ClassesNormalised);

@@ -1,10 +1,11 @@
 // The element-wise functions at n = 1024 against a plain loop over the C library's functions.
+#include "vector/vTNW.h"
+
+#include "bench/support/StaggeredArrays.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-
-#include "bench/support/StaggeredArrays.h"
-#include "vector/vTNW.h"
 
 namespace
 {

@@ -7,8 +7,7 @@ namespace shapingbench
 {
 struct ScalarLoops
 {
-    void (*tabi)(double const* x, double scale, double offset, double const* t, unsigned len, double* out,
-                 unsigned n);
+    void (*tabi)(double const* x, double scale, double offset, double const* t, unsigned len, double* out, unsigned n);
     void (*tri)(double const* x, double peak, double frequency, double* out, unsigned n);
     void (*clip)(float const* a, float lo, float hi, float* out, unsigned n);
     void (*polyFloat)(float const* x, float const* c, unsigned m, float* out, unsigned n);

@@ -3,16 +3,17 @@
 //   double vTabi on a 2047-entry table (scale 511.5, offset 1023, as the gain computer reads it),
 //   double vTri (peak 0.5, frequency 1), float vClip, vPoly with m = 4 (float and double).
 // Target: every kernel at least twice as fast as its scalar loop on TNWAVX2FMA.
+#include "vector/TNWDispatch.h"
+#include "vector/TNWSIMD.h"
+
+#include "bench/support/StaggeredArrays.h"
+#include "bench/vector/shaping/ScalarLoops.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
 #include <string>
-
-#include "bench/vector/shaping/ScalarLoops.h"
-#include "bench/support/StaggeredArrays.h"
-#include "vector/TNWDispatch.h"
-#include "vector/TNWSIMD.h"
 
 namespace
 {
@@ -58,7 +59,7 @@ struct Data
     Data()
     {
         std::mt19937 rng(7);
-        std::uniform_real_distribution<double> d(-2.0, 2.0);  // positions 0 .. 2046 after the map
+        std::uniform_real_distribution<double> d(-2.0, 2.0); // positions 0 .. 2046 after the map
         for (unsigned i = 0; i < n; ++i)
         {
             xd[i] = d(rng);

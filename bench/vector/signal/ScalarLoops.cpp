@@ -46,8 +46,8 @@ float dotProduct(float const* a, float const* b, unsigned n)
     return s;
 }
 
-void mulAdd2(float const* xRe, float const* xIm, float const* yRe, float const* yIm, float const* zRe,
-             float const* zIm, float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned n)
+void mulAdd2(float const* xRe, float const* xIm, float const* yRe, float const* yIm, float const* zRe, float const* zIm,
+             float* acc1Re, float* acc1Im, float* acc2Re, float* acc2Im, unsigned n)
 {
     for (unsigned i = 0; i < n; ++i)
     {

@@ -2,15 +2,16 @@
 // class's flags: double biquad cascade (4 stages, 512 samples), float decimating FIR on two
 // channels (factor 4, 64 taps, 512 outputs), float dot product (1024) and float split multiply-add
 // on two accumulators (1024). Arrays are aligned for the widest class and staggered modulo 4 KiB.
+#include "vector/TNWDispatch.h"
+#include "vector/TNWSIMD.h"
+
+#include "bench/support/StaggeredArrays.h"
+#include "bench/vector/signal/ScalarLoops.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
-
-#include "bench/vector/signal/ScalarLoops.h"
-#include "bench/support/StaggeredArrays.h"
-#include "vector/TNWDispatch.h"
-#include "vector/TNWSIMD.h"
 
 namespace
 {
@@ -52,7 +53,7 @@ struct BiquadData
     StaggeredArrays<double> arrays{3, biquadN};
     double* const x = arrays[0];
     double* const c = arrays[1];
-    double* const d = arrays[2];  // delays, zero
+    double* const d = arrays[2]; // delays, zero
     BiquadData()
     {
         fillSignal(x, biquadN, 1);
@@ -215,16 +216,16 @@ void MulAdd2Scalar(benchmark::State& state, int level, bool fma, ScalarLoops con
 }
 } // namespace
 
-#define SIGNAL_BENCH_ALL_CLASSES(F)                                                        \
-    BENCHMARK_CAPTURE(F##Scalar, TNWSSE41, 5, false, signalbench::scalarLoops_TNWSSE41);     \
-    BENCHMARK_CAPTURE(F, TNWSSE41, 5, false);                                              \
-    BENCHMARK_CAPTURE(F##Scalar, TNWAVX, 7, false, signalbench::scalarLoops_TNWAVX);         \
-    BENCHMARK_CAPTURE(F, TNWAVX, 7, false);                                                \
-    BENCHMARK_CAPTURE(F##Scalar, TNWAVXFMA, 7, true, signalbench::scalarLoops_TNWAVXFMA);    \
-    BENCHMARK_CAPTURE(F, TNWAVXFMA, 7, true);                                              \
-    BENCHMARK_CAPTURE(F##Scalar, TNWAVX2FMA, 8, true, signalbench::scalarLoops_TNWAVX2FMA);  \
-    BENCHMARK_CAPTURE(F, TNWAVX2FMA, 8, true);                                             \
-    BENCHMARK_CAPTURE(F##Scalar, TNWAVX512F, 9, true, signalbench::scalarLoops_TNWAVX512F);  \
+#define SIGNAL_BENCH_ALL_CLASSES(F) \
+    BENCHMARK_CAPTURE(F##Scalar, TNWSSE41, 5, false, signalbench::scalarLoops_TNWSSE41); \
+    BENCHMARK_CAPTURE(F, TNWSSE41, 5, false); \
+    BENCHMARK_CAPTURE(F##Scalar, TNWAVX, 7, false, signalbench::scalarLoops_TNWAVX); \
+    BENCHMARK_CAPTURE(F, TNWAVX, 7, false); \
+    BENCHMARK_CAPTURE(F##Scalar, TNWAVXFMA, 7, true, signalbench::scalarLoops_TNWAVXFMA); \
+    BENCHMARK_CAPTURE(F, TNWAVXFMA, 7, true); \
+    BENCHMARK_CAPTURE(F##Scalar, TNWAVX2FMA, 8, true, signalbench::scalarLoops_TNWAVX2FMA); \
+    BENCHMARK_CAPTURE(F, TNWAVX2FMA, 8, true); \
+    BENCHMARK_CAPTURE(F##Scalar, TNWAVX512F, 9, true, signalbench::scalarLoops_TNWAVX512F); \
     BENCHMARK_CAPTURE(F, TNWAVX512F, 9, true)
 
 SIGNAL_BENCH_ALL_CLASSES(Biquad);

@@ -1,17 +1,16 @@
 #include "framework/editor/core/RivetDiagnostic.h"
-#include "framework/graphics/RivetInterfaceText.h"
-
-#include "framework/editor/core/RivetBuildId.h"
-#include "framework/editor/core/RivetPresetUrl.h"
-
-#include "framework/processor/RivetPresetController.h"
-#include "product/data/RivetProductInfo.h"
-#include "framework/graphics/RivetSkiaJuceComponent.h"
-
-#include "framework/controls/RivetPopupMenu.h"
 
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkPaint.h"
+
+#include "product/data/RivetProductInfo.h"
+
+#include "framework/controls/RivetPopupMenu.h"
+#include "framework/editor/core/RivetBuildId.h"
+#include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/graphics/RivetSkiaJuceComponent.h"
+#include "framework/processor/RivetPresetController.h"
 
 #include <algorithm>
 #include <charconv>
@@ -129,9 +128,7 @@ juce::String layoutName(int layoutIndex)
     // JUCE 7.0.5 tests for a discrete layout first, which an empty set passes: "Discrete #0".
     if (set.isDisabled())
         return "Disabled";
-    return set.getDescription()
-        .replace("Quadraphonic", "Quad")
-        .replace(" Surround", "");
+    return set.getDescription().replace("Quadraphonic", "Quad").replace(" Surround", "");
 }
 
 void collect(Map& map, const EditorFacts& facts, bool quick)
@@ -238,8 +235,8 @@ void addField(std::vector<TextRun>& runs, const juce::String& label, const juce:
     runs.push_back({"\n", styles().base});
 }
 
-void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& dsp,
-             const std::shared_ptr<Usage>& gpu, bool popup)
+void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& dsp, const std::shared_ptr<Usage>& gpu,
+             bool popup)
 {
     runs.clear();
     auto get = [&map](const char* key) -> juce::String {
@@ -277,8 +274,7 @@ void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& 
     }
     addField(runs, "Max Buffer Size: ", get("bufferSize"));
     if (!popup)
-        addField(runs, "Presets: ",
-                 get("numFactoryPresets") + " (Factory), " + get("numUserPresets") + " (User)");
+        addField(runs, "Presets: ", get("numFactoryPresets") + " (Factory), " + get("numUserPresets") + " (User)");
     addField(runs, "Version: ", get("version"));
     if (popup)
     {
@@ -357,7 +353,10 @@ float heightOf(const juce::RivetParagraph& p)
 
 TextCaches::TextCaches(Map quickMap, const std::shared_ptr<Usage>& dsp, const std::shared_ptr<Usage>& gpu,
                        std::function<void()> onClick)
-    : map(std::move(quickMap)), dspUsage(dsp), gpuUsage(gpu), callback(std::move(onClick))
+    : map(std::move(quickMap)),
+      dspUsage(dsp),
+      gpuUsage(gpu),
+      callback(std::move(onClick))
 {
 }
 

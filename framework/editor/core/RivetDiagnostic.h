@@ -9,12 +9,12 @@
 // Threads: message thread; the usage percents are read as single atomics.
 #pragma once
 
-#include "framework/editor/core/RivetUserPrefs.h"
+#include "platform/sysinfo/RivetSystemInfo.h"
 
-#include "framework/processor/RivetAudioProcessor.h"
+#include "framework/editor/core/RivetUserPrefs.h"
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetParagraph.h"
-#include "platform/sysinfo/RivetSystemInfo.h"
+#include "framework/processor/RivetAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -100,8 +100,8 @@ void collect(Map& map, const EditorFacts& facts, bool quick);
 /// The runs of `map` and the two usage records (either may be null): the popup form or the
 /// clipboard form. A missing key shows as "?"; a load not measured yet "Loading...", and an idle
 /// DSP record "No audio".
-void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& dsp,
-             const std::shared_ptr<Usage>& gpu, bool popup);
+void compose(std::vector<TextRun>& runs, Map map, const std::shared_ptr<Usage>& dsp, const std::shared_ptr<Usage>& gpu,
+             bool popup);
 /// The heading run (text and "\n").
 void addHeading(std::vector<TextRun>& runs, const juce::String& text);
 /// Label, value and "\n".

@@ -10,13 +10,12 @@ namespace
 {
 std::function<void(const juce::String&, const juce::String&)>& reporter()
 {
-    static std::function<void(const juce::String&, const juce::String&)> instance =
-        [](const juce::String& title, const juce::String& message) {
-            // Without an icon, as the editor's other alert (JUCE's icon would stand under the text).
-            juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, RivetInterfaceText::tr(title),
-                                                   RivetInterfaceText::trJoined(message),
-                                                   RivetInterfaceText::tr("OK"));
-        };
+    static std::function<void(const juce::String&, const juce::String&)> instance = [](const juce::String& title,
+                                                                                       const juce::String& message) {
+        // Without an icon, as the editor's other alert (JUCE's icon would stand under the text).
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, RivetInterfaceText::tr(title),
+                                               RivetInterfaceText::trJoined(message), RivetInterfaceText::tr("OK"));
+    };
     return instance;
 }
 } // namespace

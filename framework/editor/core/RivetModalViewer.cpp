@@ -33,10 +33,7 @@ RivetModalViewer::RivetModalViewer(std::shared_ptr<juce::RivetTextButton> button
         dismissButton->clicked.connect(&RivetModalViewer::dismissClicked, this);
 }
 
-RivetModalViewer::~RivetModalViewer()
-{
-    cancelPendingUpdate();
-}
+RivetModalViewer::~RivetModalViewer() { cancelPendingUpdate(); }
 
 void RivetModalViewer::dismissClicked(unsigned int, unsigned int) { emitDismissed(); }
 

@@ -8,8 +8,9 @@
 #pragma once
 
 #include "platform/signals/RivetSignals.h"
-#include "framework/graphics/RivetSkiaComponent.h"
+
 #include "framework/controls/RivetTextButton.h"
+#include "framework/graphics/RivetSkiaComponent.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>

@@ -1,16 +1,17 @@
 #include "framework/editor/core/RivetPresetUrl.h"
 
-#include "framework/processor/RivetAudioProcessor.h"
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetPresetController.h"
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
 
+#include "framework/processor/RivetAudioProcessor.h"
+#include "framework/processor/RivetPresetController.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <algorithm>
 
 namespace RivetPresetUrl
 {

@@ -1,11 +1,11 @@
 #include "framework/editor/core/RivetUserPrefs.h"
 
-#include "framework/editor/core/RivetFileAlert.h"
-#include "framework/editor/core/RivetWindowSize.h"
-
 #include "product/data/RivetCheckedTables.h"
 #include "product/data/RivetLanguageLists.h"
 #include "product/defs/TNWUnits.h"
+
+#include "framework/editor/core/RivetFileAlert.h"
+#include "framework/editor/core/RivetWindowSize.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,9 +14,9 @@
 
 namespace
 {
-constexpr const char* languageNames[] = {"English", "Korean", "Japanese", "Portuguese", "French",
-                                         "Italian", "Spanish", "Arabic", "ChineseSimplified",
-                                         "ChineseTraditional", "Asemic", "Hebrew", "None"};
+constexpr const char* languageNames[] = {"English", "Korean",  "Japanese", "Portuguese",        "French",
+                                         "Italian", "Spanish", "Arabic",   "ChineseSimplified", "ChineseTraditional",
+                                         "Asemic",  "Hebrew",  "None"};
 
 template <typename T>
 T keepIfAtMost(int stored, unsigned int highest, T fallback)
@@ -134,10 +134,14 @@ std::string EnabledPref<T, Id>::key() const
 {
     switch (Id)
     {
-    case prefMetering: return "Metering";
-    case prefScrolling: return "Scrolling";
-    case prefTooltips: return "Tooltips";
-    default: return "HoverMarkers";
+    case prefMetering:
+        return "Metering";
+    case prefScrolling:
+        return "Scrolling";
+    case prefTooltips:
+        return "Tooltips";
+    default:
+        return "HoverMarkers";
     }
 }
 
@@ -146,10 +150,14 @@ std::string EnabledPref<T, Id>::displayName() const
 {
     switch (Id)
     {
-    case prefMetering: return "Enable Metering";
-    case prefScrolling: return "Enable Scroll Input";
-    case prefTooltips: return "Enable Tooltips";
-    default: return "Enable Hover Markers";
+    case prefMetering:
+        return "Enable Metering";
+    case prefScrolling:
+        return "Enable Scroll Input";
+    case prefTooltips:
+        return "Enable Tooltips";
+    default:
+        return "Enable Hover Markers";
     }
 }
 
@@ -187,7 +195,10 @@ RivetLanguage::Language LanguagePref::fromStored(const std::string& s) const
     return defaultValue();
 }
 
-DoubleClickKeyEntry DoubleClickKeyEntryPref::fromStored(const int& s) const { return keepIfAtMost(s, 1, defaultValue()); }
+DoubleClickKeyEntry DoubleClickKeyEntryPref::fromStored(const int& s) const
+{
+    return keepIfAtMost(s, 1, defaultValue());
+}
 
 GPUAcceleration GPUAccelerationPref::fromStored(const int& s) const { return keepIfAtMost(s, 1, defaultValue()); }
 
@@ -198,12 +209,24 @@ std::string UIScalePref::valueName(int v) const
     std::string name;
     switch (v)
     {
-    case 80: name = "Small"; break;
-    case 100: name = "Standard"; break;
-    case 120: name = "Large"; break;
-    case 140: name = "Extra Large"; break;
-    case 200: name = "XXL"; break;
-    default: name = "Custom"; break;
+    case 80:
+        name = "Small";
+        break;
+    case 100:
+        name = "Standard";
+        break;
+    case 120:
+        name = "Large";
+        break;
+    case 140:
+        name = "Extra Large";
+        break;
+    case 200:
+        name = "XXL";
+        break;
+    default:
+        name = "Custom";
+        break;
     }
     // Rounded to a tenth in single precision, written with one decimal and a '.' in any locale.
     const float scale = std::round(float(v) / float(tnw_units::percentPerWhole) / 0.1f) * 0.1f;

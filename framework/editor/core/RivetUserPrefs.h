@@ -38,15 +38,52 @@ enum PrefScope : int
     prefScopeProduct = 1
 };
 
-enum AlwaysOpenAdvPane : uint8_t { advPaneClosed = 0, advPaneOpen = 1 };
-enum Metering : uint8_t { meteringDisabled = 0, meteringEnabled = 1 };
-enum Scrolling : uint8_t { scrollingDisabled = 0, scrollingEnabled = 1 };
-enum Tooltips : uint8_t { tooltipsDisabled = 0, tooltipsEnabled = 1 };
-enum HoverMarkers : uint8_t { hoverMarkersDisabled = 0, hoverMarkersEnabled = 1 };
-enum DarkMode : int { darkModeOff = 0, darkModeOn = 1, darkModeAuto = 2 };
-enum DoubleClickKeyEntry : int { keyEntrySingleClick = 0, keyEntryDoubleClick = 1 };
-enum Granularity : int { controlGranularityStandard = 0, controlGranularityCoarse = 1 };
-enum GPUAcceleration : int { gpuReduced = 0, gpuEnabled = 1 };
+enum AlwaysOpenAdvPane : uint8_t
+{
+    advPaneClosed = 0,
+    advPaneOpen = 1
+};
+enum Metering : uint8_t
+{
+    meteringDisabled = 0,
+    meteringEnabled = 1
+};
+enum Scrolling : uint8_t
+{
+    scrollingDisabled = 0,
+    scrollingEnabled = 1
+};
+enum Tooltips : uint8_t
+{
+    tooltipsDisabled = 0,
+    tooltipsEnabled = 1
+};
+enum HoverMarkers : uint8_t
+{
+    hoverMarkersDisabled = 0,
+    hoverMarkersEnabled = 1
+};
+enum DarkMode : int
+{
+    darkModeOff = 0,
+    darkModeOn = 1,
+    darkModeAuto = 2
+};
+enum DoubleClickKeyEntry : int
+{
+    keyEntrySingleClick = 0,
+    keyEntryDoubleClick = 1
+};
+enum Granularity : int
+{
+    controlGranularityStandard = 0,
+    controlGranularityCoarse = 1
+};
+enum GPUAcceleration : int
+{
+    gpuReduced = 0,
+    gpuEnabled = 1
+};
 
 /// What menus and the diagnostics report read of any preference.
 class PrefBase
@@ -154,7 +191,10 @@ class DoubleClickKeyEntryPref final : public Pref<DoubleClickKeyEntry, int>
 public:
     std::string key() const override { return "DoubleClickKeyEntry"; }
     std::string displayName() const override { return "Keyboard Focus"; }
-    std::string valueName(DoubleClickKeyEntry v) const override { return v == keyEntryDoubleClick ? "Double-Click" : "Single-Click"; }
+    std::string valueName(DoubleClickKeyEntry v) const override
+    {
+        return v == keyEntryDoubleClick ? "Double-Click" : "Single-Click";
+    }
     DoubleClickKeyEntry defaultValue() const override { return keyEntrySingleClick; }
     DoubleClickKeyEntry fromStored(const int& s) const override;
     int toStored(DoubleClickKeyEntry v) const override { return int(v); }
@@ -176,7 +216,10 @@ class GranularityPref final : public Pref<Granularity, int>
 public:
     std::string key() const override { return "Granularity"; }
     std::string displayName() const override { return "Control Granularity"; }
-    std::string valueName(Granularity v) const override { return v == controlGranularityCoarse ? "Coarse" : "Standard"; }
+    std::string valueName(Granularity v) const override
+    {
+        return v == controlGranularityCoarse ? "Coarse" : "Standard";
+    }
     Granularity defaultValue() const override { return controlGranularityStandard; }
     Granularity fromStored(const int& s) const override;
     int toStored(Granularity v) const override { return int(v); }

@@ -1,4 +1,5 @@
 #include "framework/editor/core/RivetWindowSize.h"
+
 #include "framework/graphics/RivetFonts.h"
 
 #include <algorithm>
@@ -23,8 +24,7 @@ EditorWindowSize editorWindowSize(bool advancedPaneOpen, float scale, int wrappe
     // A host scale of NaN or a huge factor must not reach an int conversion unchecked.
     const double s = std::isnan(scale) ? 0.0 : std::max(double(scale), 0.0);
     const double raw = std::floor(s * double(base));
-    const int width = raw >= double(limits.maxWidth) ? limits.maxWidth
-                                                     : std::max(int(raw), limits.minWidth);
+    const int width = raw >= double(limits.maxWidth) ? limits.maxWidth : std::max(int(raw), limits.minWidth);
     const float effective = float(width) / float(base);
     const int height = int(std::floor(float(editorBaseHeight) * effective));
     return {width, height, effective};
@@ -33,7 +33,8 @@ EditorWindowSize editorWindowSize(bool advancedPaneOpen, float scale, int wrappe
 int roundPercent(float percent) noexcept
 {
     if (!std::isfinite(percent))
-        return std::isnan(percent) ? 0 : (percent > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min());
+        return std::isnan(percent) ? 0
+                                   : (percent > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min());
     const double r = std::round(double(percent));
     if (r >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
@@ -44,7 +45,7 @@ int roundPercent(float percent) noexcept
 
 WindowSizeSteps getWindowSizeSteps(int scalePercent, int minWidth, int maxWidth, int baseWidth) noexcept
 {
-    static constexpr const int (&percents)[5] = windowSizeStepPercents;
+    static constexpr const int(&percents)[5] = windowSizeStepPercents;
     static constexpr float factors[] = {0.8f, 1.0f, 1.2f, 1.4f, 2.0f};
 
     int allowed[5];
@@ -64,7 +65,8 @@ WindowSizeSteps getWindowSizeSteps(int scalePercent, int minWidth, int maxWidth,
     steps.canShrink = allowed[0] < scalePercent;
     int nearest = 0;
     for (int i = 1; i < count; ++i)
-        if (std::llabs(static_cast<long long>(allowed[i]) - scalePercent) < std::llabs(static_cast<long long>(allowed[nearest]) - scalePercent))
+        if (std::llabs(static_cast<long long>(allowed[i]) - scalePercent)
+            < std::llabs(static_cast<long long>(allowed[nearest]) - scalePercent))
             nearest = i;
     steps.smaller = float(allowed[nearest > 0 ? nearest - 1 : 0]);
     steps.larger = float(allowed[nearest < count - 1 ? nearest + 1 : nearest]);

@@ -1,9 +1,9 @@
 #include "framework/editor/menus/RivetEditorMenus.h"
 
-#include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/controls/RivetPopupMenu.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/language/RivetLanguage.h"
+#include "framework/processor/RivetFrameworkHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -72,23 +72,36 @@ juce::String languageName(int language)
 {
     switch (language)
     {
-    case 0: return "English";
-    case 1: return juce::CharPointer_UTF8("\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4");
-    case 2: return juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
-    case 3: return juce::CharPointer_UTF8("Portugu\xc3\xaas");
-    case 4: return juce::CharPointer_UTF8("Fran\xc3\xa7" "ais");
-    case 5: return "Italiano";
-    case 6: return juce::CharPointer_UTF8("Espa\xc3\xb1ol");
+    case 0:
+        return "English";
+    case 1:
+        return juce::CharPointer_UTF8("\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4");
+    case 2:
+        return juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
+    case 3:
+        return juce::CharPointer_UTF8("Portugu\xc3\xaas");
+    case 4:
+        return juce::CharPointer_UTF8("Fran\xc3\xa7"
+                                      "ais");
+    case 5:
+        return "Italiano";
+    case 6:
+        return juce::CharPointer_UTF8("Espa\xc3\xb1ol");
     case 7:
         return juce::CharPointer_UTF8("\xd8\xa7\xd9\x84\xd8\xb9\xd9\x8e\xd8\xb1\xd9\x8e\xd8\xa8\xd9\x90"
                                       "\xd9\x8a\xd9\x8e\xd9\x91\xd8\xa9");
-    case 8: return juce::CharPointer_UTF8("\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87");
-    case 9: return juce::CharPointer_UTF8("\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87");
-    case 10: return "Asemic";
+    case 8:
+        return juce::CharPointer_UTF8("\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87");
+    case 9:
+        return juce::CharPointer_UTF8("\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87");
+    case 10:
+        return "Asemic";
     case 11:
         return juce::CharPointer_UTF8("\xd7\xa2\xd6\xb4\xd7\x91\xd6\xb0\xd7\xa8\xd6\xb4\xd7\x99\xd7\xaa");
-    case 12: return "None";
-    default: return {};
+    case 12:
+        return "None";
+    default:
+        return {};
     }
 }
 
@@ -109,7 +122,8 @@ bool systemReportsDarkAppearance()
     if ((os & juce::SystemStats::Windows) != 0 || (os & juce::SystemStats::Linux) != 0)
         return true;
     // An unrecognised macOS version counts as a later one.
-    return (os & juce::SystemStats::MacOSX) != 0 && (os == juce::SystemStats::MacOSX || os >= juce::SystemStats::MacOSX_10_14);
+    return (os & juce::SystemStats::MacOSX) != 0
+           && (os == juce::SystemStats::MacOSX || os >= juce::SystemStats::MacOSX_10_14);
 }
 
 namespace
@@ -140,7 +154,8 @@ juce::String sizeText(const std::string& valueName)
     if (factor < 0)
         return tr(text);
     return tr(text.substring(0, factor))
-           + str(RivetLanguage::withDecimalSeparator(text.substring(factor).toStdString(), RivetInterfaceText::language()));
+           + str(RivetLanguage::withDecimalSeparator(text.substring(factor).toStdString(),
+                                                     RivetInterfaceText::language()));
 }
 } // namespace
 
@@ -195,10 +210,12 @@ juce::PopupMenu buildPreferencesMenu(const RivetUserPrefs& prefs, int gpuAtOpeni
     const auto& gpu = prefs.gpuAcceleration;
     const juce::String reopen = " " + tr("(Reopen to Update)");
     juce::PopupMenu gpuMenu;
-    gpuMenu.addItem(item(tr(gpu.valueName(gpuEnabled)) + (gpu.value == 1 && gpuAtOpening != 1 ? reopen : juce::String()),
-                         itemId(gpuSetting, 1), gpu.value == 1));
-    gpuMenu.addItem(item(tr(gpu.valueName(gpuReduced)) + (gpu.value == 0 && gpuAtOpening != 0 ? reopen : juce::String()),
-                         itemId(gpuSetting, 0), gpu.value == 0));
+    gpuMenu.addItem(
+        item(tr(gpu.valueName(gpuEnabled)) + (gpu.value == 1 && gpuAtOpening != 1 ? reopen : juce::String()),
+             itemId(gpuSetting, 1), gpu.value == 1));
+    gpuMenu.addItem(
+        item(tr(gpu.valueName(gpuReduced)) + (gpu.value == 0 && gpuAtOpening != 0 ? reopen : juce::String()),
+             itemId(gpuSetting, 0), gpu.value == 0));
     entries.push_back(submenu(gpu.displayName(), std::move(gpuMenu)));
 
     const auto& scale = prefs.uiScale;
@@ -231,14 +248,19 @@ juce::String midiMapEntryText(const MidiKey& key, const juce::String& parameterN
     juce::String prefix;
     switch (key.first)
     {
-    case MidiMessageType::pitchBend: prefix = tr("Pitch Bend"); break;
-    case MidiMessageType::controlChange: prefix = "CC #" + juce::String(key.second); break;
+    case MidiMessageType::pitchBend:
+        prefix = tr("Pitch Bend");
+        break;
+    case MidiMessageType::controlChange:
+        prefix = "CC #" + juce::String(key.second);
+        break;
     case MidiMessageType::note:
         prefix = trWith("Note {}", key.second >= 0 && key.second <= 127
                                        ? juce::MidiMessage::getMidiNoteName(key.second, false, true, 4)
                                        : juce::String());
         break;
-    default: return {};
+    default:
+        return {};
     }
     return prefix + ": " + tr(parameterName);
 }

@@ -7,9 +7,9 @@
 // Threads: message thread only.
 #pragma once
 
+#include "framework/editor/core/RivetUserPrefs.h"
 #include "framework/editor/menus/RivetMenuIds.h"
 #include "framework/processor/RivetMidiMap.h"
-#include "framework/editor/core/RivetUserPrefs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,17 +23,17 @@ namespace RivetEditorMenus
 /// Ids of the context menu's own items.
 enum ContextItem : int
 {
-    copyAsUrl = RivetMenuIds::itemId(RivetMenuIds::copyAsUrl, 0),             // 1
-    pasteFromClipboard = RivetMenuIds::itemId(RivetMenuIds::pasteFromClipboard, 0),    // 3
-    resetAllToDefaults = RivetMenuIds::itemId(RivetMenuIds::resetAllToDefaults, 0),    // 6
-    resetMeters = RivetMenuIds::itemId(RivetMenuIds::resetMeters, 0),           // 10
-    resetToPreset = RivetMenuIds::itemId(RivetMenuIds::resetToPreset, 0),         // 15
+    copyAsUrl = RivetMenuIds::itemId(RivetMenuIds::copyAsUrl, 0),                   // 1
+    pasteFromClipboard = RivetMenuIds::itemId(RivetMenuIds::pasteFromClipboard, 0), // 3
+    resetAllToDefaults = RivetMenuIds::itemId(RivetMenuIds::resetAllToDefaults, 0), // 6
+    resetMeters = RivetMenuIds::itemId(RivetMenuIds::resetMeters, 0),               // 10
+    resetToPreset = RivetMenuIds::itemId(RivetMenuIds::resetToPreset, 0),           // 15
     createNewPreset = RivetMenuIds::itemId(RivetMenuIds::createNewPreset, 0),       // 21
-    updatePreset = RivetMenuIds::itemId(RivetMenuIds::updatePreset, 0),          // 28
-    resetToDefault = RivetMenuIds::itemId(RivetMenuIds::resetToDefault, 0),        // 36
-    showInManual = RivetMenuIds::itemId(RivetMenuIds::showInManual, 0),          // 45
-    lockWhenSwitching = RivetMenuIds::itemId(RivetMenuIds::lockWhenSwitching, 0),    // 300
-    readManual = RivetMenuIds::itemId(RivetMenuIds::readManual, 0),           // 378
+    updatePreset = RivetMenuIds::itemId(RivetMenuIds::updatePreset, 0),             // 28
+    resetToDefault = RivetMenuIds::itemId(RivetMenuIds::resetToDefault, 0),         // 36
+    showInManual = RivetMenuIds::itemId(RivetMenuIds::showInManual, 0),             // 45
+    lockWhenSwitching = RivetMenuIds::itemId(RivetMenuIds::lockWhenSwitching, 0),   // 300
+    readManual = RivetMenuIds::itemId(RivetMenuIds::readManual, 0),                 // 378
     midiLearnToggle = RivetMenuIds::itemId(RivetMenuIds::midiLearnToggle, 0),       // 435
 };
 
@@ -56,7 +56,7 @@ struct ContextTarget
 struct ContextInputs
 {
     std::optional<ContextTarget> target;
-    juce::String clipboardText;    ///< untrusted: only searched for the path word
+    juce::String clipboardText;     ///< untrusted: only searched for the path word
     juce::String currentPresetName; ///< empty without a current preset
     bool presetModified = false;
     bool currentIsFactoryPreset = false;

@@ -29,19 +29,19 @@ enum Action : int
     meteringToggle = 13,
     scrollingToggle = 14,
     tooltipsToggle = 15,
-    granularitySetting = 16,  ///< argument: the granularity
+    granularitySetting = 16, ///< argument: the granularity
     hoverMarkersToggle = 17,
-    windowSize80 = 18,        ///< 18 to 22: the window sizes 80, 100, 120, 140 and 200 %
+    windowSize80 = 18, ///< 18 to 22: the window sizes 80, 100, 120, 140 and 200 %
     windowSize100 = 19,
     windowSize120 = 20,
     windowSize140 = 21,
     windowSize200 = 22,
-    languageSetting = 23,     ///< argument: the language
+    languageSetting = 23, ///< argument: the language
     lockWhenSwitching = 24,
-    darkModeSetting = 25,     ///< argument: the dark mode setting
+    darkModeSetting = 25, ///< argument: the dark mode setting
     diagnostics = 26,
     readManual = 27,
-    gpuSetting = 28,          ///< argument: 1 enabled, 0 reduced
+    gpuSetting = 28, ///< argument: 1 enabled, 0 reduced
     midiLearnToggle = 29,
 };
 

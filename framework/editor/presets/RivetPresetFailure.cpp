@@ -1,4 +1,5 @@
 #include "framework/editor/presets/RivetPresetFailure.h"
+
 #include "framework/graphics/RivetInterfaceText.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

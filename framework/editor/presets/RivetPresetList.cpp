@@ -1,14 +1,13 @@
 #include "framework/editor/presets/RivetPresetList.h"
-#include "framework/graphics/RivetInterfaceText.h"
+
+#include "platform/skia/core/SkEffects.h"
+#include "platform/skia/core/SkPaint.h"
 
 #include "framework/editor/presets/RivetPresetFailure.h"
-
 #include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/graphics/RivetSymbolGlyph.h"
-
-#include "platform/skia/core/SkPaint.h"
-#include "platform/skia/core/SkEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +56,9 @@ juce::String shownPresetName(const juce::String& name, const std::vector<RivetPr
 // ---- row
 
 RivetPresetElement::Painter::Painter(RivetSkiaComponent::Scaffold* s, int own)
-    : scaffold(s), ownIndex(own), rightToLeft(RivetInterfaceText::rightToLeft())
+    : scaffold(s),
+      ownIndex(own),
+      rightToLeft(RivetInterfaceText::rightToLeft())
 {
 }
 
@@ -91,7 +92,10 @@ void RivetPresetElement::Painter::paint(SkCanvas* canvas)
 }
 
 RivetPresetElement::RivetPresetElement(std::shared_ptr<RivetPresetController> c, const RivetPresetRecord& r, unsigned i)
-    : controller(std::move(c)), record(r), index(i), painter(std::make_shared<Painter>(scaffold.get(), int(i)))
+    : controller(std::move(c)),
+      record(r),
+      index(i),
+      painter(std::make_shared<Painter>(scaffold.get(), int(i)))
 {
     setPainter(painter);
     setWantsKeyboardFocus(true);
@@ -133,7 +137,10 @@ int RivetPresetElement::layoutForWidth(int width)
 
 void RivetPresetElement::setCurrentPresetIndex(unsigned i) { painter->currentIndex.exchange(int(i)); }
 
-void RivetPresetElement::updateDefaultPresetIndex() { painter->defaultIndex.exchange(int(controller->defaultPresetIndex)); }
+void RivetPresetElement::updateDefaultPresetIndex()
+{
+    painter->defaultIndex.exchange(int(controller->defaultPresetIndex));
+}
 
 void RivetPresetElement::mouseDown(const MouseEvent& e) { presetMouseEvent.emit(record.uuid.toStdString(), e, false); }
 
@@ -166,7 +173,8 @@ void RivetHeaderElement::DraggableElement::Painter::paint(SkCanvas* canvas)
 }
 
 RivetHeaderElement::DraggableElement::DraggableElement(std::vector<std::shared_ptr<RivetPresetElement>> r)
-    : rows(std::move(r)), painter(std::make_shared<Painter>(scaffold.get()))
+    : rows(std::move(r)),
+      painter(std::make_shared<Painter>(scaffold.get()))
 {
     setPainter(painter);
     setInterceptsMouseClicks(false, false);
@@ -231,14 +239,17 @@ void RivetHeaderElement::Painter::paint(SkCanvas* canvas)
     // and the title ending beside it.
     const float scrollBar =
         scaffold->lookAndFeel != nullptr ? float(scaffold->lookAndFeel->getDefaultScrollbarWidth()) : 8.0f;
-    const SkRect box = title.style.alignment == 2 ? SkRect::MakeLTRB(scrollBar, 0, std::max(w - scrollBar - 20, scrollBar + 1), 20)
-                                                   : SkRect::MakeLTRB(20, 0, std::max(w - scrollBar, 21.0f), 20);
+    const SkRect box = title.style.alignment == 2
+                           ? SkRect::MakeLTRB(scrollBar, 0, std::max(w - scrollBar - 20, scrollBar + 1), 20)
+                           : SkRect::MakeLTRB(20, 0, std::max(w - scrollBar, 21.0f), 20);
     if (title.blob != nullptr)
         drawTextBlob(title, canvas, SkPoint::Make(0, 0), box);
 }
 
 RivetHeaderElement::RivetHeaderElement(std::shared_ptr<RivetPresetController> c, unsigned section)
-    : controller(std::move(c)), sectionIndex(section), painter(std::make_shared<Painter>(scaffold.get()))
+    : controller(std::move(c)),
+      sectionIndex(section),
+      painter(std::make_shared<Painter>(scaffold.get()))
 {
     setPainter(painter);
 }
@@ -431,7 +442,7 @@ RivetPresetComponent::RivetPresetComponent(std::shared_ptr<RivetPresetController
         const RivetTextStyle glyphStyle = makeFont(3, textColour, 1, 0, 0, 13.0f);
         // Closed, the triangle points where the section's text reads from.
         arrow.setStateData(0, RivetInterfaceText::rightToLeft() ? "\xEE\xA0\x8C" : "\xEE\x84\x94", glyphStyle,
-                           false); // U+E80C, U+E114 closed
+                           false);                                // U+E80C, U+E114 closed
         arrow.setStateData(1, "\xEE\x84\x93", glyphStyle, false); // U+E113 open
         arrow.setWantsKeyboardFocus(false);
         arrow.cycleOnClick = false;

@@ -11,12 +11,13 @@
 // atomically swapped paragraph and plain flags that the next repaint picks up.
 #pragma once
 
-#include "framework/graphics/RivetParagraph.h"
-#include "framework/processor/RivetPresetController.h"
 #include "platform/signals/RivetSignals.h"
-#include "framework/graphics/RivetSkiaComponent.h"
+
 #include "framework/controls/RivetTextButton.h"
+#include "framework/graphics/RivetParagraph.h"
+#include "framework/graphics/RivetSkiaComponent.h"
 #include "framework/graphics/RivetTextItem.h"
+#include "framework/processor/RivetPresetController.h"
 
 #include <atomic>
 #include <memory>

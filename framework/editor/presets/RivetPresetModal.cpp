@@ -1,10 +1,11 @@
 #include "framework/editor/presets/RivetPresetModal.h"
-#include "framework/graphics/RivetInterfaceText.h"
 
-#include "framework/graphics/RivetFonts.h"
-#include "framework/processor/RivetFrameworkHelpers.h"
 #include "product/data/RivetProductInfo.h"
+
 #include "framework/editor/core/RivetUrlLauncher.h"
+#include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/processor/RivetFrameworkHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,8 @@ std::shared_ptr<RivetPresetModal> makeConfirmation(const char* verb, std::shared
                                                    String presetURL, const RivetPresetModal::ModalSettings& settings,
                                                    RivetPresetModal::Values presetValues)
 {
-    auto dialog = std::make_shared<Modal>(std::move(controller), std::move(presetURL), settings, std::move(presetValues));
+    auto dialog =
+        std::make_shared<Modal>(std::move(controller), std::move(presetURL), settings, std::move(presetValues));
     dialog->addTitle(trWith(String(verb) + " {}?", addCurlyQuotes(dialog->getPresetName())).toStdString());
     dialog->addButtonRow(verb);
     return dialog;
@@ -179,14 +181,18 @@ std::shared_ptr<RivetPresetModal> RivetPresetModal::create(std::shared_ptr<Rivet
         dialog = makeConfirmation<RivetPresetReplaceModal>("Replace", controller, presetURL, settings, presetValues);
         break;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     dialog->setElements(dialog->elementList);
     return dialog;
 }
 
 RivetPresetModal::RivetPresetModal(std::shared_ptr<RivetPresetController> c, String url, ModalSettings s, Values values)
-    : controller(std::move(c)), presetValues(values), presetURL(std::move(url)), settings(std::move(s))
+    : controller(std::move(c)),
+      presetValues(values),
+      presetURL(std::move(url)),
+      settings(std::move(s))
 {
     setWantsKeyboardFocus(false);
 }
@@ -284,7 +290,8 @@ std::shared_ptr<RivetPresetHelpLink> RivetPresetModal::makeHelpLink()
     link->address = String::fromUTF8(faqCopyPasteUrl().c_str());
     // Beside the URL field's end: at its right, or at its left read right to left (the form centres a
     // floating element by its own bounds, so the mirrored place is the negated one).
-    link->setBounds(RivetInterfaceText::rightToLeft() ? -(labelledFieldWidth + 30) : labelledFieldWidth + 30, -28, 30, 24);
+    link->setBounds(RivetInterfaceText::rightToLeft() ? -(labelledFieldWidth + 30) : labelledFieldWidth + 30, -28, 30,
+                    24);
     link->getProperties().set("floating", true);
     link->setWantsKeyboardFocus(false);
     // The launcher may report after the dialog has closed.

@@ -10,11 +10,11 @@
 #pragma once
 
 #include "framework/controls/RivetGenericForm.h"
-#include "framework/editor/core/RivetModalViewer.h"
-#include "framework/processor/RivetPresetController.h"
-#include "framework/graphics/RivetTextBlock.h"
 #include "framework/controls/RivetTextButton.h"
 #include "framework/controls/RivetTextEditor.h"
+#include "framework/editor/core/RivetModalViewer.h"
+#include "framework/graphics/RivetTextBlock.h"
+#include "framework/processor/RivetPresetController.h"
 
 #include <functional>
 #include <memory>
@@ -58,8 +58,8 @@ public:
                                                     juce::String presetURL, const ModalSettings& settings,
                                                     Values presetValues);
 
-    RivetPresetModal(std::shared_ptr<RivetPresetController> controller, juce::String presetURL,
-                     ModalSettings settings, Values presetValues);
+    RivetPresetModal(std::shared_ptr<RivetPresetController> controller, juce::String presetURL, ModalSettings settings,
+                     Values presetValues);
     ~RivetPresetModal() override;
 
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
@@ -73,7 +73,8 @@ public:
     // ---- builders (used by create)
     void addTitle(const std::string& text);
     std::shared_ptr<juce::RivetTextEditorWithLabel> makeTextField(const std::string& label, bool optional);
-    std::shared_ptr<juce::RivetTextEditorWithLabel> makeNameField(const juce::String& text, const juce::String& placeholder);
+    std::shared_ptr<juce::RivetTextEditorWithLabel> makeNameField(const juce::String& text,
+                                                                  const juce::String& placeholder);
     std::shared_ptr<juce::RivetTextEditorWithLabel> makeNotesField(const juce::String& text);
     std::shared_ptr<juce::RivetTextEditorWithLabel> makeUrlField();
     std::shared_ptr<juce::RivetComponentWithLabel<juce::RivetTextButton>> makeToggleField(const std::string& label);

@@ -1,15 +1,14 @@
 #include "framework/editor/presets/RivetPresetView.h"
-#include "framework/graphics/RivetInterfaceText.h"
-
-#include "framework/editor/presets/RivetPresetFailure.h"
-
-#include "framework/graphics/RivetFonts.h"
-#include "framework/processor/RivetFrameworkHelpers.h"
-#include "framework/controls/RivetGenericForm.h"
-#include "framework/controls/RivetPopupMenu.h"
 
 #include "platform/skia/core/SkEffects.h"
 #include "platform/skia/core/SkPaint.h"
+
+#include "framework/controls/RivetGenericForm.h"
+#include "framework/controls/RivetPopupMenu.h"
+#include "framework/editor/presets/RivetPresetFailure.h"
+#include "framework/graphics/RivetFonts.h"
+#include "framework/graphics/RivetInterfaceText.h"
+#include "framework/processor/RivetFrameworkHelpers.h"
 
 #include <algorithm>
 
@@ -75,12 +74,14 @@ void RivetPresetToolbar::Painter::paint(SkCanvas* canvas)
     fill.setColor(scaffold->findColour(0x3000009) | 0xFF000000u);
     canvas->drawRect(bar, fill);
 
-    drawAlignedText(canvas, RivetInterfaceText::tr("Presets").toStdString(), makeFont(2, scaffold->findColour(0x3000005), 1, 0, 0, 15.0f), 1,
-                    SkPoint::Make(0, 0), SkPoint::Make(w, 24));
+    drawAlignedText(canvas, RivetInterfaceText::tr("Presets").toStdString(),
+                    makeFont(2, scaffold->findColour(0x3000005), 1, 0, 0, 15.0f), 1, SkPoint::Make(0, 0),
+                    SkPoint::Make(w, 24));
 }
 
 RivetPresetToolbar::RivetPresetToolbar(std::shared_ptr<RivetPresetController> c)
-    : controller(std::move(c)), painter(std::make_shared<Painter>(scaffold.get()))
+    : controller(std::move(c)),
+      painter(std::make_shared<Painter>(scaffold.get()))
 {
     setPainter(painter);
     setInterceptsMouseClicks(false, false);
@@ -103,8 +104,11 @@ void RivetPresetView::Painter::paint(SkCanvas* canvas)
 
 RivetPresetView::RivetPresetView(std::shared_ptr<RivetPresetController> c)
     : toolbar(std::make_shared<RivetPresetToolbar>(c)),
-      buttons{{{0, nullptr, "\xEE\x88\xBB"}, {0, nullptr, "\xEE\x84\x84"}, {1, nullptr, "\xEE\xA4\x86"}}}, // U+E23B, U+E104, U+E906
-      controller(std::move(c)), painter(std::make_shared<Painter>(scaffold.get()))
+      buttons{{{0, nullptr, "\xEE\x88\xBB"},
+               {0, nullptr, "\xEE\x84\x84"},
+               {1, nullptr, "\xEE\xA4\x86"}}}, // U+E23B, U+E104, U+E906
+      controller(std::move(c)),
+      painter(std::make_shared<Painter>(scaffold.get()))
 {
     setPainter(painter);
     setInterceptsMouseClicks(true, true);
@@ -294,7 +298,8 @@ void RivetPresetView::showPresetMenu(TNWChecked<std::string> key)
     else
         options = options.withTargetComponent(buttons[1].button.get());
     juce::Component::SafePointer<RivetPresetView> self(this);
-    menu.showMenuAsync(options, [self, presetKey](int result) { presetMenuFinished(result, self.getComponent(), presetKey); });
+    menu.showMenuAsync(options,
+                       [self, presetKey](int result) { presetMenuFinished(result, self.getComponent(), presetKey); });
 }
 
 void RivetPresetView::showCurrentPresetMenu() { showPresetMenu({}); }
@@ -308,11 +313,20 @@ void RivetPresetView::presetMenuFinished(int result, RivetPresetView* view, cons
         return;
     switch (result)
     {
-    case menuMakeDefault: makePresetDefaultByKey(*view->controller, key); break;
-    case menuEdit: view->openDialog.emit(dialogRequest(2, key)); break;
-    case menuUpdate: view->openDialog.emit(dialogRequest(1, key)); break;
-    case menuDelete: view->openDialog.emit(dialogRequest(3, key)); break;
-    default: break;
+    case menuMakeDefault:
+        makePresetDefaultByKey(*view->controller, key);
+        break;
+    case menuEdit:
+        view->openDialog.emit(dialogRequest(2, key));
+        break;
+    case menuUpdate:
+        view->openDialog.emit(dialogRequest(1, key));
+        break;
+    case menuDelete:
+        view->openDialog.emit(dialogRequest(3, key));
+        break;
+    default:
+        break;
     }
     view->resetToolbarButtons();
 }

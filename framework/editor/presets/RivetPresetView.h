@@ -11,12 +11,11 @@
 // Threads: message thread; the painters run on the render thread and read the size and palette.
 #pragma once
 
+#include "framework/controls/RivetTextButton.h"
+#include "framework/editor/core/RivetModalViewer.h"
 #include "framework/editor/presets/RivetPresetList.h"
 #include "framework/editor/presets/RivetScrollBar.h"
-
-#include "framework/editor/core/RivetModalViewer.h"
 #include "framework/processor/RivetPresetController.h"
-#include "framework/controls/RivetTextButton.h"
 
 #include <array>
 #include <memory>

@@ -27,7 +27,9 @@ uint32_t towardsWhite(uint32_t c)
 
 // ---- painter (render thread)
 
-RivetScrollBar::Painter::Painter(RivetSkiaComponent::Scaffold* s, bool isVertical) : scaffold(s), vertical(isVertical) {}
+RivetScrollBar::Painter::Painter(RivetSkiaComponent::Scaffold* s, bool isVertical) : scaffold(s), vertical(isVertical)
+{
+}
 
 void RivetScrollBar::Painter::paint(SkCanvas* canvas)
 {
@@ -56,7 +58,8 @@ void RivetScrollBar::Painter::paint(SkCanvas* canvas)
 // ---- scroll bar
 
 RivetScrollBar::RivetScrollBar(bool isVertical)
-    : painter(std::make_shared<Painter>(scaffold.get(), isVertical)), vertical(isVertical)
+    : painter(std::make_shared<Painter>(scaffold.get(), isVertical)),
+      vertical(isVertical)
 {
     setPainter(painter);
     publishGeometry();
@@ -186,7 +189,8 @@ void RivetScrollBar::mouseDrag(const MouseEvent& e)
     if (draggingThumb && p != lastMousePosition && thumbAreaSize > thumbSize)
     {
         const double T = totalRange.second - totalRange.first, V = visibleRange.second - visibleRange.first;
-        const double start = dragStartRange + double(p - dragStartPosition) * (T - V) / double(thumbAreaSize - thumbSize);
+        const double start =
+            dragStartRange + double(p - dragStartPosition) * (T - V) / double(thumbAreaSize - thumbSize);
         setCurrentRange(start, start + V);
     }
     lastMousePosition = p;

@@ -7,9 +7,9 @@
 // Threads: message thread, except the painters (render thread).
 #pragma once
 
-#include "framework/editor/presets/RivetScrollGeometry.h"
-
 #include "platform/signals/RivetSignals.h"
+
+#include "framework/editor/presets/RivetScrollGeometry.h"
 #include "framework/graphics/RivetSkiaComponent.h"
 
 #include <atomic>

@@ -1,5 +1,7 @@
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
+#include "product/data/RivetEditorLayout.h"
+
 #include "framework/controls/RivetFocusRing.h"
 #include "framework/editor/menus/RivetMidiLearnMode.h"
 #include "framework/editor/presets/RivetPresetList.h"
@@ -7,8 +9,6 @@
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetWindowEvents.h"
 #include "framework/graphics/RvDrawingJSON.h"
-
-#include "product/data/RivetEditorLayout.h"
 
 #include <set>
 
@@ -104,10 +104,11 @@ RivetAudioProcessorEditor::RivetAudioProcessorEditor(RivetAudioProcessor& p)
         showRecordedPreset();
     processor->undoManager.undoStateChanged.connect(&RivetMainToolbar::setUndoRedoState, mainToolbar.get());
     processor->undoManager.undoStateChanged.emit(processor->undoManager.getAppliedCount() > 0,
-                                            processor->undoManager.getAppliedCount() < processor->undoManager.getNumSets());
+                                                 processor->undoManager.getAppliedCount()
+                                                     < processor->undoManager.getNumSets());
 
-    setAdvancedPaneOpen(initialAdvancedPaneOpen(processor->pluginState.element, int(preferences.alwaysOpenAdvPane.value)),
-                        true);
+    setAdvancedPaneOpen(
+        initialAdvancedPaneOpen(processor->pluginState.element, int(preferences.alwaysOpenAdvPane.value)), true);
 
     const bool doubleClick = preferences.doubleClickKeyEntry.value == 1;
     setWantsKeyboardFocus(!doubleClick);
@@ -255,7 +256,8 @@ void RivetAudioProcessorEditor::assembleContent()
 void RivetAudioProcessorEditor::applyTooltipsToButtons()
 {
     const bool tooltips = preferences.tooltips.value != 0;
-    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
+    for (RivetToolbar* bar :
+         {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
         for (auto& [id, b] : bar->buttons)
             b->tooltipsEnabled = tooltips;
     for (auto& [id, b] : taskButtons->buttons)
@@ -282,7 +284,8 @@ void RivetAudioProcessorEditor::showRecordedPreset()
         presetController->recallPreset(index.get(), 0, false);
         bool modified = false;
         for (int i = param::masterOnOff + 1; i < parameterCount; ++i)
-            modified = modified || presetController->differsFromCurrentPreset(i, processor->parameters[size_t(i)]->getValue());
+            modified =
+                modified || presetController->differsFromCurrentPreset(i, processor->parameters[size_t(i)]->getValue());
         presetController->modified = modified;
         presetController->modifiedChanged.emit(modified);
     }
@@ -290,7 +293,8 @@ void RivetAudioProcessorEditor::showRecordedPreset()
 
 void RivetAudioProcessorEditor::connectEditorActions()
 {
-    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
+    for (RivetToolbar* bar :
+         {static_cast<RivetToolbar*>(mainToolbar.get()), static_cast<RivetToolbar*>(bannerToolbar.get())})
         for (auto& [id, b] : bar->buttons)
         {
             b->clicked.connect(&RivetTaskActions::toolbarButtonClicked, &taskActions);
@@ -357,7 +361,8 @@ bool RivetAudioProcessorEditor::applyScale(bool advanced, float scale)
 void RivetAudioProcessorEditor::updateZoom(float effectiveScale, int baseWidth)
 {
     const EditorWidthLimits limits = editorWidthLimits(int(processor->wrapperType));
-    bannerToolbar->updateZoomButtons(roundPercent(effectiveScale * 100.0f), limits.minWidth, limits.maxWidth, baseWidth);
+    bannerToolbar->updateZoomButtons(roundPercent(effectiveScale * 100.0f), limits.minWidth, limits.maxWidth,
+                                     baseWidth);
 }
 
 void RivetAudioProcessorEditor::setTaskButtonZeroState(unsigned state)
@@ -462,7 +467,8 @@ void RivetAudioProcessorEditor::mouseDown(const MouseEvent& event)
 {
     const MouseEvent e = event.getEventRelativeTo(&content);
     const ModifierKeys mods = e.mods;
-    if (!mods.isShiftDown() && !mods.isAltDown() && !mods.isCommandDown() && (mods.isCtrlDown() || mods.isRightButtonDown()))
+    if (!mods.isShiftDown() && !mods.isAltDown() && !mods.isCommandDown()
+        && (mods.isCtrlDown() || mods.isRightButtonDown()))
     {
         menuDispatcher.showContextMenu(e.getPosition(), &content);
         return;
@@ -492,7 +498,10 @@ bool RivetAudioProcessorEditor::isInterestedInFileDrag(const StringArray& files)
     return files.size() == 1 && sketch.isInterestedInFiles(files);
 }
 
-void RivetAudioProcessorEditor::filesDropped(const StringArray& files, int x, int y) { sketch.filesDropped(files, x, y); }
+void RivetAudioProcessorEditor::filesDropped(const StringArray& files, int x, int y)
+{
+    sketch.filesDropped(files, x, y);
+}
 
 void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
 {
@@ -501,7 +510,8 @@ void RivetAudioProcessorEditor::globalFocusChanged(Component* focused)
     // was up), and JUCE then focuses the window itself or the component that had the focus before
     // the menu, which the dialog covers: the dialog takes the keyboard back.
     if (focused != nullptr && modalViewer != nullptr && modalViewer->shown.load() && modalViewer->content != nullptr
-        && !modalViewer->isParentOf(focused) && (isParentOf(focused) || focused == this || focused == getTopLevelComponent()))
+        && !modalViewer->isParentOf(focused)
+        && (isParentOf(focused) || focused == this || focused == getTopLevelComponent()))
     {
         modalViewer->content->grabKeyboardFocus();
         return;

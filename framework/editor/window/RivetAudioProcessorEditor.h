@@ -25,40 +25,40 @@
 // and lock.
 #pragma once
 
-#include "framework/editor/menus/RivetEditorMenus.h"
-#include "framework/editor/window/RivetEditorRules.h"
+#include "platform/signals/RivetSignals.h"
+
+#include "framework/controls/RivetControl.h"
+#include "framework/controls/RivetHUDControl.h"
 #include "framework/editor/core/RivetFocusRingParent.h"
 #include "framework/editor/core/RivetModalViewer.h"
-#include "framework/editor/window/RivetKeyboardFocusTraverser.h"
-#include "framework/editor/window/RivetLinkOpener.h"
+#include "framework/editor/core/RivetTooltipWindow.h"
+#include "framework/editor/core/RivetUserPrefs.h"
+#include "framework/editor/core/RivetWindowSize.h"
+#include "framework/editor/menus/RivetEditorMenus.h"
+#include "framework/editor/menus/RivetMidiLearnOverlay.h"
+#include "framework/editor/menus/RivetMidiMapRemoval.h"
+#include "framework/editor/presets/RivetPresetView.h"
 #include "framework/editor/window/RivetControlFactory.h"
 #include "framework/editor/window/RivetEditorActivityCounts.h"
-#include "framework/editor/window/RivetEditorWindowActions.h"
 #include "framework/editor/window/RivetEditorRenderer.h"
+#include "framework/editor/window/RivetEditorRules.h"
+#include "framework/editor/window/RivetEditorWindowActions.h"
+#include "framework/editor/window/RivetKeyboardFocusTraverser.h"
+#include "framework/editor/window/RivetLinkOpener.h"
 #include "framework/editor/window/RivetMenuDispatcher.h"
+#include "framework/editor/window/RivetModalStates.h"
 #include "framework/editor/window/RivetModalSurfaces.h"
 #include "framework/editor/window/RivetParameterActions.h"
 #include "framework/editor/window/RivetParameterPoller.h"
 #include "framework/editor/window/RivetPopupMenuHandler.h"
 #include "framework/editor/window/RivetPreferenceActions.h"
-#include "framework/editor/menus/RivetMidiLearnOverlay.h"
-#include "framework/editor/menus/RivetMidiMapRemoval.h"
-#include "framework/editor/window/RivetModalStates.h"
 #include "framework/editor/window/RivetTaskActions.h"
 #include "framework/editor/window/RivetTaskButtons.h"
 #include "framework/editor/window/RivetToolbar.h"
-#include "framework/editor/core/RivetTooltipWindow.h"
-#include "framework/editor/core/RivetUserPrefs.h"
-#include "framework/editor/core/RivetWindowSize.h"
-
-#include "framework/processor/RivetAudioProcessor.h"
-#include "framework/controls/RivetControl.h"
-#include "framework/controls/RivetHUDControl.h"
-#include "framework/editor/presets/RivetPresetView.h"
 #include "framework/graphics/RivetLayoutComponent.h"
 #include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/processor/RivetAudioProcessor.h"
 #include "framework/sketch/RivetSketchPublic.h"
-#include "platform/signals/RivetSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -83,8 +83,8 @@ public:
     /// above it: the program that holds both (the plug-in's entry point, an editor test's support
     /// object) installs the maker, as it installs the processor's editor factory.
     using SketchFactory = std::unique_ptr<juce::RivetSketchAbstract> (*)(juce::RivetSketchAbstract::CanvasSettings,
-                                                                        const juce::RvSketchAudioParams&,
-                                                                        MeterMessaging*);
+                                                                         const juce::RvSketchAudioParams&,
+                                                                         MeterMessaging*);
     /// Installs the maker for every editor of the program. Once at start-up, before the first editor
     /// is made (any thread; the store is atomic). Each editor reads it once, on the message thread in
     /// its constructor; its render thread calls only the copy the editor took. An editor made while

@@ -11,7 +11,10 @@
 using namespace juce;
 
 RivetControlFactory::RivetControlFactory(RivetAudioProcessor& p, RivetSketchPublic& s, PopupConnector c, Groups g)
-    : processor(p), sketch(s), connectPopups(std::move(c)), groups(g)
+    : processor(p),
+      sketch(s),
+      connectPopups(std::move(c)),
+      groups(g)
 {
 }
 
@@ -60,25 +63,30 @@ std::shared_ptr<RivetControl> RivetControlFactory::makeControl(unsigned index, c
     RivetAudioParameter* parameter = processor.parameters.at(index);
     switch (d.controlType)
     {
-        case RivetControlType::slider: return std::make_shared<RivetSlider>(parameter, index);
-        case RivetControlType::button:
-        case RivetControlType::pressStepper:
-        case RivetControlType::arrowStepper:
-        case RivetControlType::slowArrowStepper: return std::make_shared<RivetIndexedControl>(parameter, index);
-        case RivetControlType::number: return std::make_shared<RivetNumberControl>(parameter, index);
-        case RivetControlType::toggle:
-        case RivetControlType::toggleVariant: return std::make_shared<RivetToggle>(parameter, index, d.valueRects);
-        case RivetControlType::blank:
-            return std::make_shared<RivetBlankControl>(parameter, index, RivetBlankControl::optionsFor(d));
-        case RivetControlType::sketch:
-        {
-            // A control over the sketch: the sketch's elements take its keys.
-            auto sketchControl = std::make_shared<RivetSketchControl>(parameter, index, &sketch);
-            sketch.sketchControls.push_back(sketchControl);
-            sketchControl->addKeyListener(&sketch.keyForwarder);
-            return sketchControl;
-        }
-        default: return nullptr;
+    case RivetControlType::slider:
+        return std::make_shared<RivetSlider>(parameter, index);
+    case RivetControlType::button:
+    case RivetControlType::pressStepper:
+    case RivetControlType::arrowStepper:
+    case RivetControlType::slowArrowStepper:
+        return std::make_shared<RivetIndexedControl>(parameter, index);
+    case RivetControlType::number:
+        return std::make_shared<RivetNumberControl>(parameter, index);
+    case RivetControlType::toggle:
+    case RivetControlType::toggleVariant:
+        return std::make_shared<RivetToggle>(parameter, index, d.valueRects);
+    case RivetControlType::blank:
+        return std::make_shared<RivetBlankControl>(parameter, index, RivetBlankControl::optionsFor(d));
+    case RivetControlType::sketch:
+    {
+        // A control over the sketch: the sketch's elements take its keys.
+        auto sketchControl = std::make_shared<RivetSketchControl>(parameter, index, &sketch);
+        sketch.sketchControls.push_back(sketchControl);
+        sketchControl->addKeyListener(&sketch.keyForwarder);
+        return sketchControl;
+    }
+    default:
+        return nullptr;
     }
 }
 

@@ -6,12 +6,13 @@
 // Threads: message thread.
 #pragma once
 
+#include "product/data/RivetParameterDescription.h"
+
 #include "framework/controls/RivetControl.h"
 #include "framework/editor/core/RivetUserPrefs.h"
 #include "framework/graphics/RivetLayoutComponent.h"
 #include "framework/processor/RivetAudioProcessor.h"
 #include "framework/sketch/RivetSketchPublic.h"
-#include "product/data/RivetParameterDescription.h"
 
 #include <functional>
 #include <map>

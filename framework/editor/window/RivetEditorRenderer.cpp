@@ -22,7 +22,7 @@ int64_t nanosecondsOf(std::chrono::steady_clock::time_point t)
 
 RvSketchAudioParams sketchAudioParams(const RivetAudioProcessor::AudioParamsForUI& r)
 {
-    return {r.dspBlockSize,     r.hostBlockSize,     r.dspSampleRate,      r.hostSampleRate,    r.numInputChannels,
+    return {r.dspBlockSize,      r.hostBlockSize,  r.dspSampleRate,    r.hostSampleRate,   r.numInputChannels,
             r.numOutputChannels, r.latencySamples, r.inputLayoutIndex, r.outputLayoutIndex};
 }
 } // namespace
@@ -162,9 +162,8 @@ void RivetEditorRenderer::renderOpenGL()
         wholeFramesLeft.fetch_sub(1);
     const bool whole = !backBufferKept || !backBufferHoldsFrame || backgroundPainted || !componentAreasKnown
                        || !(shown == heldFrame) || settling;
-    const std::vector<Rectangle<int>> areas =
-        whole ? std::vector<Rectangle<int>>{{0, 0, shown.width, shown.height}}
-              : scissorRectangles(changedAreas, shown.width, shown.height);
+    const std::vector<Rectangle<int>> areas = whole ? std::vector<Rectangle<int>>{{0, 0, shown.width, shown.height}}
+                                                    : scissorRectangles(changedAreas, shown.width, shown.height);
     if (!whole)
         ++(areas.empty() ? views.counts.unchangedFrames : views.counts.partialFrames);
     compositeAreas(areas, whole, shown.sketch, shown.height);
@@ -351,8 +350,7 @@ void RivetEditorRenderer::scheduleNextFrame(bool firstFramesRun, bool drewSketch
     if (again || sketchSeconds <= 0.0f)
         wake = 0;
     else if (std::isfinite(sketchSeconds))
-        wake = nanosecondsOf(std::chrono::steady_clock::now())
-               + int64_t(std::ceil(double(sketchSeconds) * 1e9));
+        wake = nanosecondsOf(std::chrono::steady_clock::now()) + int64_t(std::ceil(double(sketchSeconds) * 1e9));
     renderWakeNs.store(wake);
 }
 
@@ -391,7 +389,6 @@ bool RivetEditorRenderer::refreshBackground(int width, int height, float display
     }
     return false;
 }
-
 
 // ---- render-thread jobs: they touch only the sketch, under its own lock.
 void RivetEditorRenderer::hostPlayingChanged(bool playing)

@@ -76,7 +76,7 @@ public:
 
     juce::TNWDataMover<RenderSnapshot> snapshots;
 
-    std::atomic<int> glStatus{0};              ///< 0 not checked, 1 unusable, 2 drawing
+    std::atomic<int> glStatus{0}; ///< 0 not checked, 1 unusable, 2 drawing
     std::atomic<bool> backgroundDirty{true};
     /// The pane's state as the render thread's background painting reads it.
     std::atomic<bool> backgroundWithAdvancedPane{false};
@@ -162,9 +162,9 @@ private:
     std::unique_ptr<juce::RivetTexture> backgroundTexture;
     int backgroundWidth = 0, backgroundHeight = 0;
     float backgroundScale = 0.0f;
-    std::vector<juce::RenderTreeNode> compositeNodes;   ///< the frame's copy of the snapshot's tree
-    std::vector<juce::Rectangle<int>> changedAreas;     ///< the frame's changed sketch elements
-    std::vector<juce::GLWindowArea> presentAreas;       ///< the frame's areas copied to the window
+    std::vector<juce::RenderTreeNode> compositeNodes; ///< the frame's copy of the snapshot's tree
+    std::vector<juce::Rectangle<int>> changedAreas;   ///< the frame's changed sketch elements
+    std::vector<juce::GLWindowArea> presentAreas;     ///< the frame's areas copied to the window
 
     // Frames on demand, message thread: what changed since the last frame was asked for, and what
     // the last tick published to compare the next one with.

@@ -1,7 +1,8 @@
 #include "framework/editor/window/RivetEditorRules.h"
 
-#include "framework/graphics/language/RivetLanguage.h"
 #include "product/data/RivetLanguageLists.h"
+
+#include "framework/graphics/language/RivetLanguage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,11 +17,10 @@ int languageIndexFor(int preference, const juce::String& code)
         {
             const char* prefix;
             int language;
-        } prefixes[] = {{"en", RivetLanguage::English},    {"ko", RivetLanguage::Korean},
-                        {"ja", RivetLanguage::Japanese},   {"pt", RivetLanguage::Portuguese},
-                        {"fr", RivetLanguage::French},     {"it", RivetLanguage::Italian},
-                        {"es", RivetLanguage::Spanish},    {"ar", RivetLanguage::Arabic},
-                        {"he", RivetLanguage::Hebrew}};
+        } prefixes[] = {
+            {"en", RivetLanguage::English},    {"ko", RivetLanguage::Korean}, {"ja", RivetLanguage::Japanese},
+            {"pt", RivetLanguage::Portuguese}, {"fr", RivetLanguage::French}, {"it", RivetLanguage::Italian},
+            {"es", RivetLanguage::Spanish},    {"ar", RivetLanguage::Arabic}, {"he", RivetLanguage::Hebrew}};
         candidate = RivetLanguage::English;
         bool matched = false;
         for (const auto& p : prefixes)

@@ -4,8 +4,9 @@
 // Kept apart from RivetAudioProcessorEditor so each is exercised on its own.
 #pragma once
 
-#include "framework/processor/RivetAudioProcessor.h"
 #include "dsp/checked/TNWChecked.h"
+
+#include "framework/processor/RivetAudioProcessor.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -16,7 +17,7 @@ namespace juce
 {
 class Component;
 class Image;
-}
+} // namespace juce
 
 /// Paints `component` with all its children into `image`, both axes scaled by `scale` (the OpenGL
 /// frame's cached background: the two layouts at the editor scale times the display scale).

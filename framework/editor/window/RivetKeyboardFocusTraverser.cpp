@@ -8,7 +8,9 @@ namespace juce
 RivetKeyboardFocusTraverser::RivetKeyboardFocusTraverser(Component& e,
                                                          const std::vector<std::shared_ptr<RivetControl>>& c,
                                                          bool advanced)
-    : editor(e), controls(c), includeAdvanced(advanced)
+    : editor(e),
+      controls(c),
+      includeAdvanced(advanced)
 {
 }
 
@@ -37,8 +39,7 @@ Component* RivetKeyboardFocusTraverser::step(Component* current, bool forward)
 {
     const auto* control = dynamic_cast<RivetControl*>(current);
     const int from = control != nullptr ? int(control->parameterIndex) : -1;
-    const std::optional<int> next =
-        nextFocusParameter(from, forward, [this](int p) { return canFocusParameter(p); });
+    const std::optional<int> next = nextFocusParameter(from, forward, [this](int p) { return canFocusParameter(p); });
     return next.has_value() ? controls.at(size_t(*next)).get() : nullptr;
 }
 

@@ -1,11 +1,11 @@
 #include "framework/editor/window/RivetLinkOpener.h"
 
-#include "framework/editor/core/RivetUrlLauncher.h"
-#include "framework/graphics/RivetInterfaceText.h"
-
 #include "product/data/MeterElements.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
+
+#include "framework/editor/core/RivetUrlLauncher.h"
+#include "framework/graphics/RivetInterfaceText.h"
 
 using namespace juce;
 
@@ -37,9 +37,9 @@ void RivetLinkOpener::showAlert(String url)
 {
     closeAlert(); // one alert at a time: the newest address
     using RivetInterfaceText::tr;
-    AlertWindow* shown = owner.getLookAndFeel().createAlertWindow(tr("Could Not Open Link"),
-                                                                  tr("No web browser opened this address:") + "\n" + url,
-                                                                  tr("OK"), {}, {}, MessageBoxIconType::NoIcon, 1, &owner);
+    AlertWindow* shown = owner.getLookAndFeel().createAlertWindow(
+        tr("Could Not Open Link"), tr("No web browser opened this address:") + "\n" + url, tr("OK"), {}, {},
+        MessageBoxIconType::NoIcon, 1, &owner);
     alert = shown;
     shown->enterModalState(true, nullptr, true);
     // JUCE centres the alert on the editor, keeping it 12 px inside the screen, at its first width;

@@ -5,9 +5,9 @@
 // Threads: message thread (the launcher reports a failure there too).
 #pragma once
 
-#include "framework/editor/window/RivetEditorRules.h"
-
 #include "platform/signals/RivetSignals.h"
+
+#include "framework/editor/window/RivetEditorRules.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

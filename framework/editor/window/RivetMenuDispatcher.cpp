@@ -1,18 +1,17 @@
 #include "framework/editor/window/RivetMenuDispatcher.h"
 
-#include "framework/editor/window/RivetModalSurfaces.h"
+#include "product/data/MeterElements.h"
+#include "product/data/RivetEditorLayout.h"
+#include "product/data/RivetLanguageLists.h"
+#include "product/data/RivetParameterDescription.h"
 
 #include "framework/editor/core/RivetClipboard.h"
 #include "framework/editor/core/RivetDiagnostic.h"
-#include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/editor/core/RivetPresetUrl.h"
-
-#include "product/data/RivetEditorLayout.h"
-#include "product/data/MeterElements.h"
-#include "product/data/RivetLanguageLists.h"
-#include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetPresetController.h"
+#include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/editor/presets/RivetPresetView.h"
+#include "framework/editor/window/RivetModalSurfaces.h"
+#include "framework/processor/RivetPresetController.h"
 
 #include <algorithm>
 
@@ -91,9 +90,8 @@ PopupMenu RivetMenuDispatcher::buildDiagnosticsMenu()
 
 void RivetMenuDispatcher::copyDiagnosticsToClipboard()
 {
-    RivetClipboard::copyText(
-        RivetDiagnostic::clipboardText(diagnosticFacts(), services.processor.audioCpuUsage,
-                                       services.processor.renderCpuUsage));
+    RivetClipboard::copyText(RivetDiagnostic::clipboardText(diagnosticFacts(), services.processor.audioCpuUsage,
+                                                            services.processor.renderCpuUsage));
 }
 
 RivetEditorMenus::ContextTarget RivetMenuDispatcher::contextTargetFor(int index) const
@@ -182,8 +180,8 @@ void RivetMenuDispatcher::showContextMenu(Point<int> position, Component* eventC
     const RivetEditorMenus::ContextInputs in = contextMenuInputs(position, eventComponent, info);
     PopupMenu::dismissAllActiveMenus();
     services.popups.popupMenuShowing = true;
-    RivetEditorMenus::buildContextMenu(in).showMenuAsync(
-        menuOptions(services.content, position).withMinimumWidth(30), makeMenuCallback(info));
+    RivetEditorMenus::buildContextMenu(in).showMenuAsync(menuOptions(services.content, position).withMinimumWidth(30),
+                                                         makeMenuCallback(info));
 }
 
 void RivetMenuDispatcher::showPopupMenu(Point<int> position, PopupMenu menu)
@@ -195,11 +193,11 @@ void RivetMenuDispatcher::showPopupMenu(Point<int> position, PopupMenu menu)
 
 ModalComponentManager::Callback* RivetMenuDispatcher::makeMenuCallback(PopupInfo info)
 {
-    return ModalCallbackFunction::create([owner = Component::SafePointer<Component>(&services.owner), this,
-                                          info](int result) {
-        if (owner != nullptr) // otherwise closed while its menu was open, and the dispatcher with it
-            handleMenuResult(result, info);
-    });
+    return ModalCallbackFunction::create(
+        [owner = Component::SafePointer<Component>(&services.owner), this, info](int result) {
+            if (owner != nullptr) // otherwise closed while its menu was open, and the dispatcher with it
+                handleMenuResult(result, info);
+        });
 }
 
 void RivetMenuDispatcher::handleMenuResult(int result, const PopupInfo& info)
@@ -223,13 +221,21 @@ void RivetMenuDispatcher::handleMenuResult(int result, const PopupInfo& info)
     const int g = decoded->argument;
     switch (decoded->action)
     {
-    case RivetMenuIds::copyAsUrl: RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(services.processor)); break;
+    case RivetMenuIds::copyAsUrl:
+        RivetClipboard::copyText(RivetPresetUrl::getPresetUrl(services.processor));
+        break;
     case RivetMenuIds::pasteFromClipboard:
         RivetPresetUrl::applyPresetUrl(services.processor, RivetClipboard::getText());
         break;
-    case RivetMenuIds::resetAllToDefaults: services.parameterActions.resetAllToDefaults(); break;
-    case RivetMenuIds::resetMeters: services.parameterActions.resetMeters(); break;
-    case RivetMenuIds::resetToPreset: services.parameterActions.reloadCurrentPreset(); break;
+    case RivetMenuIds::resetAllToDefaults:
+        services.parameterActions.resetAllToDefaults();
+        break;
+    case RivetMenuIds::resetMeters:
+        services.parameterActions.resetMeters();
+        break;
+    case RivetMenuIds::resetToPreset:
+        services.parameterActions.reloadCurrentPreset();
+        break;
     case RivetMenuIds::createNewPreset:
         services.modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
         break;
@@ -241,22 +247,48 @@ void RivetMenuDispatcher::handleMenuResult(int result, const PopupInfo& info)
         services.modalSurfaces.pushState(RivetModalState::PresetDialog, update);
         break;
     }
-    case RivetMenuIds::resetToDefault: services.parameterActions.resetToDefault(info); break;
-    case RivetMenuIds::showInManual: services.linkOpener.showInManual(info); break;
+    case RivetMenuIds::resetToDefault:
+        services.parameterActions.resetToDefault(info);
+        break;
+    case RivetMenuIds::showInManual:
+        services.linkOpener.showInManual(info);
+        break;
     case RivetMenuIds::advancedPaneSetting:
         services.preferences.alwaysOpenAdvPane.set(g != 0 ? advPaneOpen : advPaneClosed);
         break;
-    case RivetMenuIds::keyEntrySetting: services.preferenceActions.setKeyboardFocusMode(g); break;
-    case RivetMenuIds::meteringToggle: services.preferenceActions.toggleMetering(); break;
-    case RivetMenuIds::scrollingToggle: services.preferenceActions.toggleScrollInput(); break;
-    case RivetMenuIds::tooltipsToggle: services.preferenceActions.toggleTooltips(); break;
-    case RivetMenuIds::granularitySetting: services.preferenceActions.setGranularity(g); break;
-    case RivetMenuIds::hoverMarkersToggle: services.preferenceActions.toggleHoverMarkers(); break;
-    case RivetMenuIds::windowSize80: services.window.setWindowSizePreset(80.0f); break;
-    case RivetMenuIds::windowSize100: services.window.setWindowSizePreset(100.0f); break;
-    case RivetMenuIds::windowSize120: services.window.setWindowSizePreset(120.0f); break;
-    case RivetMenuIds::windowSize140: services.window.setWindowSizePreset(140.0f); break;
-    case RivetMenuIds::windowSize200: services.window.setWindowSizePreset(200.0f); break;
+    case RivetMenuIds::keyEntrySetting:
+        services.preferenceActions.setKeyboardFocusMode(g);
+        break;
+    case RivetMenuIds::meteringToggle:
+        services.preferenceActions.toggleMetering();
+        break;
+    case RivetMenuIds::scrollingToggle:
+        services.preferenceActions.toggleScrollInput();
+        break;
+    case RivetMenuIds::tooltipsToggle:
+        services.preferenceActions.toggleTooltips();
+        break;
+    case RivetMenuIds::granularitySetting:
+        services.preferenceActions.setGranularity(g);
+        break;
+    case RivetMenuIds::hoverMarkersToggle:
+        services.preferenceActions.toggleHoverMarkers();
+        break;
+    case RivetMenuIds::windowSize80:
+        services.window.setWindowSizePreset(80.0f);
+        break;
+    case RivetMenuIds::windowSize100:
+        services.window.setWindowSizePreset(100.0f);
+        break;
+    case RivetMenuIds::windowSize120:
+        services.window.setWindowSizePreset(120.0f);
+        break;
+    case RivetMenuIds::windowSize140:
+        services.window.setWindowSizePreset(140.0f);
+        break;
+    case RivetMenuIds::windowSize200:
+        services.window.setWindowSizePreset(200.0f);
+        break;
     case RivetMenuIds::languageSetting:
     {
         const auto& offered = interfaceLanguages();
@@ -276,10 +308,19 @@ void RivetMenuDispatcher::handleMenuResult(int result, const PopupInfo& info)
         if (info.parameterIndex.isValid())
             services.parameterActions.toggleParameterLock(info.parameterIndex.get());
         break;
-    case RivetMenuIds::darkModeSetting: services.preferenceActions.setDarkMode(g); break;
-    case RivetMenuIds::readManual: services.linkOpener.openManual(); break;
-    case RivetMenuIds::gpuSetting: services.preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced); break;
-    case RivetMenuIds::midiLearnToggle: services.window.toggleMidiLearn(); break;
-    default: break; // the diagnostics item has no action
+    case RivetMenuIds::darkModeSetting:
+        services.preferenceActions.setDarkMode(g);
+        break;
+    case RivetMenuIds::readManual:
+        services.linkOpener.openManual();
+        break;
+    case RivetMenuIds::gpuSetting:
+        services.preferences.gpuAcceleration.set(g == 1 ? gpuEnabled : gpuReduced);
+        break;
+    case RivetMenuIds::midiLearnToggle:
+        services.window.toggleMidiLearn();
+        break;
+    default:
+        break; // the diagnostics item has no action
     }
 }

@@ -1,11 +1,11 @@
 #include "framework/editor/window/RivetModalSurfaces.h"
 
+#include "product/data/RivetEditorLayout.h"
+#include "product/data/RivetParameterDescription.h"
+
 #include "framework/editor/core/RivetPresetUrl.h"
 #include "framework/editor/core/RivetWindowSize.h"
 #include "framework/editor/presets/RivetPresetModal.h"
-
-#include "product/data/RivetEditorLayout.h"
-#include "product/data/RivetParameterDescription.h"
 
 using namespace juce;
 
@@ -14,25 +14,16 @@ bool RivetModalSurfaces::setState(RivetModalState state, bool push, const ModalS
     return modalStates.set(state, push, settings);
 }
 
-void RivetModalSurfaces::pushState(RivetModalState state, ModalSettings settings)
-{
-    setState(state, true, settings);
-}
+void RivetModalSurfaces::pushState(RivetModalState state, ModalSettings settings) { setState(state, true, settings); }
 
 void RivetModalSurfaces::pushDialog(ModalSettings settings)
 {
     pushState(RivetModalState::PresetDialog, std::move(settings));
 }
 
-void RivetModalSurfaces::popState()
-{
-    modalStates.pop();
-}
+void RivetModalSurfaces::popState() { modalStates.pop(); }
 
-void RivetModalSurfaces::popStates(unsigned int count)
-{
-    modalStates.pop(count);
-}
+void RivetModalSurfaces::popStates(unsigned int count) { modalStates.pop(count); }
 
 void RivetModalSurfaces::setControlsDimmed(bool dimmed, bool mainPaneOnly)
 {
@@ -41,7 +32,7 @@ void RivetModalSurfaces::setControlsDimmed(bool dimmed, bool mainPaneOnly)
         {
             const auto onMainPanel = [&] {
                 return control->parameterIndex != param::masterOnOff
-                    && parameterDescriptions().at(size_t(control->parameterIndex)).panel == RivetPanel::mainPanel;
+                       && parameterDescriptions().at(size_t(control->parameterIndex)).panel == RivetPanel::mainPanel;
             };
             control->setModalDimmed(dimmed && (!mainPaneOnly || onMainPanel()));
         }

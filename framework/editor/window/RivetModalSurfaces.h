@@ -9,6 +9,8 @@
 // Threads: message thread; the current state is stored atomically for readers on other threads.
 #pragma once
 
+#include "platform/signals/RivetSignals.h"
+
 #include "framework/controls/RivetControl.h"
 #include "framework/editor/core/RivetModalViewer.h"
 #include "framework/editor/presets/RivetPresetView.h"
@@ -18,8 +20,6 @@
 #include "framework/editor/window/RivetToolbar.h"
 #include "framework/processor/RivetAudioProcessor.h"
 #include "framework/processor/RivetPresetController.h"
-
-#include "platform/signals/RivetSignals.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,9 +1,10 @@
 #include "framework/editor/window/RivetParameterActions.h"
-#include "framework/editor/core/RivetFileAlert.h"
 
 #include "product/data/MeterElements.h"
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/editor/core/RivetFileAlert.h"
 
 using namespace juce;
 
@@ -18,10 +19,7 @@ void setToDefault(RivetAudioProcessor& processor, int index)
     parameter.sendValueChangedMessageToListeners(v);
 }
 
-const RivetParameterDescription& describe(uint32_t index)
-{
-    return parameterDescriptions().at(size_t(index));
-}
+const RivetParameterDescription& describe(uint32_t index) { return parameterDescriptions().at(size_t(index)); }
 
 bool hasLinkKey(const RivetParameterDescription& d)
 {
@@ -31,7 +29,9 @@ bool hasLinkKey(const RivetParameterDescription& d)
 
 RivetParameterActions::RivetParameterActions(RivetAudioProcessor& processor, const Controls& controls,
                                              std::shared_ptr<RivetPresetController> presetController)
-    : processor(processor), controls(controls), presetController(std::move(presetController))
+    : processor(processor),
+      controls(controls),
+      presetController(std::move(presetController))
 {
 }
 

@@ -9,7 +9,11 @@ using namespace juce;
 
 RivetParameterPoller::RivetParameterPoller(RivetAudioProcessor& p, const Controls& c, RivetSketchPublic& s,
                                            RivetEditorActivityCounts& n, FanOut f)
-    : processor(p), controls(c), sketch(s), counts(n), fanOut(std::move(f))
+    : processor(p),
+      controls(c),
+      sketch(s),
+      counts(n),
+      fanOut(std::move(f))
 {
 }
 

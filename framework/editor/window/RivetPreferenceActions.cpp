@@ -1,9 +1,9 @@
 #include "framework/editor/window/RivetPreferenceActions.h"
 
+#include "product/data/RivetParameterDescription.h"
+
 #include "framework/editor/window/RivetControlFactory.h"
 #include "framework/graphics/RivetInterfaceText.h"
-
-#include "product/data/RivetParameterDescription.h"
 
 using namespace juce;
 

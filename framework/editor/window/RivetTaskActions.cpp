@@ -1,10 +1,10 @@
 #include "framework/editor/window/RivetTaskActions.h"
 
+#include "product/data/RivetEditorLayout.h"
+
 #include "framework/editor/core/RivetClipboard.h"
 #include "framework/editor/core/RivetPresetUrl.h"
 #include "framework/editor/core/RivetWindowSize.h"
-
-#include "product/data/RivetEditorLayout.h"
 
 #include <algorithm>
 
@@ -32,10 +32,7 @@ void RivetTaskActions::toolbarButtonClicked(unsigned int state, unsigned int id)
     handleTaskButton(RvTaskButtonId(id), int(state));
 }
 
-void RivetTaskActions::toolbarButtonAltClicked(unsigned int id)
-{
-    handleTaskButtonAltClick(RvTaskButtonId(id));
-}
+void RivetTaskActions::toolbarButtonAltClicked(unsigned int id) { handleTaskButtonAltClick(RvTaskButtonId(id)); }
 
 void RivetTaskActions::toolbarButtonCommandClicked(unsigned int id)
 {
@@ -53,10 +50,18 @@ void RivetTaskActions::handleTaskButton(RvTaskButtonId id, int state)
     RivetMenuDispatcher& menus = services.menus;
     switch (id)
     {
-    case taskUndo: processor.undoManager.undo(); break;
-    case taskRedo: processor.undoManager.redo(); break;
-    case taskPrevPreset: stepPreset(-1); break;
-    case taskNextPreset: stepPreset(1); break;
+    case taskUndo:
+        processor.undoManager.undo();
+        break;
+    case taskRedo:
+        processor.undoManager.redo();
+        break;
+    case taskPrevPreset:
+        stepPreset(-1);
+        break;
+    case taskNextPreset:
+        stepPreset(1);
+        break;
     case taskPresets:
         if (state == 1)
             services.modalSurfaces.setState(RivetModalState::PresetBrowser, true, {});
@@ -73,15 +78,32 @@ void RivetTaskActions::handleTaskButton(RvTaskButtonId id, int state)
         services.mainToolbar->setABState(ab == 1);
         break;
     }
-    case taskPreferences: menus.showPopupMenu(buttonOrigin(id), menus.buildPreferencesMenu()); break;
-    case taskDiagnostics: menus.showPopupMenu(buttonOrigin(id), menus.buildDiagnosticsMenu()); break;
-    case taskManual: services.linkOpener.openManual(); break;
-    case taskLanguage: menus.showPopupMenu(buttonOrigin(id), menus.buildLanguageMenu()); break;
-    case taskSettingsURL: services.linkOpener.openLink(RivetPresetUrl::getPresetUrl(processor)); break;
-    case taskZoomIn: zoomStep(true); break;
-    case taskZoomOut: zoomStep(false); break;
-    case taskMidiLearn: menus.showPopupMenu(buttonOrigin(id), menus.buildMidiLearnMenu()); break;
-    default: break;
+    case taskPreferences:
+        menus.showPopupMenu(buttonOrigin(id), menus.buildPreferencesMenu());
+        break;
+    case taskDiagnostics:
+        menus.showPopupMenu(buttonOrigin(id), menus.buildDiagnosticsMenu());
+        break;
+    case taskManual:
+        services.linkOpener.openManual();
+        break;
+    case taskLanguage:
+        menus.showPopupMenu(buttonOrigin(id), menus.buildLanguageMenu());
+        break;
+    case taskSettingsURL:
+        services.linkOpener.openLink(RivetPresetUrl::getPresetUrl(processor));
+        break;
+    case taskZoomIn:
+        zoomStep(true);
+        break;
+    case taskZoomOut:
+        zoomStep(false);
+        break;
+    case taskMidiLearn:
+        menus.showPopupMenu(buttonOrigin(id), menus.buildMidiLearnMenu());
+        break;
+    default:
+        break;
     }
 }
 
@@ -107,10 +129,17 @@ void RivetTaskActions::handleTaskButtons(RvTaskButtonId id, int flag)
 {
     switch (id)
     {
-    case taskAdvancedControls: services.window.setAdvancedPaneOpen(flag != 0, false); break;
-    case taskShowPluginOptions: services.menus.showContextMenu(buttonBottomLeft(id), nullptr); break;
-    case taskGetCurrentSettings: services.linkOpener.openLink(RivetPresetUrl::getPresetUrl(services.processor)); break;
-    default: break;
+    case taskAdvancedControls:
+        services.window.setAdvancedPaneOpen(flag != 0, false);
+        break;
+    case taskShowPluginOptions:
+        services.menus.showContextMenu(buttonBottomLeft(id), nullptr);
+        break;
+    case taskGetCurrentSettings:
+        services.linkOpener.openLink(RivetPresetUrl::getPresetUrl(services.processor));
+        break;
+    default:
+        break;
     }
 }
 
@@ -129,7 +158,8 @@ void RivetTaskActions::stepPreset(int direction)
         return;
     const auto count = unsigned(presetController->presets.size());
     const unsigned current = std::min(presetController->currentPresetIndex, count - 1);
-    const unsigned next = direction < 0 ? (current == 0 ? count - 1 : current - 1) : (current + 1 >= count ? 0 : current + 1);
+    const unsigned next =
+        direction < 0 ? (current == 0 ? count - 1 : current - 1) : (current + 1 >= count ? 0 : current + 1);
     presetController->recallPreset(next, 1, true);
 }
 

@@ -10,6 +10,8 @@
 // Threads: message thread.
 #pragma once
 
+#include "platform/signals/RivetSignals.h"
+
 #include "framework/controls/RivetControl.h"
 #include "framework/editor/core/RivetUserPrefs.h"
 #include "framework/editor/ids/RvTaskButtonId.h"
@@ -22,8 +24,6 @@
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/processor/RivetAudioProcessor.h"
 #include "framework/processor/RivetPresetController.h"
-
-#include "platform/signals/RivetSignals.h"
 
 #include <memory>
 #include <utility>

@@ -1,8 +1,9 @@
 #include "framework/editor/window/RivetTaskButtons.h"
 
 #include "product/data/RivetEditorLayout.h"
-#include "framework/graphics/RivetFonts.h"
+
 #include "framework/editor/window/RivetToolbar.h"
+#include "framework/graphics/RivetFonts.h"
 
 namespace juce
 {
@@ -20,10 +21,14 @@ std::string RivetTaskButtons::buttonName(RvTaskButtonId id)
 {
     switch (id)
     {
-    case taskGetCurrentSettings: return "Get Current Settings";
-    case taskShowPluginOptions: return "Show Plugin Options";
-    case taskAdvancedControls: return "Advanced Controls";
-    default: return {};
+    case taskGetCurrentSettings:
+        return "Get Current Settings";
+    case taskShowPluginOptions:
+        return "Show Plugin Options";
+    case taskAdvancedControls:
+        return "Advanced Controls";
+    default:
+        return {};
     }
 }
 
@@ -38,9 +43,7 @@ void RivetTaskButtons::setUpButton(RvTaskButtonId id)
     b->setWantsKeyboardFocus(false);
     b->setMouseClickGrabsKeyboardFocus(false);
 
-    const std::string text = id == taskGetCurrentSettings ? "A"
-                             : id == taskShowPluginOptions ? "D"
-                                                           : glyphText(0xE118);
+    const std::string text = id == taskGetCurrentSettings ? "A" : id == taskShowPluginOptions ? "D" : glyphText(0xE118);
     const int fontId = advanced ? 3 : 6;
     const float size = id == taskGetCurrentSettings ? 62.0f : id == taskShowPluginOptions ? 46.0f : 26.0f;
     const uint32_t colour = id == taskGetCurrentSettings ? settingsGlyphColour(0) : 0xFFFFFFFFu;

@@ -4,10 +4,10 @@
 // clicks itself: a click between its buttons reaches what lies beneath. Message thread.
 #pragma once
 
-#include "framework/editor/ids/RvTaskButtonId.h"
-
 #include "platform/signals/RivetSignals.h"
+
 #include "framework/controls/RivetTextButton.h"
+#include "framework/editor/ids/RvTaskButtonId.h"
 
 #include <map>
 #include <memory>

@@ -1,10 +1,11 @@
 #include "framework/editor/window/RivetToolbar.h"
 
 #include "product/data/RivetEditorLayout.h"
+
+#include "framework/editor/core/RivetWindowSize.h"
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/language/RivetLanguage.h"
-#include "framework/editor/core/RivetWindowSize.h"
 
 #include <cmath>
 
@@ -136,10 +137,16 @@ void styleItem(RivetTextButton& b, RvTaskButtonId id, uint32_t c)
         styleTwoStateGlyph(b, id == taskUndo ? 0xE110 : 0xE111, withAlpha(c, 0x59), withAlpha(c, 0xFF), rectangleStyle);
         break;
     case taskPrevPreset:
-    case taskNextPreset: stylePresetArrow(b, id, c); break;
-    case taskPresets: stylePresetsButton(b, c); break;
+    case taskNextPreset:
+        stylePresetArrow(b, id, c);
+        break;
+    case taskPresets:
+        stylePresetsButton(b, c);
+        break;
     case taskToggleA:
-    case taskToggleB: styleABToggle(b, id, c); break;
+    case taskToggleB:
+        styleABToggle(b, id, c);
+        break;
     case taskCopyAB:
         b.cycleOnClick = false;
         setShape(b, roundedStyle, false);
@@ -149,13 +156,16 @@ void styleItem(RivetTextButton& b, RvTaskButtonId id, uint32_t c)
     case taskManual:
     case taskLanguage:
     case taskSettingsURL:
-    case taskMidiLearn: styleIconButton(b, id); break;
+    case taskMidiLearn:
+        styleIconButton(b, id);
+        break;
     case taskZoomIn:
     case taskZoomOut:
         styleTwoStateGlyph(b, id == taskZoomIn ? 0xE23B : 0xE23A, withAlpha(white, 0x3F), withAlpha(white, 0xF2),
                            roundedStyle);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -195,22 +205,36 @@ std::string RivetToolbar::itemName(RvTaskButtonId id) const
 {
     switch (id)
     {
-    case taskUndo: return "Undo";
-    case taskRedo: return "Redo";
-    case taskPrevPreset: return "Prev Preset";
-    case taskPresets: return "Presets";
-    case taskNextPreset: return "Next Preset";
+    case taskUndo:
+        return "Undo";
+    case taskRedo:
+        return "Redo";
+    case taskPrevPreset:
+        return "Prev Preset";
+    case taskPresets:
+        return "Presets";
+    case taskNextPreset:
+        return "Next Preset";
     case taskToggleA:
-    case taskToggleB: return "Toggle A/B";
-    case taskPreferences: return "Preferences";
-    case taskDiagnostics: return "Diagnostics";
-    case taskManual: return "Manual";
-    case taskLanguage: return "Language";
-    case taskSettingsURL: return "Settings URL";
+    case taskToggleB:
+        return "Toggle A/B";
+    case taskPreferences:
+        return "Preferences";
+    case taskDiagnostics:
+        return "Diagnostics";
+    case taskManual:
+        return "Manual";
+    case taskLanguage:
+        return "Language";
+    case taskSettingsURL:
+        return "Settings URL";
     case taskZoomIn:
-    case taskZoomOut: return "Zoom";
-    case taskMidiLearn: return "MIDI Learn";
-    default: return {};
+    case taskZoomOut:
+        return "Zoom";
+    case taskMidiLearn:
+        return "MIDI Learn";
+    default:
+        return {};
     }
 }
 
@@ -267,8 +291,7 @@ bool RivetToolbar::animate(bool force)
 
 // ---- main toolbar
 
-RivetMainToolbar::RivetMainToolbar(bool bActive)
-    : RivetToolbar(1), delayedUpdate([this] { updatePresetName(false); })
+RivetMainToolbar::RivetMainToolbar(bool bActive) : RivetToolbar(1), delayedUpdate([this] { updatePresetName(false); })
 {
     setABState(bActive);
 }
@@ -304,8 +327,8 @@ void RivetMainToolbar::setPresetModified(bool modified)
 void RivetMainToolbar::updatePresetName(bool force)
 {
     const String name = presetName.get().isEmpty() ? RivetInterfaceText::tr("None")
-                        : presetNameShown           ? presetNameShown(presetName.get())
-                                                    : presetName.get();
+                        : presetNameShown          ? presetNameShown(presetName.get())
+                                                   : presetName.get();
     const bool modified = presetModified.get();
     if (shownOnce && shownName == name && shownModified == modified && !force)
         return;

@@ -7,18 +7,19 @@
 // Threads: message thread; the buttons hand their drawing to the render thread themselves.
 #pragma once
 
-#include "framework/editor/window/RivetAsyncFunction.h"
-#include "framework/editor/ids/RvTaskButtonId.h"
-
 #include "platform/signals/RivetSignals.h"
-#include "framework/controls/RivetTextButton.h"
+
 #include "dsp/checked/TNWChecked.h"
+
+#include "framework/controls/RivetTextButton.h"
+#include "framework/editor/ids/RvTaskButtonId.h"
+#include "framework/editor/window/RivetAsyncFunction.h"
 
 #include <array>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace juce

@@ -22,7 +22,7 @@ enum Language : int
     ChineseTraditional = 9,
     Asemic = 10, ///< tag "zxx"
     Hebrew = 11,
-    None = 12    ///< no language chosen
+    None = 12 ///< no language chosen
 };
 
 /// Whether language index `language` is written right to left (Arabic, Hebrew). Any thread.
@@ -31,7 +31,8 @@ inline bool readsRightToLeft(int language) { return language == Arabic || langua
 /// Whether language index `language` is written in the Japanese, Korean or Chinese scripts. Any thread.
 inline bool writtenInCJK(int language)
 {
-    return language == Korean || language == Japanese || language == ChineseSimplified || language == ChineseTraditional;
+    return language == Korean || language == Japanese || language == ChineseSimplified
+           || language == ChineseTraditional;
 }
 
 /// Whether language index `language` writes a decimal comma (Portuguese, French, Italian, Spanish):
@@ -60,7 +61,7 @@ inline std::string withDecimalSeparator(std::string text, int language)
 /// anything) for any other index. Any thread.
 inline std::string toLanguageTag(int language)
 {
-    static constexpr const char* tags[] = {"en", "ko", "ja", "pt", "fr", "it", "es",
+    static constexpr const char* tags[] = {"en", "ko",      "ja",      "pt",  "fr", "it",  "es",
                                            "ar", "zh-Hans", "zh-Hant", "zxx", "he", "none"};
     if (language < 0 || language >= int(std::size(tags)))
         return {};

@@ -19,10 +19,7 @@ std::uint32_t littleEndian32(const unsigned char* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-bool isAsciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 /// The characters of an element or attribute name; JUCE's parser takes more (any letter), so a
 /// name with others is refused rather than read differently.
@@ -158,10 +155,7 @@ bool isWrittenNumber(std::string_view value)
     return error == std::errc() && end == value.data() + value.size() && std::isfinite(number);
 }
 
-std::string nestingRefusal()
-{
-    return "its elements nest deeper than " + std::to_string(maxStateNesting) + " levels";
-}
+std::string nestingRefusal() { return "its elements nest deeper than " + std::to_string(maxStateNesting) + " levels"; }
 
 /// Walks JUCE's binary ValueTree form as JUCE's reader does, checking every declared count and
 /// length against the bytes left.
@@ -247,8 +241,8 @@ private:
         if (auto r = compressedInt(result); !r.empty())
             return r;
         if (result > 0 && std::size_t(result) > left)
-            return std::string("its ") + what + " of " + std::to_string(result) + " exceeds the "
-                   + std::to_string(left) + " bytes left";
+            return std::string("its ") + what + " of " + std::to_string(result) + " exceeds the " + std::to_string(left)
+                   + " bytes left";
         return {};
     }
 
@@ -500,8 +494,9 @@ private:
         std::string_view encoding;
         if (pseudoAttribute("encoding", encoding))
         {
-            const bool letterFirst = !encoding.empty() && ((encoding[0] >= 'a' && encoding[0] <= 'z')
-                                                           || (encoding[0] >= 'A' && encoding[0] <= 'Z'));
+            const bool letterFirst =
+                !encoding.empty()
+                && ((encoding[0] >= 'a' && encoding[0] <= 'z') || (encoding[0] >= 'A' && encoding[0] <= 'Z'));
             for (const char c : encoding)
                 if (!(isNameChar(c) && c != ':'))
                     return malformed;
@@ -590,7 +585,8 @@ private:
             if (at >= text.size())
                 return "it is cut short inside a tag";
             if (isParameterValueName(attribute) && !isWrittenNumber(text.substr(valueStart, at - valueStart)))
-                return "the value of its attribute " + std::string(attribute) + " is not a number as the plug-in writes one";
+                return "the value of its attribute " + std::string(attribute)
+                       + " is not a number as the plug-in writes one";
             ++at;
             attributeNames.push_back(attribute);
         }
@@ -723,8 +719,8 @@ HostStateText hostStateText(const void* data, std::size_t size)
     const std::uint32_t length = littleEndian32(bytes + 4);
     if (length == 0 || length > size - 8 || length > std::uint32_t(INT_MAX))
     {
-        result.refusal = "the state declares " + std::to_string(length) + " bytes of text but holds "
-                         + std::to_string(size - 8);
+        result.refusal =
+            "the state declares " + std::to_string(length) + " bytes of text but holds " + std::to_string(size - 8);
         return result;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes + 8), length);

@@ -11,10 +11,7 @@ using Index = std::ptrdiff_t;
 
 constexpr bool vectorised = vectorBytes > 0;
 
-inline Index at(Length i, Stride s)
-{
-    return static_cast<Index>(i) * s;
-}
+inline Index at(Length i, Stride s) { return static_cast<Index>(i) * s; }
 
 // ---- Element-wise helpers --------------------------------------------------------------------
 // f is called with vectors on the main part and with scalars on the tail and on strided data; it
@@ -31,8 +28,7 @@ inline void map1(T const* a, Stride sa, T* c, Stride sc, Length n, F f)
             constexpr Length W = lanes<T>;
             for (; i + 4 * W <= n; i += 4 * W)
             {
-                Vec<T> const x0 = load(a + i), x1 = load(a + i + W), x2 = load(a + i + 2 * W),
-                             x3 = load(a + i + 3 * W);
+                Vec<T> const x0 = load(a + i), x1 = load(a + i + W), x2 = load(a + i + 2 * W), x3 = load(a + i + 3 * W);
                 store(c + i, f(x0));
                 store(c + i + W, f(x1));
                 store(c + i + 2 * W, f(x2));
@@ -60,10 +56,8 @@ inline void map2(T const* a, Stride sa, T const* b, Stride sb, T* c, Stride sc, 
             constexpr Length W = lanes<T>;
             for (; i + 4 * W <= n; i += 4 * W)
             {
-                Vec<T> const x0 = load(a + i), x1 = load(a + i + W), x2 = load(a + i + 2 * W),
-                             x3 = load(a + i + 3 * W);
-                Vec<T> const y0 = load(b + i), y1 = load(b + i + W), y2 = load(b + i + 2 * W),
-                             y3 = load(b + i + 3 * W);
+                Vec<T> const x0 = load(a + i), x1 = load(a + i + W), x2 = load(a + i + 2 * W), x3 = load(a + i + 3 * W);
+                Vec<T> const y0 = load(b + i), y1 = load(b + i + W), y2 = load(b + i + 2 * W), y3 = load(b + i + 3 * W);
                 store(c + i, f(x0, y0));
                 store(c + i + W, f(x1, y1));
                 store(c + i + 2 * W, f(x2, y2));
@@ -81,8 +75,7 @@ inline void map2(T const* a, Stride sa, T const* b, Stride sb, T* c, Stride sc, 
 }
 
 template <typename T, typename F>
-inline void map3(T const* a, Stride sa, T const* b, Stride sb, T const* c, Stride sc, T* d, Stride sd, Length n,
-                 F f)
+inline void map3(T const* a, Stride sa, T const* b, Stride sb, T const* c, Stride sc, T* d, Stride sd, Length n, F f)
 {
     if (sa == 1 && sb == 1 && sc == 1 && sd == 1)
     {
@@ -131,7 +124,9 @@ void add(T const* a, Stride sa, T const* b, Stride sb, T* c, Stride sc, Length n
 
 void addInt(int const* a, Stride sa, int const* b, Stride sb, int* c, Stride sc, Length n)
 {
-    auto const wrap = [](int x, int y) { return static_cast<int>(static_cast<unsigned>(x) + static_cast<unsigned>(y)); };
+    auto const wrap = [](int x, int y) {
+        return static_cast<int>(static_cast<unsigned>(x) + static_cast<unsigned>(y));
+    };
     if (sa == 1 && sb == 1 && sc == 1)
         for (Length i = 0; i < n; ++i)
             c[i] = wrap(a[i], b[i]);
@@ -296,8 +291,8 @@ void complexAbs(SplitComplex<T> const* a, Stride sa, T* c, Stride sc, Length n)
 }
 
 template <typename T>
-void complexMul(SplitComplex<T> const* a, Stride sa, SplitComplex<T> const* b, Stride sb,
-                SplitComplex<T> const* c, Stride sc, Length n, int conjugate)
+void complexMul(SplitComplex<T> const* a, Stride sa, SplitComplex<T> const* b, Stride sb, SplitComplex<T> const* c,
+                Stride sc, Length n, int conjugate)
 {
     T const* ar = a->realp;
     T const* ai = a->imagp;
@@ -805,15 +800,9 @@ void floatingToShortNearest(T const* a, Stride sa, short* c, Stride sc, Length n
         [](T v) { return saturateNearest<short>(v); });
 }
 
-void doubleToFloat(double const* a, Stride sa, float* c, Stride sc, Length n)
-{
-    plainConvert(a, sa, c, sc, n);
-}
+void doubleToFloat(double const* a, Stride sa, float* c, Stride sc, Length n) { plainConvert(a, sa, c, sc, n); }
 
-void floatToDouble(float const* a, Stride sa, double* c, Stride sc, Length n)
-{
-    plainConvert(a, sa, c, sc, n);
-}
+void floatToDouble(float const* a, Stride sa, double* c, Stride sc, Length n) { plainConvert(a, sa, c, sc, n); }
 
 template <typename T>
 void copyStrided(int n, T const* x, int incx, T* y, int incy)
@@ -912,8 +901,7 @@ void quadraticInterp(T const* a, T const* b, Stride sb, T* c, Stride sc, Length 
 }
 
 template <typename T>
-void tableInterp(T const* a, Stride sa, T const* s, T const* o, T const* table, Length m,
-                 T* d, Stride sd, Length n)
+void tableInterp(T const* a, Stride sa, T const* s, T const* o, T const* table, Length m, T* d, Stride sd, Length n)
 {
     T const scale = *s, offset = *o;
     T const last = static_cast<T>(m - 1);
@@ -1035,10 +1023,7 @@ void hannWindow(T* c, Length n)
 // call on a padded copy, so that an element's result does not depend on where it lies. A function
 // that a class has no vector form of (the width file says which) runs the C library's loop.
 
-inline Length countOf(int const* n)
-{
-    return *n > 0 ? static_cast<Length>(*n) : 0;
-}
+inline Length countOf(int const* n) { return *n > 0 ? static_cast<Length>(*n) : 0; }
 
 template <typename T, unsigned Inputs, unsigned Outputs, typename F>
 inline void mapMath(T* const (&out)[Outputs], T const* const (&in)[Inputs], int const* count, F f)
@@ -1110,40 +1095,47 @@ inline void mapMath(T* const (&out)[Outputs], T const* const (&in)[Inputs], int 
 template <typename T>
 void vecSin(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathSin(v); } { return mathSin(v); });
+    mapMath<T, 1, 1>(
+        {y}, {x}, n, [](auto v) requires requires { mathSin(v); } { return mathSin(v); });
 }
 template <typename T>
 void vecCos(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathCos(v); } { return mathCos(v); });
+    mapMath<T, 1, 1>(
+        {y}, {x}, n, [](auto v) requires requires { mathCos(v); } { return mathCos(v); });
 }
 template <typename T>
 void vecSinCos(T* s, T* c, T const* x, int const* n)
 {
-    mapMath<T, 1, 2>({s, c}, {x}, n, [](auto v, auto& sv, auto& cv) requires requires { mathSin(v), mathCos(v); } {
-        sv = mathSin(v);
-        cv = mathCos(v);
-    });
+    mapMath<T, 1, 2>(
+        {s, c}, {x}, n, [](auto v, auto& sv, auto& cv) requires requires { mathSin(v), mathCos(v); } {
+            sv = mathSin(v);
+            cv = mathCos(v);
+        });
 }
 template <typename T>
 void vecExp(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathExp(v); } { return mathExp(v); });
+    mapMath<T, 1, 1>(
+        {y}, {x}, n, [](auto v) requires requires { mathExp(v); } { return mathExp(v); });
 }
 template <typename T>
 void vecLog(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathLog(v); } { return mathLog(v); });
+    mapMath<T, 1, 1>(
+        {y}, {x}, n, [](auto v) requires requires { mathLog(v); } { return mathLog(v); });
 }
 template <typename T>
 void vecAtan(T* y, T const* x, int const* n)
 {
-    mapMath<T, 1, 1>({y}, {x}, n, [](auto v) requires requires { mathAtan(v); } { return mathAtan(v); });
+    mapMath<T, 1, 1>(
+        {y}, {x}, n, [](auto v) requires requires { mathAtan(v); } { return mathAtan(v); });
 }
 template <typename T>
 void vecAtan2(T* y, T const* a, T const* b, int const* n)
 {
-    mapMath<T, 2, 1>({y}, {a, b}, n, [](auto u, auto v) requires requires { mathAtan2(u, v); } { return mathAtan2(u, v); });
+    mapMath<T, 2, 1>(
+        {y}, {a, b}, n, [](auto u, auto v) requires requires { mathAtan2(u, v); } { return mathAtan2(u, v); });
 }
 // The exact ones need no padded tail: their scalar forms give the same bits.
 
@@ -1175,7 +1167,8 @@ void vecCopySign(T* y, T const* mag, T const* sign, int const* n)
 template <typename T>
 void vecPow(T* y, T const* exponent, T const* base, int const* n)
 {
-    mapMath<T, 2, 1>({y}, {base, exponent}, n, [](auto b, auto e) requires requires { mathPow(b, e); } { return mathPow(b, e); });
+    mapMath<T, 2, 1>(
+        {y}, {base, exponent}, n, [](auto b, auto e) requires requires { mathPow(b, e); } { return mathPow(b, e); });
 }
 
 // ---- FFT packing -----------------------------------------------------------------------------

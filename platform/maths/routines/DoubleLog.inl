@@ -28,10 +28,10 @@ inline VecD logOfNormal(BitsD ix, VecD k0)
     X const w = z * z;
     auto const c = [](double v) { return splat<X>(v); };
     // R(z) as z times its odd-indexed terms in w = z^2 plus w times its even-indexed ones.
-    X const odd = mulAdd(w, mulAdd(w, mulAdd(w, mulAdd(w, c(2.0 / 19), c(2.0 / 15)), c(2.0 / 11)), c(2.0 / 7)),
-                         c(2.0 / 3));
-    X const even = mulAdd(w, mulAdd(w, mulAdd(w, mulAdd(w, c(2.0 / 21), c(2.0 / 17)), c(2.0 / 13)), c(2.0 / 9)),
-                          c(2.0 / 5));
+    X const odd =
+        mulAdd(w, mulAdd(w, mulAdd(w, mulAdd(w, c(2.0 / 19), c(2.0 / 15)), c(2.0 / 11)), c(2.0 / 7)), c(2.0 / 3));
+    X const even =
+        mulAdd(w, mulAdd(w, mulAdd(w, mulAdd(w, c(2.0 / 21), c(2.0 / 17)), c(2.0 / 13)), c(2.0 / 9)), c(2.0 / 5));
     X const r = mulAdd(z, odd, w * even);
     // f^2 / 2 exactly, as a rounded value and its error (Dekker's product: f split into two halves
     // of 26 bits, whose products are exact).

@@ -16,7 +16,7 @@ inline VecF mathExp(VecF x)
     constexpr float ln2Low = float(0.6931471805599453094 - double(ln2High));
     constexpr float log2e = float(1.4426950408889634074);
     I const inRange = (x >= -87.0f) & (x <= 88.0f); // normal results, no NaN
-    bool const ordinary = laneBits(inRange) == (1u << lanes<float>) - 1u;
+    bool const ordinary = laneBits(inRange) == (1u << lanes<float>)-1u;
     X const xc = ordinary ? x : (x < -104.0f ? splat<X>(-104.0f) : (x > 89.0f ? splat<X>(89.0f) : x));
     X const kf = nearestEven(xc * log2e);
     X const r = (xc - kf * ln2High) - kf * ln2Low;

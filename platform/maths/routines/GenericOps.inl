@@ -17,10 +17,7 @@ inline void store(T* p, T v)
 {
     *p = v;
 }
-inline unsigned laneBits(bool m)
-{
-    return m ? 1u : 0u;
-}
+inline unsigned laneBits(bool m) { return m ? 1u : 0u; }
 template <typename E, unsigned L>
 struct VecN
 {

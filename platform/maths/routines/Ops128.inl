@@ -24,7 +24,10 @@ inline unsigned laneBits(BitsD m) { return unsigned(_mm_movemask_pd((__m128d)m))
 
 inline VecF mathSin(VecF v) { return Sleef_sinf4_u10sse4(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind2_u10sse4(v); }
-inline VecD mathExp(VecD v) { return libraryWhereInfinite(Sleef_expd2_u10sse4(v), v, v, [](double x, double) { return std::exp(x); }); }
+inline VecD mathExp(VecD v)
+{
+    return libraryWhereInfinite(Sleef_expd2_u10sse4(v), v, v, [](double x, double) { return std::exp(x); });
+}
 inline VecF mathAtan(VecF v) { return Sleef_atanf4_u10sse4(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand2_u10sse4(v); }
 inline VecF mathAtan2(VecF y, VecF x) { return Sleef_atan2f4_u10sse4(y, x); }

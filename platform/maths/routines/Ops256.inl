@@ -32,22 +32,34 @@ inline VecF mathSin(VecF v) { return Sleef_sinf8_u10avx2(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind4_u10avx2(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf8_u10avx2(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd4_u10avx2(v); }
-inline VecD mathExp(VecD v) { return libraryWhereInfinite(Sleef_expd4_u10avx2(v), v, v, [](double x, double) { return std::exp(x); }); }
+inline VecD mathExp(VecD v)
+{
+    return libraryWhereInfinite(Sleef_expd4_u10avx2(v), v, v, [](double x, double) { return std::exp(x); });
+}
 inline VecF mathAtan(VecF v) { return Sleef_atanf8_u10avx2(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand4_u10avx2(v); }
 inline VecF mathAtan2(VecF y, VecF x) { return Sleef_atan2f8_u10avx2(y, x); }
 inline VecD mathAtan2(VecD y, VecD x) { return Sleef_atan2d4_u10avx2(y, x); }
 inline VecF mathPow(VecF b, VecF e) { return Sleef_powf8_u10avx2(b, e); }
-inline VecD mathPow(VecD b, VecD e) { return libraryWhereInfinite(Sleef_powd4_u10avx2(b, e), b, e, [](double x, double y) { return std::pow(x, y); }); }
+inline VecD mathPow(VecD b, VecD e)
+{
+    return libraryWhereInfinite(Sleef_powd4_u10avx2(b, e), b, e, [](double x, double y) { return std::pow(x, y); });
+}
 #else
 inline VecF mathSin(VecF v) { return Sleef_sinf8_u10avx(v); }
 inline VecD mathSin(VecD v) { return Sleef_sind4_u10avx(v); }
 inline VecF mathCos(VecF v) { return Sleef_cosf8_u10avx(v); }
 inline VecD mathCos(VecD v) { return Sleef_cosd4_u10avx(v); }
-inline VecD mathExp(VecD v) { return libraryWhereInfinite(Sleef_expd4_u10avx(v), v, v, [](double x, double) { return std::exp(x); }); }
+inline VecD mathExp(VecD v)
+{
+    return libraryWhereInfinite(Sleef_expd4_u10avx(v), v, v, [](double x, double) { return std::exp(x); });
+}
 inline VecF mathAtan(VecF v) { return Sleef_atanf8_u10avx(v); }
 inline VecD mathAtan(VecD v) { return Sleef_atand4_u10avx(v); }
 inline VecF mathAtan2(VecF y, VecF x) { return Sleef_atan2f8_u10avx(y, x); }
 inline VecD mathAtan2(VecD y, VecD x) { return Sleef_atan2d4_u10avx(y, x); }
-inline VecD mathPow(VecD b, VecD e) { return libraryWhereInfinite(Sleef_powd4_u10avx(b, e), b, e, [](double x, double y) { return std::pow(x, y); }); }
+inline VecD mathPow(VecD b, VecD e)
+{
+    return libraryWhereInfinite(Sleef_powd4_u10avx(b, e), b, e, [](double x, double y) { return std::pow(x, y); });
+}
 #endif

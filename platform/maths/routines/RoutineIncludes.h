@@ -2,15 +2,15 @@
 // (the routines themselves are included inside the class's own namespace).
 #pragma once
 
-#include <immintrin.h>
+#include "platform/maths/TNWPlatformRoutines.h"
+
 #include <sleef.h>
 
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <type_traits>
 #include <utility>
-
-#include "platform/maths/TNWPlatformRoutines.h"

@@ -57,22 +57,10 @@ template <typename Scalar>
 inline Vec<double> libraryWhereInfinite(Vec<double> r, Vec<double> a, Vec<double> b, Scalar scalar);
 
 // Signs by bit masks on the sign bit, as the scalar forms do them.
-inline VecF magnitude(VecF v)
-{
-    return (VecF)((BitsF)v & ~(BitsF)splat<VecF>(-0.0f));
-}
-inline VecD magnitude(VecD v)
-{
-    return (VecD)((BitsD)v & ~(BitsD)splat<VecD>(-0.0));
-}
-inline VecF flipSign(VecF v)
-{
-    return (VecF)((BitsF)v ^ (BitsF)splat<VecF>(-0.0f));
-}
-inline VecD flipSign(VecD v)
-{
-    return (VecD)((BitsD)v ^ (BitsD)splat<VecD>(-0.0));
-}
+inline VecF magnitude(VecF v) { return (VecF)((BitsF)v & ~(BitsF)splat<VecF>(-0.0f)); }
+inline VecD magnitude(VecD v) { return (VecD)((BitsD)v & ~(BitsD)splat<VecD>(-0.0)); }
+inline VecF flipSign(VecF v) { return (VecF)((BitsF)v ^ (BitsF)splat<VecF>(-0.0f)); }
+inline VecD flipSign(VecD v) { return (VecD)((BitsD)v ^ (BitsD)splat<VecD>(-0.0)); }
 inline VecF copySign(VecF m, VecF s)
 {
     BitsF const k = (BitsF)splat<VecF>(-0.0f);
@@ -108,7 +96,8 @@ inline V interleavedLowOf(V a, V b, std::index_sequence<I...>)
 template <typename V, std::size_t... I>
 inline V interleavedHighOf(V a, V b, std::index_sequence<I...>)
 {
-    return __builtin_shufflevector(a, b, (I % 2 == 0 ? sizeof...(I) / 2 + I / 2 : sizeof...(I) + sizeof...(I) / 2 + I / 2)...);
+    return __builtin_shufflevector(
+        a, b, (I % 2 == 0 ? sizeof...(I) / 2 + I / 2 : sizeof...(I) + sizeof...(I) / 2 + I / 2)...);
 }
 
 /// Lanes 0, 2, 4 ... of the pair a, b (the real parts of interleaved complex values).

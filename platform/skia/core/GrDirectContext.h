@@ -31,7 +31,11 @@ class GrBackendTexture
 public:
     GrBackendTexture() = default;
     GrBackendTexture(int width, int height, GrMipmapped mipmapped, const GrGLTextureInfo& info)
-        : w(width), h(height), mips(mipmapped), gl(info), valid(true)
+        : w(width),
+          h(height),
+          mips(mipmapped),
+          gl(info),
+          valid(true)
     {
     }
     bool isValid() const { return valid; }
@@ -53,12 +57,10 @@ private:
 };
 
 class GrGLInterface : public SkRefCnt
-{
-};
+{};
 
 class GrRecordingContext : public SkRefCnt
-{
-};
+{};
 
 class GrDirectContext final : public GrRecordingContext
 {

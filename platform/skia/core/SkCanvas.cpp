@@ -2,6 +2,7 @@
 // hands cairo the canvas matrix, builds the path, and then strokes with the matrix still set (the
 // stroke width scales with it) or, for hairlines, with the identity (one device pixel).
 #include "platform/skia/core/SkCanvas.h"
+
 #include "platform/skia/core/SkEffects.h"
 #include "platform/skia/core/SkSurface.h"
 
@@ -17,9 +18,12 @@ cairo_operator_t toCairo(SkBlendMode mode)
 {
     switch (mode)
     {
-    case SkBlendMode::kClear: return CAIRO_OPERATOR_CLEAR;
-    case SkBlendMode::kSrc: return CAIRO_OPERATOR_SOURCE;
-    case SkBlendMode::kSrcOver: break;
+    case SkBlendMode::kClear:
+        return CAIRO_OPERATOR_CLEAR;
+    case SkBlendMode::kSrc:
+        return CAIRO_OPERATOR_SOURCE;
+    case SkBlendMode::kSrcOver:
+        break;
     }
     return CAIRO_OPERATOR_OVER;
 }
@@ -411,7 +415,7 @@ bool SkCanvas::clearsWholeSurface(const SkPaint& paint) const
 {
     const SkBlendMode mode = paint.getBlendMode();
     const bool clears = mode == SkBlendMode::kClear
-                     || (mode == SkBlendMode::kSrc && paint.getShader() == nullptr && paint.getAlphaf() == 0);
+                        || (mode == SkBlendMode::kSrc && paint.getShader() == nullptr && paint.getAlphaf() == 0);
     if (!clears || stack.back().clipped)
         return false;
     for (const State& s : stack)
@@ -431,7 +435,8 @@ void SkCanvas::drawBlurred(const SkPath& path, const SkPaint& paint, float sigma
     SkRect bounds = m.mapRect(path.getBounds());
     if (paint.getStyle() != SkPaint::kFill_Style)
     {
-        const float half = std::max(paint.getStrokeWidth(), 1.0f) * std::max(1.0f, std::fabs(m.getScaleX()) + std::fabs(m[SkMatrix::kMSkewX]))
+        const float half = std::max(paint.getStrokeWidth(), 1.0f)
+                           * std::max(1.0f, std::fabs(m.getScaleX()) + std::fabs(m[SkMatrix::kMSkewX]))
                            * paint.getStrokeMiter();
         bounds = {bounds.fLeft - half, bounds.fTop - half, bounds.fRight + half, bounds.fBottom + half};
     }

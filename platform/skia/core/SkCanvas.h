@@ -145,7 +145,7 @@ private:
     struct DrawnArea
     {
         static constexpr size_t maxRects = 8;
-        bool anywhere = true; ///< nothing known (caller memory, pixels written from outside)
+        bool anywhere = true;                  ///< nothing known (caller memory, pixels written from outside)
         std::vector<std::array<int, 4>> rects; ///< x0, y0, x1, y1, within the surface
 
         void markAll()

@@ -457,7 +457,8 @@ std::vector<Polyline> flatten(const SkPath& path)
             {
                 const float t = float(k) / float(n), u = 1 - t;
                 const float a = u * u, b = 2 * w * u * t, c = t * t, d = a + b + c;
-                line.points.push_back({(a * p0.fX + b * p1.fX + c * p2.fX) / d, (a * p0.fY + b * p1.fY + c * p2.fY) / d});
+                line.points.push_back(
+                    {(a * p0.fX + b * p1.fX + c * p2.fX) / d, (a * p0.fY + b * p1.fY + c * p2.fY) / d});
             }
             last = p2;
             pi += 2;
@@ -472,8 +473,8 @@ std::vector<Polyline> flatten(const SkPath& path)
             {
                 const float t = float(k) / float(n), u = 1 - t;
                 const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                line.points.push_back({a * p0.fX + b * p1.fX + c * p2.fX + d * p3.fX,
-                                       a * p0.fY + b * p1.fY + c * p2.fY + d * p3.fY});
+                line.points.push_back(
+                    {a * p0.fX + b * p1.fX + c * p2.fX + d * p3.fX, a * p0.fY + b * p1.fY + c * p2.fY + d * p3.fY});
             }
             last = p3;
             pi += 3;

@@ -1,4 +1,5 @@
 #include "platform/skia/core/SkGeometry.h"
+
 #include "platform/skia/core/SkRefCnt.h"
 
 #include <cstring>
@@ -99,15 +100,9 @@ bool SkMatrix::invert(SkMatrix* inverse) const
     if (det == 0 || !std::isfinite(det) || !std::isfinite(1.0 / det))
         return false;
     const double inv = 1.0 / det;
-    const double r[9] = {A * inv,
-                         -(b * i - c * h) * inv,
-                         (b * f - c * e) * inv,
-                         B * inv,
-                         (a * i - c * g) * inv,
-                         -(a * f - c * d) * inv,
-                         C * inv,
-                         -(a * h - b * g) * inv,
-                         (a * e - b * d) * inv};
+    const double r[9] = {A * inv, -(b * i - c * h) * inv, (b * f - c * e) * inv,
+                         B * inv, (a * i - c * g) * inv,  -(a * f - c * d) * inv,
+                         C * inv, -(a * h - b * g) * inv, (a * e - b * d) * inv};
     for (double v : r)
         if (!std::isfinite(float(v)))
             return false;

@@ -96,7 +96,7 @@ struct SkRect
     bool contains(const SkRect& r) const
     {
         return !isEmpty() && !r.isEmpty() && fLeft <= r.fLeft && fTop <= r.fTop && fRight >= r.fRight
-            && fBottom >= r.fBottom;
+               && fBottom >= r.fBottom;
     }
     /// Becomes the overlap with r and returns true, or stays unchanged and returns false when they
     /// do not overlap.
@@ -202,10 +202,7 @@ public:
     /// The bounds of the four mapped corners.
     SkRect mapRect(const SkRect& r) const;
 
-    bool operator==(const SkMatrix& o) const
-    {
-        return std::equal(m, m + 9, o.m);
-    }
+    bool operator==(const SkMatrix& o) const { return std::equal(m, m + 9, o.m); }
 
 private:
     SkScalar m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

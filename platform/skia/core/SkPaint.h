@@ -9,8 +9,7 @@ class SkColorSpace;
 
 /// Colour source of a paint (gradients); kinds derive from it.
 class SkShader : public SkRefCnt
-{
-};
+{};
 class SkPath;
 
 /// Changes a path before it is drawn (dashes, roughening); kinds derive from it (SkEffects.h).
@@ -41,8 +40,7 @@ public:
 };
 /// Filters a drawing's result image; kinds derive from it.
 class SkImageFilter : public SkRefCnt
-{
-};
+{};
 
 class SkPaint
 {

@@ -36,12 +36,24 @@ SkPath SkPath::Make(const SkPoint points[], int pointCount, const uint8_t verbs[
     {
         switch (SkPathVerb(verbs[k]))
         {
-        case SkPathVerb::kMove: path.moveTo(p[0]); break;
-        case SkPathVerb::kLine: path.lineTo(p[0]); break;
-        case SkPathVerb::kQuad: path.quadTo(p[0].fX, p[0].fY, p[1].fX, p[1].fY); break;
-        case SkPathVerb::kConic: path.conicTo(p[0].fX, p[0].fY, p[1].fX, p[1].fY, *w++); break;
-        case SkPathVerb::kCubic: path.cubicTo(p[0].fX, p[0].fY, p[1].fX, p[1].fY, p[2].fX, p[2].fY); break;
-        case SkPathVerb::kClose: path.close(); break;
+        case SkPathVerb::kMove:
+            path.moveTo(p[0]);
+            break;
+        case SkPathVerb::kLine:
+            path.lineTo(p[0]);
+            break;
+        case SkPathVerb::kQuad:
+            path.quadTo(p[0].fX, p[0].fY, p[1].fX, p[1].fY);
+            break;
+        case SkPathVerb::kConic:
+            path.conicTo(p[0].fX, p[0].fY, p[1].fX, p[1].fY, *w++);
+            break;
+        case SkPathVerb::kCubic:
+            path.cubicTo(p[0].fX, p[0].fY, p[1].fX, p[1].fY, p[2].fX, p[2].fY);
+            break;
+        case SkPathVerb::kClose:
+            path.close();
+            break;
         }
         p += pointsOfVerb[verbs[k]];
     }
@@ -266,11 +278,21 @@ SkPath& SkPath::addPath(const SkPath& srcIn, const SkMatrix& matrix, AddPathMode
             else
                 moveTo(q[0]);
             break;
-        case SkPathVerb::kLine: lineTo(q[0]); break;
-        case SkPathVerb::kQuad: quadTo(q[0].fX, q[0].fY, q[1].fX, q[1].fY); break;
-        case SkPathVerb::kConic: conicTo(q[0].fX, q[0].fY, q[1].fX, q[1].fY, src.weightList[wi++]); break;
-        case SkPathVerb::kCubic: cubicTo(q[0].fX, q[0].fY, q[1].fX, q[1].fY, q[2].fX, q[2].fY); break;
-        case SkPathVerb::kClose: close(); break;
+        case SkPathVerb::kLine:
+            lineTo(q[0]);
+            break;
+        case SkPathVerb::kQuad:
+            quadTo(q[0].fX, q[0].fY, q[1].fX, q[1].fY);
+            break;
+        case SkPathVerb::kConic:
+            conicTo(q[0].fX, q[0].fY, q[1].fX, q[1].fY, src.weightList[wi++]);
+            break;
+        case SkPathVerb::kCubic:
+            cubicTo(q[0].fX, q[0].fY, q[1].fX, q[1].fY, q[2].fX, q[2].fY);
+            break;
+        case SkPathVerb::kClose:
+            close();
+            break;
         }
         extend = false;
     }

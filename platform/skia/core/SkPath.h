@@ -99,7 +99,10 @@ public:
 
     SkPathFillType getFillType() const { return fill; }
     void setFillType(SkPathFillType f) { fill = f; }
-    bool isInverseFillType() const { return fill == SkPathFillType::kInverseWinding || fill == SkPathFillType::kInverseEvenOdd; }
+    bool isInverseFillType() const
+    {
+        return fill == SkPathFillType::kInverseWinding || fill == SkPathFillType::kInverseEvenOdd;
+    }
     bool isVolatile() const { return volatileFlag; }
     SkPath& setIsVolatile(bool v)
     {

@@ -1,14 +1,15 @@
 #include "platform/skia/core/SkSurface.h"
+
 #include "platform/skia/core/GrDirectContext.h"
 
 #include <cairo.h>
 #include <GL/gl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
@@ -21,14 +22,18 @@ bool SkSurface::acceptable(const SkImageInfo& info, size_t rowBytes)
     if (rowBytes < info.minRowBytes() || rowBytes % 4 != 0 || rowBytes > size_t(INT_MAX))
         return false;
     // The last row needs only its pixels, not the padding after them.
-    const unsigned long long bytes = (unsigned long long)(rowBytes) * (unsigned long long)(info.height() - 1)
-                                   + info.minRowBytes();
+    const unsigned long long bytes =
+        (unsigned long long)(rowBytes) * (unsigned long long)(info.height() - 1) + info.minRowBytes();
     return bytes <= (unsigned long long)(INT_MAX);
 }
 
 SkSurface::SkSurface(const SkImageInfo& i, void* pixels, size_t rowBytes, std::unique_ptr<uint8_t[]> owned,
                      GrRecordingContext* context)
-    : info(i), pixelData(pixels), stride(rowBytes), ownedPixels(std::move(owned)), recording(context)
+    : info(i),
+      pixelData(pixels),
+      stride(rowBytes),
+      ownedPixels(std::move(owned)),
+      recording(context)
 {
     cairo_surface_t* s = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32,
                                                              info.width(), info.height(), int(rowBytes));
@@ -194,4 +199,7 @@ void GrDirectContext::flush()
         s->flushToTexture();
 }
 
-void GrDirectContext::remove(SkSurface* s) { surfaces.erase(std::remove(surfaces.begin(), surfaces.end(), s), surfaces.end()); }
+void GrDirectContext::remove(SkSurface* s)
+{
+    surfaces.erase(std::remove(surfaces.begin(), surfaces.end(), s), surfaces.end());
+}

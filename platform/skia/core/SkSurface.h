@@ -34,8 +34,7 @@ enum SkAlphaType
 };
 
 class SkColorSpace : public SkRefCnt
-{
-};
+{};
 
 struct SkImageInfo
 {
@@ -43,12 +42,14 @@ struct SkImageInfo
     SkColorType fColorType = kUnknown_SkColorType;
     SkAlphaType fAlphaType = kUnknown_SkAlphaType;
 
-    static SkImageInfo Make(int width, int height, SkColorType ct, SkAlphaType at,
-                            sk_sp<SkColorSpace> = nullptr)
+    static SkImageInfo Make(int width, int height, SkColorType ct, SkAlphaType at, sk_sp<SkColorSpace> = nullptr)
     {
         return {width, height, ct, at};
     }
-    static SkImageInfo MakeN32Premul(int width, int height) { return Make(width, height, kN32_SkColorType, kPremul_SkAlphaType); }
+    static SkImageInfo MakeN32Premul(int width, int height)
+    {
+        return Make(width, height, kN32_SkColorType, kPremul_SkAlphaType);
+    }
     int width() const { return fWidth; }
     int height() const { return fHeight; }
     SkColorType colorType() const { return fColorType; }
@@ -58,8 +59,7 @@ struct SkImageInfo
 
 /// Surface properties (pixel geometry of text); accepted and not used.
 class SkSurfaceProps
-{
-};
+{};
 
 enum class SkFilterMode
 {
@@ -112,8 +112,7 @@ public:
     /// A surface of the GPU back end without a texture of its own (drawn elsewhere with draw()); the
     /// sample count is accepted and has no effect. Null without a context or for a refused request.
     static sk_sp<SkSurface> MakeRenderTarget(GrRecordingContext* context, SkBudgeted budgeted, const SkImageInfo& info,
-                                             int sampleCount = 0,
-                                             GrSurfaceOrigin origin = kBottomLeft_GrSurfaceOrigin,
+                                             int sampleCount = 0, GrSurfaceOrigin origin = kBottomLeft_GrSurfaceOrigin,
                                              const SkSurfaceProps* props = nullptr, bool shouldCreateWithMips = false);
 
     ~SkSurface() override;

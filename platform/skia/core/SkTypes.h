@@ -65,5 +65,5 @@ using SkFourByteTag = uint32_t;
 constexpr SkFourByteTag SkSetFourByteTag(char a, char b, char c, char d)
 {
     return (SkFourByteTag(uint8_t(a)) << 24) | (SkFourByteTag(uint8_t(b)) << 16) | (SkFourByteTag(uint8_t(c)) << 8)
-         | SkFourByteTag(uint8_t(d));
+           | SkFourByteTag(uint8_t(d));
 }

@@ -1,15 +1,16 @@
 #include "platform/skia/paragraph/Paragraph.h"
+
 #include "platform/skia/text/SkShaperRuns.h"
 #include "platform/skia/text/SkUTF.h"
 
 #include <hb.h>
 #include <linebreak.h>
-#include <wordbreak.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <wordbreak.h>
 
 namespace skia::textlayout
 {
@@ -26,7 +27,10 @@ void initBreaking()
     (void)done;
 }
 
-bool isHardBreak(SkUnichar c) { return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool isHardBreak(SkUnichar c)
+{
+    return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
 bool isWhitespace(SkUnichar c)
 {
@@ -80,8 +84,8 @@ sk_sp<SkTypeface> TypefaceFontProvider::matchFamilyStyle(const char familyName[]
     return nullptr;
 }
 
-sk_sp<SkTypeface> TypefaceFontProvider::matchFamilyStyleCharacter(const char[], const SkFontStyle&, const char*[],
-                                                                  int, SkUnichar) const
+sk_sp<SkTypeface> TypefaceFontProvider::matchFamilyStyleCharacter(const char[], const SkFontStyle&, const char*[], int,
+                                                                  SkUnichar) const
 {
     return nullptr;
 }
@@ -137,8 +141,8 @@ class ParagraphImpl
 public:
     struct Glyph
     {
-        size_t cp;      ///< code point the glyph's cluster starts at
-        float x;        ///< left of its advance, from the line's left
+        size_t cp; ///< code point the glyph's cluster starts at
+        float x;   ///< left of its advance, from the line's left
         float advance;
     };
     struct Piece
@@ -154,12 +158,15 @@ public:
         float width = 0;           ///< without trailing spaces
         float lead = 0;            ///< room of trailing spaces placed left of the text (right to left)
         float top = 0, height = 0, baseline = 0;
-        float offset = 0;          ///< alignment shift
+        float offset = 0; ///< alignment shift
         std::vector<Piece> pieces;
     };
 
     ParagraphImpl(const ParagraphBuilder& b)
-        : style(b.paragraphStyle), collection(b.collection), text(b.text), blocks(b.blocks)
+        : style(b.paragraphStyle),
+          collection(b.collection),
+          text(b.text),
+          blocks(b.blocks)
     {
         align = style.getTextAlign();
     }
@@ -203,9 +210,15 @@ public:
         {
             switch (resolved)
             {
-            case TextAlign::kRight: line.offset = w - line.width; break;
-            case TextAlign::kCenter: line.offset = (w - line.width) / 2; break;
-            default: line.offset = 0; break;
+            case TextAlign::kRight:
+                line.offset = w - line.width;
+                break;
+            case TextAlign::kCenter:
+                line.offset = (w - line.width) / 2;
+                break;
+            default:
+                line.offset = 0;
+                break;
             }
             line.offset -= line.lead;
         }
@@ -318,9 +331,9 @@ private:
             return;
 
         std::vector<SkShaperRuns::Run<uint8_t>> levels;
-        const uint8_t requested = !style.hasTextDirection()                               ? 0xFE
-                                : style.getTextDirection() == TextDirection::kRtl ? 1
-                                                                                  : 0;
+        const uint8_t requested = !style.hasTextDirection()                         ? 0xFE
+                                  : style.getTextDirection() == TextDirection::kRtl ? 1
+                                                                                    : 0;
         uint8_t paragraphLevel = 0;
         if (!SkShaperRuns::bidiRuns(text.data(), text.size(), requested, levels, &paragraphLevel))
             levels = {{text.size(), 0}}, paragraphLevel = 0;
@@ -334,18 +347,18 @@ private:
             if (block.begin >= block.end)
                 continue;
             const TextStyle& ts = block.style;
-            const SkString family = ts.getFontFamilies().empty() ? SkString("sans-serif") : ts.getFontFamilies().front();
+            const SkString family =
+                ts.getFontFamilies().empty() ? SkString("sans-serif") : ts.getFontFamilies().front();
             sk_sp<SkTypeface> tf = collection != nullptr ? collection->matchTypeface(family, ts.getFontStyle())
                                                          : SkTypeface::MakeDefault();
             SkFont font(tf, ts.getFontSize());
             font.setEdging(SkFont::Edging::kAntiAlias);
             font.setSubpixel(true);
             font.setHinting(SkFontHinting::kNone);
-            const auto fonts = SkShaperRuns::fontRuns(text.data(), block.begin, block.end, font,
-                                                      collection != nullptr && collection->fontFallbackEnabled()
-                                                          ? fallback.get()
-                                                          : nullptr,
-                                                      family.c_str(), ts.getFontStyle(), language.c_str());
+            const auto fonts = SkShaperRuns::fontRuns(
+                text.data(), block.begin, block.end, font,
+                collection != nullptr && collection->fontFallbackEnabled() ? fallback.get() : nullptr, family.c_str(),
+                ts.getFontStyle(), language.c_str());
             std::vector<SkShaper::Feature> features;
             for (const auto& [name, value] : ts.getFontFeatures())
                 features.push_back({featureTag(name), uint32_t(value), block.begin, block.end});
@@ -634,10 +647,7 @@ SkScalar Paragraph::getMaxWidth() const { return impl->maxWidth; }
 SkScalar Paragraph::getHeight() const { return impl->height; }
 SkScalar Paragraph::getLongestLine() const { return impl->longest; }
 SkScalar Paragraph::getMaxIntrinsicWidth() const { return impl->longest; }
-SkScalar Paragraph::getAlphabeticBaseline() const
-{
-    return impl->lines.empty() ? 0 : impl->lines.front().baseline;
-}
+SkScalar Paragraph::getAlphabeticBaseline() const { return impl->lines.empty() ? 0 : impl->lines.front().baseline; }
 size_t Paragraph::lineNumber() const { return impl->lines.size(); }
 bool Paragraph::didExceedMaxLines() const { return false; }
 
@@ -646,17 +656,15 @@ std::vector<TextBox> Paragraph::getRectsForRange(unsigned start, unsigned end, R
     return impl->rectsForRange(start, end);
 }
 
-PositionWithAffinity Paragraph::getGlyphPositionAtCoordinate(SkScalar x, SkScalar y)
-{
-    return impl->positionAt(x, y);
-}
+PositionWithAffinity Paragraph::getGlyphPositionAtCoordinate(SkScalar x, SkScalar y) { return impl->positionAt(x, y); }
 
 SkRange<size_t> Paragraph::getWordBoundary(unsigned offset) { return impl->wordBoundary(offset); }
 
 // ---- ParagraphBuilder
 
 ParagraphBuilder::ParagraphBuilder(const ParagraphStyle& style, sk_sp<FontCollection> fc)
-    : paragraphStyle(style), collection(std::move(fc))
+    : paragraphStyle(style),
+      collection(std::move(fc))
 {
     styleStack.push_back(style.getTextStyle());
 }

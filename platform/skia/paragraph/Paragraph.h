@@ -14,9 +14,9 @@
 #pragma once
 
 #include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/paragraph/SkString.h"
 #include "platform/skia/text/SkFont.h"
 #include "platform/skia/text/SkFontMgr.h"
-#include "platform/skia/paragraph/SkString.h"
 #include "platform/skia/text/SkTextBlob.h"
 
 #include <limits>
@@ -152,9 +152,8 @@ public:
     /// The first typeface registered under the name, or null.
     sk_sp<SkTypeface> matchFamilyStyle(const char familyName[], const SkFontStyle& style) const override;
     /// Registered typefaces take part in no character fallback: null.
-    sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style,
-                                                const char* bcp47[], int bcp47Count,
-                                                SkUnichar character) const override;
+    sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style, const char* bcp47[],
+                                                int bcp47Count, SkUnichar character) const override;
     /// Registered family names, in order of first registration.
     std::vector<SkString> familyNames() const;
 

@@ -1,10 +1,11 @@
 #include "platform/skia/text/SkFont.h"
+
 #include "platform/skia/text/SkUTF.h"
 
-#include <hb-ot.h>
 #include <hb.h>
 
 #include <cmath>
+#include <hb-ot.h>
 
 namespace
 {
@@ -45,7 +46,8 @@ void forEachCodePoint(const void* text, size_t byteLength, SkTextEncoding encodi
             fn(SkUnichar(s[i]));
         break;
     }
-    case SkTextEncoding::kGlyphID: break;
+    case SkTextEncoding::kGlyphID:
+        break;
     }
 }
 } // namespace

@@ -4,19 +4,19 @@
 // Threads: a plain value; reading a font from several threads at once is fine.
 #pragma once
 
-#include "platform/skia/text/SkFontTypes.h"
 #include "platform/skia/core/SkGeometry.h"
+#include "platform/skia/text/SkFontTypes.h"
 #include "platform/skia/text/SkTypeface.h"
 
 struct SkFontMetrics
 {
-    SkScalar fTop = 0;        ///< greatest extent above the baseline of any glyph (negative)
-    SkScalar fAscent = 0;     ///< distance above the baseline (negative)
-    SkScalar fDescent = 0;    ///< distance below the baseline (positive)
-    SkScalar fBottom = 0;     ///< greatest extent below the baseline of any glyph (positive)
-    SkScalar fLeading = 0;    ///< gap between lines
-    SkScalar fXHeight = 0;    ///< height of a lower-case x
-    SkScalar fCapHeight = 0;  ///< height of a capital letter (OS/2 cap height, else the height of "H")
+    SkScalar fTop = 0;       ///< greatest extent above the baseline of any glyph (negative)
+    SkScalar fAscent = 0;    ///< distance above the baseline (negative)
+    SkScalar fDescent = 0;   ///< distance below the baseline (positive)
+    SkScalar fBottom = 0;    ///< greatest extent below the baseline of any glyph (positive)
+    SkScalar fLeading = 0;   ///< gap between lines
+    SkScalar fXHeight = 0;   ///< height of a lower-case x
+    SkScalar fCapHeight = 0; ///< height of a capital letter (OS/2 cap height, else the height of "H")
 };
 
 class SkFont
@@ -65,8 +65,7 @@ public:
     SkGlyphID unicharToGlyph(SkUnichar c) const;
     /// Sum of the glyph advances of the text (no shaping); the union of the glyph outlines' bounds
     /// into `bounds` when given.
-    SkScalar measureText(const void* text, size_t byteLength, SkTextEncoding encoding,
-                         SkRect* bounds = nullptr) const;
+    SkScalar measureText(const void* text, size_t byteLength, SkTextEncoding encoding, SkRect* bounds = nullptr) const;
     void getWidths(const SkGlyphID glyphs[], int count, SkScalar widths[]) const;
     /// The outline of a glyph in pixels at this size, y down, origin on the baseline.
     bool getPath(SkGlyphID glyph, SkPath* path) const;
@@ -77,7 +76,7 @@ public:
     bool operator==(const SkFont& o) const
     {
         return typeface == o.typeface && size == o.size && edging == o.edging && hinting == o.hinting
-            && subpixel == o.subpixel;
+               && subpixel == o.subpixel;
     }
 
 private:

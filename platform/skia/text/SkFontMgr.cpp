@@ -65,9 +65,8 @@ public:
         return tf;
     }
 
-    sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style,
-                                                const char* bcp47[], int bcp47Count,
-                                                SkUnichar character) const override
+    sk_sp<SkTypeface> matchFamilyStyleCharacter(const char familyName[], const SkFontStyle& style, const char* bcp47[],
+                                                int bcp47Count, SkUnichar character) const override
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (config == nullptr || character < 0)
@@ -132,8 +131,7 @@ private:
         return keyBuffer;
     }
 
-    FcPattern* makePattern(const char familyName[], const SkFontStyle& style, const char* bcp47[],
-                           int bcp47Count) const
+    FcPattern* makePattern(const char familyName[], const SkFontStyle& style, const char* bcp47[], int bcp47Count) const
     {
         FcPattern* pattern = FcPatternCreate();
         if (familyName != nullptr && familyName[0] != '\0')

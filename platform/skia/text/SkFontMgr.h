@@ -9,8 +9,8 @@
 // thread): the fontconfig manager serialises its own lookups under one lock.
 #pragma once
 
-#include "platform/skia/text/SkFontTypes.h"
 #include "platform/skia/core/SkRefCnt.h"
+#include "platform/skia/text/SkFontTypes.h"
 #include "platform/skia/text/SkTypeface.h"
 
 class SkFontMgr : public SkRefCnt

@@ -1,4 +1,5 @@
 #include "platform/skia/text/SkShaper.h"
+
 #include "platform/skia/text/SkShaperRuns.h"
 #include "platform/skia/text/SkUTF.h"
 
@@ -49,7 +50,11 @@ public:
 class FontIterator final : public ListIterator<SkShaper::FontRunIterator, SkFont>
 {
 public:
-    FontIterator(std::vector<Run<SkFont>> list, const SkFont& requested) : ListIterator(std::move(list)), font(requested) {}
+    FontIterator(std::vector<Run<SkFont>> list, const SkFont& requested)
+        : ListIterator(std::move(list)),
+          font(requested)
+    {
+    }
     const SkFont& currentFont() const override { return runs.empty() ? font : current(); }
 
 private:
@@ -85,9 +90,9 @@ bool followsNeighbour(SkUnichar c)
 {
     const auto category = hb_unicode_general_category(unicode(), hb_codepoint_t(c));
     return category == HB_UNICODE_GENERAL_CATEGORY_CONTROL || category == HB_UNICODE_GENERAL_CATEGORY_FORMAT
-        || category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK
-        || category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK
-        || category == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR || (c >= 0xFE00 && c <= 0xFE0F);
+           || category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK
+           || category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK
+           || category == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR || (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 /// The shaper's reusable HarfBuzz buffer, one per thread; PurgeCaches makes every thread drop its own.
@@ -389,12 +394,9 @@ std::unique_ptr<SkShaper::LanguageRunIterator> SkShaper::MakeStdLanguageRunItera
     return std::make_unique<LanguageIterator>(utf8Bytes, stdLanguage());
 }
 
-std::unique_ptr<SkShaper::FontRunIterator> SkShaper::MakeFontMgrRunIterator(const char* utf8, size_t utf8Bytes,
-                                                                            const SkFont& font,
-                                                                            sk_sp<SkFontMgr> fallback,
-                                                                            const char* requestName,
-                                                                            SkFontStyle requestStyle,
-                                                                            const LanguageRunIterator* language)
+std::unique_ptr<SkShaper::FontRunIterator>
+SkShaper::MakeFontMgrRunIterator(const char* utf8, size_t utf8Bytes, const SkFont& font, sk_sp<SkFontMgr> fallback,
+                                 const char* requestName, SkFontStyle requestStyle, const LanguageRunIterator* language)
 {
     if (utf8 == nullptr && utf8Bytes > 0)
         return nullptr;
@@ -460,8 +462,8 @@ void SkShaper::shape(const char* utf8, size_t utf8Bytes, FontRunIterator& font, 
             if (buffer.glyphs != nullptr)
                 buffer.glyphs[g] = r.glyphs[g];
             if (buffer.positions != nullptr)
-                buffer.positions[g] = buffer.point
-                                    + (buffer.offsets != nullptr ? r.positions[g] - r.offsets[g] : r.positions[g]);
+                buffer.positions[g] =
+                    buffer.point + (buffer.offsets != nullptr ? r.positions[g] - r.offsets[g] : r.positions[g]);
             if (buffer.offsets != nullptr)
                 buffer.offsets[g] = r.offsets[g];
             if (buffer.clusters != nullptr)

@@ -6,9 +6,9 @@
 // Threads: a shaper and its iterators belong to one thread; several shapers may run at once.
 #pragma once
 
+#include "platform/skia/core/SkGeometry.h"
 #include "platform/skia/text/SkFont.h"
 #include "platform/skia/text/SkFontMgr.h"
-#include "platform/skia/core/SkGeometry.h"
 
 #include <cstddef>
 #include <memory>
@@ -107,8 +107,7 @@ public:
     /// Runs of FriBidi levels; `bidiLevel` 0xFE takes the direction from the first strong character
     /// (left to right without one), 0xFF the same with right to left as default, other values fix it
     /// by parity. Null when FriBidi fails.
-    static std::unique_ptr<BiDiRunIterator> MakeBiDiRunIterator(const char* utf8, size_t utf8Bytes,
-                                                                uint8_t bidiLevel);
+    static std::unique_ptr<BiDiRunIterator> MakeBiDiRunIterator(const char* utf8, size_t utf8Bytes, uint8_t bidiLevel);
     /// Runs of Unicode script; Common and Inherited characters join their neighbours, and a text of
     /// only those takes `script`.
     static std::unique_ptr<ScriptRunIterator> MakeScriptRunIterator(const char* utf8, size_t utf8Bytes,
@@ -126,8 +125,8 @@ public:
 
     /// Shapes the text as one line (`width` is accepted and not used) into the handler.
     void shape(const char* utf8, size_t utf8Bytes, FontRunIterator& font, BiDiRunIterator& bidi,
-               ScriptRunIterator& script, LanguageRunIterator& language, const Feature* features,
-               size_t featuresSize, SkScalar width, RunHandler* handler) const;
+               ScriptRunIterator& script, LanguageRunIterator& language, const Feature* features, size_t featuresSize,
+               SkScalar width, RunHandler* handler) const;
 
 private:
     explicit SkShaper(sk_sp<SkFontMgr> mgr) : fontMgr(std::move(mgr)) {}

@@ -1,4 +1,5 @@
 #include "platform/skia/text/SkTextBlob.h"
+
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/text/SkUTF.h"
 
@@ -28,8 +29,8 @@ const SkTextBlobBuilder::RunBuffer& SkTextBlobBuilder::allocRunPos(const SkFont&
     return allocRunTextPos(font, count, 0, nullptr);
 }
 
-const SkTextBlobBuilder::RunBuffer& SkTextBlobBuilder::allocRunTextPos(const SkFont& font, int count,
-                                                                       int textByteCount, const SkRect*)
+const SkTextBlobBuilder::RunBuffer& SkTextBlobBuilder::allocRunTextPos(const SkFont& font, int count, int textByteCount,
+                                                                       const SkRect*)
 {
     if (blob == nullptr)
         blob.reset(new SkTextBlob());

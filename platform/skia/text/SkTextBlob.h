@@ -4,9 +4,9 @@
 // Threads: a blob is immutable and may be drawn from any thread; a builder is used by one thread.
 #pragma once
 
-#include "platform/skia/text/SkFont.h"
 #include "platform/skia/core/SkGeometry.h"
 #include "platform/skia/core/SkRefCnt.h"
+#include "platform/skia/text/SkFont.h"
 
 #include <memory>
 #include <string>
@@ -40,7 +40,7 @@ public:
     struct RunBuffer
     {
         SkGlyphID* glyphs = nullptr;
-        SkScalar* pos = nullptr;       ///< x, y pairs
+        SkScalar* pos = nullptr; ///< x, y pairs
         char* utf8text = nullptr;
         uint32_t* clusters = nullptr;
         SkPoint* points() const { return reinterpret_cast<SkPoint*>(pos); }
@@ -53,8 +53,7 @@ public:
     /// A run of `count` glyphs with a position each (negative counts are 0); bounds are not used.
     const RunBuffer& allocRunPos(const SkFont& font, int count, const SkRect* bounds = nullptr);
     /// As allocRunPos, plus `textByteCount` bytes of UTF-8 text and a cluster per glyph.
-    const RunBuffer& allocRunTextPos(const SkFont& font, int count, int textByteCount,
-                                     const SkRect* bounds = nullptr);
+    const RunBuffer& allocRunTextPos(const SkFont& font, int count, int textByteCount, const SkRect* bounds = nullptr);
     /// The blob of the runs so far (null when no run has a glyph); the builder starts over empty.
     sk_sp<SkTextBlob> make();
 

@@ -1,10 +1,11 @@
 #include "platform/skia/text/SkTypeface.h"
+
 #include "platform/skia/text/SkFontMgr.h"
 
-#include <hb-ot.h>
+#include <ft2build.h>
 #include <hb.h>
 
-#include <ft2build.h>
+#include <hb-ot.h>
 #include FT_FREETYPE_H
 
 #include <cmath>
@@ -111,7 +112,11 @@ hb_font_t* makeFont(hb_face_t* face, const std::vector<std::pair<uint32_t, float
 } // namespace
 
 SkTypeface::SkTypeface(sk_sp<SkData> data, hb_face_t* f, hb_font_t* hf, std::string familyName, SkFontStyle s)
-    : bytes(std::move(data)), face(f), font(hf), family(std::move(familyName)), style(s)
+    : bytes(std::move(data)),
+      face(f),
+      font(hf),
+      family(std::move(familyName)),
+      style(s)
 {
     glyphCount = int(hb_face_get_glyph_count(face));
     unitsPerEm = int(hb_face_get_upem(face));
@@ -140,9 +145,9 @@ sk_sp<SkTypeface> SkTypeface::MakeFromData(sk_sp<SkData> data, int index)
         return nullptr;
     // The HarfBuzz blob keeps its own reference to the bytes.
     data->ref();
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data->bytes()), unsigned(data->size()),
-                                     HB_MEMORY_MODE_READONLY, data.get(),
-                                     [](void* p) { static_cast<SkData*>(p)->unref(); });
+    hb_blob_t* blob =
+        hb_blob_create(reinterpret_cast<const char*>(data->bytes()), unsigned(data->size()), HB_MEMORY_MODE_READONLY,
+                       data.get(), [](void* p) { static_cast<SkData*>(p)->unref(); });
     hb_face_t* face = hb_face_create(blob, unsigned(index));
     hb_blob_destroy(blob);
     if (hb_face_get_glyph_count(face) == 0)
@@ -239,7 +244,4 @@ const SkPath& SkTypeface::glyphPath(SkGlyphID glyph) const
     return *expected;
 }
 
-float SkTypeface::glyphAdvance(SkGlyphID glyph) const
-{
-    return float(hb_font_get_glyph_h_advance(font, glyph));
-}
+float SkTypeface::glyphAdvance(SkGlyphID glyph) const { return float(hb_font_get_glyph_h_advance(font, glyph)); }

@@ -9,9 +9,9 @@
 // Threads: any thread, at once.
 #pragma once
 
-#include "platform/skia/text/SkFontTypes.h"
 #include "platform/skia/core/SkPath.h"
 #include "platform/skia/core/SkRefCnt.h"
+#include "platform/skia/text/SkFontTypes.h"
 
 #include <atomic>
 #include <memory>

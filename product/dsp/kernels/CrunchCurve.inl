@@ -24,7 +24,7 @@ inline constexpr double negativeUpperSlope = 0.94274951757942;
 /// on -kneeTop.
 inline constexpr double kneeTop = 0.004117124589082123;
 inline constexpr double kneeBottom = 0.006911845303262264;
-inline constexpr double kneeTopDb = 47.708119810731986;  // -20 log10(kneeTop)
+inline constexpr double kneeTopDb = 47.708119810731986;          // -20 log10(kneeTop)
 inline constexpr double inverseKneeWidthDb = 0.2222222222222222; // 1 / 4.5 dB
 inline constexpr double negativeLowerSlope = 0.955744302812075;
 inline constexpr double twiceNegativeLowerSlope = 1.91148860562415;
@@ -39,8 +39,10 @@ inline double kneeCurve(double y, double lnNegY, double d)
 {
     double const u = (lnNegY * tnw_units::decibelsPerNeper + kneeTopDb) * inverseKneeWidthDb;
     double const a = negativeLowerSlope + kneeDriveSlope * d;
-    double const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u +
-                      (negativeLowerSlope - a) * 0.5) * u + 1.0;
+    double const q = ((0.5 * (kneeCurvature - a + 1.0) * u + (a + twiceNegativeLowerSlope - 3.0)) * u
+                      + (negativeLowerSlope - a) * 0.5)
+                         * u
+                     + 1.0;
     return (y + kneeTop) * q - kneeTop;
 }
 

@@ -170,8 +170,8 @@ struct DecayPaths
         {
             unsigned e0, e1;
             indicesOf(nearest, e0, e1);
-            return scaledDecayPolynomial(t, entries + e0 * decayCoefficients, entries + e1 * decayCoefficients,
-                                         away, base);
+            return scaledDecayPolynomial(t, entries + e0 * decayCoefficients, entries + e1 * decayCoefficients, away,
+                                         base);
         }
         bool const capped = !rising && now[0] > capSureScaled && now[1] > capSureScaled;
         // Capped: both columns at the release's shortest time constant.
@@ -202,8 +202,7 @@ inline double scaledLnRate(double lnTimeScale, double multiplier)
 }
 
 /// The column pair of two neighbouring columns' a, b and c (lane 0 the first column).
-inline TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1,
-                                     double inverseW)
+inline TNWGainColumns makeColumnPair(double a0, double b0, double c0, double a1, double b1, double c1, double inverseW)
 {
     DoublePair const a{a0, a1}, b{b0, b1}, c{c0, c1};
     TNWGainColumns pair;
@@ -237,7 +236,10 @@ struct Columns
 {
     DoublePair aPlusB, aMinusB, slope, c, cRelease;
     [[gnu::always_inline]] explicit Columns(TNWGainColumns const& p)
-        : aPlusB(loadPair(p.aPlusB)), aMinusB(loadPair(p.aMinusB)), slope(loadPair(p.slope)), c(loadPair(p.c)),
+        : aPlusB(loadPair(p.aPlusB)),
+          aMinusB(loadPair(p.aMinusB)),
+          slope(loadPair(p.slope)),
+          c(loadPair(p.c)),
           cRelease(loadPair(p.cRelease))
     {
     }
@@ -248,8 +250,8 @@ struct Columns
 /// the last ones padded; lane for lane the same arithmetic as one sample alone. The whole parts are
 /// truncations (the values are never negative), converted four at once. The pieces are a multiple
 /// of four long, so a padded tail's four results still fit in them.
-[[gnu::always_inline]] inline void prepareSettledColumns(TNWGainSmoothing const& b, unsigned count,
-                                                         double const* level, double const* threshold)
+[[gnu::always_inline]] inline void prepareSettledColumns(TNWGainSmoothing const& b, unsigned count, double const* level,
+                                                         double const* threshold)
 {
     double* T = b.pieceTarget;
     double* weight = b.pieceWeight;
@@ -372,8 +374,8 @@ template <unsigned K>
         TNWGainColumns const* pairs;
         // The outputs are kept in both lanes of a pair, as the lanes' sum leaves them and as both
         // columns read them.
-        double split;         // for sample 0 the whole sum is known
-        DoublePair yIn;       // the output that completes the sum (none for sample 0)
+        double split;   // for sample 0 the whole sum is known
+        DoublePair yIn; // the output that completes the sum (none for sample 0)
         DoublePair yPrev;
         // The sum one output older (split with the output before yIn in yIn's place) picks the
         // entry. It is kept as the previous step's split less its dropped value, plus that step's
@@ -386,14 +388,9 @@ template <unsigned K>
     for (unsigned k = 0; k < K; ++k)
     {
         TNWGainSmoothing const& b = *blocks[k];
-        chains[k] = Chain{&b,
-                          DecayPaths::of(b),
-                          b.amountRamps ? b.pieceColumnPairs : b.settledColumns,
-                          b.sum,
-                          DoublePair{0.0, 0.0},
-                          DoublePair{b.prev, b.prev},
-                          b.sum,
-                          DoublePair{0.0, 0.0}};
+        chains[k] = Chain{&b,    DecayPaths::of(b),    b.amountRamps ? b.pieceColumnPairs : b.settledColumns,
+                          b.sum, DoublePair{0.0, 0.0}, DoublePair{b.prev, b.prev},
+                          b.sum, DoublePair{0.0, 0.0}};
     }
 
     for (unsigned from = 0; from < n; from += piece)
@@ -403,14 +400,17 @@ template <unsigned K>
             prepareColumns(*blocks[k], from, count);
 
         // One step along attack or release: the output for sample i of the piece.
-        auto step = [&](Chain const& ch, unsigned i, double s, bool rising) __attribute__((always_inline)) {
+        auto step = [&](Chain const& ch, unsigned i, double s, bool rising) __attribute__((always_inline))
+        {
             TNWGainSmoothing const& b = *ch.b;
             double const* T = b.pieceTarget;
             double const* weight = b.pieceWeight;
             unsigned const* column = b.pieceColumns;
             double const lnTimeScale = b.lnTimeScale;
-            auto lnRateScaled = [lnTimeScale](double multiplier)
-                                    __attribute__((always_inline)) { return scaledLnRate(lnTimeScale, multiplier); };
+            auto lnRateScaled = [lnTimeScale](double multiplier) __attribute__((always_inline))
+            {
+                return scaledLnRate(lnTimeScale, multiplier);
+            };
             Columns const c(ch.pairs[column[i]]);
             double const target = T[i];
             double const lnMultiplier = rising ? (b.attackRamps ? lnRateScaled(b.attack[from + i]) : b.lnAttack)
@@ -443,7 +443,8 @@ template <unsigned K>
             return yq + DoublePair{yq[1], yq[0]};
         };
         // Sample i of every channel's piece, each dropping its own old value from its sum.
-        auto advance = [&](Chain& ch, unsigned i, double old) __attribute__((always_inline)) {
+        auto advance = [&](Chain & ch, unsigned i, double old) __attribute__((always_inline))
+        {
             double const s = ch.split + ch.yIn[0];
             bool const rising = ch.b->pieceTarget[i] - s * inverseW >= 0.0; // d >= 0
             DoublePair const yi = rising ? step(ch, i, s, true) : step(ch, i, s, false);

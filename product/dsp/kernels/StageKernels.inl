@@ -102,8 +102,7 @@ inline void magnitudes(double const* a, double const* b, double* out, unsigned c
         return;
     }
     for (; i + V::W <= count; i += V::W)
-        V::store(out + i, V::max(V::andNot(sign, V::loadu(a + i)), V::andNot(sign, V::loadu(b + i))),
-                 UnalignedPath{});
+        V::store(out + i, V::max(V::andNot(sign, V::loadu(a + i)), V::andNot(sign, V::loadu(b + i))), UnalignedPath{});
     for (; i < count; ++i)
     {
         double const x = __builtin_fabs(a[i]), y = __builtin_fabs(b[i]);
@@ -333,8 +332,13 @@ struct LanePair
     DoublePair b0, b1, b2, a1, a2, s1, s2;
 
     explicit LanePair(TNWLanePairSection const& s)
-        : b0(loadPair(s.b0)), b1(loadPair(s.b1)), b2(loadPair(s.b2)), a1(loadPair(s.a1)), a2(loadPair(s.a2)),
-          s1(loadPair(s.s1)), s2(loadPair(s.s2))
+        : b0(loadPair(s.b0)),
+          b1(loadPair(s.b1)),
+          b2(loadPair(s.b2)),
+          a1(loadPair(s.a1)),
+          a2(loadPair(s.a2)),
+          s1(loadPair(s.s1)),
+          s2(loadPair(s.s2))
     {
     }
 

@@ -1,8 +1,8 @@
 #include "product/dsp/kernels/TNWStageKernels.h"
 
-#include <iterator>
-
 #include "vector/TNWDispatch.h"
+
+#include <iterator>
 
 // Each class's table, in its class source (built with that class's flags).
 namespace halden_sse41
@@ -37,10 +37,10 @@ constexpr TNWStageKernels const* tables[] = {nullptr,
                                              &halden_avxfma::kernels,
                                              &halden_avx2fma::kernels,
                                              &halden_avx512f::kernels};
-static_assert(unsigned(InstructionSet::Generic) == 0 && unsigned(InstructionSet::SSE41) == 1 &&
-              unsigned(InstructionSet::AVX) == 2 && unsigned(InstructionSet::AVXFMA) == 3 &&
-              unsigned(InstructionSet::AVX2FMA) == 4 && unsigned(InstructionSet::AVX512F) == 5 &&
-              std::size(tables) == 6);
+static_assert(unsigned(InstructionSet::Generic) == 0 && unsigned(InstructionSet::SSE41) == 1
+              && unsigned(InstructionSet::AVX) == 2 && unsigned(InstructionSet::AVXFMA) == 3
+              && unsigned(InstructionSet::AVX2FMA) == 4 && unsigned(InstructionSet::AVX512F) == 5
+              && std::size(tables) == 6);
 } // namespace
 
 TNWStageKernels const* stageKernelsFor(InstructionSet set)

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "platform/maths/TNWPlatformCPU.h"
+
 #include "product/dsp/kernels/TNWStageRecords.h"
 
 struct TNWStageKernels

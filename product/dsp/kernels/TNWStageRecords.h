@@ -38,15 +38,15 @@ struct TNWHumAndNoise
     double* const* channels; ///< numChannels channels of n samples, added to in place
     unsigned numChannels;
     unsigned n;
-    int* state;              ///< 2n generator states
-    double const* hum;       ///< the hum table, humLength values
+    int* state;        ///< 2n generator states
+    double const* hum; ///< the hum table, humLength values
     unsigned humLength;
-    unsigned humPosition;    ///< where the block starts in the table (below humLength)
+    unsigned humPosition; ///< where the block starts in the table (below humLength)
     double const* level;
     bool perSample;
     double noiseScale;
-    double* humBlock;        ///< n values, working space
-    double* states;          ///< 2n values, working space
+    double* humBlock; ///< n values, working space
+    double* states;   ///< 2n values, working space
 };
 
 /// A gain on a block delayed by a few samples, then a shaper's table
@@ -69,8 +69,8 @@ struct TNWDelayedGain
     double scale;
     double offset;
     bool replace;
-    double* products;          ///< channels x n values
-    double* shaped;            ///< channels x n values (with `replace`, not always written)
+    double* products; ///< channels x n values
+    double* shaped;   ///< channels x n values (with `replace`, not always written)
 };
 
 /// A delay line read at positions that two slow modulations move (TNWStageKernels::wowRead). The
@@ -168,14 +168,14 @@ struct alignas(16) TNWGainColumns
 /// outputs), times the attack or release multiplier.
 struct TNWGainSmoothing
 {
-    unsigned n;                 ///< samples (1 .. the block size)
-    unsigned averagingLength;   ///< W
-    double const* level;        ///< n levels in dB
-    double const* threshold;    ///< n thresholds in dB
-    double const* recent;       ///< the last W outputs before the block, oldest first
-    double sum;                 ///< their sum
-    double prev;                ///< the newest of them
-    double* y;                  ///< n outputs (the reduction in dB)
+    unsigned n;               ///< samples (1 .. the block size)
+    unsigned averagingLength; ///< W
+    double const* level;      ///< n levels in dB
+    double const* threshold;  ///< n thresholds in dB
+    double const* recent;     ///< the last W outputs before the block, oldest first
+    double sum;               ///< their sum
+    double prev;              ///< the newest of them
+    double* y;                ///< n outputs (the reduction in dB)
     /// The eased attack and release multipliers and the amount (0 .. 20): n values while each
     /// ramps, else its value in element 0.
     double const* attack;
@@ -188,13 +188,13 @@ struct TNWGainSmoothing
     /// exponent, the others on the decay table's scale) below which a release is surely under that
     /// cap (lnReleaseFree, freeScaled) and above which it surely takes it (capSureScaled).
     double lnTimeScale, maxReleaseRate, lnReleaseFree, capSureScaled, freeScaled;
-    double const* decayTable;            ///< decayTableSize entries of decayCoefficients
+    double const* decayTable; ///< decayTableSize entries of decayCoefficients
     /// At the settled amount: each timing column with the next (timingColumns) and the gain table's
     /// two rows blended (gainColumns).
     TNWGainColumns const* settledColumns;
     double const* settledGainRow;
-    double const* const* gainRows;       ///< amountRows rows of gainColumns
-    double const* timingTables[3];       ///< A, B, C: amountRows x timingColumns each
+    double const* const* gainRows; ///< amountRows rows of gainColumns
+    double const* timingTables[3]; ///< A, B, C: amountRows x timingColumns each
     /// Scratch of `piece` elements each.
     double* pieceTarget;
     double* pieceWeight;

@@ -1,14 +1,16 @@
 // Control base: construction, binding, disabled state, displayed and set values, markers, hit areas,
 // language offsets, the per-frame report and the focus-ring record.
+#include "platform/skia/core/SkSurface.h"
+
+#include "product/defs/TNWParameterRules.h"
+
+#include "framework/controls/RivetControl.h"
+
 #include "tests/support/ControlHarness.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/ProductControls.h"
-#include "framework/controls/RivetControl.h"
-#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/skia/core/SkSurface.h"
 
 #include <cmath>
 #include <limits>
@@ -107,10 +109,10 @@ TEST_F(ControlBase, TapWindowFromTheUnitTheFactorAndTheRange)
         float tapFactor, minValue, maxValue;
         double window;
     } cases[] = {
-        {5, 2.0f, 1.0f, 100.0f, 2.4},       // factor / minimum x 1.2
-        {6, 60.0f, 0.1f, 10.0f, 5.0},       // 720 s capped at 5
-        {8, 1000.0f, 1.0f, 2000.0f, 2.4},   // maximum / factor x 1.2
-        {4, 1.0f, -30.0f, 30.0f, 5.0},      // other units: 5 s (x 1.2, capped)
+        {5, 2.0f, 1.0f, 100.0f, 2.4},     // factor / minimum x 1.2
+        {6, 60.0f, 0.1f, 10.0f, 5.0},     // 720 s capped at 5
+        {8, 1000.0f, 1.0f, 2000.0f, 2.4}, // maximum / factor x 1.2
+        {4, 1.0f, -30.0f, 30.0f, 5.0},    // other units: 5 s (x 1.2, capped)
     };
     for (const auto& k : cases)
     {
@@ -408,9 +410,8 @@ TEST_F(ControlBase, IdleEditorTickAllocatesNothing)
 {
     // The editor calls animate (false) on all 24 controls every frame; with nothing changed that frame
     // must not touch the heap (the benchmark times it).
-    auto controls = ControlHarness::makeProductControls([this](unsigned int i) -> RivetAudioParameter& {
-        return processor.parameter(int(i));
-    });
+    auto controls = ControlHarness::makeProductControls(
+        [this](unsigned int i) -> RivetAudioParameter& { return processor.parameter(int(i)); });
     ASSERT_EQ(controls.size(), std::size_t(parameterCount));
     if (!ControlHarness::TestEditorWindow::available())
         GTEST_SKIP() << "no X display";
@@ -426,7 +427,8 @@ TEST_F(ControlBase, IdleEditorTickAllocatesNothing)
     ASSERT_TRUE(controls.front()->isShowing());
     // The render thread ends the animations as it paints: a few frames of each painter settle them.
     std::vector<uint32_t> pixels(size_t(400 * 300));
-    sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(400, 300), pixels.data(), 400 * 4);
+    sk_sp<SkSurface> surface =
+        SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(400, 300), pixels.data(), 400 * 4);
     for (int frame = 0; frame < 5; ++frame)
         for (auto& c : controls)
         {

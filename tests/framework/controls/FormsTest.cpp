@@ -1,16 +1,15 @@
 // Forms, labelled fields and links: the form's stacking by transforms, Tab order through the form's
 // traverser in the test editor window, labelled field sizes, aligned text offsets, link clicks, and
 // pictures of a labelled field with its "Optional" tag and of a link.
-#include "tests/framework/controls/WidgetSheet.h"
-
-#include "tests/support/ControlHarness.h"
-#include "tests/support/PictureCompare.h"
-#include "framework/controls/RivetGenericForm.h"
-
 #include "platform/skia/core/SkSurface.h"
 
+#include "framework/controls/RivetGenericForm.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/language/RivetLanguage.h"
+
+#include "tests/framework/controls/WidgetSheet.h"
+#include "tests/support/ControlHarness.h"
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -64,13 +63,19 @@ TEST(Forms, ResizedStacksByTransforms)
          300,
          200,
          true,
-         {{{0, 0, 100, 30}, false, {100, 41}}, {{0, 10, 80, 26}, false, {110, 71}}, {{0, 5, 120, 20}, false, {90, 107}}}},
+         {{{0, 0, 100, 30}, false, {100, 41}},
+          {{0, 10, 80, 26}, false, {110, 71}},
+          {{0, 5, 120, 20}, false, {90, 107}}}},
         {"a floating child takes no height and does not widen the block",
          300,
          200,
          true,
          {{{0, 0, 100, 30}, false, {100, 51}}, {{0, 0, 250, 24}, true, {25, 81}}, {{0, 4, 100, 30}, false, {100, 81}}}},
-        {"golden placement off", 300, 200, false, {{{0, 0, 100, 30}, false, {100, 0}}, {{0, 10, 80, 26}, false, {110, 30}}}},
+        {"golden placement off",
+         300,
+         200,
+         false,
+         {{{0, 0, 100, 30}, false, {100, 0}}, {{0, 10, 80, 26}, false, {110, 30}}}},
     };
     for (const Case& c : cases)
     {
@@ -219,7 +224,9 @@ TEST(Forms, AlignedTextOffsets)
             makeShapedTextBlob(item, "Label", style, SkPoint::Make(0, 0));
             const SkRect b = item.bounds;
             ASSERT_GT(b.width(), 0.0f);
-            const float x = alignment == 0 ? 10 - b.fLeft : alignment == 1 ? 10 + (100 - b.width()) / 2 - b.fLeft : 110 - b.fRight;
+            const float x = alignment == 0   ? 10 - b.fLeft
+                            : alignment == 1 ? 10 + (100 - b.width()) / 2 - b.fLeft
+                                             : 110 - b.fRight;
             const float y = vertical == 2 ? 50 - b.fBottom : 20 + (30 - b.height()) / 2 - b.fTop;
             const SkPoint offset = drawAlignedText(surface->getCanvas(), "Label", style, vertical, lt, rb);
             EXPECT_FLOAT_EQ(offset.fX, x);

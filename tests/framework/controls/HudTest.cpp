@@ -1,12 +1,13 @@
 // HUD: the product's row with a slot that sets the parameter as the editor does, the toggle's
 // remembered value, tooltips, labels by language, and pictures of both states.
-#include "tests/framework/controls/WidgetSheet.h"
+#include "product/defs/TNWParameterRules.h"
 
+#include "framework/controls/RivetHUDControl.h"
+
+#include "tests/framework/controls/WidgetSheet.h"
 #include "tests/support/ControlHarness.h"
 #include "tests/support/PictureCompare.h"
-#include "framework/controls/RivetHUDControl.h"
 #include "tests/support/ScopedDrawingDocument.h"
-#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 

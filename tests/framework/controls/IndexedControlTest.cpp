@@ -1,9 +1,9 @@
 // Choice control: clicks by kind (arrow zones, halves, the box), keys, momentary release, the choice
 // menu and its completion, tooltips, and the drawn or text label.
-#include "tests/framework/controls/ParamControlFixture.h"
-
-#include "framework/graphics/RivetDrawableCustomComponent.h"
 #include "framework/controls/RivetIndexedControl.h"
+#include "framework/graphics/RivetDrawableCustomComponent.h"
+
+#include "tests/framework/controls/ParamControlFixture.h"
 #include "tests/support/ScopedDrawingDocument.h"
 
 #include <cmath>
@@ -13,7 +13,7 @@ using ControlHarness::HostEvent;
 
 namespace
 {
-constexpr int speed = param::wowFlutterSpeed; // kind 3, choices 0..2
+constexpr int speed = param::wowFlutterSpeed;  // kind 3, choices 0..2
 constexpr int hq = param::hqMode;              // kind 2, drawKind 0
 constexpr int listen = param::sidechainListen; // kind 1, two choices
 constexpr int reset = param::resetMeters;      // kind 1, momentary
@@ -112,7 +112,8 @@ TEST_F(IndexedControl, ArrowZonesStepAndTheMiddleOpensTheMenu)
     EXPECT_FALSE(shown.flag);
 
     // Under the box's row (the name "SPEED") and above it, a press steps nothing and opens no menu.
-    for (const Point<float> p : {Point<float>(5, 50), Point<float>(56, 50), Point<float>(100, 50), Point<float>(100, 5)})
+    for (const Point<float> p :
+         {Point<float>(5, 50), Point<float>(56, 50), Point<float>(100, 50), Point<float>(100, 5)})
     {
         click(*c, p);
         EXPECT_EQ(plain(speed), 1.0f) << p.toString();

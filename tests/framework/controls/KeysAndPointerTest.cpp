@@ -1,10 +1,12 @@
 // Keys and pointer input through the peer of the test editor window (real JUCE dispatch: focus, key
 // listeners, mouse sources, click counting), with the fixture processor recording what the host hears.
-#include "tests/support/ControlHarness.h"
-#include "tests/support/ProductControls.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetControl.h"
 #include "framework/processor/RivetParameterValues.h"
-#include "product/defs/TNWParameterRules.h"
+
+#include "tests/support/ControlHarness.h"
+#include "tests/support/ProductControls.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +110,8 @@ TEST_F(Window, TwoArrowsReleasedTogetherCloseBothGestures)
     window->key(arrow(KeyPress::rightKey));
     EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromKeys), 2);
     EXPECT_TRUE(window->keyRelease());
-    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromKeys), 0) << "no gesture left open at the host";
+    EXPECT_EQ(processor.parameter(param::sidechainTilt).gestureCount(gestureFromKeys), 0)
+        << "no gesture left open at the host";
     EXPECT_EQ(processor.count(HostEvent::gestureEnd, 20), 1);
 }
 
@@ -223,9 +226,8 @@ TEST_F(Window, LeftAndRightMoveTheCaretOfATypedNumber)
 // Then the decibel controls in numbers: presses, Shift for the coarse step, Command for the finest.
 TEST_F(Window, ArrowsStepEveryContinuousControlByItsGrid)
 {
-    auto controls = ControlHarness::makeProductControls([this](unsigned i) -> RivetAudioParameter& {
-        return processor.parameter(int(i));
-    });
+    auto controls = ControlHarness::makeProductControls(
+        [this](unsigned i) -> RivetAudioParameter& { return processor.parameter(int(i)); });
     const auto press = [this](int code, ModifierKeys m = {}) {
         window->key(arrow(code, m));
         window->keyRelease();
@@ -453,9 +455,9 @@ TEST_F(Window, WheelDirectionScaleAndInertia)
         bool reversed, inertial, invertOption, command;
         float pixels; // the drag the event stands for
     } cases[] = {
-        {0.5f, false, false, false, false, 12.8f},  {0.5f, true, false, false, false, -12.8f},
-        {0.5f, false, true, false, false, 6.4f},    {0.5f, false, false, false, true, 3.2f},
-        {0.5f, false, false, true, false, -12.8f},  {0.5f, true, false, true, false, 12.8f},
+        {0.5f, false, false, false, false, 12.8f}, {0.5f, true, false, false, false, -12.8f},
+        {0.5f, false, true, false, false, 6.4f},   {0.5f, false, false, false, true, 3.2f},
+        {0.5f, false, false, true, false, -12.8f}, {0.5f, true, false, true, false, 12.8f},
     };
     for (const auto& k : cases)
     {

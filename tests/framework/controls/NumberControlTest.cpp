@@ -1,8 +1,10 @@
 // Number control: options, drag span, focus ring, free and step drags through the window's peer.
-#include "tests/support/ControlHarness.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetNumberControl.h"
 #include "framework/processor/RivetParameterValues.h"
-#include "product/defs/TNWParameterRules.h"
+
+#include "tests/support/ControlHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +58,10 @@ struct NumberControl : ::testing::Test
     std::unique_ptr<TestEditorWindow> window;
     int64_t t = 200000;
 
-    std::unique_ptr<RivetNumberControl> make(int index) { return std::make_unique<RivetNumberControl>(&processor.parameter(index), unsigned(index)); }
+    std::unique_ptr<RivetNumberControl> make(int index)
+    {
+        return std::make_unique<RivetNumberControl>(&processor.parameter(index), unsigned(index));
+    }
     std::unique_ptr<RivetNumberControl> make(int index, RivetParameterDescription d)
     {
         return std::make_unique<RivetNumberControl>(&processor.parameter(index), unsigned(index), std::move(d));
@@ -192,7 +197,8 @@ TEST_F(NumberControlWindow, CommandDragTakesWholeStepsAndMovesTheAnchor)
     window->drag(p + Point<float>(93, 0), t + 20);
     EXPECT_EQ(plain(11), 1.0f) << "93 / 186 = 0.5 rounds to 1";
     show(*c);
-    EXPECT_EQ(c->pointer.anchorPosition.get(), (p + Point<float>(93, 0)).toInt() - c->getPosition()) << "the anchor follows";
+    EXPECT_EQ(c->pointer.anchorPosition.get(), (p + Point<float>(93, 0)).toInt() - c->getPosition())
+        << "the anchor follows";
     window->drag(p + Point<float>(150, 0), t + 30);
     EXPECT_EQ(plain(11), 1.0f) << "57 px from the new anchor: not yet";
     window->release(p, t + 40);

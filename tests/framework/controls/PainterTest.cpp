@@ -1,13 +1,15 @@
 // Control painter: layer alpha of the disabled fade and the tap flash, hover marks, the lock pattern,
 // drawing reloads, value-text colour and placement; pictures of the number control.
+#include "platform/skia/core/SkSurface.h"
+
+#include "product/defs/TNWParameterRules.h"
+
+#include "framework/controls/RivetNumberControl.h"
+
 #include "tests/support/ControlHarness.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/PictureCompare.h"
-#include "framework/controls/RivetNumberControl.h"
 #include "tests/support/ScopedDrawingDocument.h"
-#include "product/defs/TNWParameterRules.h"
-
-#include "platform/skia/core/SkSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +171,8 @@ TEST(ControlPainter, ValueTextColourAndLinePlacement)
     {
         int controlType, lookVariant;
         bool coloured;
-    } cases[] = {{6, 1, true}, {6, 9, true}, {6, 11, true}, {6, 0, false}, {0, 1, true},
-                 {0, 11, true}, {0, 9, false}, {1, 1, false}};
+    } cases[] = {{6, 1, true}, {6, 9, true},  {6, 11, true}, {6, 0, false},
+                 {0, 1, true}, {0, 11, true}, {0, 9, false}, {1, 1, false}};
     for (const auto& k : cases)
     {
         auto d = row(param::sidechainTilt);
@@ -183,7 +185,8 @@ TEST(ControlPainter, ValueTextColourAndLinePlacement)
 
     RivetTextLine line;
     EXPECT_EQ(RivetControlPainter::placeTextLine(line, SkRect::MakeXYWH(10, 20, 100, 40), 1.0f).mapXY(0, 0),
-              SkPoint::Make(60, 40)) << "an empty line sits at the box centre";
+              SkPoint::Make(60, 40))
+        << "an empty line sits at the box centre";
     line.items.emplace_back();
     line.items.back().bounds = SkRect::MakeLTRB(0, -10, 30, 0);
     const SkRect box = SkRect::MakeXYWH(10, 20, 100, 40);
@@ -275,7 +278,8 @@ Image sheet(const std::vector<RivetControl*>& controls, int columns, float scale
     const int rows = int((controls.size() + size_t(columns) - 1) / size_t(columns));
     const int w = int(float(cellW * columns) * scale), h = int(float(cellH * rows) * scale);
     std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
+    sk_sp<SkSurface> surface =
+        SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
     SkCanvas* canvas = surface->getCanvas();
     for (size_t i = 0; i < controls.size(); ++i)
     {
@@ -361,7 +365,8 @@ TEST(NumberControlPicture, ValuesThemesAndStates)
     for (float scale : {1.0f, 2.0f})
     {
         const Image image = sheet(cells, 6, scale);
-        EXPECT_TRUE(PictureCompare::matchesReference(image, "controls", scale == 1.0f ? "number_controls_1x" : "number_controls_2x"));
+        EXPECT_TRUE(PictureCompare::matchesReference(image, "controls",
+                                                     scale == 1.0f ? "number_controls_1x" : "number_controls_2x"));
     }
 }
 
@@ -449,7 +454,8 @@ TEST(NumberControlPicture, IndicatorWholeAndClearOfTheTextAtEveryValue)
             RivetNumberControl withText(&processor.parameter(index), unsigned(index));
             RivetNumberControl bare(&processor.parameter(index), unsigned(index));
             const auto& painter = static_cast<const RivetNumberControl::ControlPainter&>(*withText.painter);
-            const float X = painter.valueBox[0], Y = painter.valueBox[1], W = painter.valueBox[2], H = painter.valueBox[3];
+            const float X = painter.valueBox[0], Y = painter.valueBox[1], W = painter.valueBox[2],
+                        H = painter.valueBox[3];
             for (RivetNumberControl* c : {&withText, &bare})
                 c->applyLanguageAndTheme({0, theme}, false);
             for (int percent = 0; percent <= 100; ++percent)
@@ -495,8 +501,9 @@ TEST(NumberControlPicture, IndicatorWholeAndClearOfTheTextAtEveryValue)
                 EXPECT_EQ(lineInText, 0) << "line pixels showing inside the text's ink box " << ink.toString();
                 if (cut != 0 || lineInText != 0)
                 {
-                    PictureCompare::writeOutput(shown, "controls", "indicator-" + std::to_string(index) + "-"
-                                                                        + std::to_string(percent) + ".png");
+                    PictureCompare::writeOutput(shown, "controls",
+                                                "indicator-" + std::to_string(index) + "-" + std::to_string(percent)
+                                                    + ".png");
                     return;
                 }
             }

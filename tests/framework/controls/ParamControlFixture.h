@@ -2,10 +2,12 @@
 // window (skipped without an X display) and small helpers to place a control and show its value.
 #pragma once
 
+#include "platform/signals/RivetSignals.h"
+
+#include "framework/controls/RivetControl.h"
+
 #include "tests/support/ControlHarness.h"
 #include "tests/support/MessageLoopPump.h"
-#include "framework/controls/RivetControl.h"
-#include "platform/signals/RivetSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +65,9 @@ struct FlagRecorder : RivetSignals::Trackable
     bool flag = false;
 };
 
-#define OPEN_WINDOW_OR_SKIP()                                                                                          \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!open())                                                                                                   \
-            GTEST_SKIP() << "no X display";                                                                            \
+#define OPEN_WINDOW_OR_SKIP() \
+    do \
+    { \
+        if (!open()) \
+            GTEST_SKIP() << "no X display"; \
     } while (false)

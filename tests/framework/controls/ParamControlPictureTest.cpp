@@ -1,17 +1,17 @@
 // Pictures of the parameter controls at 1x and 2x, light theme above and dark below: the choice
 // controls (arrows, box styles, drawn labels), the two sliders, the toggle, a sketch control with its
 // value text in a rotated rectangle and a range control, each at its place of a small sheet.
-#include "tests/framework/controls/ParamControlFixture.h"
+#include "product/defs/TNWParameterRules.h"
 
-#include "tests/support/PictureCompare.h"
 #include "framework/controls/RivetIndexedControl.h"
 #include "framework/controls/RivetRangeControl.h"
 #include "framework/controls/RivetSketchControl.h"
 #include "framework/controls/RivetSlider.h"
 #include "framework/controls/RivetToggle.h"
-#include "tests/support/ScopedDrawingDocument.h"
 
-#include "product/defs/TNWParameterRules.h"
+#include "tests/framework/controls/ParamControlFixture.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/support/ScopedDrawingDocument.h"
 
 #include <cmath>
 #include <string>
@@ -25,7 +25,7 @@ struct Placed
 {
     RivetSkiaComponent::PainterBase* painter;
     Rectangle<int> cell;
-    int frames = 30; ///< 1 draws a state caught mid-animation (the painter steps its slots after drawing)
+    int frames = 30;     ///< 1 draws a state caught mid-animation (the painter steps its slots after drawing)
     uint32_t ground = 0; ///< when not 0, the opaque colour the cell is filled with under the control
 };
 
@@ -56,10 +56,7 @@ void compose(Graphics& g, const std::vector<Placed>& placed, float scale, int to
 }
 
 /// Shows `normalised` in `theme` with every animation at its end, and places the control's picture.
-void prepare(RivetControl& c, float normalised, int theme)
-{
-    ParamControlTest::showSettled(c, normalised, theme);
-}
+void prepare(RivetControl& c, float normalised, int theme) { ParamControlTest::showSettled(c, normalised, theme); }
 
 Placed placeAt(RivetControl& c, Point<int> at)
 {
@@ -108,19 +105,23 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
 
     auto half = [&](int theme) {
         SheetHalf sheet{theme, owned, {}};
-        auto indexed = [&](int index) { return std::make_unique<RivetIndexedControl>(&processor.parameter(index), unsigned(index)); };
-        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::inputGain), param::inputGain), 0.5f, {0, 0});
+        auto indexed = [&](int index) {
+            return std::make_unique<RivetIndexedControl>(&processor.parameter(index), unsigned(index));
+        };
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::inputGain), param::inputGain), 0.5f,
+                  {0, 0});
         sheet.add(indexed(param::wowFlutterSpeed), 0.5f, {90, 0}); // arrows outside a stroked box
         sheet.add(indexed(param::loFiType), 0.0f, {210, 0});
         sheet.add(indexed(param::masterOnOff), 1.0f, {330, 0});
-        sheet.add(indexed(param::sidechainListen), 1.0f, {390, 0}); // on
-        sheet.add(indexed(param::sidechainListen), 0.0f, {440, 0}); // and off
+        sheet.add(indexed(param::sidechainListen), 1.0f, {390, 0});    // on
+        sheet.add(indexed(param::sidechainListen), 0.0f, {440, 0});    // and off
         sheet.add(indexed(param::hqMode), 1.0f, {490, 0}, true);       // on the advanced pane's strip
         sheet.add(indexed(param::resetMeters), 0.0f, {490, 30}, true); // on the strip
         sheet.add(std::make_unique<RivetToggle>(&processor.parameter(param::compStereoLink), param::compStereoLink,
                                                 row(param::compStereoLink).valueRects),
                   1.0f, {90, 70});
-        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::masterMix), param::masterMix), 0.3f, {90, 140});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::masterMix), param::masterMix), 0.3f,
+                  {90, 140});
 
         auto sketchRow = row(param::sidechainExternal);
         sketchRow.controlType = 12;
@@ -143,8 +144,8 @@ TEST_F(ParamControlTest, PicturesOfTheParameterControls)
         auto rangeRow = row(param::masterMix);
         rangeRow.handleSize = 40;
         rangeRow.index = -1;
-        auto range = std::make_unique<RivetRangeControl>(&processor.parameter(param::masterMix), param::masterMix, rangeRow,
-                                                         &processor.parameter(param::compressionAmount),
+        auto range = std::make_unique<RivetRangeControl>(&processor.parameter(param::masterMix), param::masterMix,
+                                                         rangeRow, &processor.parameter(param::compressionAmount),
                                                          param::compressionAmount, rangeRow);
         range->setBounds(0, 0, 395, 60);
         prepare(*range->lowSlider, 0.25f, theme);
@@ -170,7 +171,8 @@ TEST_F(ParamControlTest, PicturesOfStatesAndTurns)
     Component view;
     auto half = [&](int theme) {
         SheetHalf sheet{theme, owned, {}};
-        auto speed = std::make_unique<RivetIndexedControl>(&processor.parameter(param::wowFlutterSpeed), param::wowFlutterSpeed);
+        auto speed =
+            std::make_unique<RivetIndexedControl>(&processor.parameter(param::wowFlutterSpeed), param::wowFlutterSpeed);
         speed->controlPainter->hoveredArrow.store(2);
         sheet.add(std::move(speed), 0.5f, {0, 0});
         sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(param::masterOnOff), param::masterOnOff),
@@ -209,7 +211,8 @@ TEST_F(ParamControlTest, PicturesOfTextsThatDoNotFit)
         sheet.add(std::make_unique<RivetIndexedControl>(&processor.parameter(param::wowFlutterSpeed),
                                                         param::wowFlutterSpeed, speed),
                   0.0f, {0, 0});
-        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::masterMix), param::masterMix, 0, 24u), 1.0f, {0, 70});
+        sheet.add(std::make_unique<RivetSlider>(&processor.parameter(param::masterMix), param::masterMix, 0, 24u), 1.0f,
+                  {0, 70});
         return sheet.placed;
     };
     const auto light = half(0);
@@ -227,7 +230,8 @@ TEST_F(ParamControlTest, PicturesMidAnimationAndAtExactValues)
         SheetHalf sheet{theme, owned, {}};
 
         // Progress 0.5 of the 125-ms pulse: sin (pi / 2) = 1, the drawn label at its largest.
-        auto reset = std::make_unique<RivetIndexedControl>(&processor.parameter(param::resetMeters), param::resetMeters);
+        auto reset =
+            std::make_unique<RivetIndexedControl>(&processor.parameter(param::resetMeters), param::resetMeters);
         prepare(*reset, 0.0f, theme);
         auto& pulse = reset->painter->animations.at(2);
         pulse.running.store(true);

@@ -1,11 +1,12 @@
 // Popup-menu items: header sizes with and without the framework's look and feel, a click on a shown
 // header, the custom item's fixed size and its delayed dismissal of every open menu, and pictures of a
 // header in a shown menu.
-#include "tests/support/ControlHarness.h"
-#include "tests/support/PictureCompare.h"
+#include "framework/controls/RivetPopupMenu.h"
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/graphics/RivetParagraph.h"
-#include "framework/controls/RivetPopupMenu.h"
+
+#include "tests/support/ControlHarness.h"
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -195,8 +196,9 @@ TEST_F(Menus, ClickOnAShownHeaderClosesNothing)
         pump(100);
         // The menu reads the button state from JUCE's current modifiers, as the platform sets them.
         ModifierKeys::currentModifiers = ModifierKeys(ModifierKeys::leftButtonModifier);
-        peer->handleMouseEvent(MouseInputSource::InputSourceType::mouse, at, ModifierKeys(ModifierKeys::leftButtonModifier),
-                               MouseInputSource::defaultPressure, MouseInputSource::defaultOrientation, t += 100);
+        peer->handleMouseEvent(MouseInputSource::InputSourceType::mouse, at,
+                               ModifierKeys(ModifierKeys::leftButtonModifier), MouseInputSource::defaultPressure,
+                               MouseInputSource::defaultOrientation, t += 100);
         ModifierKeys::currentModifiers = {};
         peer->handleMouseEvent(MouseInputSource::InputSourceType::mouse, at, {}, MouseInputSource::defaultPressure,
                                MouseInputSource::defaultOrientation, t += 50);
@@ -225,6 +227,7 @@ TEST_F(Menus, HeaderPictures)
     for (float scale : {1.0f, 2.0f})
     {
         const Image image = header->createComponentSnapshot(header->getLocalBounds(), true, scale);
-        EXPECT_TRUE(PictureCompare::matchesReference(image, "controls", scale == 1.0f ? "menu_header_1x" : "menu_header_2x"));
+        EXPECT_TRUE(
+            PictureCompare::matchesReference(image, "controls", scale == 1.0f ? "menu_header_1x" : "menu_header_2x"));
     }
 }

@@ -12,8 +12,7 @@
 namespace
 {
 struct FakePainter : juce::RivetSketchPaintFields<FakePainter>
-{
-};
+{};
 } // namespace
 
 TEST(SketchPaintFields, ReplacingWhileTheRenderThreadReadsAndCalls)
@@ -30,10 +29,10 @@ TEST(SketchPaintFields, ReplacingWhileTheRenderThreadReadsAndCalls)
             // Every rectangle the writer stores has width = 2 x and height = 3 x.
             if (r.width != 2.0f * r.x || r.height != 3.0f * r.x)
                 ++tornRectangles;
-            (void) painter.hitBounds.load();
-            (void) painter.hidden.load();
-            (void) painter.cornerRadius.load();
-            (void) painter.angle.load();
+            (void)painter.hitBounds.load();
+            (void)painter.hidden.load();
+            (void)painter.cornerRadius.load();
+            (void)painter.angle.load();
             if (const auto hook = painter.loadDrawHook())
                 (*hook)(nullptr, &painter);
         }

@@ -1,9 +1,9 @@
 // Sketch control (forwarding, hit area, focus modes, wheel, painting and its hook) and range control
 // (keys, tab order, clicks, band, ring and opacity) on fixture rows.
-#include "tests/framework/controls/ParamControlFixture.h"
-
 #include "framework/controls/RivetRangeControl.h"
 #include "framework/controls/RivetSketchControl.h"
+
+#include "tests/framework/controls/ParamControlFixture.h"
 
 #include <cmath>
 

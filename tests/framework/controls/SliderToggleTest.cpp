@@ -1,14 +1,15 @@
 // Slider (box placement and glide, presses on the track and the scale marks, free and step drags,
 // hit halves of the range modes) and toggle (press, release flip, sweep, keys, edges, missing
 // rectangles) through the editor window.
-#include "tests/framework/controls/ParamControlFixture.h"
+#include "product/defs/TNWParameterRules.h"
 
-#include "framework/processor/RivetParameterValues.h"
-#include "framework/controls/RivetSlider.h"
 #include "framework/controls/RivetIndexedControl.h"
+#include "framework/controls/RivetSlider.h"
 #include "framework/controls/RivetToggle.h"
 #include "framework/graphics/RvDrawingJSON.h"
-#include "product/defs/TNWParameterRules.h"
+#include "framework/processor/RivetParameterValues.h"
+
+#include "tests/framework/controls/ParamControlFixture.h"
 
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ namespace
 {
 constexpr int inputGain = param::inputGain; // vertical, track (0, 54, 79, 218) in a 79 by 290 control at (0, 0)
 constexpr int masterMix = param::masterMix; // horizontal, track (79, 0, 237, 60) in a 395 by 60 control at (0, 290)
-constexpr int attack = param::compAttack; // vertical, track (0, 18, 56, 109)
+constexpr int attack = param::compAttack;   // vertical, track (0, 18, 56, 109)
 constexpr int stereoLink = param::compStereoLink; // toggle, rectangles (18, 13, 35, 22), (59, 13, 35, 22)
 } // namespace
 
@@ -83,7 +84,7 @@ TEST_F(SliderControl, PressesOnTheTrackAndTheScaleMarks)
         int modifiers;
         float expectedPlain; // NaN: the box moves under the pointer
     } cases[] = {
-        {126.0f, 0, 0.0f},                               // inside the 0 dB mark
+        {126.0f, 0, 0.0f},                                        // inside the 0 dB mark
         {118.66666f, 0, std::numeric_limits<float>::quiet_NaN()}, // on its edge: no jump
         {126.0f, ModifierKeys::commandModifier, std::numeric_limits<float>::quiet_NaN()},
     };
@@ -191,7 +192,8 @@ bool overlaps(const Path& box, const Rectangle<float>& r)
             return true;
     for (std::size_t i = 0; i < corners.size(); ++i)
         for (int j = 0; j < 4; ++j)
-            if (Line<float>(corners[i], corners[(i + 1) % corners.size()]).intersects(Line<float>(rc[j], rc[(j + 1) % 4])))
+            if (Line<float>(corners[i], corners[(i + 1) % corners.size()])
+                    .intersects(Line<float>(rc[j], rc[(j + 1) % 4])))
                 return true;
     return false;
 }
@@ -249,8 +251,8 @@ TEST_F(SliderControl, ValueBoxesAtTheEndsLeaveTheLabelsClear)
             drawn.closeSubPath();
             for (const Label& label : labels)
                 EXPECT_FALSE(overlaps(drawn, label.ink))
-                    << d.name << " at " << end << ": box " << drawn.getBounds().toString() << " covers \""
-                    << label.text << "\" at " << label.ink.toString();
+                    << d.name << " at " << end << ": box " << drawn.getBounds().toString() << " covers \"" << label.text
+                    << "\" at " << label.ink.toString();
         }
     }
     EXPECT_EQ(sliders, 13);

@@ -1,13 +1,13 @@
 // Text button: clicks and keys through the test editor window's peer, the press pulse and the flash
 // over editor and painted frames, the JUCE path conversion, and pictures of the four styles.
-#include "tests/framework/controls/WidgetSheet.h"
-
-#include "tests/support/ControlHarness.h"
-#include "tests/support/PictureCompare.h"
-#include "framework/controls/RivetTextButton.h"
-
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkSurface.h"
+
+#include "framework/controls/RivetTextButton.h"
+
+#include "tests/framework/controls/WidgetSheet.h"
+#include "tests/support/ControlHarness.h"
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +142,8 @@ TEST_F(ButtonWindow, PressHandsFocusToTheEditorAndHidesTheTooltip)
     other->grabKeyboardFocus();
     ASSERT_TRUE(other->hasKeyboardFocus(false));
     clickAt(*b);
-    EXPECT_TRUE(window->editor.hasKeyboardFocus(false)) << "a button that does not want the focus gives it to the editor";
+    EXPECT_TRUE(window->editor.hasKeyboardFocus(false))
+        << "a button that does not want the focus gives it to the editor";
     EXPECT_FALSE(b->tooltipShown);
     EXPECT_TRUE(b->getTooltip().isEmpty());
 }
@@ -387,6 +388,7 @@ TEST(TextButton, Pictures)
         peak->painter->animations[0].running.store(true);
         peak->painter->animations[0].progress.store(1.0f / 3.0f);
         const Image image = WidgetSheet::render(400, 226, scale, 0xFF4A5560u, cells);
-        EXPECT_TRUE(PictureCompare::matchesReference(image, "controls", scale == 1.0f ? "text_buttons_1x" : "text_buttons_2x"));
+        EXPECT_TRUE(
+            PictureCompare::matchesReference(image, "controls", scale == 1.0f ? "text_buttons_1x" : "text_buttons_2x"));
     }
 }

@@ -1,13 +1,15 @@
 // Keys without the window: step modes, the stepping walk, typed texts read into values, choice
 // numbers with their pending commit, and tap tempo.
-#include "tests/support/ControlHarness.h"
-#include "tests/support/TestEnvironment.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetControl.h"
 #include "framework/controls/RivetNumberControl.h"
 #include "framework/controls/RivetSlider.h"
 #include "framework/processor/RivetFrameworkHelpers.h"
 #include "framework/processor/RivetParameterText.h"
-#include "product/defs/TNWParameterRules.h"
+
+#include "tests/support/ControlHarness.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -110,14 +112,14 @@ TEST(TypedValue, ReadingTable)
         {"a-1", &hz, false, none, true, 13.75f, 0.0001f},
         {"C11", &hz, false, none, true, 261.626f, 0.001f},
         {"C99999999999999999999", &hz, false, none, true, 261.626f, 0.001f}, // saturated octave: base note
-        {"Cb-1", &hz, false, none, false, 0, 0},                            // note -1
-        {"B#10", &hz, false, none, false, 0, 0},                            // note 144
+        {"Cb-1", &hz, false, none, false, 0, 0},                             // note -1
+        {"B#10", &hz, false, none, false, 0, 0},                             // note 144
         {"1/4", &ms, true, at120, true, 500.0f, 0.0f},
         {"1/4T", &ms, true, at120, true, 333.333f, 0.001f},
         {"1/4D", &ms, true, at120, true, 750.0f, 0.0f},
         {"1/4", &ms, true, none, true, 0.25f, 0.0f},
         {"1/4", &hzTempo, true, at120, true, 2.0f, 0.0f},
-        {"0/4", &hzTempo, true, at120, false, 0, 0},                        // no period
+        {"0/4", &hzTempo, true, at120, false, 0, 0}, // no period
         {"1/4", &seconds, true, at120, true, 0.5f, 0.0f},
         {"0/0", &seconds, false, none, false, 0, 0},
         {"1/0", &seconds, false, none, false, 0, 0},
@@ -150,8 +152,8 @@ TEST(TypedValue, LabelPatternsAndValueLists)
     {
         const char* text;
         float index;
-    } cases[] = {{"0.5", list.minValue}, {"9", list.maxValue}, {"4", 2.0f}, {"3", 1.0f} /* tie: lower */, {"3.5", 2.0f},
-                 {"1", 0.0f}};
+    } cases[] = {{"0.5", list.minValue},       {"9", list.maxValue}, {"4", 2.0f},
+                 {"3", 1.0f} /* tie: lower */, {"3.5", 2.0f},        {"1", 0.0f}};
     for (const auto& k : cases)
         EXPECT_EQ(readTypedValue(k.text, list, false, {}), k.index) << k.text;
 }
@@ -284,7 +286,8 @@ TEST_F(Entry, StepWalkWrapsUsesCoarseStopsAndTheGrid)
     } coarse[] = {{true, 10, 25}, {true, 25, 50}, {true, 100, 100}, {false, 30, 25}, {false, 25, 0}, {false, 0, 0}};
     for (const auto& k : coarse)
     {
-        const float next = k.up ? amount->nextValueUp(granularityCoarse, k.x) : amount->nextValueDown(granularityCoarse, k.x);
+        const float next =
+            k.up ? amount->nextValueUp(granularityCoarse, k.x) : amount->nextValueDown(granularityCoarse, k.x);
         EXPECT_EQ(next, k.expected) << k.x;
     }
 
@@ -387,7 +390,8 @@ TEST_F(Entry, ValueTextRunsColoursAndCaret)
     const uint32_t colour = line->items[0].style.colour;
     EXPECT_EQ(line->items[2].style.colour, colour) << "a unit as readable as its number";
     EXPECT_EQ(line->alignment, hz.valueTextAlignment);
-    EXPECT_FLOAT_EQ(line->advance, line->items[0].bounds.width() + line->items[1].bounds.width() + line->items[2].bounds.width());
+    EXPECT_FLOAT_EQ(line->advance,
+                    line->items[0].bounds.width() + line->items[1].bounds.width() + line->items[2].bounds.width());
 
     // A value the configuration does not allow: half the alpha.
     processor.parameter(param::sidechainTilt).excludedValues.insert(50.0f);
@@ -454,9 +458,12 @@ RivetControl::Options editorOptions(const RivetParameterDescription& d)
 {
     switch (d.controlType)
     {
-    case RivetControlType::slider: return RivetSlider::optionsFor(d);
-    case RivetControlType::number: return RivetNumberControl::optionsFor(d);
-    default: return entry(2);
+    case RivetControlType::slider:
+        return RivetSlider::optionsFor(d);
+    case RivetControlType::number:
+        return RivetNumberControl::optionsFor(d);
+    default:
+        return entry(2);
     }
 }
 
@@ -489,10 +496,10 @@ TEST_F(Entry, ProductValueBoxesReadTypedTextsAsTyped)
     struct Case
     {
         int index;
-        const char* typed;     ///< UTF-8, typed one character at a time
-        const char* shown;     ///< what the box shows before the commit
+        const char* typed;          ///< UTF-8, typed one character at a time
+        const char* shown;          ///< what the box shows before the commit
         std::optional<float> value; ///< the number set (on the parameter's grid); none: unchanged
-        bool refused;          ///< some key or the text was refused visibly
+        bool refused;               ///< some key or the text was refused visibly
     } cases[] = {
         {param::outputGain, "0,5", "0,5", 0.5f, false},
         {param::outputGain, "0.5", "0.5", 0.5f, false},

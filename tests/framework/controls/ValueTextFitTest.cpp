@@ -3,11 +3,12 @@
 // A value text is found on the rendered picture (the pixels that change when only its glyphs are
 // made transparent) and must keep at least one device pixel inside the box on every side: a text cut
 // at the box's edge, or running past it, reaches that pixel. A drawn choice label must fit its box.
-#include "tests/framework/controls/ParamControlFixture.h"
-
-#include "tests/support/ProductControls.h"
-#include "framework/controls/RivetShapeUnion.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/controls/RivetShapeUnion.h"
+
+#include "tests/framework/controls/ParamControlFixture.h"
+#include "tests/support/ProductControls.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,8 +83,9 @@ std::vector<SkPoint> valueTextPixels(RivetControl& c, float scale)
         for (int x = 0; x < with.getWidth(); ++x)
         {
             const PixelARGB a = with.getPixelAt(x, y).getPixelARGB(), b = without.getPixelAt(x, y).getPixelARGB();
-            const int d = std::max({std::abs(int(a.getAlpha()) - int(b.getAlpha())), std::abs(int(a.getRed()) - int(b.getRed())),
-                                    std::abs(int(a.getGreen()) - int(b.getGreen())), std::abs(int(a.getBlue()) - int(b.getBlue()))});
+            const int d = std::max(
+                {std::abs(int(a.getAlpha()) - int(b.getAlpha())), std::abs(int(a.getRed()) - int(b.getRed())),
+                 std::abs(int(a.getGreen()) - int(b.getGreen())), std::abs(int(a.getBlue()) - int(b.getBlue()))});
             if (d > 24)
                 ink.push_back(SkPoint::Make((float(x) + 0.5f) / scale, (float(y) + 0.5f) / scale));
         }
@@ -135,13 +137,13 @@ std::string textOutsideBox(RivetControl& c, float scale)
     }
     SkRect inside = v.box;
     inside.inset(1.0f / scale, 1.0f / scale);
-    if (extent.left() >= inside.left() && extent.right() <= inside.right() && extent.top() >= inside.top() &&
-        extent.bottom() <= inside.bottom())
+    if (extent.left() >= inside.left() && extent.right() <= inside.right() && extent.top() >= inside.top()
+        && extent.bottom() <= inside.bottom())
         return {};
     std::ostringstream s;
-    s << "ink from (" << extent.left() << ", " << extent.top() << ") to (" << extent.right() << ", "
-      << extent.bottom() << ") in the box (" << v.box.left() << ", " << v.box.top() << ") to (" << v.box.right()
-      << ", " << v.box.bottom() << ")";
+    s << "ink from (" << extent.left() << ", " << extent.top() << ") to (" << extent.right() << ", " << extent.bottom()
+      << ") in the box (" << v.box.left() << ", " << v.box.top() << ") to (" << v.box.right() << ", " << v.box.bottom()
+      << ")";
     return s.str();
 }
 
@@ -182,20 +184,23 @@ std::string labelsOutsideBoxes(RivetControl& c)
 
 TEST_F(ParamControlTest, EveryValueShowsWholeInsideItsBox)
 {
-    auto controls = ControlHarness::makeProductControls([this](int i) -> RivetAudioParameter& { return processor.parameter(i); });
+    auto controls =
+        ControlHarness::makeProductControls([this](int i) -> RivetAudioParameter& { return processor.parameter(i); });
     ASSERT_EQ(controls.size(), std::size_t(parameterCount));
     for (auto& control : controls)
     {
         RivetControl& c = *control;
-        const bool drawsText = dynamic_cast<RivetSlider*>(&c) != nullptr || dynamic_cast<RivetNumberControl*>(&c) != nullptr;
-        const bool drawsLabels = dynamic_cast<RivetIndexedControl*>(&c) != nullptr || dynamic_cast<RivetToggle*>(&c) != nullptr;
+        const bool drawsText =
+            dynamic_cast<RivetSlider*>(&c) != nullptr || dynamic_cast<RivetNumberControl*>(&c) != nullptr;
+        const bool drawsLabels =
+            dynamic_cast<RivetIndexedControl*>(&c) != nullptr || dynamic_cast<RivetToggle*>(&c) != nullptr;
         ASSERT_TRUE(drawsText || drawsLabels) << c.description.name << ": a control of a kind this test does not know";
         for (const ValueCase& value : valueCases)
             for (int theme : themes)
             {
                 showSettled(c, value.normalised(c.description), theme);
-                const std::string where = std::string(c.description.name) + " at its " + value.name + " (\"" +
-                                          shownText(c) + "\") in the " + themeNames[theme] + " theme";
+                const std::string where = std::string(c.description.name) + " at its " + value.name + " (\""
+                                          + shownText(c) + "\") in the " + themeNames[theme] + " theme";
                 if (drawsLabels)
                 {
                     EXPECT_EQ(labelsOutsideBoxes(c), "") << where;

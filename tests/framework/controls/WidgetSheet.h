@@ -2,11 +2,12 @@
 // raster of the sheet's logical size at a device scale, over an opaque background.
 #pragma once
 
-#include "tests/support/PictureCompare.h"
-#include "framework/graphics/RivetSkiaComponent.h"
-
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkSurface.h"
+
+#include "framework/graphics/RivetSkiaComponent.h"
+
+#include "tests/support/PictureCompare.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,7 +26,8 @@ inline juce::Image render(int width, int height, float scale, uint32_t backgroun
 {
     const int w = int(std::ceil(float(width) * scale)), h = int(std::ceil(float(height) * scale));
     std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
-    sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
+    sk_sp<SkSurface> surface =
+        SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
     SkCanvas* canvas = surface->getCanvas();
     canvas->clear(background);
     for (const Cell& cell : cells)

@@ -3,8 +3,9 @@
 // CTest points HOME and XDG_CONFIG_HOME into the build tree, so nothing touches a user's files.
 #pragma once
 
-#include "framework/processor/RivetPreferences.h"
 #include "platform/prefs/TNWPlatformPreferences.h"
+
+#include "framework/processor/RivetPreferences.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -17,9 +18,9 @@ using namespace tnw::platform;
 inline const std::string maker() { return makePreferenceDomain(""); }
 inline const std::string product() { return makePreferenceDomain("0002"); }
 
-inline const char* const allKeys[] = {"AlwaysOpenAdvPane", "DarkMode", "Metering", "DoubleClickKeyEntry",
-                                      "Scrolling", "Tooltips", "UIScale", "Language", "HoverMarkers",
-                                      "Granularity", "GPUAcceleration"};
+inline const char* const allKeys[] = {"AlwaysOpenAdvPane", "DarkMode",    "Metering",       "DoubleClickKeyEntry",
+                                      "Scrolling",         "Tooltips",    "UIScale",        "Language",
+                                      "HoverMarkers",      "Granularity", "GPUAcceleration"};
 
 /// Removes every preference key from both domains.
 inline void clearAll()
@@ -75,7 +76,8 @@ struct FileVersion
 {
     explicit FileVersion(const std::string& domain)
     {
-        struct stat s{};
+        struct stat s
+        {};
         if (::stat(prefFileForDomain(domain).c_str(), &s) == 0)
             inode = s.st_ino;
     }

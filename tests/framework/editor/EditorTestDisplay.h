@@ -3,11 +3,11 @@
 // product's live view (tests/support/ProductSketchMaker.h), and the preferences a window opens with.
 #pragma once
 
-#include "tests/support/ProductSketchMaker.h"
-#include "tests/support/TestEnvironment.h"
 #include "framework/editor/core/RivetUserPrefs.h"
 
 #include "tests/framework/graphics/WindowManagerAtoms.h"
+#include "tests/support/ProductSketchMaker.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

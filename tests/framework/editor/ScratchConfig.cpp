@@ -15,7 +15,8 @@ public:
     void SetUp() override
     {
         const char* base = std::getenv("XDG_CONFIG_HOME");
-        const std::string folder = std::string(base != nullptr ? base : "/tmp") + "/process-" + std::to_string(::getpid());
+        const std::string folder =
+            std::string(base != nullptr ? base : "/tmp") + "/process-" + std::to_string(::getpid());
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     }
 };

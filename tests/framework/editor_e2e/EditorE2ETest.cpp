@@ -1,14 +1,15 @@
 // The editor end to end, as a user drives it in a host: clicks, drags and keys through the window's
 // peer, menus chosen by clicking their items, MIDI from the host thread; every outcome checked on
 // the processor, the preset and preference files and the screen.
-#include "tests/framework/editor_e2e/EditorSession.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
+
+#include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/editor/presets/RivetPresetModal.h"
+#include "framework/graphics/RvDrawingJSON.h"
 
 #include "tests/framework/editor/EditorTestDisplay.h"
-#include "product/data/RivetParameterDescription.h"
-#include "framework/editor/presets/RivetPresetModal.h"
-#include "framework/editor/core/RivetPresetUrl.h"
-#include "framework/graphics/RvDrawingJSON.h"
-#include "product/defs/TNWParameterRules.h"
+#include "tests/framework/editor_e2e/EditorSession.h"
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/SupportFolderFixture.h"
 
@@ -16,12 +17,13 @@
 
 using namespace juce;
 using EditorE2E::MenuRow;
-using EditorE2E::Session;
 using EditorE2E::pollUntil;
+using EditorE2E::Session;
 
 namespace
 {
-using param::masterOnOff, param::inputGain, param::compressionAmount, param::masterMix, param::hqMode, param::resetMeters;
+using param::masterOnOff, param::inputGain, param::compressionAmount, param::masterMix, param::hqMode,
+    param::resetMeters;
 
 String utf8(const char* s) { return String(CharPointer_UTF8(s)); }
 const String ellipsis = utf8("\xe2\x80\xa6");
@@ -202,7 +204,8 @@ TEST_F(EditorE2ETest, PresetBrowserSaveEditMakeDefaultAndDelete)
     ASSERT_EQ(userPresetsNamed("E2E Glue 2").size(), 1u);
     EXPECT_EQ(userPresetsNamed("E2E Glue 2")[0]["uuid"].toString(), replacedUuid);
     EXPECT_EQ(favorite(), replacedUuid);
-    ASSERT_TRUE(pollUntil([&] { return (row = rowNamed(*editorParts(editor()).presetView, "E2E Glue 2")) != nullptr; }));
+    ASSERT_TRUE(
+        pollUntil([&] { return (row = rowNamed(*editorParts(editor()).presetView, "E2E Glue 2")) != nullptr; }));
     EXPECT_EQ(row->painter->defaultIndex.load(), row->painter->ownIndex) << "the star on its row";
 
     // Delete, Return: gone; the default (a factory preset again) is current, the values untouched.
@@ -241,7 +244,9 @@ TEST_F(EditorE2ETest, EditDialogFromTheMenuTakesKeysAtOnce)
     s().key(KeyPress(KeyPress::returnKey));
     ASSERT_EQ(userPresetsNamed("Keys").size(), 1u);
     const RivetPresetElement* row = nullptr;
-    const auto showing = [&] { return (row = rowNamed(*editorParts(editor()).presetView, "Keys")) != nullptr && row->isShowing(); };
+    const auto showing = [&] {
+        return (row = rowNamed(*editorParts(editor()).presetView, "Keys")) != nullptr && row->isShowing();
+    };
     if (!pollUntil(showing, 2000) && row != nullptr) // its section closed: opened
         for (const auto& header : editorParts(editor()).presetView->list->headers)
             for (const auto& r : header->rows)
@@ -381,7 +386,8 @@ TEST_F(EditorE2ETest, PreferencesFromTheMenusSurviveANewInstance)
     support.installShippedFiles();
     Image shot = s().screenshot();
     s().click(s().toolbarButton(taskLanguage));
-    ASSERT_TRUE(s().chooseMenuItem({utf8("Fran\xc3\xa7" "ais")}));
+    ASSERT_TRUE(s().chooseMenuItem({utf8("Fran\xc3\xa7"
+                                         "ais")}));
     EXPECT_EQ(RivetUserPrefs().language.toStored(RivetUserPrefs().language.value), "French");
     EXPECT_EQ(editor().getLanguageIndex(), 4);
     EXPECT_EQ(editorParts(editor()).mainLayout.dataMover.staging.language, 4);
@@ -569,13 +575,16 @@ std::vector<PressPoint> pressTable(bool advancedPane)
                 const float from = d.isHorizontal ? ink.getX() : ink.getY();
                 const float to = d.isHorizontal ? ink.getRight() : ink.getBottom();
                 for (const float at : {from + 0.5f, 0.5f * (from + to), to - 0.5f})
-                    table.push_back({label, d.isHorizontal ? Point<float>(at, ink.getCentreY()) : Point<float>(ink.getCentreX(), at),
-                                     int(d.index), value});
+                    table.push_back(
+                        {label,
+                         d.isHorizontal ? Point<float>(at, ink.getCentreY()) : Point<float>(ink.getCentreX(), at),
+                         int(d.index), value});
             }
         const Rectangle<float> box = d.bounds.reduced(2.0f);
-        for (const Point<float> p : {box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight(),
-                                     Point<float>(box.getCentreX(), box.getY()), Point<float>(box.getCentreX(), box.getBottom()),
-                                     Point<float>(box.getX(), box.getCentreY()), Point<float>(box.getRight(), box.getCentreY())})
+        for (const Point<float> p :
+             {box.getTopLeft(), box.getTopRight(), box.getBottomLeft(), box.getBottomRight(),
+              Point<float>(box.getCentreX(), box.getY()), Point<float>(box.getCentreX(), box.getBottom()),
+              Point<float>(box.getX(), box.getCentreY()), Point<float>(box.getRight(), box.getCentreY())})
             if (!onAValue(p))
                 table.push_back({std::string("ground of ") + d.name, p});
     }
@@ -607,8 +616,9 @@ TEST_F(EditorE2ETest, PressesMoveValuesOnlyOnScaleLabels)
             if (!area.reduced(2).contains(screen))
             {
                 const Point<int> window = s().window().getPosition();
-                s().window().setTopLeftPosition(std::clamp(window.x + area.getCentreX() - screen.x, area.getRight() - s().window().getWidth(), 20),
-                                                window.y);
+                s().window().setTopLeftPosition(
+                    std::clamp(window.x + area.getCentreX() - screen.x, area.getRight() - s().window().getWidth(), 20),
+                    window.y);
             }
             for (const auto& parameter : processor().parameters)
                 parameter->setValueNotifyingHost(parameter->getDefaultValue());
@@ -662,8 +672,10 @@ TEST_F(EditorE2ETest, MidiLearnPicksTheControlWhoseTrackIsClicked)
         if (d.controlType == 0) // the end of the track away from the box
         {
             const bool high = processor().parameters[size_t(d.index)]->getValue() < 0.5f;
-            at = d.isHorizontal ? Point<float>(high ? active.getRight() - 4.0f : active.getX() + 4.0f, active.getY() + 4.0f)
-                                : Point<float>(active.getRight() - 4.0f, high ? active.getY() + 14.0f : active.getBottom() - 14.0f);
+            at =
+                d.isHorizontal
+                    ? Point<float>(high ? active.getRight() - 4.0f : active.getX() + 4.0f, active.getY() + 4.0f)
+                    : Point<float>(active.getRight() - 4.0f, high ? active.getY() + 14.0f : active.getBottom() - 14.0f);
         }
         s().clickAt(s().control(int(d.index)), at);
         EXPECT_EQ(processor().midiLearnTarget.load(), int(d.index)) << "the learn target";
@@ -713,7 +725,8 @@ TEST_F(EditorE2ETest, DiagnosticsMenuFromTheButtonAndTheContextMenu)
 // "General" section, and empty quotes when the recorded preset is gone.
 TEST_F(EditorE2ETest, ContextMenuForWhatLiesUnderThePointer)
 {
-    s().click(editorParts(editor()).taskButtons->button(taskAdvancedControls)); // Reset Meters lives in the advanced pane
+    s().click(
+        editorParts(editor()).taskButtons->button(taskAdvancedControls)); // Reset Meters lives in the advanced pane
     ASSERT_TRUE(editor().isAdvancedPaneOpen());
     const String presetName = processor().presetController->getCurrentPresetName();
     ASSERT_TRUE(presetName.isNotEmpty());
@@ -724,8 +737,9 @@ TEST_F(EditorE2ETest, ContextMenuForWhatLiesUnderThePointer)
         for (int x = 4; x < 790 && !found; x += 6)
         {
             Component* at = editorParts(editor()).content.getComponentAt(x, y);
-            if (at == &editorParts(editor()).content || at == &editorParts(editor()).mainGroup || at == &editorParts(editor()).advancedGroup
-                || at == &editorParts(editor()).sidebarGroup || at == &editorParts(editor()).footerGroup || at == &editorParts(editor()).sketch)
+            if (at == &editorParts(editor()).content || at == &editorParts(editor()).mainGroup
+                || at == &editorParts(editor()).advancedGroup || at == &editorParts(editor()).sidebarGroup
+                || at == &editorParts(editor()).footerGroup || at == &editorParts(editor()).sketch)
             {
                 bool underControl = false;
                 for (const auto& c : editorParts(editor()).controls)
@@ -753,8 +767,10 @@ TEST_F(EditorE2ETest, ContextMenuForWhatLiesUnderThePointer)
         {"Input Gain", [&] { s().rightClick(s().control(inputGain)); }, "Input Gain", true, false, presetName},
         {"Master On/Off", [&] { s().rightClick(s().control(masterOnOff)); }, "Master On/Off", false, false, presetName},
         {"Reset Meters", [&] { s().rightClick(s().control(resetMeters)); }, "Reset Meters", false, false, presetName},
-        {"HUD button", [&] { s().rightClick(*editorParts(editor()).hud); }, "Lo-Fi Noise Gain", true, false, presetName},
-        {"background", [&] { s().clickAt(editorParts(editor()).content, background, {}, true); }, "", false, true, presetName},
+        {"HUD button", [&] { s().rightClick(*editorParts(editor()).hud); }, "Lo-Fi Noise Gain", true, false,
+         presetName},
+        {"background", [&] { s().clickAt(editorParts(editor()).content, background, {}, true); }, "", false, true,
+         presetName},
         {"no current preset",
          [&] {
              processor().pluginState.element.setAttribute("LastPresetRecorded", "no-such-preset");

@@ -2,8 +2,8 @@
 
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
-#include "tests/support/WindowCapture.h"
 #include "tests/support/StubDSPHost.h"
+#include "tests/support/WindowCapture.h"
 
 #include <chrono>
 #include <cmath>
@@ -87,7 +87,8 @@ void HostThread::run()
             for (int i = 0; i < blockSize; ++i)
             {
                 const double t = double(position + i) / sampleRate;
-                out[i] = float(0.3 * std::sin(2.0 * MathConstants<double>::pi * frequency * t)) + 0.01f * (noise.nextFloat() - 0.5f);
+                out[i] = float(0.3 * std::sin(2.0 * MathConstants<double>::pi * frequency * t))
+                         + 0.01f * (noise.nextFloat() - 0.5f);
             }
         }
         {

@@ -9,9 +9,9 @@
 // the host thread only calls processBlock and reads its MIDI queue.
 #pragma once
 
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/editor/core/RivetClipboard.h"
 #include "framework/editor/core/RivetUrlLauncher.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
 
 #include "tests/support/ControlHarness.h"
 #include "tests/support/EditorTestAccess.h"

@@ -126,9 +126,9 @@ TEST(Animation, RepeatsSkipToEndAndARacingStart)
         }
         return frames;
     };
-    EXPECT_EQ(framesToFinish(0, 1), 4);      // 3 steps, then the finishing step
-    EXPECT_EQ(framesToFinish(2, 1), 12);     // three cycles of 3 steps and an end step each
-    EXPECT_EQ(framesToFinish(2, 2), 8);      // the counter jumps to 2 after the first cycle
+    EXPECT_EQ(framesToFinish(0, 1), 4);  // 3 steps, then the finishing step
+    EXPECT_EQ(framesToFinish(2, 1), 12); // three cycles of 3 steps and an end step each
+    EXPECT_EQ(framesToFinish(2, 2), 8);  // the counter jumps to 2 after the first cycle
 
     Animation skip;
     skip.suppressNextStart.store(false);

@@ -148,10 +148,12 @@ TEST(RivetMetaComponent, MarkAllDirtyReachesThreeLevels)
     top->addChild(leafA);
     middle->addChild(bottom);
     bottom->addChild(leafB);
-    for (RivetSkiaComponent* c : std::vector<RivetSkiaComponent*>{top.get(), middle.get(), bottom.get(), leafA.get(), leafB.get()})
+    for (RivetSkiaComponent* c :
+         std::vector<RivetSkiaComponent*>{top.get(), middle.get(), bottom.get(), leafA.get(), leafB.get()})
         clearDirty(*c);
     top->markAllDirty();
-    for (RivetSkiaComponent* c : std::vector<RivetSkiaComponent*>{top.get(), middle.get(), bottom.get(), leafA.get(), leafB.get()})
+    for (RivetSkiaComponent* c :
+         std::vector<RivetSkiaComponent*>{top.get(), middle.get(), bottom.get(), leafA.get(), leafB.get()})
         EXPECT_TRUE(c->scaffold->dirty.load());
 }
 

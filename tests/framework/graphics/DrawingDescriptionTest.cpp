@@ -1,13 +1,13 @@
 // The drawing description: language tags, gzip-and-JSON reading (nesting bounded), the shared
 // document and its holders, and the one-time translations merge with its failure cases (a named
 // pipe and a deeply nested file among them).
-#include "framework/processor/RivetDrawingDocumentHold.h"
-#include "framework/graphics/language/RivetLanguage.h"
 #include "framework/graphics/RvDrawingJSON.h"
-#include "tests/support/ScopedDrawingDocument.h"
-#include "tests/support/SupportFolderFixture.h"
+#include "framework/graphics/language/RivetLanguage.h"
+#include "framework/processor/RivetDrawingDocumentHold.h"
 
 #include "tests/support/FileTraps.h"
+#include "tests/support/ScopedDrawingDocument.h"
+#include "tests/support/SupportFolderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ const json smallDocument = json::parse(R"({
 
 TEST(LanguageTag, EveryIndexAndBeyond)
 {
-    const std::vector<std::string> expected{"", "en", "ko", "ja", "pt", "fr", "it", "es", "ar",
-                                            "zh-Hans", "zh-Hant", "zxx", "he", "none", ""};
+    const std::vector<std::string> expected{"",   "en",      "ko",      "ja",  "pt", "fr",   "it", "es",
+                                            "ar", "zh-Hans", "zh-Hant", "zxx", "he", "none", ""};
     for (int language = -1; language <= 13; ++language)
         EXPECT_EQ(RivetLanguage::toLanguageTag(language), expected[size_t(language + 1)]) << language;
     EXPECT_EQ(RivetLanguage::toLanguageTag(1 << 30), "");
@@ -97,12 +97,11 @@ TEST(DrawingDocument, LanguageListFallsBackToEnglish)
         const char* tag;
         json expected;
     } cases[] = {
-        {"fr", json::parse("[2, 3]")},
-        {"ja", json::array()},        // an empty list is the language's own
-        {"es", json::parse("[1]")},   // none
-        {"ko", json::parse("[1]")},   // not a list
-        {"it", json::parse("[1]")},   // null
-        {"", json::parse("[1]")},     // no language at all
+        {"fr", json::parse("[2, 3]")}, {"ja", json::array()}, // an empty list is the language's own
+        {"es", json::parse("[1]")},                           // none
+        {"ko", json::parse("[1]")},                           // not a list
+        {"it", json::parse("[1]")},                           // null
+        {"", json::parse("[1]")},                             // no language at all
         {"en", json::parse("[1]")},
     };
     for (const auto& c : cases)
@@ -160,7 +159,9 @@ TEST(DrawingDocument, PreloadFillsEachHolderOnceAndHoldersShare)
     EXPECT_EQ(*first.drawingDocument, *second.drawingDocument);
     EXPECT_EQ(RvDrawingJSON::parseCount(), before + 1);
     // Editors that come and go reuse the held document.
-    { auto editor = RvDrawingJSON::getShared(); }
+    {
+        auto editor = RvDrawingJSON::getShared();
+    }
     EXPECT_EQ(RvDrawingJSON::parseCount(), before + 1);
 }
 
@@ -221,7 +222,7 @@ TEST_F(Translations, ArraysReplaceAndNewObjectsAreTakenOver)
     const auto doc = drawing->document();
     EXPECT_EQ(juce::rvLookup(*doc, {"bg"}).size(), 2u);
     EXPECT_EQ(juce::rvLookup(*doc, {"bg"})[0]["label"], "other");
-    EXPECT_TRUE(juce::rvLookup(*doc, {"flags", "arm"}).is_array());         // null in the document
+    EXPECT_TRUE(juce::rvLookup(*doc, {"flags", "arm"}).is_array());                 // null in the document
     EXPECT_TRUE(juce::rvLookup(*doc, {"hud-controls", "0", "0", "ja"}).is_array()); // absent in the document
 }
 

@@ -1,10 +1,11 @@
 // Drawing shapes: reading entries (styles, effects, paths, hide lists, malformed entries), drawing
 // lists (layers, shadow clips, save counts), the drawing layer's effects and their bounds on work,
 // and one sheet of every style case at scale 1 and 2.
-#include "tests/support/PictureCompare.h"
 #include "framework/graphics/RvDrawingData.h"
 #include "framework/graphics/RvDrawingJSON.h"
 #include "framework/graphics/RvDrawingShape.h"
+
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TestRaster.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,8 @@ TEST(DrawingShapes, ReadingTheStyleCases)
     }
     // Gradient: shader only, no plain colour; any other fill kind: nothing.
     {
-        const auto g = read(entry(R"("default": {"fill": ["g", [[4278190080, [0, 0]], [4294967295, [10, 0]]]]})")).shapes[0];
+        const auto g =
+            read(entry(R"("default": {"fill": ["g", [[4278190080, [0, 0]], [4294967295, [10, 0]]]]})")).shapes[0];
         EXPECT_TRUE(g.fillShader);
         EXPECT_EQ(g.fillColour, 0u);
         const auto other = read(entry(R"("default": {"fill": ["x", 5]})")).shapes[0];
@@ -65,14 +67,20 @@ TEST(DrawingShapes, ReadingTheStyleCases)
     }
     // Shadow: radius truncated, alpha byte, clip truncated, plain fill dropped.
     {
-        const auto s = read(entry(R"("default": {"fill": ["f", 4278190335], "shadow": [1.5, 0.5, [1.9, 2.1, 30.7, 40.2], 4294901760]})")).shapes[0];
+        const auto s =
+            read(
+                entry(
+                    R"("default": {"fill": ["f", 4278190335], "shadow": [1.5, 0.5, [1.9, 2.1, 30.7, 40.2], 4294901760]})"))
+                .shapes[0];
         ASSERT_TRUE(s.shadow.isValid());
         EXPECT_EQ(s.shadow.get().radius, 1);
         EXPECT_EQ(s.shadow.get().colour.getARGB(), 0x80FF0000u); // 0.5 × 255 = 127.5, ties to even: 128
         EXPECT_EQ(s.shadowClip, juce::Rectangle<int>(1, 2, 30, 40));
         EXPECT_EQ(s.fillColour, 0u);
         EXPECT_TRUE(s.shadowBlur); // ConvertRadiusToSigma(0.5)
-        const auto gradient = read(entry(R"("default": {"fill": ["g", [[1, [0, 0]], [2, [1, 0]]]], "shadow": [4, 2, [0, 0, 1, 1], 0]})")).shapes[0];
+        const auto gradient =
+            read(entry(R"("default": {"fill": ["g", [[1, [0, 0]], [2, [1, 0]]]], "shadow": [4, 2, [0, 0, 1, 1], 0]})"))
+                .shapes[0];
         EXPECT_TRUE(gradient.fillShader);
         EXPECT_EQ(gradient.shadow.get().colour.getAlpha(), 255);
         const auto none = read(entry(R"("default": {"shadow": [4, -1, [0, 0, 1, 1], 0]})")).shapes[0];
@@ -119,13 +127,13 @@ TEST(DrawingShapes, HideListsAgainstHiddenSets)
         bool included;
     };
     const Case cases[] = {
-        {"[3]", {3}, true}, {"[3]", {}, false}, {"[3]", {5}, false},
+        {"[3]", {3}, true},     {"[3]", {}, false},          {"[3]", {5}, false},
         {"[3, 5]", {3}, false}, {"[3, 5]", {3, 5, 7}, true}, {"[]", {}, true},
     };
     for (const Case& c : cases)
     {
-        const auto list = read(entry(std::string(R"("default": {}, "hideIfParametersVisible": )") + c.list), "default",
-                               c.hidden);
+        const auto list =
+            read(entry(std::string(R"("default": {}, "hideIfParametersVisible": )") + c.list), "default", c.hidden);
         EXPECT_EQ(list.shapes.size(), c.included ? 1u : 0u) << c.list;
     }
 }
@@ -155,8 +163,8 @@ TEST(DrawingShapes, MalformedEntriesAreSkippedWhole)
     };
     for (const char* row : rows)
     {
-        const std::string list = std::string("[{\"default\": {\"fill\": [\"f\", 1]}}, ") + row +
-                                 ", {\"default\": {\"fill\": [\"f\", 2]}}]";
+        const std::string list =
+            std::string("[{\"default\": {\"fill\": [\"f\", 1]}}, ") + row + ", {\"default\": {\"fill\": [\"f\", 2]}}]";
         const auto shapes = read(list);
         ASSERT_EQ(shapes.shapes.size(), 2u) << row;
         EXPECT_EQ(shapes.shapes[1].fillColour, 2u) << row;
@@ -209,9 +217,9 @@ TEST(DrawingShapes, ShadowStaysInsideItsClipAndOutlineDoesNot)
         "sk_pts": [[10, 10], [30, 10], [30, 30], [10, 30]], "sk_verbs": [0, 1, 1, 1, 5]}])");
     Raster r(40, 40);
     list.draw(r.canvas);
-    EXPECT_GT(alphaOf(r.at(8, 20)), 20);  // shadow just left of the square
-    EXPECT_EQ(alphaOf(r.at(20, 20)), 0);  // no plain fill, and outside the clip
-    EXPECT_EQ(alphaOf(r.at(20, 35)), 0);  // shadow outside its clip
+    EXPECT_GT(alphaOf(r.at(8, 20)), 20);   // shadow just left of the square
+    EXPECT_EQ(alphaOf(r.at(20, 20)), 0);   // no plain fill, and outside the clip
+    EXPECT_EQ(alphaOf(r.at(20, 35)), 0);   // shadow outside its clip
     EXPECT_GT(alphaOf(r.at(20, 10)), 200); // the red outline, unclipped
     EXPECT_EQ(r.at(20, 10) & 0xFFFF, 0u);
 }
@@ -223,7 +231,7 @@ TEST(DrawingShapes, GradientIgnoresBlurDashAndShake)
     Raster r(20, 20);
     list.draw(r.canvas);
     for (int x : {1, 2, 3, 10, 18})
-        EXPECT_EQ(alphaOf(r.at(x, 10)), 255) << x; // undashed, unblurred, opaque
+        EXPECT_EQ(alphaOf(r.at(x, 10)), 255) << x;        // undashed, unblurred, opaque
     EXPECT_GT(r.at(1, 10) & 0xFF, (r.at(18, 10) & 0xFF)); // blue at the start, red at the end
 }
 
@@ -351,9 +359,9 @@ TEST(DrawingShapes, BlurAndDropShadowSpreadCoverage)
     white.setColor(SK_ColorWHITE);
     r.canvas->drawRect(SkRect::MakeXYWH(35, 10, 10, 10), white);
     r.canvas->restore();
-    EXPECT_EQ(r.at(40, 15), 0xFFFFFFFFu);     // content over its shadow
-    EXPECT_GT(alphaOf(r.at(47, 22)), 150);   // shadow offset down and right
-    EXPECT_EQ(r.at(47, 22) & 0xFFFFFF, 0u);  // black
+    EXPECT_EQ(r.at(40, 15), 0xFFFFFFFFu);   // content over its shadow
+    EXPECT_GT(alphaOf(r.at(47, 22)), 150);  // shadow offset down and right
+    EXPECT_EQ(r.at(47, 22) & 0xFFFFFF, 0u); // black
     EXPECT_EQ(alphaOf(r.at(33, 8)), 0);
 }
 
@@ -406,6 +414,7 @@ TEST(DrawingShapes, StyleSheetAtScale1And2)
                 e["default"]["fill"][1] = json::array({{4294901760u, {x, y}}, {4278190335u, {x + 40, y}}});
             RvDrawingData::readDrawingData(json::array({e}), "default", {}).draw(r.canvas);
         }
-        EXPECT_TRUE(PictureCompare::matchesReference(r.image(), "graphics", "shape_styles_" + std::to_string(scale) + "x"));
+        EXPECT_TRUE(
+            PictureCompare::matchesReference(r.image(), "graphics", "shape_styles_" + std::to_string(scale) + "x"));
     }
 }

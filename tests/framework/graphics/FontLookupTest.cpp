@@ -5,16 +5,15 @@
 //
 // fontconfig's two search functions are counted here: this executable's definitions take the
 // calls of the drawing layer linked into it and pass them on to the library's.
+#include "platform/skia/core/SkSurface.h"
 #include "platform/skia/paragraph/Paragraph.h"
 #include "platform/skia/text/SkFontMgr.h"
-#include "platform/skia/core/SkSurface.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <atomic>
+#include <dlfcn.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,11 +118,8 @@ TEST(FontLookup, FallbackCharactersResolveToTheFaceThatHasThem)
     // Japanese, Korean or Chinese face: no face it lists has an ideograph, of the first plane or
     // beyond (the interface takes those letters from the CJK face it installs, through its own font
     // manager, whose fallback the text tests check: Typefaces.FallbackTakesCjkLettersFromTheInstalledFace).
-    const Case cases[] = {{'A', "DejaVu Sans Mono"},
-                          {0x5D0, "DejaVu Sans"},
-                          {0x65E5, ""},
-                          {0x20000, ""},
-                          {0x2013, "DejaVu Sans Mono"}};
+    const Case cases[] = {
+        {'A', "DejaVu Sans Mono"}, {0x5D0, "DejaVu Sans"}, {0x65E5, ""}, {0x20000, ""}, {0x2013, "DejaVu Sans Mono"}};
     std::vector<sk_sp<SkTypeface>> first;
     for (const Case& c : cases)
     {
@@ -163,8 +159,8 @@ TEST(FontLookup, FallbackCharactersResolveToTheFaceThatHasThem)
 
 /// Lays out and paints a paragraph of text in `family` and a second family, with characters that
 /// fall back; returns its height and pixels.
-std::pair<float, std::vector<uint8_t>> paragraphPicture(const sk_sp<tl::FontCollection>& collection,
-                                                        const char* family, SkFontStyle style)
+std::pair<float, std::vector<uint8_t>> paragraphPicture(const sk_sp<tl::FontCollection>& collection, const char* family,
+                                                        SkFontStyle style)
 {
     tl::TextStyle text;
     text.setFontFamilies({SkString(family)});

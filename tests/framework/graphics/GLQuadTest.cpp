@@ -1,14 +1,15 @@
 // The GL layer on an EGL context: target positions, flipped framebuffer textures, release at the
 // outermost pop, render target release and attach, binding restoration, the uniform cache, and the
 // GPU-backed surfaces of the drawing layer.
-#include "tests/support/EGLTestContext.h"
-#include "framework/graphics/RivetGPU.h"
 #include "platform/skia/core/SkiaCore.h"
+
+#include "framework/graphics/RivetGPU.h"
+
+#include "tests/support/EGLTestContext.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-
 #include <vector>
 
 using namespace juce;
@@ -18,8 +19,8 @@ namespace
 {
 constexpr int W = 200, H = 120;
 
-#define REQUIRE_GL(gl)                                                                                                 \
-    if (!(gl).valid())                                                                                                 \
+#define REQUIRE_GL(gl) \
+    if (!(gl).valid()) \
     GTEST_SKIP() << "no OpenGL context: " << (gl).why()
 
 /// Premultiplied BGRA bytes of one colour, w x h.
@@ -213,7 +214,7 @@ TEST(GLQuad, BindingSaverRestoresFiveBindingsOnly)
     };
     bindSet(0);
     {
-        GLBindingSaver saver{GL_ACTIVE_TEXTURE, GL_TEXTURE_BINDING_2D, GL_VERTEX_ARRAY_BINDING,
+        GLBindingSaver saver{GL_ACTIVE_TEXTURE,       GL_TEXTURE_BINDING_2D,           GL_VERTEX_ARRAY_BINDING,
                              GL_ARRAY_BUFFER_BINDING, GL_ELEMENT_ARRAY_BUFFER_BINDING, GL_FRAMEBUFFER_BINDING};
         EXPECT_EQ(saver.saved.size(), 6u);
         bindSet(1);
@@ -257,10 +258,7 @@ TEST(GLQuad, UniformLocationsAreCachedMissesIncluded)
 
 // ---- the drawing layer's GPU back end
 
-TEST(GpuSurfaces, NoContextWithoutACurrentGLContext)
-{
-    EXPECT_EQ(GrDirectContext::MakeGL(), nullptr);
-}
+TEST(GpuSurfaces, NoContextWithoutACurrentGLContext) { EXPECT_EQ(GrDirectContext::MakeGL(), nullptr); }
 
 namespace
 {
@@ -293,8 +291,8 @@ TEST(GpuSurfaces, BackendTextureShowsTheRasterSceneAndRenderTargetsDrawAtAnOffse
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, S, S, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     const GrBackendTexture backend(S, S, GrMipmapped::kNo, GrGLTextureInfo{GL_TEXTURE_2D, texture, GL_RGBA8});
-    sk_sp<SkSurface> gpu = SkSurface::MakeFromBackendTexture(context.get(), backend, kTopLeft_GrSurfaceOrigin, 0,
-                                                             kBGRA_8888_SkColorType);
+    sk_sp<SkSurface> gpu =
+        SkSurface::MakeFromBackendTexture(context.get(), backend, kTopLeft_GrSurfaceOrigin, 0, kBGRA_8888_SkColorType);
     ASSERT_NE(gpu, nullptr);
     EXPECT_EQ(gpu->getCanvas()->recordingContext(), context.get());
     EXPECT_EQ(SkSurface::MakeFromBackendTexture(nullptr, backend, kTopLeft_GrSurfaceOrigin, 0, kBGRA_8888_SkColorType),

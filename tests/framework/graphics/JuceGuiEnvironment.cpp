@@ -1,6 +1,5 @@
 // JUCE's GUI set-up (message manager, desktop) for the whole test program.
 #include <juce_gui_basics/juce_gui_basics.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -2,8 +2,9 @@
 // English), the
 // translations file left alone in English, the two variants, and the full editor background
 // (advanced component first, main over it) in both themes at scale 1 and 2.
-#include "tests/support/PictureCompare.h"
 #include "framework/graphics/RivetLayoutComponent.h"
+
+#include "tests/support/PictureCompare.h"
 #include "tests/support/ScopedDrawingDocument.h"
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/TestRaster.h"
@@ -29,10 +30,7 @@ const char* const fixtureText = R"({
             "sk_pts": [[20, 10], [30, 10], [30, 20], [20, 20]], "sk_verbs": [0, 1, 1, 1, 5]}]}
 })";
 
-void paint(RivetLayoutComponent& layout, Raster& r)
-{
-    layout.paintSkia(r.canvas);
-}
+void paint(RivetLayoutComponent& layout, Raster& r) { layout.paintSkia(r.canvas); }
 
 } // namespace
 

@@ -1,23 +1,26 @@
 // The look and feel's text drawing: popup item measures, icons, tooltip placement, the caches, the
 // parameter colours, pictures of the text sheet and the popup items, and texts read right to left.
-#include "tests/support/PictureCompare.h"
+#include "platform/skia/core/SkiaCore.h"
+#include "platform/skia/text/SkUTF.h"
+
+#include "product/defs/TNWParameterTable.h"
+
 #include "framework/graphics/RivetDrawableCustomComponent.h"
 #include "framework/graphics/RivetInterfaceText.h"
-#include "framework/graphics/language/RivetLanguage.h"
 #include "framework/graphics/RivetLookAndFeel.h"
-#include "framework/graphics/RivetTextLayoutCache.h"
-#include "framework/graphics/RivetSymbolGlyph.h"
 #include "framework/graphics/RivetParagraph.h"
+#include "framework/graphics/RivetSymbolGlyph.h"
 #include "framework/graphics/RivetTextItem.h"
-#include "platform/skia/text/SkUTF.h"
-#include "platform/skia/core/SkiaCore.h"
-#include "product/defs/TNWParameterTable.h"
+#include "framework/graphics/RivetTextLayoutCache.h"
+#include "framework/graphics/language/RivetLanguage.h"
+
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -80,12 +83,18 @@ TEST(LookAndFeelText, MenuItemIcons)
         bool header;
         const char* icon;
     } cases[] = {
-        {"Language", false, "\uE11C"},     {"MIDI Learn", false, "\uE120"},
-        {"Diagnostics", false, "\uE11E"},  {"Preferences", false, "\uE104"},
-        {"Reset Meters", false, "\uE11F"}, {"User Manual", false, "\uE11B"},
-        {"Manual", false, "\uE11B"},       {"Copy as URL to Clipboard", false, "\uE11D"},
-        {"Copy as URL", false, "\uE11D"},  {"Copy as UR", false, ""},
-        {"Undo", false, ""},               {"Preferences", true, ""},
+        {"Language", false, "\uE11C"},
+        {"MIDI Learn", false, "\uE120"},
+        {"Diagnostics", false, "\uE11E"},
+        {"Preferences", false, "\uE104"},
+        {"Reset Meters", false, "\uE11F"},
+        {"User Manual", false, "\uE11B"},
+        {"Manual", false, "\uE11B"},
+        {"Copy as URL to Clipboard", false, "\uE11D"},
+        {"Copy as URL", false, "\uE11D"},
+        {"Copy as UR", false, ""},
+        {"Undo", false, ""},
+        {"Preferences", true, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RivetLookAndFeel::menuItemIcon(c.text, c.header), c.icon) << c.text << " header " << c.header;
@@ -197,9 +206,9 @@ TEST(LookAndFeelText, SubmenuItemTextStopsBeforeItsArrow)
     // The leftmost and rightmost columns with ink of an item drawn at `width`.
     const auto inkColumns = [&laf](const PopupMenu::Item& item, int width, int height) {
         std::vector<uint8_t> pixels(size_t(width * height) * 4, 0);
-        auto surface = SkSurface::MakeRasterDirect(
-            SkImageInfo::Make(width, height, kBGRA_8888_SkColorType, kPremul_SkAlphaType), pixels.data(),
-            size_t(width) * 4);
+        auto surface =
+            SkSurface::MakeRasterDirect(SkImageInfo::Make(width, height, kBGRA_8888_SkColorType, kPremul_SkAlphaType),
+                                        pixels.data(), size_t(width) * 4);
         laf.drawPopupMenuItemOnCanvas(surface->getCanvas(), {0, 0, width, height}, false, item, {}, false);
         int first = width, last = -1;
         for (int y = 0; y < height; ++y)
@@ -208,8 +217,9 @@ TEST(LookAndFeelText, SubmenuItemTextStopsBeforeItsArrow)
                     first = std::min(first, x), last = std::max(last, x);
         return std::make_pair(first, last);
     };
-    for (const char* text : {"Keyboard Focus", "GPU Acceleration", "GPU\xe3\x82\xa2\xe3\x82\xaf\xe3\x82\xbb\xe3\x83\xa9"
-                                                                   "\xe3\x83\xac\xe3\x83\xbc\xe3\x82\xb7\xe3\x83\xa7\xe3\x83\xb3"})
+    for (const char* text : {"Keyboard Focus", "GPU Acceleration",
+                             "GPU\xe3\x82\xa2\xe3\x82\xaf\xe3\x82\xbb\xe3\x83\xa9"
+                             "\xe3\x83\xac\xe3\x83\xbc\xe3\x82\xb7\xe3\x83\xa7\xe3\x83\xb3"})
     {
         const String name = String::fromUTF8(text);
         SCOPED_TRACE(name);
@@ -249,8 +259,8 @@ void textSheet(SkCanvas* c)
     for (int id : {0, 1, 2, 3, 4, 5, 6, 12, 13})
     {
         RivetTextItem item;
-        makeShapedTextBlob(item, "Id " + std::to_string(id) + " Halden -12.5 AV", makeFont(id, 0xFF202020, 0, 0xFF111111, 0, 16),
-                           {10, y});
+        makeShapedTextBlob(item, "Id " + std::to_string(id) + " Halden -12.5 AV",
+                           makeFont(id, 0xFF202020, 0, 0xFF111111, 0, 16), {10, y});
         drawTextBlob(item, c, {0, 0}, SkRect::MakeEmpty());
         y += 24;
     }
@@ -606,8 +616,8 @@ void arabicMenuSheet(SkCanvas* c)
     std::vector<std::pair<PopupMenu::Item, std::pair<bool, bool>>> rows;
     rows.push_back({PopupMenu::Item(String::fromUTF8("\u0639\u0627\u0645")), {false, true}});
     rows.push_back({PopupMenu::Item(String::fromUTF8("\u062A\u0639\u0644\u0645 MIDI")).setID(1), {false, false}});
-    rows.push_back(
-        {PopupMenu::Item(String::fromUTF8("\u062A\u0641\u0639\u064A\u0644 2x")).setID(2).setTicked(true), {false, false}});
+    rows.push_back({PopupMenu::Item(String::fromUTF8("\u062A\u0641\u0639\u064A\u0644 2x")).setID(2).setTicked(true),
+                    {false, false}});
     PopupMenu::Item language(String::fromUTF8("\u0627\u0644\u0644\u063A\u0629"));
     language.subMenu = std::make_unique<PopupMenu>(sub);
     rows.push_back({std::move(language), {false, false}});
@@ -638,7 +648,8 @@ TEST(LookAndFeelText, RightToLeftPictures)
     RivetLookAndFeel laf;
     std::unique_ptr<AlertWindow> alert(laf.createAlertWindow(
         String::fromUTF8("\u062A\u0639\u0630\u0651\u0631 \u0641\u062A\u062D \u0627\u0644\u0631\u0627\u0628\u0637"),
-        String(CharPointer_UTF8("\xd9\x84\xd9\x85 \xd9\x8a\xd9\x81\xd8\xaa\xd8\xad \xd8\xa3\xd9\x8a \xd9\x85\xd8\xaa\xd8\xb5\xd9\x81\xd8\xad "
+        String(CharPointer_UTF8("\xd9\x84\xd9\x85 \xd9\x8a\xd9\x81\xd8\xaa\xd8\xad \xd8\xa3\xd9\x8a "
+                                "\xd9\x85\xd8\xaa\xd8\xb5\xd9\x81\xd8\xad "
                                 "\xd9\x87\xd8\xb0\xd8\xa7 \xd8\xa7\xd9\x84\xd8\xb9\xd9\x86\xd9\x88\xd8\xa7\xd9\x86:"))
             + "\nhttps://tarnwell.example/manual#attack",
         String(CharPointer_UTF8("\xd8\xad\xd8\xb3\xd9\x86\xd9\x8b\xd8\xa7")), {}, {}, MessageBoxIconType::NoIcon, 1,
@@ -664,7 +675,8 @@ void cjkMenuSheet(SkCanvas* c)
     PopupMenu sub;
     sub.addItem(1, "English");
     const char* const columns[][4] = {
-        {"\u4e00\u822c", "MIDI\u30e9\u30fc\u30f3", "\u30c0\u30fc\u30af\u30e2\u30fc\u30c9\u3092\u4f7f\u3046", "\u8a00\u8a9e"},
+        {"\u4e00\u822c", "MIDI\u30e9\u30fc\u30f3", "\u30c0\u30fc\u30af\u30e2\u30fc\u30c9\u3092\u4f7f\u3046",
+         "\u8a00\u8a9e"},
         {"\uc77c\ubc18", "MIDI \ud559\uc2b5", "\ub2e4\ud06c \ubaa8\ub4dc \uc0ac\uc6a9", "\uc5b8\uc5b4"},
         {"\u901a\u7528", "MIDI \u5b66\u4e60", "\u542f\u7528\u6df1\u8272\u6a21\u5f0f", "\u8bed\u8a00"},
         {"\u4e00\u822c", "MIDI \u5b78\u7fd2", "\u555f\u7528\u6df1\u8272\u6a21\u5f0f", "\u8a9e\u8a00"},

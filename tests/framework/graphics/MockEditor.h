@@ -15,7 +15,12 @@ namespace juce
 /// Fills its component's bounds with one colour (optionally a rounded panel with an outline) and counts its runs.
 struct FillPainter : RivetSkiaComponent::PainterBase
 {
-    FillPainter(const RivetSkiaComponent::Scaffold* s, SkColor c, bool panel = false) : scaffold(s), colour(c), rounded(panel) {}
+    FillPainter(const RivetSkiaComponent::Scaffold* s, SkColor c, bool panel = false)
+        : scaffold(s),
+          colour(c),
+          rounded(panel)
+    {
+    }
     void paint(SkCanvas* canvas) override
     {
         ++calls;

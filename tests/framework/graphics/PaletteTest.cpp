@@ -24,8 +24,8 @@ TEST(RivetLookAndFeel, ThemesPaletteAndJuceColourTable)
     auto lnf = RivetLookAndFeelWrapper::getShared();
     lnf->setTheme(2); // the shared instance may have been changed by an earlier test
     EXPECT_EQ(lnf->uiScalePercent.load(), 100);
-    const std::pair<int, uint32_t> lightChecks[] = {{0x3000006, 0xFFF2F2F2}, {0x1000900, 0x4C3388FF},
-                                                    {0x1001B00, 0xFFF2F2F2}, {0x3000001, 0xFFC24C53}};
+    const std::pair<int, uint32_t> lightChecks[] = {
+        {0x3000006, 0xFFF2F2F2}, {0x1000900, 0x4C3388FF}, {0x1001B00, 0xFFF2F2F2}, {0x3000001, 0xFFC24C53}};
     for (const auto& [id, colour] : lightChecks)
         EXPECT_EQ(lnf->palette.find(id), colour) << std::hex << id;
 
@@ -39,8 +39,8 @@ TEST(RivetLookAndFeel, ThemesPaletteAndJuceColourTable)
 
     lnf->setTheme(1);
     EXPECT_EQ(lnf->theme.load(), 1);
-    const std::pair<int, uint32_t> darkChecks[] = {{0x3000006, 0xFF0D0D0D}, {0x1000900, 0xA6408FFF},
-                                                   {0x1001B00, 0xFF383838}, {0x3000001, 0xFFC24C53}};
+    const std::pair<int, uint32_t> darkChecks[] = {
+        {0x3000006, 0xFF0D0D0D}, {0x1000900, 0xA6408FFF}, {0x1001B00, 0xFF383838}, {0x3000001, 0xFFC24C53}};
     for (const auto& [id, colour] : darkChecks)
         EXPECT_EQ(lnf->palette.find(id), colour) << std::hex << id;
     EXPECT_TRUE(juceTableMatches());
@@ -71,12 +71,24 @@ TEST(RivetLookAndFeel, ThemeConstantsAreTheHueSaturationBrightnessColours)
         uint32_t formed;
     };
     const Row rows[] = {
-        {light, 0x3000006, grey(0.95f)},  {light, 0x3000008, grey(0.95f)},  {light, 0x3000009, grey(0.95f)},
-        {light, 0x1000700, grey(0.95f)},  {light, 0x1001B00, grey(0.95f)},  {light, 0x1000400, grey(0.45f)},
-        {dark, 0x3000006, grey(0.05f)},   {dark, 0x3000008, grey(0.225f)},  {dark, 0x3000009, grey(0.165f)},
-        {dark, 0x1000700, grey(0.165f)},  {dark, 0x1001B00, grey(0.22f)},   {dark, 0x1000400, grey(0.65f)},
-        {light, 0x3000005, 0xD9000000},   {dark, 0x3000005, 0xD9FFFFFF},    {light, 0x1000401, 0x26000000},
-        {dark, 0x1000401, 0x26FFFFFF},    {light, 0x1000600, 0xD9000000},   {dark, 0x1001C00, 0xD9FFFFFF},
+        {light, 0x3000006, grey(0.95f)},
+        {light, 0x3000008, grey(0.95f)},
+        {light, 0x3000009, grey(0.95f)},
+        {light, 0x1000700, grey(0.95f)},
+        {light, 0x1001B00, grey(0.95f)},
+        {light, 0x1000400, grey(0.45f)},
+        {dark, 0x3000006, grey(0.05f)},
+        {dark, 0x3000008, grey(0.225f)},
+        {dark, 0x3000009, grey(0.165f)},
+        {dark, 0x1000700, grey(0.165f)},
+        {dark, 0x1001B00, grey(0.22f)},
+        {dark, 0x1000400, grey(0.65f)},
+        {light, 0x3000005, 0xD9000000},
+        {dark, 0x3000005, 0xD9FFFFFF},
+        {light, 0x1000401, 0x26000000},
+        {dark, 0x1000401, 0x26FFFFFF},
+        {light, 0x1000600, 0xD9000000},
+        {dark, 0x1001C00, 0xD9FFFFFF},
         {light, 0x3000007, hsb(0.990113f, 0.4f, 1.0f, 140)},
         {dark, 0x3000007, hsb(0.990113f, 0.6082474f, 1.0f, 140)},
         {light, 0x1000900, hsb(0.5972222f, 0.8f, 1.0f, 76)},

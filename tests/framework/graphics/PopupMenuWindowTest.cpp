@@ -2,15 +2,13 @@
 // editor's kinds of items, found through juce::Desktop, captured and compared with its reference;
 // every item is as high as the look and feel measures it; a submenu opens on the side its menu reads
 // towards. Needs an X display (Xvfb in tools/test.sh).
-#include "tests/framework/graphics/WindowManagerAtoms.h"
-
-#include "tests/support/PictureCompare.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/graphics/language/RivetLanguage.h"
 
+#include "tests/framework/graphics/WindowManagerAtoms.h"
 #include "tests/support/MessageLoopPump.h"
-
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +66,8 @@ TEST(PopupMenuWindow, ShowsTheItemsAsMeasured)
     {
         const char* text;
         bool separator;
-    } items[] = {{"Preferences", false},   {"Language", false},      {"MIDI Learn", false}, {"Ticked item", false},
-                 {"Disabled item", false}, {"", true},               {"User Manual", false}};
+    } items[] = {{"Preferences", false},   {"Language", false}, {"MIDI Learn", false}, {"Ticked item", false},
+                 {"Disabled item", false}, {"", true},          {"User Manual", false}};
     ASSERT_EQ(window->getNumChildComponents(), 8);
     for (int k = 0; k < 7; ++k)
     {

@@ -2,24 +2,24 @@
 // something changed (and the tree's description tells so beforehand), moves, layers for translucent and forced subtrees, clipping through the tree,
 // a throwing painter, released Scaffolds and a re-created context; and the mock editor picture at
 // device scale 1 and 2.
-#include "tests/support/EGLTestContext.h"
-#include "tests/framework/graphics/MockEditor.h"
-#include "tests/support/PictureCompare.h"
 #include "framework/graphics/RivetRenderTree.h"
+
+#include "tests/framework/graphics/MockEditor.h"
+#include "tests/support/EGLTestContext.h"
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-
 using namespace juce;
 using namespace juce::gl;
 
 namespace
 {
-#define REQUIRE_GL(gl)                                                                                                 \
-    if (!(gl).valid())                                                                                                 \
+#define REQUIRE_GL(gl) \
+    if (!(gl).valid()) \
     GTEST_SKIP() << "no OpenGL context: " << (gl).why()
 
 /// One compositor frame into the test's framebuffer, cleared to (0.2, 0.2, 0.2, 1).
@@ -401,7 +401,8 @@ TEST(RenderTree, MockEditorPictureAtDeviceScaleOneAndTwo)
         EXPECT_EQ(at(255, 330), 0xFF1E1E24u) << "the inner panel stops at the left panel's edge";
         EXPECT_EQ(at(100, 330), 0xFFE0A030u);
         EXPECT_EQ(at(300, 350), 0xFFB04050u) << "the component inside the plain one";
-        EXPECT_TRUE(PictureCompare::matchesReference(picture, "graphics", "mock_editor_" + std::to_string(scale) + "x"));
+        EXPECT_TRUE(
+            PictureCompare::matchesReference(picture, "graphics", "mock_editor_" + std::to_string(scale) + "x"));
         renderer.releaseAll();
     }
 }

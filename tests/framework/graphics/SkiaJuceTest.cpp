@@ -1,7 +1,8 @@
 // Skia drawing inside JUCE's painting: RivetSkiaJuceComponent and paintSkiaIntoGraphics into a
 // juce::Image through a juce::Graphics scaled by 1 and by 2.
-#include "tests/support/PictureCompare.h"
 #include "framework/graphics/RivetSkiaJuceComponent.h"
+
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // The raster drawing layer on small BGRA surfaces: exact probes of what each call writes, refused
 // surfaces, path construction, and one picture of the primitives at scale 1 and 2.
-#include "tests/support/PictureCompare.h"
 #include "platform/skia/core/SkEffects.h"
 #include "platform/skia/core/SkiaCore.h"
+
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TestRaster.h"
 
 #include <gtest/gtest.h>
@@ -64,37 +65,45 @@ struct DrawCase
 const std::vector<DrawCase>& drawCases()
 {
     static const std::vector<DrawCase> cases = {
-        {"opaque rectangle on the pixel grid", 8,
+        {"opaque rectangle on the pixel grid",
+         8,
          [](SkCanvas* c) { c->drawRect(SkRect::MakeXYWH(2, 2, 4, 4), fill(0xFFFF0000)); },
          {{2, 2, 0xFFFF0000}, {5, 5, 0xFFFF0000}, {1, 1, 0}, {6, 6, 0}, {6, 2, 0}}},
-        {"half-transparent rectangle is stored premultiplied", 8,
+        {"half-transparent rectangle is stored premultiplied",
+         8,
          [](SkCanvas* c) { c->drawRect(SkRect::MakeXYWH(0, 0, 8, 8), fill(0x8000FF00)); },
          {{3, 3, 0x80008000, 1}}},
-        {"anti-aliased edge at x.5 covers half a pixel", 8,
+        {"anti-aliased edge at x.5 covers half a pixel",
+         8,
          [](SkCanvas* c) { c->drawRect(SkRect::MakeXYWH(0, 0, 2.5f, 8), fill(0xFFFFFFFF, true)); },
          {{1, 4, 0xFFFFFFFF}, {2, 4, 0x80808080, 1}, {3, 4, 0}}},
-        {"hairline at scale 2 is one device pixel", 8,
+        {"hairline at scale 2 is one device pixel",
+         8,
          [](SkCanvas* c) {
              c->scale(2, 2);
              c->drawLine(0, 2.25f, 4, 2.25f, stroke(0xFF0000FF, 0));
          },
          {{3, 4, 0xFF0000FF}, {3, 3, 0}, {3, 5, 0}}},
-        {"stroke of width 4 is centred on the path, butt caps", 16,
+        {"stroke of width 4 is centred on the path, butt caps",
+         16,
          [](SkCanvas* c) { c->drawLine(2, 8, 14, 8, stroke(0xFFFFFFFF, 4)); },
          {{8, 6, 0xFFFFFFFF}, {8, 9, 0xFFFFFFFF}, {8, 5, 0}, {8, 10, 0}, {2, 8, 0xFFFFFFFF}, {1, 8, 0}, {14, 8, 0}}},
-        {"difference clip leaves a hole", 8,
+        {"difference clip leaves a hole",
+         8,
          [](SkCanvas* c) {
              c->clipRect(SkRect::MakeXYWH(2, 2, 4, 4), SkClipOp::kDifference, false);
              c->drawColor(0xFFFFFFFF);
          },
          {{0, 0, 0xFFFFFFFF}, {7, 7, 0xFFFFFFFF}, {2, 2, 0}, {5, 5, 0}, {6, 3, 0xFFFFFFFF}}},
-        {"rounded clip cuts the corners", 16,
+        {"rounded clip cuts the corners",
+         16,
          [](SkCanvas* c) {
              c->clipRRect(SkRRect::MakeRectXY(SkRect::MakeWH(16, 16), 8, 8), SkClipOp::kIntersect, true);
              c->drawColor(0xFFFFFFFF);
          },
          {{0, 0, 0}, {15, 15, 0}, {8, 8, 0xFFFFFFFF}, {8, 2, 0xFFFFFFFF}}},
-        {"layer at alpha 128 over an opaque background", 8,
+        {"layer at alpha 128 over an opaque background",
+         8,
          [](SkCanvas* c) {
              c->clear(0xFFFFFFFF);
              c->saveLayerAlpha(nullptr, 128);
@@ -102,7 +111,8 @@ const std::vector<DrawCase>& drawCases()
              c->restore();
          },
          {{1, 1, 0xFFFF7F7F, 1}, {6, 1, 0xFFFFFFFF}}},
-        {"kSrc writes transparent pixels", 8,
+        {"kSrc writes transparent pixels",
+         8,
          [](SkCanvas* c) {
              c->clear(0xFFFFFFFF);
              SkPaint p = fill(0x00000000);
@@ -110,7 +120,8 @@ const std::vector<DrawCase>& drawCases()
              c->drawRect(SkRect::MakeXYWH(0, 0, 4, 8), p);
          },
          {{1, 1, 0}, {5, 1, 0xFFFFFFFF}}},
-        {"kClear clears inside the shape only", 8,
+        {"kClear clears inside the shape only",
+         8,
          [](SkCanvas* c) {
              c->clear(0xFF123456);
              SkPaint p = fill(0xFFFFFFFF);
@@ -118,14 +129,16 @@ const std::vector<DrawCase>& drawCases()
              c->drawRect(SkRect::MakeXYWH(4, 0, 4, 8), p);
          },
          {{1, 1, 0xFF123456}, {5, 1, 0}}},
-        {"drawColor with kSrc is limited to the clip", 8,
+        {"drawColor with kSrc is limited to the clip",
+         8,
          [](SkCanvas* c) {
              c->clear(0xFFFFFFFF);
              c->clipRect(SkRect::MakeXYWH(0, 0, 4, 8));
              c->drawColor(0x00000000, SkBlendMode::kSrc);
          },
          {{1, 1, 0}, {5, 1, 0xFFFFFFFF}}},
-        {"restoreToCount closes nested layers", 8,
+        {"restoreToCount closes nested layers",
+         8,
          [](SkCanvas* c) {
              c->clear(0xFFFFFFFF);
              const int count = c->save();
@@ -136,7 +149,8 @@ const std::vector<DrawCase>& drawCases()
              c->restore();
          },
          {{3, 3, 0xFFFFBFBF, 2}}},
-        {"scale (0, 0) draws nothing; after resetMatrix a draw lands", 8,
+        {"scale (0, 0) draws nothing; after resetMatrix a draw lands",
+         8,
          [](SkCanvas* c) {
              c->save();
              c->scale(0, 0);
@@ -149,7 +163,8 @@ const std::vector<DrawCase>& drawCases()
              c->drawRect(SkRect::MakeXYWH(0, 0, 2, 2), fill(0xFF00FF00));
          },
          {{1, 1, 0xFF00FF00}, {5, 5, 0}}},
-        {"a NaN coordinate skips that draw only", 8,
+        {"a NaN coordinate skips that draw only",
+         8,
          [](SkCanvas* c) {
              const float nan = std::numeric_limits<float>::quiet_NaN();
              c->drawRect(SkRect::MakeXYWH(nan, 0, 8, 8), fill(0xFFFF0000));
@@ -159,7 +174,8 @@ const std::vector<DrawCase>& drawCases()
              c->drawRect(SkRect::MakeXYWH(0, 0, 2, 2), fill(0xFF0000FF));
          },
          {{1, 1, 0xFF0000FF}, {5, 5, 0}}},
-        {"drawPoints with an odd count ignores the last point", 8,
+        {"drawPoints with an odd count ignores the last point",
+         8,
          [](SkCanvas* c) {
              const SkPoint pts[3] = {{0, 1.5f}, {8, 1.5f}, {4, 6}};
              SkPaint p = stroke(0xFFFFFFFF, 1);
@@ -171,8 +187,7 @@ const std::vector<DrawCase>& drawCases()
 }
 
 class DrawCaseTest : public ::testing::TestWithParam<size_t>
-{
-};
+{};
 
 TEST_P(DrawCaseTest, ProbesMatch)
 {
@@ -237,7 +252,8 @@ TEST(SkSurface, AClearAfterAnyDrawingLeavesNothing)
              c->rotate(30, 100, 60);
              c->drawLine(20, 60, 180, 60, stroke(0xFF000000, 0, true));
          }},
-        {"round dots", [](SkCanvas* c) {
+        {"round dots",
+         [](SkCanvas* c) {
              SkPaint p = stroke(0xFF000000, 9, true);
              p.setStrokeCap(SkPaint::kRound_Cap);
              const SkPoint pts[] = {{5, 5}, {190, 110}};
@@ -257,27 +273,31 @@ TEST(SkSurface, AClearAfterAnyDrawingLeavesNothing)
              c->drawRect(SkRect::MakeXYWH(20, 20, 30, 20), fill(0xFFFF0000, true));
              c->restore();
          }},
-        {"fill of a clip", [](SkCanvas* c) {
+        {"fill of a clip",
+         [](SkCanvas* c) {
              c->save();
              c->clipRect(SkRect::MakeXYWH(150, 80, 30, 30));
              c->drawColor(0xFF123456);
              c->restore();
          }},
-        {"clear inside a clip", [](SkCanvas* c) {
+        {"clear inside a clip",
+         [](SkCanvas* c) {
              c->drawColor(0xFF808080);
              c->save();
              c->clipRect(SkRect::MakeXYWH(10, 10, 30, 30));
              c->clear(SK_ColorTRANSPARENT);
              c->restore();
          }},
-        {"clear inside a layer", [](SkCanvas* c) {
+        {"clear inside a layer",
+         [](SkCanvas* c) {
              c->drawRect(SkRect::MakeXYWH(0, 0, 200, 120), fill(0xFF808080));
              c->saveLayerAlpha(nullptr, 0x80);
              c->clear(SK_ColorTRANSPARENT);
              c->restore();
          }},
         {"another surface", [&](SkCanvas* c) { other->draw(c, 160, 90); }},
-        {"many scattered pieces", [](SkCanvas* c) {
+        {"many scattered pieces",
+         [](SkCanvas* c) {
              for (int k = 0; k < 20; ++k)
                  c->drawRect(SkRect::MakeXYWH(float(k * 9), float((k * 37) % 110), 4, 4), fill(0xFF00FFFF));
          }},
@@ -337,8 +357,7 @@ TEST(SkSurface, RefusedRequestsGiveNull)
         {"rowBytes below 4 x width", SkImageInfo::MakeN32Premul(4, 4), 12, memory.data()},
         {"rowBytes not a multiple of 4", SkImageInfo::MakeN32Premul(4, 4), 18, memory.data()},
         {"more than 2^31 - 1 bytes", SkImageInfo::MakeN32Premul(65536, 8192), 65536 * 4, memory.data()},
-        {"RGBA byte order", SkImageInfo::Make(4, 4, kRGBA_8888_SkColorType, kPremul_SkAlphaType), 16,
-         memory.data()},
+        {"RGBA byte order", SkImageInfo::Make(4, 4, kRGBA_8888_SkColorType, kPremul_SkAlphaType), 16, memory.data()},
         {"no memory", SkImageInfo::MakeN32Premul(4, 4), 16, nullptr},
     };
     for (const Case& c : cases)
@@ -354,7 +373,8 @@ TEST(SkPath, MakeRefusesMalformedInput)
     const uint8_t cubic[] = {0, 4};
     const uint8_t unknown[] = {0, 6};
     const uint8_t valid[] = {0, 1, 2, 5};
-    EXPECT_TRUE(SkPath::Make(pts, 3, conic, 2, nullptr, 0, SkPathFillType::kWinding).isEmpty()) << "conic without weight";
+    EXPECT_TRUE(SkPath::Make(pts, 3, conic, 2, nullptr, 0, SkPathFillType::kWinding).isEmpty())
+        << "conic without weight";
     EXPECT_FALSE(SkPath::Make(pts, 3, conic, 2, &weight, 1, SkPathFillType::kWinding).isEmpty()) << "conic with weight";
     EXPECT_TRUE(SkPath::Make(pts, 3, cubic, 2, nullptr, 0, SkPathFillType::kWinding).isEmpty()) << "too few points";
     EXPECT_TRUE(SkPath::Make(pts, 4, unknown, 2, nullptr, 0, SkPathFillType::kWinding).isEmpty()) << "unknown verb";
@@ -444,7 +464,8 @@ TEST(SkMatrix, RotationScaleAndInversion)
     Raster raster(4, 4);
     raster.canvas->translate(3, 4);
     raster.canvas->scale(2, 2);
-    EXPECT_EQ(raster.canvas->getLocalToDevice().asM33(), SkMatrix::Concat(SkMatrix::Translate(3, 4), SkMatrix::Scale(2, 2)));
+    EXPECT_EQ(raster.canvas->getLocalToDevice().asM33(),
+              SkMatrix::Concat(SkMatrix::Translate(3, 4), SkMatrix::Scale(2, 2)));
 }
 
 /// The primitives sheet: curves, rotation about a point, concat, nested clips, a layer, an arc.
@@ -509,7 +530,8 @@ TEST(SkCanvas, PrimitivesSheetAtScaleOneAndTwo)
         EXPECT_TRUE(near(r.at(50 * scale, 97 * scale), 0xFFF27373, 1));
         EXPECT_TRUE(near(r.at(128 * scale, 108 * scale), 0xFFE6E6E6, 0));
         EXPECT_TRUE(near(r.at(117 * scale, 105 * scale), 0xFF606060, 0));
-        EXPECT_TRUE(PictureCompare::matchesReference(r.image(), "graphics", "primitives_" + std::to_string(scale) + "x"));
+        EXPECT_TRUE(
+            PictureCompare::matchesReference(r.image(), "graphics", "primitives_" + std::to_string(scale) + "x"));
     }
 }
 

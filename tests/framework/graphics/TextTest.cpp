@@ -1,17 +1,17 @@
 // Fonts, shaped text items, paragraphs and text blocks, with the test's own fontconfig file (DejaVu
 // only). Each test program runs twice: with the two text fonts in the support folder
 // (HALDEN_TEXT_FONTS=present) and without them (absent).
-#include "tests/support/PictureCompare.h"
+#include "platform/skia/text/SkFontMgr.h"
+#include "platform/skia/text/SkShaper.h"
+
 #include "framework/graphics/RivetLookAndFeel.h"
 #include "framework/graphics/RivetParagraph.h"
 #include "framework/graphics/RivetTextBlock.h"
 #include "framework/graphics/RivetTextItem.h"
 
+#include "tests/support/PictureCompare.h"
+
 #include <BinaryData.h>
-
-#include "platform/skia/text/SkFontMgr.h"
-#include "platform/skia/text/SkShaper.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -138,15 +138,15 @@ TEST(Typefaces, FallbackTakesCjkLettersFromTheInstalledFace)
         const char* family; ///< the face it falls back to; empty for none
     };
     const Case cases[] = {
-        {'A', "DejaVu Sans Mono"},                           // the requested face has it
-        {0x5D0, "DejaVu Sans"},                              // Hebrew: a system face
-        {0x2013, "DejaVu Sans Mono"},                        // a dash both have: the system's first
-        {0x65E5, cjk},                                       // a Han ideograph
-        {0x3042, cjk},                                       // Hiragana
-        {0xAC00, cjk},                                       // Hangul
-        {0x3016, installed ? cjk : "DejaVu Math TeX Gyre"},  // a CJK bracket a system face has too
-        {0x246A, cjk},                                       // a circled number only the CJK face has
-        {0x20000, ""},                                       // beyond the first plane: no face has it
+        {'A', "DejaVu Sans Mono"},                          // the requested face has it
+        {0x5D0, "DejaVu Sans"},                             // Hebrew: a system face
+        {0x2013, "DejaVu Sans Mono"},                       // a dash both have: the system's first
+        {0x65E5, cjk},                                      // a Han ideograph
+        {0x3042, cjk},                                      // Hiragana
+        {0xAC00, cjk},                                      // Hangul
+        {0x3016, installed ? cjk : "DejaVu Math TeX Gyre"}, // a CJK bracket a system face has too
+        {0x246A, cjk},                                      // a circled number only the CJK face has
+        {0x20000, ""},                                      // beyond the first plane: no face has it
     };
     const sk_sp<SkFontMgr> manager = interfaceFontManager();
     const SkFontStyle style(500, SkFontStyle::kNormal_Width, SkFontStyle::kUpright_Slant);

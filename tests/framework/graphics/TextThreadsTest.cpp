@@ -1,10 +1,10 @@
 // Two threads shaping, measuring and drawing with the same typefaces at once, as the message thread
 // (controls shape their texts) and the render thread (painters shape and draw) do. Built twice: plain,
 // and under ThreadSanitizer with the drawing layer compiled in.
+#include "platform/skia/core/SkiaCore.h"
 #include "platform/skia/text/SkFontMgr.h"
 #include "platform/skia/text/SkShaper.h"
 #include "platform/skia/text/SkTextBlob.h"
-#include "platform/skia/core/SkiaCore.h"
 
 #include <gtest/gtest.h>
 

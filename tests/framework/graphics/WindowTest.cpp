@@ -3,20 +3,18 @@
 // timer builds the tree and hands it over through a TNWDataMover; the render callback composites it
 // with the frame routine and reads the framebuffer back. Needs an X display (tools/test.sh runs the
 // tests under Xvfb); skips without one.
-#include "tests/framework/graphics/MockEditor.h"
-#include "tests/framework/graphics/WindowManagerAtoms.h"
-#include "tests/support/PictureCompare.h"
 #include "framework/graphics/RivetRenderTree.h"
 #include "framework/graphics/TNWDataMover.h"
 
+#include "tests/framework/graphics/MockEditor.h"
+#include "tests/framework/graphics/WindowManagerAtoms.h"
 #include "tests/support/MessageLoopPump.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/ThreadActivity.h"
 
-#include <gtest/gtest.h>
-
 #include <juce_opengl/juce_opengl.h>
-
+#include <gtest/gtest.h>
 #include <X11/Xlib.h>
 
 #include <chrono>

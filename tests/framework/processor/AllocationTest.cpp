@@ -2,11 +2,13 @@
 // index, a parameter's setValue and getValue, a ring's push and drain of a small callable, and a
 // post to the asynchronous-update queue. Counted by the replaced global operator new.
 
-#include "tests/support/CountingAllocator.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/processor/LockFreeAsyncUpdateQueue.h"
 #include "framework/processor/LockFreeFunctionFifo.h"
 #include "framework/processor/RivetAudioParameter.h"
-#include "product/defs/TNWParameterRules.h"
+
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 

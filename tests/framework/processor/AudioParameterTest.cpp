@@ -2,8 +2,9 @@
 // gestures, value texts, allowed values and the link machinery (inert in the product's table, so
 // exercised here on a fixture).
 
-#include "framework/processor/RivetAudioParameter.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/processor/RivetAudioParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,9 @@ TEST(AudioParameter, StepsAndDiscreteness)
         int steps;
         bool discrete;
     };
-    const Case cases[] = {{0, 2, true},    {9, 2, true},    {11, 3, true},    {14, 3, true},  {21, 2, true},
-                          {1, 361, false}, {12, 361, false}, {2, 101, false}, {7, 80, false}, {13, 1081, false},
-                          {20, 201, false}, {22, 601, false}};
+    const Case cases[] = {{0, 2, true},   {9, 2, true},      {11, 3, true},    {14, 3, true},
+                          {21, 2, true},  {1, 361, false},   {12, 361, false}, {2, 101, false},
+                          {7, 80, false}, {13, 1081, false}, {20, 201, false}, {22, 601, false}};
     for (const Case& c : cases)
     {
         const RivetAudioParameter p(c.index);
@@ -236,7 +237,7 @@ TEST(AudioParameter, GesturesReachTheHostOnce)
     const RivetAudioParameter p(3);
     try
     {
-        (void) p.gestureCount(3);
+        (void)p.gestureCount(3);
         ADD_FAILURE();
     }
     catch (const std::out_of_range& e)
@@ -254,15 +255,12 @@ TEST(AudioParameter, ValueForText)
         float expected;
     };
     const Case cases[] = {
-        {1, "-6 dB", 0.5f},
-        {1, "Off", normalisedFromPlain(1, 0.0f)},
-        {1, "  -6.0dB", 0.5f},
-        {1, "+3", normalisedFromPlain(1, 3.0f)},
-        {1, "1e30", 1.0f},      // beyond the range: the top
-        {2, "-50 %", 0.0f},     // below the range: the bottom
-        {7, "0", 0.0f},         // ln 0 is -infValue: the bottom
-        {7, "nanValue", 0.0f},
-        {7, "2", normalisedFromPlain(7, 2.0f)},
+        {1, "-6 dB", 0.5f},    {1, "Off", normalisedFromPlain(1, 0.0f)},
+        {1, "  -6.0dB", 0.5f}, {1, "+3", normalisedFromPlain(1, 3.0f)},
+        {1, "1e30", 1.0f},  // beyond the range: the top
+        {2, "-50 %", 0.0f}, // below the range: the bottom
+        {7, "0", 0.0f},     // ln 0 is -infValue: the bottom
+        {7, "nanValue", 0.0f}, {7, "2", normalisedFromPlain(7, 2.0f)},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(RivetAudioParameter(c.index).getValueForText(c.text), c.expected)
@@ -274,9 +272,8 @@ TEST(AudioParameter, DefaultValueIsLimitedToTheNormalisedRange)
 {
     RivetAudioParameter p(7);
     EXPECT_NEAR(p.getDefaultValue(), 0.5255f, 5e-5f);
-    for (const auto& [plain, expected] :
-         {std::pair{100.0f, 1.0f}, std::pair{0.0f, 0.0f}, std::pair{-1.0f, 0.0f}, std::pair{nanValue, 0.0f},
-          std::pair{infValue, 0.0f}})
+    for (const auto& [plain, expected] : {std::pair{100.0f, 1.0f}, std::pair{0.0f, 0.0f}, std::pair{-1.0f, 0.0f},
+                                          std::pair{nanValue, 0.0f}, std::pair{infValue, 0.0f}})
     {
         p.defaultValue = plain;
         EXPECT_EQ(p.getDefaultValue(), expected) << plain;

@@ -1,10 +1,10 @@
 // The audio processor's construction, identity, bus layouts and preparation, on the recording
 // DSP host stand-in.
-#include "tests/framework/processor/ProcessorTestSupport.h"
-
 #include "product/data/RivetParameterDescription.h"
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "tests/framework/processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,11 @@ void setMainBuses(RivetAudioProcessor& p, const juce::AudioChannelSet& in, const
 /// A user preset file whose only preset holds `values` (plain, by index).
 void writeUserPreset(const PresetTestSupport::ScratchHome& home, const std::string& values)
 {
-    PresetTestSupport::writeBytes(home.userFile(), R"({"KT3X":{"sections":[{"name":"Mine","presets":[{"name":"P",)"
-                                                   R"("note":"","url":"","uuid":"11111111-2222-4333-8444-555555555555",)"
-                                                   R"("values":)" + values + "}]}]}}");
+    PresetTestSupport::writeBytes(home.userFile(),
+                                  R"({"KT3X":{"sections":[{"name":"Mine","presets":[{"name":"P",)"
+                                  R"("note":"","url":"","uuid":"11111111-2222-4333-8444-555555555555",)"
+                                  R"("values":)"
+                                      + values + "}]}]}}");
 }
 } // namespace
 
@@ -132,7 +134,8 @@ TEST(AudioProcessorConstruction, DefaultsFromTheDefaultPreset)
     EXPECT_FLOAT_EQ(p.parameters[param::inputGain]->defaultValue.load(), 12.0f); // limited to the range end
     EXPECT_FLOAT_EQ(p.parameters[param::masterMix]->defaultValue.load(), 40.0f);
     EXPECT_FLOAT_EQ(p.parameters[param::masterMix]->getValue(), 0.4f); // the parameter starts there
-    EXPECT_FLOAT_EQ(p.parameters[param::compressionAmount]->defaultValue.load(), 50.0f); // table default: no value in the preset
+    EXPECT_FLOAT_EQ(p.parameters[param::compressionAmount]->defaultValue.load(),
+                    50.0f); // table default: no value in the preset
     // Loading selected the preset without applying its values, and the undo history is empty.
     EXPECT_EQ(p.undoManager.getNumSets(), 0u);
 
@@ -181,18 +184,19 @@ TEST(AudioProcessorLayouts, AcceptanceMatrix)
         {mono, stereo, mono, true},
         {stereo, stereo, stereo, true},
         {stereo, stereo, mono, true},
-        {stereo, mono, stereo, false},          // stereo to mono
+        {stereo, mono, stereo, false}, // stereo to mono
         {S::create5point1(), S::create5point1(), S::create5point1(), false},
-        {leftOnly, stereo, mono, false},                  // a left-only mono set
+        {leftOnly, stereo, mono, false}, // a left-only mono set
         {S::discreteChannels(2), stereo, mono, false},
         {stereo, S::discreteChannels(2), mono, false},
-        {stereo, stereo, none, false},          // a disabled sidechain
-        {mono, stereo, stereo, false},          // a stereo sidechain on a mono input
+        {stereo, stereo, none, false}, // a disabled sidechain
+        {mono, stereo, stereo, false}, // a stereo sidechain on a mono input
         {none, stereo, mono, false},
     };
     int row = 0;
     for (const Row& r : rows)
-        EXPECT_EQ(f.processor->isBusesLayoutSupported(layoutOf(r.in, r.out, r.sidechain)), r.accepted) << "row " << row++;
+        EXPECT_EQ(f.processor->isBusesLayoutSupported(layoutOf(r.in, r.out, r.sidechain)), r.accepted)
+            << "row " << row++;
 }
 
 TEST(AudioProcessorPreparation, SameConfigurationKeepsTheHost)
@@ -215,7 +219,7 @@ TEST(AudioProcessorPreparation, SameConfigurationKeepsTheHost)
     EXPECT_EQ(f.host().callsOf(Call::reset).size(), 1u);
     EXPECT_EQ(f.host().callsOf(Call::nonRealtime).size(), 2u);
     EXPECT_FALSE(f.processor->timerHostInfo.take(info)); // nothing published again
-    EXPECT_EQ(f.processor->getLatencySamples(), 37);      // nor reported again
+    EXPECT_EQ(f.processor->getLatencySamples(), 37);     // nor reported again
 }
 
 TEST(AudioProcessorPreparation, AnyChangedFieldRebuilds)
@@ -226,7 +230,8 @@ TEST(AudioProcessorPreparation, AnyChangedFieldRebuilds)
     EXPECT_EQ(first.numInputChannels, 2);
     EXPECT_EQ(first.numSidechainChannels, 2);
     EXPECT_EQ(first.sidechainLayoutIndex, 1);
-    EXPECT_EQ(first.inputChannelTypes, (std::vector<std::int32_t>{juce::AudioChannelSet::left, juce::AudioChannelSet::right}));
+    EXPECT_EQ(first.inputChannelTypes,
+              (std::vector<std::int32_t>{juce::AudioChannelSet::left, juce::AudioChannelSet::right}));
     EXPECT_EQ(first.wrapperType, 0);
 
     f.prepare(48000.0, 256);
@@ -316,7 +321,10 @@ TEST(AudioProcessorPreparation, SwapReportsLatencyOncePublishesTwice)
     struct LatencyCounter : juce::AudioProcessorListener
     {
         void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& d) override { changes += d.latencyChanged; }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& d) override
+        {
+            changes += d.latencyChanged;
+        }
         int changes = 0;
     } counter;
     f.processor->addListener(&counter);
@@ -352,7 +360,9 @@ TEST(AudioProcessorPreparation, RefusedBuildLeavesNoHostAndRecovers)
     EXPECT_EQ(f.processor->getLatencySamples(), 0);
     EXPECT_EQ(f.processor->getPreparationError(), "TNWSRC: sample rate not supported");
     RivetAudioProcessor::AudioParamsForUI info;
-    while (f.processor->timerHostInfo.take(info)) {}
+    while (f.processor->timerHostInfo.take(info))
+    {
+    }
     EXPECT_EQ(info.hostSampleRate, 0.0);
 
     // Blocks pass through untouched.
@@ -481,8 +491,9 @@ TEST(AudioProcessorPreparation, WrapperTypes)
     {
         ~Restore() { juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined); }
     } restoreAfterwards;
-    for (const auto& [wrapper, code] : {std::pair{W::wrapperType_VST3, 2}, std::pair{W::wrapperType_LV2, 8},
-                                        std::pair{W::wrapperType_Standalone, 6}, std::pair{W::wrapperType_Undefined, 0}})
+    for (const auto& [wrapper, code] :
+         {std::pair{W::wrapperType_VST3, 2}, std::pair{W::wrapperType_LV2, 8}, std::pair{W::wrapperType_Standalone, 6},
+          std::pair{W::wrapperType_Undefined, 0}})
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin(wrapper);
         Fixture f;
@@ -532,7 +543,8 @@ TEST(AudioProcessorPreparation, LayoutRuleLookupOrder)
         float value;
     } rows[] = {{0, 1, 1.0f}, {0, 0, 2.0f}, {1, 1, 3.0f}, {-1, 1, 3.0f}, {1, 0, 4.0f}, {-1, -1, 4.0f}};
     for (const Row& r : rows)
-        EXPECT_EQ(RivetAudioProcessor::findLayoutRule(rules, r.in, r.out)->value.get(), r.value) << r.in << " " << r.out;
+        EXPECT_EQ(RivetAudioProcessor::findLayoutRule(rules, r.in, r.out)->value.get(), r.value)
+            << r.in << " " << r.out;
     EXPECT_EQ(RivetAudioProcessor::findLayoutRule({{{0, 0}, rule(1.0f)}}, 1, 1), nullptr);
 }
 

@@ -1,8 +1,8 @@
 // Block processing and reset of the audio processor on the recording DSP host stand-in: parts at
 // the positions of MIDI changes, momentary and bypassed values, transport, load measurement,
 // oversized blocks, missing channels and allocation.
-#include "tests/support/CountingAllocator.h"
 #include "tests/framework/processor/ProcessorTestSupport.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,8 @@ TEST(BlockProcessing, ControllerSplitsTheBlock)
     EXPECT_EQ(valuesPerPart(f.host(), 1), (std::vector<double>{0.0, 12.0}));
     // The new host's first part gets all 24 parameters; the second what changed, and HQ Mode and
     // Reset Meters, which go over in every part.
-    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{allParameters(), {param::inputGain, param::hqMode, param::resetMeters}}));
+    EXPECT_EQ(parametersPerPart(f.host()),
+              (std::vector<std::vector<int>>{allParameters(), {param::inputGain, param::hqMode, param::resetMeters}}));
 }
 
 TEST(BlockProcessing, OnlyChangedValuesGoOver)
@@ -130,7 +131,8 @@ TEST(BlockProcessing, OnlyChangedValuesGoOver)
     EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::hqMode, param::resetMeters}}));
     f.processor->parameters[param::outputGain]->setValue(0.75f);
     f.run(64);
-    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::outputGain, param::hqMode, param::resetMeters}}));
+    EXPECT_EQ(parametersPerPart(f.host()),
+              (std::vector<std::vector<int>>{{param::outputGain, param::hqMode, param::resetMeters}}));
     EXPECT_EQ(f.host().valuesOf(param::outputGain).size(), 1u);
     f.run(64);
     EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::hqMode, param::resetMeters}}));
@@ -159,7 +161,8 @@ TEST(BlockProcessing, RepeatedValuesGoOverOnlyWhileTheHostWantsThem)
     f.processor->parameters[param::resetMeters]->setValue(1.0f);
     f.processor->parameters[param::resetMeters]->setValue(0.0f);
     f.run(64);
-    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::outputGain, param::hqMode, param::resetMeters, param::resetMeters}}));
+    EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{param::outputGain, param::hqMode,
+                                                                           param::resetMeters, param::resetMeters}}));
     EXPECT_EQ(f.host().valuesOf(param::resetMeters), (std::vector<double>{1.0, 0.0}));
     f.run(64);
     EXPECT_EQ(parametersPerPart(f.host()), (std::vector<std::vector<int>>{{}}));

@@ -1,8 +1,9 @@
 // The shipped factory preset file: readable as a whole, well-formed identifiers, values on each
 // parameter's grid, and a default preset equal to the parameter table's defaults.
-#include "framework/processor/RivetPresetFiles.h"
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/processor/RivetPresetFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,19 +16,13 @@ using nlohmann::json;
 
 namespace
 {
-const juce::File factoryFile { HALDEN_FACTORY_PRESETS };
+const juce::File factoryFile{HALDEN_FACTORY_PRESETS};
 
-json factoryDocument()
-{
-    return json::parse(factoryFile.loadFileAsString().toStdString());
-}
+json factoryDocument() { return json::parse(factoryFile.loadFileAsString().toStdString()); }
 
 /// Presets never carry these: a recall must not switch the plug-in off, rebuild the DSP for HQ mode
 /// or clear the meters.
-bool leftOut(int index)
-{
-    return index == 0 || index == 16 || index == 21;
-}
+bool leftOut(int index) { return index == 0 || index == 16 || index == 21; }
 } // namespace
 
 TEST(FactoryPresetFile, ReadsCompletelyWithoutAReadingError)
@@ -44,13 +39,13 @@ TEST(FactoryPresetFile, ReadsCompletelyWithoutAReadingError)
     std::vector<RivetPresetSection> sections;
     std::vector<juce::String> candidates;
     const auto neverWrite = [](const juce::File&, const juce::String&) { return false; };
-    for (const auto& [inputs, outputs] : { std::pair { 1, 1 }, std::pair { 1, 2 }, std::pair { 2, 2 } })
+    for (const auto& [inputs, outputs] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 2}})
     {
         records.clear();
         sections.clear();
         candidates.clear();
-        RivetPresetFiles::readPresetSource(presetSourceFactory, factoryFile.getFullPathName(), inputs, outputs,
-                                           records, sections, candidates, neverWrite);
+        RivetPresetFiles::readPresetSource(presetSourceFactory, factoryFile.getFullPathName(), inputs, outputs, records,
+                                           sections, candidates, neverWrite);
         EXPECT_EQ(records.size(), presetCount);
         EXPECT_EQ(sections.size(), document[productCode()]["sections"].size());
         ASSERT_EQ(candidates.size(), 1u);

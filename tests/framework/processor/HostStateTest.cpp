@@ -20,7 +20,6 @@ juce::MemoryBlock blobOf(const juce::XmlElement& root)
     return block;
 }
 
-
 juce::MemoryBlock wrapped(const std::string& text, std::size_t declared)
 {
     const auto blob = XmlStateBlob::wrap(text, declared);
@@ -54,7 +53,10 @@ struct ThrowingSlot : RivetSignals::Trackable
 /// Counts the value-changed messages of each parameter.
 struct AnnouncementCounter : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { ++counts[std::size_t(index)]; }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        ++counts[std::size_t(index)];
+    }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++gestures; }
     std::array<int, parameterCount> counts{};
@@ -74,7 +76,8 @@ TEST(HostState, RoundTrip)
     juce::MemoryBlock blob;
     a.getStateInformation(blob);
 
-    const std::unique_ptr<juce::XmlElement> xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), int(blob.getSize()));
+    const std::unique_ptr<juce::XmlElement> xml =
+        juce::AudioProcessor::getXmlFromBinary(blob.getData(), int(blob.getSize()));
     ASSERT_NE(xml, nullptr);
     EXPECT_TRUE(xml->hasTagName("MYPLUGINSETTINGS"));
     EXPECT_EQ(xml->getNumChildElements(), 1);
@@ -146,8 +149,9 @@ TEST(HostState, RestoreRules)
 // false and the log why. The same state with the value written as a number is taken.
 TEST(HostState, AValueThatIsNotANumberRefusesTheWholeState)
 {
-    const std::string values[] = {"abc", "", "1e", "1,5", "  5", "5 ", std::string("\x01", 1) + "0.5", "0x1",
-                                  "nan", "inf", "-inf", "1e999", "&#48;.5", ".5", "+1"};
+    const std::string values[] = {"abc", "",    "1e",  "1,5",  "  5",   "5 ",      std::string("\x01", 1) + "0.5",
+                                  "0x1", "nan", "inf", "-inf", "1e999", "&#48;.5", ".5",
+                                  "+1"};
     for (const std::string& value : values)
     {
         SCOPED_TRACE("_5=\"" + value + "\"");

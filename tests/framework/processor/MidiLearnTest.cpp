@@ -1,8 +1,8 @@
 // MIDI decoding, mapping and learning of the audio processor.
-#include "tests/support/CountingAllocator.h"
-#include "tests/framework/processor/ProcessorTestSupport.h"
-
 #include "product/defs/TNWParameterRules.h"
+
+#include "tests/framework/processor/ProcessorTestSupport.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(MidiDecoding, Messages)
         {{0x80, 61, 64}, Type::note, 61, 64.0f / 127.0f, false, true},
         {{0xA0, 62, 30}, Type::note, 62, 30.0f / 127.0f, false, false},
         {{0xC0, 5}, Type(3), 0, 0.0f, false, false},
-        {{0xB0, 7}, Type(3), 0, 0.0f, false, false},  // data byte missing
+        {{0xB0, 7}, Type(3), 0, 0.0f, false, false}, // data byte missing
         {{0xF8}, Type(3), 0, 0.0f, false, false},
         {{0xB0, 0xFF, 0xFF}, Type::controlChange, 0xFF, 1.0f, false, false},
     };
@@ -107,17 +107,17 @@ TEST(MidiMapping, NotesOnSwitchesAndOtherParameters)
     f.run({{juce::MidiMessage::noteOn(1, 60, juce::uint8(100)), 0}});
     EXPECT_EQ(f.value(18), 1.0f);
     f.run({{juce::MidiMessage::aftertouchChange(1, 60, 0), 0}});
-    EXPECT_EQ(f.value(18), 1.0f);                 // key pressure on a switch changes nothing
+    EXPECT_EQ(f.value(18), 1.0f); // key pressure on a switch changes nothing
     f.run({{juce::MidiMessage::noteOn(1, 60, juce::uint8(0)), 0}});
-    EXPECT_EQ(f.value(18), 0.0f);                 // velocity 0 is a note off
+    EXPECT_EQ(f.value(18), 0.0f); // velocity 0 is a note off
 
     const float attack = f.value(7);
     f.learn(3);
     f.run({{juce::MidiMessage::noteOff(1, 62, juce::uint8(64)), 5}});
-    EXPECT_EQ(f.value(7), attack);                // plain 0 is not allowed
+    EXPECT_EQ(f.value(7), attack); // plain 0 is not allowed
     // ... so the message became the candidate and now maps to parameter 3.
     EXPECT_EQ(f.processor->runner().midiMap().at({Type::note, 62}), 3);
-    EXPECT_EQ(f.value(3), 0.0f);                  // and applied: note off gives 0
+    EXPECT_EQ(f.value(3), 0.0f); // and applied: note off gives 0
 }
 
 TEST(MidiLearn, WhatIsLearned)
@@ -130,8 +130,14 @@ TEST(MidiLearn, WhatIsLearned)
         bool learned;
     } rows[] = {
         {"controller", param::compressionAmount, {juce::MidiMessage::controllerEvent(1, 20, 127)}, true},
-        {"last one wins", param::compressionAmount, {juce::MidiMessage::controllerEvent(1, 21, 1), juce::MidiMessage::controllerEvent(1, 20, 127)}, true},
-        {"program change last", param::compressionAmount, {juce::MidiMessage::controllerEvent(1, 20, 127), juce::MidiMessage::programChange(1, 4)}, false},
+        {"last one wins",
+         param::compressionAmount,
+         {juce::MidiMessage::controllerEvent(1, 21, 1), juce::MidiMessage::controllerEvent(1, 20, 127)},
+         true},
+        {"program change last",
+         param::compressionAmount,
+         {juce::MidiMessage::controllerEvent(1, 20, 127), juce::MidiMessage::programChange(1, 4)},
+         false},
         {"HQ Mode", param::hqMode, {juce::MidiMessage::controllerEvent(1, 20, 127)}, false},
         {"target outside", 99, {juce::MidiMessage::controllerEvent(1, 20, 127)}, false},
         {"no target", -1, {juce::MidiMessage::controllerEvent(1, 20, 127)}, false},
@@ -249,7 +255,8 @@ TEST(MidiMapping, UncheckedEntriesMapNothing)
     f.processor->runner().midiMap()[{Type::controlChange, 7}] = 99;
     f.processor->runner().midiMap()[{Type(3), 0}] = 1;
     const float before = f.value(1);
-    f.run({{juce::MidiMessage::controllerEvent(1, 7, 100), 0}, {juce::MidiMessage::programChange(1, 0), 1},
+    f.run({{juce::MidiMessage::controllerEvent(1, 7, 100), 0},
+           {juce::MidiMessage::programChange(1, 0), 1},
            {juce::MidiMessage::midiClock(), 2}});
     EXPECT_EQ(f.value(1), before);
     EXPECT_EQ(f.host().callsOf(Call::process).size(), 1u);

@@ -1,10 +1,12 @@
-#include "tests/support/CountingAllocator.h"
-#include "tests/framework/processor/PresetTestProcessor.h"
-#include "tests/framework/processor/PresetTestSupport.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/processor/RivetParameterManager.h"
 #include "framework/processor/RivetPresetController.h"
 #include "framework/processor/RivetUndoManager.h"
-#include "product/defs/TNWParameterRules.h"
+
+#include "tests/framework/processor/PresetTestProcessor.h"
+#include "tests/framework/processor/PresetTestSupport.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ protected:
 TEST_F(ParameterManagerTest, ChangesAreFannedOutAndIndicesAbove23Ignored)
 {
     processor.set(4, 0.3f);
-    EXPECT_EQ(recorder.changedIndices, std::vector<int>({ 4 }));
+    EXPECT_EQ(recorder.changedIndices, std::vector<int>({4}));
     manager->audioProcessorParameterChanged(&processor, parameterCount, 0.5f);
     manager->audioProcessorParameterChangeGestureBegin(&processor, parameterCount);
     manager->audioProcessorParameterChangeGestureEnd(&processor, parameterCount);
@@ -79,7 +81,7 @@ TEST_F(ParameterManagerTest, ChangesAreFannedOutAndIndicesAbove23Ignored)
 TEST_F(ParameterManagerTest, ADragEndingWhereItBeganLeavesNoStep)
 {
     const float start = processor.value(2);
-    drag(2, { 0.9f, 0.1f, start });
+    drag(2, {0.9f, 0.1f, start});
     EXPECT_EQ(undo->getNumSets(), 0u);
     EXPECT_TRUE(recorder.undoStates.empty());
 
@@ -96,15 +98,15 @@ TEST_F(ParameterManagerTest, OverlappingDragsBecomeOneActionThatUndoesBoth)
     parameter(param::wowFlutterAmount).beginChangeGesture();
     parameter(param::wowFlutterAmount).setValueNotifyingHost(0.7f);
     parameter(param::compressionAmount).endChangeGesture();
-    EXPECT_EQ(undo->getNumSets(), 0u);  // the second gesture is still open
+    EXPECT_EQ(undo->getNumSets(), 0u); // the second gesture is still open
     parameter(param::wowFlutterAmount).endChangeGesture();
     EXPECT_EQ(undo->getNumSets(), 1u);
-    EXPECT_EQ(recorder.undoStates, std::vector<std::string>({ "10" }));
+    EXPECT_EQ(recorder.undoStates, std::vector<std::string>({"10"}));
 
     EXPECT_TRUE(undo->undo());
     EXPECT_NEAR(processor.value(2), start2, 1e-6f);
     EXPECT_NEAR(processor.value(3), start3, 1e-6f);
-    EXPECT_EQ(recorder.undoStates.back(), "01");  // back at the start
+    EXPECT_EQ(recorder.undoStates.back(), "01"); // back at the start
     EXPECT_TRUE(undo->redo());
     EXPECT_NEAR(processor.value(2), 0.9f, 1e-6f);
     EXPECT_NEAR(processor.value(3), 0.7f, 1e-6f);
@@ -115,14 +117,14 @@ TEST_F(ParameterManagerTest, OverlappingDragsBecomeOneActionThatUndoesBoth)
 TEST_F(ParameterManagerTest, StepsJoinWithinHalfASecondOfTheStepsCreation)
 {
     const float start = processor.value(2);
-    drag(2, { 0.2f });
+    drag(2, {0.2f});
     clockMs += 300;
-    drag(3, { 0.3f });  // 0.3 s after the step was created: joins it
+    drag(3, {0.3f}); // 0.3 s after the step was created: joins it
     EXPECT_EQ(undo->getNumSets(), 1u);
     clockMs += 300;
-    drag(4, { 0.4f });  // 0.6 s after the creation, though 0.3 s after the last addition: a new step
+    drag(4, {0.4f}); // 0.6 s after the creation, though 0.3 s after the last addition: a new step
     EXPECT_EQ(undo->getNumSets(), 2u);
-    EXPECT_EQ(recorder.undoStates, std::vector<std::string>({ "10", "10", "10" }));
+    EXPECT_EQ(recorder.undoStates, std::vector<std::string>({"10", "10", "10"}));
 
     EXPECT_TRUE(undo->undo());
     EXPECT_NEAR(processor.value(4), 0.5f, 1e-6f);
@@ -137,14 +139,14 @@ TEST_F(ParameterManagerTest, StepsJoinWithinHalfASecondOfTheStepsCreation)
 
 TEST_F(ParameterManagerTest, ANewActionAfterAnUndoDropsTheRedoTail)
 {
-    drag(2, { 0.2f });
+    drag(2, {0.2f});
     clockMs += 1000;
-    drag(2, { 0.3f });
+    drag(2, {0.3f});
     clockMs += 1000;
     EXPECT_TRUE(undo->undo());
     EXPECT_NEAR(processor.value(2), 0.2f, 1e-6f);
 
-    drag(4, { 0.9f });
+    drag(4, {0.9f});
     EXPECT_EQ(undo->getNumSets(), 2u);
     EXPECT_EQ(recorder.undoStates.back(), "10");
     EXPECT_FALSE(undo->redo());
@@ -157,11 +159,11 @@ TEST_F(ParameterManagerTest, ANewActionAfterAnUndoDropsTheRedoTail)
 
 TEST_F(ParameterManagerTest, AfterAnUndoOrRedoTheNextActionStartsItsOwnStep)
 {
-    drag(2, { 0.2f });
+    drag(2, {0.2f});
     EXPECT_TRUE(undo->undo());
     EXPECT_TRUE(undo->redo());
-    clockMs += 100;  // well within half a second of the step's creation
-    drag(3, { 0.3f });
+    clockMs += 100; // well within half a second of the step's creation
+    drag(3, {0.3f});
     EXPECT_EQ(undo->getNumSets(), 2u);
 }
 
@@ -171,13 +173,13 @@ TEST_F(ParameterManagerTest, ABComparison)
     EXPECT_EQ(manager->toggleAB("", false), 1);
     EXPECT_NEAR(processor.value(2), 0.5f, 1e-6f);
 
-    processor.set(2, 0.9f);                      // B moves
-    EXPECT_EQ(manager->toggleAB("", false), 0);  // back to A
+    processor.set(2, 0.9f);                     // B moves
+    EXPECT_EQ(manager->toggleAB("", false), 0); // back to A
     EXPECT_NEAR(processor.value(2), 0.5f, 1e-6f);
-    EXPECT_EQ(manager->toggleAB("", false), 1);  // B again
+    EXPECT_EQ(manager->toggleAB("", false), 1); // B again
     EXPECT_NEAR(processor.value(2), 0.9f, 1e-6f);
     EXPECT_EQ(manager->abState, 1);
-    EXPECT_EQ(undo->getNumSets(), 0u);  // not undo steps
+    EXPECT_EQ(undo->getNumSets(), 0u); // not undo steps
 
     // Copy from B: both slots take the current values and the state flips to A; nothing is applied.
     EXPECT_EQ(manager->toggleAB("", true), 0);
@@ -194,7 +196,7 @@ TEST_F(ParameterManagerTest, CopyFromAGivesBothSlotsTheCurrentValues)
     EXPECT_EQ(manager->toggleAB("", true), 1);
     EXPECT_NEAR(processor.value(5), 0.25f, 1e-6f);
     processor.set(5, 0.75f);
-    EXPECT_EQ(manager->toggleAB("", false), 0);  // shows A, the copy
+    EXPECT_EQ(manager->toggleAB("", false), 0); // shows A, the copy
     EXPECT_NEAR(processor.value(5), 0.25f, 1e-6f);
 }
 
@@ -211,7 +213,7 @@ TEST_F(ParameterManagerTest, AChangeFromAnotherThreadLeavesNoTrace)
     EXPECT_EQ(undo->getNumSets(), 0u);
 
     // A gesture begun elsewhere does not leave a pending action behind either.
-    drag(3, { 0.6f });
+    drag(3, {0.6f});
     EXPECT_EQ(undo->getNumSets(), 1u);
 
     // On the audio thread the manager returns at once: it allocates nothing there.
@@ -230,7 +232,7 @@ TEST_F(ParameterManagerTest, AChangeFromAnotherThreadLeavesNoTrace)
 
 TEST_F(ParameterManagerTest, DestroyingTheUndoManagerAnnouncesAnEmptyHistory)
 {
-    drag(2, { 0.2f });
+    drag(2, {0.2f});
     manager.reset();
     undo.reset();
     EXPECT_EQ(recorder.undoStates.back(), "00");
@@ -265,7 +267,7 @@ protected:
         controller->presetChangeFinished.connect(&RivetParameterManager::endPresetChange, manager.get());
         controller->presetUuidChanged.connect(&RivetPluginState::setLastPresetRecorded, &processor.pluginState);
         manager->setPresetController(controller);
-        controller->sources = { { presetSourceFactory, factory.getFullPathName() } };
+        controller->sources = {{presetSourceFactory, factory.getFullPathName()}};
         controller->load();
     }
 
@@ -283,7 +285,7 @@ TEST_F(PresetUndoTest, RecallUndoAndRedoRestoreValuesPresetAndModifiedFlag)
 {
     ASSERT_EQ(current(), "p1");
     processor.set(4, 0.9f);
-    controller->updateModified(4u, 0.9f);  // P1 holds no value for 4: still not modified
+    controller->updateModified(4u, 0.9f); // P1 holds no value for 4: still not modified
     processor.set(2, 0.7f);
     controller->updateModified(2u, 0.7f);
     ASSERT_TRUE(controller->modified);
@@ -300,7 +302,7 @@ TEST_F(PresetUndoTest, RecallUndoAndRedoRestoreValuesPresetAndModifiedFlag)
     EXPECT_EQ(current(), "p1");
     EXPECT_TRUE(controller->modified);
     EXPECT_EQ(processor.pluginState.element.getStringAttribute("LastPresetRecorded"), "p1");
-    EXPECT_EQ(undo->getNumSets(), 1u);  // the undo itself recorded nothing
+    EXPECT_EQ(undo->getNumSets(), 1u); // the undo itself recorded nothing
 
     EXPECT_TRUE(undo->redo());
     EXPECT_NEAR(processor.value(2), 0.8f, 1e-6f);
@@ -311,11 +313,11 @@ TEST_F(PresetUndoTest, RecallUndoAndRedoRestoreValuesPresetAndModifiedFlag)
 
 TEST_F(PresetUndoTest, ARecallIsAStepOfItsOwnEvenWithoutChangedValues)
 {
-    drag(5, { 0.1f });
+    drag(5, {0.1f});
     controller->updateModified({}, {});
-    EXPECT_TRUE(controller->recallPreset(1, 1, true));  // within 0.5 s of the drag, still its own step
+    EXPECT_TRUE(controller->recallPreset(1, 1, true)); // within 0.5 s of the drag, still its own step
     EXPECT_EQ(undo->getNumSets(), 2u);
-    EXPECT_TRUE(controller->recallPreset(2, 1, true));  // P3 holds P2's values
+    EXPECT_TRUE(controller->recallPreset(2, 1, true)); // P3 holds P2's values
     EXPECT_EQ(undo->getNumSets(), 3u);
     EXPECT_TRUE(undo->undo());
     EXPECT_EQ(current(), "p2");
@@ -329,10 +331,9 @@ TEST_F(PresetUndoTest, ARecallDiscardsAnUnfinishedGesture)
     parameter(param::outputGain).beginChangeGesture();
     parameter(param::outputGain).setValueNotifyingHost(0.1f);
     EXPECT_TRUE(controller->recallPreset(1, 1, true));
-    parameter(param::outputGain).endChangeGesture();  // its action went with the recall: ignored
+    parameter(param::outputGain).endChangeGesture(); // its action went with the recall: ignored
     EXPECT_EQ(undo->getNumSets(), 1u);
 }
-
 
 // The sequence with a user preset: chosen from the factory presets, made default, saved as a
 // user preset, renamed and made default; the factory default again; another preset chosen; Reset

@@ -1,9 +1,9 @@
 // Value and unit texts of the parameters, with the product's examples, the labels, the errors for
 // an index outside the table, and a host process running under a decimal-comma locale.
 
+#include "framework/graphics/language/RivetLanguage.h"
 #include "framework/processor/RivetAudioParameter.h"
 #include "framework/processor/RivetParameterText.h"
-#include "framework/graphics/language/RivetLanguage.h"
 
 #include "tests/support/TestEnvironment.h"
 
@@ -37,12 +37,28 @@ TEST(ParameterText, ValueTexts)
         const char* expected;
     };
     const Case cases[] = {
-        {1, -6.0f, "-6.0"},   {22, 3.0f, "+3.0"},  {22, 0.0f, "0.0"},   {22, -0.0f, "0.0"},
-        {22, -3.0f, "-3.0"},  {6, 5.5f, "5.5"},    {6, 50.0f, "50"},    {6, 0.0f, "0"},
-        {6, -0.0f, "0"},      {6, 9.9f, "9.9"},    {7, 1.0f, "1.0"},    {7, 0.1f, "0.1"},
-        {0, 1.0f, "On"},      {0, 0.0f, "Off"},    {16, 1.0f, "On"},    {11, 1.0f, "45 RPM"},
-        {14, 2.0f, "1980's Digital"}, {14, 0.9f, "Analog"}, {12, 359.0f, "359"}, {13, -95.9f, "-95.9"},
-        {17, -18.0f, "-18.0"}, {20, -100.0f, "-100"},
+        {1, -6.0f, "-6.0"},
+        {22, 3.0f, "+3.0"},
+        {22, 0.0f, "0.0"},
+        {22, -0.0f, "0.0"},
+        {22, -3.0f, "-3.0"},
+        {6, 5.5f, "5.5"},
+        {6, 50.0f, "50"},
+        {6, 0.0f, "0"},
+        {6, -0.0f, "0"},
+        {6, 9.9f, "9.9"},
+        {7, 1.0f, "1.0"},
+        {7, 0.1f, "0.1"},
+        {0, 1.0f, "On"},
+        {0, 0.0f, "Off"},
+        {16, 1.0f, "On"},
+        {11, 1.0f, "45 RPM"},
+        {14, 2.0f, "1980's Digital"},
+        {14, 0.9f, "Analog"},
+        {12, 359.0f, "359"},
+        {13, -95.9f, "-95.9"},
+        {17, -18.0f, "-18.0"},
+        {20, -100.0f, "-100"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(c.index, c.value), c.expected) << "index " << c.index << " value " << c.value;
@@ -138,11 +154,10 @@ TEST(ParameterText, DecimalSeparatorOfTheLanguage)
         L language;
         const char* expected;
     } cases[] = {
-        {1, -6.0f, L::French, "-6,0"},       {1, -6.0f, L::English, "-6.0"},
-        {7, 1.0f, L::Spanish, "1,0"},        {8, 0.5f, L::Portuguese, "0,5"},
-        {22, 3.0f, L::Italian, "+3,0"},      {7, 1.0f, L::Japanese, "1.0"},
-        {6, 5.5f, L::Portuguese, "5,5"},     {6, 55.0f, L::French, "55"},
-        {13, -96.0f, L::French, "Off"},      {1, -6.0f, L::Arabic, "-6.0"},
+        {1, -6.0f, L::French, "-6,0"},   {1, -6.0f, L::English, "-6.0"}, {7, 1.0f, L::Spanish, "1,0"},
+        {8, 0.5f, L::Portuguese, "0,5"}, {22, 3.0f, L::Italian, "+3,0"}, {7, 1.0f, L::Japanese, "1.0"},
+        {6, 5.5f, L::Portuguese, "5,5"}, {6, 55.0f, L::French, "55"},    {13, -96.0f, L::French, "Off"},
+        {1, -6.0f, L::Arabic, "-6.0"},
     };
     for (const auto& k : cases)
         EXPECT_EQ(RivetParameterText::valueToText(k.index, false, k.language, true, k.value).text.toStdString(),

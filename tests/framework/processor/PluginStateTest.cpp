@@ -12,10 +12,7 @@ constexpr const char* allUnlocked =
     R"("16":false,"17":false,"18":false,"19":false,"2":false,"20":false,"21":false,"22":false,)"
     R"("23":false,"3":false,"4":false,"5":false,"6":false,"7":false,"8":false,"9":false})";
 
-RivetMidiMap::value_type entry(MidiMessageType type, int number, int index)
-{
-    return {{type, number}, index};
-}
+RivetMidiMap::value_type entry(MidiMessageType type, int number, int index) { return {{type, number}, index}; }
 } // namespace
 
 TEST(PluginState, FreshInstance)
@@ -110,7 +107,8 @@ TEST(PluginState, MidiMapReading)
         {"[[[1,7],5],[[2,60],0]]", {entry(MidiMessageType::controlChange, 7, 5), entry(MidiMessageType::note, 60, 0)}},
         {"[[[1,7],5],[[1,7],9]]", {entry(MidiMessageType::controlChange, 7, 9)}},
         {R"([[[1,7],5],"x",[[2,60],0]])", {entry(MidiMessageType::controlChange, 7, 5)}},
-        {R"({"b":[[2,60],0],"a":[[1,7],5]})", {entry(MidiMessageType::controlChange, 7, 5), entry(MidiMessageType::note, 60, 0)}},
+        {R"({"b":[[2,60],0],"a":[[1,7],5]})",
+         {entry(MidiMessageType::controlChange, 7, 5), entry(MidiMessageType::note, 60, 0)}},
         {"[[[1,7],5],[[1,8]],[[2,60],0]]", {entry(MidiMessageType::controlChange, 7, 5)}},
         {"[[[1,7.5],5]]", {}},
         {"[[[1,7],true]]", {}},

@@ -17,8 +17,8 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using namespace tnw::platform;
 
@@ -34,8 +34,7 @@ std::string uniqueKey(const std::string& name)
 /// A settings file of this test alone, removed with its lock file at the end of the test.
 struct ScratchFile
 {
-    explicit ScratchFile(const std::string& name)
-        : path(prefFileForDomain("example.tarnwell.test." + uniqueKey(name)))
+    explicit ScratchFile(const std::string& name) : path(prefFileForDomain("example.tarnwell.test." + uniqueKey(name)))
     {
     }
     ~ScratchFile()
@@ -79,7 +78,8 @@ TEST(Preferences, Domains)
     // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say: ~/.config then.
     const std::string saved = config;
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ(prefFileForDomain("example.tarnwell"), std::string(std::getenv("HOME")) + "/.config/Tarnwell/example.tarnwell.settings");
+    EXPECT_EQ(prefFileForDomain("example.tarnwell"),
+              std::string(std::getenv("HOME")) + "/.config/Tarnwell/example.tarnwell.settings");
     ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
@@ -220,8 +220,8 @@ TEST(Preferences, TwoWritersOfOneFileKeepBoth)
 TEST(Preferences, TextsAreKeptByteForByte)
 {
     const ScratchFile file("texts");
-    const std::string texts[] = {R"(<v type="int" text="42"/>)", "&amp; \"quoted\" \\ back", "caf\xc3\xa9 \xe2\x80\x9cx\xe2\x80\x9d",
-                                 "line\nbreak\ttab", " padded "};
+    const std::string texts[] = {R"(<v type="int" text="42"/>)", "&amp; \"quoted\" \\ back",
+                                 "caf\xc3\xa9 \xe2\x80\x9cx\xe2\x80\x9d", "line\nbreak\ttab", " padded "};
     const std::string keys[] = {"k0", "k1", "k2", "k3", "k4"};
     {
         PreferenceStore store(file);
@@ -293,7 +293,8 @@ TEST(Preferences, DamagedFilesAreKeptAsACopyAndReplaced)
 TEST(Preferences, ForeignMemberTypesAreLeftOut)
 {
     const ScratchFile file("foreign");
-    std::ofstream(file.path, std::ios::binary | std::ios::trunc) << R"({"a": [1], "b": true, "c": 5, "d": "e", "f": 9e99})";
+    std::ofstream(file.path, std::ios::binary | std::ios::trunc)
+        << R"({"a": [1], "b": true, "c": 5, "d": "e", "f": 9e99})";
     PreferenceStore store(file);
     EXPECT_EQ(store.copyValue("a"), nullptr);
     EXPECT_EQ(store.copyValue("b"), nullptr);
@@ -397,7 +398,8 @@ TEST(Preferences, FileWithoutReadPermissionIsKeptAndTheDefaultsRunInMemory)
         return !store.synchronize() && stringAt(store, "Language") == "None"
                && store.problem() == path + " cannot be read (Permission denied)";
     }));
-    struct stat after {};
+    struct stat after
+    {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0u);
     EXPECT_EQ(tnwtest::fileBytes(path), contents);
@@ -423,7 +425,8 @@ TEST(Preferences, AWriteThatFailsKeepsTheFileAndThePendingChanges)
 {
     tnwtest::SmallDisk disk;
     const bool realDisk = disk.mounted();
-    const std::string folder = realDisk ? disk.path : std::filesystem::path(prefFileForDomain("x")).parent_path().string();
+    const std::string folder =
+        realDisk ? disk.path : std::filesystem::path(prefFileForDomain("x")).parent_path().string();
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/example.tarnwell.fulldisk.settings";
     const std::string old = R"({"DarkMode": 1, "Language": "French", "Pad": ")" + std::string(3000, 'p') + "\"}";
@@ -472,7 +475,8 @@ TEST(Preferences, LeftoverTemporariesGoAtFirstUse)
     const ScratchFile file("leftover");
     std::filesystem::create_directories(std::filesystem::path(file.path).parent_path());
     const std::string name = std::filesystem::path(file.path).filename().string();
-    const std::string leftover = (std::filesystem::path(file.path).parent_path() / ("." + name + ".tmp-k1LLed")).string();
+    const std::string leftover =
+        (std::filesystem::path(file.path).parent_path() / ("." + name + ".tmp-k1LLed")).string();
     std::ofstream(leftover) << "{\"cut";
     PreferenceStore store(file);
     EXPECT_EQ(store.copyValue("x"), nullptr);

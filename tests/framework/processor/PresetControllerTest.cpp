@@ -1,18 +1,20 @@
-#include "tests/support/FileTraps.h"
+#include "product/data/RivetProductInfo.h"
+#include "product/defs/TNWParameterTable.h"
+
+#include "framework/processor/RivetPresetController.h"
+
 #include "tests/framework/processor/PresetSignalRecorder.h"
 #include "tests/framework/processor/PresetTestProcessor.h"
 #include "tests/framework/processor/PresetTestSupport.h"
-#include "framework/processor/RivetPresetController.h"
-#include "product/data/RivetProductInfo.h"
-#include "product/defs/TNWParameterTable.h"
+#include "tests/support/FileTraps.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <regex>
-#include <sys/stat.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 using namespace PresetTestSupport;
 using nlohmann::json;
@@ -44,7 +46,7 @@ std::string userJson(const std::string& favorite)
 
 RivetPresetController::Values defaultPlainValues()
 {
-    RivetPresetController::Values v {};
+    RivetPresetController::Values v{};
     for (int i = 0; i < parameterCount; ++i)
         v[static_cast<std::size_t>(i)] = parameterSpecs[static_cast<std::size_t>(i)].defaultValue;
     return v;
@@ -72,8 +74,8 @@ protected:
     {
         controller = std::make_shared<RivetPresetController>(*processor, processor->pluginState);
         controller->presetUuidChanged.connect(&RivetPluginState::setLastPresetRecorded, &processor->pluginState);
-        controller->sources = { { presetSourceUser, RivetPresetFiles::userFilePath },
-                                { presetSourceFactory, factory.getFullPathName() } };
+        controller->sources = {{presetSourceUser, RivetPresetFiles::userFilePath},
+                               {presetSourceFactory, factory.getFullPathName()}};
         recorder = std::make_unique<PresetSignalRecorder>(*controller);
         controller->load();
     }
@@ -93,20 +95,20 @@ TEST_F(PresetControllerTest, DefaultPresetRule)
         const char* expectedDefault;
     };
     const Case cases[] = {
-        { "u1", "f2", true, "u1" },  // a user preset made default in the user file wins
-        { "f1", "f2", true, "f1" },  // so does a factory preset made default there
-        { "f1", "zz", true, "f1" },
-        { "zz", "f3", true, "f3" },  // a user favorite that names no record leaves the factory favorite
-        { "zz", "", true, "f1" },    // no match: the first factory record
-        { "", "f3", true, "f3" },
-        { "", "", false, "u1" },     // no factory record: index 0
+        {"u1", "f2", true, "u1"}, // a user preset made default in the user file wins
+        {"f1", "f2", true, "f1"}, // so does a factory preset made default there
+        {"f1", "zz", true, "f1"},
+        {"zz", "f3", true, "f3"}, // a user favorite that names no record leaves the factory favorite
+        {"zz", "", true, "f1"},   // no match: the first factory record
+        {"", "f3", true, "f3"},
+        {"", "", false, "u1"}, // no factory record: index 0
     };
     for (const Case& c : cases)
     {
         writeFiles(c.userFavorite, c.factoryFavorite);
         if (!c.withFactoryFile)
             factory.deleteFile();
-        processor->pluginState.setLastPresetRecorded("");  // nothing to restore
+        processor->pluginState.setLastPresetRecorded(""); // nothing to restore
         makeController();
         EXPECT_EQ(controller->presets[controller->defaultPresetIndex].uuid, juce::String(c.expectedDefault))
             << c.userFavorite << " " << c.factoryFavorite;
@@ -212,21 +214,21 @@ TEST_F(PresetControllerTest, LockedAbsentAndOutOfRangeValues)
     makeController();
     processor->set(2, 0.77f);
     processor->set(3, 0.9f);
-    RivetPluginState::LockStates locks {};
+    RivetPluginState::LockStates locks{};
     locks[3] = true;
     processor->pluginState.setParameterLockStates(locks);
 
     EXPECT_TRUE(controller->recallPreset(indexOf("f3"), 1, true));
-    EXPECT_NEAR(processor->value(1), 1.0f, 1e-6f);   // 30 dB is 1.5 normalised, applied as 1.0
-    EXPECT_NEAR(processor->value(3), 0.9f, 1e-6f);   // locked
-    EXPECT_NEAR(processor->value(2), 0.77f, 1e-6f);  // absent
+    EXPECT_NEAR(processor->value(1), 1.0f, 1e-6f);  // 30 dB is 1.5 normalised, applied as 1.0
+    EXPECT_NEAR(processor->value(3), 0.9f, 1e-6f);  // locked
+    EXPECT_NEAR(processor->value(2), 0.77f, 1e-6f); // absent
     EXPECT_EQ(processor->value(0), 0.0f);
     EXPECT_FALSE(controller->modified);
 
     // Parameter 0 never counts; a parameter the preset holds nothing for does not either.
     EXPECT_FALSE(controller->differsFromCurrentPreset(0, 1.0f));
     EXPECT_FALSE(controller->differsFromCurrentPreset(2, 0.1f));
-    EXPECT_FALSE(controller->differsFromCurrentPreset(1, 1.0f));  // 1.5 and 1.0 snap to the same 12 dB
+    EXPECT_FALSE(controller->differsFromCurrentPreset(1, 1.0f)); // 1.5 and 1.0 snap to the same 12 dB
     processor->set(0, 1.0f);
     locks[3] = false;
     processor->pluginState.setParameterLockStates(locks);
@@ -305,9 +307,9 @@ TEST_F(PresetControllerTest, SaveNewPresetWritesReloadsAndRecalls)
     EXPECT_EQ(controller->presets[index].sourceKind, presetSourceUser);
     EXPECT_EQ(controller->currentPresetIndex, index);
     EXPECT_NEAR(processor->value(2), 0.7f, 1e-6f);
-    EXPECT_EQ(recorder->take(), "name(F2,1) uuid(f2) recalled(2) loaded section(0) started(f2) modified(0) name(Mine,1) uuid("
-                                    + uuid.toStdString() + ") recalled(0) finished(" + uuid.toStdString()
-                                    + ") modified(0)");
+    EXPECT_EQ(recorder->take(),
+              "name(F2,1) uuid(f2) recalled(2) loaded section(0) started(f2) modified(0) name(Mine,1) uuid("
+                  + uuid.toStdString() + ") recalled(0) finished(" + uuid.toStdString() + ") modified(0)");
 }
 
 TEST_F(PresetControllerTest, FailedWritesChangeNothing)
@@ -408,7 +410,8 @@ TEST_F(PresetControllerTest, SavingIsRefusedWhileTheUserFileCannotBeTakenAndTheF
             return errorOf([&] { controller->saveNewPreset("New", "", "", defaultPlainValues()); }) == notRead;
         });
         EXPECT_TRUE(refused);
-        struct stat after {};
+        struct stat after
+        {};
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_mode & 07777, 0u);
         ::chmod(path.c_str(), 0644);
@@ -428,7 +431,7 @@ TEST_F(PresetControllerTest, DeletingTheCurrentPresetFallsBackToTheDefaultWithou
     EXPECT_FALSE(controller->findPresetByKey("u2").isValid());
     EXPECT_EQ(currentUuid(), "f2");
     EXPECT_NEAR(processor->value(2), 0.2f, 1e-6f);
-    EXPECT_TRUE(controller->modified);  // 20 % against the default's 50 %
+    EXPECT_TRUE(controller->modified); // 20 % against the default's 50 %
     EXPECT_EQ(recorder->take(), "name(F2,1) uuid(f2) recalled(2) modified(1) loaded");
 }
 
@@ -501,7 +504,7 @@ TEST_F(PresetControllerTest, SetCurrentPresetSelectsAndSetsModified)
     controller->setCurrentPreset("f1", true);
     EXPECT_EQ(recorder->take(), "name(F1,1) uuid(f1) recalled(2) modified(1) name(F1,0) uuid(f1)");
     EXPECT_TRUE(controller->modified);
-    EXPECT_NEAR(processor->value(1), 2.0f / 3.0f, 1e-6f);  // not applied
+    EXPECT_NEAR(processor->value(1), 2.0f / 3.0f, 1e-6f); // not applied
 }
 
 TEST_F(PresetControllerTest, DefaultSourcesAreTheUserFileThenTheFactoryFileInTheBundle)

@@ -1,6 +1,7 @@
-#include "tests/support/FileTraps.h"
-#include "tests/framework/processor/PresetTestSupport.h"
 #include "framework/processor/RivetPresetFiles.h"
+
+#include "tests/framework/processor/PresetTestSupport.h"
+#include "tests/support/FileTraps.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -69,7 +70,7 @@ TEST_F(PresetFile, PlainValuesBecomeNormalisedWithoutLimiting)
     EXPECT_EQ(present, 2);
 
     const auto& b = r.records[1].values;
-    EXPECT_NEAR(b[1].get(), 1.5f, 1e-6f);  // above the 12 dB maximum: kept, limited only at recall
+    EXPECT_NEAR(b[1].get(), 1.5f, 1e-6f); // above the 12 dB maximum: kept, limited only at recall
     EXPECT_NEAR(b[7].get(), 1.0f, 1e-5f);
     EXPECT_NEAR(b[12].get(), 0.25f, 1e-6f);
 
@@ -110,14 +111,11 @@ TEST_F(PresetFile, ChannelFilterAgainstMainBusChannelCounts)
         bool listedForMonoToStereo;
     };
     const Case cases[] = {
-        { R"([[2,2]])", false },
-        { R"([])", true },
-        { R"(null)", true },
-        { R"([[2,2],[1,2]])", true },
-        { R"([[true,2]])", true },       // a boolean counts as 0 or 1
-        { R"([[1.9,2.2]])", true },      // numbers are truncated toward zero
-        { R"([[1,2,3],[2]])", true },    // elements of another size are skipped: no pair at all
-        { R"({"a": [2,2]})", false },    // an object's member values are its elements
+        {R"([[2,2]])", false},      {R"([])", true},         {R"(null)", true},
+        {R"([[2,2],[1,2]])", true}, {R"([[true,2]])", true}, // a boolean counts as 0 or 1
+        {R"([[1.9,2.2]])", true},                            // numbers are truncated toward zero
+        {R"([[1,2,3],[2]])", true},                          // elements of another size are skipped: no pair at all
+        {R"({"a": [2,2]})", false},                          // an object's member values are its elements
     };
     for (const Case& c : cases)
     {
@@ -130,7 +128,7 @@ TEST_F(PresetFile, ChannelFilterAgainstMainBusChannelCounts)
     EXPECT_EQ(read(fileWith(R"({"name": "A"})"), 1, 1).records.size(), 1u);
 
     // Odd shapes end the file: a two-member object, a member that is no number or boolean.
-    for (const char* bad : { R"([{"a":1,"b":2}])", R"([["x",2]])", R"([[null,2]])" })
+    for (const char* bad : {R"([{"a":1,"b":2}])", R"([["x",2]])", R"([[null,2]])"})
         EXPECT_TRUE(read(fileWith(std::string(R"({"name": "A", "channels": )") + bad + "}"), 1, 2).records.empty())
             << bad;
 }
@@ -148,7 +146,7 @@ TEST_F(PresetFile, FilteredSectionGetsNoEntryAndLaterRecordsReferToTheNextFreeEn
     EXPECT_EQ(r.sections[0].name, "Any");
     EXPECT_EQ(r.records[0].sectionIndex, 0u);
     EXPECT_EQ(r.records[1].sectionIndex, 0u);
-    EXPECT_EQ(r.sections[1].name, "");  // a name that is not a string
+    EXPECT_EQ(r.sections[1].name, ""); // a name that is not a string
     EXPECT_EQ(r.sections[1].firstPreset, 2);
     EXPECT_EQ(r.records[2].sectionIndex, 1u);
 }
@@ -161,7 +159,7 @@ TEST_F(PresetFile, ReadingErrorEndsTheFileKeepingWhatWasReadBefore)
         {"section": "Third", "presets": [{"name": "D"}]}]}})");
     ASSERT_EQ(r.records.size(), 2u);
     EXPECT_EQ(r.records[1].name, "B");
-    EXPECT_EQ(r.records[1].sectionIndex, 1u);  // its section got no entry
+    EXPECT_EQ(r.records[1].sectionIndex, 1u); // its section got no entry
     ASSERT_EQ(r.sections.size(), 1u);
     EXPECT_EQ(r.sections[0].name, "First");
     ASSERT_EQ(r.candidates.size(), 1u);
@@ -187,12 +185,9 @@ TEST_F(PresetFile, FavoriteAndTopLevelShapes)
         std::size_t records;
     };
     const Case cases[] = {
-        { R"("favorite": "u1", )", 1, 1 },
-        { R"("favorite": null, )", 0, 1 },
-        { R"("favorite": [], )", 0, 1 },
-        { R"("favorite": {}, )", 0, 1 },
-        { R"("favorite": 5, )", 0, 0 },  // the wrong type ends the file before its sections
-        { R"("favorite": [1], )", 0, 0 },
+        {R"("favorite": "u1", )", 1, 1}, {R"("favorite": null, )", 0, 1}, {R"("favorite": [], )", 0, 1},
+        {R"("favorite": {}, )", 0, 1},   {R"("favorite": 5, )", 0, 0}, // the wrong type ends the file before its sections
+        {R"("favorite": [1], )", 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -203,9 +198,9 @@ TEST_F(PresetFile, FavoriteAndTopLevelShapes)
 
     // Text that is not strict JSON, a top level that is not an object, no product object, an empty
     // file: nothing.
-    for (const char* text : { "", "not json", R"({"KT3X": {}} // comment)", R"([{"KT3X": {}}])",
-                              R"({"other": {"sections": [{"presets": [{"name": "A"}]}]}})",
-                              R"({"KT3X": [{"sections": []}]})" })
+    for (const char* text :
+         {"", "not json", R"({"KT3X": {}} // comment)", R"([{"KT3X": {}}])",
+          R"({"other": {"sections": [{"presets": [{"name": "A"}]}]}})", R"({"KT3X": [{"sections": []}]})"})
     {
         const ReadResult r = read(text);
         EXPECT_TRUE(r.records.empty() && r.candidates.empty()) << text;
@@ -218,7 +213,8 @@ TEST_F(PresetFile, FavoriteAndTopLevelShapes)
 
 TEST_F(PresetFile, OlderProductMemberMigratesTheUserFileOnDisk)
 {
-    const std::string older = R"({"0002": {"sections": [{"section": "Mine", "presets": [{"name": "Old", "uuid": "o"}]}]}})";
+    const std::string older =
+        R"({"0002": {"sections": [{"section": "Mine", "presets": [{"name": "Old", "uuid": "o"}]}]}})";
     const juce::File user = home.userFile();
     writeBytes(user, older);
 
@@ -227,14 +223,15 @@ TEST_F(PresetFile, OlderProductMemberMigratesTheUserFileOnDisk)
     EXPECT_EQ(r.records[0].name, "Old");
     EXPECT_EQ(r.records[0].sourceKind, presetSourceUser);
 
-    const json expected = { { "0002", json::parse(older)["0002"] }, { "KT3X", json::parse(older)["0002"] } };
+    const json expected = {{"0002", json::parse(older)["0002"]}, {"KT3X", json::parse(older)["0002"]}};
     EXPECT_EQ(readBytes(user), withCrLf(expected.dump(4)));
     EXPECT_NE(readBytes(user).find("\r\n    \"KT3X\": {"), std::string::npos);
 }
 
 TEST_F(PresetFile, OlderProductMemberOfTheFactoryFileOrOfAnUnwritableUserFileMigratesInMemory)
 {
-    const std::string older = R"({"0002": {"favorite": "o", "sections": [{"presets": [{"name": "Old", "uuid": "o"}]}]}})";
+    const std::string older =
+        R"({"0002": {"favorite": "o", "sections": [{"presets": [{"name": "Old", "uuid": "o"}]}]}})";
 
     writeBytes(file, older);
     const ReadResult factory = readSource(presetSourceFactory, file);
@@ -267,14 +264,13 @@ TEST(PresetFileLocations, UserFileInHomeAndFactoryFileInTheBundle)
         const char* bundle;
     };
     const Case cases[] = {
-        { "/p/Halden.component/Contents/MacOS/Halden", "/p/Halden.component" },
-        { "/p/Halden.vst3/Contents/x86_64-linux/Halden.so", "/p/Halden.vst3" },
-        { "/p/Halden.lv2/Halden.so", "/p/Halden.lv2" },
-        { "/opt/halden/Halden", "/opt/halden" },
+        {"/p/Halden.component/Contents/MacOS/Halden", "/p/Halden.component"},
+        {"/p/Halden.vst3/Contents/x86_64-linux/Halden.so", "/p/Halden.vst3"},
+        {"/p/Halden.lv2/Halden.so", "/p/Halden.lv2"},
+        {"/opt/halden/Halden", "/opt/halden"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RivetPresetFiles::bundleFolderOf(juce::File(c.executable)).getFullPathName(),
-                  juce::String(c.bundle))
+        EXPECT_EQ(RivetPresetFiles::bundleFolderOf(juce::File(c.executable)).getFullPathName(), juce::String(c.bundle))
             << c.executable;
 
     const juce::File module = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
@@ -288,7 +284,7 @@ namespace
 {
 std::array<float, parameterCount> valuesWith(std::initializer_list<std::pair<int, float>> set)
 {
-    std::array<float, parameterCount> v {};
+    std::array<float, parameterCount> v{};
     for (const auto& [i, x] : set)
         v[static_cast<std::size_t>(i)] = x;
     return v;
@@ -300,8 +296,7 @@ protected:
     ScratchHome home;
     juce::File user = home.userFile();
 
-    bool change(RivetPresetFiles::MissingUserFile missing, bool emptyIsNull,
-                const std::function<bool(json&)>& f,
+    bool change(RivetPresetFiles::MissingUserFile missing, bool emptyIsNull, const std::function<bool(json&)>& f,
                 const RivetPresetFiles::FileWriter& writer = RivetPresetFiles::replaceFileText)
     {
         return RivetPresetFiles::changeUserFile(user, missing, emptyIsNull, f, writer);
@@ -324,7 +319,7 @@ TEST_F(PresetWrite, SavingIntoAnEmptyObjectGivesTheGoldenText)
     writeBytes(user, "{}");
     change(RivetPresetFiles::MissingUserFile::create, true, [](json& d) {
         RivetPresetFiles::writePresetInto(d, juce::String::fromUTF8("Warm \xc3\xa9"), "a note", "https://x/p",
-                                          "0a1b2c3d-0000-4000-8000-00000000000a", valuesWith({ { 1, 0.1f }, { 6, 100.0f } }));
+                                          "0a1b2c3d-0000-4000-8000-00000000000a", valuesWith({{1, 0.1f}, {6, 100.0f}}));
         return true;
     });
     const juce::File golden = juce::File(HALDEN_PRESET_TEST_DATA).getChildFile("SaveIntoEmptyObject.json");
@@ -338,7 +333,7 @@ TEST_F(PresetWrite, SameNameReplacesTheWholeEntryOtherNamesAppend)
         {"section": "User", "presets": [{"name": "Mine", "uuid": "old", "channels": [[2,2]], "extra": 1}]},
         {"section": "Other", "presets": [{"name": "Elsewhere", "uuid": "e"}]}]}, "top": true})");
     save("Mine", "new");
-    save("Elsewhere", "e2");  // exists only in the second section: appended to the first
+    save("Elsewhere", "e2"); // exists only in the second section: appended to the first
 
     const json d = document();
     const json& first = d["KT3X"]["sections"][0]["presets"];
@@ -355,8 +350,8 @@ TEST_F(PresetWrite, SameNameReplacesTheWholeEntryOtherNamesAppend)
 TEST_F(PresetWrite, MissingStructureIsCreatedOnTheWay)
 {
     // The preset lands at KT3X/sections/0/presets in every case.
-    for (const char* before : { "", "null", R"({"KT3X": null})", R"({"KT3X": {"sections": []}})",
-                                R"({"KT3X": {"sections": [null]}})", R"({"KT3X": {"sections": [{"presets": null}]}})" })
+    for (const char* before : {"", "null", R"({"KT3X": null})", R"({"KT3X": {"sections": []}})",
+                               R"({"KT3X": {"sections": [null]}})", R"({"KT3X": {"sections": [{"presets": null}]}})"})
     {
         writeBytes(user, before);
         save("P", "u");
@@ -418,7 +413,7 @@ TEST_F(PresetWrite, MovePositionIsLimitedToEachSection)
         return out;
     };
     EXPECT_EQ(uuids(0), "abcmd");
-    EXPECT_EQ(uuids(1), "zm");  // beyond its array: placed at its end
+    EXPECT_EQ(uuids(1), "zm"); // beyond its array: placed at its end
 
     writeBytes(user, R"({"KT3X": {"sections": [{"presets": [{"uuid": "a"}]}, {"presets": {"uuid": "a"}}]}})");
     const std::string before = readBytes(user);
@@ -437,9 +432,8 @@ TEST_F(PresetWrite, EditChangesNameAndNoteOfTheFirstSectionOnly)
     writeBytes(user, R"({"KT3X": {"sections": [{"presets": [{"uuid": "a", "name": "A", "note": "n", "url": "k"}]},
                                                 {"presets": [{"uuid": "b", "name": "B"}]}]}})");
     const auto edit = [&](const char* uuid) {
-        return change(RivetPresetFiles::MissingUserFile::readEmpty, false, [&](json& d) {
-            return RivetPresetFiles::editPresetIn(d, uuid, "New", "Note");
-        });
+        return change(RivetPresetFiles::MissingUserFile::readEmpty, false,
+                      [&](json& d) { return RivetPresetFiles::editPresetIn(d, uuid, "New", "Note"); });
     };
     EXPECT_TRUE(edit("a"));
     const json d = document();
@@ -447,10 +441,10 @@ TEST_F(PresetWrite, EditChangesNameAndNoteOfTheFirstSectionOnly)
     EXPECT_EQ(d["KT3X"]["sections"][0]["presets"][0]["url"], "k");
 
     const std::string before = readBytes(user);
-    EXPECT_FALSE(edit("b"));  // not in the first section: nothing written
+    EXPECT_FALSE(edit("b")); // not in the first section: nothing written
     EXPECT_EQ(readBytes(user), before);
 
-    writeBytes(user, "");  // empty text is an error for an edit
+    writeBytes(user, ""); // empty text is an error for an edit
     EXPECT_NE(errorOf([&] { edit("a"); }).find("The user preset file is not valid: "), std::string::npos);
     EXPECT_EQ(readBytes(user), "");
 }
@@ -460,10 +454,13 @@ TEST_F(PresetWrite, FailuresThrowAndLeaveTheFileAsItWas)
     const std::string original = R"({"KT3X": {"sections": [{"presets": [{"name": "Keep", "uuid": "k"}]}]}})";
     const auto saveWith = [&](const RivetPresetFiles::FileWriter& writer) {
         return errorOf([&] {
-            change(RivetPresetFiles::MissingUserFile::create, true, [](json& d) {
-                RivetPresetFiles::writePresetInto(d, "N", "", "", "u", {});
-                return true;
-            }, writer);
+            change(
+                RivetPresetFiles::MissingUserFile::create, true,
+                [](json& d) {
+                    RivetPresetFiles::writePresetInto(d, "N", "", "", "u", {});
+                    return true;
+                },
+                writer);
         });
     };
 
@@ -472,8 +469,8 @@ TEST_F(PresetWrite, FailuresThrowAndLeaveTheFileAsItWas)
     EXPECT_EQ(readBytes(user), original);
 
     // Not JSON, or the wrong shape on the operation's path.
-    for (const char* bad : { "{oops", R"([1, 2])", R"({"KT3X": "text"})", R"({"KT3X": {"sections": 5}})",
-                             R"({"KT3X": {"sections": [5]}})", R"({"KT3X": {"sections": [{"presets": {}}]}})" })
+    for (const char* bad : {"{oops", R"([1, 2])", R"({"KT3X": "text"})", R"({"KT3X": {"sections": 5}})",
+                            R"({"KT3X": {"sections": [5]}})", R"({"KT3X": {"sections": [{"presets": {}}]}})"})
     {
         writeBytes(user, bad);
         EXPECT_EQ(saveWith(RivetPresetFiles::replaceFileText),
@@ -527,9 +524,9 @@ TEST(PresetFileBounds, FilesOutOfBoundsYieldNothingAndAreReportedAndLeftAsTheyAr
     ScratchHome home;
     writeBytes(home.userFile(), presets);
     juce::String problem;
-    EXPECT_EQ(readSource(presetSourceUser, home.userFile(), 2, 2, RivetPresetFiles::replaceFileText, &problem)
-                  .records.size(),
-              1u);
+    EXPECT_EQ(
+        readSource(presetSourceUser, home.userFile(), 2, 2, RivetPresetFiles::replaceFileText, &problem).records.size(),
+        1u);
     home.userFile().deleteFile();
     home.userFile().createDirectory();
     EXPECT_TRUE(readSource(presetSourceUser, home.userFile(), 2, 2, RivetPresetFiles::replaceFileText, &problem)
@@ -545,9 +542,8 @@ TEST(PresetFileBounds, NamedPipeIsRefusedWithoutWaiting)
     ASSERT_TRUE(pipe.isMade());
     juce::String problem;
     ReadResult r;
-    EXPECT_TRUE(pipe.finishesWithin([&] {
-        r = readSource(presetSourceUser, home.userFile(), 2, 2, RivetPresetFiles::replaceFileText, &problem);
-    }));
+    EXPECT_TRUE(pipe.finishesWithin(
+        [&] { r = readSource(presetSourceUser, home.userFile(), 2, 2, RivetPresetFiles::replaceFileText, &problem); }));
     EXPECT_TRUE(r.records.empty());
     EXPECT_EQ(problem, home.userFile().getFullPathName() + " is not a regular file");
 }
@@ -563,11 +559,11 @@ TEST(PresetWriteFailure, PathsThatCannotHoldTheFile)
         std::string reason;
     };
     const Case cases[] = {
-        { "plain file as folder",
-          [](ScratchHome& h) { writeBytes(h.folder.getChildFile("Music"), "a file where the folder should be"); },
-          "Its folder is missing." },
-        { "folder as file", [](ScratchHome& h) { h.userFile().getChildFile("inside").createDirectory(); },
-          "The file could not be written." },
+        {"plain file as folder",
+         [](ScratchHome& h) { writeBytes(h.folder.getChildFile("Music"), "a file where the folder should be"); },
+         "Its folder is missing."},
+        {"folder as file", [](ScratchHome& h) { h.userFile().getChildFile("inside").createDirectory(); },
+         "The file could not be written."},
     };
     for (const Case& c : cases)
     {
@@ -577,12 +573,13 @@ TEST(PresetWriteFailure, PathsThatCannotHoldTheFile)
         const bool wasFolder = user.isDirectory();
         // The message names the file, then says why on a line of its own.
         EXPECT_EQ(errorOf([&] {
-                      RivetPresetFiles::changeUserFile(user, RivetPresetFiles::MissingUserFile::create, true,
-                                                       [](json& d) {
-                                                           RivetPresetFiles::setFavoriteIn(d, "u");
-                                                           return true;
-                                                       },
-                                                       RivetPresetFiles::replaceFileText);
+                      RivetPresetFiles::changeUserFile(
+                          user, RivetPresetFiles::MissingUserFile::create, true,
+                          [](json& d) {
+                              RivetPresetFiles::setFavoriteIn(d, "u");
+                              return true;
+                          },
+                          RivetPresetFiles::replaceFileText);
                   }),
                   "Could not write the user preset file: " + user.getFullPathName().toStdString() + "\n" + c.reason)
             << c.name;

@@ -88,10 +88,7 @@ inline std::string errorOf(const std::function<void()>& f)
 }
 
 /// A writer that refuses every write, as a full disk would.
-inline bool refuseWrite(const juce::File&, const juce::String&)
-{
-    return false;
-}
+inline bool refuseWrite(const juce::File&, const juce::String&) { return false; }
 
 /// `text` with every "\n" written as "\r\n", as the preset writer stores it.
 inline std::string withCrLf(const std::string& text)

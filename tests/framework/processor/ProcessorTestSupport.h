@@ -3,9 +3,10 @@
 // records what the processor tells it.
 #pragma once
 
-#include "tests/framework/processor/PresetTestSupport.h"
 #include "framework/processor/RivetAudioProcessor.h"
 #include "framework/processor/RivetDSPHost.h"
+
+#include "tests/framework/processor/PresetTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,9 +35,9 @@ struct Call
         position
     };
     Kind kind;
-    int index = 0;      ///< parameter index; for process the sample count
-    double a = 0.0;     ///< parameter value, time, position, frame rate, playing; for position whether it continues
-    double b = 0.0;     ///< tempo; for process whether a sidechain came; for position whether it ends the part
+    int index = 0;  ///< parameter index; for process the sample count
+    double a = 0.0; ///< parameter value, time, position, frame rate, playing; for position whether it continues
+    double b = 0.0; ///< tempo; for process whether a sidechain came; for position whether it ends the part
 };
 
 /// Passes the main input through and adds a ramp that continues from part to part, so that the
@@ -44,10 +45,7 @@ struct Call
 class FakeDSPHost : public RivetDSPHost
 {
 public:
-    explicit FakeDSPHost(const TNWAbstractDSP::HostConfig& c, bool hq) : config(c), hqOn(hq)
-    {
-        calls.reserve(200000);
-    }
+    explicit FakeDSPHost(const TNWAbstractDSP::HostConfig& c, bool hq) : config(c), hqOn(hq) { calls.reserve(200000); }
 
     const TNWAbstractDSP::HostConfig& getHostConfig() const override { return config; }
     void reset() override { record({Call::reset}); }
@@ -90,7 +88,8 @@ public:
             for (unsigned int i = 0; i < n; ++i)
             {
                 const float in = c < input.numChannels() ? input.channel(c)[i] : 0.0f;
-                const float side = sidechain != nullptr && c < sidechain->numChannels() ? sidechain->channel(c)[i] : 0.0f;
+                const float side =
+                    sidechain != nullptr && c < sidechain->numChannels() ? sidechain->channel(c)[i] : 0.0f;
                 output.channel(c)[i] = in + sidechainWeight * side + rampStep * float(processed + i);
             }
         processed += n;

@@ -1,26 +1,26 @@
 // The rings of callables, the single-job worker thread and the asynchronous-update queue on
 // JUCE's message loop.
 
-#include "framework/processor/LockFreeAsyncUpdateQueue.h"
-#include "framework/processor/LockFreeFunctionFifo.h"
 #include "dsp/TNWSingleFunctionWorkThread.h"
 
-#include <gtest/gtest.h>
+#include "framework/processor/LockFreeAsyncUpdateQueue.h"
+#include "framework/processor/LockFreeFunctionFifo.h"
 
 #include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <string>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -60,15 +60,9 @@ int threadCount()
 }
 
 /// The calling thread's id as /proc/self/task names it.
-pid_t taskId()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid));
-}
+pid_t taskId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
-bool taskListed(pid_t id)
-{
-    return access(("/proc/self/task/" + std::to_string(id)).c_str(), F_OK) == 0;
-}
+bool taskListed(pid_t id) { return access(("/proc/self/task/" + std::to_string(id)).c_str(), F_OK) == 0; }
 } // namespace
 
 TEST(FunctionFifo, HoldsNinetyNineAndDropsTheHundredth)

@@ -2,10 +2,12 @@
 // power switch's delayed dry path, non-finite input, rates refused and taken, HQ Mode before the
 // first block (and blocks that come while its object is built), the latency a format reads after
 // each block, and a bounce that sounds as playback from the same position did.
+#include "framework/processor/RivetAudioProcessor.h"
+
+#include "plugin/RivetPublicDSPHost.h"
+
 #include "tests/framework/processor/PresetTestSupport.h"
 #include "tests/framework/processor/ProcessorTestSupport.h"
-#include "framework/processor/RivetAudioProcessor.h"
-#include "plugin/RivetPublicDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,8 @@ std::vector<std::vector<float>> render(RivetAudioProcessor& p, double seconds,
             poison(buffer, start);
         p.processBlock(buffer, midi);
         for (int c = 0; c < 2; ++c)
-            out[std::size_t(c)].insert(out[std::size_t(c)].end(), buffer.getReadPointer(c), buffer.getReadPointer(c) + block);
+            out[std::size_t(c)].insert(out[std::size_t(c)].end(), buffer.getReadPointer(c),
+                                       buffer.getReadPointer(c) + block);
     }
     return out;
 }
@@ -343,10 +346,10 @@ TEST(AudioProcessorWithDSPHost, ABounceSoundsAsPlaybackFromTheSamePosition)
     struct Way
     {
         const char* name;
-        int realTimeBlocks;  ///< stopped blocks of silence in real time since the preparation
-        bool preparedAgain;  ///< the host prepares again once it says it renders offline (VST3 hosts)
-        int stoppedPreRoll;  ///< offline blocks of silence with the transport stopped
-        bool transport;      ///< the render plays the transport (else no play head at all)
+        int realTimeBlocks; ///< stopped blocks of silence in real time since the preparation
+        bool preparedAgain; ///< the host prepares again once it says it renders offline (VST3 hosts)
+        int stoppedPreRoll; ///< offline blocks of silence with the transport stopped
+        bool transport;     ///< the render plays the transport (else no play head at all)
     };
     const Way heard{"playback", 150, false, 0, true};
     const Way bounces[] = {

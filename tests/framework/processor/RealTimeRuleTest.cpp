@@ -3,12 +3,15 @@
 // hand-over, the asynchronous-update queue, a latency changed inside a block, a linked parameter
 // moved by MIDI, a MIDI learn that finds the asynchronous-update queue full, the product's DSP host
 // switching HQ inside blocks, and reset on another thread.
-#include "framework/processor/LockFreeAsyncUpdateQueue.h"
-#include "tests/support/MessageLoopPump.h"
-#include "tests/framework/processor/ProcessorTestSupport.h"
-#include "tests/support/RtProbe.h"
 #include "dsp/TNWSingleFunctionWorkThread.h"
+
+#include "framework/processor/LockFreeAsyncUpdateQueue.h"
+
 #include "plugin/RivetPublicDSPHost.h"
+
+#include "tests/framework/processor/ProcessorTestSupport.h"
+#include "tests/support/MessageLoopPump.h"
+#include "tests/support/RtProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +21,13 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <linux/futex.h>
 #include <mutex>
+#include <semaphore.h>
 #include <stdexcept>
 #include <string>
-#include <thread>
-
-#include <linux/futex.h>
-#include <semaphore.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ProcessorTest;

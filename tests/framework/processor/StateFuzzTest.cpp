@@ -13,13 +13,14 @@
 // - an LV2 state string the checks accept decodes to the bytes JUCE's own decoder gives;
 // - a private section the checks accept is read by JUCE's ValueTree reader without a fault, and a
 //   refused one is never handed to it.
-#include "framework/processor/guards/RivetStateGuards.h"
-#include "tests/support/StateMutations.h"
 #include "product/defs/TNWParameterTable.h"
+
+#include "framework/processor/guards/RivetStateGuards.h"
+
+#include "tests/support/StateMutations.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
-
 #include <gtest/gtest.h>
 
 #include <charconv>

@@ -5,7 +5,6 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,7 +60,8 @@ TEST(StateGuards, XmlTextsAcceptedAndRefused)
     const XmlCase cases[] = {
         {"a state as JUCE writes it", state, nullptr},
         {"comments, instructions, CDATA, single quotes and references",
-         "<!-- c --><?pi x?><MYPLUGINSETTINGS\n\t_1 = '0.5'\r\nx=\"&amp;&lt;&#10;&#x41;&#x10FFFF;&quot;\"><![CDATA[<a><b>]]>"
+         "<!-- c --><?pi x?><MYPLUGINSETTINGS\n\t_1 = "
+         "'0.5'\r\nx=\"&amp;&lt;&#10;&#x41;&#x10FFFF;&quot;\"><![CDATA[<a><b>]]>"
          "text &gt; &apos;<!-- <a> --></MYPLUGINSETTINGS>",
          nullptr},
         {"eight levels", nested(8), nullptr},
@@ -146,8 +146,8 @@ TEST(StateGuards, OnlyWellFormedXmlIsAccepted)
 {
     const XmlCase cases[] = {
         {"a declaration as JUCE writes it", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<r/>", nullptr},
-        {"a declaration with single quotes and standalone", "<?xml version='1.1' encoding='utf-8' standalone='yes' ?><r/>",
-         nullptr},
+        {"a declaration with single quotes and standalone",
+         "<?xml version='1.1' encoding='utf-8' standalone='yes' ?><r/>", nullptr},
         {"a declaration without a version", "<?xml encoding=\"UTF-8\"?><r/>", "malformed XML declaration"},
         {"a declaration of version 2", "<?xml version=\"2.0\"?><r/>", "malformed XML declaration"},
         {"a declaration with a stray word", "<?xml version=\"1.0\" x?><r/>", "malformed XML declaration"},
@@ -194,22 +194,53 @@ TEST(StateGuards, ParameterValuesAreNumbersAsThePluginWritesThem)
         bool accepted;
     };
     const Case cases[] = {
-        {"0.0", true}, {"1.0", true}, {"0.5", true}, {"0.6666666865348816", true}, {"1", true}, {"-0.0", true},
-        {"1e-6", true}, {"1.5e7", true}, {"2.5e-10", true}, {"1e-999", true},
+        {"0.0", true},
+        {"1.0", true},
+        {"0.5", true},
+        {"0.6666666865348816", true},
+        {"1", true},
+        {"-0.0", true},
+        {"1e-6", true},
+        {"1.5e7", true},
+        {"2.5e-10", true},
+        {"1e-999", true},
         // What older JUCE versions wrote through C++'s stream output.
-        {"1e-06", true}, {"1e+06", true}, {"0.50000000000000000000", true},
+        {"1e-06", true},
+        {"1e+06", true},
+        {"0.50000000000000000000", true},
         // Finite but out of range: limited by the restore, as before.
-        {"1.5", true}, {"-3", true}, {"99999999999999999999999", true},
-        {"abc", false}, {"", false}, {"1e", false}, {"1e+", false}, {"1,5", false}, {"  5", false}, {"5 ", false},
-        {"0x1", false}, {"+1", false}, {".5", false}, {"5.", false}, {"1E5", false}, {"- 1", false}, {"--1", false},
-        {"nan", false}, {"inf", false}, {"-inf", false}, {"1e999", false}, {"-1e999", false}, {"0.5abc", false},
-        {"&#49;", false}, {"1&#10;", false}, {"\t1", false},
+        {"1.5", true},
+        {"-3", true},
+        {"99999999999999999999999", true},
+        {"abc", false},
+        {"", false},
+        {"1e", false},
+        {"1e+", false},
+        {"1,5", false},
+        {"  5", false},
+        {"5 ", false},
+        {"0x1", false},
+        {"+1", false},
+        {".5", false},
+        {"5.", false},
+        {"1E5", false},
+        {"- 1", false},
+        {"--1", false},
+        {"nan", false},
+        {"inf", false},
+        {"-inf", false},
+        {"1e999", false},
+        {"-1e999", false},
+        {"0.5abc", false},
+        {"&#49;", false},
+        {"1&#10;", false},
+        {"\t1", false},
     };
     for (const Case& c : cases)
         for (const std::string& form :
-             {"<MYPLUGINSETTINGS _0=\"1.0\" _5=\"" + c.value + "\"/>",
-              "<MYPLUGINSETTINGS _0='" + c.value + "'/>",
-              "<MYPLUGINSETTINGS><Comparison><Slot Name=\"A\" _17=\"" + c.value + "\"/></Comparison></MYPLUGINSETTINGS>"})
+             {"<MYPLUGINSETTINGS _0=\"1.0\" _5=\"" + c.value + "\"/>", "<MYPLUGINSETTINGS _0='" + c.value + "'/>",
+              "<MYPLUGINSETTINGS><Comparison><Slot Name=\"A\" _17=\"" + c.value
+                  + "\"/></Comparison></MYPLUGINSETTINGS>"})
         {
             SCOPED_TRACE(form);
             const std::string refusal = checkStateXml(form);
@@ -226,8 +257,8 @@ TEST(StateGuards, ParameterValuesAreNumbersAsThePluginWritesThem)
 // Whatever value JUCE writes for a parameter is taken: the plug-in's own states always pass.
 TEST(StateGuards, EveryValueJuceWritesIsTaken)
 {
-    std::vector<double> values{0.0, -0.0, 1.0, 0.5, 1e-5, 1e-6, 9.99999e-6, 1e6, 999999.5, 123456789.0, -3.5, 1e300,
-                               -1e-300, 4.9e-324, 0.1, 0.30000000000000004};
+    std::vector<double> values{0.0,      -0.0,        1.0,  0.5,   1e-5,    1e-6,     9.99999e-6, 1e6,
+                               999999.5, 123456789.0, -3.5, 1e300, -1e-300, 4.9e-324, 0.1,        0.30000000000000004};
     juce::Random random(72);
     for (int i = 0; i < 20000; ++i)
     {

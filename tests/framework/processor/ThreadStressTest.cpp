@@ -2,9 +2,10 @@
 // producer to a consumer, and a parameter set on one thread while another reads and polls it.
 // (The worker thread's poster-and-waiter check is QueuesTest.cpp's, which can end a hang.)
 
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/processor/LockFreeFunctionFifo.h"
 #include "framework/processor/RivetAudioParameter.h"
-#include "product/defs/TNWParameterRules.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,17 @@
 // level indicator's window, the gain-reduction history's property map, mapping and glide, the bar,
 // LED, pointer and grid geometry on raster targets, pictures at 1x and 2x, and steady frames that
 // allocate nothing.
-#include "tests/support/CountingAllocator.h"
 #include "dsp/MeterData.h"
-#include "framework/controls/RivetControlClock.h"
+
 #include "product/data/RivetParameterDescription.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/controls/RivetControlClock.h"
 #include "framework/sketch/TNWGRHistory.h"
 #include "framework/sketch/TNWLevelIndicator.h"
 #include "framework/sketch/TNWLevelMeter.h"
+
+#include "tests/support/CountingAllocator.h"
 #include "tests/support/TestRaster.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +97,8 @@ TEST(LevelMeter, BoundMetersTakeTheGainRangeAndTheSidebarRangeIsUnit)
     EXPECT_THROW(TNWLevelMeter(2, 1), std::runtime_error);
     TNWLevelMeter accent(0, 1);
     EXPECT_LE((std::max({accent.colours[0].fR, accent.colours[0].fG, accent.colours[0].fB})
-               + std::min({accent.colours[0].fR, accent.colours[0].fG, accent.colours[0].fB})) / 2,
+               + std::min({accent.colours[0].fR, accent.colours[0].fG, accent.colours[0].fB}))
+                  / 2,
               0.3001f);
     TNWLevelMeter none(0, 7);
     EXPECT_EQ(none.colours[1].fA, 0.0f);
@@ -798,7 +802,8 @@ TEST(Settling, LevelIndicatorSettlesOnItsPositionAndFade)
 {
     ManualClock clock;
     TNWLevelIndicator indicator(4, audio48k(), 0.0f);
-    Raster raster(int(std::ceil(indicator.info->bounds.getWidth())), int(std::ceil(indicator.info->bounds.getHeight())));
+    Raster raster(int(std::ceil(indicator.info->bounds.getWidth())),
+                  int(std::ceil(indicator.info->bounds.getHeight())));
     EXPECT_LE(framesUntilSettled(indicator, clock, 1000, raster.canvas), 2) << "hidden without a level";
     expectStillSettled(indicator, clock, 600);
     // An infinite level hides the pointer at once: at rest, hidden.
@@ -838,7 +843,7 @@ TEST(Settling, GainReductionHistoryScrollsALevelLineWithoutDrawing)
     const std::vector<uint8_t> atRest = raster.memory;
     ASSERT_NE(atRest, Raster(54, 54).memory) << "the frame lines and the trace are drawn";
     expectStillSettled(history, clock, 60 * 60); // a minute of frames
-    clock.advance(600.0);                         // ten minutes without one
+    clock.advance(600.0);                        // ten minutes without one
     history.animate(frame);
     EXPECT_EQ(history.layers[1].state, 0);
     EXPECT_TRUE(std::isinf(history.secondsUntilChange()));

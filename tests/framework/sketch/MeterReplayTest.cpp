@@ -4,14 +4,18 @@
 // frame are pushed (the test thread standing in for the audio thread), then dispatch, intake,
 // animation and every element's draw, the steady clock stepped by 1/60 s. Also the steady replay
 // frames counted for allocations.
+#include "dsp/MeterMessaging.h"
+
+#include "product/defs/MeterIds.h"
+
+#include "framework/controls/RivetControlClock.h"
+
+#include "plugin/view/TNW0002RivetSketch.h"
+
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/EGLTestContext.h"
-#include "dsp/MeterMessaging.h"
 #include "tests/support/PictureCompare.h"
-#include "framework/controls/RivetControlClock.h"
 #include "tests/support/SketchGLFrame.h"
-#include "plugin/view/TNW0002RivetSketch.h"
-#include "product/defs/MeterIds.h"
 #include "tests/support/TestRaster.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +45,7 @@ struct Fixture
     std::vector<Block> blocks;
 };
 
-float numberOrMinusInfinity(const var& v)
-{
-    return v.isVoid() ? -INFINITY : float(double(v));
-}
+float numberOrMinusInfinity(const var& v) { return v.isVoid() ? -INFINITY : float(double(v)); }
 
 Fixture loadFixture()
 {
@@ -72,7 +73,10 @@ Fixture loadFixture()
 
 struct ManualClock
 {
-    ManualClock() { RivetControlClock::setForTesting(nullptr, [this] { return now; }); }
+    ManualClock()
+    {
+        RivetControlClock::setForTesting(nullptr, [this] { return now; });
+    }
     ~ManualClock() { RivetControlClock::setForTesting(nullptr, nullptr); }
     RivetControlClock::SteadyTime now = RivetControlClock::SteadyTime(std::chrono::seconds(1000));
 };
@@ -84,7 +88,9 @@ struct Replay
         : fixture(f),
           audio{int32_t(f.blockSize), int32_t(f.blockSize), f.sampleRate, f.sampleRate, 2, 2, 2, 0, 0},
           sketch({793, 402, gpu}, audio, &registry),
-          in(2, f.blockSize), out(2, f.blockSize), side(2, f.blockSize)
+          in(2, f.blockSize),
+          out(2, f.blockSize),
+          side(2, f.blockSize)
     {
         registry.open();
         sketch.advancedPaneOpen = true;
@@ -246,8 +252,8 @@ TEST(MeterReplay, ProductViewFollowsTheRecordedMeters)
                                   int(std::ceil(box.info->bounds.getHeight() * s)));
                     raster.canvas->scale(s, s);
                     box.draw(raster.canvas, true);
-                    const std::string name = std::string("gr-history-fixture-") + (dark ? "dark" : "light") +
-                                             (s == 1.0f ? "-1x" : "-2x");
+                    const std::string name =
+                        std::string("gr-history-fixture-") + (dark ? "dark" : "light") + (s == 1.0f ? "-1x" : "-2x");
                     EXPECT_TRUE(PictureCompare::matchesReference(raster.image(), "sketch", name));
                     // Probe: the newest points (entering at the left) lie well below the 0 dB line at y 1.
                     int traced = 0;
@@ -319,8 +325,8 @@ TEST(MeterReplay, WholeProductViewAtAFixtureFrameComposited)
         EXPECT_EQ(replay.sketch.visibleElements.size(), 5u);
         EXPECT_EQ(replay.sketch.inputMeter->targetLevel, 0.0f);
         const Image picture = gl.readBack();
-        EXPECT_TRUE(PictureCompare::matchesReference(picture, "sketch",
-                                                     std::string("product-view-fixture-") + (scale == 1.0f ? "1x" : "2x")));
+        EXPECT_TRUE(PictureCompare::matchesReference(
+            picture, "sketch", std::string("product-view-fixture-") + (scale == 1.0f ? "1x" : "2x")));
         // Probes: the input bar (x 35.5..43.5, bottom 272) is filled at 2/3 of 218 px once it has
         // risen (its top at 272 - 145.3 = 126.7 at the end of the glide), empty left of its edge.
         const float level = replay.sketch.inputMeter->displayLevel;

@@ -2,15 +2,17 @@
 // open/closed state, the reconnection after the GL context is re-created, settings applied at the
 // next frame, the disabled table, mouse changes with their gestures and snapping
 // modes, MIDI learn, file drops, host values and focus loss.
-#include "tests/support/ControlHarness.h"
-#include "framework/controls/RivetControl.h"
 #include "product/data/RivetParameterDescription.h"
+
+#include "framework/controls/RivetControl.h"
 #include "framework/processor/RivetParameterValues.h"
 #include "framework/sketch/RivetSketchPublic.h"
+
 #include "plugin/view/TNW0002RivetSketch.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/ControlHarness.h"
 
+#include <gtest/gtest.h>
 
 using namespace juce;
 using ControlHarness::FixtureProcessor;
@@ -31,7 +33,8 @@ RivetSketchPublic::SketchFactory productFactory()
 struct ChangingElement : TNWSketch
 {
     ChangingElement() : TNWSketch(2, {false, false}) {}
-    bool handleMouse(SketchMouseEventType type, const MouseEvent& e, std::vector<SketchParameterChange>& changes) override
+    bool handleMouse(SketchMouseEventType type, const MouseEvent& e,
+                     std::vector<SketchParameterChange>& changes) override
     {
         if (type == sketchMouseDown)
             changes.push_back({2, 0.537f, int32_t(e.mods.getRawFlags()), true});
@@ -181,8 +184,8 @@ TEST(SketchComponent, ResetMeterClickSetsTheParameterInsideAGesture)
 TEST(SketchComponent, SnappingModeFollowsModifiersAndTheGranularityPreference)
 {
     FixtureProcessor processor;
-    RivetSketchPublic component(
-        processor, false, [](auto, const auto&, auto*) { return std::make_unique<RecordingSketch>(); });
+    RivetSketchPublic component(processor, false,
+                                [](auto, const auto&, auto*) { return std::make_unique<RecordingSketch>(); });
     component.setBounds(0, 0, 793, 402);
     component.updateAudioConfiguration({}, audio());
     const ModifierKeys left = ModifierKeys::leftButtonModifier;
@@ -191,9 +194,12 @@ TEST(SketchComponent, SnappingModeFollowsModifiersAndTheGranularityPreference)
         int modifiers;
         int granularity;
         int mode;
-    } cases[] = {{ModifierKeys::commandModifier, 0, 0}, {ModifierKeys::shiftModifier, 1, 1},
-                 {ModifierKeys::shiftModifier, 0, 2},   {0, 1, 2},
-                 {0, 0, 1},                             {ModifierKeys::altModifier, 0, 1}};
+    } cases[] = {{ModifierKeys::commandModifier, 0, 0},
+                 {ModifierKeys::shiftModifier, 1, 1},
+                 {ModifierKeys::shiftModifier, 0, 2},
+                 {0, 1, 2},
+                 {0, 0, 1},
+                 {ModifierKeys::altModifier, 0, 1}};
     for (const auto& c : cases)
     {
         component.setGranularity(c.granularity);
@@ -208,8 +214,8 @@ TEST(SketchComponent, SnappingModeFollowsModifiersAndTheGranularityPreference)
 TEST(SketchComponent, HostValuesFileDropsAndFocusLoss)
 {
     FixtureProcessor processor;
-    RivetSketchPublic component(
-        processor, false, [](auto, const auto&, auto*) { return std::make_unique<RecordingSketch>(); });
+    RivetSketchPublic component(processor, false,
+                                [](auto, const auto&, auto*) { return std::make_unique<RecordingSketch>(); });
     component.updateAudioConfiguration({}, audio());
     auto& sketch = static_cast<RecordingSketch&>(*component.sketch);
     const int initialCalls = sketch.hostCalls; // initializeSketch hands them over once
@@ -284,7 +290,8 @@ TEST(SketchComponent, ArrowKeysReachEachNamedControlOnceAndReleaseOnce)
     FixtureProcessor processor;
     auto gain = std::make_shared<CountingControl>(processor, 2u);
     auto output = std::make_shared<CountingControl>(processor, 5u);
-    RivetSketchPublic component(processor, false, [](auto, const auto&, auto*) { return std::make_unique<ArrowSketch>(); });
+    RivetSketchPublic component(processor, false,
+                                [](auto, const auto&, auto*) { return std::make_unique<ArrowSketch>(); });
     component.controls[2] = gain;
     component.controls[5] = output;
     component.updateAudioConfiguration({}, audio());

@@ -1,9 +1,11 @@
 // Sketch elements on raster targets (and one GPU target): which layers a draw redraws and composites,
 // layer surfaces, invalidation, the default mouse handler, hit tests, dimming, and the drawing helpers.
+#include "vector/TNWDispatch.h"
+
+#include "framework/sketch/TNWSketch.h"
+
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/EGLTestContext.h"
-#include "vector/TNWDispatch.h"
-#include "framework/sketch/TNWSketch.h"
 #include "tests/support/TestRaster.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +23,7 @@ constexpr int sidebar = 2;    // (399, 64, 54, 54): inside the meter column
 /// An element with one layer that counts its draws and fills itself with `colour`.
 struct CountingElement
 {
-    explicit CountingElement(TNWSketch::Flags flags = {}, uint32_t colour = 0xFFFFFFFFu)
-        : element(inputMeter, flags)
+    explicit CountingElement(TNWSketch::Flags flags = {}, uint32_t colour = 0xFFFFFFFFu) : element(inputMeter, flags)
     {
         element.addLayer(0, [this, colour](SkCanvas* canvas) {
             ++draws;
@@ -269,9 +270,9 @@ TEST(SketchElement, HitTestAndDefaultMouseHandler)
     EXPECT_FALSE(meter.handleMouse(sketchMouseDown, eventWith(ModifierKeys::rightButtonModifier), changes));
     // (Control is JUCE's Command outside macOS, so a Control-click here is a Command-click.)
     EXPECT_TRUE(changes.empty()) << "a popup-menu click goes to the editor";
-    EXPECT_TRUE(meter.handleMouse(sketchMouseDown,
-                                  eventWith(ModifierKeys(ModifierKeys::rightButtonModifier | ModifierKeys::shiftModifier)),
-                                  changes));
+    EXPECT_TRUE(meter.handleMouse(
+        sketchMouseDown, eventWith(ModifierKeys(ModifierKeys::rightButtonModifier | ModifierKeys::shiftModifier)),
+        changes));
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].parameterIndex, 21);
     EXPECT_EQ(changes[0].normalisedValue, 1.0f);

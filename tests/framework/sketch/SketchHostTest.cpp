@@ -3,11 +3,14 @@
 // table, and (on an EGL context: raster and GPU backing records, and the GPU flag where no GPU
 // context can be made) visibility, the draw throttle, contained drawing failures and pictures of
 // the whole view at 1x and 2x.
-#include "tests/support/EGLTestContext.h"
 #include "dsp/MeterMessaging.h"
+
 #include "framework/controls/RivetControlClock.h"
-#include "tests/support/SketchGLFrame.h"
+
 #include "plugin/view/TNW0002RivetSketch.h"
+
+#include "tests/support/EGLTestContext.h"
+#include "tests/support/SketchGLFrame.h"
 #include "tests/support/TestRaster.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +41,10 @@ MouseEvent mouseAt(Point<float> position, Point<float> down, int clicks = 1)
 
 struct ManualClock
 {
-    ManualClock() { RivetControlClock::setForTesting(nullptr, [this] { return now; }); }
+    ManualClock()
+    {
+        RivetControlClock::setForTesting(nullptr, [this] { return now; });
+    }
     ~ManualClock() { RivetControlClock::setForTesting(nullptr, nullptr); }
     RivetControlClock::SteadyTime now = RivetControlClock::SteadyTime(std::chrono::seconds(1000));
 };
@@ -145,8 +151,8 @@ TEST(ProductView, RegistersTheFiveMetersOnlyWithARegistry)
     MeterMessaging registry(5);
     std::weak_ptr<TNWGRHistory> firstHistory;
     {
-        auto first = std::make_unique<TNW0002RivetSketch>(RivetSketchAbstract::CanvasSettings{793, 402, false},
-                                                          audio(), &registry);
+        auto first = std::make_unique<TNW0002RivetSketch>(RivetSketchAbstract::CanvasSettings{793, 402, false}, audio(),
+                                                          &registry);
         firstHistory = first->grHistory;
         EXPECT_TRUE(registry.isActive());
         registry.detachAll(); // what the component does before a rebuild
@@ -258,8 +264,7 @@ enum class BackEnd
 };
 
 class SketchFrames : public ::testing::TestWithParam<BackEnd>
-{
-};
+{};
 
 TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
 {
@@ -332,7 +337,8 @@ TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
         sketch.forceRedraw = true;
         runFrame(false);
         const Image picture = gl.readBack();
-        const std::string name = std::string("product-view-") + (gpu ? "gpu-" : "raster-") + (scale == 1.0f ? "1x" : "2x");
+        const std::string name =
+            std::string("product-view-") + (gpu ? "gpu-" : "raster-") + (scale == 1.0f ? "1x" : "2x");
         EXPECT_TRUE(PictureCompare::matchesReference(picture, "sketch", name));
         // The input bar (8 px at x 35.5..43.5, up from y 272) and the gain-reduction box's frame line.
         EXPECT_NE(gl.pixelAt(int(39 * scale), int(265 * scale)) >> 24, 0u);
@@ -379,7 +385,7 @@ TEST_P(SketchFrames, VisibilityThrottleFailuresAndPictures)
         // A drawing failure leaves the element out and the frame goes on.
         sketch.grHistory->layers[1].draw = [](SkCanvas*) { throw std::runtime_error("broken"); };
         sketch.grHistory->drawCostMs = sketch.outputMeter->drawCostMs = 0.0f; // not throttled on a slow machine
-        sketch.grHistory->layers[1].state = 2; // a trace to draw
+        sketch.grHistory->layers[1].state = 2;                                // a trace to draw
         sketch.outputMeter->layers[0].state = 1;
         runFrame(false);
         EXPECT_EQ(sketch.failedElements.count(2), 1u);

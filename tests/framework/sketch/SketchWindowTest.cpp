@@ -1,10 +1,11 @@
 // End to end under a real display: a window whose juce::OpenGLContext renders the sketch component
 // on JUCE's GL thread (configuration, meter delivery, frame, drawing), while the test clicks the
 // gain-reduction box through the window's peer and the meters receive DSP data.
-#include "tests/support/ControlHarness.h"
 #include "framework/sketch/RivetSketchPublic.h"
+
 #include "plugin/view/TNW0002RivetSketch.h"
 
+#include "tests/support/ControlHarness.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,9 @@ namespace
 struct SketchRenderer : OpenGLRenderer
 {
     SketchRenderer(RivetSketchPublic& c, std::shared_ptr<MeterMessaging> r, OpenGLContext& gl)
-        : component(c), registry(std::move(r)), context(gl)
+        : component(c),
+          registry(std::move(r)),
+          context(gl)
     {
     }
     void newOpenGLContextCreated() override {}
@@ -80,10 +83,9 @@ TEST(SketchWindow, GLThreadRendersTheSketchAndClicksReachTheParameters)
         GTEST_SKIP() << "no X display";
     FixtureProcessor processor;
     TestEditorWindow window(processor);
-    RivetSketchPublic component(
-        processor, true, [](RivetSketchAbstract::CanvasSettings c, const RvSketchAudioParams& a, MeterMessaging* m) {
-            return std::make_unique<TNW0002RivetSketch>(c, a, m);
-        });
+    RivetSketchPublic component(processor, true,
+                                [](RivetSketchAbstract::CanvasSettings c, const RvSketchAudioParams& a,
+                                   MeterMessaging* m) { return std::make_unique<TNW0002RivetSketch>(c, a, m); });
     PressCountingParent parent;
     window.add(parent, {0, 0, 793, 402});
     parent.addAndMakeVisible(component);

@@ -3,8 +3,9 @@
 // by-value arguments, also when slots end connections or emit again; a connect that fails part-way
 // leaves the signal with the slots it had and leaks nothing.
 
-#include "tests/support/CountingAllocator.h"
 #include "platform/signals/RivetSignals.h"
+
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(SignalAllocation, EmissionAllocatesNothingForScalarAndReferenceArguments)
     Sink a, b;
     signal.connect(&Sink::take, &a);
     signal.connect(&Sink::hit, &b);
-    signal.connect(&Sink::hitWith, &b, 3);  // a bound value: the callable lives on the heap
+    signal.connect(&Sink::hitWith, &b, 3); // a bound value: the callable lives on the heap
     const std::string text(200, 'x');
 
     EXPECT_EQ(allocationsDuring([&] { signal.emit(1, text); }), 0u);
@@ -109,15 +110,14 @@ TEST(SignalAllocation, EmissionWithLifetimeChangesAllocatesNothing)
 struct ConnectCase
 {
     const char* name;
-    bool existingSlot;  // the signal has a ring and one slot already
-    bool boundValue;    // the binding carries a value, so the callable is allocated too
+    bool existingSlot; // the signal has a ring and one slot already
+    bool boundValue;   // the binding carries a value, so the callable is allocated too
 };
 
 void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedConnect : public ::testing::TestWithParam<ConnectCase>
-{
-};
+{};
 
 // Fails each allocation of one connect in turn, then lets it succeed.
 TEST_P(FailedConnect, KeepsTheSlotsItHadAndLeaksNothing)
@@ -169,6 +169,8 @@ const ConnectCase connectCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, FailedConnect, ::testing::ValuesIn(connectCases),
-                         [](const ::testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ConnectCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -41,7 +41,7 @@ TEST(SignalArguments, ByValueArgumentsReachEverySlotUnchanged)
 
     const std::string first = longText + "/7";
     const std::string second = longText + "/8";
-    EXPECT_EQ(receiver.seen, (std::vector<std::string> {first, first, first, second, second, second}));
+    EXPECT_EQ(receiver.seen, (std::vector<std::string>{first, first, first, second, second, second}));
 }
 
 TEST(SignalArguments, ReferenceArgumentsReachEverySlotAsTheSameObject)
@@ -52,8 +52,8 @@ TEST(SignalArguments, ReferenceArgumentsReachEverySlotAsTheSameObject)
     signal.connect(&TextReceiver::byReference, &b);
 
     signal.emit(longText);
-    EXPECT_EQ(a.addresses, std::vector<const std::string*> {&longText});
-    EXPECT_EQ(b.addresses, std::vector<const std::string*> {&longText});
+    EXPECT_EQ(a.addresses, std::vector<const std::string*>{&longText});
+    EXPECT_EQ(b.addresses, std::vector<const std::string*>{&longText});
 }
 
 struct Counter : RivetSignals::Trackable

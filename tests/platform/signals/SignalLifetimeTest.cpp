@@ -10,8 +10,8 @@
 
 #include <cctype>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,12 +21,12 @@ namespace
 
 enum class Act
 {
-    DestroyProbe,      // destroy the receiver named by `target`
-    DestroyAllProbes,  // destroy every receiver
-    DestroySignal,     // destroy the emitting signal
-    EmitNested,        // emit the signal again from inside the slot
-    Connect,           // connect the receiver named by `target` (made if new)
-    Throw              // throw out of the slot
+    DestroyProbe,     // destroy the receiver named by `target`
+    DestroyAllProbes, // destroy every receiver
+    DestroySignal,    // destroy the emitting signal
+    EmitNested,       // emit the signal again from inside the slot
+    Connect,          // connect the receiver named by `target` (made if new)
+    Throw             // throw out of the slot
 };
 
 /** What the receiver `at` does the first time it is called at emission depth `depth`. */
@@ -41,10 +41,10 @@ struct Step
 struct Script
 {
     const char* name;
-    const char* ring;          // receivers in connection order; a repeated letter connects the same method again
+    const char* ring; // receivers in connection order; a repeated letter connects the same method again
     std::vector<Step> steps;
-    const char* firstCalls;    // lower case at depth 0, upper case in a nested emission
-    const char* secondCalls;   // a later emission; nullptr when the script destroyed the signal
+    const char* firstCalls;  // lower case at depth 0, upper case in a nested emission
+    const char* secondCalls; // a later emission; nullptr when the script destroyed the signal
     bool throws = false;
 };
 
@@ -78,12 +78,23 @@ struct World
     {
         switch (step.act)
         {
-            case Act::DestroyProbe: probes.erase(step.target); break;
-            case Act::DestroyAllProbes: probes.clear(); break;
-            case Act::DestroySignal: signal.reset(); break;
-            case Act::EmitNested: signal->emit(depth + 1); break;
-            case Act::Connect: connect(step.target); break;
-            case Act::Throw: throw std::runtime_error("slot failed");
+        case Act::DestroyProbe:
+            probes.erase(step.target);
+            break;
+        case Act::DestroyAllProbes:
+            probes.clear();
+            break;
+        case Act::DestroySignal:
+            signal.reset();
+            break;
+        case Act::EmitNested:
+            signal->emit(depth + 1);
+            break;
+        case Act::Connect:
+            connect(step.target);
+            break;
+        case Act::Throw:
+            throw std::runtime_error("slot failed");
         }
     }
 };
@@ -113,8 +124,7 @@ void Probe::slot(int depth)
 void PrintTo(const Script& script, std::ostream* os) { *os << script.name; }
 
 class EmissionScript : public ::testing::TestWithParam<Script>
-{
-};
+{};
 
 TEST_P(EmissionScript, CallsExactlyTheLiveSlots)
 {

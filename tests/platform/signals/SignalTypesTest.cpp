@@ -15,18 +15,21 @@
 namespace
 {
 
-using Call = std::pair<std::string, std::string>;  // slot, arguments as text
+using Call = std::pair<std::string, std::string>; // slot, arguments as text
 
 struct Recorder : RivetSignals::Trackable
 {
-    void record(std::string slot, std::string arguments = {}) { calls.emplace_back(std::move(slot), std::move(arguments)); }
+    void record(std::string slot, std::string arguments = {})
+    {
+        calls.emplace_back(std::move(slot), std::move(arguments));
+    }
     std::vector<Call> calls;
 };
 
 // Stands for a value type built from a string, as the preset view's menu slot takes.
 struct CheckedText
 {
-    CheckedText(std::string t) : text(std::move(t)) {}  // NOLINT: converting on purpose
+    CheckedText(std::string t) : text(std::move(t)) {} // NOLINT: converting on purpose
     std::optional<std::string> text;
 };
 
@@ -42,23 +45,41 @@ struct Receiver : Recorder
     void index(int i) { record("index", std::to_string(i)); }
     void flag(bool f) { record("flag", f ? "true" : "false"); }
     void task(RvTaskButtonId id) { record("task", std::to_string(static_cast<int>(id))); }
-    void taskState(RvTaskButtonId id, unsigned int state) { record("taskState", std::to_string(static_cast<int>(id)) + "," + std::to_string(state)); }
+    void taskState(RvTaskButtonId id, unsigned int state)
+    {
+        record("taskState", std::to_string(static_cast<int>(id)) + "," + std::to_string(state));
+    }
     void parameter(int index, float value) { record("parameter", std::to_string(index) + "," + std::to_string(value)); }
     void menu(CheckedText key) { record("menu", key.text.value_or("?")); }
-    void mode(Mode m, unsigned int count) { record("mode", std::to_string(static_cast<int>(m)) + "," + std::to_string(count)); }
-    void scroll(RivetScrollBar* bar, double position) { record("scroll", std::to_string(bar != nullptr) + "," + std::to_string(position)); }
-    void taskValue(RvTaskButtonId id, int value) { record("taskValue", std::to_string(static_cast<int>(id)) + "," + std::to_string(value)); }
+    void mode(Mode m, unsigned int count)
+    {
+        record("mode", std::to_string(static_cast<int>(m)) + "," + std::to_string(count));
+    }
+    void scroll(RivetScrollBar* bar, double position)
+    {
+        record("scroll", std::to_string(bar != nullptr) + "," + std::to_string(position));
+    }
+    void taskValue(RvTaskButtonId id, int value)
+    {
+        record("taskValue", std::to_string(static_cast<int>(id)) + "," + std::to_string(value));
+    }
 };
 
 struct Dialog : Recorder
 {
     virtual ~Dialog() = default;
-    virtual void buttonClicked(unsigned int state, unsigned int id) { record("Dialog", std::to_string(state) + "," + std::to_string(id)); }
+    virtual void buttonClicked(unsigned int state, unsigned int id)
+    {
+        record("Dialog", std::to_string(state) + "," + std::to_string(id));
+    }
 };
 
 struct SaveDialog : Dialog
 {
-    void buttonClicked(unsigned int state, unsigned int id) override { record("SaveDialog", std::to_string(state) + "," + std::to_string(id)); }
+    void buttonClicked(unsigned int state, unsigned int id) override
+    {
+        record("SaveDialog", std::to_string(state) + "," + std::to_string(id));
+    }
 };
 
 TEST(SignalTypes, ReceiversTakeFewerOrConvertedParameters)
@@ -66,7 +87,7 @@ TEST(SignalTypes, ReceiversTakeFewerOrConvertedParameters)
     Receiver r;
     RivetSignals::UIntUIntSignal clicked;
     clicked.connect(&Receiver::none, &r);
-    clicked.connect(&Receiver::index, &r);  // the first argument only, as int
+    clicked.connect(&Receiver::index, &r); // the first argument only, as int
     RivetSignals::UIntFloatSignal setParameter;
     setParameter.connect(&Receiver::parameter, &r);
     RivetSignals::StdStringSignal openMenu;
@@ -82,12 +103,12 @@ TEST(SignalTypes, ReceiversTakeFewerOrConvertedParameters)
     scrolled.emit(nullptr, 0.25);
     taskSignal.emit(static_cast<RvTaskButtonId>(12), -1);
 
-    EXPECT_EQ(r.calls, (std::vector<Call> {{"none", ""},
-                                           {"index", "3"},
-                                           {"parameter", "17,0.500000"},
-                                           {"menu", "Factory/Warm"},
-                                           {"scroll", "0,0.250000"},
-                                           {"taskValue", "12,-1"}}));
+    EXPECT_EQ(r.calls, (std::vector<Call>{{"none", ""},
+                                          {"index", "3"},
+                                          {"parameter", "17,0.500000"},
+                                          {"menu", "Factory/Warm"},
+                                          {"scroll", "0,0.250000"},
+                                          {"taskValue", "12,-1"}}));
 }
 
 TEST(SignalTypes, BoundValuesAndPlaceholders)
@@ -100,14 +121,14 @@ TEST(SignalTypes, BoundValuesAndPlaceholders)
     RivetSignals::UIntUIntSignal clicked;
     clicked.connect(&Receiver::taskState, &r, static_cast<RvTaskButtonId>(9), std::placeholders::_1);
     RivetSignals::ValueSignal<Mode> modal;
-    modal.connect(&Receiver::mode, &r, ArgPlaceholder<1> {}, 2u);
+    modal.connect(&Receiver::mode, &r, ArgPlaceholder<1>{}, 2u);
 
     swapped.emit();
     altClicked.emit(77u);
     clicked.emit(1u, 11u);
     modal.emit(Mode::Preset);
 
-    EXPECT_EQ(r.calls, (std::vector<Call> {{"flag", "false"}, {"task", "4"}, {"taskState", "9,1"}, {"mode", "1,2"}}));
+    EXPECT_EQ(r.calls, (std::vector<Call>{{"flag", "false"}, {"task", "4"}, {"taskState", "9,1"}, {"mode", "1,2"}}));
 }
 
 TEST(SignalTypes, VirtualSlotsRunTheReceiversOverride)
@@ -119,8 +140,8 @@ TEST(SignalTypes, VirtualSlotsRunTheReceiversOverride)
     clicked.connect(&Dialog::buttonClicked, &plain);
     clicked.emit(1u, 2u);
 
-    EXPECT_EQ(save.calls, (std::vector<Call> {{"SaveDialog", "1,2"}}));
-    EXPECT_EQ(plain.calls, (std::vector<Call> {{"Dialog", "1,2"}}));
+    EXPECT_EQ(save.calls, (std::vector<Call>{{"SaveDialog", "1,2"}}));
+    EXPECT_EQ(plain.calls, (std::vector<Call>{{"Dialog", "1,2"}}));
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // Reads and writes of the product chain stay inside its buffers at settings outside the designed
 // range and at the extremes, checked under AddressSanitizer and UndefinedBehaviorSanitizer (the
 // executable compiles the DSP sources itself, so the sanitizers see them).
+#include "tests/product/dsp/ProductDspFactory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "tests/product/dsp/ProductDspFactory.h"
 
 namespace
 {

@@ -1,17 +1,19 @@
 // The FIR convolution engines: the direct convolver and the zero-latency partitioned convolver
 // against a plain full convolution, across call splits, skipped partitions, reset and bypass.
+#include "dsp/TNWAudioBuffer.h"
+
+#include "product/dsp/TNWDirectConvolver.h"
+#include "product/dsp/TNWImpulseResponse.h"
+#include "product/dsp/TNWPartitionedConvolver.h"
+
+#include "tests/support/CountingAllocator.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include "tests/support/CountingAllocator.h"
-#include "dsp/TNWAudioBuffer.h"
-#include "product/dsp/TNWDirectConvolver.h"
-#include "product/dsp/TNWImpulseResponse.h"
-#include "product/dsp/TNWPartitionedConvolver.h"
 
 namespace
 {
@@ -205,9 +207,8 @@ TEST(PartitionedConvolver, BypassedAtConstructionAndAUnitTapZeroIsTheIdentity)
     auto const calls = stagedSplits(1000, 6);
     TNWPartitionedConvolver conv(2, 512);
     EXPECT_TRUE(conv.bypass);
-    auto const untouched = run(x, calls, false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
-        conv.process(in, out, n, offset);
-    });
+    auto const untouched = run(
+        x, calls, false, [&](auto& in, auto& out, unsigned n, unsigned offset) { conv.process(in, out, n, offset); });
     EXPECT_EQ(untouched, x);
 
     std::vector<float> unit(512, 0.0f);
@@ -218,9 +219,8 @@ TEST(PartitionedConvolver, BypassedAtConstructionAndAUnitTapZeroIsTheIdentity)
     EXPECT_TRUE(conv.isPartitionActive(0));
     for (unsigned p = 1; p < 4; ++p)
         EXPECT_FALSE(conv.isPartitionActive(p));
-    auto const y = run(x, calls, true, [&](auto& in, auto& out, unsigned n, unsigned offset) {
-        conv.process(in, out, n, offset);
-    });
+    auto const y = run(x, calls, true,
+                       [&](auto& in, auto& out, unsigned n, unsigned offset) { conv.process(in, out, n, offset); });
     expectClose(y, x, 1e-6, "unit impulse");
 }
 
@@ -240,9 +240,8 @@ TEST(PartitionedConvolver, PartitionsBelowTheFloorAreSkipped)
     conv.loadFilter(h.data(), H, -96.0f);
     for (unsigned p = 0; p < conv.getNumPartitions(); ++p)
         EXPECT_EQ(conv.isPartitionActive(p), p < 2) << p;
-    auto const y = run(x, stagedSplits(2000, 10), false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
-        conv.process(in, out, n, offset);
-    });
+    auto const y = run(x, stagedSplits(2000, 10), false,
+                       [&](auto& in, auto& out, unsigned n, unsigned offset) { conv.process(in, out, n, offset); });
     expectClose(y, expected, 1e-5, "head alone");
 }
 
@@ -258,17 +257,16 @@ TEST(PartitionedConvolver, ASkippedSecondPartitionIsSkippedOnBothPaths)
     std::vector<float> firstOnly(h.begin(), h.begin() + 128);
     auto const x = randomSignal(2, total, 22);
     auto const expected = plainConvolution(x, firstOnly);
-    for (auto const& calls : {std::vector<unsigned>(total / 128, 128u), stagedSplits(total, 23),
-                              std::vector<unsigned>(total / 16, 16u)})
+    for (auto const& calls :
+         {std::vector<unsigned>(total / 128, 128u), stagedSplits(total, 23), std::vector<unsigned>(total / 16, 16u)})
     {
         TNWPartitionedConvolver conv(2, H);
         conv.loadFilter(h.data(), H, -40.0f);
         ASSERT_TRUE(conv.isPartitionActive(0));
         for (unsigned p = 1; p < conv.getNumPartitions(); ++p)
             ASSERT_FALSE(conv.isPartitionActive(p)) << p;
-        auto const y = run(x, calls, false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
-            conv.process(in, out, n, offset);
-        });
+        auto const y = run(x, calls, false,
+                           [&](auto& in, auto& out, unsigned n, unsigned offset) { conv.process(in, out, n, offset); });
         expectClose(y, expected, 1e-5, "partition 0 alone");
     }
 }
@@ -293,9 +291,8 @@ TEST(PartitionedConvolver, UnalignedCallsMatchAlignedCallsIncludingSwitches)
     auto process = [&](std::vector<unsigned> const& calls) {
         TNWPartitionedConvolver conv(2, H);
         conv.loadFilter(h.data(), H, -300.0f);
-        return run(x, calls, false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
-            conv.process(in, out, n, offset);
-        });
+        return run(x, calls, false,
+                   [&](auto& in, auto& out, unsigned n, unsigned offset) { conv.process(in, out, n, offset); });
     };
     expectClose(process(mixed), process(aligned), 2e-6, "37/91/128 against 128");
 }
@@ -311,18 +308,16 @@ TEST(PartitionedConvolver, AnImpulseAfterResetYieldsTheTaps)
     std::vector<unsigned> calls(8, 128u);
     calls.push_back(10);
     auto const noise = randomSignal(1, 8 * 128 + 10, 14);
-    run(noise, calls, false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
-        conv.process(in, out, n, offset);
-    });
+    run(noise, calls, false,
+        [&](auto& in, auto& out, unsigned n, unsigned offset) { conv.process(in, out, n, offset); });
 
     conv.reset();
     EXPECT_EQ(conv.getStagedCount(), 0u);
     EXPECT_FALSE(conv.bypass);
     Signal impulse(1, std::vector<float>(H + 300, 0.0f));
     impulse[0][0] = 1.0f;
-    auto const y = run(impulse, stagedSplits(H + 300, 16), false, [&](auto& in, auto& out, unsigned n, unsigned offset) {
-        conv.process(in, out, n, offset);
-    });
+    auto const y = run(impulse, stagedSplits(H + 300, 16), false,
+                       [&](auto& in, auto& out, unsigned n, unsigned offset) { conv.process(in, out, n, offset); });
     for (unsigned k = 0; k < H + 300; ++k)
         ASSERT_NEAR(y[0][k], k < H ? h[k] : 0.0f, 1e-6) << k;
 }

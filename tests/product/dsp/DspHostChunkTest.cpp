@@ -4,6 +4,17 @@
 // block what its chunks report together, and preparing for a long maximum block takes no more
 // memory than preparing for the chunk. The product's chain is used throughout, with every stage at
 // work and its noise drawn from a fixed seed.
+#include "dsp/MeterMessaging.h"
+
+#include "product/defs/MeterIds.h"
+#include "product/defs/TNWParameterTable.h"
+#include "product/dsp/TNW0002DSP.h"
+#include "product/dsp/TNWPublicDSP.h"
+
+#include "tests/dsp/AlignedAllocationCounter.h"
+#include "tests/product/dsp/DspHostDouble.h"
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,15 +24,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "dsp/MeterMessaging.h"
-#include "product/defs/MeterIds.h"
-#include "product/defs/TNWParameterTable.h"
-#include "product/dsp/TNW0002DSP.h"
-#include "product/dsp/TNWPublicDSP.h"
-#include "tests/dsp/AlignedAllocationCounter.h"
-#include "tests/product/dsp/DspHostDouble.h"
-#include "tests/support/TestSignals.h"
 
 namespace
 {
@@ -103,7 +105,8 @@ class InPlaceHost
 {
 public:
     InPlaceHost(int maxBlock, bool hq)
-        : host(tnwtest::hostConfig(rate, maxBlock, 2, 2, 2), hq, seededFactory()), io(2, unsigned(maxBlock)),
+        : host(tnwtest::hostConfig(rate, maxBlock, 2, 2, 2), hq, seededFactory()),
+          io(2, unsigned(maxBlock)),
           key(2, unsigned(maxBlock))
     {
     }
@@ -234,11 +237,10 @@ TEST(HostChunks, LongBlocksSoundAsTheSameAudioInChunks)
 /// Every record the chain's five meters publish, in order.
 struct MeterLog
 {
-    explicit MeterLog(TNWPublicDSP& host, unsigned capacity)
-        : messaging(host.getActiveDSP()->meterMessaging)
+    explicit MeterLog(TNWPublicDSP& host, unsigned capacity) : messaging(host.getActiveDSP()->meterMessaging)
     {
-        for (std::uint32_t meter : {std::uint32_t(MeterId::Input), std::uint32_t(MeterId::Output),
-                                    std::uint32_t(MeterId::Sidechain)})
+        for (std::uint32_t meter :
+             {std::uint32_t(MeterId::Input), std::uint32_t(MeterId::Output), std::uint32_t(MeterId::Sidechain)})
             messaging->registerConsumer<SharedMeterTypes::TNWAudioBufferMeter<double>>(
                 meter,
                 [this, meter](MeterData const& r) {
@@ -304,8 +306,8 @@ TEST(HostChunks, EachMeterReportsOncePerBlockWhatItsChunksReportTogether)
             // One record per meter for the block.
             ASSERT_EQ(longLog.reduction.size(), k + 1);
             ASSERT_EQ(longLog.reference.size(), k + 1);
-            for (std::uint32_t meter : {std::uint32_t(MeterId::Input), std::uint32_t(MeterId::Output),
-                                        std::uint32_t(MeterId::Sidechain)})
+            for (std::uint32_t meter :
+                 {std::uint32_t(MeterId::Input), std::uint32_t(MeterId::Output), std::uint32_t(MeterId::Sidechain)})
             {
                 ASSERT_EQ(longLog.audio[meter].size(), k + 1) << "meter " << meter;
                 // The block's record is its chunks' records end to end.

@@ -1,11 +1,11 @@
 #include "tests/product/dsp/DspHostDouble.h"
 
+#include "product/defs/TNWParameterTable.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
-
-#include "product/defs/TNWParameterTable.h"
 
 namespace tnwtest
 {
@@ -72,7 +72,8 @@ void DoubleControl::recordDestruction()
 
 RecordingDSP::RecordingDSP(HostConfig const& config, unsigned int factor, std::shared_ptr<DoubleControl> control_)
     : TNWAbstractDSP(config, factor, parameterSpecs.data(), parameterCount, 1, 1, nullptr, nullptr),
-      control(std::move(control_)), delay(factor == 0 ? control->hostRateLatency : control->oversampledLatency)
+      control(std::move(control_)),
+      delay(factor == 0 ? control->hostRateLatency : control->oversampledLatency)
 {
     control->passGate();
     if (int const ms = control->buildMilliseconds.load(); ms > 0)
@@ -131,10 +132,7 @@ void RecordingDSP::reset()
     TNWAbstractDSP::reset();
 }
 
-void RecordingDSP::resetMeters()
-{
-    ++control->resetMetersCalls;
-}
+void RecordingDSP::resetMeters() { ++control->resetMetersCalls; }
 
 void SignalRecorder::listen(TNWPublicDSP& host_)
 {
@@ -166,20 +164,18 @@ std::shared_ptr<DoubleControl> makeControl(unsigned int hostRateLatency, unsigne
 
 TNWPublicDSP::DSPFactory recordingFactory(std::shared_ptr<DoubleControl> control)
 {
-    return {[control](TNWAbstractDSP::HostConfig const& config, unsigned int factor) -> std::shared_ptr<TNWAbstractDSP> {
-                return std::make_shared<RecordingDSP>(config, factor, control);
-            },
-            [control](TNWAbstractDSP::HostConfig const&, unsigned int factor) {
-                // As the double reports it: oversampled, made a whole number of host samples.
-                unsigned int const own = factor == 0 ? control->hostRateLatency : control->oversampledLatency;
-                return factor >= 2 && own % factor != 0 ? own + factor - own % factor : own;
-            }};
+    return {
+        [control](TNWAbstractDSP::HostConfig const& config, unsigned int factor) -> std::shared_ptr<TNWAbstractDSP> {
+            return std::make_shared<RecordingDSP>(config, factor, control);
+        },
+        [control](TNWAbstractDSP::HostConfig const&, unsigned int factor) {
+            // As the double reports it: oversampled, made a whole number of host samples.
+            unsigned int const own = factor == 0 ? control->hostRateLatency : control->oversampledLatency;
+            return factor >= 2 && own % factor != 0 ? own + factor - own % factor : own;
+        }};
 }
 
-RecordingDSP& activeDouble(TNWPublicDSP& host)
-{
-    return dynamic_cast<RecordingDSP&>(*host.getActiveDSP());
-}
+RecordingDSP& activeDouble(TNWPublicDSP& host) { return dynamic_cast<RecordingDSP&>(*host.getActiveDSP()); }
 
 TNWAbstractDSP::HostConfig hostConfig(double rate, int maxBlock, int in, int out, int sidechain)
 {
@@ -197,7 +193,8 @@ TNWAbstractDSP::HostConfig hostConfig(double rate, int maxBlock, int in, int out
 }
 
 HostDriver::HostDriver(TNWPublicDSP& host_, unsigned int inChannels, unsigned int sidechainChannels)
-    : host(host_), in(inChannels, unsigned(host_.getHostConfig().maxBlockSize)),
+    : host(host_),
+      in(inChannels, unsigned(host_.getHostConfig().maxBlockSize)),
       out(unsigned(host_.getHostConfig().numOutputChannels), unsigned(host_.getHostConfig().maxBlockSize)),
       sc(std::max(sidechainChannels, 1u), unsigned(host_.getHostConfig().maxBlockSize))
 {
@@ -220,8 +217,8 @@ void HostDriver::run(std::vector<std::vector<float>> const& input, std::vector<s
     for (int i = 0; i < parameterCount; ++i)
     {
         float const value = parameters[std::size_t(i)];
-        bool const goes = !changesOnly || !handedAny || value != handed[std::size_t(i)] ||
-                          (i == int(param::hqMode) && repeatHq);
+        bool const goes =
+            !changesOnly || !handedAny || value != handed[std::size_t(i)] || (i == int(param::hqMode) && repeatHq);
         if (goes)
             host.setParameter(i, value, TNWAbstractDSP::ParameterTransform::none);
         handed[std::size_t(i)] = value;

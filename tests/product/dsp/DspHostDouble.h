@@ -8,6 +8,11 @@
 // wait at a gate, take a while or throw.
 #pragma once
 
+#include "dsp/TNWAbstractDSP.h"
+
+#include "product/defs/TNWParameterTable.h"
+#include "product/dsp/TNWPublicDSP.h"
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -16,10 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "dsp/TNWAbstractDSP.h"
-#include "product/defs/TNWParameterTable.h"
-#include "product/dsp/TNWPublicDSP.h"
 
 namespace tnwtest
 {
@@ -137,9 +138,8 @@ public:
 
     /// Runs n samples of `input` (one signal per channel) from `offset` into `output` (sized by
     /// the caller, one signal per main output channel).
-    void run(std::vector<std::vector<float>> const& input, std::vector<std::vector<float>>& output,
-             std::size_t offset, unsigned int n, std::vector<std::vector<float>> const* sidechain = nullptr,
-             bool sidechainActive = true);
+    void run(std::vector<std::vector<float>> const& input, std::vector<std::vector<float>>& output, std::size_t offset,
+             unsigned int n, std::vector<std::vector<float>> const* sidechain = nullptr, bool sidechainActive = true);
 
     /// Whole signals in parts of `part` samples.
     std::vector<std::vector<float>> render(std::vector<std::vector<float>> const& input, unsigned int part,

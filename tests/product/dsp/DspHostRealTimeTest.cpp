@@ -3,21 +3,22 @@
 // swap inside a block with its announcements, the release job's hand-over, a switch called off by
 // a request back (the fade turning, the built object released or taken up again) and a job the
 // full worker queue refused, posted again, allocate, lock and wait for nothing.
+#include "product/defs/TNWParameterTable.h"
+
+#include "tests/product/dsp/DspHostDouble.h"
+#include "tests/support/RtProbe.h"
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
-#include "product/defs/TNWParameterTable.h"
-#include "tests/product/dsp/DspHostDouble.h"
-#include "tests/support/RtProbe.h"
-#include "tests/support/TestSignals.h"
-
 namespace
 {
-using tnwtest::HostDriver;
 using tnwtest::hostConfig;
+using tnwtest::HostDriver;
 using tnwtest::recordingFactory;
 using Signals = std::vector<std::vector<float>>;
 

@@ -3,6 +3,10 @@
 // rate; within -100 dB through the converters), the power switch as an aligned crossfade, input
 // bursts of NaN and infinity, bursts of huge finite samples in every mode, and no allocation on the
 // audio thread, HQ switch included.
+#include "tests/dsp/AlignedAllocationCounter.h"
+#include "tests/product/dsp/DspHostDouble.h"
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,14 +15,10 @@
 #include <limits>
 #include <thread>
 
-#include "tests/dsp/AlignedAllocationCounter.h"
-#include "tests/product/dsp/DspHostDouble.h"
-#include "tests/support/TestSignals.h"
-
 namespace
 {
-using tnwtest::HostDriver;
 using tnwtest::hostConfig;
+using tnwtest::HostDriver;
 using Signals = std::vector<std::vector<float>>;
 
 struct LatencyCase
@@ -27,14 +27,10 @@ struct LatencyCase
     int off, on;
 };
 
-std::string rateName(double rate)
-{
-    return std::to_string(int(rate));
-}
+std::string rateName(double rate) { return std::to_string(int(rate)); }
 
 class HostLatency : public testing::TestWithParam<LatencyCase>
-{
-};
+{};
 
 TEST_P(HostLatency, ReportedLatencyInBothModes)
 {
@@ -67,7 +63,8 @@ std::string renderName(testing::TestParamInfo<RenderCase> const& info)
 struct MixZeroHost
 {
     explicit MixZeroHost(RenderCase const& c, int sidechain = 0)
-        : host(hostConfig(c.rate, 512, 2, 2, sidechain), c.hq), driver(host, 2, unsigned(sidechain))
+        : host(hostConfig(c.rate, 512, 2, 2, sidechain), c.hq),
+          driver(host, 2, unsigned(sidechain))
     {
         driver.parameters[param::masterMix] = 0.0f;
         driver.parameters[param::hqMode] = c.hq ? 1.0f : 0.0f;
@@ -77,14 +74,10 @@ struct MixZeroHost
 };
 
 /// From here on the product at mix 0 is exact (its tone equaliser's first crossfade has ended).
-std::size_t exactFrom(double rate)
-{
-    return std::size_t(0.1 * rate) + 2 * 512;
-}
+std::size_t exactFrom(double rate) { return std::size_t(0.1 * rate) + 2 * 512; }
 
 class HostRender : public testing::TestWithParam<RenderCase>
-{
-};
+{};
 
 TEST_P(HostRender, MixZeroIsTheInputDelayedByTheReportedLatency)
 {
@@ -107,7 +100,8 @@ TEST_P(HostRender, MixZeroIsTheInputDelayedByTheReportedLatency)
     std::vector<double> frequencies;
     for (double f = 97.0; f < 0.6 * rate / 2; f *= 1.37)
         frequencies.push_back(f);
-    Signals const in{tnwtest::multiSine(length, frequencies, rate, 0.5f), tnwtest::sine(length, 0.29 * rate, rate, 0.4f)};
+    Signals const in{tnwtest::multiSine(length, frequencies, rate, 0.5f),
+                     tnwtest::sine(length, 0.29 * rate, rate, 0.4f)};
     Signals const out = fresh.driver.render(in, 512);
     std::size_t const from = exactFrom(rate);
     for (unsigned int c = 0; c < 2; ++c)
@@ -209,7 +203,8 @@ TEST(HostRenderHugeInput, EveryModeSettlesWithinAFifthOfASecondAfterTheBurst)
 {
     HugeBurst const bursts[] = {
         // 1e36 to 3.4e38 of either sign, scattered.
-        {"scattered", 0.01, [](std::size_t i) {
+        {"scattered", 0.01,
+         [](std::size_t i) {
              float const magnitude = 1e36f * float(1 + (i * 2654435761u) % 340);
              return (i * 40503u) % 7 < 3 ? -magnitude : magnitude;
          }},

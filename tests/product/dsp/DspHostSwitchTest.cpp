@@ -6,6 +6,11 @@
 // block (and a block that comes during such a build), reset during a switch, an offline render
 // beginning during one, no object built before a switch asks for it, destruction during a build,
 // and a build that fails.
+#include "product/defs/TNWParameterTable.h"
+
+#include "tests/product/dsp/DspHostDouble.h"
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,16 +20,12 @@
 #include <future>
 #include <thread>
 
-#include "product/defs/TNWParameterTable.h"
-#include "tests/product/dsp/DspHostDouble.h"
-#include "tests/support/TestSignals.h"
-
 namespace
 {
 using tnwtest::activeDouble;
 using tnwtest::DoubleControl;
-using tnwtest::HostDriver;
 using tnwtest::hostConfig;
+using tnwtest::HostDriver;
 using tnwtest::recordingFactory;
 using Signals = std::vector<std::vector<float>>;
 
@@ -66,16 +67,15 @@ struct SwitchFixture : testing::Test
     Signals block{2, std::vector<float>(480)};
     std::vector<float> output; // channel 0 of every block run
 
-    void make(bool hq, unsigned int maxBlock = 480,
-              std::uint32_t workerQueue = TNWSingleFunctionWorkThread::capacity)
+    void make(bool hq, unsigned int maxBlock = 480, std::uint32_t workerQueue = TNWSingleFunctionWorkThread::capacity)
     {
         driver.reset();
         host.reset();
         blockSize = maxBlock;
         in.assign(2, tnwtest::dc(maxBlock, 1.0f));
         block.assign(2, std::vector<float>(maxBlock));
-        host = std::make_unique<TNWPublicDSP>(hostConfig(48000.0, int(maxBlock), 2, 2), hq,
-                                              recordingFactory(control), workerQueue);
+        host = std::make_unique<TNWPublicDSP>(hostConfig(48000.0, int(maxBlock), 2, 2), hq, recordingFactory(control),
+                                              workerQueue);
         driver = std::make_unique<HostDriver>(*host, 2, 0);
         driver->parameters[param::hqMode] = hq ? 1.0f : 0.0f;
     }
@@ -394,7 +394,7 @@ TEST_F(SwitchFixture, HQModeHandedOverOnlyWhileUnsettledStillFollowsEveryToggle)
         EXPECT_TRUE(host->isHQRequestSettled());
         driver->parameters[param::hqMode] = from ? 0.0f : 1.0f;
         run();
-        EXPECT_FALSE(host->isHQRequestSettled()); // the switch runs
+        EXPECT_FALSE(host->isHQRequestSettled());               // the switch runs
         driver->parameters[param::hqMode] = from ? 1.0f : 0.0f; // back while it runs
         run();
         EXPECT_TRUE(runUntil([this] { return host->isHQRequestSettled(); }));

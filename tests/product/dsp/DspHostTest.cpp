@@ -2,6 +2,9 @@
 // oversampling factor and the switch state after construction, the converters' refusal of a low
 // rate, the channel rules, input sanitising, the stereo-link rule, Reset Meters, the pre- and
 // post-gain ramps and the power crossfade.
+#include "tests/product/dsp/DspHostDouble.h"
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,13 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "tests/product/dsp/DspHostDouble.h"
-#include "tests/support/TestSignals.h"
-
 namespace
 {
-using tnwtest::HostDriver;
 using tnwtest::hostConfig;
+using tnwtest::HostDriver;
 using tnwtest::makeControl;
 using tnwtest::recordingFactory;
 using Signals = std::vector<std::vector<float>>;
@@ -27,8 +27,7 @@ struct FactorCase
 };
 
 class HostFactor : public testing::TestWithParam<FactorCase>
-{
-};
+{};
 
 TEST_P(HostFactor, FactorIsFixedAndHqDecidesTheActiveObject)
 {
@@ -94,8 +93,8 @@ TEST(DspHost, RatesAboveTheProductsRangeAreRefusedBeforeAnythingIsBuilt)
         ASSERT_EQ(message, "TNWPublicDSP: host sample rate is out of bounds") << rate;
         EXPECT_EQ(control->built.load(), 0) << rate;
     }
-    EXPECT_NO_THROW(TNWPublicDSP(hostConfig(TNWPublicDSP::maxHostSampleRate, 512, 2, 2), true,
-                                 recordingFactory(makeControl())));
+    EXPECT_NO_THROW(
+        TNWPublicDSP(hostConfig(TNWPublicDSP::maxHostSampleRate, 512, 2, 2), true, recordingFactory(makeControl())));
 }
 
 TEST(DspHost, FractionalHostRatesConvertLikeTheWholeRateBelow)
@@ -122,7 +121,8 @@ TEST(DspHost, StereoLinkFollowsTheLayoutForMonoInputs)
     {
         TNWPublicDSP host(hostConfig(48000.0, 64, c.in, c.out), false, recordingFactory(makeControl()));
         host.setParameter(param::compStereoLink, c.sent, TNWAbstractDSP::ParameterTransform::none);
-        EXPECT_EQ(host.getActiveDSP()->getParameterSlots()[param::compStereoLink].value, c.expected) << c.in << " -> " << c.out;
+        EXPECT_EQ(host.getActiveDSP()->getParameterSlots()[param::compStereoLink].value, c.expected)
+            << c.in << " -> " << c.out;
     }
 }
 
@@ -218,10 +218,10 @@ TEST(DspHost, NonFiniteAndSubnormalInputBecomesZeroAndTheRestIsLimited)
     float const sub = std::numeric_limits<float>::denorm_min() * 5.0f;
     float const small = std::numeric_limits<float>::min();
     float const max = std::numeric_limits<float>::max();
-    std::vector<float> samples{0.5f, nan, -inf, inf, sub, -sub, -0.0f, small, -1e30f, 3.0f,
-                               999.0f, 1000.5f, max, -max, -1e36f};
-    std::vector<float> expected{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0f, small, -1000.0f, 3.0f,
-                                999.0f, 1000.0f, 1000.0f, -1000.0f, -1000.0f};
+    std::vector<float> samples{0.5f,   nan,  -inf,   inf,     sub, -sub, -0.0f, small,
+                               -1e30f, 3.0f, 999.0f, 1000.5f, max, -max, -1e36f};
+    std::vector<float> expected{0.5f,     0.0f, 0.0f,   0.0f,    0.0f,    0.0f,     -0.0f,   small,
+                                -1000.0f, 3.0f, 999.0f, 1000.0f, 1000.0f, -1000.0f, -1000.0f};
     // Then the same backwards: every case meets both the copy's vector steps and its last samples.
     for (std::vector<float>* values : {&samples, &expected})
     {
@@ -261,8 +261,7 @@ struct GainHost
 };
 
 class HostGain : public testing::TestWithParam<GainCase>
-{
-};
+{};
 
 TEST_P(HostGain, RampLengthFollowsTheChange)
 {
@@ -286,8 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Gains, HostGain,
                          testing::Values(GainCase{22, 3.0f, 600}, GainCase{22, 6.0f, 1200}, GainCase{23, 3.0f, 600},
                                          GainCase{23, 6.0f, 1200}, GainCase{22, 1.0f, 600}),
                          [](auto const& info) {
-                             return std::string(info.param.index == 22 ? "pre" : "post") + "_" +
-                                    std::to_string(int(info.param.decibels)) + "dB";
+                             return std::string(info.param.index == 22 ? "pre" : "post") + "_"
+                                    + std::to_string(int(info.param.decibels)) + "dB";
                          });
 
 TEST(DspHost, GainChangeDuringARampStartsFromTheCurrentValue)

@@ -2,6 +2,9 @@
 // hundreds of times at random block counts while the worker builds and releases DSP doubles, and a
 // second thread keeps reading the reported latency. Built with ThreadSanitizer (and with
 // AddressSanitizer) together with the host and the DSP foundation it runs.
+#include "tests/product/dsp/DspHostDouble.h"
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,13 +13,10 @@
 #include <random>
 #include <thread>
 
-#include "tests/product/dsp/DspHostDouble.h"
-#include "tests/support/TestSignals.h"
-
 namespace
 {
-using tnwtest::HostDriver;
 using tnwtest::hostConfig;
+using tnwtest::HostDriver;
 using tnwtest::recordingFactory;
 using Signals = std::vector<std::vector<float>>;
 

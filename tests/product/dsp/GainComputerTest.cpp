@@ -2,6 +2,18 @@
 // steady states the tables give, the master mix as an exponent, silent and NaN levels, the timing
 // column choice, every gain of a minute of moving programme against a plain per-sample
 // reference of the computation, and a stereo pair smoothed side by side against each channel alone.
+#include "platform/maths/TNWPlatformCPU.h"
+
+#include "vector/vTNW.h"
+
+#include "product/dsp/TNWCompressorGainComputer.h"
+#include "product/dsp/TNWConsec.h"
+#include "product/dsp/TNWProductDspTables.h"
+#include "product/dsp/kernels/TNWStageKernels.h"
+
+#include "tests/dsp/AlignedAllocationCounter.h"
+#include "tests/support/KernelHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,15 +23,6 @@
 #include <random>
 #include <vector>
 
-#include "tests/dsp/AlignedAllocationCounter.h"
-#include "product/dsp/TNWCompressorGainComputer.h"
-#include "product/dsp/TNWConsec.h"
-#include "product/dsp/TNWProductDspTables.h"
-#include "tests/support/KernelHarness.h"
-#include "platform/maths/TNWPlatformCPU.h"
-#include "product/dsp/kernels/TNWStageKernels.h"
-#include "vector/vTNW.h"
-
 namespace
 {
 using Tables = TNWProductDspTables::CompTimingTable;
@@ -27,10 +30,7 @@ using Tables = TNWProductDspTables::CompTimingTable;
 constexpr unsigned blockSize = 512;
 constexpr double rate = 48000.0;
 
-double fromDb(double db)
-{
-    return std::pow(10.0, db / 20.0);
-}
+double fromDb(double db) { return std::pow(10.0, db / 20.0); }
 
 /// The gain computer with the product's two shared eased values.
 struct GainComputerFixture
@@ -102,7 +102,10 @@ class ReferenceGainComputer
 {
 public:
     explicit ReferenceGainComputer(TNWCompressorGainComputer const& gc)
-        : L(gc.lookAhead), W(gc.averagingLength), timeScale(gc.timeScale), history(W, 0.0)
+        : L(gc.lookAhead),
+          W(gc.averagingLength),
+          timeScale(gc.timeScale),
+          history(W, 0.0)
     {
     }
 
@@ -386,8 +389,9 @@ TEST(GainComputer, MasterMixIsAnExponentOfTheGain)
         f.settle(10.0, 1.0, 1.0, mixValue);
         for (unsigned b = 0; b < 100; ++b)
             f.runConstant(fromDb(-20.0), threshold, makeup, blockSize);
-        return std::make_pair(std::vector<double>(f.gc.getChannelGain().channel(0), f.gc.getChannelGain().channel(0) + blockSize),
-                              f.gc.getGainReductionDb(0));
+        return std::make_pair(
+            std::vector<double>(f.gc.getChannelGain().channel(0), f.gc.getChannelGain().channel(0) + blockSize),
+            f.gc.getGainReductionDb(0));
     };
     auto const [full, fullMeter] = run(1.0);
     auto const [none, noneMeter] = run(0.0);
@@ -410,15 +414,15 @@ TEST(GainComputer, TimingColumnFollowsTheLouderOfLevelAndThreshold)
     {
         double level, threshold, position;
     };
-    for (Case c : {Case{0.0, -60.0, 22.0},     // 0 dBFS: column 22 only
-                   Case{6.0, -60.0, 22.0},     // above 0 dBFS: limited
-                   Case{-30.0, -60.0, 12.0},   // the level decides above threshold
-                   Case{-31.5, -60.0, 11.5},   // between two columns
-                   Case{-80.0, -60.0, 2.0},    // below threshold the threshold decides
-                   Case{-inf, -60.0, 2.0},     // silence
-                   Case{nan, -60.0, 2.0},      // a NaN level is below threshold
-                   Case{-100.0, -100.0, 0.0},  // limited at column 0
-                   Case{-20.0, nan, 22.0}})    // NaN position: m = 0
+    for (Case c : {Case{0.0, -60.0, 22.0},    // 0 dBFS: column 22 only
+                   Case{6.0, -60.0, 22.0},    // above 0 dBFS: limited
+                   Case{-30.0, -60.0, 12.0},  // the level decides above threshold
+                   Case{-31.5, -60.0, 11.5},  // between two columns
+                   Case{-80.0, -60.0, 2.0},   // below threshold the threshold decides
+                   Case{-inf, -60.0, 2.0},    // silence
+                   Case{nan, -60.0, 2.0},     // a NaN level is below threshold
+                   Case{-100.0, -100.0, 0.0}, // limited at column 0
+                   Case{-20.0, nan, 22.0}})   // NaN position: m = 0
         EXPECT_EQ(TNWCompressorGainComputer::timingPosition(c.level, c.threshold), c.position)
             << c.level << " " << c.threshold;
 }
@@ -550,9 +554,15 @@ TEST(GainComputer, ZeroMultipliersJumpOnAttackAndHoldTheShortestRelease)
         {
             std::fill(detector.begin(), detector.end(), fromDb(b % 2 == 0 ? -5.0 : -70.0));
             f.runConstant(detector[0], -60.0, makeup, n);
-            ReferenceGainComputer::Block const block{detector.data(), f.gc.thresholdInput(), f.gc.getAmountEasing().buffer(),
-                                                     f.gc.getAttackEasing().buffer(), f.gc.getReleaseEasing().buffer(), &makeup,
-                                                     false, &mixValue, false};
+            ReferenceGainComputer::Block const block{detector.data(),
+                                                     f.gc.thresholdInput(),
+                                                     f.gc.getAmountEasing().buffer(),
+                                                     f.gc.getAttackEasing().buffer(),
+                                                     f.gc.getReleaseEasing().buffer(),
+                                                     &makeup,
+                                                     false,
+                                                     &mixValue,
+                                                     false};
             auto const expected = reference.compute(block, n);
             for (unsigned i = 0; i < n; ++i)
                 ASSERT_NEAR(f.gc.getChannelGain().channel(0)[i], expected[i], 1e-9 * expected[i]) << b << " " << i;
@@ -689,7 +699,8 @@ TEST(GainComputer, MovingProgrammeMatchesThePlainReference)
                 auto const& mk = TNWProductDspTables::compMakeupTable;
                 auto const r = std::size_t(row);
                 f.gc.thresholdInput()[i] = thr[r] + (thr[r + 1] - thr[r]) * fr;
-                makeup[i] = fromDb(std::max(0.0, mk[r] + (mk[r + 1] - mk[r]) * fr + 20.0 * std::log10(f.blend.buffer()[i])));
+                makeup[i] =
+                    fromDb(std::max(0.0, mk[r] + (mk[r + 1] - mk[r]) * fr + 20.0 * std::log10(f.blend.buffer()[i])));
                 f.gc.makeupInput()[i] = makeup[i];
             }
 

@@ -1,6 +1,18 @@
 // The product DSP object: derived numbers, hooks, layouts, and the behaviour of each stage of the
 // chain (hum and noise, crunch, compressor and tilt, lo-fi, tone, wow, listen), with allocation
 // checks around processing.
+#include "vector/TNWDispatch.h"
+
+#include "product/defs/TNWParameterRules.h"
+#include "product/defs/TNWParameterTable.h"
+#include "product/dsp/TNW0002DSP.h"
+#include "product/dsp/TNWProductDspTables.h"
+#include "product/dsp/TNWShortDelay.h"
+#include "product/dsp/kernels/TNWCrunchCurve.h"
+
+#include "tests/dsp/AlignedAllocationCounter.h"
+#include "tests/product/dsp/ProductDspFactory.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,16 +20,6 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
-
-#include "tests/dsp/AlignedAllocationCounter.h"
-#include "tests/product/dsp/ProductDspFactory.h"
-#include "product/dsp/TNW0002DSP.h"
-#include "vector/TNWDispatch.h"
-#include "product/defs/TNWParameterRules.h"
-#include "product/defs/TNWParameterTable.h"
-#include "product/dsp/TNWProductDspTables.h"
-#include "product/dsp/TNWShortDelay.h"
-#include "product/dsp/kernels/TNWCrunchCurve.h"
 
 // Stage-level access for the checks that isolate one stage of the chain.
 struct TNW0002DSPStageAccess
@@ -53,10 +55,21 @@ using Access = TNW0002DSPStageAccess;
 // Short names of the parameters the stage tests set, by the table's identifiers.
 enum : unsigned
 {
-    pIn = param::inputGain, pCm = param::compressionAmount, pWf = param::wowFlutterAmount, pLf = param::loFiAmount,
-    pMix = param::masterMix, pCsl = param::compStereoLink, pWfm = param::wowFlutterMix, pWfs = param::wowFlutterSpeed,
-    pWfp = param::wowFlutterPhase, pLfng = param::loFiNoiseGain, pLft = param::loFiType, pLfc = param::loFiCrunch,
-    pDrl = param::digitalRefLevel, pScl = param::sidechainListen, pSce = param::sidechainExternal,
+    pIn = param::inputGain,
+    pCm = param::compressionAmount,
+    pWf = param::wowFlutterAmount,
+    pLf = param::loFiAmount,
+    pMix = param::masterMix,
+    pCsl = param::compStereoLink,
+    pWfm = param::wowFlutterMix,
+    pWfs = param::wowFlutterSpeed,
+    pWfp = param::wowFlutterPhase,
+    pLfng = param::loFiNoiseGain,
+    pLft = param::loFiType,
+    pLfc = param::loFiCrunch,
+    pDrl = param::digitalRefLevel,
+    pScl = param::sidechainListen,
+    pSce = param::sidechainExternal,
     pSct = param::sidechainTilt
 };
 
@@ -97,10 +110,10 @@ TEST(ProductChain, DerivedNumbersFollowTheRate)
         unsigned factor, L, W, hum, hold1, hold2, tone, latency, padding;
     };
     Row const rows[] = {
-        {44100, 0, 12, 40, 735, 2, 4, 512, 16, 0},      {48000, 0, 13, 44, 800, 2, 4, 512, 17, 0},
-        {88200, 0, 24, 80, 1470, 4, 8, 1024, 28, 0},    {96000, 0, 26, 87, 1600, 4, 8, 1024, 30, 0},
-        {176400, 0, 48, 160, 2940, 8, 16, 2048, 52, 0}, {192000, 0, 52, 174, 3200, 8, 17, 2048, 56, 0},
-        {176400, 4, 48, 160, 2940, 8, 16, 2048, 52, 2}, {192000, 4, 52, 174, 3200, 8, 17, 2048, 56, 2},
+        {44100, 0, 12, 40, 735, 2, 4, 512, 16, 0},        {48000, 0, 13, 44, 800, 2, 4, 512, 17, 0},
+        {88200, 0, 24, 80, 1470, 4, 8, 1024, 28, 0},      {96000, 0, 26, 87, 1600, 4, 8, 1024, 30, 0},
+        {176400, 0, 48, 160, 2940, 8, 16, 2048, 52, 0},   {192000, 0, 52, 174, 3200, 8, 17, 2048, 56, 0},
+        {176400, 4, 48, 160, 2940, 8, 16, 2048, 52, 2},   {192000, 4, 52, 174, 3200, 8, 17, 2048, 56, 2},
         {352800, 4, 96, 320, 5880, 16, 32, 4096, 100, 2}, {384000, 4, 104, 348, 6400, 17, 34, 4096, 108, 2},
         {352800, 2, 96, 320, 5880, 16, 32, 4096, 98, 0},  {384000, 2, 104, 348, 6400, 17, 34, 4096, 106, 0},
     };
@@ -171,7 +184,8 @@ TEST(ProductChain, ShortDelayIsAPlainDelayForAnyBlockLength)
         for (std::size_t k = 0; at < input.size(); ++k)
         {
             unsigned const n = unsigned(std::min<std::size_t>(lengths[k % std::size(lengths)], input.size() - at));
-            std::vector<double> out(n), block(input.begin() + std::ptrdiff_t(at), input.begin() + std::ptrdiff_t(at + n));
+            std::vector<double> out(n),
+                block(input.begin() + std::ptrdiff_t(at), input.begin() + std::ptrdiff_t(at + n));
             pieces.delayed(1, block.data(), out.data(), n);
             pieces.keep(1, block.data(), n);
             viaPieces.insert(viaPieces.end(), out.begin(), out.end());
@@ -203,7 +217,8 @@ TEST(ProductChain, NormaliseHookIsTheParameterMapping)
 {
     TNW0002DSP dsp(config(48000, 64, 2, 2), 0);
     for (unsigned index = 0; index < unsigned(parameterCount); ++index)
-        for (float v : {parameterSpecs[index].minValue, parameterSpecs[index].defaultValue, parameterSpecs[index].maxValue})
+        for (float v :
+             {parameterSpecs[index].minValue, parameterSpecs[index].defaultValue, parameterSpecs[index].maxValue})
             EXPECT_EQ(Access::normalise(dsp, index, v), normalisedFromPlain(int(index), v)) << index;
     EXPECT_FLOAT_EQ(Access::normalise(dsp, 1, 0.0f), 24.0f / 36.0f);
     EXPECT_FLOAT_EQ(Access::normalise(dsp, 17, -18.0f), 0.5f);
@@ -307,8 +322,8 @@ TEST(ProductChain, HumAndNoiseEqualTheirPlainSampleBySampleForm)
         for (unsigned c = 0; c < channels; ++c)
             for (unsigned i = 0; i < n; ++i)
             {
-                double const level = (noise.isRamping() ? noise.buffer()[i] : noise.value()) *
-                                     (reference.isRamping() ? reference.buffer()[i] : reference.value());
+                double const level = (noise.isRamping() ? noise.buffer()[i] : noise.value())
+                                     * (reference.isRamping() ? reference.buffer()[i] : reference.value());
                 double const hum = dsp.getHumTable()[(position + i) % dsp.humLength] * level;
                 unsigned const a = c % 2 == 0 ? state[2 * i] : state[i];
                 unsigned const bState = c % 2 == 0 ? state[2 * i + 1] : state[2 * n - 1 - i];
@@ -374,8 +389,8 @@ TEST(ProductChain, DeEmphasisUndoesPreEmphasis)
 
 TEST(ProductChain, SaturatorIsContinuousAtEveryJoin)
 {
-    double const joins[] = {0.00859848465084853, -0.00836467013735038, 0.00670680953020802,
-                            -0.006911845303262264, -0.004117124589082123};
+    double const joins[] = {0.00859848465084853, -0.00836467013735038, 0.00670680953020802, -0.006911845303262264,
+                            -0.004117124589082123};
     for (double d : {0.0165, 0.5165})
         for (double s : {1.0, -1.0})
             for (double t : joins)
@@ -393,8 +408,7 @@ TEST(ProductChain, SaturatorIsContinuousAtEveryJoin)
     auto render = makeProductDsp(48000, 64, 1, 1, 0, false);
     render->render({Signal(64, 0.0f)}, nullptr, {64});
     EXPECT_EQ(render->dsp().getCrunchDriveEasing().value(), 0.0165);
-    EXPECT_DOUBLE_EQ(1.0 / (0.960068541899088 - render->dsp().getCrunchDriveEasing().value()),
-                     1.0 / 0.943568541899088);
+    EXPECT_DOUBLE_EQ(1.0 / (0.960068541899088 - render->dsp().getCrunchDriveEasing().value()), 1.0 / 0.943568541899088);
 }
 
 TEST(ProductChain, CrunchStageEqualsItsPlainSampleBySampleForm)
@@ -415,8 +429,9 @@ TEST(ProductChain, CrunchStageEqualsItsPlainSampleBySampleForm)
     };
     double const rate = 48000.0;
     std::vector<TNWBiquadSection> hpDesign(1);
-    ASSERT_EQ(designBiquadCascade(hpDesign, TNWBiquadButterworthHighPass, false, rate, 16.0, 0.0, 0.7071067811865476,
-                                  2.0), 1u);
+    ASSERT_EQ(
+        designBiquadCascade(hpDesign, TNWBiquadButterworthHighPass, false, rate, 16.0, 0.0, 0.7071067811865476, 2.0),
+        1u);
     TNWBiquadSection const& h = hpDesign[0];
     for (unsigned channels : {1u, 2u})
         for (float mix : {100.0f, 70.0f})
@@ -461,7 +476,8 @@ TEST(ProductChain, CrunchStageEqualsItsPlainSampleBySampleForm)
                         double const wet = hp[c](de[c](y) * (1.0 / (0.960068541899088 - drive[i])));
                         double const m = weight.isRamping() ? weight.buffer()[i] : weight.value();
                         double const expected = m == 1.0 ? wet : m * wet + (1.0 - m) * x;
-                        double const err = std::fabs(main.channel(c)[i] - expected) / std::max(1e-3, std::fabs(expected));
+                        double const err =
+                            std::fabs(main.channel(c)[i] - expected) / std::max(1e-3, std::fabs(expected));
                         worst = std::max(worst, err);
                     }
                 Access::endBlock(rig.dsp);
@@ -793,7 +809,7 @@ TEST(ProductChain, ListenHearsTheKeyDelayedByTheLatency)
 {
     auto render = makeProductDsp(48000, 512, 2, 2, 2, false);
     render->parameters[pScl] = 1.0f;
-    render->parameters[pSce] = 100.0f; // the key is the sidechain alone
+    render->parameters[pSce] = 100.0f;                   // the key is the sidechain alone
     render->parameters[param::digitalRefLevel] = -30.0f; // a digital reference of +12 dB, removed again
     std::size_t const length = 24000;
     Signal const main = tnwtest::sine(length, 440.0, 48000.0, 0.5f);
@@ -843,11 +859,10 @@ TEST(ProductChain, SteadyBlocksSoundAsBlocksThatDecideAfresh)
         unsigned index;
         float value;
     };
-    std::vector<Move> const moves{{4000, pCm, 80.0f},  {9000, pLft, 1.0f},  {15000, pSct, 60.0f},
-                                  {21000, pSce, 50.0f}, {26000, pScl, 1.0f}, {31000, pScl, 0.0f},
-                                  {36000, pSce, 0.0f},  {41000, pLft, 0.0f}, {46000, pWfp, 30.0f},
-                                  {50000, pLfc, 70.0f}, {54000, pDrl, -24.0f}, {58000, pMix, 60.0f},
-                                  {62000, pSct, 0.0f},  {66000, pWf, 0.0f},  {70000, pMix, 100.0f}};
+    std::vector<Move> const moves{
+        {4000, pCm, 80.0f},    {9000, pLft, 1.0f},   {15000, pSct, 60.0f}, {21000, pSce, 50.0f}, {26000, pScl, 1.0f},
+        {31000, pScl, 0.0f},   {36000, pSce, 0.0f},  {41000, pLft, 0.0f},  {46000, pWfp, 30.0f}, {50000, pLfc, 70.0f},
+        {54000, pDrl, -24.0f}, {58000, pMix, 60.0f}, {62000, pSct, 0.0f},  {66000, pWf, 0.0f},   {70000, pMix, 100.0f}};
     for (bool hq : {false, true})
         for (std::vector<unsigned> const& pattern :
              {std::vector<unsigned>{16}, std::vector<unsigned>{100}, tnwtest::varyingBlocks()})
@@ -888,7 +903,8 @@ TEST(ProductChain, SteadyBlocksSoundAsBlocksThatDecideAfresh)
             }
             for (unsigned c = 0; c < 2; ++c)
                 for (std::size_t i = 0; i < length; ++i)
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(outSteady[c][i]), std::bit_cast<std::uint32_t>(outAfresh[c][i]))
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(outSteady[c][i]),
+                              std::bit_cast<std::uint32_t>(outAfresh[c][i]))
                         << "channel " << c << " sample " << i;
         }
 }

@@ -1,19 +1,17 @@
 #include "tests/product/dsp/ProductDspFactory.h"
 
+#include "vector/TNWDispatch.h"
+
+#include "product/defs/TNWParameterTable.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "vector/TNWDispatch.h"
-#include "product/defs/TNWParameterTable.h"
 
 namespace tnwtest
 {
 namespace
 {
-unsigned hqFactor(double hostRate, bool hq)
-{
-    return hq ? (hostRate <= 96000.0 ? 4u : 2u) : 0u;
-}
+unsigned hqFactor(double hostRate, bool hq) { return hq ? (hostRate <= 96000.0 ? 4u : 2u) : 0u; }
 
 } // namespace
 
@@ -32,8 +30,12 @@ ProductDspRender::ProductDspRender(double hostRate, unsigned maxBlock, unsigned 
                                    unsigned scCount, bool hq)
     : object(std::make_unique<TNW0002DSP>(productHostConfig(hostRate, maxBlock, inCount, outCount, scCount),
                                           hqFactor(hostRate, hq))),
-      factor_(std::max(1u, hqFactor(hostRate, hq))), inChannels(inCount), outChannels(outCount),
-      sidechainChannels(scCount), in(inCount, object->blockSize), out(outCount, object->blockSize),
+      factor_(std::max(1u, hqFactor(hostRate, hq))),
+      inChannels(inCount),
+      outChannels(outCount),
+      sidechainChannels(scCount),
+      in(inCount, object->blockSize),
+      out(outCount, object->blockSize),
       sc(scCount, object->blockSize)
 {
     for (unsigned i = 0; i < unsigned(parameterCount); ++i)

@@ -4,12 +4,13 @@
 // with the factor 4 (host rates up to 96 kHz, else 2), fed directly at the oversampled rate.
 #pragma once
 
+#include "product/dsp/TNW0002DSP.h"
+
+#include "tests/support/TestSignals.h"
+
 #include <array>
 #include <memory>
 #include <vector>
-
-#include "product/dsp/TNW0002DSP.h"
-#include "tests/support/TestSignals.h"
 
 namespace tnwtest
 {

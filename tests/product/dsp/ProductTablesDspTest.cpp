@@ -1,12 +1,12 @@
 // The product's DSP tables: measured values in place, the derived values the tuning was checked
 // against, and the shapes every reader relies on (monotone gain rows and columns, level-independent
 // low timing columns, an odd monotone shaper, falling tone curves).
+#include "product/dsp/TNWProductDspTables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "product/dsp/TNWProductDspTables.h"
 
 using namespace TNWProductDspTables;
 
@@ -36,10 +36,9 @@ TEST(ProductTablesDsp, MeasuredValuesStandUnchanged)
         unsigned row;
         std::vector<double> values;
     };
-    std::vector<GainRow> const gains = {
-        {0, {0, 0.5622, 1.135, 2.278, 4.364, 7.774, 11.17, 12.1, 12.33}},
-        {10, {0, 0.7211, 1.442, 2.883, 5.784, 11.68, 20.7, 24.93, 26.32}},
-        {20, {0, 0.7299, 1.451, 2.899, 6.022, 12.84, 26.22, 39.31, 51.4}}};
+    std::vector<GainRow> const gains = {{0, {0, 0.5622, 1.135, 2.278, 4.364, 7.774, 11.17, 12.1, 12.33}},
+                                        {10, {0, 0.7211, 1.442, 2.883, 5.784, 11.68, 20.7, 24.93, 26.32}},
+                                        {20, {0, 0.7299, 1.451, 2.899, 6.022, 12.84, 26.22, 39.31, 51.4}}};
     for (auto const& g : gains)
         for (std::size_t k = 0; k < gainColumns.size(); ++k)
             EXPECT_EQ(compGainTable()[g.row][std::size_t(gainColumns[k])], g.values[k]) << g.row << "," << k;
@@ -65,18 +64,12 @@ TEST(ProductTablesDsp, DerivedValuesMatchTheirChecks)
         double actual, expected, tolerance;
     };
     std::vector<Check> const checks = {
-        {compGainTable()[0][3], 1.712520, 5e-7},
-        {compGainTable()[0][40], 11.769289, 5e-7},
-        {compGainTable()[5][16], 9.727000, 5e-7},
-        {compGainTable()[10][24], 16.766969, 5e-7},
-        {compGainTable()[20][55], 44.974073, 5e-7},
-        {compTimingTableA()[0][10], -0.33142, 5e-6},
-        {compTimingTableC()[10][15], 0.63508, 5e-6},
-        {compTimingTableC()[10][16], 1.83160, 5e-6},
-        {shaperTable()[1152], 0.252199413, 5e-10},
-        {shaperTable()[1534], 0.942856010, 5e-10},
-        {toneBaseCurve()[1280], -1.708543, 5e-7},
-        {toneHalfAmountCurve()[768], -3.415827, 5e-7},
+        {compGainTable()[0][3], 1.712520, 5e-7},        {compGainTable()[0][40], 11.769289, 5e-7},
+        {compGainTable()[5][16], 9.727000, 5e-7},       {compGainTable()[10][24], 16.766969, 5e-7},
+        {compGainTable()[20][55], 44.974073, 5e-7},     {compTimingTableA()[0][10], -0.33142, 5e-6},
+        {compTimingTableC()[10][15], 0.63508, 5e-6},    {compTimingTableC()[10][16], 1.83160, 5e-6},
+        {shaperTable()[1152], 0.252199413, 5e-10},      {shaperTable()[1534], 0.942856010, 5e-10},
+        {toneBaseCurve()[1280], -1.708543, 5e-7},       {toneHalfAmountCurve()[768], -3.415827, 5e-7},
         {toneFullAmountCurve()[1024], -26.468587, 5e-7}};
     for (std::size_t i = 0; i < checks.size(); ++i)
         EXPECT_NEAR(checks[i].actual, checks[i].expected, checks[i].tolerance) << "check " << i;

@@ -14,6 +14,15 @@
 //   HALDEN_WRITE_RENDER_REFERENCES=1 build/tests/product/dsp/reference_render_tests
 //
 // (docs/testing.md). Each comparison prints its largest difference and where it is.
+#include "vector/TNWDispatch.h"
+
+#include "product/defs/TNWParameterTable.h"
+#include "product/dsp/TNW0002DSP.h"
+#include "product/dsp/TNWPublicDSP.h"
+
+#include "tests/product/dsp/DspHostDouble.h"
+#include "tests/support/KernelHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,13 +38,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "product/defs/TNWParameterTable.h"
-#include "product/dsp/TNW0002DSP.h"
-#include "product/dsp/TNWPublicDSP.h"
-#include "tests/product/dsp/DspHostDouble.h"
-#include "tests/support/KernelHarness.h"
-#include "vector/TNWDispatch.h"
 
 namespace
 {
@@ -106,10 +108,7 @@ std::string referencePath(Case const& c)
 }
 
 /// Raw 32-bit words of a seeded Mersenne Twister (the same on every standard library) to [-1, 1).
-double white(std::mt19937& engine)
-{
-    return double(engine()) * 0x1p-31 - 1.0;
-}
+double white(std::mt19937& engine) { return double(engine()) * 0x1p-31 - 1.0; }
 
 /// The main input: a kick every half second, a snare between, an eighth-note hat, a bass line and a
 /// quiet sweep from 200 Hz to 16 kHz; the channels mix them differently.
@@ -135,8 +134,8 @@ Signals const& mainInput()
             double const hat = 0.35 * (noise - previousNoise) * std::exp(-inEighth * 60.0);
             previousNoise = noise;
             bassPhase += twoPi * bassNotes[beat % std::size(bassNotes)] / hostRate;
-            double const bass = 0.45 * std::tanh(2.5 * std::sin(bassPhase)) * std::min(1.0, inBeat * 200.0) *
-                                std::exp(-inBeat * 2.5);
+            double const bass =
+                0.45 * std::tanh(2.5 * std::sin(bassPhase)) * std::min(1.0, inBeat * 200.0) * std::exp(-inBeat * 2.5);
             sweepPhase += twoPi * 200.0 * std::pow(80.0, t) / hostRate;
             double const sweep = 0.05 * std::sin(sweepPhase);
             double const body = 0.55 * kick + 0.35 * snare + bass;
@@ -338,8 +337,7 @@ bool writeRequested()
 }
 
 class ReferenceRender : public testing::TestWithParam<Case>
-{
-};
+{};
 
 TEST_P(ReferenceRender, EveryClassRendersTheReference)
 {

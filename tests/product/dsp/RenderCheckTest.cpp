@@ -2,15 +2,16 @@
 // pure delay, no NaN, infinity or subnormal at any parameter extreme, and the meters' records.
 // Short renders at 44.1, 48 and 96 kHz, HQ off and on, blocks of 512 and a varying pattern, and a
 // smoke run at 8 kHz and at 192 kHz.
+#include "product/defs/MeterIds.h"
+#include "product/defs/TNWParameterTable.h"
+
+#include "tests/product/dsp/ProductDspFactory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <random>
-
-#include "product/defs/MeterIds.h"
-#include "tests/product/dsp/ProductDspFactory.h"
-#include "product/defs/TNWParameterTable.h"
 
 namespace
 {
@@ -27,8 +28,8 @@ struct RenderCase
 
 std::string name(testing::TestParamInfo<RenderCase> const& info)
 {
-    return std::to_string(int(info.param.rate)) + (info.param.hq ? "_HQ" : "") +
-           (info.param.varying ? "_varying" : "_512");
+    return std::to_string(int(info.param.rate)) + (info.param.hq ? "_HQ" : "")
+           + (info.param.varying ? "_varying" : "_512");
 }
 
 class RenderCheck : public testing::TestWithParam<RenderCase>
@@ -235,7 +236,7 @@ TEST(RenderCheckMeters, EveryBlockPublishesOneRecordPerMeter)
             length += n;
         Signal x = tnwtest::sine(length, 440.0, 48000.0, 0.25f);
         std::fill(x.begin(), x.begin() + 512, 0.0f); // the first block is silent
-        x[520] = -1.0f;                               // a full-scale sample in the second
+        x[520] = -1.0f;                              // a full-scale sample in the second
         std::vector<Signal> const in{x, x};
         std::vector<Signal> out(2, Signal(length));
         std::size_t offset = 0;
@@ -283,7 +284,7 @@ TEST(RenderCheckMeters, NothingIsPushedWithoutConsumersOrBeforeOpening)
     // Registered but not yet opened: the stores stay empty.
     auto closed = makeProductDsp(48000, 256, 2, 2, 0, false);
     closed->dsp().meterMessaging->registerConsumer<SharedMeterTypes::DataPoint<float>>(MeterId::GainReduction,
-                                                                                        [](MeterData const&) {});
+                                                                                       [](MeterData const&) {});
     closed->render({x, x}, nullptr, {256});
     EXPECT_TRUE(closed->dsp().meterMessaging->storeOf(MeterId::GainReduction)->isEmpty());
 }

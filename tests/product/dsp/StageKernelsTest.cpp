@@ -11,6 +11,14 @@
 // the wow read against the class's own wave ramps and reads, offsets beyond both limits. And the
 // choice of table: every class has a whole one, and the program's follows the vector library's
 // active class.
+#include "platform/maths/TNWPlatformCPU.h"
+
+#include "vector/TNWDispatch.h"
+#include "vector/vTNW_Platform.h"
+
+#include "product/dsp/kernels/TNWCrunchCurve.h"
+#include "product/dsp/kernels/TNWStageKernels.h"
+
 #include "tests/support/KernelHarness.h"
 
 #include <algorithm>
@@ -23,12 +31,6 @@
 #include <random>
 #include <set>
 #include <vector>
-
-#include "platform/maths/TNWPlatformCPU.h"
-#include "product/dsp/kernels/TNWCrunchCurve.h"
-#include "product/dsp/kernels/TNWStageKernels.h"
-#include "vector/TNWDispatch.h"
-#include "vector/vTNW_Platform.h"
 
 namespace
 {
@@ -142,7 +144,8 @@ TEST_P(StageKernels, CrunchPairEqualsTheSampleBySampleChain)
                 double const x = in[lane][i];
                 double const v = reference[0][lane].firstOrder(x);
                 double const y = tnw_crunch_curve::saturate(v, x, d);
-                double const h = reference[2][lane].secondOrder(reference[1][lane].firstOrder(y) * makeup[ramping ? i : 0]);
+                double const h =
+                    reference[2][lane].secondOrder(reference[1][lane].firstOrder(y) * makeup[ramping ? i : 0]);
                 ASSERT_EQ(tnwtest::bitsOf(out[lane][i]), tnwtest::bitsOf(h))
                     << "block " << b << " lane " << lane << " sample " << i << ": " << out[lane][i] << " vs " << h;
             }
@@ -222,8 +225,8 @@ TEST_P(StageKernels, DetectorLevelsAreTheKeysMagnitudesThroughThePeakLog)
                 d.channels = channels;
                 d.lookAhead = lookAhead;
                 d.detected = detected.data();
-                d.peak = TNWWindowPeak{detected.data(), lookAhead + 1, n, scale, out.data(), {a.data(), b.data()},
-                                       firsts.data()};
+                d.peak = TNWWindowPeak{detected.data(),      lookAhead + 1, n, scale, out.data(),
+                                       {a.data(), b.data()}, firsts.data()};
                 kernels->detectLevels(d);
 
                 std::vector<double> magnitude;
@@ -307,8 +310,8 @@ TEST_P(StageKernels, HumAndNoiseEqualTheSampleBySampleRule)
             double* channels[3] = {x[0].data(), x[1].data(), x[2].data()};
             std::vector<double> humBlock(n), states(2 * n);
             unsigned const position = (n * 3) % humLength;
-            TNWHumAndNoise block{channels, 3, n, state.data(), table.data(), humLength, position, level.data(),
-                                 perSample, 1.5e-9, humBlock.data(), states.data()};
+            TNWHumAndNoise block{channels,     3,         n,      state.data(),    table.data(), humLength, position,
+                                 level.data(), perSample, 1.5e-9, humBlock.data(), states.data()};
             kernels->humAndNoise(block);
 
             std::vector<int> advanced(2 * n);
@@ -353,8 +356,8 @@ TEST_P(StageKernels, DelayedGainAndShaperEqualTheProductsThroughTheTable)
                     v = unit(rng);
             for (unsigned n : {1u, 5u, 13u, 16u, 40u, 64u, 7u})
             {
-                std::vector<std::vector<double>> block(channels, std::vector<double>(n + 1)), gain(channels,
-                                                                                                  std::vector<double>(n));
+                std::vector<std::vector<double>> block(channels, std::vector<double>(n + 1)),
+                    gain(channels, std::vector<double>(n));
                 for (unsigned c = 0; c < channels; ++c)
                 {
                     for (auto& v : block[c])
@@ -373,15 +376,16 @@ TEST_P(StageKernels, DelayedGainAndShaperEqualTheProductsThroughTheTable)
                     gains.push_back(gain[c].data());
                 }
                 std::vector<double> products(channels * n), shaped(channels * n);
-                TNWDelayedGain g{blocks.data(), histories.data(), gains.data(), channels, n, D, table.data(),
-                                 unsigned(table.size()), 511.5, 1023.0, replace, products.data(), shaped.data()};
+                TNWDelayedGain g{
+                    blocks.data(), histories.data(),       gains.data(), channels, n,       D,
+                    table.data(),  unsigned(table.size()), 511.5,        1023.0,   replace, products.data(),
+                    shaped.data()};
                 kernels->shapeDelayedGain(g);
 
                 std::vector<double> expectedProducts(channels * n), expectedShaped(channels * n);
                 for (unsigned c = 0; c < channels; ++c)
                     for (unsigned i = 0; i < n; ++i)
-                        expectedProducts[c * n + i] =
-                            (i < D ? oldHistory[c][i] : input[c][i - D]) * gain[c][i];
+                        expectedProducts[c * n + i] = (i < D ? oldHistory[c][i] : input[c][i - D]) * gain[c][i];
                 simd->vTabi(expectedProducts.data(), 511.5, 1023.0, table.data(), unsigned(table.size()),
                             expectedShaped.data(), channels * n);
                 for (unsigned c = 0; c < channels; ++c)
@@ -453,14 +457,16 @@ TEST_P(StageKernels, WowReadEqualsTheRampsTheLimitsAndTheReadsItReplaces)
 
                 std::vector<double> expected(n);
                 simd->vParabolaWaveRamp(read.start[0], read.step[0], read.factor[0], nullptr, expected.data(), n);
-                simd->vParabolaWaveRamp(read.start[1], read.step[1], read.factor[1], expected.data(), expected.data(), n);
+                simd->vParabolaWaveRamp(read.start[1], read.step[1], read.factor[1], expected.data(), expected.data(),
+                                        n);
                 for (auto& p : expected)
                 {
                     double const upper = p > maxOffset ? maxOffset : p;
                     p = (0.0 > upper ? 0.0 : upper) * -1.0 + origin;
                 }
                 for (unsigned i = 0; i < n; ++i)
-                    ASSERT_EQ(tnwtest::bitsOf(positions[i]), tnwtest::bitsOf(expected[i])) << "n " << n << " position " << i;
+                    ASSERT_EQ(tnwtest::bitsOf(positions[i]), tnwtest::bitsOf(expected[i]))
+                        << "n " << n << " position " << i;
                 for (unsigned c = 0; c < channels; ++c)
                 {
                     std::vector<double> reference(n);
@@ -470,7 +476,8 @@ TEST_P(StageKernels, WowReadEqualsTheRampsTheLimitsAndTheReadsItReplaces)
                         simd->vReadSixPoint(sources[c], expected.data(), reference.data(), n);
                     for (unsigned i = 0; i < n; ++i)
                         ASSERT_EQ(tnwtest::bitsOf(out[c][i]), tnwtest::bitsOf(reference[i]))
-                            << (quadratic ? "quadratic" : "six-point") << " n " << n << " channel " << c << " sample " << i;
+                            << (quadratic ? "quadratic" : "six-point") << " n " << n << " channel " << c << " sample "
+                            << i;
                     ASSERT_EQ(out[c][n], 5.0) << "written beyond the block";
                 }
             }

@@ -1,6 +1,11 @@
 // The tone equaliser at 48 kHz: the identity on flat curves, designs and their coalescing during
 // a crossfade, the output after a crossfade against a plain convolver with the same taps, a gentle
 // curve realised within 1 dB, bins and lengths, the linear-phase delay, and no allocation.
+#include "product/dsp/TNWFAMEQ.h"
+#include "product/dsp/TNWPartitionedConvolver.h"
+
+#include "tests/dsp/AlignedAllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +13,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-
-#include "tests/dsp/AlignedAllocationCounter.h"
-#include "product/dsp/TNWFAMEQ.h"
-#include "product/dsp/TNWPartitionedConvolver.h"
 
 namespace
 {
@@ -25,7 +26,8 @@ using Equaliser = TNWFAMEQ<float, double>;
 struct EqualiserFixture
 {
     explicit EqualiserFixture(bool linearPhase = false, unsigned channels = 2)
-        : config{blockSize, rate, nullptr, channels}, io(channels, blockSize)
+        : config{blockSize, rate, nullptr, channels},
+          io(channels, blockSize)
     {
         eq.setup(config, H, linearPhase, 1.0);
     }
@@ -145,8 +147,8 @@ TEST(ToneEqualiser, CrossfadeTimeSetsTheRampAndNonPositiveTimesSwitchAtOnce)
         double ms;
         unsigned blocks; // 512-sample blocks until the crossfade has ended
     };
-    for (Case c : {Case{75.0, 8}, Case{20.0, 2}, Case{0.0, 1}, Case{-5.0, 1},
-                   Case{std::numeric_limits<double>::quiet_NaN(), 1}})
+    for (Case c :
+         {Case{75.0, 8}, Case{20.0, 2}, Case{0.0, 1}, Case{-5.0, 1}, Case{std::numeric_limits<double>::quiet_NaN(), 1}})
     {
         EqualiserFixture f;
         f.runNoise(blockSize);
@@ -188,7 +190,8 @@ TEST(ToneEqualiser, AfterACrossfadeTheOutputIsTheNewFilterAlone)
             expected.channel(0)[i] = f.io.channel(0)[i] = f.dist(f.rng);
         for (unsigned offset = 0; offset < n;)
         {
-            unsigned const count = std::min(TNWPartitionedConvolver::blockSize - reference.getStagedCount(), n - offset);
+            unsigned const count =
+                std::min(TNWPartitionedConvolver::blockSize - reference.getStagedCount(), n - offset);
             reference.process(expected, expected, count, offset);
             offset += count;
         }

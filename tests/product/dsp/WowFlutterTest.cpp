@@ -1,5 +1,9 @@
 // The wow-and-flutter modulator: the wave's shape, the phase's advance with the speed, the
 // per-channel phase lead, the depth and speed scaling of the offsets, and accumulation.
+#include "product/dsp/TNWWowFlutterModulator.h"
+
+#include "tests/dsp/AlignedAllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +12,6 @@
 #include <memory>
 #include <random>
 #include <vector>
-
-#include "tests/dsp/AlignedAllocationCounter.h"
-#include "product/dsp/TNWWowFlutterModulator.h"
 
 namespace
 {
@@ -21,7 +22,10 @@ constexpr double speed33 = 0.5555555820465088;
 struct ModulatorFixture
 {
     explicit ModulatorFixture(unsigned channels = 2)
-        : config{blockSize, rate, nullptr, channels}, modulator(config), phaseOffset(config), depth(config),
+        : config{blockSize, rate, nullptr, channels},
+          modulator(config),
+          phaseOffset(config),
+          depth(config),
           speed(blockSize, speed33)
     {
         depth.jumpTo(1.0);
@@ -46,10 +50,7 @@ struct ModulatorFixture
 };
 
 /// Offset per unit of wave for an oscillator of depth 1 and rate multiple 1 at a speed.
-double unitScale(double speedHz)
-{
-    return rate / 1000.0 / std::max(speedHz, 0.001);
-}
+double unitScale(double speedHz) { return rate / 1000.0 / std::max(speedHz, 0.001); }
 } // namespace
 
 TEST(WowFlutter, WaveIsTwoParabolasSymmetricAboutHalfACycle)
@@ -235,7 +236,8 @@ TEST(WowFlutter, KeptRampTermsGiveTheRampsOfTheSpeedAndDepthAsTheyMove)
         auto const fromKept = f.modulator.steadyRamp(oscillator, s.speed, s.depth, kept);
         for (auto [a, b] : {std::pair{fresh.start, fromKept.start}, std::pair{fresh.step, fromKept.step},
                             std::pair{fresh.factor, fromKept.factor}})
-            EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << a << " " << b << " at " << s.speed << ", " << s.depth;
+            EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b)))
+                << a << " " << b << " at " << s.speed << ", " << s.depth;
         TNWWowFlutterModulator::advance(oscillator, fresh, 64);
     }
 }

@@ -11,16 +11,34 @@ namespace
 {
 enum class Kernel
 {
-    vMulAdd, vMulSub, vAddMul, vSubMul, vSubsMul, vCrossfade, vMulMul, vMulMulAdd, vMulMulSub,
-    vsMulAdd, vsMulsAdd, vsMulsMulAdd, vSub, vDiv, vsDiv, svDiv, vRec, vSq, vsAdd, vsMul
+    vMulAdd,
+    vMulSub,
+    vAddMul,
+    vSubMul,
+    vSubsMul,
+    vCrossfade,
+    vMulMul,
+    vMulMulAdd,
+    vMulMulSub,
+    vsMulAdd,
+    vsMulsAdd,
+    vsMulsMulAdd,
+    vSub,
+    vDiv,
+    vsDiv,
+    svDiv,
+    vRec,
+    vSq,
+    vsAdd,
+    vsMul
 };
 
 char const* kernelName(Kernel k)
 {
-    static char const* const names[] = {"vMulAdd", "vMulSub", "vAddMul", "vSubMul", "vSubsMul", "vCrossfade",
-                                        "vMulMul", "vMulMulAdd", "vMulMulSub", "vsMulAdd", "vsMulsAdd",
-                                        "vsMulsMulAdd", "vSub", "vDiv", "vsDiv", "svDiv", "vRec", "vSq",
-                                        "vsAdd", "vsMul"};
+    static char const* const names[] = {"vMulAdd",    "vMulSub",      "vAddMul",    "vSubMul",    "vSubsMul",
+                                        "vCrossfade", "vMulMul",      "vMulMulAdd", "vMulMulSub", "vsMulAdd",
+                                        "vsMulsAdd",  "vsMulsMulAdd", "vSub",       "vDiv",       "vsDiv",
+                                        "svDiv",      "vRec",         "vSq",        "vsAdd",      "vsMul"};
     return names[static_cast<int>(k)];
 }
 
@@ -32,26 +50,35 @@ struct Telling
 {
     char const* what;
     Kernel kernel;
-    std::array<T, 4> arrays;  ///< values of the input arrays, in argument order
+    std::array<T, 4> arrays; ///< values of the input arrays, in argument order
     T s, t;
     T separateMain, fusedMain;
     T separateTail, fusedTail;
 };
 
 template <typename T>
-constexpr T p2(int e) { return static_cast<T>(std::ldexp(1.0, e)); }
+constexpr T p2(int e)
+{
+    return static_cast<T>(std::ldexp(1.0, e));
+}
 
 // Values of the fused-against-separate cases: a * b has a rounding error of exactly 2^-24
 // (float) or 2^-54 (double) that only a fused multiply-add keeps.
-constexpr float f12 = 1.000244140625f;  // 1 + 2^-12
-constexpr float f11 = 1.00048828125f;   // 1 + 2^-11
+constexpr float f12 = 1.000244140625f; // 1 + 2^-12
+constexpr float f11 = 1.00048828125f;  // 1 + 2^-11
 double const d27 = 1.0 + std::ldexp(1.0, -27);
 double const d26 = 1.0 + std::ldexp(1.0, -26);
 
 template <typename T>
-T inf() { return std::numeric_limits<T>::infinity(); }
+T inf()
+{
+    return std::numeric_limits<T>::infinity();
+}
 template <typename T>
-T nan() { return std::numeric_limits<T>::quiet_NaN(); }
+T nan()
+{
+    return std::numeric_limits<T>::quiet_NaN();
+}
 
 std::vector<Telling<float>> floatCases()
 {
@@ -63,8 +90,15 @@ std::vector<Telling<float>> floatCases()
         {"sum rounded before the product", Kernel::vAddMul, {1.0f, e, 3.0f}, 0, 0, 3.0f, 3.0f, 3.0f, 3.0f},
         {"inf - inf times anything", Kernel::vSubMul, {I, I, 2.0f}, 0, 0, N, N, N, N},
         {"zero scalar times infinite difference", Kernel::vSubsMul, {I, 1.0f}, 0.0f, 0, N, N, N, N},
-        {"main part against tail", Kernel::vCrossfade, {7.0f, 7.0f, x06}, 0, 0, 7.0f + p2<float>(-21),
-         7.0f - p2<float>(-21), 7.0f, 7.0f},
+        {"main part against tail",
+         Kernel::vCrossfade,
+         {7.0f, 7.0f, x06},
+         0,
+         0,
+         7.0f + p2<float>(-21),
+         7.0f - p2<float>(-21),
+         7.0f,
+         7.0f},
         {"weight 1 need not give a", Kernel::vCrossfade, {p2<float>(-30), 1.0f, 1.0f}, 0, 0, z, z, z, z},
         {"weights extrapolate", Kernel::vCrossfade, {1.0f, 0.0f, 2.0f}, 0, 0, 2.0f, 2.0f, 2.0f, 2.0f},
         {"weight 0 with infinite a", Kernel::vCrossfade, {I, 3.0f, 0.0f}, 0, 0, N, N, N, N},
@@ -114,8 +148,15 @@ std::vector<Telling<double>> doubleCases()
     return {
         {"rounding error of a*b kept only when fused", Kernel::vMulAdd, {d27, d27, -d26}, 0, 0, z, e, z, e},
         {"fused multiply-subtract", Kernel::vMulSub, {d27, d27, d26}, 0, 0, z, e, z, e},
-        {"main part against tail", Kernel::vCrossfade, {1.0, 1.0, 0.4}, 0, 0, 1.0 - p2<double>(-53),
-         1.0 - p2<double>(-53), 1.0, 1.0},
+        {"main part against tail",
+         Kernel::vCrossfade,
+         {1.0, 1.0, 0.4},
+         0,
+         0,
+         1.0 - p2<double>(-53),
+         1.0 - p2<double>(-53),
+         1.0,
+         1.0},
         {"a*b overflows before c", Kernel::vMulMul, {big, big, p2<double>(-600)}, 0, 0, I, I, I, I},
         {"fused first pair", Kernel::vMulMulAdd, {d27, d27, -d27, d27}, 0, 0, z, e, z, e},
         {"fused first pair, subtract", Kernel::vMulMulSub, {d27, d27, d27, d27}, 0, 0, z, e, z, e},
@@ -138,26 +179,66 @@ std::vector<T> runCase(TNWSIMD const& simd, Telling<T> const& c, unsigned n)
     T* d = out.p;
     switch (c.kernel)
     {
-    case Kernel::vMulAdd: simd.vMulAdd(a, b, x, d, n); break;
-    case Kernel::vMulSub: simd.vMulSub(a, b, x, d, n); break;
-    case Kernel::vAddMul: simd.vAddMul(a, b, x, d, n); break;
-    case Kernel::vSubMul: simd.vSubMul(a, b, x, d, n); break;
-    case Kernel::vSubsMul: simd.vSubsMul(a, b, c.s, d, n); break;
-    case Kernel::vCrossfade: simd.vCrossfade(a, b, x, d, n); break;
-    case Kernel::vMulMul: simd.vMulMul(a, b, x, d, n); break;
-    case Kernel::vMulMulAdd: simd.vMulMulAdd(a, b, x, y, d, n); break;
-    case Kernel::vMulMulSub: simd.vMulMulSub(a, b, x, y, d, n); break;
-    case Kernel::vsMulAdd: simd.vsMulAdd(a, c.s, b, d, n); break;
-    case Kernel::vsMulsAdd: simd.vsMulsAdd(a, c.s, c.t, d, n); break;
-    case Kernel::vsMulsMulAdd: simd.vsMulsMulAdd(a, c.s, b, c.t, d, n); break;
-    case Kernel::vSub: simd.vSub(a, b, d, n); break;
-    case Kernel::vDiv: simd.vDiv(a, b, d, n); break;
-    case Kernel::vsDiv: simd.vsDiv(a, c.s, d, n); break;
-    case Kernel::svDiv: simd.svDiv(c.s, a, d, n); break;
-    case Kernel::vRec: simd.vRec(a, d, n); break;
-    case Kernel::vSq: simd.vSq(a, d, n); break;
-    case Kernel::vsAdd: simd.vsAdd(a, c.s, d, n); break;
-    case Kernel::vsMul: simd.vsMul(a, c.s, d, n); break;
+    case Kernel::vMulAdd:
+        simd.vMulAdd(a, b, x, d, n);
+        break;
+    case Kernel::vMulSub:
+        simd.vMulSub(a, b, x, d, n);
+        break;
+    case Kernel::vAddMul:
+        simd.vAddMul(a, b, x, d, n);
+        break;
+    case Kernel::vSubMul:
+        simd.vSubMul(a, b, x, d, n);
+        break;
+    case Kernel::vSubsMul:
+        simd.vSubsMul(a, b, c.s, d, n);
+        break;
+    case Kernel::vCrossfade:
+        simd.vCrossfade(a, b, x, d, n);
+        break;
+    case Kernel::vMulMul:
+        simd.vMulMul(a, b, x, d, n);
+        break;
+    case Kernel::vMulMulAdd:
+        simd.vMulMulAdd(a, b, x, y, d, n);
+        break;
+    case Kernel::vMulMulSub:
+        simd.vMulMulSub(a, b, x, y, d, n);
+        break;
+    case Kernel::vsMulAdd:
+        simd.vsMulAdd(a, c.s, b, d, n);
+        break;
+    case Kernel::vsMulsAdd:
+        simd.vsMulsAdd(a, c.s, c.t, d, n);
+        break;
+    case Kernel::vsMulsMulAdd:
+        simd.vsMulsMulAdd(a, c.s, b, c.t, d, n);
+        break;
+    case Kernel::vSub:
+        simd.vSub(a, b, d, n);
+        break;
+    case Kernel::vDiv:
+        simd.vDiv(a, b, d, n);
+        break;
+    case Kernel::vsDiv:
+        simd.vsDiv(a, c.s, d, n);
+        break;
+    case Kernel::svDiv:
+        simd.svDiv(c.s, a, d, n);
+        break;
+    case Kernel::vRec:
+        simd.vRec(a, d, n);
+        break;
+    case Kernel::vSq:
+        simd.vSq(a, d, n);
+        break;
+    case Kernel::vsAdd:
+        simd.vsAdd(a, c.s, d, n);
+        break;
+    case Kernel::vsMul:
+        simd.vsMul(a, c.s, d, n);
+        break;
     }
     return {out.p, out.p + n};
 }
@@ -168,7 +249,10 @@ class ArithCases : public ArithTest
 protected:
     /// Elements per main-part step of the crossfade (the only case whose value depends on it).
     template <typename T>
-    unsigned crossfadeBlock() const { return 2 * narrow<T>(); }
+    unsigned crossfadeBlock() const
+    {
+        return 2 * narrow<T>();
+    }
 
     template <typename T>
     void check(std::vector<Telling<T>> const& cases)
@@ -182,8 +266,8 @@ protected:
                 for (unsigned i = 0; i < n; ++i)
                 {
                     bool const main = c.kernel != Kernel::vCrossfade || i < M;
-                    T const expected = main ? (fused() ? c.fusedMain : c.separateMain)
-                                            : (fused() ? c.fusedTail : c.separateTail);
+                    T const expected =
+                        main ? (fused() ? c.fusedMain : c.separateMain) : (fused() ? c.fusedTail : c.separateTail);
                     if (!sameResult(expected, out[i], true))
                     {
                         ADD_FAILURE() << cls().name << " " << typeName<T>() << " " << kernelName(c.kernel) << " ("
@@ -249,11 +333,11 @@ TEST_P(ArithCases, IntegerTimesRealTruncates)
     double const N = nan<double>();
     Case const cases[] = {
         {3, 0.5, 1, 1},
-        {-3, 0.5, -1, -1},           // truncation, not flooring
-        {1500000000, 2.0, INT_MIN, INT_MIN},  // above the int range: no saturation
+        {-3, 0.5, -1, -1},                   // truncation, not flooring
+        {1500000000, 2.0, INT_MIN, INT_MIN}, // above the int range: no saturation
         {-1500000000, 2.0, INT_MIN, INT_MIN},
         {7, N, INT_MIN, INT_MIN},
-        {(1 << 24) + 1, 1.0, 1 << 24, (1 << 24) + 1},  // float conversion rounds
+        {(1 << 24) + 1, 1.0, 1 << 24, (1 << 24) + 1}, // float conversion rounds
         {-5, -0.25, 1, 1},
     };
     for (auto const& c : cases)
@@ -295,7 +379,7 @@ TEST_P(ArithCases, SignKernelsIgnoreDenormalModes)
     // With DAZ and FTZ set, vNeg and vAbs still pass denormals through, while arithmetic flushes.
     long const saved = simd->getCSR();
     simd->setDAZFTZ(true);
-    unsigned const n = 67;  // a main part in every kernel of every class, and a tail
+    unsigned const n = 67; // a main part in every kernel of every class, and a tail
     float const tiny = std::numeric_limits<float>::denorm_min();
     Filled<float> a(n, tiny), neg(n, 1.0f), abs(n, 1.0f), back(n, 1.0f), scaled(n, 1.0f), rec(n, 1.0f);
     Filled<double> ad(n, -std::numeric_limits<double>::denorm_min()), negd(n, 1.0);
@@ -407,7 +491,6 @@ TEST_P(ArithCases, InPlaceAddAndMulLeaveTheFirstArray)
     EXPECT_EQ(x, (std::vector<float>{9.0f, 16.0f, 36.0f, 0.25f, 100.0f}));
 }
 
-
 namespace
 {
 /// Every arithmetic kernel, as a call over up to four input arrays and one output.
@@ -492,7 +575,6 @@ void expectSameBits(std::vector<std::vector<T>> const& x, std::vector<std::vecto
             }
 }
 } // namespace
-
 
 /// Every kernel with n = 0 and null pointers: nothing may be dereferenced.
 template <typename T>

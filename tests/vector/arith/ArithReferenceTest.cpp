@@ -128,7 +128,7 @@ protected:
             {
                 auto c = makeCase<T, 1>("vAbs", narrow<T>());
                 c.input = input;
-                c.anyNaN = false;  // bit operations: payloads must survive
+                c.anyNaN = false; // bit operations: payloads must survive
                 c.run = [&](auto in, auto out, unsigned n) { simd->vAbs(in[0], out[0], n); };
                 c.ref = [&](auto const& v, bool) { return std::array<T, 1>{fromBits<T>(bitsOf(v[0]) & ~sign)}; };
                 checkElementwise(cls(), c);
@@ -179,7 +179,7 @@ protected:
             checkElementwise(cls(), c);
         }
         {
-            auto c = makeCase<T, 3>("vMulSub", N);  // plain loop: B only picks the lengths
+            auto c = makeCase<T, 3>("vMulSub", N); // plain loop: B only picks the lengths
             c.run = [&](auto in, auto out, unsigned n) { simd->vMulSub(in[0], in[1], in[2], out[0], n); };
             c.ref = [f](auto const& v, bool) { return std::array<T, 1>{refMulSub(v[0], v[1], v[2], f)}; };
             checkElementwise(cls(), c);
@@ -220,9 +220,7 @@ protected:
         checkElementwise(cls(), c);
         // Weights as a fade uses them: a ramp over 0 .. 1, where main part and tail differ in the last bit.
         c.name = "vCrossfade (ramp weights)";
-        c.input = [](unsigned i, unsigned array) {
-            return array == 2 ? T(i % 41) / T(40) : defaultInput<T>(i, array);
-        };
+        c.input = [](unsigned i, unsigned array) { return array == 2 ? T(i % 41) / T(40) : defaultInput<T>(i, array); };
         checkElementwise(cls(), c);
     }
 

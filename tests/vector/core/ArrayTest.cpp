@@ -1,12 +1,13 @@
+#include "vector/TNWArray.h"
+#include "vector/TNWDispatch.h"
+
+#include "tests/support/KernelHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-
-#include "tests/support/KernelHarness.h"
-#include "vector/TNWArray.h"
-#include "vector/TNWDispatch.h"
 
 namespace
 {

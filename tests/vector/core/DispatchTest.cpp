@@ -1,13 +1,15 @@
+#include "platform/maths/TNWPlatformVector.h"
+
+#include "vector/TNWDispatch.h"
+#include "vector/TNWSIMDClasses.h"
+
+#include "tests/support/KernelHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <stdexcept>
 #include <typeinfo>
-
-#include "tests/support/KernelHarness.h"
-#include "vector/TNWDispatch.h"
-#include "platform/maths/TNWPlatformVector.h"
-#include "vector/TNWSIMDClasses.h"
 
 namespace
 {
@@ -31,7 +33,13 @@ struct FakeProbe final : TNWCPUProbe
     }
 };
 
-enum : int { EAX, EBX, ECX, EDX };
+enum : int
+{
+    EAX,
+    EBX,
+    ECX,
+    EDX
+};
 
 /// A processor that passes every test up to `level` (0..9); bits for higher levels clear.
 FakeProbe processorAt(int level)
@@ -85,7 +93,7 @@ TEST(CPUDetect, LevelsFromRegisters)
 TEST(CPUDetect, AvxNeedsOperatingSystemSupport)
 {
     FakeProbe p = processorAt(8);
-    p.xcr = 2;  // YMM state not saved by the operating system
+    p.xcr = 2; // YMM state not saved by the operating system
     EXPECT_EQ(tnwDetectLevel(p), 6);
 
     FakeProbe noOsxsave = processorAt(8);
@@ -122,7 +130,7 @@ TEST(Dispatch, ChoiceTable)
     {
         int level;
         bool fma;
-        char const* expected;  // nullptr: no class
+        char const* expected; // nullptr: no class
     };
     Row const rows[] = {
         {10, true, "TNWAVX512F"}, {9, true, "TNWAVX512F"}, {9, false, "TNWAVX"}, {8, true, "TNWAVX2FMA"},
@@ -130,11 +138,16 @@ TEST(Dispatch, ChoiceTable)
         {6, false, "TNWSSE41"},   {5, true, "TNWSSE41"},   {4, false, nullptr},  {0, true, nullptr},
     };
     auto nameOf = [](TNWSIMD const* s) -> std::string {
-        if (dynamic_cast<TNWSSE41 const*>(s)) return "TNWSSE41";
-        if (dynamic_cast<TNWAVX const*>(s)) return "TNWAVX";
-        if (dynamic_cast<TNWAVXFMA const*>(s)) return "TNWAVXFMA";
-        if (dynamic_cast<TNWAVX2FMA const*>(s)) return "TNWAVX2FMA";
-        if (dynamic_cast<TNWAVX512F const*>(s)) return "TNWAVX512F";
+        if (dynamic_cast<TNWSSE41 const*>(s))
+            return "TNWSSE41";
+        if (dynamic_cast<TNWAVX const*>(s))
+            return "TNWAVX";
+        if (dynamic_cast<TNWAVXFMA const*>(s))
+            return "TNWAVXFMA";
+        if (dynamic_cast<TNWAVX2FMA const*>(s))
+            return "TNWAVX2FMA";
+        if (dynamic_cast<TNWAVX512F const*>(s))
+            return "TNWAVX512F";
         return "?";
     };
     for (Row const& r : rows)
@@ -151,8 +164,7 @@ TEST(Dispatch, ChoiceTable)
 }
 
 class ClassProperties : public tnwtest::SimdClassTest
-{
-};
+{};
 
 TEST_P(ClassProperties, AlignmentLanesAndMask)
 {
@@ -245,7 +257,8 @@ TEST_F(ActiveObject, PlatformRoutinesRunTheKernelsClass)
 {
     namespace P = tnw::platform;
     // At load: the processor's class for both.
-    EXPECT_EQ(P::activeInstructionSet(), P::instructionSetFor(TNWCPUDetect::instrset_detect(), TNWCPUDetect::hasFMA3()));
+    EXPECT_EQ(P::activeInstructionSet(),
+              P::instructionSetFor(TNWCPUDetect::instrset_detect(), TNWCPUDetect::hasFMA3()));
     EXPECT_EQ(P::activeInstructionSet(), P::hostInstructionSet());
     for (auto const& c : tnwtest::simdClasses())
     {
@@ -279,10 +292,7 @@ TEST(Dispatch, HostClassMatchesProcessor)
 
 namespace
 {
-unsigned readCsr()
-{
-    return static_cast<unsigned>(vTNW_activeSIMD->getCSR());
-}
+unsigned readCsr() { return static_cast<unsigned>(vTNW_activeSIMD->getCSR()); }
 } // namespace
 
 TEST(DazFtz, SentrySetsBothBitsAndRestoresTheWholeWord)

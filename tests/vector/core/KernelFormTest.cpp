@@ -32,7 +32,7 @@ TEST_P(KernelForm, FillAndClearEveryLengthAndPath)
 {
     checkFill(2.5f);
     checkFill(-0.0);
-    checkFill(fromBits<float>(0x7FA0BEEFu));  // signalling NaN with payload, stored unchanged
+    checkFill(fromBits<float>(0x7FA0BEEFu)); // signalling NaN with payload, stored unchanged
     checkFill(fromBits<double>(0xFFF4000000000123ull));
 }
 

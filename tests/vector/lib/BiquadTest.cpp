@@ -1,11 +1,11 @@
 // Biquad cascades: coefficient and state layout, stage counts, the per-sample recurrence, state
 // copies and assignment, limits at the maximum, and block processing through the kernel.
+#include "vector/vTNW.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "vector/vTNW.h"
 
 using vTNW_biquad::Biquad;
 using vTNW_biquad::Scalar;

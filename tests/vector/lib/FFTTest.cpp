@@ -1,6 +1,8 @@
 // FFT classes: length rules, the packed real layout, the scaling of every execute variant, the
 // per-length state that the DSP drives through the platform transforms, and arrays of any
 // alignment.
+#include "vector/vTNW.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +13,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "vector/vTNW.h"
 
 using namespace vTNW_FFT;
 

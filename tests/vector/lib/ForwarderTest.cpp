@@ -2,6 +2,11 @@
 // the active object; the few that do more (biquad with no stages, option enumerations, 180/pi,
 // split records, packed element-0 correction) do exactly that much. Checked with a recording
 // active object, so no kernel runs.
+#include "vector/vTNW.h"
+
+#include "tests/support/KernelHarness.h"
+#include "tests/vector/lib/RecordingSIMD.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,10 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "tests/support/KernelHarness.h"
-#include "tests/vector/lib/RecordingSIMD.h"
-#include "vector/vTNW.h"
 
 using tnwtest::callText;
 using tnwtest::RecordingTest;
@@ -70,7 +71,8 @@ std::vector<ForwardCase> forwardCases()
         {"vAdd", [=] { vTNW_vAdd(a, b, o, n); }, callText("vAdd", a, b, o, n)},
         {"vAddMul", [=] { vTNW_vAddMul(a, b, c, o, n); }, callText("vAddMul", a, b, c, o, n)},
         {"vComplexToReal flat", [=] { vTNW_vComplexToReal(a, o, o2, n); }, callText("vComplexToReal", a, o, o2, n)},
-        {"vComplexToReal complex", [=] { vTNW_vComplexToReal(ca, o, o2, n); }, callText("vComplexToReal", ca, o, o2, n)},
+        {"vComplexToReal complex", [=] { vTNW_vComplexToReal(ca, o, o2, n); },
+         callText("vComplexToReal", ca, o, o2, n)},
         {"vCrossfade", [=] { vTNW_vCrossfade(a, b, c, o, n); }, callText("vCrossfade", a, b, c, o, n)},
         {"vDownsample", [=] { vTNW_vDownsample(a, 3, b, 7u, o, n); }, callText("vDownsample", a, 3, b, 7u, o, n)},
         {"vDownsample2", [=] { vTNW_vDownsample2(a, b, 3, c, 7u, o, o2, n); },
@@ -106,8 +108,7 @@ std::vector<ForwardCase> forwardCases()
         {"zvMul split in place", [=] { vTNW_zvMul(&sa, &sb, n); },
          callText("zvMul", &sa, static_cast<TNWSplitComplex<T> const*>(&sb), n)},
         {"zvMulAdd interleaved", [=] { vTNW_zvMulAdd(ca, cb, co, n); }, callText("zvMulAdd", ca, cb, co, n)},
-        {"vBiquadProcess", [=] { vTNW_vBiquadProcess(o, n, a, o2, 3u); },
-         callText("vBiquadProcess", o, n, a, o2, 3u)},
+        {"vBiquadProcess", [=] { vTNW_vBiquadProcess(o, n, a, o2, 3u); }, callText("vBiquadProcess", o, n, a, o2, 3u)},
         {"vMidSide mode 0", [=] { vTNW_vMidSide(a, b, o, o2, n, vTNW_vMidSide_LRtoMS); },
          callText("vMidSide", a, b, o, o2, n, true)},
         {"vMidSide mode 1", [=] { vTNW_vMidSide(a, b, o, o2, n, vTNW_vMidSide_MStoLR); },
@@ -187,7 +188,8 @@ TEST_F(RecordingTest, ForwardersHandTheirArgumentsToTheKernelUnchanged)
     static double firsts[3];
     runCases(
         {
-            {"vBoundedCopy", [=] { vTNW_vBoundedCopy(fa, 1000.0f, fo, 9u); }, callText("vBoundedCopy", fa, 1000.0f, fo, 9u)},
+            {"vBoundedCopy", [=] { vTNW_vBoundedCopy(fa, 1000.0f, fo, 9u); },
+             callText("vBoundedCopy", fa, 1000.0f, fo, 9u)},
             {"vRunFirsts", [] { EXPECT_EQ(vTNW_vRunFirsts(levels, firsts, 3u), 2u); },
              callText("vRunFirsts", static_cast<double const*>(levels), static_cast<double*>(firsts), 3u)},
             {"vRunSpread", [=] { vTNW_vRunSpread(io2, x, 2u, 9u); }, callText("vRunSpread", io2, x, 2u, 9u)},

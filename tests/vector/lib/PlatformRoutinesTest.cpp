@@ -1,11 +1,11 @@
 // The platform routines that the DSP calls directly: strides (negative ones walk backwards from
 // the address given), scalars by address, the conjugate option of the complex product, strided
 // copies with negative increments, split/interleave and index offsets in scanning order.
+#include "platform/maths/TNWPlatformVector.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/maths/TNWPlatformVector.h"
 
 namespace P = tnw::platform;
 

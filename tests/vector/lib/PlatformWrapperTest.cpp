@@ -1,5 +1,9 @@
 // The exported functions computed by the platform routines: their meaning, operand order,
 // strides, conversions, index rules and the one failure they report.
+#include "vector/vTNW.h"
+
+#include "tests/support/UlpDistance.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,9 +11,6 @@
 #include <limits>
 #include <stdexcept>
 #include <vector>
-
-#include "tests/support/UlpDistance.h"
-#include "vector/vTNW.h"
 
 namespace
 {

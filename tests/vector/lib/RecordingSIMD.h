@@ -4,6 +4,9 @@
 // without running any kernel.
 #pragma once
 
+#include "vector/TNWDispatch.h"
+#include "vector/TNWSIMD.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,9 +15,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "vector/TNWDispatch.h"
-#include "vector/TNWSIMD.h"
 
 namespace tnwtest
 {
@@ -92,12 +92,12 @@ public:
     /// control: a real class object that answers the control operations (alignment, MXCSR).
     explicit RecordingSIMD(std::unique_ptr<TNWSIMD> control) : control(std::move(control)) {}
 
-#define TNW_REC_DEFINE(R, NAME, PARAMS, FAMILY)                                                      \
-    R NAME TNW_REC_NAMED PARAMS const override                                                       \
-    {                                                                                                \
-        calls.push_back(callText(#NAME TNW_REC_NAMES PARAMS));                                       \
-        if constexpr (!std::is_void_v<R>)                                                            \
-            return control->NAME(TNW_REC_DROP(0 TNW_REC_NAMES PARAMS));                         \
+#define TNW_REC_DEFINE(R, NAME, PARAMS, FAMILY) \
+    R NAME TNW_REC_NAMED PARAMS const override \
+    { \
+        calls.push_back(callText(#NAME TNW_REC_NAMES PARAMS)); \
+        if constexpr (!std::is_void_v<R>) \
+            return control->NAME(TNW_REC_DROP(0 TNW_REC_NAMES PARAMS)); \
     }
     TNW_SIMD_OPERATIONS(TNW_REC_DEFINE)
 #undef TNW_REC_DEFINE

@@ -1,5 +1,9 @@
 // Whole-array tests, running and sliding scans, subnormal removal, circular shift, ramps,
 // scalar minimum and maximum, copies, clears and fills.
+#include "vector/vTNW.h"
+
+#include "tests/support/KernelHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +11,6 @@
 #include <limits>
 #include <stdexcept>
 #include <vector>
-
-#include "tests/support/KernelHarness.h"
-#include "vector/vTNW.h"
 
 namespace
 {
@@ -108,7 +109,8 @@ TYPED_TEST(ScanAndCopy, UndenormalizeKeepsNormalsAndClearsSubnormals)
 {
     using T = TypeParam;
     T const minNormal = std::numeric_limits<T>::min();
-    T const in[6] = {minNormal, minNormal / 4, T(-0.0), -minNormal / 2, std::numeric_limits<T>::infinity(), quietNaN<T>};
+    T const in[6] = {minNormal,  minNormal / 4, T(-0.0), -minNormal / 2, std::numeric_limits<T>::infinity(),
+                     quietNaN<T>};
     T out[6];
     vTNW_vUndenormalize(in, out, 6);
     EXPECT_EQ(out[0], minNormal);
@@ -186,7 +188,7 @@ TYPED_TEST(ScanAndCopy, ScalarMinimumAndMaximum)
     T const in[4] = {quietNaN<T>, T(-0.0), 2, -2};
     T out[4];
     vTNW_vsMin(in, T(0), out, 4);
-    EXPECT_EQ(out[0], T(0)); // NaN gives s
+    EXPECT_EQ(out[0], T(0));            // NaN gives s
     EXPECT_FALSE(std::signbit(out[1])); // tie gives s
     EXPECT_EQ(out[2], T(0));
     EXPECT_EQ(out[3], T(-2));

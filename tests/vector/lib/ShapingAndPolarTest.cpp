@@ -1,15 +1,16 @@
 // Level, exponential and phase conversions, waveforms and windows, polar forms, range maps, filter
 // responses and range-based table reads. These run the active object's kernels (vsMul, vsAdd, vAdd,
 // vSub, vFill, vMul, svDiv, vSq, vTriNorm, vTabi, vTabiExtrp) between platform passes.
+#include "vector/vTNW.h"
+
+#include "tests/support/KernelHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
-
-#include "tests/support/KernelHarness.h"
-#include "vector/vTNW.h"
 
 namespace
 {
@@ -97,12 +98,15 @@ TYPED_TEST(ShapingAndPolar, WrapsAndFolds)
         T expected;
     };
     std::vector<Case> const cases = {
-        {"phaseWrap", [](T x) { return one<T>([](T const* i, T* o, unsigned n) { vTNW_vPhaseWrap(i, T(1), o, n); }, x); },
-         T(2.5), T(0.5)},
-        {"phaseWrap", [](T x) { return one<T>([](T const* i, T* o, unsigned n) { vTNW_vPhaseWrap(i, T(1), o, n); }, x); },
-         T(-2.5), T(-0.5)},
-        {"constantMod", [](T x) { return one<T>([](T const* i, T* o, unsigned n) { vTNW_vConstantMod(i, T(4), o, n); }, x); },
-         T(9), T(1)},
+        {"phaseWrap",
+         [](T x) { return one<T>([](T const* i, T* o, unsigned n) { vTNW_vPhaseWrap(i, T(1), o, n); }, x); }, T(2.5),
+         T(0.5)},
+        {"phaseWrap",
+         [](T x) { return one<T>([](T const* i, T* o, unsigned n) { vTNW_vPhaseWrap(i, T(1), o, n); }, x); }, T(-2.5),
+         T(-0.5)},
+        {"constantMod",
+         [](T x) { return one<T>([](T const* i, T* o, unsigned n) { vTNW_vConstantMod(i, T(4), o, n); }, x); }, T(9),
+         T(1)},
         {"clipWrapI", [](T x) { return one<T>([](T const* i, T* o, unsigned n) { vTNW_vClipWrapI(i, o, n); }, x); },
          T(-1.25), T(-0.25)},
         {"clipWrapII", [](T x) { return one<T>([](T const* i, T* o, unsigned n) { vTNW_vClipWrapII(i, o, n); }, x); },

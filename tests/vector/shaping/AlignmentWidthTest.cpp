@@ -63,7 +63,7 @@ protected:
                 std::copy(table, table + 40, tp);
                 simd->vInterpQuad(tp, p, o, n);
             },
-            +[](T v) { return v > T(-20) && v < T(20) ? T(10) + v : T(-3); });  // positions inside the table
+            +[](T v) { return v > T(-20) && v < T(20) ? T(10) + v : T(-3); }); // positions inside the table
     }
 };
 

@@ -1,9 +1,9 @@
 // vPoly, vTri, vTriNorm and vParabolaWave: every class against a scalar reference (told main part or tail) over
 // every length, path and aliasing mode, the worked examples, the coefficient counts outside the
 // 64-entry table, and rounding that ignores the MXCSR mode.
-#include <cmath>
-
 #include "tests/vector/shaping/ShapingTestSupport.h"
+
+#include <cmath>
 
 using namespace tnwtest;
 
@@ -49,10 +49,14 @@ T triInput(unsigned index, unsigned array)
     T const oddBig = sizeof(T) == 4 ? T(8388609) : T(4503599627370497.0);
     switch (index % 17)
     {
-    case 4: return oddBig;
-    case 9: return -oddBig;
-    case 12: return oddBig + T(1);
-    default: return specialInput<T>(index, array);
+    case 4:
+        return oddBig;
+    case 9:
+        return -oddBig;
+    case 12:
+        return oddBig + T(1);
+    default:
+        return specialInput<T>(index, array);
     }
 }
 
@@ -198,7 +202,8 @@ protected:
                                {nan, nan}}),
                          tri(T(0.5), T(1)));
         T const r = T(0.7071067811865476);
-        checkExamples<T>(cls(), "vTri(1/sqrt2, 2)", W, same({{T(0.25), r}, {T(0.5), T(0)}, {T(0), T(0)}}), tri(r, T(2)));
+        checkExamples<T>(cls(), "vTri(1/sqrt2, 2)", W, same({{T(0.25), r}, {T(0.5), T(0)}, {T(0), T(0)}}),
+                         tri(r, T(2)));
         checkExamples<T>(cls(), "vTri(1, 1)", W,
                          same({{T(0.25), T(0.5)}, {T(0.5), T(1)}, {T(1), T(0)}, {T(2.5), T(1)}}), tri(T(1), T(1)));
         checkExamples<T>(cls(), "vTri(-1, 1)", W, same({{T(0.25), T(-0.5)}, {T(0.5), T(-1)}}), tri(T(-1), T(1)));
@@ -218,7 +223,7 @@ protected:
                                            {oddBig + T(1), T(0)},
                                            {pinf, nan},
                                            {nan, nan}});
-        ex.push_back({belowHalf, T(1), oneMinus});  // main 1, tail 1 - ulp
+        ex.push_back({belowHalf, T(1), oneMinus}); // main 1, tail 1 - ulp
         ex.push_back({oddBig, T(2), T(0)});
         ex.push_back({-oddBig, T(2), T(0)});
         checkExamples<T>(cls(), "vTriNorm", W, ex, norm);
@@ -338,8 +343,8 @@ TEST_P(PolyTri, WholeProductsGiveZeroInEveryRoundingMode)
                     simd->vTri(in.data(), T(0.5), T(1), out.data(), n);
                 }
                 for (unsigned i = 0; i < n; ++i)
-                    EXPECT_EQ(T(0), out[i]) << cls().name << " " << typeName<T>() << " mode " << mode << " x=" << x
-                                            << " i=" << i;
+                    EXPECT_EQ(T(0), out[i])
+                        << cls().name << " " << typeName<T>() << " mode " << mode << " x=" << x << " i=" << i;
             }
     };
     check(8388609.0f);

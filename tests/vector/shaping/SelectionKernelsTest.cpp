@@ -1,9 +1,9 @@
 // Clip, copy-sign, thresholds, floor, fraction, maximum, maximum magnitude and sign split: every
 // class against a scalar reference over every length, path and aliasing mode, then the worked
 // examples of their contracts.
-#include <cmath>
-
 #include "tests/vector/shaping/ShapingTestSupport.h"
+
+#include <cmath>
 
 using namespace tnwtest;
 
@@ -14,7 +14,10 @@ class SelectionKernels : public SimdClassTest
 {
 protected:
     template <typename T>
-    unsigned narrowB(unsigned registers = 1) const { return registers * narrowLanes<T>(cls()); }
+    unsigned narrowB(unsigned registers = 1) const
+    {
+        return registers * narrowLanes<T>(cls());
+    }
 
     template <typename T>
     void checkClip(T lo, T hi)
@@ -123,7 +126,7 @@ protected:
         s.anyNaN = false;
         s.run = [&](auto in, auto out, unsigned n) { simd->vSignSplit(in[0], out[0], out[1], n, magnitude); };
         s.ref = [&](auto const& v, bool) { return ref(v[0]); };
-        checkElementwise(cls(), s);  // includes pos being the input array
+        checkElementwise(cls(), s); // includes pos being the input array
 
         // The same with the outputs exchanged, so that neg is the array aliased with the input.
         ElementwiseCase<T, 1, 2> r = s;
@@ -186,8 +189,8 @@ protected:
         checkExamples<T>(cls(), "vClip[-0,1]", B4, same({{T(0), T(-0.0)}}), clip(T(-0.0), T(1)), true);
         checkExamples<T>(cls(), "vClip[-1,+0]", B4, same({{T(-0.0), T(0)}}), clip(T(-1), T(0)), true);
         checkExamples<T>(cls(), "vClip[-1,-0]", B4, same({{T(0), T(-0.0)}}), clip(T(-1), T(-0.0)), true);
-        checkExamples<T>(cls(), "vClip[-0,-0]", B4, same({{T(0), T(-0.0)}, {T(3), T(-0.0)}}),
-                         clip(T(-0.0), T(-0.0)), true);
+        checkExamples<T>(cls(), "vClip[-0,-0]", B4, same({{T(0), T(-0.0)}, {T(3), T(-0.0)}}), clip(T(-0.0), T(-0.0)),
+                         true);
 
         auto thresh = [&](T t) { return [this, t](T const* x, T* o, unsigned n) { simd->vThreshold(x, t, o, n); }; };
         checkExamples<T>(cls(), "vThreshold(0)", W,
@@ -229,14 +232,14 @@ protected:
         checkExamples<T>(cls(), "vThreshSignedConst(0.25, 0.5)", B4,
                          same({{T(0.3), T(0.5)}, {T(0.1), T(-0.5)}, {T(0.25), T(0.5)}, {nan, T(-0.5)}}),
                          tsc(T(0.25), T(0.5)), true);
-        checkExamples<T>(cls(), "vThreshSignedConst(NaN, 2)", B4, same({{T(5), T(-2)}, {T(-5), T(-2)}}),
-                         tsc(nan, T(2)), true);
+        checkExamples<T>(cls(), "vThreshSignedConst(NaN, 2)", B4, same({{T(5), T(-2)}, {T(-5), T(-2)}}), tsc(nan, T(2)),
+                         true);
         checkExamples<T>(cls(), "vThreshSignedConst(1, 0)", B4, same({{T(0.5), T(-0.0)}, {T(2), T(0)}}),
                          tsc(T(1), T(0)), true);
-        checkExamples<T>(cls(), "vThreshSignedConst(1, NaN)", B4, same({{T(0.5), negNan}, {T(2), nan}}),
-                         tsc(T(1), nan), true);
+        checkExamples<T>(cls(), "vThreshSignedConst(1, NaN)", B4, same({{T(0.5), negNan}, {T(2), nan}}), tsc(T(1), nan),
+                         true);
 
-        T const big = sizeof(T) == 4 ? T(8388609) : T(4503599627370497.0);  // 2^23 + 1, 2^52 + 1
+        T const big = sizeof(T) == 4 ? T(8388609) : T(4503599627370497.0); // 2^23 + 1, 2^52 + 1
         auto floorK = [this](T const* x, T* o, unsigned n) { simd->vFloor(x, o, n); };
         checkExamples<T>(cls(), "vFloor", W,
                          same({{T(-0.5), T(-1)},
@@ -288,7 +291,11 @@ protected:
         T const nanPayload = sizeof(T) == 4 ? fromBits<T>(0x7FC12345u) : fromBits<T>(0x7FF8000000012345ull);
         T const denormal = std::numeric_limits<T>::denorm_min() * T(3);
         run("vMax",
-            {{T(1), nan, nan}, {nan, T(1), T(1)}, {T(0), T(-0.0), T(-0.0)}, {T(-0.0), T(0), T(0)}, {T(-1), T(-2), T(-1)}},
+            {{T(1), nan, nan},
+             {nan, T(1), T(1)},
+             {T(0), T(-0.0), T(-0.0)},
+             {T(-0.0), T(0), T(0)},
+             {T(-1), T(-2), T(-1)}},
             [this](T const* a, T const* b, T* o, unsigned n) { simd->vMax(a, b, o, n); });
         run("vMaxMag",
             {{T(-3), T(2), T(3)},
@@ -331,9 +338,9 @@ protected:
                 {
                     std::vector<T> a(n, r.in), pos(n), neg(n);
                     simd->vSignSplit(a.data(), pos.data(), neg.data(), n, magnitude);
-                    std::string const where = std::string(cls().name) + " " + typeName<T>() + " vSignSplit(" +
-                                              describe(r.in) + (magnitude ? ", magnitude" : ", signed") +
-                                              ") n=" + std::to_string(n);
+                    std::string const where = std::string(cls().name) + " " + typeName<T>() + " vSignSplit("
+                                              + describe(r.in) + (magnitude ? ", magnitude" : ", signed")
+                                              + ") n=" + std::to_string(n);
                     EXPECT_EQ(bitsOf(r.pos), bitsOf(pos[0])) << where << ": pos " << describe(pos[0]);
                     EXPECT_EQ(bitsOf(r.neg), bitsOf(neg[0])) << where << ": neg " << describe(neg[0]);
                 }

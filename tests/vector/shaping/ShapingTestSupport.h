@@ -3,12 +3,11 @@
 // the tail.
 #pragma once
 
-#include <xmmintrin.h>
+#include "tests/support/KernelHarness.h"
 
 #include <limits>
 #include <vector>
-
-#include "tests/support/KernelHarness.h"
+#include <xmmintrin.h>
 
 namespace tnwtest
 {
@@ -38,38 +37,80 @@ unsigned tableBlock(SimdClass const& c)
 }
 
 template <typename T>
-T qnan() { return std::numeric_limits<T>::quiet_NaN(); }
+T qnan()
+{
+    return std::numeric_limits<T>::quiet_NaN();
+}
 template <typename T>
-T inf() { return std::numeric_limits<T>::infinity(); }
+T inf()
+{
+    return std::numeric_limits<T>::infinity();
+}
 template <typename T>
-T negNaN() { return -std::numeric_limits<T>::quiet_NaN(); }
+T negNaN()
+{
+    return -std::numeric_limits<T>::quiet_NaN();
+}
 
 /// The processor's maximum: p if p > q, else q (q on equality and NaN).
 template <typename T>
-T procMax(T p, T q) { return p > q ? p : q; }
+T procMax(T p, T q)
+{
+    return p > q ? p : q;
+}
 /// The processor's minimum: p if p < q, else q.
 template <typename T>
-T procMin(T p, T q) { return p < q ? p : q; }
+T procMin(T p, T q)
+{
+    return p < q ? p : q;
+}
 
 template <typename T>
-T signBitOf(T x) { return fromBits<T>(bitsOf(x) & (typename Bits<T>::U(1) << (8 * sizeof(T) - 1))); }
+T signBitOf(T x)
+{
+    return fromBits<T>(bitsOf(x) & (typename Bits<T>::U(1) << (8 * sizeof(T) - 1)));
+}
 template <typename T>
-T absBits(T x) { return fromBits<T>(bitsOf(x) & ~(typename Bits<T>::U(1) << (8 * sizeof(T) - 1))); }
+T absBits(T x)
+{
+    return fromBits<T>(bitsOf(x) & ~(typename Bits<T>::U(1) << (8 * sizeof(T) - 1)));
+}
 template <typename T>
-T flipBits(T x) { return fromBits<T>(bitsOf(x) ^ (typename Bits<T>::U(1) << (8 * sizeof(T) - 1))); }
+T flipBits(T x)
+{
+    return fromBits<T>(bitsOf(x) ^ (typename Bits<T>::U(1) << (8 * sizeof(T) - 1)));
+}
 template <typename T>
-T xorBits(T a, T b) { return fromBits<T>(bitsOf(a) ^ bitsOf(b)); }
+T xorBits(T a, T b)
+{
+    return fromBits<T>(bitsOf(a) ^ bitsOf(b));
+}
 
 /// Inputs with the special values that decide the shaping rules: signed zeros, infinities, NaNs of
 /// both signs, denormals, halves, values just below one half and huge values, among ordinary ones.
 template <typename T>
 T specialInput(unsigned index, unsigned array)
 {
-    static T const specials[] = {
-        T(0), T(-0.0), inf<T>(), -inf<T>(), qnan<T>(), negNaN<T>(),
-        std::numeric_limits<T>::denorm_min(), -std::numeric_limits<T>::denorm_min(),
-        T(0.5), T(-0.5), T(1.5), T(-2.5), std::nextafter(T(0.5), T(0)), -std::nextafter(T(0.5), T(0)),
-        T(3), T(-3), T(1e30), T(-1e30), T(0.25), T(-0.75)};
+    static T const specials[] = {T(0),
+                                 T(-0.0),
+                                 inf<T>(),
+                                 -inf<T>(),
+                                 qnan<T>(),
+                                 negNaN<T>(),
+                                 std::numeric_limits<T>::denorm_min(),
+                                 -std::numeric_limits<T>::denorm_min(),
+                                 T(0.5),
+                                 T(-0.5),
+                                 T(1.5),
+                                 T(-2.5),
+                                 std::nextafter(T(0.5), T(0)),
+                                 -std::nextafter(T(0.5), T(0)),
+                                 T(3),
+                                 T(-3),
+                                 T(1e30),
+                                 T(-1e30),
+                                 T(0.25),
+                                 T(-0.75)};
     constexpr unsigned count = sizeof(specials) / sizeof(specials[0]);
     unsigned const pick = (index * 7 + array * 13) % 31;
     if (pick < count)
@@ -137,8 +178,7 @@ void checkExamples(SimdClass const& cls, char const* what, unsigned B, std::vect
 class MxcsrScope
 {
 public:
-    explicit MxcsrScope(unsigned roundingMode, unsigned extraBits = 0)
-        : saved(_mm_getcsr())
+    explicit MxcsrScope(unsigned roundingMode, unsigned extraBits = 0) : saved(_mm_getcsr())
     {
         _mm_setcsr((saved & ~0x6000u) | roundingMode | extraBits);
     }

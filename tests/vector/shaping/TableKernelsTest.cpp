@@ -1,13 +1,12 @@
 // vTabi, vTabiExtrp and vInterpQuad: every class against a scalar reference (told main part or
 // tail) over every length, path and aliasing mode, the worked examples, and table reads that never
 // leave the table: the table sits against an inaccessible page, so a stray read faults.
-#include <sys/mman.h>
-#include <unistd.h>
+#include "tests/vector/shaping/ShapingTestSupport.h"
 
 #include <climits>
 #include <cmath>
-
-#include "tests/vector/shaping/ShapingTestSupport.h"
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace tnwtest;
 
@@ -119,8 +118,7 @@ template <typename T>
 class EdgeTable
 {
 public:
-    EdgeTable(std::vector<T> const& values, bool atStart)
-        : page(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)))
+    EdgeTable(std::vector<T> const& values, bool atStart) : page(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)))
     {
         void* p = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
@@ -164,15 +162,21 @@ protected:
             T const hi = T(L - 1);
             switch (index % 13)
             {
-            case 1: return qnan<T>();
-            case 4: return inf<T>();
-            case 6: return -inf<T>();
-            case 8: return (T(index % L) - offset) / scale;   // near a whole position
-            case 10: return (hi - offset) / scale;          // near the last entry
-            case 11: return (hi + T(0.75) - offset) / scale;
+            case 1:
+                return qnan<T>();
+            case 4:
+                return inf<T>();
+            case 6:
+                return -inf<T>();
+            case 8:
+                return (T(index % L) - offset) / scale; // near a whole position
+            case 10:
+                return (hi - offset) / scale; // near the last entry
+            case 11:
+                return (hi + T(0.75) - offset) / scale;
             default:
             {
-                T const v = defaultInput<T>(index, 3);  // [-4, 4]
+                T const v = defaultInput<T>(index, 3); // [-4, 4]
                 T const pos = (v + T(4)) / T(8) * (hi + T(4)) - T(2);
                 return (pos - offset) / scale;
             }
@@ -185,7 +189,8 @@ protected:
     {
         TableRef<T> ref{t, scale, offset, cls().fused};
         unsigned const L = unsigned(t.size());
-        std::string const what = "(L=" + std::to_string(L) + ", scale=" + describe(scale) + ", offset=" + describe(offset) + ")";
+        std::string const what =
+            "(L=" + std::to_string(L) + ", scale=" + describe(scale) + ", offset=" + describe(offset) + ")";
 
         ElementwiseCase<T, 1> tabi;
         tabi.name = "vTabi" + what;
@@ -213,13 +218,13 @@ protected:
         checkTables<T>(t, T(1.75), T(0.5));
         checkTables<T>(t, T(1), T(0));
         checkTables<T>(t, T(-0.3), T(2.25));
-        t.back() = T(-0.0);  // the end entry keeps its sign
+        t.back() = T(-0.0); // the end entry keeps its sign
         checkTables<T>(t, T(1), T(0));
-        t[0] = inf<T>();     // non-finite entries spoil only the parts that use them
+        t[0] = inf<T>(); // non-finite entries spoil only the parts that use them
         t.back() = -inf<T>();
         checkTables<T>(t, T(1.25), T(0));
         checkTables<T>(randomTable<T>(2, 5), T(0.5), T(0.5));
-        checkTables<T>({T(4)}, T(1), T(0));  // one entry: vTabiExtrp extrapolates with slopes 0
+        checkTables<T>({T(4)}, T(1), T(0)); // one entry: vTabiExtrp extrapolates with slopes 0
     }
 
     template <typename T>
@@ -238,14 +243,18 @@ protected:
         q.input = [L](unsigned index, unsigned) -> T {
             switch (index % 11)
             {
-            case 2: return qnan<T>();
-            case 5: return -inf<T>();
-            case 7: return T(index % (L - 1));  // whole positions, 0 included
-            case 9: return T(-1e12);
+            case 2:
+                return qnan<T>();
+            case 5:
+                return -inf<T>();
+            case 7:
+                return T(index % (L - 1)); // whole positions, 0 included
+            case 9:
+                return T(-1e12);
             default:
             {
-                T const v = defaultInput<T>(index, 4);  // [-4, 4]
-                return (v + T(4)) / T(8) * (T(L) - T(1) + T(2.9)) - T(3);  // [-3, L - 1.1)
+                T const v = defaultInput<T>(index, 4);                    // [-4, 4]
+                return (v + T(4)) / T(8) * (T(L) - T(1) + T(2.9)) - T(3); // [-3, L - 1.1)
             }
             }
         };
@@ -286,15 +295,15 @@ protected:
                                               {-pinf, T(2)},
                                               {T(4.5), T(3)},
                                               {pinf, T(3)}});
-        whole.push_back({nan, T(2), T(3)});  // NaN: t[0] in the main part, t[L-1] in the tail
+        whole.push_back({nan, T(2), T(3)}); // NaN: t[0] in the main part, t[L-1] in the tail
         checkExamples<T>(cls(), "vTabi(whole positions and ends)", B, whole, tabi(t5));
-        checkExamples<T>(cls(), "vTabi(L=1)", B, same({{T(-3), T(9)}, {T(0), T(9)}, {T(0.5), T(9)}, {pinf, T(9)}, {nan, T(9)}}),
-                         tabi({T(9)}));
+        checkExamples<T>(cls(), "vTabi(L=1)", B,
+                         same({{T(-3), T(9)}, {T(0), T(9)}, {T(0.5), T(9)}, {pinf, T(9)}, {nan, T(9)}}), tabi({T(9)}));
 
         std::vector<T> const t3{T(1), T(3), T(4)};
-        checkExamples<T>(cls(), "vTabiExtrp{1,3,4}", B,
-                         same({{T(-1), T(-1)}, {T(0.5), T(2)}, {T(2), T(4)}, {T(3), T(5)}, {T(-0.5), T(0)}, {nan, nan}}),
-                         extrp(t3));
+        checkExamples<T>(
+            cls(), "vTabiExtrp{1,3,4}", B,
+            same({{T(-1), T(-1)}, {T(0.5), T(2)}, {T(2), T(4)}, {T(3), T(5)}, {T(-0.5), T(0)}, {nan, nan}}), extrp(t3));
         checkExamples<T>(cls(), "vTabiExtrp{1,3,4} infinities", B, {{pinf, nan, pinf}, {-pinf, nan, -pinf}}, extrp(t3));
         checkExamples<T>(cls(), "vTabiExtrp{4,3,1} +inf", B, {{pinf, nan, -pinf}}, extrp({T(4), T(3), T(1)}));
         checkExamples<T>(cls(), "vTabiExtrp{1,3,3} +inf", B, {{pinf, nan, nan}}, extrp({T(1), T(3), T(3)}));
@@ -477,8 +486,8 @@ TEST_P(TableKernels, InterpQuadHugePositionsStayInTheTable)
         std::vector<T> const values{T(2), T(-1), T(5)};
         QuadRef<T> ref{values, cls().fused};
         unsigned const B = 4 * narrowLanes<T>(cls());
-        std::vector<T> const p{inf<T>(), T(2147483648.0), T(3e9), T(1e30), T(1.25), qnan<T>(), -inf<T>(), T(-1e12),
-                               T(0.5)};
+        std::vector<T> const p{inf<T>(),  T(2147483648.0), T(3e9),   T(1e30), T(1.25),
+                               qnan<T>(), -inf<T>(),       T(-1e12), T(0.5)};
         unsigned const n = 2 * B + 3;
         std::vector<T> in(n), out(n);
         for (unsigned i = 0; i < n; ++i)

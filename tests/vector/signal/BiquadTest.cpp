@@ -18,12 +18,12 @@ std::vector<T> cascadeCoefficients(unsigned stages, unsigned seed)
     {
         double const r = 0.5 + 0.45 * unit(rng);
         double const theta = 3.0 * unit(rng);
-        c.push_back(static_cast<T>(2.0 * unit(rng) - 1.0));                // b0
-        c.push_back(static_cast<T>(2.0 * unit(rng) - 1.0));                // b1
-        c.push_back(static_cast<T>(2.0 * unit(rng) - 1.0));                // b2
-        c.push_back(static_cast<T>(7.0));                                   // a0, never read
-        c.push_back(static_cast<T>(-2.0 * r * std::cos(theta)));           // a1
-        c.push_back(static_cast<T>(r * r));                                 // a2
+        c.push_back(static_cast<T>(2.0 * unit(rng) - 1.0));      // b0
+        c.push_back(static_cast<T>(2.0 * unit(rng) - 1.0));      // b1
+        c.push_back(static_cast<T>(2.0 * unit(rng) - 1.0));      // b2
+        c.push_back(static_cast<T>(7.0));                        // a0, never read
+        c.push_back(static_cast<T>(-2.0 * r * std::cos(theta))); // a1
+        c.push_back(static_cast<T>(r * r));                      // a2
     }
     return c;
 }
@@ -44,8 +44,8 @@ protected:
                 auto xRef = x, dRef = d;
                 refBiquad(xRef.data(), n, c.data(), dRef.data(), stages, cls().fused);
                 simd->vBiquadProcess(x.data(), n, c.data(), d.data(), stages);
-                std::string const where = std::string(cls().name) + " " + typeName<T>() + " stages=" +
-                                          std::to_string(stages) + " n=" + std::to_string(n);
+                std::string const where = std::string(cls().name) + " " + typeName<T>()
+                                          + " stages=" + std::to_string(stages) + " n=" + std::to_string(n);
                 for (unsigned i = 0; i < n; ++i)
                     expectSame(xRef[i], x[i], where + " sample " + std::to_string(i));
                 for (unsigned k = 0; k < 2 * stages; ++k)
@@ -70,8 +70,8 @@ protected:
             simd->vBiquadProcess(parts.data(), k, c.data(), d.data(), stages);
             simd->vBiquadProcess(parts.data() + k, n - k, c.data(), d.data(), stages);
             for (unsigned i = 0; i < n; ++i)
-                ASSERT_EQ(bitsOf(whole[i]), bitsOf(parts[i])) << cls().name << " " << typeName<T>() << " split at " << k
-                                                              << ", sample " << i;
+                ASSERT_EQ(bitsOf(whole[i]), bitsOf(parts[i]))
+                    << cls().name << " " << typeName<T>() << " split at " << k << ", sample " << i;
             for (unsigned j = 0; j < 2 * stages; ++j)
                 ASSERT_EQ(bitsOf(dWhole[j]), bitsOf(d[j])) << cls().name << " split at " << k << ", delay " << j;
         }

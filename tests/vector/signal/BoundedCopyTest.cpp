@@ -19,18 +19,30 @@ float boundedSample(float x, float limit)
 } // namespace
 
 class BoundedCopy : public tnwtest::SimdClassTest
-{
-};
+{};
 
 TEST_P(BoundedCopy, FollowsTheRule)
 {
     float const limit = 1000.0f;
     float const inf = std::numeric_limits<float>::infinity();
-    std::vector<float> const special{0.0f, -0.0f, 1.0f, -1.0f, 999.9f, 1000.0f, 1000.1f, -1e30f, inf, -inf,
-                                     std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
-                                     std::numeric_limits<float>::denorm_min(), -1e-40f,
-                                     std::numeric_limits<float>::min(), -std::numeric_limits<float>::min(),
-                                     std::numeric_limits<float>::max(), 0.5f};
+    std::vector<float> const special{0.0f,
+                                     -0.0f,
+                                     1.0f,
+                                     -1.0f,
+                                     999.9f,
+                                     1000.0f,
+                                     1000.1f,
+                                     -1e30f,
+                                     inf,
+                                     -inf,
+                                     std::numeric_limits<float>::quiet_NaN(),
+                                     -std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::denorm_min(),
+                                     -1e-40f,
+                                     std::numeric_limits<float>::min(),
+                                     -std::numeric_limits<float>::min(),
+                                     std::numeric_limits<float>::max(),
+                                     0.5f};
     unsigned const W = cls().floatLanes;
     for (unsigned n : {0u, 1u, W - 1, W, W + 1, 3 * W + 5, 64u})
         for (bool inPlace : {false, true})

@@ -18,7 +18,8 @@ protected:
             if (n > 0)
             {
                 flat[0] = T(-0.0);
-                flat[1] = std::is_same_v<T, float> ? T(fromBits<float>(0x7FA00123u)) : T(fromBits<double>(0x7FF4000000000321ull));
+                flat[1] = std::is_same_v<T, float> ? T(fromBits<float>(0x7FA00123u))
+                                                   : T(fromBits<double>(0x7FF4000000000321ull));
             }
             std::vector<T> re(n + 1, T(9)), im(n + 1, T(9));
             simd->vComplexToReal(flat.data(), re.data(), im.data(), n);
@@ -49,11 +50,11 @@ protected:
     void checkInterleaved()
     {
         using C = TNWComplex<T>;
-        unsigned const pass = narrowShape<T>(cls()).W;  // complex values per pass of two registers
+        unsigned const pass = narrowShape<T>(cls()).W; // complex values per pass of two registers
         bool const fused = cls().fused;
         for (unsigned n : kernelLengths(pass))
             for (unsigned offset : {0u, 1u})
-                for (int alias : {-1, 0, 1})  // output separate, on a, on b
+                for (int alias : {-1, 0, 1}) // output separate, on a, on b
                     for (bool accumulate : {false, true})
                     {
                         // offset 1: one T off, so that no class's alignment test passes.
@@ -78,9 +79,10 @@ protected:
                         else
                             simd->zvMul(a, b, out, n);
                         unsigned const m = blockEnd(n, pass);
-                        std::string const where = std::string(cls().name) + " " + typeName<T>() +
-                                                  (accumulate ? " zvMulAdd" : " zvMul") + " n=" + std::to_string(n) +
-                                                  " offset=" + std::to_string(offset) + " alias=" + std::to_string(alias);
+                        std::string const where = std::string(cls().name) + " " + typeName<T>()
+                                                  + (accumulate ? " zvMulAdd" : " zvMul") + " n=" + std::to_string(n)
+                                                  + " offset=" + std::to_string(offset)
+                                                  + " alias=" + std::to_string(alias);
                         for (unsigned i = 0; i < n; ++i)
                         {
                             auto const e = accumulate ? refInterleavedMulAdd(va[i].re, va[i].im, vb[i].re, vb[i].im,
@@ -188,8 +190,8 @@ protected:
             simd->zvMulAdd2(xr.data(), xi.data(), yr.data(), yi.data(), zr.data(), zi.data(), e1r.data(), e1i.data(),
                             e2r.data(), e2i.data(), n);
             std::vector<T> yr2 = yr, yi2 = yi, zr2 = zr, zi2 = zi;
-            simd->zvMulAdd2(xr.data(), xi.data(), yr2.data(), yi2.data(), zr2.data(), zi2.data(), zr2.data(), zi2.data(),
-                            yr2.data(), yi2.data(), n);
+            simd->zvMulAdd2(xr.data(), xi.data(), yr2.data(), yi2.data(), zr2.data(), zi2.data(), zr2.data(),
+                            zi2.data(), yr2.data(), yi2.data(), n);
             EXPECT_EQ(zr2, e1r) << where << " zvMulAdd2 acc1 on z";
             EXPECT_EQ(zi2, e1i) << where << " zvMulAdd2 acc1 on z";
             EXPECT_EQ(yr2, e2r) << where << " zvMulAdd2 acc2 on y";

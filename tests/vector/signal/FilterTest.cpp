@@ -63,9 +63,9 @@ protected:
                     unsigned const span = n == 0 ? 0 : (n - 1) * static_cast<unsigned>(factor) + hLen;
                     auto const x1 = testValues<T>(span + 1, 11), x2 = testValues<T>(span + 1, 12);
                     auto const h = testValues<T>(hLen + 1, 13);
-                    std::string const where = std::string(cls().name) + " " + typeName<T>() + " factor=" +
-                                              std::to_string(factor) + " hLen=" + std::to_string(hLen) +
-                                              " n=" + std::to_string(n);
+                    std::string const where = std::string(cls().name) + " " + typeName<T>()
+                                              + " factor=" + std::to_string(factor) + " hLen=" + std::to_string(hLen)
+                                              + " n=" + std::to_string(n);
                     // One element past the vectors' start: nothing here is aligned.
                     T const* px1 = x1.data() + 1;
                     T const* px2 = x2.data() + 1;
@@ -98,8 +98,8 @@ protected:
                 {
                     auto const x = testValues<float>((n + hLen) / factor + 2, 31);
                     auto const h = testValues<float>(hLen + 1, 32);
-                    std::string const where = std::string(cls().name) + " vUpsample factor=" + std::to_string(factor) +
-                                              " hLen=" + std::to_string(hLen) + " n=" + std::to_string(n);
+                    std::string const where = std::string(cls().name) + " vUpsample factor=" + std::to_string(factor)
+                                              + " hLen=" + std::to_string(hLen) + " n=" + std::to_string(n);
                     auto const expected = refUpsample(x.data() + 1, factor, h.data() + 1, hLen, n, s.fused);
                     Outputs<float> o(n, 1);
                     simd->vUpsample(x.data() + 1, int(factor), h.data() + 1, hLen, o.out, n);
@@ -119,14 +119,14 @@ protected:
                 {
                     auto const signal = testValues<T>(n + taps + 1, 21);
                     auto const h = testValues<T>(taps + 1, 22);
-                    T const* filter = stride == 1 ? h.data() + 1 : h.data() + taps;  // -1: the last coefficient
+                    T const* filter = stride == 1 ? h.data() + 1 : h.data() + taps; // -1: the last coefficient
                     auto const expected = refConv(signal.data() + 1, filter, stride, n, taps, s);
                     for (int otherStride : {1, 2, -1, 0})
                     {
-                        std::string const where = std::string(cls().name) + " " + typeName<T>() + " vConv stride=" +
-                                                  std::to_string(stride) + " taps=" + std::to_string(taps) +
-                                                  " n=" + std::to_string(n) + " signal/out stride " +
-                                                  std::to_string(otherStride);
+                        std::string const where = std::string(cls().name) + " " + typeName<T>()
+                                                  + " vConv stride=" + std::to_string(stride)
+                                                  + " taps=" + std::to_string(taps) + " n=" + std::to_string(n)
+                                                  + " signal/out stride " + std::to_string(otherStride);
                         Outputs<T> o(n, 1);
                         simd->vConv(signal.data() + 1, otherStride, filter, stride, o.out, otherStride, n, taps);
                         o.check(expected, where);
@@ -143,10 +143,7 @@ TEST_P(Filters, DownsampleMatchesTheBlockShapes)
     checkDownsample<double>();
 }
 
-TEST_P(Filters, UpsampleIsTheZeroStuffedCorrelationInOrder)
-{
-    checkUpsample();
-}
+TEST_P(Filters, UpsampleIsTheZeroStuffedCorrelationInOrder) { checkUpsample(); }
 
 TEST_P(Filters, ConvolutionMatchesTheBlockShapes)
 {
@@ -268,4 +265,3 @@ TEST_P(FarWindows, OffsetsDoNotWrapAt32Bits)
 }
 
 TNW_INSTANTIATE_FOR_ALL_CLASSES(FarWindows);
-

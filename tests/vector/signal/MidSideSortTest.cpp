@@ -75,13 +75,19 @@ TEST_P(MidSide, SpecialValues)
     {
         float a, b;
         bool halve;
-        float out1, out2;  // NaN: any NaN
+        float out1, out2; // NaN: any NaN
     };
     float const nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<Case> const cases{
-        {big, big, true, inf, 0.0f},   {1, -1, true, 0, 1},      {2, 1, false, 3, 1},
-        {3, 1, true, 2, 1},            {-0.0f, -0.0f, false, -0.0f, 0.0f},      {nan, 1, true, nan, nan},
-        {inf, 2, false, inf, inf},     {2, inf, false, inf, -inf}, {inf, inf, false, inf, nan},
+        {big, big, true, inf, 0.0f},
+        {1, -1, true, 0, 1},
+        {2, 1, false, 3, 1},
+        {3, 1, true, 2, 1},
+        {-0.0f, -0.0f, false, -0.0f, 0.0f},
+        {nan, 1, true, nan, nan},
+        {inf, 2, false, inf, inf},
+        {2, inf, false, inf, -inf},
+        {inf, inf, false, inf, nan},
     };
     for (auto const& c : cases)
     {
@@ -128,11 +134,11 @@ protected:
                     for (unsigned i = 0; nanEvery != 0 && i < n; i += static_cast<unsigned>(nanEvery))
                         v[i] = (i % 2 ? T(-1) : T(1)) * std::numeric_limits<T>::quiet_NaN();
                     auto const before = v;
-                    std::vector<int> idx(n + 2, -7);  // the two extra slots must stay untouched
+                    std::vector<int> idx(n + 2, -7); // the two extra slots must stay untouched
                     simd->vSortIndex(v.data(), idx.data(), n, ascending);
-                    std::string const where = std::string(cls().name) + " " + typeName<T>() + " n=" +
-                                              std::to_string(n) + " NaN every " + std::to_string(nanEvery) +
-                                              (ascending ? " ascending" : " descending");
+                    std::string const where = std::string(cls().name) + " " + typeName<T>() + " n=" + std::to_string(n)
+                                              + " NaN every " + std::to_string(nanEvery)
+                                              + (ascending ? " ascending" : " descending");
                     EXPECT_EQ(idx[n], -7) << where;
                     EXPECT_EQ(idx[n + 1], -7) << where;
                     idx.resize(n);
@@ -156,7 +162,7 @@ TEST_P(SortIndex, SmallCases)
     {
         std::vector<double> v;
         bool ascending;
-        std::vector<std::vector<int>> allowed;  // any of these
+        std::vector<std::vector<int>> allowed; // any of these
     };
     std::vector<Case> const cases{
         {{5.0}, true, {{0}}},
@@ -169,7 +175,7 @@ TEST_P(SortIndex, SmallCases)
     };
     for (auto const& c : cases)
     {
-        std::vector<int> idx(c.v.size(), 99);  // earlier contents have no influence
+        std::vector<int> idx(c.v.size(), 99); // earlier contents have no influence
         simd->vSortIndex(c.v.data(), idx.data(), static_cast<unsigned>(c.v.size()), c.ascending);
         EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), idx), c.allowed.end())
             << cls().name << " case of " << c.v.size() << " values, first index " << idx[0];

@@ -4,6 +4,10 @@
 // quadratic interpolation at positions p + i, which the chain ran before. Sweeps up and down whose
 // integer part steps at every lane of a group, held and whole positions, jumps and groups out of
 // order (which go two at a time), and every count around the group sizes.
+#include "vector/vTNW_Platform.h"
+
+#include "tests/support/KernelHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,9 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "tests/support/KernelHarness.h"
-#include "vector/vTNW_Platform.h"
 
 namespace
 {

@@ -1,15 +1,16 @@
 // Sums of squares, means and dot products: bit for bit the blocked sums of each class (number of
 // accumulators, lane tree, remainder added last), at every length around the block sizes, aligned
 // and one element off.
-#include <xmmintrin.h>
-
 #include "tests/vector/signal/SignalReference.h"
+
+#include <xmmintrin.h>
 
 using namespace tnwtest;
 
 namespace
 {
-std::vector<unsigned> const reductionLengths{0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 257, 1000};
+std::vector<unsigned> const reductionLengths{0,  1,  2,  3,  4,  5,  7,  8,   9,   15,  16,
+                                             17, 31, 32, 33, 63, 64, 65, 100, 257, 1000};
 }
 
 class Reductions : public SimdClassTest
@@ -28,8 +29,8 @@ protected:
         std::copy(vc.begin(), vc.end(), c);
         Shape const narrow = narrowShape<T>(cls());
         Shape const wide = wideShape<T>(cls());
-        std::string const where = std::string(cls().name) + " " + typeName<T>() + " n=" + std::to_string(n) +
-                                  (offset ? " one element off" : " aligned");
+        std::string const where = std::string(cls().name) + " " + typeName<T>() + " n=" + std::to_string(n)
+                                  + (offset ? " one element off" : " aligned");
 
         T r = T(-1);
         simd->sumSq(a, &r, n);
@@ -129,8 +130,16 @@ TEST_P(Reductions, BlockStructureShowsInTheResult)
 {
     using Run = std::function<float(TNWSIMD const&, std::vector<float> const&)>;
     auto const n = [](std::vector<float> const& a) { return static_cast<unsigned>(a.size()); };
-    Run const mean = [&](TNWSIMD const& s, std::vector<float> const& a) { float r; s.mean(a.data(), &r, n(a)); return r; };
-    Run const sumSq = [&](TNWSIMD const& s, std::vector<float> const& a) { float r; s.sumSq(a.data(), &r, n(a)); return r; };
+    Run const mean = [&](TNWSIMD const& s, std::vector<float> const& a) {
+        float r;
+        s.mean(a.data(), &r, n(a));
+        return r;
+    };
+    Run const sumSq = [&](TNWSIMD const& s, std::vector<float> const& a) {
+        float r;
+        s.sumSq(a.data(), &r, n(a));
+        return r;
+    };
     Run const dotWithOnes = [&](TNWSIMD const& s, std::vector<float> const& a) {
         std::vector<float> const ones(a.size(), 1.0f);
         float r;
@@ -167,7 +176,7 @@ TEST_P(Reductions, LargeCountsRoundToNearestInEveryMode)
     for (unsigned mode : {_MM_ROUND_NEAREST, _MM_ROUND_DOWN, _MM_ROUND_UP, _MM_ROUND_TOWARD_ZERO})
     {
         _mm_setcsr((saved & ~0x6000u) | mode);
-        volatile float one = 1.0f, count = 16777220.0f;  // volatile: divided at run time, in this mode
+        volatile float one = 1.0f, count = 16777220.0f; // volatile: divided at run time, in this mode
         float const expected = one / count;
         float mean = 0, meanSq = 0;
         simd->mean(a.data(), &mean, n);

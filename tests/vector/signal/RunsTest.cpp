@@ -3,6 +3,8 @@
 // one before as != says, sample 0 always), then each class against the plain form bit for bit.
 // Runs that end at, before and after every lane of a step of eight, single samples, NaN runs, -0
 // beside +0, and every count around the step.
+#include "tests/support/KernelHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +14,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "tests/support/KernelHarness.h"
 
 namespace
 {
@@ -28,10 +28,7 @@ std::vector<unsigned> runOf(Levels const& level)
     return run;
 }
 
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 /// Runs of the given lengths, each a new value; `value(k)` gives run k's value.
 template <typename Value>
@@ -148,8 +145,7 @@ TEST(Runs, PlainFormFollowsTheRule)
 }
 
 class Runs : public tnwtest::SimdClassTest
-{
-};
+{};
 
 TEST_P(Runs, FollowTheRuleAndMatchThePlainForm)
 {

@@ -3,10 +3,10 @@
 // with -ffp-contract=off, so every fused step is an explicit std::fma.
 #pragma once
 
+#include "tests/support/KernelHarness.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "tests/support/KernelHarness.h"
 
 namespace tnwtest
 {
@@ -14,8 +14,8 @@ namespace tnwtest
 /// Register shapes a signal kernel uses in one class.
 struct Shape
 {
-    unsigned W;      ///< lanes of the register the kernel computes with
-    bool wide512;    ///< a 512-bit register: its lane sum first folds the upper half onto the lower
+    unsigned W;   ///< lanes of the register the kernel computes with
+    bool wide512; ///< a 512-bit register: its lane sum first folds the upper half onto the lower
     bool fused;
 };
 
@@ -101,13 +101,22 @@ T refBlockedSum(T const* a, T const* b, unsigned n, Shape s, unsigned K, bool pr
 }
 
 template <typename T>
-T refSumSq(T const* a, unsigned n, Shape s) { return refBlockedSum(a, a, n, s, 4, true); }
+T refSumSq(T const* a, unsigned n, Shape s)
+{
+    return refBlockedSum(a, a, n, s, 4, true);
+}
 
 template <typename T>
-T refMean(T const* a, unsigned n, Shape s) { return refBlockedSum<T>(a, nullptr, n, s, 1, false, true) / static_cast<T>(n); }
+T refMean(T const* a, unsigned n, Shape s)
+{
+    return refBlockedSum<T>(a, nullptr, n, s, 1, false, true) / static_cast<T>(n);
+}
 
 template <typename T>
-T refDot(T const* a, T const* b, unsigned n, Shape s) { return refBlockedSum(a, b, n, s, sizeof(T) == 4 ? 2 : 4, true); }
+T refDot(T const* a, T const* b, unsigned n, Shape s)
+{
+    return refBlockedSum(a, b, n, s, sizeof(T) == 4 ? 2 : 4, true);
+}
 
 /// out[i] = sum over j of x[i*factor + j] * h[j] in blocks of W outputs by W taps.
 template <typename T>
@@ -267,8 +276,8 @@ std::array<T, 2> refInterleavedMulAdd(T ar, T ai, T br, T bi, T accRe, T accIm, 
 template <typename T>
 void expectSame(T expected, T actual, std::string const& where)
 {
-    EXPECT_TRUE(sameResult(expected, actual, true)) << where << ": expected " << describe(expected) << ", actual "
-                                                    << describe(actual);
+    EXPECT_TRUE(sameResult(expected, actual, true))
+        << where << ": expected " << describe(expected) << ", actual " << describe(actual);
 }
 
 /// Deterministic test values in [-range, range), with a few exact zeros of both signs.

@@ -2,13 +2,15 @@
 // presets beside the factory file: a load (both files read and parsed, the default and current
 // preset chosen) and a save (the user file rewritten, then everything reloaded and the new preset
 // recalled). Targets on the development machine: load under 30 ms, save under 60 ms.
-#include <benchmark/benchmark.h>
+#include "product/defs/TNWParameterTable.h"
+
+#include "framework/processor/RivetPresetController.h"
 
 #include "bench/framework/editor/presets/LargeUserPresetFile.h"
 #include "tests/framework/processor/PresetTestProcessor.h"
 #include "tests/framework/processor/PresetTestSupport.h"
-#include "framework/processor/RivetPresetController.h"
-#include "product/defs/TNWParameterTable.h"
+
+#include <benchmark/benchmark.h>
 
 #include <memory>
 
@@ -25,8 +27,8 @@ struct Fixture
         home.userFile().getParentDirectory().createDirectory();
         writeLargeUserFile(home.userFile(), 1000);
         controller = std::make_unique<RivetPresetController>(processor, processor.pluginState);
-        controller->sources = { { presetSourceUser, RivetPresetFiles::userFilePath },
-                                { presetSourceFactory, HALDEN_FACTORY_PRESETS } };
+        controller->sources = {{presetSourceUser, RivetPresetFiles::userFilePath},
+                               {presetSourceFactory, HALDEN_FACTORY_PRESETS}};
         controller->load();
     }
 };
@@ -45,7 +47,7 @@ void LoadUserAndFactoryFiles(benchmark::State& state)
 void SaveNewPresetAndReload(benchmark::State& state)
 {
     Fixture f;
-    RivetPresetController::Values values {};
+    RivetPresetController::Values values{};
     for (int i = 0; i < parameterCount; ++i)
         values[static_cast<std::size_t>(i)] = parameterSpecs[static_cast<std::size_t>(i)].defaultValue;
     for (auto _ : state)

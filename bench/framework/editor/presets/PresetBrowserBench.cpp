@@ -4,22 +4,21 @@
 // reuse the rows' cached layouts), a save through the Save dialog up to the rebuilt list, the controller's write and
 // reload included (150 ms), and painting every visible painter of the browser into raster surfaces
 // at 100 % (10 ms).
+#include "platform/skia/core/SkCanvas.h"
+#include "platform/skia/core/SkSurface.h"
+
+#include "framework/editor/presets/RivetPresetList.h"
+#include "framework/editor/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetView.h"
+#include "framework/graphics/RivetLookAndFeel.h"
+#include "framework/processor/RivetPresetController.h"
+
 #include "bench/framework/editor/presets/LargeUserPresetFile.h"
 #include "tests/framework/processor/PresetTestProcessor.h"
 #include "tests/framework/processor/PresetTestSupport.h"
 
-#include "framework/graphics/RivetLookAndFeel.h"
-#include "framework/processor/RivetPresetController.h"
-#include "framework/editor/presets/RivetPresetList.h"
-#include "framework/editor/presets/RivetPresetModal.h"
-#include "framework/editor/presets/RivetPresetView.h"
-
-#include "platform/skia/core/SkCanvas.h"
-#include "platform/skia/core/SkSurface.h"
-
-#include <benchmark/benchmark.h>
-
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
@@ -149,14 +148,16 @@ void PaintVisiblePainters(benchmark::State& state)
     std::vector<sk_sp<SkSurface>> surfaces;
     for (auto* p : painted)
     {
-        const auto area = view.getLocalArea(dynamic_cast<juce::Component*>(p), dynamic_cast<juce::Component*>(p)->getLocalBounds());
+        const auto area =
+            view.getLocalArea(dynamic_cast<juce::Component*>(p), dynamic_cast<juce::Component*>(p)->getLocalBounds());
         const auto inView = area.getIntersection(shown);
         if (inView.isEmpty())
             continue;
         visible.push_back(p);
         const auto& bounds = dynamic_cast<juce::Component*>(p)->getBounds();
         p->scaffold->bounds = bounds;
-        surfaces.push_back(SkSurface::MakeRaster(SkImageInfo::MakeN32Premul(std::max(bounds.getWidth(), 1), std::max(bounds.getHeight(), 1))));
+        surfaces.push_back(SkSurface::MakeRaster(
+            SkImageInfo::MakeN32Premul(std::max(bounds.getWidth(), 1), std::max(bounds.getHeight(), 1))));
     }
     for (auto _ : state)
     {

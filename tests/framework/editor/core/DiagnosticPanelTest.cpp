@@ -2,14 +2,14 @@
 // a click through the test editor window's peer, and pictures of the panel in both themes and in the
 // copied state.
 
-#include "tests/framework/editor/EditorStoreFixture.h"
+#include "framework/controls/RivetPopupMenu.h"
+#include "framework/editor/core/RivetDiagnostic.h"
+#include "framework/graphics/RivetLookAndFeel.h"
 
+#include "tests/framework/editor/EditorStoreFixture.h"
 #include "tests/support/ControlHarness.h"
 #include "tests/support/DiagnosticQuickMap.h"
 #include "tests/support/PictureCompare.h"
-#include "framework/editor/core/RivetDiagnostic.h"
-#include "framework/graphics/RivetLookAndFeel.h"
-#include "framework/controls/RivetPopupMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,8 @@ juce::Image paintPanel(TextCaches& panel, juce::LookAndFeel& laf)
 /// records is what each paint shows.
 void holdClockAtRestart(Built& b)
 {
-    const std::chrono::steady_clock::time_point restart{std::chrono::nanoseconds(b.panel->gpuUsage.lock()->restartedAt.load())};
+    const std::chrono::steady_clock::time_point restart{
+        std::chrono::nanoseconds(b.panel->gpuUsage.lock()->restartedAt.load())};
     b.panel->clock = [restart] { return restart; };
 }
 
@@ -100,7 +101,7 @@ TEST_F(DiagnosticPanel, OneFixedSizeItemThatRestartsTheMeasurements)
     const int width = b.panel->getWidth(), height = b.panel->getHeight();
     dsp->load.store(100.0f);
     gpu->load.store(1000.0f);
-    (void) paintPanel(*b.panel, laf);
+    (void)paintPanel(*b.panel, laf);
     EXPECT_EQ(b.panel->getWidth(), width);
     EXPECT_EQ(b.panel->getHeight(), height);
 
@@ -217,7 +218,7 @@ TEST_F(DiagnosticPanel, LoadsSayWhatIsTrue)
     std::chrono::milliseconds at{0};
     b.panel->clock = [&] { return restart + at; };
     const auto texts = [&] {
-        (void) paintPanel(*b.panel, laf);
+        (void)paintPanel(*b.panel, laf);
         return std::make_pair(b.panel->runs[11].text, b.panel->runs[14].text);
     };
     ASSERT_EQ(b.panel->runs[13].text, "GPU Usage: ");

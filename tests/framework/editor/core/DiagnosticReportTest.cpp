@@ -1,15 +1,15 @@
 // The diagnostics report: collect over fixed facts, the clipboard text against a golden text, the popup
 // form's runs, the edge cases of the latency and usage texts, layout names and the preferences self-test.
 
-#include "tests/framework/editor/EditorStoreFixture.h"
-#include "tests/framework/editor/core/SystemFixture.h"
-
-#include "framework/editor/core/RivetDiagnostic.h"
-#include "framework/processor/RivetPresetController.h"
-#include "framework/editor/core/RivetPresetUrl.h"
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
 
+#include "framework/editor/core/RivetDiagnostic.h"
+#include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/processor/RivetPresetController.h"
+
+#include "tests/framework/editor/EditorStoreFixture.h"
+#include "tests/framework/editor/core/SystemFixture.h"
 #include "tests/framework/processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,43 +93,19 @@ TEST_F(DiagnosticReport, ClipboardTextForFixedFacts)
     EXPECT_EQ(std::string(buildId()).find_first_not_of("0123456789abcdef"), std::string::npos);
     const ScopedBuildId fixedBuild("0f1e2d3");
     const juce::String text = clipboardText(facts, usage(3.24f), usage(12.7f));
-    const std::string expected = std::string("# Halden Compressor Info\n")
-        + "Architecture: x86_64\n"
-        + "Build: 0f1e2d3\n"
-        + "Channels: Stereo -> Stereo\n"
-        + "DSP Usage: 3.2%\n"
-        + "GPU Usage: 12%\n"
-        + "DAW: " + info->hostApplicationDescription() + "\n"
-        + "Format: VST3\n"
-        + "HiDPI: 1.50x\n"
-        + "Latency: 32 (0.7 ms)\n"
-        + "Max Buffer Size: 512\n"
-        + "Presets: 40 (Factory), 2 (User)\n"
-        + "Version: 3.15.0\n"
-        + "Sample Rate: 48 kHz\n"
-        + "Settings: " + productPageUrl() + "/3.15.0?in=3\n"
-        + "\n"
-        + "### System Info\n"
-        + "Model: Tarnwell Labs Bench 9\n"
-        + "OS: Debian GNU/Linux 12 (bookworm), kernel 6.1.0-test\n"
-        + "Processor: Test CPU @ 3.00GHz\n"
-        + "Processor Cores: " + std::to_string(info->physicalCores()) + "\n"
-        + "\n"
-        + "### Preferences\n"
-        + "Advanced Pane: Closed in New Instances\n"
-        + "Control Granularity: Standard\n"
-        + "Dark Mode: Auto\n"
-        + "Enable Hover Markers: Enabled\n"
-        + "Enable Metering: Enabled\n"
-        + "Enable Scroll Input: Enabled\n"
-        + "Enable Tooltips: Enabled\n"
-        + "GPU Acceleration: Enabled\n"
-        + "Keyboard Focus: Single-Click\n"
-        + "Language: None\n"
-        + "Window Size: Standard (1.0x)\n"
-        + "\n"
-        + "### Tests\n"
-        + "Prefs Test: Passed\n";
+    const std::string expected =
+        std::string("# Halden Compressor Info\n") + "Architecture: x86_64\n" + "Build: 0f1e2d3\n"
+        + "Channels: Stereo -> Stereo\n" + "DSP Usage: 3.2%\n" + "GPU Usage: 12%\n"
+        + "DAW: " + info->hostApplicationDescription() + "\n" + "Format: VST3\n" + "HiDPI: 1.50x\n"
+        + "Latency: 32 (0.7 ms)\n" + "Max Buffer Size: 512\n" + "Presets: 40 (Factory), 2 (User)\n"
+        + "Version: 3.15.0\n" + "Sample Rate: 48 kHz\n" + "Settings: " + productPageUrl() + "/3.15.0?in=3\n" + "\n"
+        + "### System Info\n" + "Model: Tarnwell Labs Bench 9\n"
+        + "OS: Debian GNU/Linux 12 (bookworm), kernel 6.1.0-test\n" + "Processor: Test CPU @ 3.00GHz\n"
+        + "Processor Cores: " + std::to_string(info->physicalCores()) + "\n" + "\n" + "### Preferences\n"
+        + "Advanced Pane: Closed in New Instances\n" + "Control Granularity: Standard\n" + "Dark Mode: Auto\n"
+        + "Enable Hover Markers: Enabled\n" + "Enable Metering: Enabled\n" + "Enable Scroll Input: Enabled\n"
+        + "Enable Tooltips: Enabled\n" + "GPU Acceleration: Enabled\n" + "Keyboard Focus: Single-Click\n"
+        + "Language: None\n" + "Window Size: Standard (1.0x)\n" + "\n" + "### Tests\n" + "Prefs Test: Passed\n";
     EXPECT_EQ(text.toStdString(), expected);
 }
 
@@ -146,8 +122,9 @@ TEST_F(DiagnosticReport, FilesNotReadAreNamedWithTheirReason)
     std::filesystem::remove_all(settings);
     tnw::platform::prefAppSynchronize(EditorStore::maker());
 
-    EXPECT_NE(text.find("\n### Files Not Read (kept as they are)\n" + settings + " is a folder, not a file\n"
-                        "/home/u/Music/Tarnwell/TnwUserPresets.json is larger than 4 MiB\n\n"),
+    EXPECT_NE(text.find("\n### Files Not Read (kept as they are)\n" + settings
+                        + " is a folder, not a file\n"
+                          "/home/u/Music/Tarnwell/TnwUserPresets.json is larger than 4 MiB\n\n"),
               std::string::npos)
         << text;
     // The self-test's value reached memory only.
@@ -221,16 +198,37 @@ TEST_F(DiagnosticReport, PopupFormRuns)
     };
     const Expected expected[] = {
         {"Halden Compressor Info\n", 1, 1},
-        {"Architecture: ", 0, 0}, {"x86_64", 2, 0}, {"\n", 0, 0},
-        {"Build: ", 0, 0}, {buildId(), 2, 0}, {"\n", 0, 0},
-        {"Channels: ", 0, 0}, {"Stereo -> Stereo", 2, 0}, {"\n", 0, 0},
-        {"DSP Usage: ", 0, 0}, {"0.0%", 2, 0}, {"\n", 0, 0},
-        {"GPU Usage: ", 0, 0}, {"< 1%", 2, 0}, {"\n", 0, 0},
-        {"Format: ", 0, 0}, {"VST3", 2, 0}, {"\n", 0, 0},
-        {"HiDPI: ", 0, 0}, {"1.50x", 2, 0}, {"\n", 0, 0},
-        {"Latency: ", 0, 0}, {"32", 2, 0}, {" (0.7 ms)", 1, 0}, {"\n", 0, 0},
-        {"Max Buffer Size: ", 0, 0}, {"512", 2, 0}, {"\n", 0, 0},
-        {"Version: ", 0, 0}, {"3.15.0", 2, 0}, {"\n", 0, 0},
+        {"Architecture: ", 0, 0},
+        {"x86_64", 2, 0},
+        {"\n", 0, 0},
+        {"Build: ", 0, 0},
+        {buildId(), 2, 0},
+        {"\n", 0, 0},
+        {"Channels: ", 0, 0},
+        {"Stereo -> Stereo", 2, 0},
+        {"\n", 0, 0},
+        {"DSP Usage: ", 0, 0},
+        {"0.0%", 2, 0},
+        {"\n", 0, 0},
+        {"GPU Usage: ", 0, 0},
+        {"< 1%", 2, 0},
+        {"\n", 0, 0},
+        {"Format: ", 0, 0},
+        {"VST3", 2, 0},
+        {"\n", 0, 0},
+        {"HiDPI: ", 0, 0},
+        {"1.50x", 2, 0},
+        {"\n", 0, 0},
+        {"Latency: ", 0, 0},
+        {"32", 2, 0},
+        {" (0.7 ms)", 1, 0},
+        {"\n", 0, 0},
+        {"Max Buffer Size: ", 0, 0},
+        {"512", 2, 0},
+        {"\n", 0, 0},
+        {"Version: ", 0, 0},
+        {"3.15.0", 2, 0},
+        {"\n", 0, 0},
         {"Click to Copy to Clipboard", 1, 1},
     };
     ASSERT_EQ(runs.size(), std::size(expected));
@@ -248,8 +246,8 @@ TEST_F(DiagnosticReport, PopupFormRuns)
 
 TEST_F(DiagnosticReport, EdgeCases)
 {
-    auto popupText = [&](const std::optional<RivetAudioProcessor::AudioParamsForUI>& host,
-                         std::shared_ptr<Usage> dsp, std::shared_ptr<Usage> gpu) {
+    auto popupText = [&](const std::optional<RivetAudioProcessor::AudioParamsForUI>& host, std::shared_ptr<Usage> dsp,
+                         std::shared_ptr<Usage> gpu) {
         facts.hostInfo = host;
         Map quick;
         collect(quick, facts, true);
@@ -263,11 +261,13 @@ TEST_F(DiagnosticReport, EdgeCases)
     EXPECT_NE(none.find("Channels: ?\n"), std::string::npos);
     EXPECT_NE(none.find("Max Buffer Size: ?\n"), std::string::npos);
 
-    const std::pair<int, const char*> latencies[] = {{32, "(0.7 ms)"}, {64, "(1 ms)"}, {0, "(0 ms)"},
+    const std::pair<int, const char*> latencies[] = {{32, "(0.7 ms)"}, {64, "(1 ms)"},     {0, "(0 ms)"},
                                                      {1, "(0.02 ms)"}, {4800, "(100 ms)"}, {72, "(2 ms)"}};
     for (const auto& [samples, note] : latencies)
-        EXPECT_NE(popupText(hostInfo(48000, 256, samples), nullptr, nullptr).find(std::string("Latency: ") + std::to_string(samples) + " " + note),
-                  std::string::npos) << samples;
+        EXPECT_NE(popupText(hostInfo(48000, 256, samples), nullptr, nullptr)
+                      .find(std::string("Latency: ") + std::to_string(samples) + " " + note),
+                  std::string::npos)
+            << samples;
 
     struct UsageRow
     {
@@ -306,7 +306,7 @@ TEST_F(DiagnosticReport, EdgeCases)
 
 TEST(DiagnosticLayoutNames, Rows)
 {
-    const std::pair<int, const char*> rows[] = {{1, "Stereo"}, {0, "Mono"}, {4, "Quad"}, {6, "5.1"},
+    const std::pair<int, const char*> rows[] = {{1, "Stereo"},    {0, "Mono"},      {4, "Quad"},      {6, "5.1"},
                                                 {12, "7.0 SDDS"}, {-1, "Disabled"}, {999, "Disabled"}};
     for (const auto& [index, name] : rows)
         EXPECT_EQ(layoutName(index).toStdString(), name) << index;

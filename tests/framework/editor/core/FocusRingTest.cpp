@@ -3,19 +3,21 @@
 // rings of the product's buttons and choice fields drawn evenly around their boxes, and every
 // control's ring clear of the printed texts and arrows around it.
 
-#include "tests/support/ControlHarness.h"
-#include "tests/support/PictureCompare.h"
-#include "framework/editor/core/RivetFocusRingParent.h"
+#include "platform/skia/core/SkPathMeasure.h"
+
+#include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetIndexedControl.h"
 #include "framework/controls/RivetNumberControl.h"
 #include "framework/controls/RivetSlider.h"
 #include "framework/controls/RivetToggle.h"
+#include "framework/editor/core/RivetFocusRingParent.h"
 #include "framework/graphics/RivetFonts.h"
 #include "framework/graphics/RvDrawingJSON.h"
-#include "product/data/RivetParameterDescription.h"
-#include "product/defs/TNWParameterRules.h"
 
-#include "platform/skia/core/SkPathMeasure.h"
+#include "tests/support/ControlHarness.h"
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +156,8 @@ TEST(FocusRing, ShapePictures)
             g.drawImageAt(ControlHarness::renderPainter(painter, 56, 36, scale), column * tileW, tileH);
             ++column;
         }
-        EXPECT_TRUE(PictureCompare::matchesReference(sheet, "editor", scale == 1.0f ? "focus_ring_1x" : "focus_ring_2x"));
+        EXPECT_TRUE(
+            PictureCompare::matchesReference(sheet, "editor", scale == 1.0f ? "focus_ring_1x" : "focus_ring_2x"));
     }
 }
 
@@ -183,7 +186,8 @@ TEST(FocusRing, ButtonsAndChoiceFieldsAreRingedEvenly)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 if (alphaAt(image, x, y) > 40)
-                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
         ASSERT_GE(right, 0) << "no ring drawn";
         // The box in the picture: the overlay puts the control's top-left corner at (8, 8).
         const float boxLeft = 8 + record.x, boxRight = boxLeft + record.width;
@@ -217,7 +221,8 @@ std::vector<std::pair<std::string, juce::Rectangle<float>>> printedTexts()
                 continue;
             const auto& b = entry.at("bounds");
             texts.push_back({label, juce::Rectangle<float>(b[0].get<float>(), b[1].get<float>(), b[2].get<float>(),
-                                                           b[3].get<float>()) + origin});
+                                                           b[3].get<float>())
+                                        + origin});
         }
     };
     collect(juce::rvLookup(*document, {"clump-labels", "en"}), {}, false);
@@ -247,21 +252,27 @@ std::vector<std::pair<std::string, juce::Rectangle<float>>> printedTexts()
     return texts;
 }
 
-std::unique_ptr<juce::RivetControl> controlFor(ControlHarness::FixtureProcessor& processor, const RivetParameterDescription& d)
+std::unique_ptr<juce::RivetControl> controlFor(ControlHarness::FixtureProcessor& processor,
+                                               const RivetParameterDescription& d)
 {
     auto* parameter = &processor.parameter(int(d.index));
     const auto index = unsigned(d.index);
     switch (d.controlType)
     {
-        case RivetControlType::slider: return std::make_unique<juce::RivetSlider>(parameter, index);
-        case RivetControlType::button:
-        case RivetControlType::pressStepper:
-        case RivetControlType::arrowStepper:
-        case RivetControlType::slowArrowStepper: return std::make_unique<juce::RivetIndexedControl>(parameter, index);
-        case RivetControlType::number: return std::make_unique<juce::RivetNumberControl>(parameter, index);
-        case RivetControlType::toggle:
-        case RivetControlType::toggleVariant: return std::make_unique<juce::RivetToggle>(parameter, index, d.valueRects);
-        default: return nullptr;
+    case RivetControlType::slider:
+        return std::make_unique<juce::RivetSlider>(parameter, index);
+    case RivetControlType::button:
+    case RivetControlType::pressStepper:
+    case RivetControlType::arrowStepper:
+    case RivetControlType::slowArrowStepper:
+        return std::make_unique<juce::RivetIndexedControl>(parameter, index);
+    case RivetControlType::number:
+        return std::make_unique<juce::RivetNumberControl>(parameter, index);
+    case RivetControlType::toggle:
+    case RivetControlType::toggleVariant:
+        return std::make_unique<juce::RivetToggle>(parameter, index, d.valueRects);
+    default:
+        return nullptr;
     }
 }
 } // namespace
@@ -303,8 +314,9 @@ TEST(FocusRing, RingsCrossNoPrintedTextNorArrow)
             auto* slider = dynamic_cast<juce::RivetSlider*>(control.get());
             SkMatrix toBox;
             if (slider != nullptr)
-                ASSERT_TRUE(juce::RivetSlider::boxTransform(slider->layout, slider->box, float(slider->getHeight()), true)
-                                .invert(&toBox));
+                ASSERT_TRUE(
+                    juce::RivetSlider::boxTransform(slider->layout, slider->box, float(slider->getHeight()), true)
+                        .invert(&toBox));
             int ringPixels = 0;
             std::map<std::string, int> crossed;
             for (int y = 0; y < h; ++y)
@@ -320,7 +332,8 @@ TEST(FocusRing, RingsCrossNoPrintedTextNorArrow)
                         if (slider->box.contains(inBox.fX, inBox.fY))
                             continue;
                     }
-                    const juce::Point<float> onCanvas = local + juce::Point<float>(float(int(d.bounds.getX())), float(int(d.bounds.getY())));
+                    const juce::Point<float> onCanvas =
+                        local + juce::Point<float>(float(int(d.bounds.getX())), float(int(d.bounds.getY())));
                     for (const auto& [text, ink] : texts)
                         if (ink.contains(onCanvas))
                             ++crossed[text];

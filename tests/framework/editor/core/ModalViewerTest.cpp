@@ -2,9 +2,10 @@
 // window's peer), the Dismiss button, a content cleared from inside its own handler staying alive until
 // the message loop has run, the settings' equality, and the background picture.
 
+#include "framework/editor/core/RivetModalViewer.h"
+
 #include "tests/support/ControlHarness.h"
 #include "tests/support/PictureCompare.h"
-#include "framework/editor/core/RivetModalViewer.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,8 @@ TEST(ModalViewer, BackgroundReplacesWhatIsBelow)
     EXPECT_NEAR(double((p >> 8) & 0xff), 0x3B * 236 / 255.0, 1.0);
     EXPECT_NEAR(double(p & 0xff), 0x40 * 236 / 255.0, 1.0);
 
-    const std::pair<float, uint32_t> alphas[] = {{0.925f, 236}, {0.5f, 128}, {-1.0f, 0}, {0.0f, 0}, {1.0f, 255}, {7.0f, 255}};
+    const std::pair<float, uint32_t> alphas[] = {{0.925f, 236}, {0.5f, 128}, {-1.0f, 0},
+                                                 {0.0f, 0},     {1.0f, 255}, {7.0f, 255}};
     for (const auto& [a, byte] : alphas)
         EXPECT_EQ(RivetModalViewer::Painter::backgroundColour(0xFF913B40u, a) >> 24, byte) << a;
 }

@@ -5,8 +5,8 @@
 
 #include "framework/editor/core/RivetPresetUrl.h"
 
-#include "tests/support/FuzzMutator.h"
 #include "tests/framework/processor/ProcessorTestSupport.h"
+#include "tests/support/FuzzMutator.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ TEST(PresetUrlFuzz, RandomTextsAreSafe)
     RivetAudioProcessor& p = *f.processor;
     std::mt19937 rng(2929);
     static const std::string alphabet = "?&=/:\"-+.eE0123456789 incmwflouxatrsqhdpgpowerinfnaINFNAN";
-    static const char* const words[] = {"in", "cm", "cat", "cre", "power", "ppog", "1e309", "-inf", "nan", "1e-40",
-                                        "1e38", "-0", "0x1p3"};
+    static const char* const words[] = {"in",   "cm",  "cat",   "cre",  "power", "ppog", "1e309",
+                                        "-inf", "nan", "1e-40", "1e38", "-0",    "0x1p3"};
     std::uniform_int_distribution<int> kind(0, 9), length(0, 120), byte(0, 255);
     for (int round = 0; round < 10000; ++round)
     {

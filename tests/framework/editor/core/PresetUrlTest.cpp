@@ -2,15 +2,15 @@
 // processor's parameters (forms, quotes, repeated and unknown items, garbage) as one undo step, and
 // the round trip of random states.
 
-#include "framework/processor/RivetAudioProcessor.h"
 #include "product/data/RivetParameterDescription.h"
-#include "framework/processor/RivetPresetController.h"
-#include "framework/editor/core/RivetPresetUrl.h"
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
 
-#include "tests/framework/processor/ProcessorTestSupport.h"
+#include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/processor/RivetAudioProcessor.h"
+#include "framework/processor/RivetPresetController.h"
 
+#include "tests/framework/processor/ProcessorTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +59,20 @@ protected:
 TEST(PresetUrlNumbers, GeneralSixDigitsWhateverTheLocale)
 {
     const std::pair<double, const char*> rows[] = {
-        {0.5, "0.5"},        {100, "100"},          {-24, "-24"},        {double(0.1f), "0.1"},
-        {12.345678, "12.3457"}, {0.00001, "1e-05"}, {123456, "123456"},  {1234567, "1.23457e+06"},
-        {0.0001, "0.0001"},  {0, "0"},              {-0.0, "-0"},        {44.1, "44.1"},
-        {48, "48"},          {1e300, "1e+300"},
+        {0.5, "0.5"},
+        {100, "100"},
+        {-24, "-24"},
+        {double(0.1f), "0.1"},
+        {12.345678, "12.3457"},
+        {0.00001, "1e-05"},
+        {123456, "123456"},
+        {1234567, "1.23457e+06"},
+        {0.0001, "0.0001"},
+        {0, "0"},
+        {-0.0, "-0"},
+        {44.1, "44.1"},
+        {48, "48"},
+        {1e300, "1e+300"},
     };
     for (const auto& [value, text] : rows)
         EXPECT_EQ(formatNumber(value), text) << value;
@@ -73,7 +83,13 @@ TEST(PresetUrlNumbers, GeneralSixDigitsWhateverTheLocale)
     if (!TestEnvironment::check(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr, "the locale de_DE.UTF-8"))
         GTEST_SKIP() << "de_DE.UTF-8 is not installed (the locales package generates it)";
     EXPECT_EQ(formatNumber(12.345678), "12.3457");
-    EXPECT_EQ(makePresetUrl([] { auto v = defaults(); v[1] = 2.5f; return v; }()).toStdString(), page + "?in=2.5");
+    EXPECT_EQ(makePresetUrl([] {
+                  auto v = defaults();
+                  v[1] = 2.5f;
+                  return v;
+              }())
+                  .toStdString(),
+              page + "?in=2.5");
     std::setlocale(LC_ALL, saved.c_str());
 }
 
@@ -115,11 +131,11 @@ TEST_F(PresetUrl, CurrentValuesAreWrittenAndReadBack)
 TEST(PresetUrlFreshStart, TheDefaultPresetWritesNoParameter)
 {
     PresetTestSupport::ScratchHome home;
-    PresetTestSupport::writeBytes(home.userFile(),
-                                  R"({"KT3X":{"sections":[{"name":"Mine","presets":[{"name":"Default","note":"","url":"",)"
-                                  R"("uuid":"11111111-2222-4333-8444-555555555555","values":{"1": 0.0, "2": 50, "3": 15,)"
-                                  R"("4": 50, "5": 0.0, "6": 100, "7": 1.0, "8": 1.0, "10": 100, "13": 0.0, "17": -18.0,)"
-                                  R"("20": 0, "22": 0.0, "23": 0.0}}]}]}})");
+    PresetTestSupport::writeBytes(
+        home.userFile(), R"({"KT3X":{"sections":[{"name":"Mine","presets":[{"name":"Default","note":"","url":"",)"
+                         R"("uuid":"11111111-2222-4333-8444-555555555555","values":{"1": 0.0, "2": 50, "3": 15,)"
+                         R"("4": 50, "5": 0.0, "6": 100, "7": 1.0, "8": 1.0, "10": 100, "13": 0.0, "17": -18.0,)"
+                         R"("20": 0, "22": 0.0, "23": 0.0}}]}]}})");
     ProcessorTest::FakeFactory fakes;
     RivetAudioProcessor processor(fakes.factory());
     ASSERT_EQ(processor.presetController->presets.size(), 1u);
@@ -135,21 +151,18 @@ TEST_F(PresetUrl, ReadingRows)
         float plain;
     };
     const Row rows[] = {
-        {"x?in=3&in=5", 1, 5},           // the last occurrence wins
-        {"x?in=3/in:7", 1, 7},           // the second form comes after the first
-        {"x?in=3?cm=70", 2, 50},         // a second "?" ends the query
-        {"x?in=3?cm=70", 1, 3},
-        {"x?cm", 2, 0},                  // no value reads as 0
-        {"x?cm=abc", 2, 0},
-        {"x?cm=\"7&in=3\"", 2, 0},       // quotes keep "&" inside the item; the value reads as 0
-        {"x?cm=\"7&in=3\"", 1, 0},       // ... and "in" is not named: its default
-        {"x?cm= 42", 2, 42},             // leading blanks are skipped
-        {"x?CM=42", 2, 50},              // identifiers are case-sensitive
-        {"x?zz=1&=4&in=2", 1, 2},        // unknown and empty keys are skipped
-        {"no query at all", 2, 50},
-        {"", 1, 0},
-        {"x?power=0", 0, 0},             // Master On/Off can be named
-        {"x?in=3", 0, 1},                // ... and otherwise returns to on
+        {"x?in=3&in=5", 1, 5},                                 // the last occurrence wins
+        {"x?in=3/in:7", 1, 7},                                 // the second form comes after the first
+        {"x?in=3?cm=70", 2, 50},                               // a second "?" ends the query
+        {"x?in=3?cm=70", 1, 3},     {"x?cm", 2, 0},            // no value reads as 0
+        {"x?cm=abc", 2, 0},         {"x?cm=\"7&in=3\"", 2, 0}, // quotes keep "&" inside the item; the value reads as 0
+        {"x?cm=\"7&in=3\"", 1, 0},                             // ... and "in" is not named: its default
+        {"x?cm= 42", 2, 42},                                   // leading blanks are skipped
+        {"x?CM=42", 2, 50},                                    // identifiers are case-sensitive
+        {"x?zz=1&=4&in=2", 1, 2},                              // unknown and empty keys are skipped
+        {"no query at all", 2, 50}, {"", 1, 0},
+        {"x?power=0", 0, 0}, // Master On/Off can be named
+        {"x?in=3", 0, 1},    // ... and otherwise returns to on
     };
     for (const Row& r : rows)
     {
@@ -162,8 +175,9 @@ TEST_F(PresetUrl, ReadingRows)
 
 TEST_F(PresetUrl, NonFiniteAndOutOfRangeValuesReachNoParameter)
 {
-    const char* texts[] = {"x?cat",        "x?cat=-1",  "x?cat=0",   "x?in=1000", "x?in=-1e309", "x?in=nan",
-                           "x?in=inf",     "x?cre=1e39", "x?in=1e309&cm=-inf&cat=nan&cre=-0"};
+    const char* texts[] = {"x?cat",     "x?cat=-1",    "x?cat=0",
+                           "x?in=1000", "x?in=-1e309", "x?in=nan",
+                           "x?in=inf",  "x?cre=1e39",  "x?in=1e309&cm=-inf&cat=nan&cre=-0"};
     for (const char* text : texts)
     {
         applyPresetUrl(processor(), text);
@@ -231,8 +245,13 @@ TEST_F(PresetUrl, GarbageResetsEverythingAsOneStep)
     std::string many = "x?";
     for (int i = 0; i < 5000; ++i)
         many += "in=" + std::to_string(i % 13) + "&";
-    const juce::String texts[] = {juce::String(big), juce::String::fromUTF8(binary.data(), int(binary.size())),
-                                  "\"\"\"?\"in=3", "????????", juce::String(many), "x?in=3&&&&//::==", "x?=/:"};
+    const juce::String texts[] = {juce::String(big),
+                                  juce::String::fromUTF8(binary.data(), int(binary.size())),
+                                  "\"\"\"?\"in=3",
+                                  "????????",
+                                  juce::String(many),
+                                  "x?in=3&&&&//::==",
+                                  "x?=/:"};
     for (const auto& text : texts)
     {
         const auto setsBefore = processor().undoManager.getAppliedCount();

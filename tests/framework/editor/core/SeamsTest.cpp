@@ -2,9 +2,10 @@
 // opens a browser or touches another program's clipboard; the real launch runs a recording
 // xdg-open placed first on PATH.
 
+#include "product/data/RivetProductInfo.h"
+
 #include "framework/editor/core/RivetClipboard.h"
 #include "framework/editor/core/RivetDiagnostic.h"
-#include "product/data/RivetProductInfo.h"
 #include "framework/editor/core/RivetUrlLauncher.h"
 
 #include "tests/support/MessageLoopPump.h"
@@ -28,7 +29,8 @@ TEST(EditorSeams, LaunchesAndClipboardGoThroughTheirSeams)
         EXPECT_TRUE(RivetUrlLauncher::launch(juce::String(faqCopyPasteUrl())));
         EXPECT_TRUE(RivetUrlLauncher::launch("https://tarnwell.example/a b\"c"));
     }
-    EXPECT_EQ(launched, juce::StringArray({"https://tarnwell.example/faq#copypaste", "https://tarnwell.example/a b\"c"}));
+    EXPECT_EQ(launched,
+              juce::StringArray({"https://tarnwell.example/faq#copypaste", "https://tarnwell.example/a b\"c"}));
 
     const RivetClipboard::ScopedMemoryClipboard clipboard;
     RivetClipboard::copyText("first");
@@ -45,7 +47,8 @@ std::vector<int> zombieChildren(bool running = false)
 {
     std::vector<int> found;
     const juce::String self(::getpid());
-    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
     {
         // "pid (comm) state ppid ...": comm may hold blanks and parentheses, so read after the last ')'.
         // Read as a stream: /proc reports a length of 0, which JUCE's file reading stops at.
@@ -71,8 +74,8 @@ TEST(EditorSeams, LaunchedLinksLeaveNoZombies)
     ASSERT_TRUE(bin.createDirectory());
     const juce::File log = bin.getChildFile("xdg-open.log");
     const juce::File fake = bin.getChildFile("xdg-open");
-    ASSERT_TRUE(fake.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" + log.getFullPathName() + "'\n",
-                                    false, false, "\n"));
+    ASSERT_TRUE(fake.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$1\" >>'" + log.getFullPathName() + "'\n", false,
+                                     false, "\n"));
     ASSERT_TRUE(fake.setExecutePermission(true));
     const juce::String path = juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin:/bin");
     ::setenv("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
@@ -81,7 +84,8 @@ TEST(EditorSeams, LaunchedLinksLeaveNoZombies)
                             "https://tarnwell.example/products/halden-comp/3.15.0?in=2.5"})
         EXPECT_TRUE(RivetUrlLauncher::launch(url));
 
-    MessageLoopPump::until([&] { return juce::StringArray::fromLines(log.loadFileAsString().trim()).size() == 3; }, 10000);
+    MessageLoopPump::until([&] { return juce::StringArray::fromLines(log.loadFileAsString().trim()).size() == 3; },
+                           10000);
     EXPECT_EQ(juce::StringArray::fromLines(log.loadFileAsString().trim()).size(), 3) << "xdg-open ran for each link";
     // Ended and reaped, all three (a check for zombies alone could pass before one had ended).
     MessageLoopPump::until([] { return zombieChildren(true).empty(); }, 5000);
@@ -94,7 +98,8 @@ namespace
 /// PATH set to one folder for the object's lifetime.
 struct ScopedPath
 {
-    explicit ScopedPath(const juce::File& folder) : saved(juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin:/bin"))
+    explicit ScopedPath(const juce::File& folder)
+        : saved(juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin:/bin"))
     {
         ::setenv("PATH", folder.getFullPathName().toRawUTF8(), 1);
     }
@@ -142,8 +147,9 @@ TEST(EditorSeams, ALinkThatDoesNotOpenIsReported)
         fake.deleteFile();
         pidFile.deleteFile();
         const juce::String body = c.launcher == exitsWithError ? "exit 1"
-                                  : c.launcher == keepsRunning ? "echo $$ >'" + pidFile.getFullPathName() + "'\nexec /bin/sleep 60"
-                                                               : "exit 0";
+                                  : c.launcher == keepsRunning
+                                      ? "echo $$ >'" + pidFile.getFullPathName() + "'\nexec /bin/sleep 60"
+                                      : "exit 0";
         if (c.launcher != missing)
         {
             ASSERT_TRUE(fake.replaceWithText("#!/bin/sh\n" + body + "\n", false, false, "\n"));

@@ -11,7 +11,8 @@
 struct SystemRootFixture
 {
     SystemRootFixture()
-        : root(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("rivet_system_" + juce::Uuid().toString()))
+        : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getChildFile("rivet_system_" + juce::Uuid().toString()))
     {
         root.createDirectory();
     }
@@ -29,7 +30,8 @@ struct SystemRootFixture
     {
         write("sys/devices/virtual/dmi/id/sys_vendor", "Tarnwell Labs\n");
         write("sys/devices/virtual/dmi/id/product_name", "  Bench 9 \n");
-        write("etc/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
+        write("etc/os-release",
+              "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\n");
         write("proc/cpuinfo", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Test CPU @ 3.00GHz  \n\n"
                               "processor\t: 1\nmodel name\t: Other CPU\n");
     }

@@ -4,7 +4,6 @@
 #include "tests/framework/editor/core/SystemFixture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
 #include <gtest/gtest.h>
 
 TEST(SystemInfo, TypicalMachine)

@@ -1,10 +1,10 @@
 // The user preferences: the read step with its repairs and the advanced pane's fallback to the maker
 // domain, the setter, the registry, the value names.
 
+#include "framework/editor/core/RivetUserPrefs.h"
+
 #include "tests/framework/editor/EditorStoreFixture.h"
 #include "tests/support/FileTraps.h"
-
-#include "framework/editor/core/RivetUserPrefs.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,9 @@ TEST_F(UserPrefs, EmptyStoreWritesEveryDefaultIntoItsOwnDomain)
     EXPECT_EQ(read(maker(), "AlwaysOpenAdvPane"), Stored());
     EXPECT_EQ(read(maker(), "UIScale"), Stored());
     EXPECT_EQ(read(maker(), "Language"), Stored(std::string("None")));
-    const std::pair<const char*, int> makerInts[] = {{"DarkMode", 2},    {"Metering", 1},    {"DoubleClickKeyEntry", 0},
-                                                     {"Scrolling", 1},   {"Tooltips", 1},    {"HoverMarkers", 1},
-                                                     {"Granularity", 0}, {"GPUAcceleration", 1}};
+    const std::pair<const char*, int> makerInts[] = {
+        {"DarkMode", 2}, {"Metering", 1},     {"DoubleClickKeyEntry", 0}, {"Scrolling", 1},
+        {"Tooltips", 1}, {"HoverMarkers", 1}, {"Granularity", 0},         {"GPUAcceleration", 1}};
     for (const auto& [key, value] : makerInts)
     {
         EXPECT_EQ(read(maker(), key), Stored(value)) << key;
@@ -51,7 +51,12 @@ TEST_F(UserPrefs, EmptyStoreWritesEveryDefaultIntoItsOwnDomain)
 
 TEST_F(UserPrefs, StoredValuesAreKeptOrRepaired)
 {
-    enum Kind { integer, real, text };
+    enum Kind
+    {
+        integer,
+        real,
+        text
+    };
     struct Case
     {
         const char* key;
@@ -59,8 +64,8 @@ TEST_F(UserPrefs, StoredValuesAreKeptOrRepaired)
         int i;
         double d;
         const char* s;
-        int expected;          // current value (Language: the enum value)
-        bool rewritten;        // the stored object was replaced
+        int expected;   // current value (Language: the enum value)
+        bool rewritten; // the stored object was replaced
         Stored storedAfter;
     };
     const Case cases[] = {
@@ -106,14 +111,22 @@ TEST_F(UserPrefs, StoredValuesAreKeptOrRepaired)
         EXPECT_EQ(read(domain, c.key), c.storedAfter);
         int current = 0;
         const std::string key = c.key;
-        if (key == "DarkMode") current = prefs.darkMode.value;
-        if (key == "Tooltips") current = prefs.tooltips.value;
-        if (key == "Metering") current = prefs.metering.value;
-        if (key == "Granularity") current = prefs.granularity.value;
-        if (key == "GPUAcceleration") current = prefs.gpuAcceleration.value;
-        if (key == "DoubleClickKeyEntry") current = prefs.doubleClickKeyEntry.value;
-        if (key == "UIScale") current = prefs.uiScale.value;
-        if (key == "Language") current = prefs.language.value;
+        if (key == "DarkMode")
+            current = prefs.darkMode.value;
+        if (key == "Tooltips")
+            current = prefs.tooltips.value;
+        if (key == "Metering")
+            current = prefs.metering.value;
+        if (key == "Granularity")
+            current = prefs.granularity.value;
+        if (key == "GPUAcceleration")
+            current = prefs.gpuAcceleration.value;
+        if (key == "DoubleClickKeyEntry")
+            current = prefs.doubleClickKeyEntry.value;
+        if (key == "UIScale")
+            current = prefs.uiScale.value;
+        if (key == "Language")
+            current = prefs.language.value;
         EXPECT_EQ(current, c.expected);
     }
 }
@@ -214,9 +227,9 @@ TEST(UserPrefsNames, ValueNames)
 {
     UIScalePref scale;
     const std::pair<int, const char*> sizes[] = {
-        {80, "Small (0.8x)"},         {100, "Standard (1.0x)"}, {120, "Large (1.2x)"},   {140, "Extra Large (1.4x)"},
-        {200, "XXL (2.0x)"},          {90, "Custom (0.9x)"},    {37, "Custom (0.4x)"},   {125, "Custom (1.3x)"},
-        {0, "Custom (0.0x)"},         {-50, "Custom (-0.5x)"},
+        {80, "Small (0.8x)"}, {100, "Standard (1.0x)"}, {120, "Large (1.2x)"}, {140, "Extra Large (1.4x)"},
+        {200, "XXL (2.0x)"},  {90, "Custom (0.9x)"},    {37, "Custom (0.4x)"}, {125, "Custom (1.3x)"},
+        {0, "Custom (0.0x)"}, {-50, "Custom (-0.5x)"},
     };
     for (const auto& [value, name] : sizes)
         EXPECT_EQ(scale.valueName(value), name) << value;

@@ -1,9 +1,10 @@
 // Menu ids and their decoding; the context, language and MIDI Learn menus' texts, ids, ticks and
 // enablement, built from plain inputs.
-#include "tests/framework/editor/EditorStoreFixture.h"
 #include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/language/RivetLanguage.h"
+
+#include "tests/framework/editor/EditorStoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,9 @@ std::vector<Row> rowsOf(const juce::PopupMenu& menu)
     {
         const auto& item = it.getItem();
         // A header is the controls' custom item with id -1.
-        rows.push_back({item.text, item.itemID, item.isEnabled, item.isTicked, item.itemID == -1 && item.customComponent != nullptr,
-                        item.isSeparator, item.subMenu != nullptr});
+        rows.push_back({item.text, item.itemID, item.isEnabled, item.isTicked,
+                        item.itemID == -1 && item.customComponent != nullptr, item.isSeparator,
+                        item.subMenu != nullptr});
     }
     return rows;
 }
@@ -62,14 +64,16 @@ juce::StringArray strings(const std::vector<juce::String>& texts)
 
 TEST(MenuIds, PairingAndDecodingOfEveryIdInUse)
 {
-    const struct { int a, g, id; } table[] = {
-        {1, 0, 1}, {2, 0, 3}, {3, 0, 6}, {4, 0, 10}, {5, 0, 15}, {6, 0, 21}, {7, 0, 28}, {8, 0, 36},
-        {9, 0, 45}, {24, 0, 300}, {27, 0, 378}, {11, 0, 66}, {11, 1, 79}, {12, 0, 78}, {12, 1, 92},
-        {13, 0, 91}, {14, 0, 105}, {15, 0, 120}, {16, 0, 136}, {16, 1, 154}, {17, 0, 153},
-        {18, 0, 171}, {19, 0, 190}, {20, 0, 210}, {21, 0, 231}, {22, 0, 253}, {25, 0, 325},
-        {25, 1, 352}, {25, 2, 380}, {28, 0, 406}, {28, 1, 436}, {26, 0, 351}, {29, 0, 435},
-        {23, 0, 276}, {23, 6, 441}, {23, 3, 354}, {23, 4, 382}, {23, 5, 411}, {23, 7, 472},
-        {23, 1, 301}, {23, 2, 327}, {23, 8, 504}, {23, 9, 537}};
+    const struct
+    {
+        int a, g, id;
+    } table[] = {{1, 0, 1},    {2, 0, 3},    {3, 0, 6},    {4, 0, 10},   {5, 0, 15},   {6, 0, 21},   {7, 0, 28},
+                 {8, 0, 36},   {9, 0, 45},   {24, 0, 300}, {27, 0, 378}, {11, 0, 66},  {11, 1, 79},  {12, 0, 78},
+                 {12, 1, 92},  {13, 0, 91},  {14, 0, 105}, {15, 0, 120}, {16, 0, 136}, {16, 1, 154}, {17, 0, 153},
+                 {18, 0, 171}, {19, 0, 190}, {20, 0, 210}, {21, 0, 231}, {22, 0, 253}, {25, 0, 325}, {25, 1, 352},
+                 {25, 2, 380}, {28, 0, 406}, {28, 1, 436}, {26, 0, 351}, {29, 0, 435}, {23, 0, 276}, {23, 6, 441},
+                 {23, 3, 354}, {23, 4, 382}, {23, 5, 411}, {23, 7, 472}, {23, 1, 301}, {23, 2, 327}, {23, 8, 504},
+                 {23, 9, 537}};
     for (const auto& row : table)
     {
         EXPECT_EQ(RivetMenuIds::itemId(row.a, row.g), row.id) << row.a << "," << row.g;
@@ -117,12 +121,21 @@ TEST(ContextMenu, OnAControlShowsItsSectionAndNoGeneralSection)
     in.currentPresetName = "Glue";
     in.presetModified = true;
     const auto rows = rowsOf(buildContextMenu(in));
-    const juce::StringArray expected{"Input Gain", "Show in Plugin Manual", "Reset to Factory Default Value",
-                                     "Lock When Switching Presets", "---", "Plugin Settings",
-                                     "Copy as URL to Clipboard", "Paste From Clipboard", "Reset All to Defaults",
-                                     "Reset Meters", "---", "Presets",
+    const juce::StringArray expected{"Input Gain",
+                                     "Show in Plugin Manual",
+                                     "Reset to Factory Default Value",
+                                     "Lock When Switching Presets",
+                                     "---",
+                                     "Plugin Settings",
+                                     "Copy as URL to Clipboard",
+                                     "Paste From Clipboard",
+                                     "Reset All to Defaults",
+                                     "Reset Meters",
+                                     "---",
+                                     "Presets",
                                      utf8("Reset to \xe2\x80\x9cGlue\xe2\x80\x9d Preset"),
-                                     utf8("Update \xe2\x80\x9cGlue\xe2\x80\x9d Preset"), "Create New Preset"};
+                                     utf8("Update \xe2\x80\x9cGlue\xe2\x80\x9d Preset"),
+                                     "Create New Preset"};
     EXPECT_EQ(textsOf(rows), expected);
     EXPECT_TRUE(rows[0].header);
     EXPECT_EQ(rows[1].id, 45);
@@ -188,8 +201,8 @@ TEST(ContextMenu, BackgroundShowsGeneralSectionAndSaysWhenNoPresetsWereFound)
     const int general = texts.indexOf("General");
     ASSERT_GE(general, 0);
     EXPECT_EQ(texts[general - 1], "---");
-    const juce::StringArray tail{"General", "Language", "Preferences", "Diagnostics", "MIDI Learn", "---",
-                                 "Read Halden Compressor Manual"};
+    const juce::StringArray tail{
+        "General", "Language", "Preferences", "Diagnostics", "MIDI Learn", "---", "Read Halden Compressor Manual"};
     for (int i = 0; i < tail.size(); ++i)
         EXPECT_EQ(texts[general + i], tail[i]);
     EXPECT_EQ(rows.back().id, 378);
@@ -201,7 +214,10 @@ TEST(ContextMenu, BackgroundShowsGeneralSectionAndSaysWhenNoPresetsWereFound)
 TEST(ContextMenu, PasteNeedsThePathWordCaseSensitive)
 {
     for (const auto& [text, enabled] : std::vector<std::pair<juce::String, bool>>{
-             {"", false}, {"HALDEN-COMP", false}, {"halden-com", false}, {"xx halden-comp", true},
+             {"", false},
+             {"HALDEN-COMP", false},
+             {"halden-com", false},
+             {"xx halden-comp", true},
              {juce::String(juce::CharPointer_UTF8("\xef\xbf\xbdhalden-comp\xc3\xa9")), true}})
     {
         ContextInputs in;
@@ -215,11 +231,18 @@ TEST(LanguageMenu, NativeNamesIdsAndTheTick)
     const std::vector<int> offered{0, 6, 3, 4, 5, 7, 1, 2, 8, 9};
     const auto rows = rowsOf(buildLanguageMenu(offered, 4));
     const int ids[] = {276, 441, 354, 382, 411, 472, 301, 327, 504, 537};
-    const char* names[] = {"English", "Espa\xc3\xb1ol", "Portugu\xc3\xaas", "Fran\xc3\xa7" "ais", "Italiano",
-                           "\xd8\xa7\xd9\x84\xd8\xb9\xd9\x8e\xd8\xb1\xd9\x8e\xd8\xa8\xd9\x90\xd9\x8a\xd9\x8e\xd9\x91\xd8\xa9",
-                           "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
-                           "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87",
-                           "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87"};
+    const char* names[] = {
+        "English",
+        "Espa\xc3\xb1ol",
+        "Portugu\xc3\xaas",
+        "Fran\xc3\xa7"
+        "ais",
+        "Italiano",
+        "\xd8\xa7\xd9\x84\xd8\xb9\xd9\x8e\xd8\xb1\xd9\x8e\xd8\xa8\xd9\x90\xd9\x8a\xd9\x8e\xd9\x91\xd8\xa9",
+        "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4",
+        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+        "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87",
+        "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87"};
     ASSERT_EQ(rows.size(), 10u);
     for (size_t i = 0; i < rows.size(); ++i)
     {
@@ -268,11 +291,14 @@ TEST(MidiLearnMenu, EmptyMapShowsMappedZeroAndTheLearnItem)
 TEST(MidiLearnMenu, EntriesInKeyOrderEachRemovingItsKeyAndClearAllRemovingEvery)
 {
     using T = MidiMessageType;
-    RivetMidiMap map{{{T::note, 60}, 1}, {{T::controlChange, 7}, 6}, {{T::pitchBend, -1}, 0},
-                     {{T::controlChange, 9}, 40},  // a restored index beyond the product's
-                     {{T(5), 3}, 6}};                // a restored unknown message type
+    RivetMidiMap map{{{T::note, 60}, 1},
+                     {{T::controlChange, 7}, 6},
+                     {{T::pitchBend, -1}, 0},
+                     {{T::controlChange, 9}, 40}, // a restored index beyond the product's
+                     {{T(5), 3}, 6}};             // a restored unknown message type
     std::vector<std::vector<MidiKey>> cleared;
-    const auto menu = buildMidiLearnMenu(map, false, nameOf, [&](std::vector<MidiKey> keys) { cleared.push_back(keys); });
+    const auto menu =
+        buildMidiLearnMenu(map, false, nameOf, [&](std::vector<MidiKey> keys) { cleared.push_back(keys); });
     const auto rows = rowsOf(menu);
     EXPECT_EQ(textsOf(rows), strings({"Clear All", "Mapped (3) ", "---", utf8("MIDI Learn\xe2\x80\xa6")}));
 
@@ -330,9 +356,9 @@ TEST(PreferencesMenu, OrderIdsTicksAndTheSingleDarkModeItem)
     prefs.gpuAcceleration.value = gpuEnabled;
     const auto menu = buildPreferencesMenu(prefs, gpuEnabled, false);
     const auto rows = rowsOf(menu);
-    EXPECT_EQ(textsOf(rows), strings({"Advanced Pane", "Control Granularity", "Enable Dark Mode", "Enable Hover Markers",
-                                      "Enable Metering", "Enable Scroll Input", "Enable Tooltips", "GPU Acceleration",
-                                      "Keyboard Focus", "Window Size"}));
+    EXPECT_EQ(textsOf(rows), strings({"Advanced Pane", "Control Granularity", "Enable Dark Mode",
+                                      "Enable Hover Markers", "Enable Metering", "Enable Scroll Input",
+                                      "Enable Tooltips", "GPU Acceleration", "Keyboard Focus", "Window Size"}));
     // DarkMode 2 on a system without a dark appearance: unticked, and choosing it asks for On.
     EXPECT_FALSE(rows[2].ticked);
     EXPECT_EQ(rows[2].id, 352);
@@ -364,7 +390,9 @@ TEST(PreferencesMenu, OrderIdsTicksAndTheSingleDarkModeItem)
     // In a language that writes a decimal comma the factors have it too ("Petite (0,8x)").
     RivetInterfaceText::setLanguage(RivetLanguage::French);
     std::vector<Row> french;
-    ASSERT_NE(submenuRows(buildPreferencesMenu(prefs, gpuEnabled, false), RivetInterfaceText::tr("Window Size"), french), nullptr);
+    ASSERT_NE(
+        submenuRows(buildPreferencesMenu(prefs, gpuEnabled, false), RivetInterfaceText::tr("Window Size"), french),
+        nullptr);
     RivetInterfaceText::setLanguage(RivetLanguage::English);
     ASSERT_EQ(french.size(), 5u);
     EXPECT_TRUE(french[0].text.endsWith(" (0,8x)")) << french[0].text;

@@ -1,8 +1,8 @@
 // The MIDI learn overlay (a pink glow along the inside of the edge, nothing in the middle, no clicks
 // taken from the controls below it) and what learning does to each control's click focus.
+#include "framework/controls/RivetNumberControl.h"
 #include "framework/editor/menus/RivetMidiLearnMode.h"
 #include "framework/editor/menus/RivetMidiLearnOverlay.h"
-#include "framework/controls/RivetNumberControl.h"
 
 #include "tests/support/ControlHarness.h"
 #include "tests/support/PictureCompare.h"
@@ -62,7 +62,7 @@ TEST(MidiLearnMode, ClickFocusFollowsTheFocusSettingAndSparesHqModeWhileLearning
         bool learning;
         int index;
         bool grabs;
-    } cases[] = {{0, false, 6, true}, {0, true, 6, true}, {0, false, 16, true}, {0, true, 16, false},
+    } cases[] = {{0, false, 6, true},  {0, true, 6, true},  {0, false, 16, true},  {0, true, 16, false},
                  {1, false, 6, false}, {1, true, 6, false}, {1, false, 16, false}, {1, true, 16, false}};
     for (const auto& c : cases)
     {

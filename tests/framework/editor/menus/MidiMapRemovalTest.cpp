@@ -3,8 +3,8 @@
 // was full.
 #include "framework/editor/menus/RivetMidiMapRemoval.h"
 
-#include "tests/support/CountingAllocator.h"
 #include "tests/framework/processor/ProcessorTestSupport.h"
+#include "tests/support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ TEST(MidiMapRemoval, AFullRingKeepsTheNewestMapPendingUntilTheRingTakesIt)
     runAudioBlockStart(p);
     EXPECT_EQ(filler, 99);
     EXPECT_EQ(p.runner().midiMap().size(), 2u); // the audio side has not been told yet
-    EXPECT_TRUE(removal.postPending(p));  // the editor's next timer tick
+    EXPECT_TRUE(removal.postPending(p));        // the editor's next timer tick
     runAudioBlockStart(p);
     EXPECT_TRUE(p.runner().midiMap().empty());
     EXPECT_FALSE(removal.hasPending());

@@ -4,16 +4,16 @@
 // test editor window whose peer delivers mouse and key events as the platform would.
 #pragma once
 
-#include "tests/support/ControlHarness.h"
-#include "tests/support/PictureCompare.h"
-#include "tests/framework/processor/PresetTestProcessor.h"
-#include "tests/framework/processor/PresetTestSupport.h"
-
-#include "framework/processor/RivetPresetController.h"
-#include "framework/graphics/RivetSkiaComponent.h"
-
 #include "platform/skia/core/SkCanvas.h"
 #include "platform/skia/core/SkSurface.h"
+
+#include "framework/graphics/RivetSkiaComponent.h"
+#include "framework/processor/RivetPresetController.h"
+
+#include "tests/framework/processor/PresetTestProcessor.h"
+#include "tests/framework/processor/PresetTestSupport.h"
+#include "tests/support/ControlHarness.h"
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -63,7 +63,8 @@ inline std::string userJson()
     return std::string(R"({"KT3X": {"sections": [
         {"section": "User", "presets": [
             {"name": "Mine", "uuid": "u1", "values": {"2": 20}},
-            {"name": ")") + longName + R"(", "note": ")" + longNote + R"(", "uuid": "u2", "values": {"2": 25}},
+            {"name": ")")
+           + longName + R"(", "note": ")" + longNote + R"(", "uuid": "u2", "values": {"2": 25}},
             {"name": "Plain", "uuid": "u3", "values": {"2": 35}}]}]}})";
 }
 
@@ -151,7 +152,8 @@ inline juce::Image renderTree(juce::Component& root, float scale, uint32_t backg
 {
     const int w = int(std::ceil(float(root.getWidth()) * scale)), h = int(std::ceil(float(root.getHeight()) * scale));
     std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
-    sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
+    sk_sp<SkSurface> surface =
+        SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(w, h), pixels.data(), size_t(w) * 4);
     SkCanvas* canvas = surface->getCanvas();
     canvas->clear(background);
     canvas->scale(scale, scale);

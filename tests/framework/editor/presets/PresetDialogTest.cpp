@@ -1,13 +1,15 @@
 // The preset dialogs: what create makes of a request, geometry after the form's layout, the Tab
 // order, Return and Escape, the URL field, the "?" link, and every confirmation against the fixture
 // files (the user file's bytes checked after each), with write failures shown in the dialog.
-#include "tests/framework/editor/presets/PresetBrowserFixture.h"
+#include "platform/filewrite/TNWWholeFileWrite.h"
+
+#include "product/data/RivetProductInfo.h"
 
 #include "framework/editor/core/RivetModalViewer.h"
-#include "framework/editor/presets/RivetPresetModal.h"
-#include "product/data/RivetProductInfo.h"
 #include "framework/editor/core/RivetUrlLauncher.h"
-#include "platform/filewrite/TNWWholeFileWrite.h"
+#include "framework/editor/presets/RivetPresetModal.h"
+
+#include "tests/framework/editor/presets/PresetBrowserFixture.h"
 #include "tests/support/SmallDisk.h"
 
 #include <cerrno>
@@ -54,8 +56,8 @@ class PresetDialogTest : public WindowFixture
 protected:
     std::shared_ptr<RivetPresetModal> make(std::map<int, juce::var> entries)
     {
-        auto dialog = RivetPresetModal::create(controller, "https://example.com/p/3.15.0?cmp=4", settingsOf(std::move(entries)),
-                                               capturedValues());
+        auto dialog = RivetPresetModal::create(controller, "https://example.com/p/3.15.0?cmp=4",
+                                               settingsOf(std::move(entries)), capturedValues());
         if (dialog != nullptr)
         {
             dialog->closeRequested.connect(&Outcome::close, &outcome);
@@ -87,7 +89,7 @@ TEST_F(PresetDialogTest, CreateTable)
     EXPECT_EQ(make({{0, 7}}), nullptr);
     EXPECT_EQ(make({{0, -1}}), nullptr); // read unsigned
     EXPECT_THROW(make({}), std::runtime_error);
-    EXPECT_THROW(make({{0, 1}}), std::runtime_error); // Update without a key
+    EXPECT_THROW(make({{0, 1}}), std::runtime_error);              // Update without a key
     EXPECT_THROW(make({{0, 2}, {3, "gone"}}), std::runtime_error); // Edit of a key no preset has
 
     struct Case
@@ -96,8 +98,8 @@ TEST_F(PresetDialogTest, CreateTable)
         size_t elements, focusables;
         bool status;
     };
-    for (const Case& c : {Case{0, 8, 6, true}, Case{1, 5, 3, false}, Case{2, 6, 5, true}, Case{3, 2, 2, false},
-                          Case{4, 2, 2, false}})
+    for (const Case& c :
+         {Case{0, 8, 6, true}, Case{1, 5, 3, false}, Case{2, 6, 5, true}, Case{3, 2, 2, false}, Case{4, 2, 2, false}})
     {
         SCOPED_TRACE(c.kind);
         auto d = make({{0, c.kind}, {3, "u2"}, {1, "n"}, {2, ""}, {4, false}});
@@ -161,8 +163,8 @@ TEST_F(PresetDialogTest, TabOrderPerKind)
         int kind;
         std::vector<int> order; // indices into focusList
     };
-    for (const Case& c : {Case{0, {0, 1, 2, 3, 4, 5}}, Case{1, {0, 1, 2}}, Case{2, {0, 1, 2, 3, 4}}, Case{3, {0, 1}},
-                          Case{4, {0, 1}}})
+    for (const Case& c :
+         {Case{0, {0, 1, 2, 3, 4, 5}}, Case{1, {0, 1, 2}}, Case{2, {0, 1, 2, 3, 4}}, Case{3, {0, 1}}, Case{4, {0, 1}}})
     {
         SCOPED_TRACE(c.kind);
         auto d = make({{0, c.kind}, {3, "u2"}, {1, "n"}, {2, ""}, {4, false}});
@@ -197,7 +199,8 @@ TEST_F(PresetDialogTest, ReturnEscapeUrlFieldAndLink)
 
     // The URL field selects everything when focused and refuses typing.
     window->focus(*save.urlField->editor);
-    EXPECT_EQ(save.urlField->editor->getHighlightedRegion(), juce::Range<int>(0, save.urlField->editor->getText().length()));
+    EXPECT_EQ(save.urlField->editor->getHighlightedRegion(),
+              juce::Range<int>(0, save.urlField->editor->getText().length()));
     type("x");
     EXPECT_EQ(save.urlField->editor->getText(), "https://example.com/p/3.15.0?cmp=4");
 
@@ -215,8 +218,8 @@ TEST_F(PresetDialogTest, ReturnEscapeUrlFieldAndLink)
         opened.push_back(url);
         return true;
     });
-    const auto link = dialog->elementList[5]->getScreenBounds().getCentre().toFloat()
-                      - window->editor.getScreenPosition().toFloat();
+    const auto link =
+        dialog->elementList[5]->getScreenBounds().getCentre().toFloat() - window->editor.getScreenPosition().toFloat();
     window->click(link, 5000);
     EXPECT_EQ(opened, std::vector<juce::String>{juce::String(faqCopyPasteUrl())});
     window->editor.removeChildComponent(dialog.get());
@@ -262,21 +265,46 @@ TEST_F(PresetDialogTest, Confirmations)
     };
     const Case cases[] = {
         {"save: empty name", {{0, 0}}, "", "n", false, {}, false, nullptr},
-        {"save: a name differing in case is new", {{0, 0}}, "mine", "n", false, {1}, true,
+        {"save: a name differing in case is new",
+         {{0, 0}},
+         "mine",
+         "n",
+         false,
+         {1},
+         true,
          [](PresetDialogTest& t, const auto&) {
              EXPECT_EQ(t.controller->presets[t.indexOf("u1")].name, "Mine");
              EXPECT_EQ(t.controller->getCurrentPresetName(), "mine");
          }},
-        {"save: an existing user name opens Replace", {{0, 0}}, "Plain", "new note", true, {}, false,
+        {"save: an existing user name opens Replace",
+         {{0, 0}},
+         "Plain",
+         "new note",
+         true,
+         {},
+         false,
          [](PresetDialogTest&, const auto& dialogs) {
              ASSERT_EQ(dialogs.size(), 1u);
-             EXPECT_EQ(dialogs[0], (std::map<int, juce::var>{{0, 4}, {3, "u3"}, {1, "Plain"}, {2, "new note"}, {4, true}}));
+             EXPECT_EQ(dialogs[0],
+                       (std::map<int, juce::var>{{0, 4}, {3, "u3"}, {1, "Plain"}, {2, "new note"}, {4, true}}));
          }},
-        {"save: make default", {{0, 0}}, "Fresh", "", true, {1}, true,
+        {"save: make default",
+         {{0, 0}},
+         "Fresh",
+         "",
+         true,
+         {1},
+         true,
          [](PresetDialogTest& t, const auto&) {
              EXPECT_EQ(t.controller->presets[t.controller->defaultPresetIndex].name, "Fresh");
          }},
-        {"update: captured values", {{0, 1}, {3, "u1"}}, std::nullopt, std::nullopt, false, {1}, true,
+        {"update: captured values",
+         {{0, 1}, {3, "u1"}},
+         std::nullopt,
+         std::nullopt,
+         false,
+         {1},
+         true,
          [](PresetDialogTest& t, const auto&) {
              const auto j = nlohmann::json::parse(PresetTestSupport::readBytes(t.user));
              const auto& p = j["KT3X"]["sections"][0]["presets"][0];
@@ -285,25 +313,53 @@ TEST_F(PresetDialogTest, Confirmations)
              EXPECT_EQ(p["values"]["2"], 12.5);
          }},
         {"edit: empty name", {{0, 2}, {3, "u2"}}, "", "x", false, {}, false, nullptr},
-        {"edit: unchanged, default off on the default", {{0, 2}, {3, "u3"}}, std::nullopt, std::nullopt, false, {1}, true,
+        {"edit: unchanged, default off on the default",
+         {{0, 2}, {3, "u3"}},
+         std::nullopt,
+         std::nullopt,
+         false,
+         {1},
+         true,
          [](PresetDialogTest& t, const auto&) {
              // The default moves to the first factory preset, where the factory file's favourite
              // takes over (the controller's default rule).
              EXPECT_EQ(t.controller->presets[t.controller->defaultPresetIndex].sourceKind, presetSourceFactory);
          }},
-        {"edit: renamed", {{0, 2}, {3, "u2"}}, "Renamed", "note", false, {1}, true,
+        {"edit: renamed",
+         {{0, 2}, {3, "u2"}},
+         "Renamed",
+         "note",
+         false,
+         {1},
+         true,
          [](PresetDialogTest& t, const auto&) { EXPECT_EQ(t.controller->presets[t.indexOf("u2")].name, "Renamed"); }},
-        {"delete", {{0, 3}, {3, "u2"}}, std::nullopt, std::nullopt, false, {1}, true,
+        {"delete",
+         {{0, 3}, {3, "u2"}},
+         std::nullopt,
+         std::nullopt,
+         false,
+         {1},
+         true,
          [](PresetDialogTest& t, const auto&) { EXPECT_FALSE(t.controller->findPresetByKey("u2").isValid()); }},
         {"delete: a key no preset has", {{0, 3}, {3, "gone"}}, std::nullopt, std::nullopt, false, {1}, false, nullptr},
-        {"replace a user preset: same key", {{0, 4}, {3, "u1"}, {1, "Mine"}, {2, "again"}, {4, true}}, std::nullopt,
-         std::nullopt, false, {2}, true,
+        {"replace a user preset: same key",
+         {{0, 4}, {3, "u1"}, {1, "Mine"}, {2, "again"}, {4, true}},
+         std::nullopt,
+         std::nullopt,
+         false,
+         {2},
+         true,
          [](PresetDialogTest& t, const auto&) {
              EXPECT_EQ(t.controller->presets[t.indexOf("u1")].note, "again");
              EXPECT_EQ(t.controller->defaultPresetIndex, t.indexOf("u1"));
          }},
-        {"replace a factory preset: a new key", {{0, 4}, {3, "c3"}, {1, "Clean Three"}, {2, "mine"}, {4, false}},
-         std::nullopt, std::nullopt, false, {2}, true,
+        {"replace a factory preset: a new key",
+         {{0, 4}, {3, "c3"}, {1, "Clean Three"}, {2, "mine"}, {4, false}},
+         std::nullopt,
+         std::nullopt,
+         false,
+         {2},
+         true,
          [](PresetDialogTest& t, const auto&) {
              const auto& copy = t.controller->presets[t.controller->currentPresetIndex];
              EXPECT_EQ(copy.name, "Clean Three");
@@ -311,8 +367,14 @@ TEST_F(PresetDialogTest, Confirmations)
              EXPECT_EQ(copy.sourceKind, presetSourceUser);
              EXPECT_EQ(t.controller->presets[t.indexOf("c3")].sourceKind, presetSourceFactory);
          }},
-        {"replace without entry 4: nothing written", {{0, 4}, {3, "u1"}, {1, "Mine"}, {2, "x"}}, std::nullopt,
-         std::nullopt, false, {}, false, nullptr},
+        {"replace without entry 4: nothing written",
+         {{0, 4}, {3, "u1"}, {1, "Mine"}, {2, "x"}},
+         std::nullopt,
+         std::nullopt,
+         false,
+         {},
+         false,
+         nullptr},
     };
     for (const Case& c : cases)
     {
@@ -368,8 +430,11 @@ TEST_F(PresetDialogTest, AFailedWriteKeepsTheDialogOpenWithTheMessage)
 {
     controller->fileWriter = [](const juce::File&, const juce::String&) { return false; };
     const std::string before = PresetTestSupport::readBytes(user);
-    for (std::map<int, juce::var> request : {std::map<int, juce::var>{{0, 0}}, {{0, 1}, {3, "u1"}}, {{0, 2}, {3, "u1"}},
-                                             {{0, 3}, {3, "u1"}}, {{0, 4}, {3, "u1"}, {1, "Mine"}, {2, ""}, {4, false}}})
+    for (std::map<int, juce::var> request : {std::map<int, juce::var>{{0, 0}},
+                                             {{0, 1}, {3, "u1"}},
+                                             {{0, 2}, {3, "u1"}},
+                                             {{0, 3}, {3, "u1"}},
+                                             {{0, 4}, {3, "u1"}, {1, "Mine"}, {2, ""}, {4, false}}})
     {
         SCOPED_TRACE(int(request[0]));
         outcome.closes.clear();
@@ -437,7 +502,8 @@ TEST_F(PresetDialogTest, ASaveTheDiskRefusesKeepsEveryPresetAndSaysWhy)
         std::string shown;
         for (const std::string& run : d->statusLine->runs())
             shown += run;
-        EXPECT_EQ(shown, "Could not write the user preset file: " + file.getFullPathName().toStdString() + "\n" + c.reason);
+        EXPECT_EQ(shown,
+                  "Could not write the user preset file: " + file.getFullPathName().toStdString() + "\n" + c.reason);
         EXPECT_EQ(PresetTestSupport::readBytes(file), before);
         EXPECT_EQ(controller->presets.size(), presets);
         if (realDisk)
@@ -456,10 +522,12 @@ TEST_F(PresetDialogTest, Pictures)
 {
     // Each dialog as the editor shows it: inside a dismissible modal viewer of 457 x 402.
     const std::map<int, juce::var> replace{{0, 4}, {3, "u2"}, {1, "Plain"}, {2, "a note"}, {4, true}};
-    const std::tuple<std::map<int, juce::var>, const char*, bool> dialogs[] = {
-        {{{0, 0}}, "save", false},          {{{0, 0}}, "save_required", true},
-        {{{0, 1}, {3, "u2"}}, "update", false}, {{{0, 2}, {3, "u2"}}, "edit", false},
-        {{{0, 3}, {3, "u2"}}, "delete", false}, {replace, "replace", false}};
+    const std::tuple<std::map<int, juce::var>, const char*, bool> dialogs[] = {{{{0, 0}}, "save", false},
+                                                                               {{{0, 0}}, "save_required", true},
+                                                                               {{{0, 1}, {3, "u2"}}, "update", false},
+                                                                               {{{0, 2}, {3, "u2"}}, "edit", false},
+                                                                               {{{0, 3}, {3, "u2"}}, "delete", false},
+                                                                               {replace, "replace", false}};
     for (const auto& [request, name, confirmEmpty] : dialogs)
     {
         SCOPED_TRACE(name);
@@ -483,8 +551,8 @@ TEST_F(PresetDialogTest, Pictures)
         for (float scale : {1.0f, 2.0f})
         {
             const juce::Image image = renderTree(viewer, scale, 0xFF913B40u);
-            EXPECT_TRUE(PictureCompare::matchesReference(image, "presets",
-                                                         std::string("dialog_") + name + (scale == 1.0f ? "_1x" : "_2x")));
+            EXPECT_TRUE(PictureCompare::matchesReference(
+                image, "presets", std::string("dialog_") + name + (scale == 1.0f ? "_1x" : "_2x")));
         }
         window->editor.removeChildComponent(&viewer);
     }

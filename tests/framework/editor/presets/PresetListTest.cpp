@@ -1,10 +1,10 @@
 // Rows, section headers and the preset list against a controller on the fixture files: layout and
 // its cache, open and close, the arrow keys, clicks, menu requests and drag reordering (mouse and
 // keys through the test window's peer).
-#include "tests/framework/editor/presets/PresetBrowserFixture.h"
-
 #include "framework/editor/presets/RivetPresetFailure.h"
 #include "framework/editor/presets/RivetPresetList.h"
+
+#include "tests/framework/editor/presets/PresetBrowserFixture.h"
 
 #include <cmath>
 #include <string>
@@ -51,8 +51,7 @@ TEST_F(PresetListTest, SectionsRowsAndHeights)
 {
     build();
     ASSERT_EQ(list->headers.size(), 3u);
-    const std::vector<std::vector<std::string>> expected = {
-        {"u1", "u2", "u3"}, {"c1", "c2", "c3"}, {"k1", "k2"}};
+    const std::vector<std::vector<std::string>> expected = {{"u1", "u2", "u3"}, {"c1", "c2", "c3"}, {"k1", "k2"}};
     for (unsigned k = 0; k < 3; ++k)
     {
         ASSERT_EQ(header(k).rows.size(), expected[k].size());
@@ -115,9 +114,9 @@ TEST_F(PresetListTest, RowTextLayoutAndItsCache)
     // Names and notes of any text never break the row.
     RivetPresetRecord odd;
     odd.uuid = "x";
-    for (const juce::String& name : {juce::String("\"quoted\"\nline"), juce::String(), juce::String("   "),
-                                    juce::String::fromUTF8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"),
-                                    juce::String::repeatedString("long ", 2000)})
+    for (const juce::String& name :
+         {juce::String("\"quoted\"\nline"), juce::String(), juce::String("   "),
+          juce::String::fromUTF8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), juce::String::repeatedString("long ", 2000)})
     {
         odd.name = name;
         odd.note = name;
@@ -144,8 +143,8 @@ TEST_F(PresetListTest, OpeningAndClosingSections)
     EXPECT_FALSE(user.painter->open);
 
     // A plain click on the arrow toggles once (its click signal); a right click once (through the header).
-    const Point<float> arrow = user.arrow.getScreenBounds().getCentre().toFloat()
-                               - window->editor.getScreenPosition().toFloat();
+    const Point<float> arrow =
+        user.arrow.getScreenBounds().getCentre().toFloat() - window->editor.getScreenPosition().toFloat();
     window->click(arrow, t += 100);
     EXPECT_TRUE(controller->sections[0].expanded);
     window->click(arrow, t += 100, true);
@@ -173,10 +172,10 @@ TEST_F(PresetListTest, ArrowKeysWalkThePresetOrder)
     };
     const Case cases[] = {
         {"c2", juce::KeyPress::downKey, true, "c3"},
-        {"c3", juce::KeyPress::rightKey, true, "k1"},  // into the closed "Colour": it opens
-        {"k2", juce::KeyPress::downKey, false, "k2"},  // the last preset
-        {"u1", juce::KeyPress::upKey, false, "u1"},    // the first preset
-        {"c1", juce::KeyPress::leftKey, true, "u3"},   // back across a section boundary
+        {"c3", juce::KeyPress::rightKey, true, "k1"}, // into the closed "Colour": it opens
+        {"k2", juce::KeyPress::downKey, false, "k2"}, // the last preset
+        {"u1", juce::KeyPress::upKey, false, "u1"},   // the first preset
+        {"c1", juce::KeyPress::leftKey, true, "u3"},  // back across a section boundary
         {"u2", juce::KeyPress::upKey, true, "u1"},
     };
     for (const Case& c : cases)
@@ -236,18 +235,28 @@ TEST_F(PresetListTest, DraggingReordersUserPresets)
         const char* name;
         unsigned dragged;
         int (*dy)(const std::vector<juce::Rectangle<int>>&); // from the rows' bounds
-        int indicatorRow;                                      // -1 none, 3 the section's bottom
+        int indicatorRow;                                    // -1 none, 3 the section's bottom
         std::vector<std::string> order;
     };
     const std::vector<std::string> unchanged = {"Mine", longName, "Plain"};
     const Case cases[] = {
         {"down by half a row: nothing", 0, [](const auto& r) { return r[0].getHeight() / 2; }, -1, unchanged},
-        {"down past half a row", 0, [](const auto& r) { return r[0].getHeight() / 2 + 1; }, 2, {longName, "Mine", "Plain"}},
-        {"down to the end", 0, [](const auto& r) { return r[2].getY() + r[2].getHeight() / 2 - r[0].getY(); }, 3,
+        {"down past half a row",
+         0,
+         [](const auto& r) { return r[0].getHeight() / 2 + 1; },
+         2,
+         {longName, "Mine", "Plain"}},
+        {"down to the end",
+         0,
+         [](const auto& r) { return r[2].getY() + r[2].getHeight() / 2 - r[0].getY(); },
+         3,
          {longName, "Plain", "Mine"}},
         {"up a little: nothing", 2, [](const auto&) { return -5; }, -1, unchanged},
-        {"up past the midpoint above", 2, [](const auto& r) { return r[1].getY() + r[1].getHeight() / 2 - r[2].getY(); },
-         1, {"Mine", "Plain", longName}},
+        {"up past the midpoint above",
+         2,
+         [](const auto& r) { return r[1].getY() + r[1].getHeight() / 2 - r[2].getY(); },
+         1,
+         {"Mine", "Plain", longName}},
         {"up to the top", 2, [](const auto& r) { return r[0].getY() - r[2].getY(); }, 0, {"Plain", "Mine", longName}},
     };
     for (const Case& c : cases)

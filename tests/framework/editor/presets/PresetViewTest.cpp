@@ -1,12 +1,12 @@
 // The preset view: layout, the preset menu and its results, the keyboard shortcuts, showing (which
 // re-reads the files and rebuilds asynchronously), scrolling a row into view, the focus after a
 // rebuild, and pictures of the browser at 1x and 2x.
-#include "tests/framework/editor/presets/PresetBrowserFixture.h"
-
 #include "framework/editor/presets/RivetPresetFailure.h"
 #include "framework/editor/presets/RivetPresetView.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/language/RivetLanguage.h"
+
+#include "tests/framework/editor/presets/PresetBrowserFixture.h"
 
 #include <map>
 #include <set>
@@ -104,16 +104,22 @@ TEST_F(PresetViewTest, MenuItemsAndResults)
 {
     makeView();
     using Items = std::vector<std::pair<int, std::string>>;
-    EXPECT_EQ(itemsOf(view->makePresetMenu(indexOf("c1"))),
-              (Items{{-1, "\xE2\x80\x9C" "Clean One\xE2\x80\x9D"}, {1, "Make Default"}}));
-    EXPECT_EQ(itemsOf(view->makePresetMenu(indexOf("u3"))),
-              (Items{{-1, "\xE2\x80\x9C" "Plain\xE2\x80\x9D"}, {1, "Make Default"}, {2, "Edit"}, {3, "Update"}, {4, "Delete"}}));
+    EXPECT_EQ(itemsOf(view->makePresetMenu(indexOf("c1"))), (Items{{-1, "\xE2\x80\x9C"
+                                                                        "Clean One\xE2\x80\x9D"},
+                                                                   {1, "Make Default"}}));
+    EXPECT_EQ(itemsOf(view->makePresetMenu(indexOf("u3"))), (Items{{-1, "\xE2\x80\x9C"
+                                                                        "Plain\xE2\x80\x9D"},
+                                                                   {1, "Make Default"},
+                                                                   {2, "Edit"},
+                                                                   {3, "Update"},
+                                                                   {4, "Delete"}}));
 
     RivetPresetView::presetMenuFinished(2, view.get(), "u1");
     RivetPresetView::presetMenuFinished(3, view.get(), "u1");
     RivetPresetView::presetMenuFinished(4, view.get(), "u2");
     RivetPresetView::presetMenuFinished(0, view.get(), "u2"); // dismissed
-    EXPECT_EQ(requests.dialogs, (std::vector<std::map<int, juce::var>>{request(2, "u1"), request(1, "u1"), request(3, "u2")}));
+    EXPECT_EQ(requests.dialogs,
+              (std::vector<std::map<int, juce::var>>{request(2, "u1"), request(1, "u1"), request(3, "u2")}));
     EXPECT_EQ(requests.menuOpen, (std::vector<bool>{false, false, false, false}));
 
     RivetPresetView::presetMenuFinished(1, view.get(), "u3");
@@ -231,7 +237,8 @@ TEST_F(PresetViewTest, AFactoryPresetMadeDefaultHoldsAcrossARestart)
     restarted.sources = controller->sources;
     restarted.load();
     EXPECT_EQ(restarted.presets[restarted.defaultPresetIndex].uuid, "k1");
-    EXPECT_EQ(restarted.presets[restarted.currentPresetIndex].uuid, "k1") << "nothing recorded: the default is selected";
+    EXPECT_EQ(restarted.presets[restarted.currentPresetIndex].uuid, "k1")
+        << "nothing recorded: the default is selected";
 }
 
 TEST_F(PresetViewTest, ShowingReReadsTheFilesAndRebuildsOnce)
@@ -351,7 +358,8 @@ TEST_F(PresetViewTest, Pictures)
         for (float scale : {1.0f, 2.0f})
         {
             const juce::Image image = renderTree(*view, scale, 0xFF913B40u);
-            EXPECT_TRUE(PictureCompare::matchesReference(image, "presets", std::string(th.name) + (scale == 1.0f ? "_1x" : "_2x")));
+            EXPECT_TRUE(PictureCompare::matchesReference(image, "presets",
+                                                         std::string(th.name) + (scale == 1.0f ? "_1x" : "_2x")));
             if (scale != 1.0f)
                 continue;
             auto& list = *view->list;
@@ -359,7 +367,8 @@ TEST_F(PresetViewTest, Pictures)
             const auto& user = *list.headers[0];
             const auto& current = *user.rows[1];
             const int rowTop = listTop + user.getY() + current.getY();
-            expectPixel(image, 1, rowTop + current.getHeight() / 2, barColour(paletteColour(0x3000007)), "the current row's bar");
+            expectPixel(image, 1, rowTop + current.getHeight() / 2, barColour(paletteColour(0x3000007)),
+                        "the current row's bar");
             if (th.theme == 1)
             {
                 // The strip runs from b adjusted by 1/1.1 to b adjusted by 1/1.15, dark: 255 - (255 - v) / k.
@@ -420,7 +429,8 @@ TEST_F(PresetViewTest, PictureOfTheDropIndicator)
     EXPECT_EQ(user.overlay->painter->indicatorY, user.rows[1]->getY() - 20);
     const juce::Image image = renderTree(*view, 1.0f, 0xFF913B40u);
     EXPECT_TRUE(PictureCompare::matchesReference(image, "presets", "browser_drag_1x"));
-    const int overlayTop = view->viewport.getY() + view->viewport.contentHolder.getY() + view->list->getY() + user.getY() + user.overlay->getY();
+    const int overlayTop = view->viewport.getY() + view->viewport.contentHolder.getY() + view->list->getY()
+                           + user.getY() + user.overlay->getY();
     expectPixel(image, 200, overlayTop + user.overlay->painter->indicatorY, paletteColour(0x3000001),
                 "the drop indicator");
     window->release(start + juce::Point<float>(0, dy), t += 20);

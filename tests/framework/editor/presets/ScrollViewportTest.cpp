@@ -1,8 +1,8 @@
 // Scroll bar and viewport: thumb geometry, page clicks, thumb drags, wheel on the bar and on the
 // viewport (through the test window's peer), bar visibility and the content's position rules.
-#include "tests/framework/editor/presets/PresetBrowserFixture.h"
-
 #include "framework/editor/presets/RivetScrollBar.h"
+
+#include "tests/framework/editor/presets/PresetBrowserFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +53,13 @@ TEST(ScrollBarGeometry, ThumbAreaAndThumbSizes)
     };
     // Bar 8 thick: minimum thumb 16, thumb area only from 48 pixels (16 + 32).
     const Case cases[] = {
-        {47, 1000, 0, 100, 23, 0, -1, 23},     // too short: no area; the thumb is min (16, area - 1)
-        {48, 1000, 0, 100, 0, 48, 16, 0},      // 4.8 pixels raised to the minimum
-        {100, 1000, 0, 100, 0, 100, 16, 0},    // 10 raised to the minimum
+        {47, 1000, 0, 100, 23, 0, -1, 23},      // too short: no area; the thumb is min (16, area - 1)
+        {48, 1000, 0, 100, 0, 48, 16, 0},       // 4.8 pixels raised to the minimum
+        {100, 1000, 0, 100, 0, 100, 16, 0},     // 10 raised to the minimum
         {100, 1000, 900, 1000, 0, 100, 16, 84}, // at the end: area - thumb
-        {100, 200, 50, 150, 0, 100, 50, 25},   // 50 %: round (50 x 50 / 100)
-        {100, 100, 0, 100, 0, 100, 100, 0},    // all visible: the whole area
-        {100, 301, 0, 100, 0, 100, 33, 0},     // 33.2 rounds to 33
+        {100, 200, 50, 150, 0, 100, 50, 25},    // 50 %: round (50 x 50 / 100)
+        {100, 100, 0, 100, 0, 100, 100, 0},     // all visible: the whole area
+        {100, 301, 0, 100, 0, 100, 33, 0},      // 33.2 rounds to 33
     };
     for (const Case& c : cases)
     {
@@ -148,7 +148,7 @@ TEST_F(ScrollViewportTest, PageClicksMoveByOneViewClamped)
 
     bar.setCurrentRange(850, 950);
     window->click(onBar(99), t += 100);
-    EXPECT_EQ(viewY(), 900); // clamped at the bottom
+    EXPECT_EQ(viewY(), 900);      // clamped at the bottom
     bar.setCurrentRange(50, 150); // thumb start round (50 x 84 / 900) = 5
     window->click(onBar(2), t += 100);
     EXPECT_EQ(viewY(), 0); // clamped at the top
@@ -183,17 +183,13 @@ TEST_F(ScrollViewportTest, WheelOnBarAndOnContent)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {true, -1.0f, 0, 160},     // 10 x 16 pixels per unit
-        {true, -0.01f, 0, 16},     // |d| < 1 becomes one step
-        {true, 0.5f, 500, 420},
-        {true, 5.0f, 500, 0},      // clamped at the top
-        {true, nan, 500, 500},     // nothing
-        {false, -0.001f, 0, 1},    // 224 x 0.001 rounds to 0, at least 1 pixel
-        {false, -1.0f, 0, 224},
-        {false, 1.0f, 500, 276},
-        {false, -inf, 100, 900},   // clamped within the content
-        {false, inf, 100, 0},
-        {false, nan, 300, 300},    // no move
+        {true, -1.0f, 0, 160},                         // 10 x 16 pixels per unit
+        {true, -0.01f, 0, 16},                         // |d| < 1 becomes one step
+        {true, 0.5f, 500, 420},  {true, 5.0f, 500, 0}, // clamped at the top
+        {true, nan, 500, 500},                         // nothing
+        {false, -0.001f, 0, 1},                        // 224 x 0.001 rounds to 0, at least 1 pixel
+        {false, -1.0f, 0, 224},  {false, 1.0f, 500, 276}, {false, -inf, 100, 900}, // clamped within the content
+        {false, inf, 100, 0},    {false, nan, 300, 300},                           // no move
         {false, -1e30f, 0, 900},
     };
     for (const Case& c : cases)

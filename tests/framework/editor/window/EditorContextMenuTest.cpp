@@ -1,8 +1,8 @@
 // The editor's menu dispatcher on the Xvfb display: a dismissed menu still stops the measurements
 // and clears the menu state, a result after the editor is gone does nothing, results of any int
 // run nothing unknown, and the actions present so far run (URL copy and paste, sizes, MIDI learn).
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/editor/core/RivetClipboard.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
 
 #include "tests/framework/editor/EditorTestDisplay.h"
 #include "tests/support/EditorTestAccess.h"
@@ -31,7 +31,8 @@ TEST(EditorContextMenu, DismissedMenuAndLateResults)
     EXPECT_FALSE(processor.midiLearnActive.load());
     RivetAudioProcessorEditor editor(processor);
 
-    editorParts(editor).menuDispatcher.showPopupMenu({181, 380}, editorParts(editor).menuDispatcher.buildMidiLearnMenu());
+    editorParts(editor).menuDispatcher.showPopupMenu({181, 380},
+                                                     editorParts(editor).menuDispatcher.buildMidiLearnMenu());
     EXPECT_TRUE(editor.popupMenuShowing);
     EXPECT_FALSE(editor.hitTest(10, 10));
     editorParts(editor).bannerToolbar->button(taskMidiLearn).setState(1, false);

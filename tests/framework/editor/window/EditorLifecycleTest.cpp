@@ -6,22 +6,19 @@
 // an editor left behind (LeakSanitizer, at exit) fails the run.
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
-#include "tests/framework/editor/window/EditorFrameWait.h"
 #include "tests/framework/editor/EditorTestDisplay.h"
-
+#include "tests/framework/editor/window/EditorFrameWait.h"
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
-
-#include <sanitizer/lsan_interface.h>
-
 #include <X11/Xlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <sanitizer/lsan_interface.h>
 #include <thread>
 #include <vector>
 

@@ -3,21 +3,21 @@
 // choice menus of the speed and type fields (rows, width, tick and margins, where they open, their
 // pictures in both themes at 100 and 200 %), and the sliders' scale numbers, on their marks and
 // readable wherever a value box stops.
-#include "tests/framework/editor/window/EditorNoiseFeed.h"
-#include "tests/framework/editor/EditorTestDisplay.h"
-#include "tests/framework/editor/window/EditorWindowShots.h"
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
-
 #include "product/data/MeterElements.h"
 #include "product/data/RivetEditorLayout.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetHUDControl.h"
 #include "framework/controls/RivetIndexedControl.h"
 #include "framework/controls/RivetSlider.h"
-#include "product/data/RivetParameterDescription.h"
-#include "product/defs/TNWParameterRules.h"
 #include "framework/editor/presets/RivetPresetView.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/graphics/RvDrawingJSON.h"
 
+#include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/framework/editor/window/EditorNoiseFeed.h"
+#include "tests/framework/editor/window/EditorWindowShots.h"
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/PictureCompare.h"
@@ -319,7 +319,8 @@ double cueContrast(const Image& before, const Image& after, Rectangle<int> area)
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
-            const Colour a = before.getPixelAt(x, y).withAlpha(uint8(255)), b = after.getPixelAt(x, y).withAlpha(uint8(255));
+            const Colour a = before.getPixelAt(x, y).withAlpha(uint8(255)),
+                         b = after.getPixelAt(x, y).withAlpha(uint8(255));
             if (channelDistance(a, b) > 24)
                 r.push_back(contrast(a, b));
         }
@@ -354,12 +355,15 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
     };
     const float text = 4.5f, trace = 3.0f;
     const Rectangle<float> hud = hudControlSpec().bounds;
-    const auto active = [](int index) { return inEditor(index, parameterDescriptions().at(size_t(index)).activeBounds); };
+    const auto active = [](int index) {
+        return inEditor(index, parameterDescriptions().at(size_t(index)).activeBounds);
+    };
     // Beside a field's box, where its step arrows stand (the field's rows, outside the box).
     const auto arrowSide = [](int index, bool right) {
         const auto& d = parameterDescriptions().at(size_t(index));
         const Rectangle<float>& a = d.activeBounds;
-        const Rectangle<float> side = right ? Rectangle<float>(a.getRight() + 1.0f, a.getY(), d.bounds.getWidth() - a.getRight() - 1.0f, a.getHeight())
+        const Rectangle<float> side = right ? Rectangle<float>(a.getRight() + 1.0f, a.getY(),
+                                                               d.bounds.getWidth() - a.getRight() - 1.0f, a.getHeight())
                                             : Rectangle<float>(0.0f, a.getY(), a.getX() - 1.0f, a.getHeight());
         return inEditor(index, side);
     };
@@ -405,7 +409,9 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
         float radius;
     } edges[] = {
         {"the open pane button's disc", item(taskAdvancedControls), 20.0f},
-        {"the options button's pill", {options.getCentreX() - 23.0f, options.getCentreY() - 10.0f, 46.0f, 20.0f}, 10.0f},
+        {"the options button's pill",
+         {options.getCentreX() - 23.0f, options.getCentreY() - 10.0f, 46.0f, 20.0f},
+         10.0f},
         {"the HUD's edge", hud, 2.0f},
         {"the power button's circle", active(param::masterOnOff), 23.0f},
     };
@@ -429,7 +435,8 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
             Random random(11);
             const auto capture = [&](int scene) {
                 if (scene == running)
-                    feedNoiseUntil(open.processor, random, [] { return false; }, 1500);
+                    feedNoiseUntil(
+                        open.processor, random, [] { return false; }, 1500);
                 else
                     MessageLoopPump::runFor(1500);
                 shots[scene] = captureWhole(editor, error);
@@ -465,18 +472,18 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
 
             editorParts(editor).modalSurfaces.pushState(RivetModalState::PresetDialog, makeModalSettings(0));
             ASSERT_TRUE(capture(dialog)) << error;
-            const Rectangle<int> dismiss =
-                editor.getLocalArea(editorParts(editor).modalViewer.get(), editorParts(editor).modalViewer->dismissButton->getBounds());
+            const Rectangle<int> dismiss = editor.getLocalArea(
+                editorParts(editor).modalViewer.get(), editorParts(editor).modalViewer->dismissButton->getBounds());
 
             const auto report = [&](int scene, const std::string& what, double ratio, double minimum, int glyphs,
                                     Rectangle<int> area, Colour ground) {
-                EXPECT_GE(ratio, minimum) << what << ": ground " << ground.toDisplayString(false) << ", in "
-                                          << area.toString().toStdString();
+                EXPECT_GE(ratio, minimum)
+                    << what << ": ground " << ground.toDisplayString(false) << ", in " << area.toString().toStdString();
                 EXPECT_GE(glyphs, 1) << what << ": no text found in " << area.toString().toStdString();
                 if (ratio < minimum || glyphs < 1)
                     PictureCompare::writeOutput(shots[scene], "editor",
-                                                std::string("contrast-") + themeName(theme) + "-" + std::to_string(percent)
-                                                    + "-" + std::to_string(scene) + ".png");
+                                                std::string("contrast-") + themeName(theme) + "-"
+                                                    + std::to_string(percent) + "-" + std::to_string(scene) + ".png");
             };
             for (const auto& place : places)
             {
@@ -495,7 +502,8 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
             {
                 const auto& d = parameterDescriptions().at(size_t(index));
                 SCOPED_TRACE(d.name);
-                const Rectangle<int> area = pixels(inEditor(index, {0, 0, d.bounds.getWidth(), d.bounds.getHeight()}), scale);
+                const Rectangle<int> area =
+                    pixels(inEditor(index, {0, 0, d.bounds.getWidth(), d.bounds.getHeight()}), scale);
                 const TextReading reading = readDrawnText(shots[settled], shots[textless], area);
                 report(settled, std::string(d.name) + " value", reading.faintest, text, reading.glyphs, area,
                        Colour(parameterColourFor(d, theme == darkModeOn ? 1 : 0)));
@@ -513,7 +521,8 @@ TEST(EditorLooks, TextsAndTracesStandOutFromTheirGround)
                 const int index = focusedControls[k];
                 const Rectangle<int> band = pixels(rings[k], scale);
                 ASSERT_FALSE(band.isEmpty()) << "no ring around " << parameterDescriptions().at(size_t(index)).name;
-                const std::string name = std::string("focus ring around ") + parameterDescriptions().at(size_t(index)).name;
+                const std::string name =
+                    std::string("focus ring around ") + parameterDescriptions().at(size_t(index)).name;
                 report(focused + int(k), name, cueContrast(shots[quiet], shots[focused + int(k)], band), trace, 1, band,
                        groundOf(shots[quiet], band));
             }
@@ -546,8 +555,10 @@ TEST(EditorLooks, NothingShowsThroughAModalSurface)
     } places[] = {
         {"Compression's track and box under the browser's list", RivetModalState::PresetBrowser, trackBelow(2, 140.0f)},
         {"Lo-Fi's track and box under the browser's list", RivetModalState::PresetBrowser, trackBelow(4, 140.0f)},
-        {"Mix's scale and box under the browser's list", RivetModalState::PresetBrowser, whole(param::masterMix).reduced(2.0f)},
-        {"Input's title, scale and box under a dialog", RivetModalState::PresetDialog, whole(param::inputGain).reduced(2.0f)},
+        {"Mix's scale and box under the browser's list", RivetModalState::PresetBrowser,
+         whole(param::masterMix).reduced(2.0f)},
+        {"Input's title, scale and box under a dialog", RivetModalState::PresetDialog,
+         whole(param::inputGain).reduced(2.0f)},
         {"the HUD under a dialog", RivetModalState::PresetDialog, hudControlSpec().bounds},
         {"the power button under a dialog", RivetModalState::PresetDialog, whole(param::masterOnOff).reduced(2.0f)},
     };
@@ -631,8 +642,8 @@ TEST(EditorLooks, ChoiceMenusOpenAsEveryMenu)
     {
         int index;
         const char* name;
-        int choice;            ///< the current choice, ticked in the menu
-        int labelsBelow[2];    ///< the field's own label and the next row's label beneath it
+        int choice;         ///< the current choice, ticked in the menu
+        int labelsBelow[2]; ///< the field's own label and the next row's label beneath it
     } fields[] = {
         {11, "speed", 2, {11, 19}},
         {14, "type", 1, {14, 20}},
@@ -652,7 +663,8 @@ TEST(EditorLooks, ChoiceMenusOpenAsEveryMenu)
             {
                 SCOPED_TRACE(field.name);
                 const auto& d = parameterDescriptions().at(size_t(field.index));
-                auto* control = dynamic_cast<RivetIndexedControl*>(editorParts(editor).controls.at(size_t(field.index)).get());
+                auto* control =
+                    dynamic_cast<RivetIndexedControl*>(editorParts(editor).controls.at(size_t(field.index)).get());
                 ASSERT_NE(control, nullptr);
                 setPlain(open.processor, field.index, float(field.choice) / d.maxValue);
                 MessageLoopPump::until([&] { return control->currentPlainValue() == float(field.choice); }, 2000);
@@ -710,8 +722,8 @@ TEST(EditorLooks, ChoiceMenusOpenAsEveryMenu)
 
                 if (field.index == 14)
                 {
-                    const std::string name = std::string("choice_menu_type_") + themeName(theme)
-                                             + (percent == 200 ? "_2x" : "_1x");
+                    const std::string name =
+                        std::string("choice_menu_type_") + themeName(theme) + (percent == 200 ? "_2x" : "_1x");
                     EXPECT_TRUE(PictureCompare::matchesReference(shot, "editor", name));
                 }
                 PopupMenu::dismissAllActiveMenus();
@@ -803,15 +815,16 @@ TEST(EditorLooks, ScaleNumbersStandOnTheirMarksAndStayReadable)
                     for (const float stop : slider.stops)
                     {
                         const float t = normalisedFromPlain(int(d.index), stop);
-                        const float at = d.isHorizontal ? a.getX() + t * a.getWidth() : a.getBottom() - t * a.getHeight();
+                        const float at =
+                            d.isHorizontal ? a.getX() + t * a.getWidth() : a.getBottom() - t * a.getHeight();
                         crowded = crowded || (stop != n.value && std::abs(at - centre) < 10.0f + room);
                     }
                     if (!crowded)
                         EXPECT_NEAR(middle, centre, atEnd ? room + 0.5f : 2.5f) << n.label << " stands off its mark";
                     // Whole on its zone, with half a pixel to spare: a press anywhere on it gives its value.
                     EXPECT_TRUE(from >= mark.from + 0.5f && to <= mark.to - 0.5f)
-                        << n.label << " (" << from << " to " << to << ") leaves its press zone (" << mark.from
-                        << " to " << mark.to << ")";
+                        << n.label << " (" << from << " to " << to << ") leaves its press zone (" << mark.from << " to "
+                        << mark.to << ")";
                 }
         rounds = std::max(rounds, slider.stops.size());
         sliders.push_back(std::move(slider));
@@ -898,8 +911,8 @@ TEST(EditorLooks, ScaleNumbersStandOnTheirMarksAndStayReadable)
                 else if (stop == n.value)
                     EXPECT_TRUE(hidden || covered == 0) << covered << " of " << ink << " ink pixels covered";
                 else
-                    EXPECT_EQ(touched, 0) << "pixels of the number or around it changed (" << covered << " of "
-                                          << ink << " ink pixels covered)";
+                    EXPECT_EQ(touched, 0) << "pixels of the number or around it changed (" << covered << " of " << ink
+                                          << " ink pixels covered)";
                 if (stop != n.value ? touched != 0 : !(hidden || covered == 0 || (d.isHorizontal && covered * 2 < ink)))
                     PictureCompare::writeOutput(shots[r], "editor", "scale-numbers-" + std::to_string(r) + ".png");
             }

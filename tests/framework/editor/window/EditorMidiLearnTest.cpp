@@ -4,7 +4,6 @@
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 
 #include "tests/framework/editor/EditorTestDisplay.h"
-
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
@@ -24,8 +23,9 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
         ASSERT_NE(editorParts(editor).midiLearnOverlay, nullptr);
         EXPECT_TRUE(processor.midiLearnActive.load());
         EXPECT_TRUE(editorParts(editor).sketch.midiLearn);
-        EXPECT_EQ(editorParts(editor).content.getChildComponent(editorParts(editor).content.getNumChildComponents() - 1),
-                  editorParts(editor).midiLearnOverlay.get());
+        EXPECT_EQ(
+            editorParts(editor).content.getChildComponent(editorParts(editor).content.getNumChildComponents() - 1),
+            editorParts(editor).midiLearnOverlay.get());
         EXPECT_EQ(editorParts(editor).midiLearnOverlay->getBounds(), juce::Rectangle<int>(0, 0, 457, 402));
 
         editor.setAdvancedPaneOpen(true, false); // the glow follows the pane
@@ -36,7 +36,8 @@ TEST(EditorMidiLearn, ToggleOverlayPaneAndClosing)
         EXPECT_FALSE(processor.midiLearnActive.load());
         EXPECT_FALSE(editor.isMidiLearnOn());
         EXPECT_EQ(editorParts(editor).bannerToolbar->button(taskMidiLearn).currentState, 0u); // at rest, not pulsing
-        EXPECT_TRUE(editorParts(editor).bannerToolbar->button(taskMidiLearn).painter->animations.at(1).skipToEnd.load());
+        EXPECT_TRUE(
+            editorParts(editor).bannerToolbar->button(taskMidiLearn).painter->animations.at(1).skipToEnd.load());
         EXPECT_FALSE(editorParts(editor).sketch.midiLearn);
         for (int i = 0; i < editorParts(editor).content.getNumChildComponents(); ++i)
             EXPECT_EQ(dynamic_cast<RivetMidiLearnOverlay*>(editorParts(editor).content.getChildComponent(i)), nullptr);

@@ -5,31 +5,31 @@
 // frames that redraw only what changed leaving the window as a whole frame draws it, and every size
 // of the Window Size menu drawing the whole editor alike in every language, in both themes, on a
 // screen of its own that holds the largest window.
-#include "tests/framework/editor/window/EditorFrameWait.h"
-#include "tests/framework/editor/window/GLXPresentTally.h"
-#include "tests/framework/editor/window/EditorNoiseFeed.h"
-#include "tests/framework/editor/EditorTestDisplay.h"
-#include "tests/framework/editor/window/EditorWindowShots.h"
+#include "product/data/MeterElements.h"
+#include "product/data/RivetEditorLayout.h"
+#include "product/data/RivetLanguageLists.h"
+#include "product/defs/TNWParameterTable.h"
+
 #include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/editor/window/RivetEditorRules.h"
 
-#include "product/data/MeterElements.h"
-#include "product/defs/TNWParameterTable.h"
-#include "product/data/RivetEditorLayout.h"
-#include "product/data/RivetLanguageLists.h"
 #include "plugin/view/TNW0002RivetSketch.h"
 
+#include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/framework/editor/window/EditorFrameWait.h"
+#include "tests/framework/editor/window/EditorNoiseFeed.h"
+#include "tests/framework/editor/window/EditorWindowShots.h"
+#include "tests/framework/editor/window/GLXPresentTally.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/PictureCompare.h"
+#include "tests/support/StubDSPHost.h"
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowCapture.h"
-#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -177,7 +177,8 @@ TEST(EditorScreenshots, LevelBarsShowThroughTheGainSliders)
         auto* view = dynamic_cast<TNW0002RivetSketch*>(editorParts(editor).sketch.sketch.get());
         return view != nullptr ? std::min(view->inputMeter->displayLevel, view->outputMeter->displayLevel) : 0.0f;
     };
-    feedNoiseUntil(processor, random, [&] { return levels() > 0.25f; }, 10000);
+    feedNoiseUntil(
+        processor, random, [&] { return levels() > 0.25f; }, 10000);
     ASSERT_GT(levels(), 0.25f);
 
     std::string error;
@@ -224,7 +225,8 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
         auto* view = dynamic_cast<TNW0002RivetSketch*>(editorParts(editor).sketch.sketch.get());
         return view != nullptr ? view->inputMeter->displayLevel : 0.0f;
     };
-    feedNoiseUntil(processor, random, [&] { return level() > 0.25f; }, 10000);
+    feedNoiseUntil(
+        processor, random, [&] { return level() > 0.25f; }, 10000);
     ASSERT_GT(level(), 0.25f);
     // At rest: the meters hold, the reduction returns and scrolls out, no frame is asked for.
     MessageLoopPump::until(
@@ -234,7 +236,8 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
             return editorParts(editor).counts.framesRequested.load() == requested;
         },
         10000);
-    EXPECT_GT(editorParts(editor).counts.partialFrames.load(), partialBefore) << "the moving meters were drawn on their own";
+    EXPECT_GT(editorParts(editor).counts.partialFrames.load(), partialBefore)
+        << "the moving meters were drawn on their own";
 
     const auto captureAfterFrame = [&](std::string& error) {
         waitForFramesDrawn(editor, 1);
@@ -245,7 +248,8 @@ TEST(EditorScreenshots, PartialFramesShowWhatAWholeFrameShows)
     const int unchangedBefore = editorParts(editor).counts.unchangedFrames.load();
     const Image kept = captureAfterFrame(error);
     ASSERT_TRUE(kept.isValid()) << error;
-    EXPECT_GT(editorParts(editor).counts.unchangedFrames.load(), unchangedBefore) << "a frame with nothing new draws nothing";
+    EXPECT_GT(editorParts(editor).counts.unchangedFrames.load(), unchangedBefore)
+        << "a frame with nothing new draws nothing";
     editorParts(editor).renderer.backgroundDirty = true; // the next frame draws everything
     const Image whole = captureAfterFrame(error);
     ASSERT_TRUE(whole.isValid()) << error;
@@ -278,16 +282,19 @@ TEST(EditorScreenshots, AFocusRingAndMovingMetersRedrawOnlyTheirAreas)
     release.keys.handleTypedCharacter('2');
     Random random(7);
     const auto wholeFrames = [&] {
-        return editorParts(editor).counts.framesDrawn.load() - editorParts(editor).counts.partialFrames.load() - editorParts(editor).counts.unchangedFrames.load();
+        return editorParts(editor).counts.framesDrawn.load() - editorParts(editor).counts.partialFrames.load()
+               - editorParts(editor).counts.unchangedFrames.load();
     };
     int whole0 = wholeFrames(), partial0 = editorParts(editor).counts.partialFrames.load();
-    feedNoiseUntil(processor, random, [] { return false; }, 1500);
+    feedNoiseUntil(
+        processor, random, [] { return false; }, 1500);
     EXPECT_GT(editorParts(editor).counts.partialFrames.load() - partial0, 20) << "typing, the meters moving";
     EXPECT_LE(wholeFrames() - whole0, 3) << "the caret's frames redraw its box, not the window";
     release.keys.cancelTypedText();
     ASSERT_TRUE(release.focusRingData->visible) << "the ring shows";
     whole0 = wholeFrames(), partial0 = editorParts(editor).counts.partialFrames.load();
-    feedNoiseUntil(processor, random, [] { return false; }, 1500);
+    feedNoiseUntil(
+        processor, random, [] { return false; }, 1500);
     EXPECT_GT(editorParts(editor).counts.partialFrames.load() - partial0, 20) << "the ring marching, the meters moving";
     EXPECT_LE(wholeFrames() - whole0, 3) << "the ring's frames redraw its area, not the window";
 
@@ -387,10 +394,10 @@ TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
             const float m = ring->margin + ring->strokeWidth / 2.0f;
             const float* t = ring->transform;
             Point<float> low(1e9f, 1e9f), high(-1e9f, -1e9f);
-            for (const Point<float> corner : {Point<float>(ring->x - m, ring->y - m),
-                                              Point<float>(ring->x + ring->width + m, ring->y - m),
-                                              Point<float>(ring->x - m, ring->y + ring->height + m),
-                                              Point<float>(ring->x + ring->width + m, ring->y + ring->height + m)})
+            for (const Point<float> corner :
+                 {Point<float>(ring->x - m, ring->y - m), Point<float>(ring->x + ring->width + m, ring->y - m),
+                  Point<float>(ring->x - m, ring->y + ring->height + m),
+                  Point<float>(ring->x + ring->width + m, ring->y + ring->height + m)})
             {
                 const Point<float> p(t[0] * corner.x + t[1] * corner.y + t[2] + 8.0f,
                                      t[3] * corner.x + t[4] * corner.y + t[5] + 8.0f);
@@ -406,7 +413,8 @@ TEST(EditorScreenshots, ARingOrMovingMetersReachTheScreenAsTheirAreasAlone)
         const int frames0 = editorParts(editor).counts.framesDrawn.load();
         Random random(3);
         if (c.meters)
-            feedNoiseUntil(processor, random, [] { return false; }, 1500);
+            feedNoiseUntil(
+                processor, random, [] { return false; }, 1500);
         else
             MessageLoopPump::runFor(1500);
         const GLXPresentTally::Counts after = GLXPresentTally::read();
@@ -473,12 +481,14 @@ TEST(EditorScreenshots, DISABLED_ExposeOnAServerWithoutBackingStore)
     window.setVisible(true);
     ASSERT_TRUE(window.isOpaque());
     ASSERT_TRUE(WindowCapture::movePointerOff());
-    MessageLoopPump::until([&] { return editorParts(editor).renderer.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
+    MessageLoopPump::until([&] { return editorParts(editor).renderer.glStatus.load() == 2 && sketchBuilt(editor); },
+                           10000);
     ASSERT_EQ(editorParts(editor).renderer.glStatus.load(), 2);
     // Meters moved by noise, then at rest (the reduction returned and scrolled out): no frame asked
     // for in a second and a half, so that nothing but the expose asks for the next one.
     Random random(5);
-    feedNoiseUntil(processor, random, [] { return false; }, 500);
+    feedNoiseUntil(
+        processor, random, [] { return false; }, 500);
     bool resting = false;
     MessageLoopPump::until(
         [&] {
@@ -532,7 +542,8 @@ void runOnADisplayOfItsOwn(const std::string& name, const std::vector<std::strin
     const std::string display = startXvfb(xvfb.getFullPathName().toStdString(), serverOptions, server);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     const ChildEnvironment environment("DISPLAY=" + display);
-    const std::string self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const std::string self =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
     const std::string filter = "--gtest_filter=" + name;
     const char* childArgs[] = {self.c_str(), "--gtest_also_run_disabled_tests", filter.c_str(), nullptr};
     int output[2];
@@ -688,12 +699,13 @@ TEST(EditorScreenshots, DISABLED_EverySizeInEveryLanguage)
                 if (percent == 100 || !whole.isValid() || !shot.isValid())
                     continue;
                 const CellDifference d = differenceFromScaled(shot, whole, paneOpen, allowed);
-                EXPECT_LE(d.worst, allowed) << percent << (paneOpen ? " %, pane open" : " %, pane closed")
-                                            << ": the cell at " << d.worstAt.toString() << " (" << d.differing
-                                            << " cells over " << allowed << ")";
+                EXPECT_LE(d.worst, allowed)
+                    << percent << (paneOpen ? " %, pane open" : " %, pane closed") << ": the cell at "
+                    << d.worstAt.toString() << " (" << d.differing << " cells over " << allowed << ")";
                 if (d.worst > allowed)
                 {
-                    const std::string name = "size-" + look + "-" + std::to_string(percent) + (paneOpen ? "-open" : "-closed");
+                    const std::string name =
+                        "size-" + look + "-" + std::to_string(percent) + (paneOpen ? "-open" : "-closed");
                     PictureCompare::writeOutput(shot, "editor", name + ".png");
                     PictureCompare::writeOutput(whole, "editor", name + "-at-100.png");
                 }

@@ -1,20 +1,19 @@
 // The editor's actions on the Xvfb display: the zoom buttons (steps, Alt-click to 100 %,
 // Command-click to 80 % and 200 %), the settings URL to the clipboard, the pane button, the parameter
 // index hosts ask for, and the modal surfaces with their history.
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "product/data/RivetParameterDescription.h"
+#include "product/data/RivetProductInfo.h"
+
+#include "framework/controls/RivetPopupMenu.h"
 #include "framework/editor/core/RivetClipboard.h"
 #include "framework/editor/core/RivetDiagnostic.h"
 #include "framework/editor/core/RivetPresetUrl.h"
 #include "framework/editor/core/RivetUrlLauncher.h"
-
-#include "tests/framework/editor/EditorTestDisplay.h"
-
-#include "product/data/RivetParameterDescription.h"
-#include "framework/controls/RivetPopupMenu.h"
 #include "framework/editor/presets/RivetPresetModal.h"
 #include "framework/editor/presets/RivetPresetView.h"
-#include "product/data/RivetProductInfo.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
 
+#include "tests/framework/editor/EditorTestDisplay.h"
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
@@ -28,10 +27,7 @@ namespace
 /// What the build puts beside this test (its folder's Contents/Resources/RvPresets.json).
 const char* const factoryPresets = "the factory presets beside the test";
 
-bool dimmed(const juce::RivetControl& control)
-{
-    return control.painter->data.staging.modalDimmed;
-}
+bool dimmed(const juce::RivetControl& control) { return control.painter->data.staging.modalDimmed; }
 } // namespace
 
 TEST(EditorTaskActions, ZoomUrlPaneAndParameterIndex)
@@ -199,9 +195,10 @@ TEST(EditorTaskActions, RightPressOpensTheContextMenu)
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
     auto press = [&](juce::ModifierKeys mods) {
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {200.0f, 200.0f}, mods,
-                                 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editorParts(editor).content, &editorParts(editor).content, juce::Time::getCurrentTime(),
-                                 {200.0f, 200.0f}, juce::Time::getCurrentTime(), 1, false);
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {200.0f, 200.0f}, mods, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, &editorParts(editor).content, &editorParts(editor).content,
+                                 juce::Time::getCurrentTime(), {200.0f, 200.0f}, juce::Time::getCurrentTime(), 1,
+                                 false);
         editor.mouseDown(e);
     };
     press(juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::shiftModifier));
@@ -237,7 +234,8 @@ TEST(EditorTaskActions, BackgroundMenuOffersEveryGeneralSubmenu)
     }
     bool panel = false;
     for (juce::PopupMenu::MenuItemIterator it(*submenus["Diagnostics"]->subMenu); it.next();)
-        panel = panel || (it.getItem().itemID == RivetDiagnostic::popupItemId && it.getItem().customComponent != nullptr);
+        panel =
+            panel || (it.getItem().itemID == RivetDiagnostic::popupItemId && it.getItem().customComponent != nullptr);
     EXPECT_TRUE(panel);
 }
 
@@ -328,8 +326,8 @@ TEST(EditorTaskActions, ALinkThatCannotBeOpenedIsReportedInAnAlert)
         EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
         const juce::Rectangle<int> screen =
             juce::Desktop::getInstance().getDisplays().getDisplayForRect(editor.getScreenBounds())->userArea;
-        EXPECT_TRUE(screen.contains(alert->getScreenBounds())) << "the alert at " << alert->getScreenBounds().toString()
-                                                               << " stands off the screen " << screen.toString();
+        EXPECT_TRUE(screen.contains(alert->getScreenBounds()))
+            << "the alert at " << alert->getScreenBounds().toString() << " stands off the screen " << screen.toString();
     }
     // Opened: no alert.
     RivetUrlLauncher::ScopedOverride working([](const juce::String&) { return true; });

@@ -1,7 +1,7 @@
 // The editor window's rules that need no window: sizes for a scale, zoom steps, the language in
 // effect, the advanced pane at opening, the GL version check and the GPU-load average.
-#include "framework/editor/window/RivetEditorRules.h"
 #include "framework/editor/core/RivetWindowSize.h"
+#include "framework/editor/window/RivetEditorRules.h"
 #include "framework/processor/RivetCPUUsage.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +22,19 @@ TEST(EditorWindowSize, ScalesWithinTheLimits)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {false, 1.0f, 0, 457, 402},  {true, 1.0f, 0, 793, 402},     {false, 0.8f, 0, 365, 321},
-        {false, 2.0f, 0, 914, 804},  {false, 0.0f, 0, 100, 87},     {false, -3.0f, 0, 100, 87},
-        {false, nan, 0, 100, 87},    {false, 1e30f, 0, 2000, 1759}, {false, inf, 0, 2000, 1759},
-        {true, 3.0f, 0, 2000, 1013}, {false, 0.8f, wrapperTypeAAX, 453, 398},
-        {true, 2.0f, wrapperTypeAAX, 1511, 765}, {false, 1.2f, 2, 548, 482},
+        {false, 1.0f, 0, 457, 402},
+        {true, 1.0f, 0, 793, 402},
+        {false, 0.8f, 0, 365, 321},
+        {false, 2.0f, 0, 914, 804},
+        {false, 0.0f, 0, 100, 87},
+        {false, -3.0f, 0, 100, 87},
+        {false, nan, 0, 100, 87},
+        {false, 1e30f, 0, 2000, 1759},
+        {false, inf, 0, 2000, 1759},
+        {true, 3.0f, 0, 2000, 1013},
+        {false, 0.8f, wrapperTypeAAX, 453, 398},
+        {true, 2.0f, wrapperTypeAAX, 1511, 765},
+        {false, 1.2f, 2, 548, 482},
     };
     for (const Case& c : cases)
     {
@@ -57,7 +65,7 @@ TEST(WindowSizeSteps, NearestAndNeighbours)
     };
     const Case cases[] = {
         {100, 100, 2000, 457, true, true, 80, 120},
-        {110, 100, 2000, 457, true, true, 80, 120},   // 100 and 120 equally near: the first wins
+        {110, 100, 2000, 457, true, true, 80, 120}, // 100 and 120 equally near: the first wins
         {80, 100, 2000, 457, true, false, 80, 100},
         {200, 100, 2000, 457, false, true, 140, 200},
         {300, 100, 2000, 457, false, true, 140, 200},
@@ -89,12 +97,10 @@ TEST(EditorLanguage, PreferenceAndHostCode)
         int expected;
     };
     const Case cases[] = {
-        {6, "en", 6},   {9, "ja", 9},        {11, "en", 0},   {10, "fr", 0},   {12, "en-GB", 0},
-        {12, "ko", 1},  {12, "ja-JP", 2},    {12, "pt-BR", 3}, {12, "fr", 4},  {12, "it", 5},
-        {12, "es", 6},  {12, "ar", 7},       {12, "he", 0},   {12, "zh-CHS", 8}, {12, "zh-CN", 8},
-        {12, "zh-TW", 8}, {12, "de", 0},     {12, "", 0},     {12, "z", 0},    {99, "fr", 0},
-        {12, "fr-CA", 4}, {12, "es-419", 6},
-        {-1, "fr", 0},
+        {6, "en", 6},     {9, "ja", 9},      {11, "en", 0},    {10, "fr", 0},     {12, "en-GB", 0}, {12, "ko", 1},
+        {12, "ja-JP", 2}, {12, "pt-BR", 3},  {12, "fr", 4},    {12, "it", 5},     {12, "es", 6},    {12, "ar", 7},
+        {12, "he", 0},    {12, "zh-CHS", 8}, {12, "zh-CN", 8}, {12, "zh-TW", 8},  {12, "de", 0},    {12, "", 0},
+        {12, "z", 0},     {99, "fr", 0},     {12, "fr-CA", 4}, {12, "es-419", 6}, {-1, "fr", 0},
     };
     for (const Case& c : cases)
     {
@@ -113,9 +119,9 @@ TEST(EditorAdvancedPane, StateAtOpening)
         bool expected;
     };
     const Case cases[] = {
-        {"1", nullptr, 0, true},   {"0", "1", 1, false},  {"", "1", 1, false},   {nullptr, "1", 0, true},
-        {nullptr, "0", 1, true},   {nullptr, nullptr, 1, true}, {nullptr, nullptr, 0, false},
-        {nullptr, "junk", 0, false}, {"true", nullptr, 0, true},
+        {"1", nullptr, 0, true},      {"0", "1", 1, false},        {"", "1", 1, false},
+        {nullptr, "1", 0, true},      {nullptr, "0", 1, true},     {nullptr, nullptr, 1, true},
+        {nullptr, nullptr, 0, false}, {nullptr, "junk", 0, false}, {"true", nullptr, 0, true},
     };
     for (const Case& c : cases)
     {
@@ -329,11 +335,17 @@ TEST(EditorFrameRequest, PresentedAreasJoinWhereTheirBoxAddsFewPixels)
     const Case cases[] = {
         {"nothing", {}, 100, {}},
         {"one", {{1, 2, 3, 4}}, 100, {{1, 2, 3, 4}}},
-        {"a ring's four sides: one box", {{0, 0, 40, 8}, {0, 8, 8, 16}, {32, 8, 8, 16}, {0, 24, 40, 8}}, 512,
+        {"a ring's four sides: one box",
+         {{0, 0, 40, 8}, {0, 8, 8, 16}, {32, 8, 8, 16}, {0, 24, 40, 8}},
+         512,
          {{0, 0, 40, 32}}},
-        {"the same with too little to spare", {{0, 0, 40, 8}, {0, 8, 8, 16}, {32, 8, 8, 16}, {0, 24, 40, 8}}, 100,
+        {"the same with too little to spare",
+         {{0, 0, 40, 8}, {0, 8, 8, 16}, {32, 8, 8, 16}, {0, 24, 40, 8}},
+         100,
          {{0, 0, 40, 8}, {0, 8, 8, 16}, {32, 8, 8, 16}, {0, 24, 40, 8}}},
-        {"two meters far apart", {{30, 120, 17, 120}, {350, 120, 17, 120}}, 4096,
+        {"two meters far apart",
+         {{30, 120, 17, 120}, {350, 120, 17, 120}},
+         4096,
          {{30, 120, 17, 120}, {350, 120, 17, 120}}},
         {"exactly the spare pixels", {{0, 0, 10, 10}, {20, 0, 10, 10}}, 100, {{0, 0, 30, 10}}},
         {"one pixel more", {{0, 0, 10, 10}, {20, 0, 10, 10}}, 99, {{0, 0, 10, 10}, {20, 0, 10, 10}}},

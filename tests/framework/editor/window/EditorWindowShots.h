@@ -6,9 +6,9 @@
 // Threads: message thread (the tests run on it and pump the loop themselves).
 #pragma once
 
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
-
 #include "product/data/MeterElements.h"
+
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/graphics/language/RivetLanguage.h"
 
 #include "tests/support/EditorTestAccess.h"
@@ -60,7 +60,8 @@ inline void showAndWaitForDrawing(RivetAudioProcessorEditor& editor, juce::Point
     editor.addToDesktop(0);
     editor.setVisible(true);
     ASSERT_TRUE(WindowCapture::movePointerOff());
-    MessageLoopPump::until([&] { return editorParts(editor).renderer.glStatus.load() == 2 && sketchBuilt(editor); }, 10000);
+    MessageLoopPump::until([&] { return editorParts(editor).renderer.glStatus.load() == 2 && sketchBuilt(editor); },
+                           10000);
     ASSERT_EQ(editorParts(editor).renderer.glStatus.load(), 2);
     ASSERT_TRUE(sketchBuilt(editor));
 }
@@ -108,7 +109,8 @@ inline juce::Colour meanColour(const juce::Image& image, const juce::Rectangle<i
             const juce::Colour c = image.getPixelAt(x, y);
             r += c.getRed(), g += c.getGreen(), b += c.getBlue();
         }
-    return juce::Colour(juce::uint8(std::lround(r / n)), juce::uint8(std::lround(g / n)), juce::uint8(std::lround(b / n)));
+    return juce::Colour(juce::uint8(std::lround(r / n)), juce::uint8(std::lround(g / n)),
+                        juce::uint8(std::lround(b / n)));
 }
 
 /// A capture once the window has settled: the first drawn frames are past and two captures a

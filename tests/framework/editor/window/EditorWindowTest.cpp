@@ -2,24 +2,24 @@
 // the scale, the pane's attributes in the plug-in state, size presets accepted and refused by a
 // host, the discarded editor rings, and the OpenGL frame reaching the drawing state. With
 // HALDEN_EDITOR_HOLD_MS set, the window stays up that long for a screenshot of the display.
-#include "tests/framework/editor/window/EditorFrameWait.h"
-#include "tests/framework/editor/window/EditorNoiseFeed.h"
-#include "tests/framework/editor/EditorTestDisplay.h"
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
-#include "framework/editor/core/RivetFileAlert.h"
-#include "framework/editor/core/RivetUrlLauncher.h"
-
 #include "product/data/RivetProductInfo.h"
 #include "product/defs/TNWParameterRules.h"
+
+#include "framework/editor/core/RivetFileAlert.h"
+#include "framework/editor/core/RivetUrlLauncher.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
+
 #include "plugin/view/TNW0002RivetSketch.h"
 
+#include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/framework/editor/window/EditorFrameWait.h"
+#include "tests/framework/editor/window/EditorNoiseFeed.h"
 #include "tests/support/CountingAllocator.h"
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -169,7 +169,8 @@ TEST(EditorWindow, OpeningSizeByScalePaneAndWrapper)
         EXPECT_EQ(editor.getWidth(), c.width);
         EXPECT_EQ(editor.getHeight(), c.height);
         EXPECT_EQ(editor.isAdvancedPaneOpen(), c.open);
-        EXPECT_EQ(editorParts(editor).content.getTransform(), AffineTransform::scale(float(c.width) / (c.open ? 793.0f : 457.0f)));
+        EXPECT_EQ(editorParts(editor).content.getTransform(),
+                  AffineTransform::scale(float(c.width) / (c.open ? 793.0f : 457.0f)));
     }
     resetEditorPreferences();
 }
@@ -275,8 +276,9 @@ TEST(EditorWindow, MenuActions)
         // bundle's folder: the values have no defaults to go to and stay, and the user is told
         // why and where the file should be.
         std::vector<std::pair<String, String>> alerts;
-        const RivetFileAlert::ScopedReporter reporter(
-            [&](const String& title, const String& message) { alerts.push_back({title, message}); });
+        const RivetFileAlert::ScopedReporter reporter([&](const String& title, const String& message) {
+            alerts.push_back({title, message});
+        });
         ASSERT_TRUE(processor.presetController->presets.empty());
         processor.parameters[2]->setValueNotifyingHost(0.9f);
         editorParts(editor).parameterActions.resetAllToDefaults();
@@ -440,7 +442,9 @@ TEST(EditorWindow, TimerRecordsValuesFlashAndDetach)
     editorParts(editor).renderer.glStatus = 1;
     const int published = editorParts(editor).counts.snapshotsPublished.load();
     output.setValue(0.3f);
-    pumpUntil([&] { return editorParts(editor).controls[param::outputGain]->displayedValue.load() == output.getValue(); }, 2000);
+    pumpUntil(
+        [&] { return editorParts(editor).controls[param::outputGain]->displayedValue.load() == output.getValue(); },
+        2000);
     MessageLoopPump::runFor(100);
     EXPECT_EQ(editorParts(editor).counts.snapshotsPublished.load(), published);
     EXPECT_FLOAT_EQ(editorParts(editor).controls[param::outputGain]->displayedValue.load(), output.getValue());
@@ -501,7 +505,8 @@ void expectIdleTickAllocatesNothingAndFindsAMove(RivetAudioProcessorEditor& edit
 {
     Timer& tick = *(Timer*)(&editor); // NOLINT
     tick.timerCallback();
-    const int requested = editorParts(editor).counts.framesRequested.load(), published = editorParts(editor).counts.snapshotsPublished.load();
+    const int requested = editorParts(editor).counts.framesRequested.load(),
+              published = editorParts(editor).counts.snapshotsPublished.load();
     const std::size_t allocations = CountingAllocator::threadAllocations();
     for (int i = 0; i < 50; ++i)
         tick.timerCallback();
@@ -566,7 +571,8 @@ TEST(EditorWindow, LiveViewFromTheInstalledMaker)
         {
             const std::lock_guard<std::recursive_mutex> guard(editorParts(*editor).sketch.lock);
             ASSERT_NE(editorParts(*editor).sketch.sketch, nullptr);
-            const bool productView = dynamic_cast<TNW0002RivetSketch*>(editorParts(*editor).sketch.sketch.get()) != nullptr;
+            const bool productView =
+                dynamic_cast<TNW0002RivetSketch*>(editorParts(*editor).sketch.sketch.get()) != nullptr;
             EXPECT_EQ(productView, maker != nullptr);
             EXPECT_EQ(editorParts(*editor).sketch.sketch->elements.empty(), maker == nullptr);
         }
@@ -595,9 +601,11 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
 
     // Whether a stretch of `ms` passes without a frame asked for or drawn.
     const auto quiet = [&](int ms) {
-        const int requested = editorParts(editor).counts.framesRequested.load(), drawn = editorParts(editor).counts.framesDrawn.load();
+        const int requested = editorParts(editor).counts.framesRequested.load(),
+                  drawn = editorParts(editor).counts.framesDrawn.load();
         MessageLoopPump::runFor(ms);
-        return editorParts(editor).counts.framesRequested.load() == requested && editorParts(editor).counts.framesDrawn.load() == drawn;
+        return editorParts(editor).counts.framesRequested.load() == requested
+               && editorParts(editor).counts.framesDrawn.load() == drawn;
     };
     // Comes to rest within ten seconds, then stays quiet for a second.
     const auto comesToRest = [&] {
@@ -625,7 +633,8 @@ TEST(EditorWindow, DrawsOnlyWhileSomethingChanges)
     // machine keeps up; a loaded one only takes longer to draw them).
     Random random(7);
     const int drawnBefore = editorParts(editor).counts.framesDrawn.load();
-    feedNoiseUntil(processor, random, [&] { return editorParts(editor).counts.framesDrawn.load() >= drawnBefore + 30; }, 20000);
+    feedNoiseUntil(
+        processor, random, [&] { return editorParts(editor).counts.framesDrawn.load() >= drawnBefore + 30; }, 20000);
     EXPECT_GE(editorParts(editor).counts.framesDrawn.load(), drawnBefore + 30) << "frames while the meters move";
     EXPECT_TRUE(comesToRest()) << "the input stopped: the meters hold, the reduction returns to rest";
     processor.releaseResources();
@@ -670,7 +679,8 @@ std::map<std::string, double> editorFacts(RivetAudioProcessorEditor& editor)
         f["controls.hoverMarkers"] += c->painter->data.staging.hoverMarkersEnabled;
     }
     std::vector<RivetTextButton*> buttons;
-    for (RivetToolbar* bar : {static_cast<RivetToolbar*>(e.mainToolbar.get()), static_cast<RivetToolbar*>(e.bannerToolbar.get())})
+    for (RivetToolbar* bar :
+         {static_cast<RivetToolbar*>(e.mainToolbar.get()), static_cast<RivetToolbar*>(e.bannerToolbar.get())})
         for (auto& [id, b] : bar->buttons)
             buttons.push_back(b.get());
     for (auto& [id, b] : e.taskButtons->buttons)
@@ -714,21 +724,33 @@ TEST(EditorWindow, PreferenceActionsChangeWhatTheyNameAndNothingElse)
         std::set<std::string> changes;
     };
     const Case cases[] = {
-        {"language", [&] { editorParts(editor).preferenceActions.setLanguage(4); },
+        {"language",
+         [&] { editorParts(editor).preferenceActions.setLanguage(4); },
          {"pref.Language", "sketch.language", "layout.main.language", "layout.advanced.language", "hud.labels",
           "controls.language", "backgroundDirty"}},
-        {"dark mode", [&] { editorParts(editor).preferenceActions.setDarkMode(1); },
+        {"dark mode",
+         [&] { editorParts(editor).preferenceActions.setDarkMode(1); },
          {"pref.DarkMode", "sketch.theme", "layout.main.theme", "layout.advanced.theme", "lookAndFeel.theme",
           "controls.theme", "backgroundDirty"}},
-        {"granularity", [&] { editorParts(editor).preferenceActions.setGranularity(1); },
+        {"granularity",
+         [&] { editorParts(editor).preferenceActions.setGranularity(1); },
          {"pref.Granularity", "controls.granularity", "sketch.granularity"}},
-        {"keyboard focus", [&] { editorParts(editor).preferenceActions.setKeyboardFocusMode(1); },
+        {"keyboard focus",
+         [&] { editorParts(editor).preferenceActions.setKeyboardFocusMode(1); },
          {"pref.DoubleClickKeyEntry", "controls.focusMode", "controls.clickFocus", "sketch.focusMode",
           "sketch.clickFocus", "editor.wantsFocus"}},
-        {"metering", [&] { editorParts(editor).preferenceActions.toggleMetering(); }, {"pref.Metering", "sketch.metering"}},
-        {"scroll input", [&] { editorParts(editor).preferenceActions.toggleScrollInput(); }, {"pref.Scrolling", "controls.scroll"}},
-        {"tooltips", [&] { editorParts(editor).preferenceActions.toggleTooltips(); }, {"pref.Tooltips", "controls.tooltips", "buttons.tooltips", "hud.tooltips", "viewer.tooltips"}},
-        {"hover markers", [&] { editorParts(editor).preferenceActions.toggleHoverMarkers(); }, {"pref.HoverMarkers", "controls.hoverMarkers"}},
+        {"metering",
+         [&] { editorParts(editor).preferenceActions.toggleMetering(); },
+         {"pref.Metering", "sketch.metering"}},
+        {"scroll input",
+         [&] { editorParts(editor).preferenceActions.toggleScrollInput(); },
+         {"pref.Scrolling", "controls.scroll"}},
+        {"tooltips",
+         [&] { editorParts(editor).preferenceActions.toggleTooltips(); },
+         {"pref.Tooltips", "controls.tooltips", "buttons.tooltips", "hud.tooltips", "viewer.tooltips"}},
+        {"hover markers",
+         [&] { editorParts(editor).preferenceActions.toggleHoverMarkers(); },
+         {"pref.HoverMarkers", "controls.hoverMarkers"}},
     };
     editorFacts(editor); // takes the flags the construction raised
     for (const Case& c : cases)

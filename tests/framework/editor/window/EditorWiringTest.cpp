@@ -1,18 +1,19 @@
 // The editor's controls: one per parameter of the right kind, placed in its group in focus order,
 // with the preferences handed to each; the initial value fan-out, the power switch disabling the
 // other controls, the host configuration's enablement rule, the host tempo and the lock read-back.
-#include "tests/framework/editor/window/EditorFrameWait.h"
-#include "tests/framework/editor/window/EditorNoiseFeed.h"
-#include "tests/framework/editor/EditorTestDisplay.h"
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
-
 #include "product/data/RivetEditorLayout.h"
+
 #include "framework/controls/RivetIndexedControl.h"
 #include "framework/controls/RivetNumberControl.h"
 #include "framework/controls/RivetSlider.h"
 #include "framework/controls/RivetToggle.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
+
 #include "plugin/view/TNW0002RivetSketch.h"
 
+#include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/framework/editor/window/EditorFrameWait.h"
+#include "tests/framework/editor/window/EditorNoiseFeed.h"
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/StubDSPHost.h"
@@ -100,7 +101,8 @@ TEST(EditorWiring, ControlsKindsGroupsAndFocusOrder)
 
     // The initial fan-out showed every current value.
     for (unsigned i = 0; i < unsigned(parameterCount); ++i)
-        EXPECT_FLOAT_EQ(editorParts(editor).controls[i]->displayedValue.load(), processor.parameters[i]->getValue()) << i;
+        EXPECT_FLOAT_EQ(editorParts(editor).controls[i]->displayedValue.load(), processor.parameters[i]->getValue())
+            << i;
 }
 
 TEST(EditorWiring, PreferencesReachEveryControl)
@@ -227,7 +229,8 @@ TEST(EditorWiring, SketchBuiltFromTheDefaultConfigurationAndFromTheProcessors)
         RivetAudioProcessorEditor editor(processor);
         editor.addToDesktop(0);
         editor.setVisible(true);
-        MessageLoopPump::until([&] { return sketchBuilt(editor) && editorParts(editor).renderer.glStatus.load() == 2; }, 10000);
+        MessageLoopPump::until([&] { return sketchBuilt(editor) && editorParts(editor).renderer.glStatus.load() == 2; },
+                               10000);
         ASSERT_TRUE(sketchBuilt(editor));
         EXPECT_EQ(editorParts(editor).sketch.audioConfig.sampleRate, 44100.0);
         EXPECT_NE(editorParts(editor).sketch.meterMessaging, nullptr);
@@ -244,16 +247,20 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     RivetAudioProcessor processor{makeStubDSPHost};
     RivetAudioProcessorEditor editor(processor);
 
-    const std::vector<Component*> expected{&editorParts(editor).sketch,         &editorParts(editor).advancedGroup,    &editorParts(editor).mainGroup,
-                                           &editorParts(editor).sidebarGroup,   editorParts(editor).hud.get(),         editorParts(editor).bannerToolbar.get(),
-                                           &editorParts(editor).footerGroup,    editorParts(editor).presetView.get(),  editorParts(editor).mainToolbar.get(),
-                                           editorParts(editor).taskButtons.get(), editorParts(editor).focusRing.get(), editorParts(editor).modalViewer.get()};
+    const std::vector<Component*> expected{
+        &editorParts(editor).sketch,           &editorParts(editor).advancedGroup,
+        &editorParts(editor).mainGroup,        &editorParts(editor).sidebarGroup,
+        editorParts(editor).hud.get(),         editorParts(editor).bannerToolbar.get(),
+        &editorParts(editor).footerGroup,      editorParts(editor).presetView.get(),
+        editorParts(editor).mainToolbar.get(), editorParts(editor).taskButtons.get(),
+        editorParts(editor).focusRing.get(),   editorParts(editor).modalViewer.get()};
     ASSERT_EQ(editorParts(editor).content.getNumChildComponents(), int(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(editorParts(editor).content.getChildComponent(int(i)), expected[i]) << i;
-    const std::vector<RivetComponent*> animated{editorParts(editor).hud.get(),        editorParts(editor).bannerToolbar.get(),
-                                                editorParts(editor).presetView.get(), editorParts(editor).mainToolbar.get(),
-                                                editorParts(editor).taskButtons.get(), editorParts(editor).focusRing.get()};
+    const std::vector<RivetComponent*> animated{
+        editorParts(editor).hud.get(),         editorParts(editor).bannerToolbar.get(),
+        editorParts(editor).presetView.get(),  editorParts(editor).mainToolbar.get(),
+        editorParts(editor).taskButtons.get(), editorParts(editor).focusRing.get()};
     ASSERT_EQ(editorParts(editor).content.children.size(), animated.size());
     for (size_t i = 0; i < animated.size(); ++i)
         EXPECT_EQ(editorParts(editor).content.children[i].get(), animated[i]) << i;
@@ -269,22 +276,27 @@ TEST(EditorWiring, ContentOrderHudAndFocusRing)
     editor.addToDesktop(0);
     editor.setVisible(true);
     editor.toFront(true);
-    focusUntil(*editorParts(editor).controls[param::inputGain], [&] { return editorParts(editor).focusRing->currentRecord() != nullptr; });
-    EXPECT_EQ(editorParts(editor).focusRing->currentRecord(), editorParts(editor).controls[param::inputGain]->focusRingData);
+    focusUntil(*editorParts(editor).controls[param::inputGain],
+               [&] { return editorParts(editor).focusRing->currentRecord() != nullptr; });
+    EXPECT_EQ(editorParts(editor).focusRing->currentRecord(),
+              editorParts(editor).controls[param::inputGain]->focusRingData);
     EXPECT_EQ(processor.midiLearnTarget.load(), editorParts(editor).controls[param::inputGain]->focusRingData->id);
-    EXPECT_EQ(editorParts(editor).sketch.focusedElement.get(), editorParts(editor).controls[param::inputGain]->focusRingData->id);
+    EXPECT_EQ(editorParts(editor).sketch.focusedElement.get(),
+              editorParts(editor).controls[param::inputGain]->focusRingData->id);
     EXPECT_TRUE(editorParts(editor).sketch.focusedElement.consumeChange());
     const Rectangle<int> ringBounds = editorParts(editor).focusRing->getBounds();
     focusUntil(editor, [&] { return editorParts(editor).focusRing->currentRecord() == nullptr; });
     EXPECT_EQ(editorParts(editor).focusRing->currentRecord(), nullptr);
-    EXPECT_EQ(editorParts(editor).focusRing->getBounds(), ringBounds) << "a component without a ring does not move the ring";
+    EXPECT_EQ(editorParts(editor).focusRing->getBounds(), ringBounds)
+        << "a component without a ring does not move the ring";
     EXPECT_EQ(processor.midiLearnTarget.load(), -1);
     EXPECT_EQ(editorParts(editor).sketch.focusedElement.get(), -1);
     EXPECT_TRUE(editorParts(editor).sketch.focusedElement.consumeChange());
 
     // The focus in another window, even on a control with a ring (as in another instance's editor):
     // no ring target, and this editor's MIDI-learn target is none.
-    focusUntil(*editorParts(editor).controls[param::inputGain], [&] { return editorParts(editor).focusRing->currentRecord() != nullptr; });
+    focusUntil(*editorParts(editor).controls[param::inputGain],
+               [&] { return editorParts(editor).focusRing->currentRecord() != nullptr; });
     ASSERT_NE(editorParts(editor).focusRing->currentRecord(), nullptr);
     RivetAudioProcessor otherProcessor{makeStubDSPHost};
     RivetBlankControl elsewhere(otherProcessor.parameters[param::wowFlutterAmount], param::wowFlutterAmount,
@@ -362,7 +374,8 @@ TEST(EditorWiring, MetersMoveAndMoveAgainAfterTheContextComesBack)
             if (auto* view = dynamic_cast<TNW0002RivetSketch*>(editorParts(editor).sketch.sketch.get()))
                 view->inputMeter->targetLevel = view->inputMeter->levelMin;
         }
-        feedNoiseUntil(processor, random, [&] { return inputLevel() > 0.0f; }, 10000);
+        feedNoiseUntil(
+            processor, random, [&] { return inputLevel() > 0.0f; }, 10000);
         return inputLevel() > 0.0f;
     };
     EXPECT_TRUE(feedUntilMoving()) << "the input meter receives the processor's records";

@@ -1,11 +1,11 @@
 // Tab order of the editor's controls: the product's focus order, controls that cannot take the focus
 // passed over, the advanced pane's controls only while it is open, and an end after one round.
-#include "framework/editor/window/RivetKeyboardFocusTraverser.h"
-
-#include "tests/support/ControlHarness.h"
 #include "product/data/RivetEditorLayout.h"
 #include "product/data/RivetParameterDescription.h"
 
+#include "framework/editor/window/RivetKeyboardFocusTraverser.h"
+
+#include "tests/support/ControlHarness.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@ struct Editor : Component
         setWantsKeyboardFocus(true);
         for (int p = 0; p < parameterCount; ++p)
         {
-            auto c = std::make_shared<RivetBlankControl>(&processor.parameter(p), unsigned(p),
-                                                         RivetBlankControl::Options{});
+            auto c =
+                std::make_shared<RivetBlankControl>(&processor.parameter(p), unsigned(p), RivetBlankControl::Options{});
             c->setWantsKeyboardFocus(true);
             c->setBounds(p * 30, 0, 20, 20);
             addAndMakeVisible(*c);

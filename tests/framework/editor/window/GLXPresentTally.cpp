@@ -1,10 +1,10 @@
 #include "tests/framework/editor/window/GLXPresentTally.h"
 
 #include <GL/glx.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace
 {

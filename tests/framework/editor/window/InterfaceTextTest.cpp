@@ -4,34 +4,37 @@
 // real editor. In English every text they show has a translation in the table (or is a name, a
 // number or an address that none needs); in each other language no text that has a translation is
 // shown in English. No text passes for the characters it holds.
-#include "tests/framework/editor/EditorTestDisplay.h"
-#include "tests/framework/editor/window/EditorWindowShots.h"
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
-#include "framework/editor/core/RivetDiagnostic.h"
-#include "framework/editor/menus/RivetEditorMenus.h"
-#include "framework/editor/core/RivetPresetUrl.h"
+#include "platform/filewrite/TNWWholeFileWrite.h"
+
+#include "product/data/RivetLanguageLists.h"
+#include "product/data/RivetProductInfo.h"
+#include "product/defs/TNWParameterRules.h"
+
 #include "framework/controls/RivetGenericForm.h"
 #include "framework/controls/RivetIndexedControl.h"
+#include "framework/editor/core/RivetDiagnostic.h"
+#include "framework/editor/core/RivetFileAlert.h"
+#include "framework/editor/core/RivetPresetUrl.h"
+#include "framework/editor/menus/RivetEditorMenus.h"
+#include "framework/editor/presets/RivetPresetFailure.h"
+#include "framework/editor/presets/RivetPresetList.h"
+#include "framework/editor/presets/RivetPresetModal.h"
+#include "framework/editor/presets/RivetPresetView.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
 #include "framework/graphics/RivetInterfaceText.h"
 #include "framework/graphics/RivetTextItem.h"
 #include "framework/graphics/RvDrawingJSON.h"
-#include "framework/editor/presets/RivetPresetList.h"
-#include "framework/editor/presets/RivetPresetFailure.h"
-#include "framework/editor/presets/RivetPresetModal.h"
-#include "framework/editor/presets/RivetPresetView.h"
-#include "framework/editor/core/RivetFileAlert.h"
-#include "platform/filewrite/TNWWholeFileWrite.h"
-#include "plugin/StandaloneSettings.h"
-#include "product/data/RivetLanguageLists.h"
-#include "product/defs/TNWParameterRules.h"
-#include "product/data/RivetProductInfo.h"
 
+#include "plugin/StandaloneSettings.h"
+
+#include "tests/framework/editor/EditorTestDisplay.h"
+#include "tests/framework/editor/window/EditorWindowShots.h"
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
 #include "tests/support/PictureCompare.h"
+#include "tests/support/StubDSPHost.h"
 #include "tests/support/SupportFolderFixture.h"
 #include "tests/support/WindowCapture.h"
-#include "tests/support/StubDSPHost.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +158,8 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     // preferences in both forms of the dark-mode item, the MIDI map, a choice control's menu, the
     // text fields' menu and a preset's menu in the browser.
     PopupInfo info;
-    auto onControl = editorParts(editor).menuDispatcher.contextMenuInputs(editorParts(editor).controls.at(2)->getBounds().getCentre(), editorParts(editor).controls.at(2).get(), info);
+    auto onControl = editorParts(editor).menuDispatcher.contextMenuInputs(
+        editorParts(editor).controls.at(2)->getBounds().getCentre(), editorParts(editor).controls.at(2).get(), info);
     addMenu(out, "context menu on a control", RivetEditorMenus::buildContextMenu(onControl));
     PopupInfo none;
     auto onBackground = editorParts(editor).menuDispatcher.contextMenuInputs({2, 2}, nullptr, none);
@@ -167,11 +171,12 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     map[{MidiMessageType::pitchBend, 0}] = 5;
     map[{MidiMessageType::note, 60}] = 2;
     addMenu(out, "MIDI learn menu",
-            RivetEditorMenus::buildMidiLearnMenu(map, true, [](int i) {
-                return String::fromUTF8(parameterDescriptions().at(size_t(i)).name);
-            }, [](std::vector<RivetEditorMenus::MidiKey>) {}));
+            RivetEditorMenus::buildMidiLearnMenu(
+                map, true, [](int i) { return String::fromUTF8(parameterDescriptions().at(size_t(i)).name); },
+                [](std::vector<RivetEditorMenus::MidiKey>) {}));
     if (editorParts(editor).presetView != nullptr)
-        addMenu(out, "preset menu", editorParts(editor).presetView->makePresetMenu(unsigned(processor.presetController->presets.size())));
+        addMenu(out, "preset menu",
+                editorParts(editor).presetView->makePresetMenu(unsigned(processor.presetController->presets.size())));
 
     // The preset bar's name: a fresh start has no preset recorded, which the bar calls "None".
     out.push_back({"preset bar", editorParts(editor).mainToolbar->shownName.toStdString()});
@@ -180,7 +185,8 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     for (const auto& control : editorParts(editor).controls)
         if (control != nullptr)
             out.push_back({"tooltip", RivetInterfaceText::trJoined(control->tooltipText).toStdString()});
-    for (const auto* bar : {static_cast<RivetToolbar*>(editorParts(editor).mainToolbar.get()), static_cast<RivetToolbar*>(editorParts(editor).bannerToolbar.get())})
+    for (const auto* bar : {static_cast<RivetToolbar*>(editorParts(editor).mainToolbar.get()),
+                            static_cast<RivetToolbar*>(editorParts(editor).bannerToolbar.get())})
         for (const auto& [id, button] : bar->buttons)
             if (button->tooltipText.isNotEmpty())
                 out.push_back({"tooltip", RivetInterfaceText::trJoined(button->tooltipText).toStdString()});
@@ -195,8 +201,8 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     {
         RivetModalViewer::ModalSettings settings = makeModalSettings(kind);
         settings.entries[3] = key;
-        const auto dialog = RivetPresetModal::create(processor.presetController, "https://tarnwell.example/x",
-                                                     settings, RivetPresetUrl::collectPlainValues(processor));
+        const auto dialog = RivetPresetModal::create(processor.presetController, "https://tarnwell.example/x", settings,
+                                                     RivetPresetUrl::collectPlainValues(processor));
         addDialog(out, "dialog " + std::to_string(kind), *dialog);
         if (kind == 0)
         {
@@ -244,8 +250,9 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
                                       tnw::platform::describeWriteFailure(tnw::platform::WriteFailure(failure)))));
     {
         std::vector<std::pair<String, String>> alerts;
-        const RivetFileAlert::ScopedReporter reporter(
-            [&](const String& title, const String& message) { alerts.push_back({title, message}); });
+        const RivetFileAlert::ScopedReporter reporter([&](const String& title, const String& message) {
+            alerts.push_back({title, message});
+        });
         {
             const tnw::platform::ScopedWriteFault full({"/example.tarnwell.settings", 0});
             editorParts(editor).preferences.tooltips.set(tooltipsDisabled);
@@ -263,7 +270,8 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
         }
     }
     {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("interface-texts-settings-" + std::to_string(::getpid()));
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("interface-texts-settings-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "unreadable.settings");
         std::ofstream(folder / "damaged.settings") << "<PROPERTIES><VALUE name=\"filterState\" val=\"";
         StandaloneSettings unreadable(File((folder / "unreadable.settings").string()));
@@ -274,7 +282,8 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
         unwritten.load();
         unwritten.setValue("x", 1);
         const tnw::platform::ScopedWriteFault full({"unwritten.settings", 0});
-        for (const String& report : {unreadable.report, damaged.report, unwritten.writeFailureMessage(unwritten.save())})
+        for (const String& report :
+             {unreadable.report, damaged.report, unwritten.writeFailureMessage(unwritten.save())})
         {
             EXPECT_TRUE(report.isNotEmpty());
             addLines("Standalone alert", RivetInterfaceText::trJoined(report));
@@ -323,7 +332,9 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
             for (const float value : {d.minValue, d.maxValue, d.defaultValue})
             {
                 editorParts(editor).hud->parameterChanged(unsigned(index), normalisedFromPlain(index, value));
-                out.push_back({"HUD", RivetInterfaceText::trJoined(editorParts(editor).hud->buttons[i]->tooltipText).toStdString()});
+                out.push_back(
+                    {"HUD",
+                     RivetInterfaceText::trJoined(editorParts(editor).hud->buttons[i]->tooltipText).toStdString()});
             }
         }
 
@@ -346,8 +357,8 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     addAlert("link alert", editorParts(editor).linkOpener.alert.getComponent());
     editorParts(editor).linkOpener.closeAlert();
     RivetPresetFailure::show("Could not write the user preset file");
-    MessageLoopPump::until([] { return dynamic_cast<AlertWindow*>(Component::getCurrentlyModalComponent()) != nullptr; },
-                           2000);
+    MessageLoopPump::until(
+        [] { return dynamic_cast<AlertWindow*>(Component::getCurrentlyModalComponent()) != nullptr; }, 2000);
     Component* failure = Component::getCurrentlyModalComponent();
     addAlert("preset alert", failure);
     if (dynamic_cast<AlertWindow*>(failure) != nullptr)
@@ -359,7 +370,7 @@ std::vector<Shown> gatherTexts(RivetAudioProcessorEditor& editor, RivetAudioProc
     // The diagnostics panel.
     std::vector<RivetDiagnostic::TextRun> runs;
     RivetDiagnostic::Map facts{{"channels", "Stereo"}, {"architecture", "x86_64"}, {"format", "VST3"},
-                               {"scale", "1"}, {"bufferSize", "512"}, {"version", "3.0.0"}};
+                               {"scale", "1"},         {"bufferSize", "512"},      {"version", "3.0.0"}};
     // Loads not measured yet, then a DSP record with no audio coming.
     auto idle = std::make_shared<RivetDiagnostic::Usage>();
     idle->idle.store(true);
@@ -402,8 +413,8 @@ bool leftInEnglish(const std::string& shown, const Texts& english, const Texts& 
 /// made of those.
 bool needsNoTranslation(const std::string& text)
 {
-    static const std::set<std::string> names{"A", "B", "MIDI", "CC #7", "Halden Compressor", "Mine", "Default",
-                                             "XXL", "VST3"};
+    static const std::set<std::string> names{"A",    "B",       "MIDI", "CC #7", "Halden Compressor",
+                                             "Mine", "Default", "XXL",  "VST3"};
     if (text.find(' ') == std::string::npos && text.find_first_of("0123456789") != std::string::npos)
         return true;
     if (text.rfind('/', 0) == 0 && text.find(' ') == std::string::npos)
@@ -439,7 +450,8 @@ bool covered(const std::string& shown, const Texts& table)
     // "Name (note)": a window size with its factor, an item with its remark.
     if (const auto at = shown.find(" ("); at != std::string::npos && shown.back() == ')')
         return covered(shown.substr(0, at), table)
-               && (covered(shown.substr(at + 1), table) || needsNoTranslation(shown.substr(at + 2, shown.size() - at - 3)));
+               && (covered(shown.substr(at + 1), table)
+                   || needsNoTranslation(shown.substr(at + 2, shown.size() - at - 3)));
     return false;
 }
 } // namespace
@@ -517,7 +529,8 @@ TEST(InterfaceTexts, MenuItemsKeepTheirIconsInEveryLanguage)
         std::vector<std::pair<std::string, std::string>> shown; // text and icon, in menu order
         for (const PopupMenu& menu :
              {RivetEditorMenus::buildContextMenu(editorParts(editor).menuDispatcher.contextMenuInputs(
-                  editorParts(editor).controls.at(2)->getBounds().getCentre(), editorParts(editor).controls.at(2).get(), onControlInfo)),
+                  editorParts(editor).controls.at(2)->getBounds().getCentre(), editorParts(editor).controls.at(2).get(),
+                  onControlInfo)),
               RivetEditorMenus::buildContextMenu(
                   editorParts(editor).menuDispatcher.contextMenuInputs({2, 2}, nullptr, backgroundInfo))})
             for (PopupMenu::MenuItemIterator it(menu, true); it.next();)
@@ -555,7 +568,8 @@ TEST(InterfaceTexts, AnOptionalFieldsLabelFitsBesideItsTagInEveryLanguage)
         RivetTextEditorWithLabel field(RivetInterfaceText::tr("Notes").toStdString(), true);
         const RivetLabelledFieldPainter& painter = *field.painter;
         RivetTextItem label, tag;
-        makeShapedTextBlob(label, painter.label, makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, painter.labelSize), {0, 0});
+        makeShapedTextBlob(label, painter.label, makeFont(0, 0xFFFFFFFFu, 0, 0xFF111111u, 0, painter.labelSize),
+                           {0, 0});
         const float tagSize = RivetLabelledFieldPainter::leastTextSize();
         makeShapedTextBlob(tag, painter.optionalTag, makeFont(1, 0x88FFFFFFu, 0, 0xFF111111u, 0, tagSize), {0, 0});
         EXPECT_LE(label.bounds.width() + 4.0f + tag.bounds.width(), float(painter.labelBounds.getWidth()))
@@ -576,7 +590,7 @@ TEST(InterfaceTexts, DialogButtonsFitTheirTextsInReadingOrderInEveryLanguage)
     support.installShippedFiles();
     RivetAudioProcessor processor{makeStubDSPHost};
     const String key = processor.presetController->saveNewPreset("Mine", "", RivetPresetUrl::getPresetUrl(processor),
-                                                                  RivetPresetUrl::collectPlainValues(processor));
+                                                                 RivetPresetUrl::collectPlainValues(processor));
     for (const int language : interfaceLanguages())
     {
         SCOPED_TRACE(RivetLanguage::toLanguageTag(language));
@@ -664,7 +678,8 @@ TEST(InterfaceTexts, TheFactoryDefaultReadsInTheInterfaceLanguage)
     const juce::String fromBar = shownPresetName("Default", {factoryOther, factoryDefault});
     const juce::String fromBarWithOwn = shownPresetName("Default", {factoryDefault, userDefault});
     RivetInterfaceText::setLanguage(RivetLanguage::English);
-    EXPECT_EQ(shown, juce::String::fromUTF8("Par d\xc3\xa9" "faut"));
+    EXPECT_EQ(shown, juce::String::fromUTF8("Par d\xc3\xa9"
+                                            "faut"));
     EXPECT_EQ(fromBar, shown);
     EXPECT_EQ(other, "Gentle Glue");
     EXPECT_EQ(own, "Default");

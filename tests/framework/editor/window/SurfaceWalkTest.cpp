@@ -9,22 +9,22 @@
 //   editor_window_tests --gtest_also_run_disabled_tests --gtest_filter='SurfaceWalk*'
 // (languages by their codes: en, ko, ja, pt, fr, it, es, ar, zh-Hans, zh-Hant; sizes in percent,
 // 80,100,200 when not given).
-#include "tests/framework/editor/window/EditorWindowShots.h"
-#include "framework/editor/window/RivetAudioProcessorEditor.h"
-#include "framework/editor/window/RivetEditorRules.h"
+#include "platform/filewrite/TNWWholeFileWrite.h"
 
+#include "framework/editor/core/RivetFileAlert.h"
+#include "framework/editor/core/RivetPresetUrl.h"
 #include "framework/editor/menus/RivetEditorMenus.h"
 #include "framework/editor/presets/RivetPresetModal.h"
 #include "framework/editor/presets/RivetPresetView.h"
-#include "framework/editor/core/RivetFileAlert.h"
-#include "framework/editor/core/RivetPresetUrl.h"
-#include "platform/filewrite/TNWWholeFileWrite.h"
+#include "framework/editor/window/RivetAudioProcessorEditor.h"
+#include "framework/editor/window/RivetEditorRules.h"
 #include "framework/graphics/RivetInterfaceText.h"
 
+#include "tests/framework/editor/window/EditorWindowShots.h"
 #include "tests/support/EditorTestAccess.h"
 #include "tests/support/MessageLoopPump.h"
-#include "tests/support/SupportFolderFixture.h"
 #include "tests/support/StubDSPHost.h"
+#include "tests/support/SupportFolderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -160,15 +160,17 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                     editorParts(*editor).parameterActions.resetAllToDefaults();
                     captureAlert("alert-reset-without-presets.png");
                     processor.presetController->load();
-                    RivetFileAlert::show("Halden Compressor 3",
-                                         "Could not write the settings file: /home/user/.config/Halden Compressor 3.settings\n"
-                                         "The disk is full.\n"
-                                         "The file keeps what it held, and the Standalone tries again later.");
+                    RivetFileAlert::show(
+                        "Halden Compressor 3",
+                        "Could not write the settings file: /home/user/.config/Halden Compressor 3.settings\n"
+                        "The disk is full.\n"
+                        "The file keeps what it held, and the Standalone tries again later.");
                     captureAlert("alert-standalone-disk-full.png");
-                    RivetFileAlert::show("Halden Compressor 3",
-                                         "The settings file is damaged: /home/user/.config/Halden Compressor 3.settings\n"
-                                         "A copy of it is kept: /home/user/.config/Halden Compressor 3.settings.damaged\n"
-                                         "The Standalone starts with its default settings.");
+                    RivetFileAlert::show(
+                        "Halden Compressor 3",
+                        "The settings file is damaged: /home/user/.config/Halden Compressor 3.settings\n"
+                        "A copy of it is kept: /home/user/.config/Halden Compressor 3.settings.damaged\n"
+                        "The Standalone starts with its default settings.");
                     captureAlert("alert-standalone-damaged.png");
                 }
 
@@ -180,7 +182,8 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                 MessageLoopPump::runFor(300);
                 {
                     PopupInfo info;
-                    const auto in = editorParts(*editor).menuDispatcher.contextMenuInputs({30, 391}, &editorParts(*editor).content, info);
+                    const auto in = editorParts(*editor).menuDispatcher.contextMenuInputs(
+                        {30, 391}, &editorParts(*editor).content, info);
                     const PopupMenu menu = RivetEditorMenus::buildContextMenu(in);
                     int submenus = 0;
                     for (PopupMenu::MenuItemIterator it(menu); it.next();)
@@ -200,7 +203,8 @@ TEST(SurfaceWalk, DISABLED_WriteEverySurface)
                     auto& laf = editor->getLookAndFeel();
                     // A name and a value, and a line mixing the language with Latin letters and figures.
                     const String tip = RivetInterfaceText::trJoined("Input Gain: 0.0 dB") + "\n"
-                                     + RivetInterfaceText::trJoined(editorParts(*editor).controls.at(2)->tooltipText) + " (HQ 2x)";
+                                       + RivetInterfaceText::trJoined(editorParts(*editor).controls.at(2)->tooltipText)
+                                       + " (HQ 2x)";
                     const Rectangle<int> b = laf.getTooltipBounds(tip, {0, 0}, {0, 0, 1000, 1000});
                     const float s = float(percent) / 100.0f;
                     Image image(Image::ARGB, int(b.getWidth() * s), int(b.getHeight() * s), true, SoftwareImageType());

@@ -1,21 +1,23 @@
 // The toolbars and the task-button column: items from the table, placement, styles that matter to
 // the user (states, cycling, tooltips), the preset name's delayed italic, the A/B group, the zoom
 // buttons and the column that lets clicks through.
+#include "platform/skia/core/SkSurface.h"
+
+#include "product/data/RivetEditorLayout.h"
+
+#include "framework/editor/core/RivetWindowSize.h"
 #include "framework/editor/window/RivetAsyncFunction.h"
 #include "framework/editor/window/RivetEditorRules.h"
-#include "product/data/RivetEditorLayout.h"
 #include "framework/editor/window/RivetTaskButtons.h"
 #include "framework/editor/window/RivetToolbar.h"
 #include "framework/graphics/RivetInterfaceText.h"
-#include "framework/graphics/language/RivetLanguage.h"
-#include "framework/editor/core/RivetWindowSize.h"
-
-#include "tests/support/MessageLoopPump.h"
-#include "tests/support/PictureCompare.h"
 #include "framework/graphics/RivetLayoutComponent.h"
 #include "framework/graphics/RivetLookAndFeel.h"
-#include "platform/skia/core/SkSurface.h"
+#include "framework/graphics/language/RivetLanguage.h"
+
 #include "tests/framework/controls/WidgetSheet.h"
+#include "tests/support/MessageLoopPump.h"
+#include "tests/support/PictureCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +263,8 @@ TEST(Toolbar, ThemeChangeRecoloursTheGlyphsAndKeepsTheFace)
         SCOPED_TRACE(id);
         const RivetTextItem dark = itemOf(id, state);
         EXPECT_NE(dark.style.colour, light.style.colour);
-        EXPECT_EQ(dark.style.colour & 0xFFFFFFu, main.scaffold->findColour(0x3000005) & 0xFFFFFFu); // the theme's text colour
+        EXPECT_EQ(dark.style.colour & 0xFFFFFFu,
+                  main.scaffold->findColour(0x3000005) & 0xFFFFFFu); // the theme's text colour
         EXPECT_EQ(dark.text, light.text);
         EXPECT_EQ(dark.style.fontId, light.style.fontId);
         EXPECT_EQ(dark.style.size, light.style.size);
@@ -425,8 +428,9 @@ TEST(Toolbar, OverTheEditorBackground)
 
         {
             Image::BitmapData pixels(image, Image::BitmapData::readWrite);
-            sk_sp<SkSurface> surface = SkSurface::MakeRasterDirect(
-                SkImageInfo::MakeN32Premul(image.getWidth(), image.getHeight()), pixels.data, size_t(pixels.lineStride));
+            sk_sp<SkSurface> surface =
+                SkSurface::MakeRasterDirect(SkImageInfo::MakeN32Premul(image.getWidth(), image.getHeight()),
+                                            pixels.data, size_t(pixels.lineStride));
             ASSERT_NE(surface, nullptr);
             SkCanvas* canvas = surface->getCanvas();
             const auto draw = [&](Component& bar, const auto& buttons) {
