@@ -214,8 +214,10 @@ no_zombie() { ! ps -o stat= --ppid "$SA_PID" | grep -q '^Z'; }
 no_reader_running() { ! ps -o stat=,comm= --ppid "$SA_PID" | grep -v '^Z' | grep -q gsettings; }
 
 # ---------------------------------------------------------------------------------------------
-if [ "$(id -u)" -ne 0 ] || [ ! -f /usr/bin/gsettings ]; then
-    echo "note: not root, or no /usr/bin/gsettings: the start with a slow settings reader is left out"
+# The stand-in reader is bound over gsettings in a mount namespace of the program's own, which takes
+# root and a system that lets it make one (a container may not).
+if [ "$(id -u)" -ne 0 ] || [ ! -f /usr/bin/gsettings ] || ! unshare --mount --propagation private true 2>/dev/null; then
+    echo "note: not root, no /usr/bin/gsettings or no mount namespace: the start with a slow settings reader is left out"
     start 1 100
 else
     start 1 100 "$SCRATCH/bin/standalone-slow-settings"
